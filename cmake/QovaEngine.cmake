@@ -1,0 +1,22 @@
+# The engine library: the game code of every subsystem folder.
+set(QOVA_ENGINE_DIRS core ui shell environment battlefield simulation battle
+    modelfiles presentation network battleui ai screens editor)
+set(QOVA_ENGINE_SOURCES)
+foreach(dir ${QOVA_ENGINE_DIRS})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+  list(APPEND QOVA_ENGINE_SOURCES ${srcs})
+endforeach()
+# The entry point belongs to the executable, not the library.
+list(FILTER QOVA_ENGINE_SOURCES EXCLUDE REGEX "/shell/main\\.cpp$")
+list(APPEND QOVA_ENGINE_SOURCES ${PROJECT_SOURCE_DIR}/cmake/engine_anchor.cpp)
+
+add_library(qova_engine STATIC ${QOVA_ENGINE_SOURCES})
+target_include_directories(qova_engine PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(qova_engine PUBLIC qova_flags qova_platform)
+
+if(EXISTS ${PROJECT_SOURCE_DIR}/shell/main.cpp)
+  add_executable(qova ${PROJECT_SOURCE_DIR}/shell/main.cpp)
+  # Classes register themselves with the factory from static initialisers.
+  target_link_libraries(qova PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qova_engine>")
+  set_target_properties(qova PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QOVA_GAME_DIR})
+endif()

@@ -1,0 +1,30 @@
+# Compiler flags shared by every target of the project.
+add_library(qova_flags INTERFACE)
+target_compile_options(qova_flags INTERFACE
+  -Wall -Wextra
+  # Lock-step play needs bit-identical float results on both machines.
+  -ffp-contract=off -fno-fast-math)
+if(QOVA_SANITIZE)
+  target_compile_options(qova_flags INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(qova_flags INTERFACE -fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Coverage hooks so fuzz targets can link against the libraries.
+    target_compile_options(qova_flags INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
+endif()
+
+# Fuzz targets are built only where libFuzzer exists (clang test builds).
+if(QOVA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(QOVA_FUZZ ON)
+else()
+  set(QOVA_FUZZ OFF)
+endif()
+
+# Adds a platform layer library from the sources of one folder.
+function(qova_platform_library name)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/platform)
+  target_link_libraries(${name} PUBLIC qova_flags)
+endfunction()
