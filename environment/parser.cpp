@@ -62,7 +62,7 @@ float ReadFloat(std::string_view s) {
 
 }  // namespace
 
-void SetParserReportSinkForTest(ParserReportSink sink) { g_sink = sink; }
+void SetParserReportSink(ParserReportSink sink) { g_sink = sink; }
 
 void ParserValue::SetFromText(std::string_view valueName, std::string_view valueText) {
     name = std::string(valueName);

@@ -73,6 +73,7 @@ private:
     unsigned char loaded_ = 0;
 };
 
-// Tests capture the error texts; nullptr restores the debugger output.
+// Routes the error texts elsewhere (tests, tools); nullptr restores the
+// debugger output.
 using ParserReportSink = void (*)(std::string_view text);
-void SetParserReportSinkForTest(ParserReportSink sink);
+void SetParserReportSink(ParserReportSink sink);

@@ -15,9 +15,17 @@ struct FreshTables {
 
 // An ".azz" line: id, then fields 1-9.
 std::string AnimLine(int id, int next, int first = 10) {
-    return std::to_string(id) + "\t" + std::to_string(first + 1) + "\t" + std::to_string(first + 2) + "\t" +
-           "1.25\t" + std::to_string(first + 4) + "\t" + std::to_string(next) + "\t" + std::to_string(first + 6) +
-           "\t" + std::to_string(first + 7) + "\t" + std::to_string(first + 8) + "\t" + std::to_string(first + 9) + "\n";
+    // Fields 1-9; field 3 is the real.
+    const std::string fields[] = {std::to_string(first + 1), std::to_string(first + 2), "1.25",
+                                  std::to_string(first + 4), std::to_string(next),      std::to_string(first + 6),
+                                  std::to_string(first + 7), std::to_string(first + 8), std::to_string(first + 9)};
+    std::string line = std::to_string(id);
+    for (const std::string& f : fields) {
+        line += '\t';
+        line += f;
+    }
+    line += '\n';
+    return line;
 }
 
 }  // namespace
@@ -87,7 +95,7 @@ TEST(ElementTable, RowsFieldsAndFlags) {
     InstallFolder folder;
     FreshTables tables;
     std::string text = "0\tversion\nh2\nh3\nh4\n";
-    for (int e = 0; e < 60; ++e) text += "Elem" + std::to_string(e) + "\t1\n";
+    for (int e = 0; e < 60; ++e) { text += "Elem"; text += std::to_string(e); text += "\t1\n"; }
     // Element 60: field k holds 100 + k; flag fields hold 3 (bit 0 counts) or 2.
     std::string row = "A_very_long_element_name_indeed";
     for (int k = 1; k <= 51; ++k) {
@@ -95,7 +103,7 @@ TEST(ElementTable, RowsFieldsAndFlags) {
         if (k == 15) value = 3;
         if (k == 16) value = 2;
         if (k >= 30 && k <= 46) value = (k % 2) ? 1 : 4;
-        row += "\t" + std::to_string(value);
+        AddField(row, std::to_string(value));
     }
     text += row + "\n\n";
     folder.Write("3d_elements.txt", text);
@@ -120,7 +128,7 @@ TEST(ElementTable, VersionAndCapacity) {
     InstallFolder folder;
     FreshTables tables;
     std::string text = "2\nh2\nh3\nh4\n";
-    for (int e = 0; e < MaxElements + 5; ++e) text += "E\t" + std::to_string(e) + "\n";
+    for (int e = 0; e < MaxElements + 5; ++e) { text += "E\t"; text += std::to_string(e); text += "\n"; }
     folder.Write("3d_elements.txt", text);
     ASSERT_TRUE(load_elements_table());
     EXPECT_EQ(ElementCount, MaxElements);

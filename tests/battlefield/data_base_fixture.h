@@ -48,6 +48,13 @@ private:
     std::filesystem::path previous_;
 };
 
+// Appends a tab and the field (one append at a time: gcc 12 warns falsely
+// on a temporary built from a literal and a number).
+inline void AddField(std::string& row, const std::string& field) {
+    row += '\t';
+    row += field;
+}
+
 // The three header lines of a type file with the given version.
 inline std::string TypeHeader(int version = 0) {
     return "Heading\n" + std::to_string(version) + "\tversion\nName\tcolumns\n";
@@ -56,6 +63,6 @@ inline std::string TypeHeader(int version = 0) {
 // A data row whose field k holds `first + k` (field 0 is the name).
 inline std::string NumberedRow(const std::string& name, int fieldCount, int first) {
     std::string row = name;
-    for (int k = 1; k < fieldCount; ++k) row += "\t" + std::to_string(first + k);
+    for (int k = 1; k < fieldCount; ++k) AddField(row, std::to_string(first + k));
     return row + "\n";
 }

@@ -12,11 +12,11 @@ namespace {
 struct Tuning {
     Tuning() {
         reset_tuning_defaults();
-        SetParserReportSinkForTest([](std::string_view) {});
+        SetParserReportSink([](std::string_view) {});
     }
     ~Tuning() {
         reset_tuning_defaults();
-        SetParserReportSinkForTest(nullptr);
+        SetParserReportSink(nullptr);
         SetTreeModelLoader(nullptr);
     }
 };

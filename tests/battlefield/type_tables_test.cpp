@@ -136,8 +136,8 @@ TEST(VehicleTable, FieldsLandAtTheirPositions) {
     InstallFolder folder;
     FreshTables tables;
     std::string row = "Sherman\t12001\t12050\t3\tFirst text\tSecond text\t2";
-    for (int k = 7; k <= 13; ++k) row += "\t" + std::to_string(k) + ".5";
-    for (int k = 14; k <= 142; ++k) row += "\t" + std::to_string(2000 + k);
+    for (int k = 7; k <= 13; ++k) AddField(row, std::to_string(k) + ".5");
+    for (int k = 14; k <= 142; ++k) AddField(row, std::to_string(2000 + k));
     folder.Write("V.TXT", TypeHeader() + row + "\n");
     auto t = ReadInto<vehicle_data_base>(read_vehicle_data_base, "V.TXT");
     ASSERT_EQ(t->count, 1);
@@ -163,7 +163,7 @@ TEST(GroupTable, FieldsLandAtTheirPositions) {
     InstallFolder folder;
     FreshTables tables;
     std::string row = "Rifle squad\tSecond\t3500";
-    for (int k = 3; k <= 28; ++k) row += "\t" + std::to_string(100 + k);
+    for (int k = 3; k <= 28; ++k) AddField(row, std::to_string(100 + k));
     row += "\tA squad of riflemen.\n";
     folder.Write("G.TXT", TypeHeader() + row);
     auto t = ReadInto<group_data_base>(read_group_data_base, "G.TXT");

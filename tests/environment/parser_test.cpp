@@ -20,14 +20,14 @@ class ParserTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Reports().clear();
-        SetParserReportSinkForTest([](std::string_view text) { Reports().emplace_back(text); });
+        SetParserReportSink([](std::string_view text) { Reports().emplace_back(text); });
         path_ = (std::filesystem::temp_directory_path() /
                  ("qova_parser_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt"))
                     .string();
     }
     void TearDown() override {
-        SetParserReportSinkForTest(nullptr);
+        SetParserReportSink(nullptr);
         std::filesystem::remove(path_);
     }
     // Writes the text and parses it into parser_.
