@@ -1,6 +1,8 @@
 // Counted random draws over the C-runtime-style and the kit generators.
 #include "core/random.h"
 
+#include "kit/random.h"
+
 uint64_t RandDrawCount = 0;
 uint64_t KitRandomDrawCount = 0;
 
@@ -20,7 +22,17 @@ int DrawCrtRand() {
     return CrtRand();
 }
 
+uint32_t DrawKitRand() {
+    ++KitRandomDrawCount;
+    return kit::Random();
+}
+
 void SeedCrtRand(uint32_t seed) {
     CrtSrand(seed);
     RandDrawCount = 0;
+}
+
+void SeedKitRand(uint32_t seed) {
+    kit::RandomSeed(seed);
+    KitRandomDrawCount = 0;
 }

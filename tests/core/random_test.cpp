@@ -30,3 +30,33 @@ TEST(CrtRandom, SeedingZeroesCounterAndRestartsSequence) {
     EXPECT_EQ(RandDrawCount, 0u);
     EXPECT_EQ(DrawCrtRand(), first);
 }
+
+TEST(KitRandom, FirstDrawsFollowTheAdditiveFeedbackFormula) {
+    // Word 0 = seed, w(i) = w(i-1) * 1103515245 + 12345, front 3, rear 0,
+    // 310 draws discarded; each draw returns the new front word >> 1.
+    struct Case {
+        uint32_t seed;
+        uint32_t draws[5];
+    };
+    const Case cases[] = {
+        {1, {2078917053u, 143302914u, 1027100827u, 1953210302u, 755253631u}},
+        {12345, {1720401481u, 2096901210u, 1997223871u, 1743202534u, 376205223u}},
+    };
+    for (const Case& c : cases) {
+        SeedKitRand(c.seed);
+        for (uint32_t value : c.draws)
+            EXPECT_EQ(DrawKitRand(), value) << "seed " << c.seed;
+        EXPECT_EQ(KitRandomDrawCount, 5u);
+    }
+}
+
+TEST(KitRandom, SeedingZeroesOnlyItsOwnCounter) {
+    SeedCrtRand(3);
+    DrawCrtRand();
+    SeedKitRand(3);
+    DrawKitRand();
+    DrawKitRand();
+    SeedKitRand(4);
+    EXPECT_EQ(KitRandomDrawCount, 0u);
+    EXPECT_EQ(RandDrawCount, 1u);
+}
