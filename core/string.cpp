@@ -20,25 +20,9 @@ std::u16string DecimalText(T value) {
     return std::u16string(buf, res.ptr);
 }
 
-// Case folding for the case-insensitive search: the letters of code page
-// 1252 and Cyrillic, independent of any locale.
-char16_t FoldCase(char16_t c) {
-    if (c >= u'A' && c <= u'Z') return c + 0x20;
-    if (c < 0xC0) return c;
-    if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
-    switch (c) {
-    case 0x0152: case 0x0160: case 0x017D: return c + 1;
-    case 0x0178: return 0x00FF;
-    default: break;
-    }
-    if (c >= 0x0410 && c <= 0x042F) return c + 0x20;
-    if (c >= 0x0400 && c <= 0x040F) return c + 0x50;
-    return c;
-}
-
 bool EqualsIgnoringCase(const char16_t* a, const char16_t* b, size_t n) {
     for (size_t i = 0; i < n; ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+        if (win::FoldCase(a[i]) != win::FoldCase(b[i])) return false;
     return true;
 }
 

@@ -98,6 +98,20 @@ unsigned char Cp1252ToUpper(unsigned char b) {
     }
 }
 
+char16_t FoldCase(char16_t c) {
+    if (c >= u'A' && c <= u'Z') return c + 0x20;
+    if (c < 0xC0) return c;
+    if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
+    switch (c) {
+    case 0x0152: case 0x0160: case 0x017D: return c + 1;
+    case 0x0178: return 0x00FF;
+    default: break;
+    }
+    if (c >= 0x0410 && c <= 0x042F) return c + 0x20;
+    if (c >= 0x0400 && c <= 0x040F) return c + 0x50;
+    return c;
+}
+
 std::u16string Cp1252ToUtf16(std::string_view narrow) {
     std::u16string out(narrow.size(), u'\0');
     for (size_t i = 0; i < narrow.size(); ++i)

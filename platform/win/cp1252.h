@@ -13,6 +13,10 @@ unsigned char UnicodeToCp1252(char16_t ch);  // '?' when unmapped
 // Upper-casing of the code page's letters, the same in every locale.
 unsigned char Cp1252ToUpper(unsigned char byte);
 
+// Case folding for comparisons that ignore case: the letters of the code
+// page and Cyrillic, the same in every locale.
+char16_t FoldCase(char16_t ch);
+
 // Whole texts. UTF-8 is what files and the system use outside the game.
 std::u16string Cp1252ToUtf16(std::string_view narrow);
 std::string Utf16ToCp1252(std::u16string_view text);
