@@ -197,3 +197,9 @@ TEST(String, ResourceIdsMoveToTheLanguageBlock) {
     EXPECT_EQ(QV_Util::ResourceIdForLanguage(58, 3), 58);
     EXPECT_TRUE(String::LoadResource(-1).Empty());
 }
+
+TEST(String, LoadResourceReadsTheEnglishBlock) {
+    EXPECT_EQ(String::LoadResource(58), "Could not Initialize the 3D Environment.");
+    EXPECT_EQ(String::LoadResource(nullptr, 229), " is broken.");
+    EXPECT_TRUE(String::LoadResource(0).Empty());
+}
