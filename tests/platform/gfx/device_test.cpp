@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gfx/charset.h"
+#include "gfx/immediate.h"
 #include "gfx/recording_device.h"
 
 namespace {
@@ -257,6 +258,29 @@ TEST(CharSetTest, PrintsOneQuadACharacterAndRestoresStates) {
     EXPECT_EQ(v[11].y, 28 + 14 - 0.5f);
     EXPECT_EQ(d.GetRenderState(RenderState::ZEnable), 1u);
     EXPECT_EQ(d.GetTexture(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImmediateTest, Im3DDrawsUnlitThroughItsPlacementAndGivesTheStatesBack) {
+    gfx::RecordingDevice d;
+    gfx::Matrix world = gfx::ScalingMatrix(3, 3, 3);
+    d.SetTransform(gfx::Transform::World, world);
+    gfx::ColouredTexturedVertex line[2] = {{0, 0, 0, 0xFFFFFFFF, 0, 0}, {1, 0, 0, 0xFFFFFFFF, 0, 0}};
+    {
+        gfx::Im3D im(d);
+        gfx::Matrix place = gfx::TranslationMatrix(5, 0, 0);
+        ASSERT_TRUE(im.Transform(line, 2, &place));
+        im.RenderPrimitive(gfx::Primitive::LineList);
+        ASSERT_EQ(d.Draws().size(), 1u);
+        EXPECT_EQ(d.Draws()[0].state.render[size_t(gfx::RenderState::Lighting)], 0u);
+        EXPECT_EQ(d.Draws()[0].state.transform[0], place);
+        EXPECT_FALSE(im.Transform(line, 0));
+    }
+    EXPECT_EQ(d.GetRenderState(gfx::RenderState::Lighting), 1u);
+    EXPECT_EQ(d.GetTransform(gfx::Transform::World), world);
 }
 
 }  // namespace
