@@ -9,8 +9,7 @@ namespace env_detail {
 // its last byte, so a list entry's name holds at most 29 characters.
 inline void CopyListName(char (&dst)[30], const char* src) {
     std::memset(dst, 0, sizeof dst);
-    if (src) std::strncpy(dst, src, sizeof dst);
-    dst[sizeof dst - 1] = '\0';
+    if (src) std::memcpy(dst, src, strnlen(src, sizeof dst - 1));
 }
 
 // T has members next_, prev_ (T*) and priority_ (int).
