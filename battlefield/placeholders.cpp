@@ -8,3 +8,6 @@ void UpdateBuildingVisibility() {}
 void CleanupAllBuildings() {}
 void VictoryFlagsClass::Update(int) {}
 void DebrisClass::Update() {}
+
+terrain_map* TheTerrainMap = nullptr;
+bool element_is_building_floor(int) { return false; }

@@ -52,3 +52,13 @@ void EnvRestoreLights();
 void ApplyTextureSearchPaths();
 // Every clump wrapper still alive at shutdown.
 void CleanupAllClumps();
+
+// The loaded world's extents as the battle's map bounds read them.
+struct WorldExtent {
+    int landTilesX = 0, landTilesZ = 0;        // 180-unit land tiles
+    int gridWidth = 0, gridDepth = 0;          // terrain-element grid cells
+    float gridOriginX = 0, gridOriginY = 0, gridOriginZ = 0;
+};
+WorldExtent GetWorldExtent();
+// Ground height at a map point; false when the land has no height field.
+bool GetGroundHeight(float x, float z, float* height);

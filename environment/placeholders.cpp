@@ -1,4 +1,4 @@
-// Least environment library the shell needs: settings with the default fog, no other objects, no lights.
+// Least environment library the shell needs: settings with the default fog; no other objects, lights, land or world.
 #include <cstring>
 
 #include "environment/environment.h"
@@ -32,3 +32,6 @@ void EnvApplyLights() {}
 void EnvRestoreLights() {}
 void ApplyTextureSearchPaths() {}
 void CleanupAllClumps() {}
+
+WorldExtent GetWorldExtent() { return {}; }
+bool GetGroundHeight(float, float, float*) { return false; }
