@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/archive.h"
+
 #include "core/archive_test_objects.h"
 
 using archive_test::TestSoldier;
@@ -29,6 +31,18 @@ private:
 };
 
 QV_DEFINE_CLASS(Tracked, "Tracked", TestSoldier)
+
+// Made with the factory macros, as game classes are.
+class MacroBase : public Object {
+    QV_DECLARE_FACTORY_CLASS(MacroBase)
+};
+class MacroMade : public MacroBase {
+    QV_DECLARE_FACTORY_CLASS(MacroMade)
+};
+QV_REGISTER_CLASS(MacroBase)
+QV_REGISTER_CLASS(MacroMade)
+QV_DEFINE_ABSTRACT_FACTORY_CLASS(MacroBase, "MacroBase", Object)
+QV_DEFINE_FACTORY_CLASS(MacroMade, "MacroMade", MacroBase)
 
 bool Listed(const Object* object) {
     for (const Object* o = Object::FirstLive(); o; o = o->NextLive()) {
@@ -128,6 +142,24 @@ TEST(ClassFactory, LooksUpNamesExactly) {
     QV_Util::CreateFunction create = ClassFactory::Find("Object");
     ASSERT_NE(create, nullptr);
     EXPECT_EQ(create(archive), nullptr);
+}
+
+TEST(ClassFactory, MacroClassesCreateFromTheStreamOrNothing) {
+    MacroMade original;
+    original.SetName("made");
+    QV_Util::Archive out;
+    original.AddRef();  // on the stack: the archive must not delete it
+    out.Add(&original);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(out.ToBytes(bytes));
+    out.Clear();
+    QV_Util::Archive in;
+    ASSERT_TRUE(in.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0));
+    ASSERT_EQ(in.GetCount(), 1);
+    EXPECT_EQ(in.GetObject(0)->GetClassInfo(), &MacroMade::StaticClassInfo());
+    EXPECT_TRUE(in.GetObject(0)->IsKindOf(&MacroBase::StaticClassInfo()));
+    EXPECT_EQ(in.GetObject(0)->GetName(), String("made"));
+    EXPECT_EQ(ClassFactory::FindMake("MacroBase")(), nullptr);
 }
 
 TEST(ClassFactory, NamesAreOrderedByCharacterValue) {
