@@ -185,6 +185,11 @@ bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath
     return std::rename(ResolvePath(fromWindowsPath).c_str(), ResolvePath(toWindowsPath).c_str()) == 0;
 }
 
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
 void ClearPathCache() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_listings.clear();
