@@ -7,7 +7,7 @@
 #include "battlefield/data_base.h"
 #include "battlefield/data_base_reader.h"
 #include "core/file_helpers.h"
-#include "core/pending_platform.h"
+#include "win/paths.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void init_anim_row_table() {
 
 void load_anim_data_bases() {
     // Sorted names, so later files overwrite earlier ones alike everywhere.
-    for (const std::string& name : pending::FindFiles("Data\\base\\*.azz")) read_anim_data_base(name);
+    for (const std::string& name : win::FindFiles("Data\\base\\*.azz")) read_anim_data_base(name);
 }
 
 bool read_anim_data_base(std::string_view fileName) {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/pending_platform.h"
+#include "core/random.h"
 #include "environment/parser.h"
 
 int32_t BuildingDamageTriggers[BuildingClasses][DamageStages];
@@ -80,7 +80,7 @@ void reset_tuning_defaults() {
     for (TreeSway& s : TreeKindSway) s = TreeSway{};
 }
 
-float TreeRandomFactor() { return static_cast<float>((pending::DrawKitRand() % 1000) * 0.001); }
+float TreeRandomFactor() { return static_cast<float>((DrawKitRand() % 1000) * 0.001); }
 
 void load_damage_triggers_and_weather() {
     ParserClass parser;

@@ -5,7 +5,7 @@
 
 #include "battlefield/data_base.h"
 #include "battlefield/data_base_reader.h"
-#include "core/pending_platform.h"
+#include "core/random.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ void pick_soldier_name(int nationality, char* out) {
     const int n = data_base_atoi(line.c_str());
     if (n >= 1) {
         const unsigned bit = 1u << nationality;  // codes of 8 and more mark nothing
-        unsigned k = pending::DrawKitRand() % static_cast<unsigned>(n) + 1;
+        unsigned k = DrawKitRand() % static_cast<unsigned>(n) + 1;
         if (k < 1000) {
-            if (g_usedNames[k] & bit) k = pending::DrawKitRand() % static_cast<unsigned>(n) + 1;
+            if (g_usedNames[k] & bit) k = DrawKitRand() % static_cast<unsigned>(n) + 1;
             if (k < 1000) g_usedNames[k] = static_cast<unsigned char>(g_usedNames[k] | bit);
         }
         line.clear();

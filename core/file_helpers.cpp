@@ -2,28 +2,23 @@
 // counting, file names, random ordering.
 #include "core/file_helpers.h"
 
-#include "core/pending_platform.h"
+#include "core/random.h"
+#include "win/message_box.h"
+#include "win/paths.h"
 
 namespace {
 
-DataErrorSink g_errorSink = nullptr;
 FileOpenFunction g_open = nullptr;
 int g_order[RandomOrderCapacity];
 
 FILE* open_game_file(std::string_view path, const char* mode) {
-    return g_open ? g_open(path, mode) : pending::FOpen(path, mode);
+    return g_open ? g_open(path, mode) : win::FOpen(path, mode);
 }
 
 }  // namespace
 
-void show_data_error(std::string_view text) {
-    if (g_errorSink)
-        g_errorSink(text);
-    else
-        pending::ErrorBox(text);
-}
+void show_data_error(std::string_view text) { win::ShowErrorBox(text); }
 
-void SetDataErrorSink(DataErrorSink sink) { g_errorSink = sink; }
 void SetFileOpenForTest(FileOpenFunction open) { g_open = open; }
 
 FILE* open_file_retry(std::string_view path, const char* mode) {
@@ -85,7 +80,7 @@ const int* make_random_order(int n) {
     for (int i = 0; i < n; ++i) work[i] = i;
     for (int out = 0; out < n; ++out) {
         for (;;) {
-            int pick = pending::DrawCrtRand() % n;
+            int pick = DrawCrtRand() % n;
             if (work[pick] == -1) continue;
             g_order[out] = work[pick];
             work[pick] = -1;

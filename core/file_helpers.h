@@ -41,13 +41,10 @@ constexpr int RandomOrderCapacity = 500;
 // was for n <= 0 and for n above its 500 entries.
 const int* make_random_order(int n);
 
-// The application error box ("QOVA Application Error") used by the loaders.
+// The application error box ("QOVA Application Error") used by the loaders;
+// win::MessageBoxCapture observes it.
 void show_data_error(std::string_view text);
 
-// Routes the error boxes elsewhere (tests, the dump tool); nullptr restores
-// the real box.
-using DataErrorSink = void (*)(std::string_view text);
-void SetDataErrorSink(DataErrorSink sink);
 // Test seam: the C-library open that open_file_retry tries.
 using FileOpenFunction = FILE* (*)(std::string_view path, const char* mode);
 void SetFileOpenForTest(FileOpenFunction open);

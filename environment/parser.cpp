@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/pending_platform.h"
+#include "win/debug.h"
+#include "win/paths.h"
 
 namespace {
-
-ParserReportSink g_sink = nullptr;
 
 // One read takes at most this many characters, line feed included; a longer
 // line is cut and its remainder read as a line of its own.
@@ -61,8 +60,6 @@ float ReadFloat(std::string_view s) {
 }
 
 }  // namespace
-
-void SetParserReportSink(ParserReportSink sink) { g_sink = sink; }
 
 void ParserValue::SetFromText(std::string_view valueName, std::string_view valueText) {
     name = std::string(valueName);
@@ -137,14 +134,11 @@ ParserKey* ParserClass::FindKey(std::string_view keyName) const {
 
 void ParserClass::ReportError(std::string_view text) const {
     if (quiet_) return;
-    if (g_sink)
-        g_sink(text);
-    else
-        pending::DebugOutput(text);
+    win::DebugOutput(text);
 }
 
 bool ParserClass::ParseFile(std::string_view path) {
-    FILE* f = pending::FOpen(path, "r");
+    FILE* f = win::FOpen(path, "r");
     if (!f) {
         ReportError("ParserClass::ParseFile() - Could not open file " + std::string(path) + ".\n");
         loaded_ = 0;

@@ -60,6 +60,8 @@ public:
     void Clear();
     ParserKey* AddKey();
     ParserKey* FindKey(std::string_view keyName) const;
+    // Writes the text to the debugger output (win::DebugOutputCapture
+    // observes it) unless the parser is quiet.
     void ReportError(std::string_view text) const;
 
     int KeyCount() const { return keyCount_; }
@@ -72,8 +74,3 @@ private:
     unsigned char quiet_ = 0;
     unsigned char loaded_ = 0;
 };
-
-// Routes the error texts elsewhere (tests, tools); nullptr restores the
-// debugger output.
-using ParserReportSink = void (*)(std::string_view text);
-void SetParserReportSink(ParserReportSink sink);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "battlefield/mini_data.h"
 #include "shell/app.h"
 
 namespace shell_services {
@@ -128,8 +129,8 @@ void NetInit() {
     g_seen_pass = false;
 }
 void NetShutdown() { g_net = false; }
-void LoadTreeAndGroundData() {}
-bool TreeAlphaSortOn() { return true; }
+void LoadTreeAndGroundData() { load_tree_and_ground_data(); }
+bool TreeAlphaSortOn() { return TreeAlphaSort != 0; }
 void SeedKitRandom(uint32_t) {}
 void SeedCrtRandom(uint32_t) {}
 void EvictManagedTextures() {}

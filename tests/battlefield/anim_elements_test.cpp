@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "battlefield/data_base.h"
-#include "core/pending_platform.h"
+#include "core/random.h"
 #include "data_base_fixture.h"
 
 namespace {
@@ -121,7 +121,7 @@ TEST(ElementTable, RowsFieldsAndFlags) {
     EXPECT_EQ(r[34], flags);
     for (int p = 35; p <= 39; ++p) EXPECT_EQ(r[p], 100 + p + 12) << p;
     EXPECT_FLOAT_EQ(r.real(40), -1000.0f);
-    EXPECT_TRUE(InstallFolder::boxes().empty());
+    EXPECT_TRUE(folder.Boxes().empty());
 }
 
 TEST(ElementTable, VersionAndCapacity) {
@@ -133,15 +133,15 @@ TEST(ElementTable, VersionAndCapacity) {
     ASSERT_TRUE(load_elements_table());
     EXPECT_EQ(ElementCount, MaxElements);
     EXPECT_EQ(elements_data_base[MaxElements - 1][7], MaxElements - 1);
-    ASSERT_EQ(InstallFolder::boxes().size(), 1u);
-    EXPECT_EQ(InstallFolder::boxes()[0], "Wrong version of elements_data_base data\\base\\3d_elements.txt");
+    ASSERT_EQ(folder.Boxes().size(), 1u);
+    EXPECT_EQ(folder.Boxes()[0], "Wrong version of elements_data_base data\\base\\3d_elements.txt");
 }
 
 TEST(SoldierNames, LinesHandedOutAndRedrawnOnce) {
     InstallFolder folder;
     folder.Write("usnames.txt", "3\nAdams\nBaker\r\nCarter\tx\nNever\n");
     reset_used_soldier_names();
-    pending::SeedForTest(11);
+    SeedKitRand(11);
     char name[26];
     std::vector<std::string> picked;
     for (int i = 0; i < 12; ++i) {
@@ -150,12 +150,12 @@ TEST(SoldierNames, LinesHandedOutAndRedrawnOnce) {
         EXPECT_TRUE(picked.back() == "Adams" || picked.back() == "Baker" || picked.back() == "Carter") << name;
     }
     // Twelve picks: at most one redraw each, and at least one repeat drew twice.
-    EXPECT_GT(pending::KitRandomDrawCount, 12u);
-    EXPECT_LE(pending::KitRandomDrawCount, 24u);
+    EXPECT_GT(KitRandomDrawCount, 12u);
+    EXPECT_LE(KitRandomDrawCount, 24u);
 
     // The same draws reproduce the same names.
     reset_used_soldier_names();
-    pending::SeedForTest(11);
+    SeedKitRand(11);
     for (int i = 0; i < 12; ++i) {
         pick_soldier_name(0, name);
         EXPECT_EQ(picked[i], name);
@@ -167,7 +167,7 @@ TEST(SoldierNames, UnknownWhenNothingCanBePicked) {
     folder.Write("genames.txt", "0\nMeier\n");
     folder.Write("frnames.txt", "2000000000\nDupont\n");
     folder.Write("brnames.txt", "5\nSmith\n\nJones\n");
-    pending::SeedForTest(3);
+    SeedKitRand(3);
     char name[26];
     pick_soldier_name(4, name);  // n below 1
     EXPECT_STREQ(name, "Unknown");
@@ -175,11 +175,11 @@ TEST(SoldierNames, UnknownWhenNothingCanBePicked) {
     EXPECT_STREQ(name, "Unknown");
     pick_soldier_name(-1, name);
     EXPECT_STREQ(name, "Unknown");
-    EXPECT_EQ(pending::KitRandomDrawCount, 0u);
+    EXPECT_EQ(KitRandomDrawCount, 0u);
     pick_soldier_name(2, name);  // cdnames.txt is missing
     EXPECT_STREQ(name, "Unknown");
-    ASSERT_EQ(InstallFolder::boxes().size(), 1u);
-    EXPECT_EQ(InstallFolder::boxes()[0], "Unable to open data\\base\\cdnames.txt");
+    ASSERT_EQ(folder.Boxes().size(), 1u);
+    EXPECT_EQ(folder.Boxes()[0], "Unable to open data\\base\\cdnames.txt");
     pick_soldier_name(3, name);  // a line far past the end: no name, and quickly
     EXPECT_TRUE(std::string(name) == "Unknown" || std::string(name) == "Dupont");
     for (int i = 0; i < 10; ++i) {

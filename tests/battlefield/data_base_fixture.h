@@ -1,6 +1,7 @@
 #pragma once
 // A throw-away installation folder with a "data/base" folder, made current
 // for the test's lifetime, so the loaders find files written by the test.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "battlefield/data_base.h"
 #include "core/file_helpers.h"
+#include "win/message_box.h"
 
 class InstallFolder {
 public:
@@ -20,11 +22,16 @@ public:
         std::filesystem::create_directories(root_ / "data" / "base");
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(root_);
-        boxes().clear();
-        SetDataErrorSink([](std::string_view text) { boxes().emplace_back(text); });
+        const char* install = std::getenv("QOVA_INSTALL_PATH");
+        hadInstall_ = install != nullptr;
+        if (install) previousInstall_ = install;
+        ::setenv("QOVA_INSTALL_PATH", root_.c_str(), 1);
     }
     ~InstallFolder() {
-        SetDataErrorSink(nullptr);
+        if (hadInstall_)
+            ::setenv("QOVA_INSTALL_PATH", previousInstall_.c_str(), 1);
+        else
+            ::unsetenv("QOVA_INSTALL_PATH");
         std::filesystem::current_path(previous_);
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
@@ -37,15 +44,19 @@ public:
         std::ofstream(root_ / "data" / "base" / name, std::ios::binary) << text;
     }
 
-    // The error boxes shown since the folder was made.
-    static std::vector<std::string>& boxes() {
-        static std::vector<std::string> shown;
-        return shown;
+    // The texts of the error boxes shown since the folder was made.
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> texts;
+        for (const win::MessageBoxRecord& box : capture_.Boxes()) texts.push_back(box.text);
+        return texts;
     }
 
 private:
     std::filesystem::path root_;
     std::filesystem::path previous_;
+    std::string previousInstall_;
+    bool hadInstall_ = false;
+    win::MessageBoxCapture capture_;
 };
 
 // Appends a tab and the field (one append at a time: gcc 12 warns falsely

@@ -12,11 +12,10 @@
 #include "battlefield/mini_data.h"
 #include "core/file_helpers.h"
 #include "data_base_fixture.h"
-#include "environment/parser.h"
+#include "win/message_box.h"
 
 namespace {
 
-std::vector<std::string>& Boxes() { return InstallFolder::boxes(); }
 
 // The test environment names the source and game folders; without it they
 // are found from this file and the test's working folder (build/tests).
@@ -34,9 +33,7 @@ protected:
     void SetUp() override {
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(SourceDir());
-        Boxes().clear();
-        SetDataErrorSink([](std::string_view text) { Boxes().emplace_back(text); });
-        SetParserReportSink([](std::string_view) {});
+        ::setenv("QOVA_INSTALL_PATH", SourceDir().c_str(), 1);
         free_data_base_tables();
         reset_tuning_defaults();
         load_data_bases();
@@ -44,17 +41,17 @@ protected:
     void TearDown() override {
         free_data_base_tables();
         reset_tuning_defaults();
-        SetDataErrorSink(nullptr);
-        SetParserReportSink(nullptr);
+        ::unsetenv("QOVA_INSTALL_PATH");
         std::filesystem::current_path(previous_);
     }
     std::filesystem::path previous_;
+    win::MessageBoxCapture boxes_;
 };
 
 }  // namespace
 
 TEST_F(DemoData, LoadsWithoutAnyBox) {
-    EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+    EXPECT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
     EXPECT_GE(Unit_data_base->count, 20);
     EXPECT_GE(Weapon_data_base->count, 20);
     EXPECT_EQ(Vehicle_data_base->count, 4);

@@ -3,20 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "battlefield/mini_data.h"
-#include "core/pending_platform.h"
+#include "core/random.h"
 #include "data_base_fixture.h"
-#include "environment/parser.h"
 
 namespace {
 
 struct Tuning {
-    Tuning() {
-        reset_tuning_defaults();
-        SetParserReportSink([](std::string_view) {});
-    }
+    Tuning() { reset_tuning_defaults(); }
     ~Tuning() {
         reset_tuning_defaults();
-        SetParserReportSink(nullptr);
         SetTreeModelLoader(nullptr);
     }
 };
@@ -76,9 +71,9 @@ TEST(TuningFile, TreeDataAndItsDraws) {
                  "SHRUBBY_TREE_NAME = \"shrub\"\nSHRUBBY_TREE_TREE_ON = 1\nSHRUBBY_TREE_TREE_X_MAX = 40\n"
                  "BUSH_D_TREE_ON = 0\n"
                  "TREE_ALPHASORT = 0\n");
-    pending::SeedForTest(5);
+    SeedKitRand(5);
     load_tree_and_ground_data();
-    EXPECT_EQ(pending::KitRandomDrawCount, 36u * 6u);
+    EXPECT_EQ(KitRandomDrawCount, 36u * 6u);
     EXPECT_EQ(g_treeLoads, 1);
     EXPECT_EQ(TreeAlphaSort, 0);
     EXPECT_EQ(TreeKindUsed[0], 1);
@@ -108,7 +103,7 @@ TEST(TuningFile, TreeDataAndItsDraws) {
     for (int k = 19; k < TreeKinds; ++k) before[k] = TreeSway{};  // inherit 18's own-values decision
 
     // The same draws, by the rule: five factors, then X_MAX's.
-    pending::SeedForTest(5);
+    SeedKitRand(5);
     const float w = static_cast<float>(30 * 0.06666667);
     ASSERT_FLOAT_EQ(w, 2.0f);
     for (int k = 0; k < TreeKinds; ++k) {
@@ -150,11 +145,11 @@ TEST(TuningFile, GentleWindScalesTheMinimaByW) {
 }
 
 TEST(TreeRandom, FactorRange) {
-    pending::SeedForTest(1);
+    SeedKitRand(1);
     for (int i = 0; i < 1000; ++i) {
         float r = TreeRandomFactor();
         ASSERT_GE(r, 0.0f);
         ASSERT_LE(r, 0.999f);
     }
-    EXPECT_EQ(pending::KitRandomDrawCount, 1000u);
+    EXPECT_EQ(KitRandomDrawCount, 1000u);
 }

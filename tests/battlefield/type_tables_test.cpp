@@ -128,8 +128,8 @@ TEST(WeaponTable, RowsPastCapacityWarnEachTime) {
     folder.Write("W.TXT", text);
     auto t = ReadInto<weapon_data_base>(read_weapon_data_base, "W.TXT");
     EXPECT_EQ(t->count, MaxWeapons);
-    ASSERT_EQ(InstallFolder::boxes().size(), 2u);
-    EXPECT_EQ(InstallFolder::boxes()[0], "Data base has more units then game expects data\\base\\W.TXT");
+    ASSERT_EQ(folder.Boxes().size(), 2u);
+    EXPECT_EQ(folder.Boxes()[0], "Data base has more units then game expects data\\base\\W.TXT");
 }
 
 TEST(VehicleTable, FieldsLandAtTheirPositions) {
@@ -207,7 +207,7 @@ TEST(DataBaseMerge, FirstRowOfAnIdWins) {
     EXPECT_EQ(find_unit_type(13), 1);
     EXPECT_EQ(find_unit_type(14), -1);
     EXPECT_EQ(find_weapon(0), -1);
-    EXPECT_TRUE(InstallFolder::boxes().empty());
+    EXPECT_TRUE(folder.Boxes().empty());
 }
 
 TEST(DataBaseHeader, WrongVersionShowsItsMessageAndStillLoads) {
@@ -225,8 +225,8 @@ TEST(DataBaseHeader, WrongVersionShowsItsMessageAndStillLoads) {
     EXPECT_EQ(ReadInto<weapon_data_base>(read_weapon_data_base, "US_WEAPONS.TXT")->count, 1);
     EXPECT_EQ(ReadInto<vehicle_data_base>(read_vehicle_data_base, "US_VEHICLE.TXT")->count, 1);
     EXPECT_EQ(ReadInto<group_data_base>(read_group_data_base, "US_GROUPS.TXT")->count, 1);
-    ASSERT_EQ(InstallFolder::boxes().size(), 4u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(InstallFolder::boxes()[i], cases[i].message);
+    ASSERT_EQ(folder.Boxes().size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(folder.Boxes()[i], cases[i].message);
 }
 
 TEST(DataBaseHeader, MissingFileShowsTheOpenerBoxAndAddsNothing) {
@@ -235,8 +235,8 @@ TEST(DataBaseHeader, MissingFileShowsTheOpenerBoxAndAddsNothing) {
     auto t = std::make_unique<unit_data_base>();
     EXPECT_FALSE(read_unit_data_base(*t, "GE_UNITS.TXT"));
     EXPECT_EQ(t->count, 0);
-    ASSERT_EQ(InstallFolder::boxes().size(), 1u);
-    EXPECT_EQ(InstallFolder::boxes()[0], "Unable to open data\\base\\GE_UNITS.TXT");
+    ASSERT_EQ(folder.Boxes().size(), 1u);
+    EXPECT_EQ(folder.Boxes()[0], "Unable to open data\\base\\GE_UNITS.TXT");
 }
 
 TEST(DataBaseLink, IdsBecomeIndices) {

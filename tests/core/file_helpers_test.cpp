@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "core/file_helpers.h"
-#include "core/pending_platform.h"
+#include "core/random.h"
+#include "win/message_box.h"
 
 namespace {
-
-std::vector<std::string>& Boxes() {
-    static std::vector<std::string> boxes;
-    return boxes;
-}
 
 int g_attempts = 0;
 int g_failuresLeft = 0;
@@ -33,13 +29,10 @@ FILE* FlakyOpen(std::string_view, const char*) {
 class FileHelpers : public ::testing::Test {
 protected:
     void SetUp() override {
-        Boxes().clear();
-        SetDataErrorSink([](std::string_view text) { Boxes().emplace_back(text); });
         path_ = std::filesystem::temp_directory_path() /
                 ("qova_fh_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
     void TearDown() override {
-        SetDataErrorSink(nullptr);
         SetFileOpenForTest(nullptr);
         std::filesystem::remove(path_);
     }
@@ -47,7 +40,13 @@ protected:
         std::ofstream(path_, std::ios::binary) << text;
         return std::fopen(path_.c_str(), "r");
     }
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> texts;
+        for (const win::MessageBoxRecord& box : capture_.Boxes()) texts.push_back(box.text);
+        return texts;
+    }
     std::filesystem::path path_;
+    win::MessageBoxCapture capture_;
 };
 
 }  // namespace
@@ -138,27 +137,27 @@ TEST(FileNames, GetFileNameAndStripExtension) {
 }
 
 TEST(RandomOrder, PermutationFromCountedDraws) {
-    pending::SeedForTest(7);
+    SeedCrtRand(7);
     const int* one = make_random_order(1);
     EXPECT_EQ(one[0], 0);
-    EXPECT_EQ(pending::RandDrawCount, 1u);
+    EXPECT_EQ(RandDrawCount, 1u);
 
     const int* order = make_random_order(RandomOrderCapacity);
     std::vector<int> sorted(order, order + RandomOrderCapacity);
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < RandomOrderCapacity; ++i) ASSERT_EQ(sorted[i], i);
-    EXPECT_GE(pending::RandDrawCount, 1u + RandomOrderCapacity);
+    EXPECT_GE(RandDrawCount, 1u + RandomOrderCapacity);
 
     // Same seed, same order.
     std::vector<int> first(order, order + 20);
-    pending::SeedForTest(7);
+    SeedCrtRand(7);
     make_random_order(1);
     make_random_order(RandomOrderCapacity);
     EXPECT_EQ(std::vector<int>(order, order + 20), first);
 
     // Refused counts draw nothing and leave the table alone.
-    const uint64_t draws = pending::RandDrawCount;
+    const uint64_t draws = RandDrawCount;
     EXPECT_EQ(make_random_order(RandomOrderCapacity + 1)[0], first[0]);
     EXPECT_EQ(make_random_order(0)[0], first[0]);
-    EXPECT_EQ(pending::RandDrawCount, draws);
+    EXPECT_EQ(RandDrawCount, draws);
 }

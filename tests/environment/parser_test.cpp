@@ -8,26 +8,19 @@
 #include <vector>
 
 #include "environment/parser.h"
+#include "win/debug.h"
 
 namespace {
-
-std::vector<std::string>& Reports() {
-    static std::vector<std::string> reports;
-    return reports;
-}
 
 class ParserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reports().clear();
-        SetParserReportSink([](std::string_view text) { Reports().emplace_back(text); });
         path_ = (std::filesystem::temp_directory_path() /
                  ("qova_parser_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt"))
                     .string();
     }
     void TearDown() override {
-        SetParserReportSink(nullptr);
         std::filesystem::remove(path_);
     }
     // Writes the text and parses it into parser_.
@@ -41,6 +34,7 @@ protected:
 
     ParserClass parser_;
     std::string path_;
+    win::DebugOutputCapture reports_;
 };
 
 }  // namespace
@@ -57,7 +51,7 @@ TEST_F(ParserTest, NumberLinesWithAnyBlanksAndLineEnds) {
         EXPECT_FLOAT_EQ(v->real, 5.0f) << line;
         EXPECT_EQ(v->text, "") << line;
     }
-    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(reports_.Text(), "");
 }
 
 TEST_F(ParserTest, ValueForms) {
@@ -136,15 +130,14 @@ TEST_F(ParserTest, ErrorTexts) {
     EXPECT_EQ(parser_.GetValue("V"), nullptr);
     ParserClass other;
     EXPECT_FALSE(other.ParseFile("no_such_folder\\file.txt"));
-    const std::vector<std::string> expected = {
-        "ParserClass::ParseFile(" + path_ + ") - Value with no key:  4\n.\n",
-        "ParserClass::ParseFile (" + path_ + ") - Value with no equals sign: NOEQUALS.\n",
-        "ParserClass::GetValue() - Could not find value NOEQUALS.\n",
-        "ParserClass::SetKey() - Could not find key MISSING.\n",
-        "ParserClass::GetValue() - No key set on value: V.\n",
-        "ParserClass::ParseFile() - Could not open file no_such_folder\\file.txt.\n",
-    };
-    EXPECT_EQ(Reports(), expected);
+    const std::string expected =
+        "ParserClass::ParseFile(" + path_ + ") - Value with no key:  4\n.\n"
+        "ParserClass::ParseFile (" + path_ + ") - Value with no equals sign: NOEQUALS.\n"
+        "ParserClass::GetValue() - Could not find value NOEQUALS.\n"
+        "ParserClass::SetKey() - Could not find key MISSING.\n"
+        "ParserClass::GetValue() - No key set on value: V.\n"
+        "ParserClass::ParseFile() - Could not open file no_such_folder\\file.txt.\n";
+    EXPECT_EQ(reports_.Text(), expected);
 }
 
 TEST_F(ParserTest, SecondFileAddsInFrontAndFailedOpenKeepsKeys) {
@@ -171,7 +164,9 @@ TEST_F(ParserTest, LongLinesAreReadInPieces) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text.size(), 998u - 5u);
     EXPECT_EQ(parser_.GetValue("B")->integer, 2);
-    EXPECT_EQ(Reports().size(), 1u);  // the remainder has no equals sign
+    // The remainder has no equals sign.
+    EXPECT_EQ(reports_.Text(), "ParserClass::ParseFile (" + path_ + ") - Value with no equals sign: " +
+                                   std::string(1200 - 993, 'x') + "\".\n");
 }
 
 TEST_F(ParserTest, HostileNumbersDoNotOverflow) {

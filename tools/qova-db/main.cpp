@@ -4,6 +4,8 @@
 // reals with a decimal point). Any error box the load shows fails the run.
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,11 +15,10 @@
 #include "battlefield/data_base.h"
 #include "battlefield/mini_data.h"
 #include "core/file_helpers.h"
-#include "environment/parser.h"
+#include "win/debug.h"
+#include "win/message_box.h"
 
 namespace {
-
-std::vector<std::string> g_errors;
 
 // A text or a real inside a record; every other position prints as an int.
 struct Field {
@@ -105,16 +106,18 @@ int Fail(const std::string& message, int code) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3 || std::string(argv[1]) != "dump") return Fail("usage: qova-db dump [INSTALL_DIR]", 2);
-    if (argc == 3) {
-        if (::chdir(argv[2]) != 0) return Fail(std::string("cannot enter ") + argv[2], 1);
-        ::setenv("QOVA_INSTALL_PATH", argv[2], 1);
-    }
-    SetDataErrorSink([](std::string_view text) { g_errors.emplace_back(text); });
-    SetParserReportSink([](std::string_view text) {
-        if (text.find("Could not open") != std::string_view::npos) g_errors.emplace_back(text.substr(0, text.size() - 1));
-    });
+    if (argc == 3 && ::chdir(argv[2]) != 0) return Fail(std::string("cannot enter ") + argv[2], 1);
+    // Relative game paths resolve from the installation folder.
+    ::setenv("QOVA_INSTALL_PATH", std::filesystem::current_path().c_str(), 1);
+    win::SetMessageBoxesOnScreen(false);
+    win::MessageBoxCapture boxes;
+    win::DebugOutputCapture notes;
     load_data_bases();
-    if (!g_errors.empty()) return Fail(g_errors.front(), 1);
+    if (!boxes.Boxes().empty()) return Fail(boxes.Boxes().front().text, 1);
+    // A missing tuning file shows no box; the parser only notes it.
+    const std::string& text = notes.Text();
+    if (size_t at = text.find("Could not open file "); at != std::string::npos)
+        return Fail(text.substr(at, text.find('\n', at) - at), 1);
     Dump();
     free_data_base_tables();
     return 0;
