@@ -16,7 +16,7 @@ uint8_t TreeAnimate;
 int32_t WindSpeed;
 int32_t TreeKindCount;
 int32_t TreeAlphaSort;
-std::string TreeKindNames[TreeKinds];
+QV_Util::String TreeKindNames[TreeKinds];
 TreeSway TreeCommonSway;
 TreeSway TreeKindSway[TreeKinds];
 
@@ -42,11 +42,13 @@ struct DefaultsAtStart {
     DefaultsAtStart() { reset_tuning_defaults(); }
 } g_defaults;
 
-std::string numbered(const char* format, int n) {
+QV_Util::String numbered(const char* format, int n) {
     char key[64];
     std::snprintf(key, sizeof key, format, n);
     return key;
 }
+
+QV_Util::String key(const std::string& prefix, const char* suffix) { return QV_Util::String((prefix + suffix).c_str()); }
 
 // The six sway values in the order the file names them.
 float* sway_field(TreeSway& s, int i) {
@@ -75,7 +77,7 @@ void reset_tuning_defaults() {
     WindSpeed = 1;
     TreeKindCount = 36;
     TreeAlphaSort = 1;
-    for (std::string& n : TreeKindNames) n.clear();
+    for (QV_Util::String& n : TreeKindNames) n = QV_Util::String();
     TreeCommonSway = TreeSway{};
     for (TreeSway& s : TreeKindSway) s = TreeSway{};
 }
@@ -123,18 +125,18 @@ void load_tree_and_ground_data() {
     for (int k = 0; k < TreeKinds; ++k) {
         const std::string prefix = TreeKindPrefix[k];
         const std::string valuePrefix = k == ShrubbyKind ? "SHRUBBY_TREE_TREE" : prefix;
-        ParserValue* name = parser.GetValue(prefix + "_NAME");
+        ParserValue* name = parser.GetValue(key(prefix, "_NAME"));
         if (name) TreeKindNames[k] = name->text;
         if (k == AppleKind) {
             if (name) ownValues = name->boolean != 0;
-        } else if (ParserValue* on = parser.GetValue(valuePrefix + "_ON")) {
+        } else if (ParserValue* on = parser.GetValue(key(valuePrefix, "_ON"))) {
             ownValues = on->boolean != 0;
         } else if (k == 0) {
             ownValues = false;
         }
         if (ownValues) {
             for (int i = 0; i < 6; ++i)
-                if (ParserValue* v = parser.GetValue(valuePrefix + SwaySuffix[i])) *sway_field(TreeKindSway[k], i) = v->real;
+                if (ParserValue* v = parser.GetValue(key(valuePrefix, SwaySuffix[i]))) *sway_field(TreeKindSway[k], i) = v->real;
         } else {
             TreeKindSway[k] = TreeCommonSway;
         }

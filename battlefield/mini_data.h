@@ -5,7 +5,7 @@
 // sway. Two readers, each with its own parser: the tree data early in
 // start-up, the thresholds and weather at the end of the data-base load.
 #include <cstdint>
-#include <string>
+#include "core/string.h"
 
 constexpr int BuildingClasses = 4;
 constexpr int DamageStages = 5;
@@ -27,7 +27,7 @@ extern uint8_t TreeAnimate;
 extern int32_t WindSpeed;
 extern int32_t TreeKindCount;
 extern int32_t TreeAlphaSort;
-extern std::string TreeKindNames[TreeKinds];
+extern QV_Util::String TreeKindNames[TreeKinds];
 extern TreeSway TreeCommonSway;
 extern TreeSway TreeKindSway[TreeKinds];
 

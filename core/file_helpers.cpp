@@ -74,6 +74,18 @@ void StripExtension(std::string_view path, std::string& result) {
     result = std::string(dot == std::string_view::npos ? path : path.substr(0, dot));
 }
 
+void GetFileName(const QV_Util::String& path, QV_Util::String& result) {
+    const std::u16string& text = path.Text();
+    size_t cut = text.find_last_of(u"\\/");
+    result = QV_Util::String(cut == std::u16string::npos ? text : text.substr(cut + 1));
+}
+
+void StripExtension(const QV_Util::String& path, QV_Util::String& result) {
+    const std::u16string& text = path.Text();
+    size_t dot = text.rfind(u'.');
+    result = QV_Util::String(dot == std::u16string::npos ? text : text.substr(0, dot));
+}
+
 const int* make_random_order(int n) {
     if (n <= 0 || n > RandomOrderCapacity) return g_order;
     int work[RandomOrderCapacity];

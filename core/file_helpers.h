@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/string.h"
+
 // Opens a game path (Windows relative form, "data\\base\\US_UNITS.TXT") up to
 // three times; after the third failure shows "Unable to open <path>" in the
 // application error box and returns null.
@@ -33,6 +35,8 @@ int read_text_line(char* buffer, int bufferSize, FILE* file);
 void GetFileName(std::string_view path, std::string& result);
 // The path up to its last full stop anywhere (the whole path without one).
 void StripExtension(std::string_view path, std::string& result);
+void GetFileName(const QV_Util::String& path, QV_Util::String& result);
+void StripExtension(const QV_Util::String& path, QV_Util::String& result);
 
 // Capacity of the order table of make_random_order.
 constexpr int RandomOrderCapacity = 500;

@@ -59,15 +59,30 @@ float ReadFloat(std::string_view s) {
     return std::strtof(text.c_str(), nullptr);
 }
 
+// Bytes of the file as 16-bit characters of the same value, and back.
+QV_Util::String Widen(std::string_view bytes) {
+    std::u16string text(bytes.size(), u'\0');
+    for (size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<unsigned char>(bytes[i]);
+    return QV_Util::String(std::move(text));
+}
+
+std::string Bytes(const QV_Util::String& s) {
+    std::string bytes(static_cast<size_t>(s.Length()), '\0');
+    for (int i = 0; i < s.Length(); ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(s[i] & 0xff);
+    return bytes;
+}
+
 }  // namespace
 
-void ParserValue::SetFromText(std::string_view valueName, std::string_view valueText) {
-    name = std::string(valueName);
+void ParserValue::SetFromText(const QV_Util::String& valueName, const QV_Util::String& valueString) {
+    name = valueName;
+    const std::string bytes = Bytes(valueString);
+    const std::string_view valueText(bytes);
     size_t i = SkipBlanks(valueText, 0);
     std::string_view v = valueText.substr(i);
     if (!v.empty() && v[0] == '"') {
         size_t close = v.find('"', 1);
-        text = std::string(v.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        text = Widen(v.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
         return;
     }
     if (!v.empty() && v[0] == '<') {
@@ -94,7 +109,7 @@ ParserValue* ParserKey::AddValue() {
     return value;
 }
 
-ParserValue* ParserKey::FindValue(std::string_view valueName) const {
+ParserValue* ParserKey::FindValue(const QV_Util::String& valueName) const {
     for (ParserValue* v = values; v; v = v->next)
         if (v->name == valueName) return v;
     return nullptr;
@@ -126,21 +141,22 @@ ParserKey* ParserClass::AddKey() {
     return key;
 }
 
-ParserKey* ParserClass::FindKey(std::string_view keyName) const {
+ParserKey* ParserClass::FindKey(const QV_Util::String& keyName) const {
     for (ParserKey* k = keys_; k; k = k->next)
         if (k->name == keyName) return k;
     return nullptr;
 }
 
-void ParserClass::ReportError(std::string_view text) const {
+void ParserClass::ReportError(const QV_Util::String& text) const {
     if (quiet_) return;
-    win::DebugOutput(text);
+    win::DebugOutput(text.GetNarrow());
 }
 
-bool ParserClass::ParseFile(std::string_view path) {
+bool ParserClass::ParseFile(const QV_Util::String& pathString) {
+    const std::string path = pathString.GetNarrow();
     FILE* f = win::FOpen(path, "r");
     if (!f) {
-        ReportError("ParserClass::ParseFile() - Could not open file " + std::string(path) + ".\n");
+        ReportError("ParserClass::ParseFile() - Could not open file " + pathString + ".\n");
         loaded_ = 0;
         return false;
     }
@@ -154,7 +170,7 @@ bool ParserClass::ParseFile(std::string_view path) {
         if (s[0] == '[') {
             size_t close = s.find(']');
             filling = AddKey();
-            filling->name = std::string(s.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+            filling->name = Widen(s.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
             continue;
         }
         size_t nameEnd = 0;
@@ -163,38 +179,36 @@ bool ParserClass::ParseFile(std::string_view path) {
         size_t eq = SkipBlanks(s, nameEnd);
         if (eq >= s.size() || s[eq] != '=') {
             // Such a line is dropped: its value would be a guess.
-            ReportError("ParserClass::ParseFile (" + std::string(path) + ") - Value with no equals sign: " +
-                        std::string(name) + ".\n");
+            ReportError("ParserClass::ParseFile (" + pathString + ") - Value with no equals sign: " + Widen(name) + ".\n");
             continue;
         }
         std::string_view valueText = s.substr(eq + 1);
         if (!filling) {
-            ReportError("ParserClass::ParseFile(" + std::string(path) + ") - Value with no key: " +
-                        std::string(valueText) + ".\n");
+            ReportError("ParserClass::ParseFile(" + pathString + ") - Value with no key: " + Widen(valueText) + ".\n");
             continue;
         }
-        filling->AddValue()->SetFromText(name, valueText);
+        filling->AddValue()->SetFromText(Widen(name), Widen(valueText));
     }
     std::fclose(f);
     loaded_ = 1;
     return true;
 }
 
-bool ParserClass::SetKey(std::string_view keyName) {
+bool ParserClass::SetKey(const QV_Util::String& keyName) {
     currentKey_ = FindKey(keyName);
     if (!currentKey_) {
-        ReportError("ParserClass::SetKey() - Could not find key " + std::string(keyName) + ".\n");
+        ReportError("ParserClass::SetKey() - Could not find key " + keyName + ".\n");
         return false;
     }
     return true;
 }
 
-ParserValue* ParserClass::GetValue(std::string_view valueName) {
+ParserValue* ParserClass::GetValue(const QV_Util::String& valueName) {
     if (!currentKey_) {
-        ReportError("ParserClass::GetValue() - No key set on value: " + std::string(valueName) + ".\n");
+        ReportError("ParserClass::GetValue() - No key set on value: " + valueName + ".\n");
         return nullptr;
     }
     ParserValue* value = currentKey_->FindValue(valueName);
-    if (!value) ReportError("ParserClass::GetValue() - Could not find value " + std::string(valueName) + ".\n");
+    if (!value) ReportError("ParserClass::GetValue() - Could not find value " + valueName + ".\n");
     return value;
 }

@@ -11,31 +11,31 @@
 //   NAME = <1 2 3>      vector
 //
 // Lists are newest first, so a repeated key or value name finds the last one
-// read. Names compare exactly (case matters).
-#include <string>
-#include <string_view>
+// read. Names compare exactly (case matters). Each byte of a file becomes
+// one 16-bit character of the same value.
+#include "core/string.h"
 
 struct ParserValue {
-    std::string name;
+    QV_Util::String name;
     unsigned char boolean = 0;
     int integer = 0;
     float real = 0.0f;
-    std::string text;
+    QV_Util::String text;
     float vector[3] = {0.0f, 0.0f, 0.0f};
     ParserValue* next = nullptr;
 
     // Stores the name and reads the value text (after the "=").
-    void SetFromText(std::string_view valueName, std::string_view valueText);
+    void SetFromText(const QV_Util::String& valueName, const QV_Util::String& valueText);
 };
 
 struct ParserKey {
-    std::string name;
+    QV_Util::String name;
     ParserValue* values = nullptr;
     ParserKey* next = nullptr;
     int valueCount = 0;
 
     ParserValue* AddValue();
-    ParserValue* FindValue(std::string_view valueName) const;
+    ParserValue* FindValue(const QV_Util::String& valueName) const;
 };
 
 class ParserClass {
@@ -47,22 +47,22 @@ public:
 
     // Adds the file's keys in front of those held; false (and an error text)
     // when it cannot be opened. The current key is not changed.
-    bool ParseFile(std::string_view path);
+    bool ParseFile(const QV_Util::String& path);
     bool IsLoaded() const { return loaded_ != 0; }
 
     // Selects the last key read with that name; on a miss the current key
     // becomes null.
-    bool SetKey(std::string_view keyName);
+    bool SetKey(const QV_Util::String& keyName);
     // The last value of that name in the current key, or null. Owned by the
     // parser until Clear or destruction.
-    ParserValue* GetValue(std::string_view valueName);
+    ParserValue* GetValue(const QV_Util::String& valueName);
 
     void Clear();
     ParserKey* AddKey();
-    ParserKey* FindKey(std::string_view keyName) const;
+    ParserKey* FindKey(const QV_Util::String& keyName) const;
     // Writes the text to the debugger output (win::DebugOutputCapture
     // observes it) unless the parser is quiet.
-    void ReportError(std::string_view text) const;
+    void ReportError(const QV_Util::String& text) const;
 
     int KeyCount() const { return keyCount_; }
     ParserKey* CurrentKey() const { return currentKey_; }

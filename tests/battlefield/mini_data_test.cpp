@@ -85,8 +85,8 @@ TEST(TuningFile, TreeDataAndItsDraws) {
     EXPECT_EQ(TreeAnimate, 0);
     EXPECT_EQ(WindSpeed, 30);  // truncated
     EXPECT_EQ(TreeKindCount, 20);
-    EXPECT_EQ(TreeKindNames[0], "oak");
-    EXPECT_EQ(TreeKindNames[18], "shrub");
+    EXPECT_STREQ(TreeKindNames[0].GetNarrow(), "oak");
+    EXPECT_STREQ(TreeKindNames[18].GetNarrow(), "shrub");
     EXPECT_FLOAT_EQ(TreeCommonSway.x_min, 3.0f);
 
     // Which kinds took their own values: 1 (on), 2 (inherits 1), 3 (off),

@@ -133,6 +133,11 @@ TEST(FileNames, GetFileNameAndStripExtension) {
         EXPECT_EQ(out, c.name) << c.path;
         StripExtension(c.path, out);
         EXPECT_EQ(out, c.stripped) << c.path;
+        QV_Util::String wide;
+        GetFileName(QV_Util::String(c.path), wide);
+        EXPECT_STREQ(wide.GetNarrow(), c.name) << c.path;
+        StripExtension(QV_Util::String(c.path), wide);
+        EXPECT_STREQ(wide.GetNarrow(), c.stripped) << c.path;
     }
 }
 

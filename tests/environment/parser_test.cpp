@@ -26,7 +26,7 @@ protected:
     // Writes the text and parses it into parser_.
     bool Parse(const std::string& text) {
         std::ofstream(path_, std::ios::binary) << text;
-        return parser_.ParseFile(path_);
+        return parser_.ParseFile(path_.c_str());
     }
     ParserValue* Value(const char* key, const char* name) {
         return parser_.SetKey(key) ? parser_.GetValue(name) : nullptr;
@@ -49,7 +49,7 @@ TEST_F(ParserTest, NumberLinesWithAnyBlanksAndLineEnds) {
         EXPECT_EQ(v->integer, 5) << line;
         EXPECT_EQ(v->boolean, 1) << line;
         EXPECT_FLOAT_EQ(v->real, 5.0f) << line;
-        EXPECT_EQ(v->text, "") << line;
+        EXPECT_STREQ(v->text.GetNarrow(), "") << line;
     }
     EXPECT_EQ(reports_.Text(), "");
 }
@@ -86,7 +86,7 @@ TEST_F(ParserTest, ValueForms) {
         EXPECT_EQ(v->integer, c.integer) << c.name;
         EXPECT_EQ(v->boolean, c.boolean) << c.name;
         EXPECT_FLOAT_EQ(v->real, c.real) << c.name;
-        EXPECT_EQ(v->text, c.text) << c.name;
+        EXPECT_STREQ(v->text.GetNarrow(), c.text) << c.name;
         EXPECT_FLOAT_EQ(v->vector[0], c.x) << c.name;
         EXPECT_FLOAT_EQ(v->vector[1], c.y) << c.name;
         EXPECT_FLOAT_EQ(v->vector[2], c.z) << c.name;
@@ -162,11 +162,19 @@ TEST_F(ParserTest, LongLinesAreReadInPieces) {
     ASSERT_TRUE(Parse("[K]\n" + line + "B = 2\n"));
     ParserValue* a = Value("K", "A");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->text.size(), 998u - 5u);
+    EXPECT_EQ(a->text.Length(), 998 - 5);
     EXPECT_EQ(parser_.GetValue("B")->integer, 2);
     // The remainder has no equals sign.
     EXPECT_EQ(reports_.Text(), "ParserClass::ParseFile (" + path_ + ") - Value with no equals sign: " +
                                    std::string(1200 - 993, 'x') + "\".\n");
+}
+
+TEST_F(ParserTest, BytesBecomeCharactersOfTheSameValue) {
+    ASSERT_TRUE(Parse("[Caf\xe9]\nV = \"\x80\"\n"));
+    ASSERT_TRUE(parser_.SetKey(QV_Util::String(u"Caf\u00e9")));
+    const QV_Util::String& text = parser_.GetValue("V")->text;
+    ASSERT_EQ(text.Length(), 1);
+    EXPECT_EQ(text[0], u'\x80');  // no code-page conversion
 }
 
 TEST_F(ParserTest, HostileNumbersDoNotOverflow) {
