@@ -35,7 +35,7 @@ bool read_anim_data_base(std::string_view fileName) {
     std::string path;
     FILE* file = open_data_base_file(fileName, path);
     if (!file) return false;
-    auto fields = std::make_unique<DataBaseFields>();
+    DataBaseFields* fields = &fresh_data_base_fields();
     std::string line;
     while (read_data_base_line(file, line)) {
         if (split_data_base_row(line.c_str(), *fields) == 0) continue;
@@ -74,7 +74,7 @@ bool read_elements_data_base(std::string_view fileName) {
     std::string path;
     FILE* file = open_data_base_file(fileName, path);
     if (!file) return false;
-    auto fields = std::make_unique<DataBaseFields>();
+    DataBaseFields* fields = &fresh_data_base_fields();
     std::string line;
     read_data_base_line(file, line);
     const int version = split_data_base_row(line.c_str(), *fields) > 0 ? fields->as_int(0) : 0;

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
 
 #include "core/file_helpers.h"
 
@@ -47,6 +48,13 @@ int split_data_base_row(const char* line, DataBaseFields& fields) {
     return count;
 }
 
+DataBaseFields& fresh_data_base_fields() {
+    static DataBaseFields fields;
+    std::memset(fields.field, 0, sizeof fields.field);
+    fields.count = 0;
+    return fields;
+}
+
 int data_base_id_category(int code) { return code / 1000 - 1; }
 
 FILE* open_data_base_file(std::string_view fileName, std::string& path) {
@@ -55,15 +63,13 @@ FILE* open_data_base_file(std::string_view fileName, std::string& path) {
 }
 
 bool read_data_base_line(FILE* file, std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(file)) != EOF) {
-        any = true;
-        if (line.size() < MaxDataLineChars) line += static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    return any;
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    const ssize_t length = ::getline(&buffer, &capacity, file);
+    if (length > 0) line.assign(buffer, std::min<size_t>(static_cast<size_t>(length), MaxDataLineChars));
+    else line.clear();
+    std::free(buffer);
+    return length > 0;
 }
 
 void check_data_base_header(FILE* file, DataBaseFields& fields, const char* message, const std::string& path) {

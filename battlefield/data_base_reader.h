@@ -13,6 +13,10 @@
 int data_base_atoi(const char* text);
 float data_base_atof(const char* text);
 
+// The field buffers of the file being read, emptied: one set shared by every
+// reader (start-up, game thread only).
+DataBaseFields& fresh_data_base_fields();
+
 // Opens "data\\base\\" + fileName through the retrying opener; path gets the
 // full path for messages.
 FILE* open_data_base_file(std::string_view fileName, std::string& path);

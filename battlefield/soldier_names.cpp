@@ -56,7 +56,7 @@ void pick_soldier_name(int nationality, char* out) {
             }
             if (!line.empty() && (line[0] == '\n' || (line[0] == '\r' && line.size() > 1 && line[1] == '\n'))) break;
         }
-        auto fields = std::make_unique<DataBaseFields>();
+        DataBaseFields* fields = &fresh_data_base_fields();
         if (split_data_base_row(line.c_str(), *fields) > 0) set_name(out, fields->text(0));
     }
     std::fclose(file);

@@ -16,7 +16,7 @@ bool read_type_file(std::string_view fileName, const char* versionMessage, Store
     std::string path;
     FILE* file = open_data_base_file(fileName, path);
     if (!file) return false;
-    auto fields = std::make_unique<DataBaseFields>();
+    DataBaseFields* fields = &fresh_data_base_fields();
     check_data_base_header(file, *fields, versionMessage, path);
     std::string line;
     while (read_data_base_line(file, line)) {

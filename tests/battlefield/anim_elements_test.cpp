@@ -162,6 +162,30 @@ TEST(SoldierNames, LinesHandedOutAndRedrawnOnce) {
     }
 }
 
+TEST(SoldierNames, SecondPickOfALineDrawsOnceMore) {
+    InstallFolder folder;
+    folder.Write("usnames.txt", "1\nAdams\n");
+    folder.Write("genames.txt", "1\nBauer\n");
+    reset_used_soldier_names();
+    SeedKitRand(1);
+    char name[26];
+    pick_soldier_name(0, name);
+    EXPECT_STREQ(name, "Adams");
+    EXPECT_EQ(KitRandomDrawCount, 1u);
+    pick_soldier_name(0, name);  // line 1 is marked for nationality 0
+    EXPECT_STREQ(name, "Adams");
+    EXPECT_EQ(KitRandomDrawCount, 3u);
+    pick_soldier_name(4, name);  // another nationality has its own bit
+    EXPECT_EQ(KitRandomDrawCount, 4u);
+    pick_soldier_name(9, name);  // codes of 8 and more have no bit: never marked
+    pick_soldier_name(9, name);
+    EXPECT_STREQ(name, "Bauer");
+    EXPECT_EQ(KitRandomDrawCount, 6u);
+    reset_used_soldier_names();
+    pick_soldier_name(0, name);
+    EXPECT_EQ(KitRandomDrawCount, 7u);
+}
+
 TEST(SoldierNames, UnknownWhenNothingCanBePicked) {
     InstallFolder folder;
     folder.Write("genames.txt", "0\nMeier\n");
