@@ -9,6 +9,7 @@
 #include "shell/services.h"
 #include "shell/test_switches.h"
 #include "win/clock.h"
+#include "win/message_box.h"
 
 AppSettingsRecord AppSettings;
 ShellStateRecord ShellState;
@@ -167,6 +168,8 @@ bool AppCreate(const std::vector<std::string>& args) {
 
 int QovaMain(const std::vector<std::string>& args) {
     ReadTestSwitches();
+    // An automated run must not wait for a click on a box.
+    if (CurrentTestSwitches().quitAfterTicks >= 0) win::SetMessageBoxesOnScreen(false);
     if (!AppCreate(args)) {
         shell_services::MessageBox("Error in initialization!", kErrorTitle, shell_services::BoxIcon::Error);
         return 0;

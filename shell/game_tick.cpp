@@ -23,10 +23,10 @@ IntervalTimer::IntervalTimer(uint32_t intervalMs) { Restart(intervalMs); }
 
 void IntervalTimer::Restart(uint32_t intervalMs) {
     interval_ = intervalMs;
-    start_ = shell_services::GameClockMs();
+    stopwatch_.Start();
 }
 
-uint32_t IntervalTimer::Elapsed() const { return shell_services::GameClockMs() - start_; }
+uint32_t IntervalTimer::Elapsed() const { return stopwatch_.GetElapsed(); }
 bool IntervalTimer::Due() const { return Elapsed() >= interval_; }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/stopwatch.h"
+
 namespace kit { class Camera; }
 
 // Due when the game-clock time since its start reaches the interval,
@@ -21,7 +23,7 @@ public:
     uint32_t Elapsed() const;
 
 private:
-    uint32_t start_;
+    Stopwatch stopwatch_;
     uint32_t interval_;
 };
 

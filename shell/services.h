@@ -17,11 +17,6 @@ namespace shell_services {
 void DebugOutput(std::string_view text);
 enum class BoxIcon { Error, Warning };
 void MessageBox(std::string_view text, std::string_view title, BoxIcon icon);
-struct CapturedBox {
-    std::string text, title;
-};
-// Boxes shown since the last call (tests).
-std::vector<CapturedBox> TakeCapturedBoxesForTest();
 std::string LoadString(int id);
 
 // Installation folder ("" when unknown) and the working folder.
@@ -106,11 +101,9 @@ void SeedCrtRandom(uint32_t seed);
 void EvictManagedTextures();
 
 // The lock-step net manager's clock and flags.
-bool NetExists();
 int MillisecondsPerTurn();
 bool NetStalled();
 bool NetPaused();
-uint32_t GameClockMs();
 int TakeElapsedTime();
 void NetUpdate();
 
