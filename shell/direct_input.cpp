@@ -2,10 +2,12 @@
 // global hot keys.
 #include "shell/direct_input.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "screens/lobby.h"
+#include "win/debug.h"
 
 InputHooks TheInputHooks;
 DirectInputClass* TheDirectInput = nullptr;
@@ -20,15 +22,7 @@ constexpr float kBrightnessPerSecond = 0.13f;
 constexpr int kEdgeMargin = 4;
 constexpr int kMotionJumpLimit = 300;
 
-void Log(std::string_view text) {
-    if (TheInputHooks.debugOutput) {
-        TheInputHooks.debugOutput(text);
-    } else {
-        std::fwrite(text.data(), 1, text.size(), stderr);
-    }
-}
-
-int ScreenId() { return TheInputHooks.currentScreenId ? TheInputHooks.currentScreenId() : 0; }
+void Log(std::string_view text) { win::DebugOutput(text); }
 
 bool Held(const uint8_t* keys, uint8_t code) { return (keys[code] & 0x80) != 0; }
 
@@ -170,7 +164,7 @@ void DirectInputClass::PollMouse() {
     ProcessMouseEvents();
 
     MouseButtonState* buttons = TheInput ? TheInput->Mouse() : nullptr;
-    int screen = ScreenId();
+    int screen = CurrentScreenId;
     if (buttons && buttons->IsDown(1) && (screen == InBattleScreenId || screen == MapScreenId)) {
         const input::Rect& r = windowRect_;
         bool atEdge = cursorX - r.left <= kEdgeMargin || r.right - cursorX <= kEdgeMargin ||
@@ -271,7 +265,7 @@ void DirectInputClass::HandleHotKeys(float seconds) {
             TheInputHooks.setDisplayGamma(brightness + kBrightnessPerSecond * seconds);
         }
     }
-    if (ScreenId() != InBattleScreenId) return;
+    if (CurrentScreenId != InBattleScreenId) return;
     if (PressedNow(key::Space, mayAct)) SpaceHeldFlag = 1;
     if (!Held(keyState, key::Space)) SpaceHeldFlag = 0;
     if (PressedNow(key::L, mayAct)) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string_view>
 
 #include "environment/geometry.h"
 #include "input/input.h"
@@ -19,19 +18,17 @@ class soldier;
 class Collideable;
 
 // What input reads and calls of subsystems not built yet, one hook each.
-// Empty hooks act as "nothing there": screen 0, no chat, no window takes
-// the input, no camera, no units. Start-up fills them; tests fake them.
+// Empty hooks act as "nothing there": no chat, no window takes the input,
+// no units; the pick ray defaults to the kit camera's. Start-up fills them;
+// tests fake them.
 struct InputHooks {
-    std::function<void(std::string_view)> debugOutput;  // stand-in for win::DebugOutput
-    std::function<int()> currentScreenId;                // stand-in for CurrentScreenId
     std::function<bool()> chatTyping;                    // stand-in for ChatPanel on the stack and IsTyping
     std::function<float()> displayBrightness;            // stand-in for DisplayBrightness
     std::function<void(float)> setDisplayGamma;          // stand-in for SetDisplayGamma
     std::function<bool(float)> windowsTakeInput;         // stand-in for InterfaceControllerClass::HandleInput
     std::function<bool()> overlayMapShown;               // stand-in for the options' overlay-map flag
-    std::function<bool()> pickingPaused;                 // stand-in for paused with update-while-paused off
-    std::function<bool(int, int, Vec3&, Vec3&)> pickRay; // stand-in for the camera's pick ray (start, direction)
-    std::function<bool()> orderPlotterIdle;              // stand-in for the plotter existing and not plotting
+    std::function<bool(int, int, Vec3&, Vec3&)> pickRay; // stand-in for CameraClass's pick ray (start, direction)
+    std::function<bool()> orderPlotting;                 // stand-in for OrderPlottingController::IsPlotting
     std::function<bool()> dragBoxHidden;                 // stand-ins for DragSelectionBox
     std::function<void()> dragBoxShow;
     std::function<void()> dragBoxHide;
@@ -40,7 +37,7 @@ struct InputHooks {
     std::function<void(float)> dragBoxUpdate;
     std::function<void()> selectUnitsInBox;              // stand-in for select_units_in_box + InGamePanel::SelectUnits
     std::function<soldier*(Collideable*)> unitOfModel;   // stand-in for the unit list's current models
-    std::function<bool(soldier*)> isLocalSide;           // stand-in for the unit's side == GetLocalSide
+    std::function<int(soldier*)> unitSide;               // stand-in for the unit's side
     std::function<int(soldier*)> unitIndex;
     std::function<void(int)> selectUnit;                 // stand-in for InGamePanel::SelectUnit
     std::function<void()> resetUnitCycling;              // stand-in for the scenario's cycling indices

@@ -2,7 +2,14 @@
 // unit clicks.
 #include "shell/input_controller.h"
 
+#include "ai/player_manager.h"
+#include "battle/options.h"
+#include "battleui/order_plotting.h"
 #include "environment/collideable.h"
+#include "kit/camera.h"
+#include "network/net_manager.h"
+#include "screens/lobby.h"
+#include "shell/services.h"
 
 InputControllerClass* TheInputController = nullptr;
 soldier* HoveredUnit = nullptr;
@@ -12,6 +19,21 @@ namespace {
 constexpr float kPickLength = 1000.0f;
 
 bool Call(const std::function<bool()>& hook) { return hook && hook(); }
+
+// Paused with the update-while-paused option off (on without options).
+bool PickingPaused() {
+    return TheNetManager && TheNetManager->IsPaused() && TheOptions && !TheOptions->update_while_paused;
+}
+
+bool PickRay(int x, int y, Vec3& start, Vec3& direction) {
+    if (TheInputHooks.pickRay) return TheInputHooks.pickRay(x, y, start, direction);
+    kit::Camera* camera = shell_services::KitCamera();
+    if (!camera) return false;
+    kit::Line line = camera->PixelRay(static_cast<float>(x), static_cast<float>(y));
+    start = {line.start.x, line.start.y, line.start.z};
+    direction = Vec3{line.end.x, line.end.y, line.end.z} - start;
+    return true;
+}
 
 // The hit of HitList nearest to a point; the first of equal ones.
 const HitRecord* NearestHit(const Vec3& to) {
@@ -42,8 +64,8 @@ void InputControllerClass::Update(float seconds) {
     const InputHooks& h = TheInputHooks;
     if (h.windowsTakeInput && h.windowsTakeInput(seconds)) return;
     if (Call(h.overlayMapShown)) return;
-    int screen = h.currentScreenId ? h.currentScreenId() : 0;
-    if ((screen == InBattleScreenId || screen == MapScreenId) && !Call(h.pickingPaused)) PickAndSelect(seconds);
+    int screen = CurrentScreenId;
+    if ((screen == InBattleScreenId || screen == MapScreenId) && !PickingPaused()) PickAndSelect(seconds);
 }
 
 void InputControllerClass::CancelDragBox() {
@@ -61,7 +83,7 @@ void InputControllerClass::PickAndSelect(float seconds) {
     const InputHooks& h = TheInputHooks;
     DirectInputClass* devices = TheDirectInput;
     Vec3 start, direction;
-    if (!devices || !h.pickRay || !h.pickRay(devices->cursorX, devices->cursorY, start, direction)) return;
+    if (!devices || !PickRay(devices->cursorX, devices->cursorY, start, direction)) return;
     bool leftDown = devices->IsMouseButtonDown(0);
     bool clicked = devices->CountMouseClicks(0) > 0;
     Vec3 end = start + Normalize(direction) * kPickLength;
@@ -69,7 +91,8 @@ void InputControllerClass::PickAndSelect(float seconds) {
     if (!leftDown && !dragFlag && !clicked) {
         HoveredUnit = nullptr;
     } else {
-        if (leftDown || (dragFlag && Call(h.orderPlotterIdle))) {
+        bool plotterIdle = TheOrderPlottingController && !Call(h.orderPlotting);
+        if (leftDown || (dragFlag && plotterIdle)) {
             Collideable::FindHits(start, end, CollideLand);
             if (const HitRecord* ground = NearestHit(start)) {
                 Vec3 point = {ground->x, ground->y, ground->z};
@@ -99,14 +122,13 @@ void InputControllerClass::PickAndSelect(float seconds) {
 
 void InputControllerClass::ClickUnit(Collideable* model, bool clicked) {
     const InputHooks& h = TheInputHooks;
-    int screen = h.currentScreenId ? h.currentScreenId() : 0;
-    if (screen != InBattleScreenId) return;
+    if (CurrentScreenId != InBattleScreenId) return;
     soldier* unit = h.unitOfModel ? h.unitOfModel(model) : nullptr;
     if (!clicked) {
         HoveredUnit = unit;
         return;
     }
-    if (unit && h.isLocalSide && h.isLocalSide(unit)) {
+    if (unit && h.unitSide && h.unitSide(unit) == QAI::CPlayerManager::GetLocalSide()) {
         SetFocusUnit(unit);
         if (h.selectUnit && h.unitIndex) h.selectUnit(h.unitIndex(unit));
     }

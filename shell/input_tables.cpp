@@ -16,7 +16,7 @@ int KeyboardState::FirstPressedKey(bool& found) const {
 
 void KeyboardState::Clear() {
     for (InputKeyState& key : keys_) key.Clear();
-    typed_.clear();
+    typed_ = QV_Util::String();
 }
 
 bool MouseButtonState::IsDown(int button) const {

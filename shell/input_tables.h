@@ -7,22 +7,9 @@
 // is latched only in the tick it went down.
 #include <cstdint>
 #include <memory>
-#include <string>
 
-#if __has_include("environment/update_list.h")
+#include "core/string.h"
 #include "environment/update_list.h"
-#else
-// Stand-in for the update list's base until environment/update_list.h lands.
-class Updateable {
-public:
-    Updateable(int, const char*) {}
-    virtual ~Updateable() = default;
-    virtual void Update(float seconds) = 0;
-};
-#endif
-
-// Stand-in for QV_Util::String (16-bit text) until core/string.h lands.
-using TypedText = std::u16string;
 
 struct InputKeyState {
     int32_t presses = 0;
@@ -46,17 +33,17 @@ public:
     bool WasPressed(uint8_t key) const { return keys_[key].latch != 0; }
     // The lowest latched key code, NoKey when none.
     int FirstPressedKey(bool& found) const;
-    const TypedText& GetTypedText() const { return typed_; }
+    const QV_Util::String& GetTypedText() const { return typed_; }
     const InputKeyState& Key(uint8_t key) const { return keys_[key]; }
 
-    void AddTypedChar(char16_t character) { typed_.push_back(character); }
+    void AddTypedChar(char16_t character) { typed_ += character; }
     void Press(uint8_t key) { keys_[key].Press(); }
     void Release(uint8_t key) { keys_[key].Release(); }
     void Clear();
 
 private:
     InputKeyState keys_[KeyCount];
-    TypedText typed_;
+    QV_Util::String typed_;
 };
 
 // Button 0 left, 1 right; 2 and 3 are never fed. Out-of-range buttons read

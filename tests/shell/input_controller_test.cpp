@@ -3,7 +3,11 @@
 #include <map>
 #include <vector>
 
+#include "ai/player_manager.h"
+#include "battle/options.h"
+#include "battleui/order_plotting.h"
 #include "environment/collideable.h"
+#include "network/net_manager.h"
 #include "shell/input_controller.h"
 #include "tests/shell/input_fixture.h"
 
@@ -55,8 +59,9 @@ protected:
         };
         h.windowsTakeInput = [this](float) { return windowTakes; };
         h.overlayMapShown = [this] { return overlay; };
-        h.pickingPaused = [this] { return paused; };
-        h.orderPlotterIdle = [] { return true; };
+        TheOrderPlottingController = &plotter;
+        QV_Net::Init();
+        TheOptions = &options;
         h.dragBoxHidden = [this] { return boxHidden; };
         h.dragBoxShow = [this] { boxHidden = false, events.push_back("show"); };
         h.dragBoxHide = [this] { boxHidden = true, events.push_back("hide"); };
@@ -65,7 +70,10 @@ protected:
         h.dragBoxUpdate = [this](float) { ++boxUpdates; };
         h.selectUnitsInBox = [this] { events.push_back("box select"); };
         h.unitOfModel = [this](Collideable* c) { return units.count(c) ? AsUnit(*units[c]) : nullptr; };
-        h.isLocalSide = [](soldier* s) { return FromUnit(s).own; };
+        h.unitSide = [](soldier* s) {
+            int local = QAI::CPlayerManager::GetLocalSide();
+            return FromUnit(s).own ? local : 1 - local;
+        };
         h.unitIndex = [](soldier* s) { return FromUnit(s).index; };
         h.selectUnit = [this](int index) { events.push_back("select " + std::to_string(index)); };
         h.resetUnitCycling = [this] { events.push_back("cycling"); };
@@ -73,6 +81,9 @@ protected:
     }
     void TearDown() override {
         controller.reset();
+        QV_Net::Shutdown();
+        TheOptions = nullptr;
+        TheOrderPlottingController = nullptr;
         InputFixture::TearDown();
     }
     void Tick() {
@@ -84,11 +95,13 @@ protected:
     void Over(float x, float z) { MoveTo(static_cast<int>(x * 10), static_cast<int>(z * 10)); }
 
     std::unique_ptr<InputControllerClass> controller;
+    OrderPlottingController plotter;
+    QV_AI::AIOptionsC options;
     Plate ground{CollideLand, 50, 0, 50, 50};
     Plate ownModel{CollideClump, 20, 2, 20, 1}, enemyModel{CollideClump, 40, 2, 40, 1};
     FakeUnit own{7, true}, enemy{9, false};
     std::map<Collideable*, FakeUnit*> units = {{&ownModel, &own}, {&enemyModel, &enemy}};
-    bool windowTakes = false, overlay = false, paused = false, boxHidden = true;
+    bool windowTakes = false, overlay = false, boxHidden = true;
     int rays = 0, boxUpdates = 0;
     Vec3 boxStart{}, boxEnd{};
     std::vector<std::string> events;
@@ -184,7 +197,9 @@ TEST_F(InputController, NoPickingWhenSomethingElseHasTheInput) {
         {"another screen", false, false, false, 4},
     };
     for (const Case& c : cases) {
-        windowTakes = c.window, overlay = c.overlay, paused = c.paused, screen = c.screen;
+        windowTakes = c.window, overlay = c.overlay, screen = c.screen;
+        TheNetManager->SetPaused(c.paused);
+        options.update_while_paused = 0;
         rays = 0;
         Over(20, 20);
         inject::PressButton(0);
@@ -196,6 +211,18 @@ TEST_F(InputController, NoPickingWhenSomethingElseHasTheInput) {
         EXPECT_EQ(controller->focusUnit, nullptr) << c.name;
     }
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(InputController, WhilePausedPickingFollowsTheUpdateWhilePausedOption) {
+    TheNetManager->SetPaused(true);
+    options.update_while_paused = 1;
+    Over(20, 20);
+    Tick();
+    EXPECT_EQ(HoveredUnit, AsUnit(own));
+    options.update_while_paused = 0;
+    Over(40, 40);
+    Tick();
+    EXPECT_EQ(HoveredUnit, AsUnit(own));  // untouched
 }
 
 TEST_F(InputController, TheMapScreenDragsButClicksNoUnits) {

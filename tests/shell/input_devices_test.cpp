@@ -20,9 +20,9 @@ TEST_F(InputDevices, InitializeListsTheDevicesAndOpensThem) {
 
 TEST_F(InputDevices, WithoutTheInputObjectNothingIsRead) {
     DirectInputClass second;  // the first one holds the input object
-    log.clear();
+    capture.Clear();
     EXPECT_FALSE(second.Initialize());
-    EXPECT_EQ(log, "DirectInputClass::Initialize() - Could not create DirectInput device!\n");
+    EXPECT_EQ(capture.Text(), "DirectInputClass::Initialize() - Could not create DirectInput device!\n");
     inject::PressKey(key::A);
     second.Update(kTick);
     EXPECT_EQ(second.keyState[key::A], 0);
@@ -92,7 +92,7 @@ TEST_F(InputDevices, TypedTextFollowsTheCharacterTables) {
         if (s.shift) inject::ReleaseKey(key::RShift);
         Poll();  // the text gathers until the tick's end
     }
-    EXPECT_EQ(Keys().GetTypedText(), std::u16string(u"Hi!_7\n\0\0\a\"|", 11));
+    EXPECT_EQ(Keys().GetTypedText().Text(), std::u16string(u"Hi!_7\n\0\0\a\"|", 11));
     EXPECT_FALSE(devices->shiftDown);
 }
 
@@ -103,7 +103,7 @@ TEST_F(InputDevices, OnlyThirtyTwoEventsAreReadInOneTick) {
     }
     Poll();
     EXPECT_EQ(Keys().Key(key::A).presses, 16);
-    EXPECT_EQ(Keys().GetTypedText().size(), 16u);
+    EXPECT_EQ(Keys().GetTypedText().Length(), 16);
     EndTick();
     Poll();
     EXPECT_EQ(Keys().Key(key::A).presses, 0);

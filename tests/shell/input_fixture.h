@@ -7,8 +7,10 @@
 #include <string>
 
 #include "input/input.h"
+#include "screens/lobby.h"
 #include "shell/direct_input.h"
 #include "shell/input_tables.h"
+#include "win/debug.h"
 
 class InputFixture : public ::testing::Test {
 protected:
@@ -19,8 +21,7 @@ protected:
         input::test::UseFakeDevices(true, true, false);
         input::test::SetWindowRect({kLeft, kTop, kLeft + 1024, kTop + 768});
         TheInputHooks = InputHooks{};
-        TheInputHooks.debugOutput = [this](std::string_view text) { log += text; };
-        TheInputHooks.currentScreenId = [this] { return screen; };
+        screen = InBattleScreenId;
         TheInputHooks.chatTyping = [this] { return typing; };
         TheInputHooks.displayBrightness = [this] { return brightness; };
         TheInputHooks.setDisplayGamma = [this](float b) { brightness = std::clamp(b, 0.0f, 0.999f); };
@@ -28,6 +29,7 @@ protected:
         NearTreeClipDistanceSq = 225;
         devices = std::make_unique<DirectInputClass>();
         initialized = devices->Initialize();
+        log = capture.Text();
         tables = std::make_unique<InputClass>();
         tables->Initialize();
     }
@@ -37,6 +39,7 @@ protected:
         devices.reset();
         TheInputHooks = InputHooks{};
         input::test::UseRealDevices();
+        CurrentScreenId = 0;
     }
 
     // The devices' poll; EndTick clears the tables as the tick's last input step.
@@ -51,11 +54,12 @@ protected:
     KeyboardState& Keys() { return *tables->Keyboard(); }
     MouseButtonState& Buttons() { return *tables->Mouse(); }
 
+    win::DebugOutputCapture capture;
     std::unique_ptr<DirectInputClass> devices;
     std::unique_ptr<InputClass> tables;
     bool initialized = false;
     std::string log;
-    int screen = InBattleScreenId;
+    int& screen = CurrentScreenId;
     bool typing = false;
     float brightness = 0.5f;
 };
