@@ -18,6 +18,25 @@ TEST_F(InputDevices, InitializeListsTheDevicesAndOpensThem) {
     EXPECT_EQ(TheInput, tables.get());
 }
 
+TEST_F(InputDevices, AnAttachedJoystickIsOpenedAndMissingDevicesAreNoFailure) {
+    devices.reset();
+    struct Case {
+        bool keyboard, mouse, joystick;
+    } cases[] = {{true, true, true}, {false, false, false}, {false, true, false}};
+    for (const Case& c : cases) {
+        inject::UseFakeDevices(c.keyboard, c.mouse, c.joystick);
+        capture.Clear();
+        DirectInputClass d;
+        EXPECT_TRUE(d.Initialize());
+        EXPECT_EQ(capture.Text().find("(Type: Joystick)") != std::string::npos, c.joystick);
+        inject::PressKey(key::A);
+        inject::PressButton(0);
+        d.Update(kTick);
+        EXPECT_EQ(d.keyState[key::A], c.keyboard ? 0x80 : 0);
+        EXPECT_EQ(d.IsMouseButtonDown(0), c.mouse);
+    }
+}
+
 TEST_F(InputDevices, WithoutTheInputObjectNothingIsRead) {
     DirectInputClass second;  // the first one holds the input object
     capture.Clear();
