@@ -38,7 +38,7 @@ struct InputHooks {
     std::function<void()> selectUnitsInBox;              // stand-in for select_units_in_box + InGamePanel::SelectUnits
     std::function<soldier*(Collideable*)> unitOfModel;   // stand-in for the unit list's current models
     std::function<int(soldier*)> unitSide;               // stand-in for the unit's side
-    std::function<int(soldier*)> unitIndex;
+    std::function<int(soldier*)> unitIndex;              // stand-in for the unit's index
     std::function<void(int)> selectUnit;                 // stand-in for InGamePanel::SelectUnit
     std::function<void()> resetUnitCycling;              // stand-in for the scenario's cycling indices
 };
