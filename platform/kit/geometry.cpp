@@ -174,6 +174,20 @@ bool Geometry::BuildMeshes() {
     return true;
 }
 
+void Geometry::Transform(const Matrix& m) {
+    for (size_t i = 0; i < morph_targets.size(); ++i) {
+        MorphTarget& mt = morph_targets[i];
+        for (V3d& p : mt.positions) p = TransformPoint(m, p);
+        for (V3d& n : mt.normals) {
+            V3d v = TransformVector(m, n);
+            float len = glm::length(v);
+            n = len > 0 ? v / len : n;
+        }
+        CalculateBoundingSphere(static_cast<int>(i));
+    }
+    Changed();
+}
+
 Sphere Geometry::CalculateBoundingSphere(int morph) {
     Sphere s;
     if (morph < 0 || morph >= static_cast<int>(morph_targets.size())) return s;

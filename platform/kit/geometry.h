@@ -188,6 +188,9 @@ public:
     // Groups the triangles by material (in order of first use) into lists,
     // or into strips with kGeometryTriStrip; replaces any mesh set.
     bool BuildMeshes();
+    // Carries every morph target's positions (and normals, renormalised)
+    // through m, refreshes the bounding spheres and marks the change.
+    void Transform(const Matrix& m);
     // Sphere around the positions of a morph target (stored in it too).
     Sphere CalculateBoundingSphere(int morph = 0);
 
