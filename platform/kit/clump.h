@@ -132,6 +132,9 @@ public:
     // Newest first: AddAtomic puts an atomic at the front.
     std::vector<Atomic*> atomics;
     World* world = nullptr;
+    // Frame animations gathered from the frames (the clump's
+    // frame-animation flag is set when this is not empty).
+    std::vector<std::shared_ptr<FrameAnimation>> frame_animations;
     PluginData plugin;
 
     Clump* SetFrame(Frame* f) {

@@ -48,6 +48,11 @@ void MaterialList::Clear() {
     for (Material* m : old) m->Release();
 }
 
+uint16_t NextMeshSetSerial() {
+    static uint16_t serial = 0;
+    return ++serial;
+}
+
 uint32_t MeshSet::TotalIndices() const {
     uint32_t n = 0;
     for (const Mesh& m : meshes) n += static_cast<uint32_t>(m.indices.size());
@@ -151,8 +156,7 @@ bool Geometry::BuildMeshes() {
     auto set = std::make_unique<MeshSet>();
     bool strips = flags & kGeometryTriStrip;
     set->flags = strips ? kMeshSetTriStrip : 0;
-    static uint16_t serial = 0;
-    set->serial = ++serial;
+    set->serial = NextMeshSetSerial();
     for (const Triangle& t : triangles) {
         if (t.v[0] >= num_vertices || t.v[1] >= num_vertices || t.v[2] >= num_vertices) return false;
         uint16_t mat = t.material < materials.Count() ? t.material : kNoMaterial;

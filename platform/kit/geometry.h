@@ -103,6 +103,9 @@ struct Mesh {
 
 constexpr uint32_t kMeshSetTriStrip = 0x1;
 
+// The next value of the 16-bit mesh-set serial counter.
+uint16_t NextMeshSetSerial();
+
 struct MeshSet {
     uint32_t flags = 0;    // kMeshSetTriStrip: the index lists are strips
     uint16_t serial = 0;   // from a 16-bit counter, new for every set

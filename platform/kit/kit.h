@@ -14,6 +14,7 @@
 #include "kit/collision.h"
 #include "kit/error.h"
 #include "kit/frame.h"
+#include "kit/frame_anim.h"
 #include "kit/geometry.h"
 #include "kit/light.h"
 #include "kit/math.h"

@@ -31,26 +31,33 @@ void Around(const std::vector<V3d>& p, int k, V3d& a, V3d& b, V3d& c, V3d& d) {
 }
 }  // namespace
 
+namespace {
+// Catmull-Rom coefficients of segment k at local parameter u, in the form
+// value = c0 + c1 u + c2 u^2 + c3 u^3.
+struct Cubic {
+    V3d c0, c1, c2, c3;
+};
+Cubic SegmentCubic(const std::vector<V3d>& p, int k) {
+    V3d a, b, c, d;
+    Around(p, k, a, b, c, d);
+    return Cubic{b, 0.5f * (-a + c), 0.5f * (2.0f * a - 5.0f * b + 4.0f * c - d), 0.5f * (-a + 3.0f * b - 3.0f * c + d)};
+}
+}  // namespace
+
 V3d Spline::Point(float t) const {
     int k;
     float u;
     Locate(t, k, u);
-    V3d a, b, c, d;
-    Around(points, k, a, b, c, d);
-    float u2 = u * u, u3 = u2 * u;
-    return 0.5f * ((2.0f * b) + (-a + c) * u + (2.0f * a - 5.0f * b + 4.0f * c - d) * u2 +
-                   (-a + 3.0f * b - 3.0f * c + d) * u3);
+    Cubic q = SegmentCubic(points, k);
+    return q.c0 + u * (q.c1 + u * (q.c2 + u * q.c3));
 }
 
 V3d Spline::Tangent(float t) const {
     int k;
     float u;
     Locate(t, k, u);
-    V3d a, b, c, d;
-    Around(points, k, a, b, c, d);
-    float u2 = u * u;
-    V3d du = 0.5f * ((-a + c) + 2.0f * (2.0f * a - 5.0f * b + 4.0f * c - d) * u + 3.0f * (-a + 3.0f * b - 3.0f * c + d) * u2);
-    return du * static_cast<float>(points.size() - 1);
+    Cubic q = SegmentCubic(points, k);
+    return (q.c1 + u * (2.0f * q.c2 + u * 3.0f * q.c3)) * static_cast<float>(points.size() - 1);
 }
 
 Matrix Spline::MatrixAt(float t, V3d up) const {

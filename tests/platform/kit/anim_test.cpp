@@ -5,6 +5,7 @@
 #include "kit/anim.h"
 #include "kit/error.h"
 #include "kit/frame.h"
+#include "platform/kit/near.h"
 
 namespace {
 
@@ -14,11 +15,6 @@ using kit::Keyframe;
 using kit::Quat;
 using kit::V3d;
 
-void ExpectNear(V3d a, V3d b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 Quat AboutY(float degrees) {
     float h = degrees * 0.017453292f / 2;

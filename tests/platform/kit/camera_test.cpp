@@ -4,16 +4,12 @@
 #include "kit/frame.h"
 #include "kit/light.h"
 #include "kit/world.h"
+#include "platform/kit/near.h"
 
 namespace {
 
 using kit::V3d;
 
-void ExpectNear(V3d a, V3d b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 // The battlefield camera's placement: looking along -z with +y up, its
 // frame's right vector is -x; the eye at (10, 5, 0).

@@ -5,16 +5,12 @@
 #include "kit/collision.h"
 #include "kit/skin.h"
 #include "kit/spline.h"
+#include "platform/kit/near.h"
 
 namespace {
 
 using kit::V3d;
 
-void ExpectNear(V3d a, V3d b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 // Bone 0 at the origin, bone 1 its child at x = 2. Vertex 0 sits 1 above
 // bone 1 and is weighted fully on it; vertex 1 is split half and half.
