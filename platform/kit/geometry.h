@@ -162,6 +162,8 @@ public:
     // Coordinate sets a flags word asks for.
     static int TexCoordSetsFromFlags(uint32_t flags);
 
+    // The creation flags' bits 0x7B and 0x0F000000, with 0x04 for one
+    // coordinate set or 0x80 for two or more (the set count is num_tex_sets).
     uint32_t flags = 0;
     int num_vertices = 0;
     int num_triangles = 0;

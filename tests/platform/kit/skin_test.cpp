@@ -118,6 +118,21 @@ TEST(LevelOfDetail, AtomicSwitchesGeometryBySlot) {
     EXPECT_EQ(a->geometry, near_g);
     EXPECT_EQ(g_draws, 2);
 
+    // A record read from a file replaces the first and keeps the drawing.
+    auto record = std::make_unique<kit::LevelOfDetail>();
+    record->scale = 10.0f / 110;
+    near_g->AddRef();
+    record->slots[0] = near_g;
+    a->SetLod(std::move(record));
+    g_depth = 5;
+    a->Render();
+    EXPECT_EQ(g_draws, 3);
+    EXPECT_EQ(a->geometry, near_g);
+    EXPECT_EQ(mid_g->ref_count, 1);  // the old record's references went with it
+    a->SetLod(nullptr);
+    a->Render();
+    EXPECT_EQ(g_draws, 4);
+
     kit::Atomic::Destroy(a);
     kit::Frame::Destroy(f);
     EXPECT_EQ(near_g->ref_count, 1);
