@@ -125,6 +125,20 @@ TEST_F(TextureFiles, MissingTextureIsNull) {
     EXPECT_EQ(kit::ReadTexture("", ""), nullptr);
 }
 
+TEST_F(TextureFiles, NamesStayInsideTheSearchFolders) {
+    auto bmp = Bmp24(1, 1, [](int, int) { return std::array<uint8_t, 3>{1, 2, 3}; });
+    fs::create_directories(dir / "b" / "sky");
+    Write("sky/cloud.bmp", bmp);
+    Write("../outside.bmp", bmp);  // beside the search folders
+    kit::Texture* t = kit::ReadTexture("sky\\cloud", "");
+    ASSERT_NE(t, nullptr);
+    t->Release();
+    EXPECT_EQ(kit::ReadTexture("..\\outside", ""), nullptr);
+    EXPECT_EQ(kit::ReadTexture("sky\\..\\..\\outside", ""), nullptr);
+    std::string absolute = (dir / "outside").string();
+    EXPECT_EQ(kit::ReadTexture(absolute, ""), nullptr);
+}
+
 TEST(BmpReader, PalettedAndTopDown) {
     // 2 x 2, 8 bits, two palette entries, stored top-down (height -2).
     std::vector<uint8_t> b(54 + 8 + 8, 0);
