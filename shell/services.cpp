@@ -1,6 +1,6 @@
 // The shell's seam to the layers it starts: the Windows layer, the window
-// and its device, the kit's camera and world, the net manager, the
-// utility library. Input objects, the window stack, the cursor, the console
+// and its device, the kit's camera and world, the input objects, the net
+// manager, the utility library. The window stack, the cursor, the console
 // and audio are not built yet and do nothing here.
 #include "shell/services.h"
 
@@ -15,6 +15,9 @@
 #include "kit/kit.h"
 #include "network/net_manager.h"
 #include "shell/app.h"
+#include "shell/direct_input.h"
+#include "shell/input_controller.h"
+#include "shell/input_tables.h"
 #include "win/debug.h"
 #include "win/message_box.h"
 #include "win/paths.h"
@@ -103,7 +106,10 @@ void WaitWindowEvent() {
     if (g_window) win::WaitWindowEvent(100);
 }
 
-void WarpCursor(int, int) {}
+void WarpCursor(int x, int y) {
+    input::Rect window = input::GetWindowRect();
+    input::SetCursorPos(window.left + x, window.top + y);
+}
 void ReleaseCursorClip() {}
 
 bool KitInitEngine() {
@@ -121,7 +127,10 @@ bool KitChooseVideoMode(int* width, int* height, bool* exclusive) {
     return true;
 }
 bool KitStart() { return true; }
-bool KitRegisterImageFormats() { return true; }
+bool KitRegisterImageFormats() {
+    kit::ClearImageFormats();
+    return kit::RegisterImageFormat("bmp", kit::ReadBmp) && kit::RegisterImageFormat("png", kit::ReadPng);
+}
 void KitSetResourceArena(int) {}
 void KitStopAndClose() {}
 void ForceKitStartFailureForTest(bool fail) { g_force_kit_failure = fail; }
@@ -197,6 +206,7 @@ bool WorldCreate() {
     g_world = kit::World::Create(box);
     if (!g_world) return false;
     if (g_camera && g_camera->frame) g_world->AddCamera(g_camera);
+    g_world->flags &= ~kit::kWorldPrelit;
     return true;
 }
 
@@ -267,15 +277,23 @@ void FramePresent() {
 
 bool FrameSavePng(const std::string& file) { return g_window && g_window->SaveFrame(file); }
 
-void CreateInputDevices() {}
-void CreateInputTables() {}
+void CreateInputDevices() {
+    // A machine without input devices still starts.
+    (new DirectInputClass)->Initialize(g_window ? g_window->Id() : 0);
+}
+
+void CreateInputTables() { (new InputClass)->Initialize(); }
 void CreateInterfaceController() {}
-void CreateInputController() {}
+void CreateInputController() { new InputControllerClass(TheInput); }
 void CreateMouseCursor() {}
 void ShowFirstScreen() {}
 void DeleteMouseCursor() {}
 void ShutdownInterfaceController() {}
-void DeleteInputObjects() {}
+void DeleteInputObjects() {
+    delete TheDirectInput;
+    delete TheInputController;
+    delete TheInput;
+}
 void DeleteInterfaceController() {}
 
 void UtilInitialize() { QV_Util::Initialize(); }
