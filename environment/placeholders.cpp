@@ -2,14 +2,26 @@
 #include <cstring>
 
 #include "environment/environment.h"
+#include "gfx/device.h"
 
 namespace {
 EnvironmentSettings* g_settings = nullptr;
+gfx::Device* g_device = nullptr;
 }
+
+gfx::Device* EnvironmentDevice() { return g_device; }
+void SetEnvironmentDeviceForTest(gfx::Device* device) { g_device = device; }
 
 EnvironmentSettings::EnvironmentSettings() { std::memset(fogTable, 0, sizeof fogTable); }
 
-void EnvironmentSettings::ApplyFog() {}
+void EnvironmentSettings::ApplyFog() {
+    if (!g_device) return;
+    g_device->SetRenderState(gfx::RenderState::FogEnable, 1);
+    g_device->SetRenderState(gfx::RenderState::FogTableMode, gfx::FogLinear);
+    g_device->SetRenderState(gfx::RenderState::FogColor, gfx::MakeColor(fogRed, fogGreen, fogBlue, 255));
+    g_device->SetRenderStateF(gfx::RenderState::FogStart, fogStart * 1600.0f);
+    g_device->SetRenderStateF(gfx::RenderState::FogEnd, fogEnd * 1600.0f);
+}
 
 bool InitEnvironmentSystem(bool, kit::Camera*, kit::World*) {
     g_settings = new EnvironmentSettings;
