@@ -1,6 +1,8 @@
-// Least battle management the shell needs: no battle ever exists; game data is a default options record.
+// Least battle management the shell needs: no battle ever exists; game data loads the data bases and makes a default options record (no file).
 #include "battle/options.h"
+#include "battle/data_bases.h"
 #include "battle/scenario.h"
+#include "battlefield/data_base.h"
 
 scenario* TheScenario = nullptr;
 uint8_t BattleScene = 0;
@@ -12,12 +14,15 @@ void scenario::update_ai() {}
 void destroy_battle() { BattleScene = 0; }
 
 int init_game_data() {
+    create_data_base_tables();
+    load_data_bases();
     delete TheOptions;
     TheOptions = new QV_AI::AIOptionsC;
     return 1;
 }
 
 void release_game_data() {
+    free_data_base_tables();
     delete TheOptions;
     TheOptions = nullptr;
 }

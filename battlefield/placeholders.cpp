@@ -10,4 +10,3 @@ void VictoryFlagsClass::Update(int) {}
 void DebrisClass::Update() {}
 
 terrain_map* TheTerrainMap = nullptr;
-bool element_is_building_floor(int) { return false; }
