@@ -82,8 +82,8 @@ void StageFromKit(Device& d, const kit::Texture* t) {
     d.SetStageState(0, StageState::MinFilter, minMag);
     d.SetStageState(0, StageState::MagFilter, minMag);
     d.SetStageState(0, StageState::MipFilter, mip);
-    d.SetStageState(0, StageState::AddressU, address(t ? t->address_u : kit::kAddressWrap));
-    d.SetStageState(0, StageState::AddressV, address(t ? t->address_v : kit::kAddressWrap));
+    d.SetStageState(0, StageState::AddressU, address(t ? t->address_u : uint8_t(kit::kAddressWrap)));
+    d.SetStageState(0, StageState::AddressV, address(t ? t->address_v : uint8_t(kit::kAddressWrap)));
 }
 
 // Triangle lists of a geometry, one per material, from its meshes when it
