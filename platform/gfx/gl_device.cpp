@@ -440,16 +440,25 @@ void GlDevice::DrawIndexedPrimitiveVB(Primitive type, VertexBuffer& buffer, int 
              indexCount);
 }
 
-void GlDevice::ReadFrame(std::vector<uint8_t>& rgba) {
-    int w = TargetWidth(), h = TargetHeight();
+void GlDevice::ReadPixels(GLuint framebuffer, GLenum buffer, int w, int h, std::vector<uint8_t>& rgba) {
     std::vector<uint8_t> raw(size_t(w) * h * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glReadBuffer(buffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     rgba.resize(raw.size());
     size_t row = size_t(w) * 4;
     for (int y = 0; y < h; ++y)
         std::memcpy(&rgba[size_t(y) * row], &raw[size_t(h - 1 - y) * row], row);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+}
+
+void GlDevice::ReadFrame(std::vector<uint8_t>& rgba) {
+    ReadPixels(frame_, GL_COLOR_ATTACHMENT0, TargetWidth(), TargetHeight(), rgba);
+}
+
+void GlDevice::ReadScreen(int width, int height, std::vector<uint8_t>& rgba) {
+    ReadPixels(0, GL_BACK, width, height, rgba);
 }
 
 void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {

@@ -64,8 +64,17 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
         flags |= exactMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
         w->fullScreen_ = true;
     }
+    // Without the mode the window takes the desktop's size itself, so that
+    // it covers the screen with or without a window manager to stretch it.
+    int width = options.width, height = options.height;
+    SDL_DisplayMode desktop{};
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP &&
+        SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        width = desktop.w;
+        height = desktop.h;
+    }
     impl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+                                   SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!impl.window) return Fail(error, "SDL window"), nullptr;
     if (exactMode) SDL_SetWindowDisplayMode(impl.window, &mode);
     impl.context = SDL_GL_CreateContext(impl.window);
@@ -97,6 +106,12 @@ void Window::Present() {
     SDL_GL_GetDrawableSize(impl_->window, &w, &h);
     impl_->device->BlitToScreen(w, h);
     SDL_GL_SwapWindow(impl_->window);
+}
+
+void Window::ReadPresented(std::vector<uint8_t>& rgba, int& width, int& height) {
+    SDL_GL_GetDrawableSize(impl_->window, &width, &height);
+    impl_->device->BlitToScreen(width, height);
+    impl_->device->ReadScreen(width, height, rgba);
 }
 
 void Window::ReadFrame(std::vector<uint8_t>& rgba) { impl_->device->ReadFrame(rgba); }
