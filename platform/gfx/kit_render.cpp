@@ -67,13 +67,18 @@ void FillLevel(Texture& t, int level, const std::vector<uint8_t>& rgba) {
     t.Unlock(level);
 }
 
+void FiltersFromKit(uint8_t f, uint32_t& minMag, uint32_t& mip) {
+    minMag = f == kit::kFilterLinear || f == kit::kFilterLinearMipNearest || f == kit::kFilterLinearMipLinear
+                 ? FilterLinear
+                 : FilterPoint;
+    mip = f == kit::kFilterMipNearest || f == kit::kFilterLinearMipNearest ? FilterPoint
+          : f == kit::kFilterMipLinear || f == kit::kFilterLinearMipLinear  ? FilterLinear
+                                                                              : FilterNone;
+}
+
 void StageFromKit(Device& d, const kit::Texture* t) {
-    uint32_t minMag = FilterPoint, mip = FilterNone;
-    uint8_t f = t ? t->filter : uint8_t(kit::kFilterLinear);
-    if (f == kit::kFilterLinear || f == kit::kFilterLinearMipNearest || f == kit::kFilterLinearMipLinear)
-        minMag = FilterLinear;
-    if (f == kit::kFilterMipNearest || f == kit::kFilterLinearMipNearest) mip = FilterPoint;
-    if (f == kit::kFilterMipLinear || f == kit::kFilterLinearMipLinear) mip = FilterLinear;
+    uint32_t minMag, mip;
+    FiltersFromKit(t ? t->filter : uint8_t(kit::kFilterLinear), minMag, mip);
     auto address = [](uint8_t a) -> uint32_t {
         return a == kit::kAddressMirror ? AddressMirror
                : a == kit::kAddressClamp || a == kit::kAddressBorder ? AddressClamp
@@ -127,6 +132,71 @@ std::vector<MeshList> ListMeshes(const kit::Geometry& g) {
 }
 
 }  // namespace
+
+namespace {
+
+struct KitStateMap {
+    KitState kit;
+    RenderState device;
+};
+const KitStateMap DirectStates[] = {
+    {KitState::ZTestEnable, RenderState::ZEnable},     {KitState::ZWriteEnable, RenderState::ZWriteEnable},
+    {KitState::SrcBlend, RenderState::SrcBlend},       {KitState::DestBlend, RenderState::DestBlend},
+    {KitState::VertexAlphaEnable, RenderState::AlphaBlendEnable},
+    {KitState::FogEnable, RenderState::FogEnable},     {KitState::FogColor, RenderState::FogColor},
+    {KitState::ShadeMode, RenderState::ShadeMode},
+};
+
+}  // namespace
+
+bool SetKitRenderState(Device& d, KitState state, uint32_t value) {
+    for (const KitStateMap& m : DirectStates)
+        if (m.kit == state) {
+            if (state == KitState::ShadeMode && value != ShadeFlat && value != ShadeGouraud) return false;
+            d.SetRenderState(m.device, value);
+            return true;
+        }
+    switch (state) {
+        case KitState::FogType:
+            if (value != 1) return false;
+            d.SetRenderState(RenderState::FogTableMode, FogLinear);
+            return true;
+        case KitState::CullMode:
+            if (value < 1 || value > 3) return false;
+            d.SetRenderState(RenderState::CullMode, value == 1 ? CullNone : value == 2 ? CullCCW : CullCW);
+            return true;
+        case KitState::TextureFilter: {
+            if (value > kit::kFilterLinearMipLinear) return false;
+            uint32_t minMag, mip;
+            FiltersFromKit(uint8_t(value), minMag, mip);
+            d.SetStageState(0, StageState::MinFilter, minMag);
+            d.SetStageState(0, StageState::MagFilter, minMag);
+            d.SetStageState(0, StageState::MipFilter, mip);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+uint32_t GetKitRenderState(const Device& d, KitState state) {
+    for (const KitStateMap& m : DirectStates)
+        if (m.kit == state) return d.GetRenderState(m.device);
+    switch (state) {
+        case KitState::FogType: return d.GetRenderState(RenderState::FogTableMode) == FogLinear ? 1 : 0;
+        case KitState::CullMode: {
+            uint32_t c = d.GetRenderState(RenderState::CullMode);
+            return c == CullNone ? 1 : c == CullCCW ? 2 : 3;
+        }
+        case KitState::TextureFilter: {
+            bool linear = d.GetStageState(0, StageState::MinFilter) == FilterLinear;
+            uint32_t mip = d.GetStageState(0, StageState::MipFilter);
+            if (mip == FilterPoint) return linear ? kit::kFilterLinearMipNearest : kit::kFilterMipNearest;
+            if (mip == FilterLinear) return linear ? kit::kFilterLinearMipLinear : kit::kFilterMipLinear;
+            return linear ? kit::kFilterLinear : kit::kFilterNearest;
+        }
+        default: return 0;
+    }
+}
 
 KitRenderer::KitRenderer(Device& device) : device_(device) {
     g_current = this;

@@ -21,6 +21,20 @@
 
 namespace gfx {
 
+// The kit's own render states, which share the device's state: the kit's
+// z-write is the device's ZWRITEENABLE, and so on. Values: enables 0 or 1;
+// blends the device's Blend values; TextureFilter a kit::TextureFilter
+// (stage 0); ShadeMode 1 flat, 2 Gouraud; FogType 1 linear; CullMode 1
+// none, 2 back faces (clockwise on the screen is front), 3 front faces.
+enum class KitState : uint32_t {
+    ZTestEnable = 6, ShadeMode = 7, ZWriteEnable = 8, TextureFilter = 9, SrcBlend = 10,
+    DestBlend = 11, VertexAlphaEnable = 12, FogEnable = 14, FogColor = 15, FogType = 16,
+    CullMode = 20
+};
+// False for a state or value the kit does not have.
+bool SetKitRenderState(Device& device, KitState state, uint32_t value);
+uint32_t GetKitRenderState(const Device& device, KitState state);
+
 class KitRenderer {
 public:
     explicit KitRenderer(Device& device);

@@ -169,3 +169,38 @@ TEST(KitRenderTest, TexturesUploadInTheFormatTheirAlphaNeeds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitRenderStateTest, KitStatesAreTheDeviceStates) {
+    gfx::RecordingDevice d;
+    using gfx::KitState;
+    struct Case {
+        KitState state;
+        uint32_t value;
+        gfx::RenderState device;
+        uint32_t deviceValue;
+    } cases[] = {
+        {KitState::ZWriteEnable, 0, gfx::RenderState::ZWriteEnable, 0},
+        {KitState::ZTestEnable, 0, gfx::RenderState::ZEnable, 0},
+        {KitState::VertexAlphaEnable, 1, gfx::RenderState::AlphaBlendEnable, 1},
+        {KitState::DestBlend, gfx::BlendOne, gfx::RenderState::DestBlend, gfx::BlendOne},
+        {KitState::FogType, 1, gfx::RenderState::FogTableMode, gfx::FogLinear},
+        {KitState::CullMode, 1, gfx::RenderState::CullMode, gfx::CullNone},
+        {KitState::CullMode, 2, gfx::RenderState::CullMode, gfx::CullCCW},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(gfx::SetKitRenderState(d, c.state, c.value)) << int(c.state);
+        EXPECT_EQ(d.GetRenderState(c.device), c.deviceValue) << int(c.state);
+        EXPECT_EQ(gfx::GetKitRenderState(d, c.state), c.value) << int(c.state);
+    }
+    ASSERT_TRUE(gfx::SetKitRenderState(d, KitState::TextureFilter, kit::kFilterLinearMipNearest));
+    EXPECT_EQ(d.GetStageState(0, gfx::StageState::MagFilter), uint32_t(gfx::FilterLinear));
+    EXPECT_EQ(d.GetStageState(0, gfx::StageState::MipFilter), uint32_t(gfx::FilterPoint));
+    EXPECT_EQ(gfx::GetKitRenderState(d, KitState::TextureFilter), uint32_t(kit::kFilterLinearMipNearest));
+    EXPECT_FALSE(gfx::SetKitRenderState(d, KitState::FogType, 2));
+    EXPECT_FALSE(gfx::SetKitRenderState(d, KitState::CullMode, 4));
+    EXPECT_FALSE(gfx::SetKitRenderState(d, KitState(99), 1));
+}
+
+}  // namespace
