@@ -373,6 +373,12 @@ void Device::ForgetTexture(Texture* texture) {
         if (t == texture) t = nullptr;
 }
 
+int Device::TextureLevels(int width, int height, int levels) {
+    if (width < 1 || height < 1 || width > MaxTextureSize || height > MaxTextureSize || levels < 0)
+        return -1;
+    return levels == 0 ? 32 : levels;  // the chain stops at 1 x 1 by itself
+}
+
 const std::vector<PixelFormat>& Device::TextureFormats() const {
     static const std::vector<PixelFormat> formats = {PixelFormat::R5G6B5, PixelFormat::A1R5G5B5,
                                                      PixelFormat::A4R4G4B4};

@@ -300,6 +300,11 @@ public:
 
     // The 16-bit texture formats the device offers, in a fixed order.
     const std::vector<PixelFormat>& TextureFormats() const;
+    // The largest texture side CreateTexture takes.
+    static constexpr int MaxTextureSize = 4096;
+    // Managed textures are the driver's business here; kept so callers can
+    // ask (recorded by the recording device).
+    virtual void EvictManagedTextures() {}
     // levels 0 = the whole chain down to 1 x 1. Null for a bad size.
     virtual std::unique_ptr<Texture> CreateTexture(int width, int height, PixelFormat format,
                                                    int levels = 1, uint32_t flags = 0) = 0;
@@ -330,6 +335,9 @@ public:
     virtual void ForgetTexture(Texture* texture);
 
 protected:
+    // The level count to make for a texture request (0 asks for the whole
+    // chain); -1 when the request is refused.
+    static int TextureLevels(int width, int height, int levels);
     DeviceState state_;
 
 private:

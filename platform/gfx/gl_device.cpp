@@ -198,8 +198,8 @@ bool GlDevice::BuildPrograms() {
 
 std::unique_ptr<Texture> GlDevice::CreateTexture(int width, int height, PixelFormat format,
                                                  int levels, uint32_t flags) {
-    if (width < 1 || height < 1 || width > 4096 || height > 4096 || levels < 0) return nullptr;
-    if (levels == 0) levels = 32;
+    levels = TextureLevels(width, height, levels);
+    if (levels < 0) return nullptr;
     return std::make_unique<GlTexture>(this, width, height, format, levels, flags);
 }
 
