@@ -422,8 +422,11 @@ void KitRenderer::DrawAtomic(kit::Atomic& atomic) {
         if (!(h->flags & kit::kHierarchyLocalSpace)) world = Matrix();
     }
 
-    bool lit = (g->flags & kit::kGeometryLight) && hasNormals;
-    bool prelit = int(g->prelit.size()) >= n;
+    // The world says whether prelit colours and lighting are used at all.
+    const kit::World* w = atomic.clump ? atomic.clump->world : nullptr;
+    uint32_t worldFlags = w ? w->flags : kit::kWorldPrelit | kit::kWorldLight;
+    bool lit = (g->flags & kit::kGeometryLight) && (worldFlags & kit::kWorldLight) && hasNormals;
+    bool prelit = (worldFlags & kit::kWorldPrelit) && int(g->prelit.size()) >= n;
     bool textured = g->num_tex_sets > 0 && int(g->tex_coords[0].size()) >= n;
     bool modulate = g->flags & kit::kGeometryModulateMaterialColor;
     Device& d = device_;

@@ -11,6 +11,11 @@
 // when the texture was read with mipmapping on) and freed when the kit
 // releases them.
 //
+// An atomic is lit when its geometry asks for lighting and its world has
+// lighting on; unlit, its vertices take the prelit colours (when the world
+// uses them; times the material colour when the geometry says so) or the
+// material colour.
+//
 // Atomics draw without face culling: the kit's models carry no winding
 // convention we could rely on, and the depth test hides back faces.
 #include <memory>

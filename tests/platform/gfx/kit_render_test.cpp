@@ -204,3 +204,35 @@ TEST(KitRenderStateTest, KitStatesAreTheDeviceStates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitRenderTest, UnlitAtomicsTakePrelitColoursWhenTheWorldUsesThem) {
+    gfx_test::KitScene scene;
+    kit::Geometry* g = scene.clump->atomics.front()->geometry;
+    g->flags &= ~kit::kGeometryLight;
+    g->prelit.assign(size_t(g->num_vertices), kit::Rgba{10, 20, 30, 255});
+    struct Case {
+        uint32_t geometryFlags, worldFlags;
+        gfx::Color want;
+    } cases[] = {
+        {0, kit::kWorldPrelit | kit::kWorldLight, gfx::MakeColor(10, 20, 30)},
+        {kit::kGeometryModulateMaterialColor, kit::kWorldPrelit, gfx::MakeColor(10, 5, 3)},
+        {0, kit::kWorldLight, gfx::MakeColor(255, 64, 32)},  // the material colour
+    };
+    for (const Case& c : cases) {
+        g->flags = (g->flags & ~kit::kGeometryModulateMaterialColor) | c.geometryFlags;
+        scene.world->flags = c.worldFlags;
+        Drawn d;
+        d.Render(scene);
+        ASSERT_EQ(d.device.Draws().size(), 1u);
+        const gfx::RecordedDraw& draw = d.device.Draws()[0];
+        EXPECT_EQ(draw.fvf, gfx::FvfColouredTextured);
+        EXPECT_EQ(draw.state.render[size_t(gfx::RenderState::Lighting)], 0u);
+        gfx::ColouredTexturedVertex v;
+        std::memcpy(&v, draw.vertices.data(), sizeof v);
+        EXPECT_EQ(v.diffuse, c.want) << c.worldFlags;
+    }
+}
+
+}  // namespace
