@@ -65,10 +65,11 @@ enum Shade : uint32_t { ShadeFlat = 1, ShadeGouraud };
 uint32_t FloatBits(float f);
 float BitsFloat(uint32_t bits);
 
-// Texture stage states of stages 0 and 1.
+// Texture stage states of stages 0 and 1. Address sets AddressU and
+// AddressV together and reads back AddressU.
 enum class StageState {
     ColorOp, ColorArg1, ColorArg2, AlphaOp, AlphaArg1, AlphaArg2, MinFilter, MagFilter,
-    MipFilter, AddressU, AddressV, TexCoordIndex, Count
+    MipFilter, AddressU, AddressV, TexCoordIndex, Address, Count
 };
 enum TextureOp : uint32_t {
     OpDisable = 1, OpSelectArg1, OpSelectArg2, OpModulate, OpModulate2x, OpModulate4x, OpAdd,

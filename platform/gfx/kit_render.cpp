@@ -435,8 +435,8 @@ void KitRenderer::DrawAtomic(kit::Atomic& atomic) {
     uint32_t saved[5] = {d.GetRenderState(RenderState::Lighting), d.GetRenderState(RenderState::CullMode),
                          d.GetRenderState(RenderState::AlphaBlendEnable),
                          d.GetRenderState(RenderState::SrcBlend), d.GetRenderState(RenderState::DestBlend)};
-    uint32_t savedStage[size_t(StageState::Count)];
-    for (size_t i = 0; i < size_t(StageState::Count); ++i) savedStage[i] = d.GetStageState(0, StageState(i));
+    uint32_t savedStage[size_t(StageState::Address)];
+    for (size_t i = 0; i < size_t(StageState::Address); ++i) savedStage[i] = d.GetStageState(0, StageState(i));
     Texture* savedTexture = d.GetTexture(0);
     Matrix savedWorld = d.GetTransform(Transform::World);
 
@@ -507,7 +507,7 @@ void KitRenderer::DrawAtomic(kit::Atomic& atomic) {
     d.SetRenderState(RenderState::AlphaBlendEnable, saved[2]);
     d.SetRenderState(RenderState::SrcBlend, saved[3]);
     d.SetRenderState(RenderState::DestBlend, saved[4]);
-    for (size_t i = 0; i < size_t(StageState::Count); ++i)
+    for (size_t i = 0; i < size_t(StageState::Address); ++i)
         if (d.GetStageState(0, StageState(i)) != savedStage[i]) d.SetStageState(0, StageState(i), savedStage[i]);
     d.SetTexture(0, savedTexture);
     d.SetTransform(Transform::World, savedWorld);

@@ -18,7 +18,7 @@ const char* RenderStateName(RenderState state) {
 const char* StageStateName(StageState state) {
     static const char* const names[] = {
         "ColorOp", "ColorArg1", "ColorArg2", "AlphaOp", "AlphaArg1", "AlphaArg2",
-        "MinFilter", "MagFilter", "MipFilter", "AddressU", "AddressV", "TexCoordIndex"};
+        "MinFilter", "MagFilter", "MipFilter", "AddressU", "AddressV", "TexCoordIndex", "Address"};
     return state < StageState::Count ? names[size_t(state)] : "?";
 }
 

@@ -39,7 +39,7 @@ protected:
         for (size_t i = 0; i < size_t(RenderState::Count); ++i)
             d.SetRenderState(RenderState(i), defaults.render[i]);
         for (int s = 0; s < StageCount; ++s) {
-            for (size_t i = 0; i < size_t(StageState::Count); ++i)
+            for (size_t i = 0; i < size_t(StageState::Address); ++i)
                 d.SetStageState(s, StageState(i), defaults.stage[s][i]);
             d.SetTexture(s, nullptr);
         }
