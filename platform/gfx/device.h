@@ -182,7 +182,9 @@ public:
     // Texel (x, y) of a level as 0xAARRGGBB (alpha 255 without alpha bits).
     Color ReadTexel(int level, int x, int y) const;
 
+    // The device goes first: the texture stays readable but draws nowhere.
     void Detach() { owner_ = nullptr; }
+    bool Attached() const { return owner_ != nullptr; }
 
 protected:
     virtual void Upload(int /*level*/) {}

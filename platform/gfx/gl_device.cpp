@@ -73,11 +73,15 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, Levels() - 1);
         for (int i = 0; i < Levels(); ++i) Upload(i);
     }
-    ~GlTexture() override { glDeleteTextures(1, &id_); }
+    // Without its device the GL context is gone with it.
+    ~GlTexture() override {
+        if (Attached()) glDeleteTextures(1, &id_);
+    }
     GLuint Id() const { return id_; }
 
 protected:
     void Upload(int level) override {
+        if (!Attached()) return;
         GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;
         UploadFormat(Format(), format, type);
         glBindTexture(GL_TEXTURE_2D, id_);

@@ -51,3 +51,23 @@ TEST(WindowDisplayTest, FullScreenScalesTheFrameToFitThroughTheGammaRamp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowDisplayTest, TexturesMayOutliveTheWindow) {
+    gfx::WindowOptions options;
+    options.fullScreen = false;
+    options.hidden = true;
+    auto window = gfx::Window::Open(options);
+    ASSERT_TRUE(window);
+    auto texture = window->GetDevice().CreateTexture(4, 4, gfx::PixelFormat::R5G6B5, 1, 0);
+    ASSERT_TRUE(texture);
+    window.reset();
+    EXPECT_FALSE(texture->Attached());
+    gfx::LockedRect r = texture->Lock(0);
+    ASSERT_NE(r.bits, nullptr);
+    texture->Unlock(0);
+    texture.reset();
+}
+
+}  // namespace
