@@ -175,7 +175,7 @@ public:
     PixelFormat Format() const { return format_; }
     uint32_t Flags() const { return flags_; }
 
-    // Null for a level that does not exist or one already locked.
+    // Null bits for a level that does not exist or one already locked.
     LockedRect Lock(int level = 0);
     void Unlock(int level = 0);
     const std::vector<uint8_t>& Texels(int level = 0) const { return levels_[level].texels; }
