@@ -41,8 +41,12 @@ TEST(WindowDisplayTest, FullScreenScalesTheFrameToFitThroughTheGammaRamp) {
     EXPECT_NEAR(mid[2], 40, 1);
     EXPECT_NEAR(at(x0 + 1, y0 + 1)[1], 100, 1);
     EXPECT_NEAR(at(x0 + fw - 2, y0 + fh - 2)[1], 100, 1);
-    if (y0 > 0) EXPECT_EQ(at(w / 2, y0 - 1)[1], 0) << "bar above the frame";
-    if (x0 > 0) EXPECT_EQ(at(x0 - 1, h / 2)[1], 0) << "bar left of the frame";
+    if (y0 > 0) {
+        EXPECT_EQ(at(w / 2, y0 - 1)[1], 0) << "bar above the frame";
+    }
+    if (x0 > 0) {
+        EXPECT_EQ(at(x0 - 1, h / 2)[1], 0) << "bar left of the frame";
+    }
     // The frame itself is untouched by the ramp.
     std::vector<uint8_t> frame;
     window->ReadFrame(frame);
