@@ -5,7 +5,8 @@
 // the lighting hooks that bracket direct drawing.
 #include <cstdint>
 
-namespace gfx { class Device; }
+#include "environment/env_device.h"
+
 namespace kit { class Camera; class World; }
 
 class EnvironmentSettings {
@@ -48,9 +49,6 @@ void GetEnvironmentObjects(EnvironmentObjects* table);
 void SetEnvironmentCamera(float x, float y, float z);
 void EnvApplyLights();
 void EnvRestoreLights();
-// The device the library and direct drawing use; null before start-up.
-gfx::Device* EnvironmentDevice();
-void SetEnvironmentDeviceForTest(gfx::Device* device);
 
 // Texture folders for the kit's image search (full or low resolution).
 void ApplyTextureSearchPaths();

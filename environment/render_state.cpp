@@ -3,6 +3,7 @@
 #include "environment/environment.h"
 #include "environment/render_list.h"
 #include "gfx/device.h"
+#include "gfx/kit_render.h"
 
 namespace {
 
@@ -74,7 +75,12 @@ void EndRenderListState() {
     d->SetTransform(gfx::Transform::World, g_saved.world);
 }
 
-void SetDeviceTexture(kit::Texture*) {}
+void SetDeviceTexture(kit::Texture* texture) {
+    gfx::Device* d = EnvironmentDevice();
+    if (!d) return;
+    gfx::KitRenderer* kitDrawing = gfx::KitRenderer::Current();
+    d->SetTexture(0, texture && kitDrawing ? kitDrawing->DeviceTexture(texture) : nullptr);
+}
 
 void SetWhiteMaterial() {
     gfx::Device* d = EnvironmentDevice();

@@ -10,8 +10,10 @@
 
 #include "battlefield/mini_data.h"
 #include "core/random.h"
+#include "core/texture.h"
 #include "core/util_library.h"
 #include "gfx/gfx.h"
+#include "gfx/kit_render.h"
 #include "kit/kit.h"
 #include "network/net_manager.h"
 #include "shell/app.h"
@@ -29,6 +31,7 @@ namespace {
 
 bool g_force_kit_failure = false;
 std::unique_ptr<gfx::Window> g_window;
+std::unique_ptr<gfx::KitRenderer> g_renderer;
 std::unique_ptr<gfx::CharSet> g_charset;
 kit::Camera* g_camera = nullptr;
 kit::Frame* g_camera_frame = nullptr;
@@ -119,7 +122,11 @@ bool KitInitEngine() {
     return true;
 }
 bool KitAttachPlugins() { return true; }
-bool KitOpen() { return g_window != nullptr; }
+bool KitOpen() {
+    if (!g_window) return false;
+    g_renderer = std::make_unique<gfx::KitRenderer>(g_window->GetDevice());
+    return true;
+}
 bool KitChooseVideoMode(int* width, int* height, bool* exclusive) {
     *width = g_window->Width();
     *height = g_window->Height();
@@ -132,7 +139,7 @@ bool KitRegisterImageFormats() {
     return kit::RegisterImageFormat("bmp", kit::ReadBmp) && kit::RegisterImageFormat("png", kit::ReadPng);
 }
 void KitSetResourceArena(int) {}
-void KitStopAndClose() {}
+void KitStopAndClose() { g_renderer.reset(); }
 void ForceKitStartFailureForTest(bool fail) { g_force_kit_failure = fail; }
 
 bool CameraCreate(int width, int height) {
@@ -230,34 +237,26 @@ bool CharsetCreate() {
 void CharsetDestroy() { g_charset.reset(); }
 
 bool FrameClear(int red, int green, int blue) {
-    gfx::Device* device = Device();
-    if (!device || !g_camera) return false;
-    device->Clear(gfx::ClearTarget | gfx::ClearZBuffer, gfx::MakeColor(red, green, blue, 255), 1.0f);
-    return true;
+    if (!g_renderer || !g_camera) return false;
+    return g_renderer->CameraClear(*g_camera, gfx::MakeColor(red, green, blue, 255),
+                                   gfx::ClearTarget | gfx::ClearZBuffer);
 }
 
-bool FrameBeginUpdate() {
-    gfx::Device* device = Device();
-    if (!device || !g_camera) return false;
-    device->BeginScene();
-    return true;
-}
+bool FrameBeginUpdate() { return g_renderer && g_camera && g_renderer->BeginUpdate(*g_camera); }
 
+// Linear fog in the fog colour from the camera's fog distance; the kit's
+// fog table is not needed for linear fog here.
 void FrameSetFog(const uint8_t*, int red, int green, int blue) {
-    gfx::Device* device = Device();
-    if (!device || !g_camera) return;
-    device->SetRenderState(gfx::RenderState::FogEnable, 1);
-    device->SetRenderState(gfx::RenderState::FogTableMode, gfx::FogLinear);
-    device->SetRenderState(gfx::RenderState::FogColor, gfx::MakeColor(red, green, blue, 255));
-    device->SetRenderStateF(gfx::RenderState::FogStart, g_camera->fog_distance);
-    device->SetRenderStateF(gfx::RenderState::FogEnd, g_camera->far_clip);
+    if (g_renderer) g_renderer->SetFog(true, gfx::MakeColor(red, green, blue, 255));
 }
 
 void FrameEnableDepthTest() {
-    if (gfx::Device* device = Device()) device->SetRenderState(gfx::RenderState::ZEnable, 1);
+    if (g_renderer) gfx::SetKitRenderState(g_renderer->GetDevice(), gfx::KitState::ZTestEnable, 1);
 }
 
-void FrameRenderWorld() {}
+void FrameRenderWorld() {
+    if (g_renderer && g_world) g_renderer->RenderWorld(*g_world);
+}
 void FrameDrawConsole() {}
 
 void FramePrintTopLine(const std::string& text) {
@@ -268,7 +267,7 @@ void FramePrintTopLine(const std::string& text) {
 }
 
 void FrameEndUpdate() {
-    if (gfx::Device* device = Device()) device->EndScene();
+    if (g_renderer) g_renderer->EndUpdate();
 }
 
 void FramePresent() {
@@ -276,6 +275,14 @@ void FramePresent() {
 }
 
 bool FrameSavePng(const std::string& file) { return g_window && g_window->SaveFrame(file); }
+
+void UseFrameForTest(gfx::Device* device, kit::Camera* camera, kit::World* world) {
+    g_renderer.reset();
+    if (device) g_renderer = std::make_unique<gfx::KitRenderer>(*device);
+    g_camera = device ? camera : nullptr;
+    g_camera_frame = g_camera ? g_camera->frame : nullptr;
+    g_world = device ? world : nullptr;
+}
 
 void CreateInputDevices() {
     // A machine without input devices still starts.
@@ -304,7 +311,7 @@ void LoadTreeAndGroundData() { load_tree_and_ground_data(); }
 bool TreeAlphaSortOn() { return TreeAlphaSort != 0; }
 void SeedKitRandom(uint32_t seed) { SeedKitRand(seed); }
 void SeedCrtRandom(uint32_t seed) { SeedCrtRand(seed); }
-void EvictManagedTextures() {}
+void EvictManagedTextures() { QV_Util::Texture::EvictManagedTextures(); }
 
 int MillisecondsPerTurn() { return TheNetManager ? TheNetManager->GetMsPerTurn() : 67; }
 bool NetStalled() { return TheNetManager && TheNetManager->IsStalled(); }

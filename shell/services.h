@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+namespace gfx { class Device; }
 namespace kit { class Camera; class World; }
 
 namespace shell_services {
@@ -76,6 +77,9 @@ void FramePrintTopLine(const std::string& text);
 void FrameEndUpdate();
 void FramePresent();
 bool FrameSavePng(const std::string& file);
+// Tests draw frames through their own device, camera and world (kept by
+// the test); a null device ends that.
+void UseFrameForTest(gfx::Device* device, kit::Camera* camera, kit::World* world);
 
 // Input devices and tables, the window stack and the cursor.
 void CreateInputDevices();

@@ -41,7 +41,7 @@ private:
 
 TEST(RenderListState, PassesSetTheFixedStateAndRestoreTheDevice) {
     gfx::RecordingDevice device;
-    SetEnvironmentDeviceForTest(&device);
+    SetEnvironmentDevice(&device);
     device.SetRenderState(RenderState::ZEnable, 0);
     device.SetRenderState(RenderState::AlphaBlendEnable, 1);
     device.SetRenderState(RenderState::SrcBlend, gfx::BlendOne);
@@ -64,7 +64,7 @@ TEST(RenderListState, PassesSetTheFixedStateAndRestoreTheDevice) {
     for (StageState s : {StageState::ColorOp, StageState::MagFilter, StageState::AlphaOp})
         EXPECT_EQ(after.stage[0][size_t(s)], before.stage[0][size_t(s)]) << int(s);
     EXPECT_EQ(after.transform[size_t(gfx::Transform::World)], world);
-    SetEnvironmentDeviceForTest(nullptr);
+    SetEnvironmentDevice(nullptr);
 }
 
 }  // namespace

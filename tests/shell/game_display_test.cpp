@@ -15,6 +15,7 @@ namespace {
 struct GameRun {
     int status = -1;
     std::vector<std::string> trace;  // the lines after "trace: "
+    std::string output;               // everything else it printed
 };
 
 // Runs the installed game with the given switches and keeps its trace.
@@ -28,6 +29,7 @@ GameRun RunGame(const std::string& switches) {
     while (std::fgets(line, sizeof line, out)) {
         std::string text(line);
         if (text.rfind("trace: ", 0) == 0) run.trace.push_back(text.substr(7, text.find('\n') - 7));
+        else run.output += text;
     }
     int status = pclose(out);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -63,9 +65,9 @@ std::vector<std::string> ExpectedTrace(int ticks) {
 
 TEST(Game, TracesStartUpThirtyTicksAndShutdownAndExitsZero) {
     GameRun run = RunGame("QOVA_TRACE=1 QOVA_QUIT_AFTER_TICKS=30");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 0) << run.output;
     std::vector<std::string> want = ExpectedTrace(30);
-    ASSERT_EQ(run.trace.size(), want.size());
+    ASSERT_EQ(run.trace.size(), want.size()) << run.output;
     for (size_t i = 0; i < want.size(); ++i) {
         // Steps are named after their number; ticks and frames exactly.
         bool step = want[i].rfind("start", 0) == 0 || want[i].rfind("shutdown", 0) == 0;
@@ -78,7 +80,7 @@ TEST(Game, ScreenShotShowsTheFogColourWhereNothingIsDrawn) {
     std::string file = ::testing::TempDir() + "qova_shot.png";
     std::remove(file.c_str());
     GameRun run = RunGame("QOVA_QUIT_AFTER_TICKS=3 QOVA_SCREENSHOT=2:" + file);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 0) << run.output;
     int width = 0, height = 0;
     std::vector<uint8_t> shot = ReadPng(file, &width, &height);
     ASSERT_EQ(width, 1024);
