@@ -1,0 +1,19 @@
+#pragma once
+// The game options record and the game data the shell starts and stops.
+#include <cstdint>
+
+namespace QV_AI {
+class AIOptionsC {
+public:
+    uint8_t update_while_paused = 1;  // camera keeps moving while paused
+};
+}  // namespace QV_AI
+
+// Null until start-up creates the options record.
+extern QV_AI::AIOptionsC* TheOptions;
+
+// Empty data-base tables, every data base loaded, then the options record
+// created and read from "options.sav".
+int init_game_data();
+// Data bases freed, options saved to "options.sav" and released.
+void release_game_data();

@@ -1,0 +1,13 @@
+// Least battlefield logic the shell needs: no sector map, no buildings, flags or debris.
+#include "battlefield/battlefield.h"
+
+sector_map* TheSectorMap = nullptr;
+
+void sector_map::decay() {}
+void UpdateBuildingVisibility() {}
+void CleanupAllBuildings() {}
+void VictoryFlagsClass::Update(int) {}
+void DebrisClass::Update() {}
+
+terrain_map* TheTerrainMap = nullptr;
+bool element_is_building_floor(int) { return false; }

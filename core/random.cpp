@@ -1,0 +1,38 @@
+// Counted random draws over the C-runtime-style and the kit generators.
+#include "core/random.h"
+
+#include "kit/random.h"
+
+uint64_t RandDrawCount = 0;
+uint64_t KitRandomDrawCount = 0;
+
+namespace {
+uint32_t g_crtState = 1;
+}
+
+void CrtSrand(uint32_t seed) { g_crtState = seed; }
+
+int CrtRand() {
+    g_crtState = g_crtState * 214013u + 2531011u;
+    return static_cast<int>((g_crtState >> 16) & 0x7fff);
+}
+
+int DrawCrtRand() {
+    ++RandDrawCount;
+    return CrtRand();
+}
+
+uint32_t DrawKitRand() {
+    ++KitRandomDrawCount;
+    return kit::Random();
+}
+
+void SeedCrtRand(uint32_t seed) {
+    CrtSrand(seed);
+    RandDrawCount = 0;
+}
+
+void SeedKitRand(uint32_t seed) {
+    kit::RandomSeed(seed);
+    KitRandomDrawCount = 0;
+}

@@ -1,0 +1,483 @@
+// The device's state, state blocks, textures in memory and sphere
+// visibility: everything that needs no GPU.
+#include "gfx/device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gfx {
+
+bool Matrix::operator==(const Matrix& o) const { return std::memcmp(m, o.m, sizeof m) == 0; }
+
+Matrix operator*(const Matrix& a, const Matrix& b) {
+    Matrix r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = s;
+        }
+    return r;
+}
+
+uint32_t FloatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+float BitsFloat(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+bool DescribeVertexFormat(uint32_t fvf, VertexLayout& out) {
+    VertexLayout l;
+    uint32_t pos = fvf & (FvfXyz | FvfXyzRhw);
+    if (pos == FvfXyz) {
+        l.stride = 12;
+    } else if (pos == FvfXyzRhw) {
+        l.stride = 16;
+        l.preTransformed = true;
+    } else {
+        return false;
+    }
+    if (fvf & ~uint32_t(FvfXyz | FvfXyzRhw | FvfNormal | FvfDiffuse | FvfSpecular | FvfTexMask))
+        return false;
+    if (fvf & FvfNormal) {
+        if (l.preTransformed) return false;
+        l.normal = l.stride;
+        l.stride += 12;
+    }
+    if (fvf & FvfDiffuse) {
+        l.diffuse = l.stride;
+        l.stride += 4;
+    }
+    if (fvf & FvfSpecular) {
+        l.specular = l.stride;
+        l.stride += 4;
+    }
+    l.texCount = int((fvf & FvfTexMask) >> 8);
+    if (l.texCount > 3) return false;
+    if (l.texCount > 0) {
+        l.tex = l.stride;
+        l.stride += 8 * l.texCount;
+    }
+    out = l;
+    return true;
+}
+
+const PixelFormatInfo& DescribePixelFormat(PixelFormat format) {
+    static const PixelFormatInfo infos[] = {
+        {PixelFormat::R5G6B5, 16, 0xF800, 0x07E0, 0x001F, 0},
+        {PixelFormat::A1R5G5B5, 16, 0x7C00, 0x03E0, 0x001F, 0x8000},
+        {PixelFormat::A4R4G4B4, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
+        {PixelFormat::A8R8G8B8, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+    };
+    return infos[int(format)];
+}
+
+GammaRamp GammaRamp::Identity() {
+    GammaRamp g;
+    for (int i = 0; i < 256; ++i) g.red[i] = g.green[i] = g.blue[i] = uint16_t(i * 257);
+    return g;
+}
+
+// Texture
+
+namespace {
+
+// Expands a channel of `bits` bits to 8 bits by repeating its high bits.
+int Expand(uint32_t value, int bits) {
+    if (bits == 0) return 255;
+    int v = int(value) << (8 - bits);
+    for (int filled = bits; filled < 8; filled += bits) v |= v >> bits;
+    return v & 255;
+}
+
+int MaskShift(uint32_t mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++s;
+    }
+    return s;
+}
+
+int MaskBits(uint32_t mask) {
+    int n = 0;
+    for (; mask; mask &= mask - 1) ++n;
+    return n;
+}
+
+}  // namespace
+
+Texture::Texture(Device* owner, int width, int height, PixelFormat format, int levels, uint32_t flags)
+    : owner_(owner), format_(format), flags_(flags) {
+    int bytes = DescribePixelFormat(format).bits / 8;
+    int w = width, h = height;
+    for (int i = 0; i < levels; ++i) {
+        levels_.push_back(Level{w, h, std::vector<uint8_t>(size_t(w) * h * bytes), false});
+        if (w == 1 && h == 1) break;
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+    if (owner_) owner_->textures_.push_back(this);
+}
+
+Texture::~Texture() {
+    if (owner_) owner_->ForgetTexture(this);
+}
+
+int Texture::Width(int level) const { return level < Levels() ? levels_[level].width : 0; }
+int Texture::Height(int level) const { return level < Levels() ? levels_[level].height : 0; }
+
+LockedRect Texture::Lock(int level) {
+    if (level < 0 || level >= Levels() || levels_[level].locked) return {};
+    Level& l = levels_[level];
+    l.locked = true;
+    return {l.texels.data(), l.width * DescribePixelFormat(format_).bits / 8, l.width, l.height};
+}
+
+void Texture::Unlock(int level) {
+    if (level < 0 || level >= Levels() || !levels_[level].locked) return;
+    levels_[level].locked = false;
+    Upload(level);
+}
+
+Color Texture::ReadTexel(int level, int x, int y) const {
+    const Level& l = levels_[level];
+    const PixelFormatInfo& f = DescribePixelFormat(format_);
+    uint32_t v = 0;
+    size_t at = (size_t(y) * l.width + x) * (f.bits / 8);
+    std::memcpy(&v, &l.texels[at], f.bits / 8);
+    auto channel = [&](uint32_t mask) {
+        return Expand((v & mask) >> MaskShift(mask), MaskBits(mask));
+    };
+    return MakeColor(channel(f.redMask), channel(f.greenMask), channel(f.blueMask),
+                     f.alphaMask ? channel(f.alphaMask) : 255);
+}
+
+// VertexBuffer
+
+VertexBuffer::VertexBuffer(uint32_t fvf, int count) : fvf_(fvf), count_(std::max(0, count)) {
+    if (!DescribeVertexFormat(fvf, layout_)) layout_ = VertexLayout{};
+    data_.resize(size_t(count_) * layout_.stride);
+}
+
+void* VertexBuffer::Lock(bool /*discard*/) { return data_.empty() ? nullptr : data_.data(); }
+void VertexBuffer::Unlock() { Upload(); }
+
+// Device state
+
+DeviceState DeviceState::Defaults(int targetWidth, int targetHeight) {
+    DeviceState s;
+    auto rs = [&](RenderState r, uint32_t v) { s.render[size_t(r)] = v; };
+    rs(RenderState::SrcBlend, BlendOne);
+    rs(RenderState::DestBlend, BlendZero);
+    rs(RenderState::ZEnable, 1);
+    rs(RenderState::ZWriteEnable, 1);
+    rs(RenderState::CullMode, CullCCW);
+    rs(RenderState::FillMode, FillSolid);
+    rs(RenderState::AlphaFunc, CmpAlways);
+    rs(RenderState::Lighting, 1);
+    rs(RenderState::FogEnd, FloatBits(1.0f));
+    rs(RenderState::ShadeMode, ShadeGouraud);
+    for (int i = 0; i < StageCount; ++i) {
+        auto& st = s.stage[i];
+        st[size_t(StageState::ColorOp)] = i == 0 ? OpModulate : OpDisable;
+        st[size_t(StageState::ColorArg1)] = ArgTexture;
+        st[size_t(StageState::ColorArg2)] = ArgCurrent;
+        st[size_t(StageState::AlphaOp)] = i == 0 ? OpSelectArg1 : OpDisable;
+        st[size_t(StageState::AlphaArg1)] = ArgTexture;
+        st[size_t(StageState::AlphaArg2)] = ArgCurrent;
+        st[size_t(StageState::MinFilter)] = FilterPoint;
+        st[size_t(StageState::MagFilter)] = FilterPoint;
+        st[size_t(StageState::MipFilter)] = FilterNone;
+        st[size_t(StageState::AddressU)] = AddressWrap;
+        st[size_t(StageState::AddressV)] = AddressWrap;
+        st[size_t(StageState::TexCoordIndex)] = uint32_t(i);
+    }
+    s.viewport = Viewport{0, 0, targetWidth, targetHeight, 0, 1};
+    return s;
+}
+
+Device::Device(int targetWidth, int targetHeight)
+    : state_(DeviceState::Defaults(targetWidth, targetHeight)),
+      width_(targetWidth),
+      height_(targetHeight) {}
+
+Device::~Device() {
+    for (Texture* t : textures_) t->Detach();
+}
+
+void Device::NoteRender(RenderState s) {
+    if (recording_ && std::find(recording_->render.begin(), recording_->render.end(), s) ==
+                          recording_->render.end())
+        recording_->render.push_back(s);
+}
+
+void Device::NoteStage(int stage, StageState s) {
+    auto key = std::make_pair(stage, s);
+    if (recording_ && std::find(recording_->stage.begin(), recording_->stage.end(), key) ==
+                          recording_->stage.end())
+        recording_->stage.push_back(key);
+}
+
+void Device::SetRenderState(RenderState state, uint32_t value) {
+    if (state >= RenderState::Count) return;
+    state_.render[size_t(state)] = value;
+    NoteRender(state);
+}
+
+uint32_t Device::GetRenderState(RenderState state) const {
+    return state < RenderState::Count ? state_.render[size_t(state)] : 0;
+}
+
+void Device::SetStageState(int stage, StageState state, uint32_t value) {
+    if (stage < 0 || stage >= StageCount || state >= StageState::Count) return;
+    state_.stage[stage][size_t(state)] = value;
+    NoteStage(stage, state);
+}
+
+uint32_t Device::GetStageState(int stage, StageState state) const {
+    if (stage < 0 || stage >= StageCount || state >= StageState::Count) return 0;
+    return state_.stage[stage][size_t(state)];
+}
+
+void Device::SetTexture(int stage, Texture* texture) {
+    if (stage < 0 || stage >= StageCount) return;
+    if (texture && (texture->Flags() & TexturePlain)) texture = nullptr;
+    state_.texture[stage] = texture;
+    if (recording_) recording_->texture[stage] = true;
+}
+
+Texture* Device::GetTexture(int stage) const {
+    return stage >= 0 && stage < StageCount ? state_.texture[stage] : nullptr;
+}
+
+void Device::SetMaterial(const Material& material) {
+    state_.material = material;
+    if (recording_) recording_->material = true;
+}
+
+void Device::SetTransform(Transform which, const Matrix& matrix) {
+    if (which >= Transform::Count) return;
+    state_.transform[size_t(which)] = matrix;
+    if (recording_) recording_->transform[size_t(which)] = true;
+}
+
+const Matrix& Device::GetTransform(Transform which) const {
+    return state_.transform[size_t(std::min(which, Transform::Projection))];
+}
+
+bool Device::SetLight(int index, const Light& light) {
+    if (index < 0 || index >= MaxLights) return false;
+    state_.light[index] = light;
+    if (recording_) recording_->light[index] = true;
+    return true;
+}
+
+bool Device::GetLight(int index, Light& light) const {
+    if (index < 0 || index >= MaxLights) return false;
+    light = state_.light[index];
+    return true;
+}
+
+bool Device::LightEnable(int index, bool on) {
+    if (index < 0 || index >= MaxLights) return false;
+    state_.lightOn[index] = on;
+    if (recording_) recording_->lightOn[index] = true;
+    return true;
+}
+
+bool Device::IsLightEnabled(int index) const {
+    return index >= 0 && index < MaxLights && state_.lightOn[index];
+}
+
+void Device::SetViewport(const Viewport& viewport) {
+    Viewport v = viewport;
+    // Keep the rectangle on the target.
+    v.x = std::clamp(v.x, 0, width_);
+    v.y = std::clamp(v.y, 0, height_);
+    v.width = std::clamp(v.width, 0, width_ - v.x);
+    v.height = std::clamp(v.height, 0, height_ - v.y);
+    state_.viewport = v;
+    if (recording_) recording_->viewport = true;
+}
+
+// State blocks
+
+void Device::BeginStateBlock() {
+    recording_ = std::make_unique<Block>();
+    beforeRecording_ = state_;
+}
+
+StateBlockHandle Device::EndStateBlock() {
+    if (!recording_) return 0;
+    recording_->values = state_;
+    state_ = beforeRecording_;
+    StateBlockHandle h = nextBlock_++;
+    blocks_.emplace_back(h, std::move(recording_));
+    return h;
+}
+
+Device::Block* Device::FindBlock(StateBlockHandle handle) {
+    for (auto& [h, b] : blocks_)
+        if (h == handle) return b.get();
+    return nullptr;
+}
+
+bool Device::CaptureStateBlock(StateBlockHandle block) {
+    Block* b = FindBlock(block);
+    if (!b) return false;
+    b->values = state_;
+    return true;
+}
+
+bool Device::ApplyStateBlock(StateBlockHandle block) {
+    Block* b = FindBlock(block);
+    if (!b || recording_) return false;
+    const DeviceState& v = b->values;
+    for (RenderState r : b->render) SetRenderState(r, v.render[size_t(r)]);
+    for (auto [stage, s] : b->stage) SetStageState(stage, s, v.stage[stage][size_t(s)]);
+    for (int i = 0; i < StageCount; ++i)
+        if (b->texture[i]) SetTexture(i, v.texture[i]);
+    if (b->material) SetMaterial(v.material);
+    for (size_t i = 0; i < size_t(Transform::Count); ++i)
+        if (b->transform[i]) SetTransform(Transform(i), v.transform[i]);
+    for (int i = 0; i < MaxLights; ++i) {
+        if (b->light[i]) SetLight(i, v.light[i]);
+        if (b->lightOn[i]) LightEnable(i, v.lightOn[i]);
+    }
+    if (b->viewport) SetViewport(v.viewport);
+    return true;
+}
+
+void Device::DeleteStateBlock(StateBlockHandle block) {
+    blocks_.erase(std::remove_if(blocks_.begin(), blocks_.end(),
+                                 [&](const auto& e) { return e.first == block; }),
+                  blocks_.end());
+}
+
+void Device::ForgetTexture(Texture* texture) {
+    textures_.erase(std::remove(textures_.begin(), textures_.end(), texture), textures_.end());
+    for (auto& t : state_.texture)
+        if (t == texture) t = nullptr;
+    for (auto& [h, b] : blocks_)
+        for (auto& t : b->values.texture)
+            if (t == texture) t = nullptr;
+    for (auto& t : beforeRecording_.texture)
+        if (t == texture) t = nullptr;
+}
+
+const std::vector<PixelFormat>& Device::TextureFormats() const {
+    static const std::vector<PixelFormat> formats = {PixelFormat::R5G6B5, PixelFormat::A1R5G5B5,
+                                                     PixelFormat::A4R4G4B4};
+    return formats;
+}
+
+bool Device::SetGammaRamp(const GammaRamp& ramp) {
+    gamma_ = ramp;
+    return true;
+}
+
+void Device::ComputeSphereVisibility(const Sphere* spheres, int count, uint32_t* results) {
+    Matrix m = state_.transform[size_t(Transform::World)] * state_.transform[size_t(Transform::View)] *
+               state_.transform[size_t(Transform::Projection)];
+    // Clip-space bounds -w<=x<=w, -w<=y<=w, 0<=z<=w as planes in model space.
+    auto col = [&](int c, int k) { return m.m[k][c]; };
+    float planes[6][4];
+    for (int k = 0; k < 4; ++k) {
+        planes[0][k] = col(3, k) + col(0, k);  // left
+        planes[1][k] = col(3, k) - col(0, k);  // right
+        planes[2][k] = col(3, k) - col(1, k);  // top
+        planes[3][k] = col(3, k) + col(1, k);  // bottom
+        planes[4][k] = col(2, k);              // front (near)
+        planes[5][k] = col(3, k) - col(2, k);  // back (far)
+    }
+    for (int i = 0; i < count; ++i) {
+        const Sphere& s = spheres[i];
+        uint32_t bits = 0;
+        for (int p = 0; p < 6; ++p) {
+            const float* q = planes[p];
+            float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+            if (len <= 0) continue;
+            float d = (q[0] * s.center.x + q[1] * s.center.y + q[2] * s.center.z + q[3]) / len;
+            if (d < -s.radius) bits |= 1u << p;
+        }
+        results[i] = bits;
+    }
+}
+
+// Matrix helpers
+
+Matrix TranslationMatrix(float x, float y, float z) {
+    Matrix r;
+    r.m[3][0] = x;
+    r.m[3][1] = y;
+    r.m[3][2] = z;
+    return r;
+}
+
+Matrix ScalingMatrix(float x, float y, float z) {
+    Matrix r;
+    r.m[0][0] = x;
+    r.m[1][1] = y;
+    r.m[2][2] = z;
+    return r;
+}
+
+Matrix RotationYawPitchRoll(float yaw, float pitch, float roll) {
+    // Roll about z, then pitch about x, then yaw about y.
+    float cy = std::cos(yaw), sy = std::sin(yaw);
+    float cp = std::cos(pitch), sp = std::sin(pitch);
+    float cr = std::cos(roll), sr = std::sin(roll);
+    Matrix z, x, y;
+    z.m[0][0] = cr; z.m[0][1] = sr; z.m[1][0] = -sr; z.m[1][1] = cr;
+    x.m[1][1] = cp; x.m[1][2] = sp; x.m[2][1] = -sp; x.m[2][2] = cp;
+    y.m[0][0] = cy; y.m[0][2] = -sy; y.m[2][0] = sy; y.m[2][2] = cy;
+    return z * x * y;
+}
+
+namespace {
+Vector3 Sub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vector3 Normalize(const Vector3& v) {
+    float l = std::sqrt(Dot(v, v));
+    return l > 0 ? Vector3{v.x / l, v.y / l, v.z / l} : v;
+}
+}  // namespace
+
+Matrix LookAtLH(const Vector3& eye, const Vector3& at, const Vector3& up) {
+    Vector3 z = Normalize(Sub(at, eye));
+    Vector3 x = Normalize(Cross(up, z));
+    Vector3 y = Cross(z, x);
+    Matrix r;
+    r.m[0][0] = x.x; r.m[0][1] = y.x; r.m[0][2] = z.x;
+    r.m[1][0] = x.y; r.m[1][1] = y.y; r.m[1][2] = z.y;
+    r.m[2][0] = x.z; r.m[2][1] = y.z; r.m[2][2] = z.z;
+    r.m[3][0] = -Dot(x, eye);
+    r.m[3][1] = -Dot(y, eye);
+    r.m[3][2] = -Dot(z, eye);
+    return r;
+}
+
+Matrix PerspectiveFovLH(float fovY, float aspect, float zNear, float zFar) {
+    float ys = 1.0f / std::tan(fovY / 2);
+    Matrix r;
+    r.m[0][0] = ys / aspect;
+    r.m[1][1] = ys;
+    r.m[2][2] = zFar / (zFar - zNear);
+    r.m[2][3] = 1;
+    r.m[3][2] = -zNear * zFar / (zFar - zNear);
+    r.m[3][3] = 0;
+    return r;
+}
+
+}  // namespace gfx

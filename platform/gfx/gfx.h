@@ -1,0 +1,19 @@
+#pragma once
+// platform/gfx: the window and every GL call of the game.
+//
+// What the game sees:
+//   window.h            Window: the 1024 x 768 frame, present, read-back, screen-shots
+//   device.h            Device: render and texture-stage states, material,
+//                       transforms, 16 lights, state blocks, textures, vertex
+//                       buffers, draws, sphere visibility, gamma ramp
+//   recording_device.h  RecordingDevice: the same interface, logging, for tests
+//   charset.h           CharSet: the 8 x 14 raster character set
+//   immediate.h         the kit's immediate-mode 2D and 3D primitives
+//   image_file.h        PNG and BMP writers
+// Everything else in the folder (gl*.h) is private to it.
+#include "gfx/charset.h"
+#include "gfx/device.h"
+#include "gfx/image_file.h"
+#include "gfx/immediate.h"
+#include "gfx/recording_device.h"
+#include "gfx/window.h"

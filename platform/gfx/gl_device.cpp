@@ -1,0 +1,496 @@
+// The device over OpenGL: textures, buffers, state to uniforms, draws,
+// the off-screen frame, read-back and the scaled, gamma-corrected present.
+#include "gfx/gl_device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "gfx/gl_shaders.h"
+
+namespace gfx {
+
+namespace {
+
+// Reports a failed compile or link with GL's log; true when it succeeded.
+template <typename GetIv, typename GetLog>
+bool Succeeded(GLuint object, GLenum status, GetIv getIv, GetLog getLog, const char* what) {
+    GLint ok = 0;
+    getIv(object, status, &ok);
+    if (ok) return true;
+    char log[2048] = "";
+    getLog(object, GLsizei(sizeof log), nullptr, log);
+    std::fprintf(stderr, "gfx: %s: %s\n", what, log);
+    return false;
+}
+
+GLuint Compile(GLenum type, const std::string& source) {
+    GLuint s = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    if (Succeeded(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader")) return s;
+    glDeleteShader(s);
+    return 0;
+}
+
+GLuint Link(const std::string& vs, const std::string& fs) {
+    GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+    GLuint p = 0;
+    if (v && f) {
+        p = glCreateProgram();
+        glAttachShader(p, v);
+        glAttachShader(p, f);
+        glLinkProgram(p);
+        if (!Succeeded(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "link")) {
+            glDeleteProgram(p);
+            p = 0;
+        }
+    }
+    if (v) glDeleteShader(v);
+    if (f) glDeleteShader(f);
+    return p;
+}
+
+void UploadFormat(PixelFormat f, GLenum& format, GLenum& type) {
+    switch (f) {
+        case PixelFormat::R5G6B5: format = GL_RGB; type = GL_UNSIGNED_SHORT_5_6_5; break;
+        case PixelFormat::A1R5G5B5: format = GL_BGRA; type = GL_UNSIGNED_SHORT_1_5_5_5_REV; break;
+        case PixelFormat::A4R4G4B4: format = GL_BGRA; type = GL_UNSIGNED_SHORT_4_4_4_4_REV; break;
+        case PixelFormat::A8R8G8B8: format = GL_BGRA; type = GL_UNSIGNED_BYTE; break;
+    }
+}
+
+class GlTexture : public Texture {
+public:
+    GlTexture(Device* owner, int w, int h, PixelFormat f, int levels, uint32_t flags)
+        : Texture(owner, w, h, f, levels, flags) {
+        glGenTextures(1, &id_);
+        glBindTexture(GL_TEXTURE_2D, id_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, Levels() - 1);
+        for (int i = 0; i < Levels(); ++i) Upload(i);
+    }
+    ~GlTexture() override { glDeleteTextures(1, &id_); }
+    GLuint Id() const { return id_; }
+
+protected:
+    void Upload(int level) override {
+        GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;
+        UploadFormat(Format(), format, type);
+        glBindTexture(GL_TEXTURE_2D, id_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        // Stored as 8 bits a channel after the 16-bit quantisation.
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, Width(level), Height(level), 0, format, type,
+                     Texels(level).data());
+    }
+
+private:
+    GLuint id_ = 0;
+};
+
+class GlVertexBuffer : public VertexBuffer {
+public:
+    using VertexBuffer::VertexBuffer;
+};
+
+GLenum BlendFactor(uint32_t b) {
+    switch (b) {
+        case BlendZero: return GL_ZERO;
+        case BlendSrcColor: return GL_SRC_COLOR;
+        case BlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendSrcAlpha: return GL_SRC_ALPHA;
+        case BlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendDestAlpha: return GL_DST_ALPHA;
+        case BlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case BlendDestColor: return GL_DST_COLOR;
+        case BlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
+        default: return GL_ONE;
+    }
+}
+
+ColorValue Unpack(Color c) {
+    return {float((c >> 16) & 255) / 255.0f, float((c >> 8) & 255) / 255.0f, float(c & 255) / 255.0f,
+            float(c >> 24) / 255.0f};
+}
+
+void Uniform4(GLint loc, const ColorValue& c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
+
+// A point through a row-vector matrix (w = 1) or a direction (w = 0).
+Vector3 Through(const Matrix& m, const Vector3& v, float w) {
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + w * m.m[3][0],
+            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + w * m.m[3][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + w * m.m[3][2]};
+}
+
+}  // namespace
+
+GlDevice::GlDevice(int width, int height) : Device(width, height) {
+    if (!BuildPrograms()) return;
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    glGenSamplers(StageCount, samplers_);
+
+    glGenTextures(1, &frameColor_);
+    glBindTexture(GL_TEXTURE_2D, frameColor_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &frameDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, frameDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &frame_);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameColor_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return;
+
+    glGenTextures(1, &gammaTexture_);
+    glBindTexture(GL_TEXTURE_2D, gammaTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glEnable(GL_SCISSOR_TEST);
+    Clear(ClearTarget | ClearZBuffer, MakeColor(0, 0, 0), 1.0f);
+    ok_ = true;
+}
+
+GlDevice::~GlDevice() {
+    glDeleteProgram(smooth_.id);
+    glDeleteProgram(flat_.id);
+    glDeleteProgram(blitProgram_);
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteBuffers(1, &ibo_);
+    glDeleteSamplers(StageCount, samplers_);
+    glDeleteFramebuffers(1, &frame_);
+    glDeleteTextures(1, &frameColor_);
+    glDeleteRenderbuffers(1, &frameDepth_);
+    glDeleteTextures(1, &gammaTexture_);
+}
+
+bool GlDevice::BuildPrograms() {
+    for (bool flat : {false, true}) {
+        Program& p = flat ? flat_ : smooth_;
+        std::string head = std::string("#version 330 core\n#define SHADE ") +
+                           (flat ? "flat" : "smooth") + "\n";
+        p.id = Link(head + VertexShaderSource, head + FragmentShaderSource);
+        if (!p.id) return false;
+        p.loc.resize(UniformCount);
+        for (int i = 0; i < UniformCount; ++i) p.loc[i] = glGetUniformLocation(p.id, UniformNames[i]);
+        glUseProgram(p.id);
+        glUniform1i(p.loc[UTex0], 0);
+        glUniform1i(p.loc[UTex1], 1);
+    }
+    std::string head = "#version 330 core\n";
+    blitProgram_ = Link(head + BlitVertexSource, head + BlitFragmentSource);
+    if (!blitProgram_) return false;
+    glUseProgram(blitProgram_);
+    glUniform1i(glGetUniformLocation(blitProgram_, "uFrame"), 0);
+    glUniform1i(glGetUniformLocation(blitProgram_, "uGamma"), 1);
+    return true;
+}
+
+std::unique_ptr<Texture> GlDevice::CreateTexture(int width, int height, PixelFormat format,
+                                                 int levels, uint32_t flags) {
+    if (width < 1 || height < 1 || width > 4096 || height > 4096 || levels < 0) return nullptr;
+    if (levels == 0) levels = 32;
+    return std::make_unique<GlTexture>(this, width, height, format, levels, flags);
+}
+
+std::unique_ptr<VertexBuffer> GlDevice::CreateVertexBuffer(uint32_t fvf, int count) {
+    auto vb = std::make_unique<GlVertexBuffer>(fvf, count);
+    if (!vb->Valid() || count < 1) return nullptr;
+    return vb;
+}
+
+void GlDevice::BindFrame() {
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    const Viewport& v = state_.viewport;
+    int y = TargetHeight() - v.y - v.height;
+    glViewport(v.x, y, std::max(v.width, 1), std::max(v.height, 1));
+    glScissor(v.x, y, v.width, v.height);
+    glDepthRange(v.minZ, v.maxZ);
+}
+
+void GlDevice::Clear(uint32_t flags, Color color, float z) {
+    if (!frame_) return;
+    BindFrame();
+    GLbitfield bits = 0;
+    if (flags & ClearTarget) {
+        ColorValue c = Unpack(color);
+        glClearColor(c.r, c.g, c.b, c.a);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & ClearZBuffer) {
+        glClearDepth(z);
+        glDepthMask(GL_TRUE);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    glClear(bits);
+}
+
+void GlDevice::ApplyState(const VertexLayout& layout, Program& p) {
+    auto rs = [&](RenderState r) { return state_.render[size_t(r)]; };
+    BindFrame();
+    glUseProgram(p.id);
+    const auto& loc = p.loc;
+
+    if (rs(RenderState::AlphaBlendEnable)) {
+        glEnable(GL_BLEND);
+        glBlendFunc(BlendFactor(rs(RenderState::SrcBlend)), BlendFactor(rs(RenderState::DestBlend)));
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (rs(RenderState::ZEnable)) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(rs(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
+    // Winding as seen on the screen, which is also GL's window winding.
+    switch (rs(RenderState::CullMode)) {
+        case CullCW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_BACK); break;
+        case CullCCW: glEnable(GL_CULL_FACE); glFrontFace(GL_CW); glCullFace(GL_BACK); break;
+        default: glDisable(GL_CULL_FACE); break;
+    }
+    uint32_t fill = rs(RenderState::FillMode);
+    glPolygonMode(GL_FRONT_AND_BACK, fill == FillPoint ? GL_POINT : fill == FillWireframe ? GL_LINE : GL_FILL);
+
+    const Viewport& v = state_.viewport;
+    glUniform1i(loc[UPreTransformed], layout.preTransformed);
+    glUniform4f(loc[UViewport], float(v.x), float(v.y), float(std::max(v.width, 1)),
+                float(std::max(v.height, 1)));
+    const Matrix& view = state_.transform[size_t(Transform::View)];
+    Matrix worldView = state_.transform[size_t(Transform::World)] * view;
+    // Row-vector matrices read column-major are the column-vector ones.
+    glUniformMatrix4fv(loc[UWorldView], 1, GL_FALSE, &worldView.m[0][0]);
+    glUniformMatrix4fv(loc[UProj], 1, GL_FALSE, &state_.transform[size_t(Transform::Projection)].m[0][0]);
+    glUniform1i(loc[UHasNormal], layout.normal >= 0);
+    glUniform1i(loc[UHasDiffuse], layout.diffuse >= 0);
+    bool lighting = rs(RenderState::Lighting) && !layout.preTransformed;
+    glUniform1i(loc[ULighting], lighting);
+    if (lighting) {
+        Uniform4(loc[UMatDiffuse], state_.material.diffuse);
+        Uniform4(loc[UMatAmbient], state_.material.ambient);
+        Uniform4(loc[UMatEmissive], state_.material.emissive);
+        Uniform4(loc[UAmbient], Unpack(rs(RenderState::Ambient)));
+        int n = 0;
+        GLint type[MaxLights];
+        float diffuse[MaxLights][4], ambient[MaxLights][4], pos[MaxLights][3], dir[MaxLights][3];
+        float atten[MaxLights][4], spot[MaxLights][3];
+        for (int i = 0; i < MaxLights; ++i) {
+            if (!state_.lightOn[i]) continue;
+            const Light& l = state_.light[i];
+            type[n] = GLint(l.type);
+            const ColorValue& d = l.diffuse;
+            const ColorValue& a = l.ambient;
+            float dv[4] = {d.r, d.g, d.b, d.a}, av[4] = {a.r, a.g, a.b, a.a};
+            std::memcpy(diffuse[n], dv, sizeof dv);
+            std::memcpy(ambient[n], av, sizeof av);
+            Vector3 p = Through(view, l.position, 1), q = Through(view, l.direction, 0);
+            pos[n][0] = p.x; pos[n][1] = p.y; pos[n][2] = p.z;
+            dir[n][0] = q.x; dir[n][1] = q.y; dir[n][2] = q.z;
+            atten[n][0] = l.attenuation0; atten[n][1] = l.attenuation1;
+            atten[n][2] = l.attenuation2; atten[n][3] = l.range > 0 ? l.range : 1e30f;
+            spot[n][0] = std::cos(l.theta / 2); spot[n][1] = std::cos(l.phi / 2);
+            spot[n][2] = l.falloff;
+            ++n;
+        }
+        glUniform1i(loc[ULightCount], n);
+        if (n) {
+            glUniform1iv(loc[ULightType], n, type);
+            glUniform4fv(loc[ULightDiffuse], n, &diffuse[0][0]);
+            glUniform4fv(loc[ULightAmbient], n, &ambient[0][0]);
+            glUniform3fv(loc[ULightPos], n, &pos[0][0]);
+            glUniform3fv(loc[ULightDir], n, &dir[0][0]);
+            glUniform4fv(loc[ULightAtten], n, &atten[0][0]);
+            glUniform3fv(loc[ULightSpot], n, &spot[0][0]);
+        }
+    }
+
+    GLint texIndex[StageCount], hasTex[StageCount], colorOp[StageCount], colorArg1[StageCount],
+        colorArg2[StageCount], alphaOp[StageCount], alphaArg1[StageCount], alphaArg2[StageCount];
+    for (int i = 0; i < StageCount; ++i) {
+        const auto& st = state_.stage[i];
+        auto ss = [&](StageState s) { return st[size_t(s)]; };
+        texIndex[i] = GLint(std::min<uint32_t>(ss(StageState::TexCoordIndex), 2));
+        colorOp[i] = GLint(ss(StageState::ColorOp));
+        colorArg1[i] = GLint(ss(StageState::ColorArg1));
+        colorArg2[i] = GLint(ss(StageState::ColorArg2));
+        alphaOp[i] = GLint(ss(StageState::AlphaOp));
+        alphaArg1[i] = GLint(ss(StageState::AlphaArg1));
+        alphaArg2[i] = GLint(ss(StageState::AlphaArg2));
+        auto* tex = static_cast<GlTexture*>(state_.texture[i]);
+        hasTex[i] = tex != nullptr;
+        glActiveTexture(GL_TEXTURE0 + i);
+        glBindTexture(GL_TEXTURE_2D, tex ? tex->Id() : 0);
+        GLuint s = samplers_[i];
+        glBindSampler(i, s);
+        bool linear = ss(StageState::MinFilter) == FilterLinear;
+        GLint minFilter = linear ? GL_LINEAR : GL_NEAREST;
+        uint32_t mip = ss(StageState::MipFilter);
+        if (tex && tex->Levels() > 1 && mip == FilterPoint)
+            minFilter = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        else if (tex && tex->Levels() > 1 && mip == FilterLinear)
+            minFilter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, minFilter);
+        glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER,
+                            ss(StageState::MagFilter) == FilterLinear ? GL_LINEAR : GL_NEAREST);
+        auto wrap = [](uint32_t a) {
+            return GLint(a == AddressClamp ? GL_CLAMP_TO_EDGE : a == AddressMirror ? GL_MIRRORED_REPEAT : GL_REPEAT);
+        };
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_S, wrap(ss(StageState::AddressU)));
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap(ss(StageState::AddressV)));
+    }
+    glUniform1iv(loc[UTexIndex], StageCount, texIndex);
+    glUniform1iv(loc[UHasTex], StageCount, hasTex);
+    glUniform1iv(loc[UColorOp], StageCount, colorOp);
+    glUniform1iv(loc[UColorArg1], StageCount, colorArg1);
+    glUniform1iv(loc[UColorArg2], StageCount, colorArg2);
+    glUniform1iv(loc[UAlphaOp], StageCount, alphaOp);
+    glUniform1iv(loc[UAlphaArg1], StageCount, alphaArg1);
+    glUniform1iv(loc[UAlphaArg2], StageCount, alphaArg2);
+
+    bool fog = rs(RenderState::FogEnable) && rs(RenderState::FogTableMode) == FogLinear;
+    glUniform1i(loc[UFog], fog);
+    glUniform2f(loc[UFogRange], BitsFloat(rs(RenderState::FogStart)), BitsFloat(rs(RenderState::FogEnd)));
+    ColorValue fc = Unpack(rs(RenderState::FogColor));
+    glUniform3f(loc[UFogColor], fc.r, fc.g, fc.b);
+    glUniform1i(loc[UAlphaTest], rs(RenderState::AlphaTestEnable) != 0);
+    glUniform1i(loc[UAlphaFunc], GLint(rs(RenderState::AlphaFunc)));
+    glUniform1i(loc[UAlphaRef], GLint(rs(RenderState::AlphaRef) & 255));
+}
+
+void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vertices,
+                    int vertexCount, const uint16_t* indices, int indexCount) {
+    if (!ok_ || !vertices || vertexCount <= 0 || (indices && indexCount <= 0)) return;
+    if (state_.viewport.width <= 0 || state_.viewport.height <= 0) return;
+    Program& p = state_.render[size_t(RenderState::ShadeMode)] == ShadeFlat ? flat_ : smooth_;
+    ApplyState(layout, p);
+
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount) * layout.stride, vertices, GL_STREAM_DRAW);
+    auto at = [](int offset) { return reinterpret_cast<const void*>(intptr_t(offset)); };
+    GLsizei stride = layout.stride;
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, layout.preTransformed ? 4 : 3, GL_FLOAT, GL_FALSE, stride, at(0));
+    if (!layout.preTransformed) glVertexAttrib4f(0, 0, 0, 0, 1);
+    auto optional = [&](GLuint index, int offset, GLint size, GLenum kind, GLboolean norm) {
+        if (offset >= 0) {
+            glEnableVertexAttribArray(index);
+            glVertexAttribPointer(index, size, kind, norm, stride, at(offset));
+        } else {
+            glDisableVertexAttribArray(index);
+            glVertexAttrib4f(index, 0, 0, 0, 1);
+        }
+    };
+    optional(1, layout.normal, 3, GL_FLOAT, GL_FALSE);
+    // Colours are 0xAARRGGBB words: bytes B, G, R, A in memory.
+    optional(2, layout.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
+    for (int t = 0; t < 3; ++t)
+        optional(GLuint(4 + t), t < layout.texCount ? layout.tex + 8 * t : -1, 2, GL_FLOAT, GL_FALSE);
+
+    GLenum mode = type == Primitive::LineList ? GL_LINES : GL_TRIANGLES;
+    if (indices) {
+        // Indices past the vertices would read outside the buffer.
+        for (int i = 0; i < indexCount; ++i)
+            if (indices[i] >= vertexCount) return;
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount) * 2, indices, GL_STREAM_DRAW);
+        glDrawElements(mode, indexCount, GL_UNSIGNED_SHORT, nullptr);
+    } else {
+        glDrawArrays(mode, 0, vertexCount);
+    }
+}
+
+void GlDevice::DrawPrimitive(Primitive type, uint32_t fvf, const void* vertices, int vertexCount) {
+    VertexLayout layout;
+    if (DescribeVertexFormat(fvf, layout)) Draw(type, layout, vertices, vertexCount, nullptr, 0);
+}
+
+void GlDevice::DrawIndexedPrimitive(Primitive type, uint32_t fvf, const void* vertices,
+                                    int vertexCount, const uint16_t* indices, int indexCount) {
+    VertexLayout layout;
+    if (indices && DescribeVertexFormat(fvf, layout))
+        Draw(type, layout, vertices, vertexCount, indices, indexCount);
+}
+
+void GlDevice::DrawPrimitiveVB(Primitive type, VertexBuffer& buffer, int start, int count) {
+    VertexLayout layout;
+    if (start < 0 || count < 0 || start + count > buffer.Count()) return;
+    if (DescribeVertexFormat(buffer.Format(), layout))
+        Draw(type, layout, buffer.Data() + size_t(start) * layout.stride, count, nullptr, 0);
+}
+
+void GlDevice::DrawIndexedPrimitiveVB(Primitive type, VertexBuffer& buffer, int start,
+                                      int vertexCount, const uint16_t* indices, int indexCount) {
+    VertexLayout layout;
+    if (!indices || start < 0 || vertexCount < 0 || start + vertexCount > buffer.Count()) return;
+    if (DescribeVertexFormat(buffer.Format(), layout))
+        Draw(type, layout, buffer.Data() + size_t(start) * layout.stride, vertexCount, indices,
+             indexCount);
+}
+
+void GlDevice::ReadFrame(std::vector<uint8_t>& rgba) {
+    int w = TargetWidth(), h = TargetHeight();
+    std::vector<uint8_t> raw(size_t(w) * h * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    rgba.resize(raw.size());
+    size_t row = size_t(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&rgba[size_t(y) * row], &raw[size_t(h - 1 - y) * row], row);
+}
+
+void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
+    // Scale to fit, aspect kept, bars black.
+    int w = TargetWidth(), h = TargetHeight();
+    double scale = std::min(double(screenWidth) / w, double(screenHeight) / h);
+    int dw = std::max(1, int(w * scale)), dh = std::max(1, int(h * scale));
+    int dx = (screenWidth - dw) / 2, dy = (screenHeight - dh) / 2;
+
+    const GammaRamp& g = GetGammaRamp();
+    uint16_t ramp[256 * 3];
+    for (int i = 0; i < 256; ++i) {
+        ramp[i * 3] = g.red[i];
+        ramp[i * 3 + 1] = g.green[i];
+        ramp[i * 3 + 2] = g.blue[i];
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindSampler(1, 0);
+    glBindTexture(GL_TEXTURE_2D, gammaTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, ramp);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, 0);
+    glBindTexture(GL_TEXTURE_2D, frameColor_);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, screenWidth, screenHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(dx, dy, dw, dh);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glUseProgram(blitProgram_);
+    glBindVertexArray(vao_);
+    for (GLuint i = 0; i < 7; ++i) glDisableVertexAttribArray(i);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+}
+
+}  // namespace gfx

@@ -1,0 +1,110 @@
+// The SDL window, its GL 3.3 core context, mode choice and present.
+#include "gfx/window.h"
+
+#include "gfx/gl.h"
+#include "gfx/gl_device.h"
+#include "gfx/image_file.h"
+
+namespace gfx {
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::unique_ptr<GlDevice> device;
+
+    ~Impl() {
+        device.reset();
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+    }
+};
+
+namespace {
+
+// True when the display offers exactly the asked mode.
+bool FindMode(int width, int height, SDL_DisplayMode& mode) {
+    int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; ++i)
+        if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == width && mode.h == height) return true;
+    return false;
+}
+
+bool Fail(std::string* error, const std::string& text) {
+    if (error) *error = text + ": " + SDL_GetError();
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
+    std::unique_ptr<Window> w(new Window());
+    w->impl_ = std::make_unique<Impl>();
+    Impl& impl = *w->impl_;
+    // The video subsystem stays up to the end of the process once started:
+    // the input layer shares it.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error, "SDL video"), nullptr;
+    // Hold the GL library for the life of the process: unloading the driver
+    // at each window's end costs time and hides its allocations from the
+    // leak checker's suppressions.
+    static bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    if (!glLoaded) return Fail(error, "GL library"), nullptr;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+
+    uint32_t flags = SDL_WINDOW_OPENGL | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    SDL_DisplayMode mode{};
+    bool exactMode = false;
+    if (options.fullScreen && !options.hidden) {
+        exactMode = FindMode(options.width, options.height, mode);
+        // Without the mode, the desktop's size with the frame scaled into it.
+        flags |= exactMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+        w->fullScreen_ = true;
+    }
+    impl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    if (!impl.window) return Fail(error, "SDL window"), nullptr;
+    if (exactMode) SDL_SetWindowDisplayMode(impl.window, &mode);
+    impl.context = SDL_GL_CreateContext(impl.window);
+    if (!impl.context) return Fail(error, "GL 3.3 core context"), nullptr;
+    SDL_GL_MakeCurrent(impl.window, impl.context);
+    SDL_GL_SetSwapInterval(0);
+    if (epoxy_gl_version() < 33) {
+        if (error) *error = "GL 3.3 core context: version too old";
+        return nullptr;
+    }
+    impl.device = std::make_unique<GlDevice>(options.width, options.height);
+    if (!impl.device->Ok()) {
+        if (error) *error = "GL device: shaders or frame buffer failed";
+        return nullptr;
+    }
+    w->width_ = options.width;
+    w->height_ = options.height;
+    return w;
+}
+
+Window::~Window() = default;
+
+Device& Window::GetDevice() { return *impl_->device; }
+
+uint32_t Window::Id() const { return SDL_GetWindowID(impl_->window); }
+
+void Window::Present() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    impl_->device->BlitToScreen(w, h);
+    SDL_GL_SwapWindow(impl_->window);
+}
+
+void Window::ReadFrame(std::vector<uint8_t>& rgba) { impl_->device->ReadFrame(rgba); }
+
+bool Window::SaveFrame(const std::string& path) {
+    std::vector<uint8_t> rgba;
+    ReadFrame(rgba);
+    return SaveImage(path, width_, height_, rgba);
+}
+
+}  // namespace gfx

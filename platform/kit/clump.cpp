@@ -1,0 +1,177 @@
+#include "kit/clump.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/world.h"
+
+namespace kit {
+namespace {
+AtomicRenderCallback g_default_renderer = nullptr;
+DepthOfPoint g_depth_source = nullptr;
+}  // namespace
+
+void SetDefaultAtomicRenderer(AtomicRenderCallback renderer) { g_default_renderer = renderer; }
+
+Atomic* DefaultAtomicRender(Atomic* atomic) { return g_default_renderer ? g_default_renderer(atomic) : atomic; }
+
+LevelOfDetail::~LevelOfDetail() {
+    for (Geometry*& g : slots)
+        if (g) {
+            g->Release();
+            g = nullptr;
+        }
+}
+
+int LodSlotForDepth(float depth, float scale) {
+    float s = depth * scale;
+    if (!(s > 0)) return 0;  // negative and NaN
+    if (s >= kLodSlots - 1) return kLodSlots - 1;
+    return static_cast<int>(s);
+}
+
+Atomic* Atomic::Create() {
+    Atomic* a = new Atomic();
+    Registry(kKind).Construct(a, a->plugin);
+    return a;
+}
+
+Atomic::~Atomic() = default;
+
+void Atomic::Destroy(Atomic* atomic) {
+    if (!atomic) return;
+    if (atomic->clump) atomic->clump->RemoveAtomic(atomic);
+    Registry(kKind).Destruct(atomic, atomic->plugin);
+    atomic->lod.reset();
+    if (atomic->geometry) atomic->geometry->Release();
+    delete atomic;
+}
+
+Atomic* Atomic::SetFrame(Frame* f) {
+    frame = f;
+    return this;
+}
+
+Atomic* Atomic::SetGeometry(Geometry* g) {
+    if (g) g->AddRef();
+    if (geometry) geometry->Release();
+    geometry = g;
+    sphere_geometry_ = nullptr;
+    return this;
+}
+
+AtomicRenderCallback Atomic::SetRenderCallback(AtomicRenderCallback callback) {
+    AtomicRenderCallback old = render_callback;
+    render_callback = callback ? callback : DefaultAtomicRender;
+    return old;
+}
+
+const Sphere& Atomic::GetBoundingSphere() {
+    if (!geometry) {
+        sphere_ = Sphere{};
+    } else if (sphere_geometry_ != geometry || sphere_revision_ != geometry->revision) {
+        const MorphTarget& mt = geometry->morph_targets.front();
+        sphere_ = mt.positions.empty() ? mt.bounding : geometry->CalculateBoundingSphere(0);
+        sphere_geometry_ = geometry;
+        sphere_revision_ = geometry->revision;
+    }
+    return sphere_;
+}
+
+Sphere Atomic::GetWorldBoundingSphere() {
+    Sphere s = GetBoundingSphere();
+    if (!frame) return s;
+    const Matrix& m = frame->GetLTM();
+    float scale = std::max({glm::length(m.right), glm::length(m.up), glm::length(m.at)});
+    return Sphere{TransformPoint(m, s.center), s.radius * scale};
+}
+
+void Atomic::EnsureLod() {
+    if (lod) return;
+    lod = std::make_unique<LevelOfDetail>();
+    lod->saved_render = render_callback;
+    render_callback = LodAtomicRender;
+    lod->installed = 1;
+}
+
+bool Atomic::SetLodGeometry(int slot, Geometry* g) {
+    if (slot < 0 || slot >= kLodSlots) return false;
+    EnsureLod();
+    if (g) g->AddRef();
+    if (lod->slots[slot]) lod->slots[slot]->Release();
+    lod->slots[slot] = g;
+    return true;
+}
+
+bool Atomic::SetLodRange(float range) {
+    if (!(range > 0)) return false;
+    EnsureLod();
+    lod->far_range = range;
+    lod->scale = 10.0f / range;
+    return true;
+}
+
+bool Atomic::SelectLodForDepth(float depth) {
+    if (!lod) return geometry != nullptr;
+    Geometry* g = lod->slots[LodSlotForDepth(depth, lod->scale)];
+    if (!g) return false;
+    if (g != geometry) SetGeometry(g);
+    return true;
+}
+
+void SetLodDepthSource(DepthOfPoint source) { g_depth_source = source; }
+
+Atomic* LodAtomicRender(Atomic* atomic) {
+    float depth = 0;
+    if (g_depth_source && atomic->frame) depth = g_depth_source(atomic->frame->GetLTM().pos);
+    if (!atomic->SelectLodForDepth(depth)) return atomic;
+    AtomicRenderCallback saved = atomic->lod ? atomic->lod->saved_render : nullptr;
+    if (saved && saved != LodAtomicRender) return saved(atomic);
+    return atomic;
+}
+
+Clump* Clump::Create() {
+    Clump* c = new Clump();
+    Registry(kKind).Construct(c, c->plugin);
+    return c;
+}
+
+void Clump::Destroy(Clump* clump) {
+    if (!clump) return;
+    if (clump->world) clump->world->RemoveClump(clump);
+    Registry(kKind).Destruct(clump, clump->plugin);
+    std::vector<Atomic*> atomics;
+    atomics.swap(clump->atomics);
+    for (Atomic* a : atomics) {
+        a->clump = nullptr;
+        Atomic::Destroy(a);
+    }
+    Frame::DestroyHierarchy(clump->frame);
+    delete clump;
+}
+
+Clump* Clump::AddAtomic(Atomic* a) {
+    if (!a || a->clump == this) return this;
+    if (a->clump) a->clump->RemoveAtomic(a);
+    atomics.insert(atomics.begin(), a);
+    a->clump = this;
+    return this;
+}
+
+Clump* Clump::RemoveAtomic(Atomic* a) {
+    auto it = std::find(atomics.begin(), atomics.end(), a);
+    if (it != atomics.end()) {
+        atomics.erase(it);
+        a->clump = nullptr;
+    }
+    return this;
+}
+
+Clump* Clump::ForAllAtomics(AtomicCallback callback, void* data) {
+    std::vector<Atomic*> copy = atomics;  // the callback may change the list
+    for (Atomic* a : copy)
+        if (!callback(a, data)) break;
+    return this;
+}
+
+}  // namespace kit

@@ -1,0 +1,193 @@
+#include "win/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "win/cp1252.h"
+
+namespace win {
+namespace fs = std::filesystem;
+namespace {
+
+// One folder's entries, keyed by the folded name; several real names may
+// fold alike, kept sorted so the choice among them is stable.
+using Listing = std::map<std::u16string, std::vector<std::string>>;
+
+std::mutex g_mutex;
+std::map<std::string, Listing> g_listings;
+
+std::u16string Fold(std::string_view utf8) {
+    std::u16string s = Utf8ToUtf16(utf8);
+    for (char16_t& c : s) c = FoldCase(c);
+    return s;
+}
+
+Listing ReadFolder(const std::string& folder) {
+    Listing listing;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        listing[Fold(name)].push_back(name);
+    }
+    for (auto& entry : listing) std::sort(entry.second.begin(), entry.second.end());
+    return listing;
+}
+
+// The real name in folder for component, or "" when there is none.
+std::string MatchInFolder(const std::string& folder, const std::string& component) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::u16string key = Fold(component);
+    auto cached = g_listings.find(folder);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (cached == g_listings.end() || pass == 1)
+            cached = g_listings.insert_or_assign(folder, ReadFolder(folder)).first;
+        auto hit = cached->second.find(key);
+        if (hit != cached->second.end()) {
+            const std::vector<std::string>& names = hit->second;
+            bool exact = std::find(names.begin(), names.end(), component) != names.end();
+            return exact ? component : names.front();
+        }
+    }
+    return std::string();
+}
+
+std::string ToUtf8Path(std::string_view path) {
+    return IsValidUtf8(path) ? std::string(path) : Cp1252ToUtf8(path);
+}
+
+const std::string& ExecutableFolder() {
+    static const std::string folder = [] {
+        std::error_code ec;
+        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        return ec ? std::string(".") : exe.parent_path().string();
+    }();
+    return folder;
+}
+
+void AppendComponent(std::string& path, const std::string& component) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += component;
+}
+
+}  // namespace
+
+std::string InstallPath() {
+    const char* env = std::getenv("QOVA_INSTALL_PATH");
+    std::string path = env && *env ? std::string(env) : ExecutableFolder();
+    std::error_code ec;
+    if (path.empty() || path[0] != '/') path = fs::absolute(path, ec).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string ResolvePath(std::string_view windowsPath) {
+    std::string path = ToUtf8Path(windowsPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string result = !path.empty() && path[0] == '/' ? std::string("/") : InstallPath();
+    bool folderExists = true;  // past a missing folder nothing can match
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t next = path.find('/', pos);
+        if (next == std::string::npos) next = path.size();
+        std::string component = path.substr(pos, next - pos);
+        pos = next + 1;
+        if (component.empty() || component == ".") continue;
+        if (component == "..") {
+            size_t slash = result.find_last_of('/');
+            if (slash != std::string::npos) result.erase(slash == 0 ? 1 : slash);
+            folderExists = true;
+            continue;
+        }
+        std::string real = folderExists ? MatchInFolder(result, component) : std::string();
+        if (real.empty()) {
+            real = component;
+            folderExists = false;
+        }
+        AppendComponent(result, real);
+    }
+    return result;
+}
+
+FILE* FOpen(std::string_view windowsPath, const char* mode) {
+    return std::fopen(ResolvePath(windowsPath).c_str(), mode);
+}
+
+bool MatchWildcard(std::string_view pattern, std::string_view name) {
+    std::u16string p = Fold(ToUtf8Path(pattern));
+    std::u16string n = Fold(ToUtf8Path(name));
+    if (p == u"*.*") return true;
+    // Greedy match with one backtrack point: the last '*' seen.
+    size_t pi = 0, ni = 0, star = std::u16string::npos, mark = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == u'?' || p[pi] == n[ni])) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == u'*') {
+            star = pi++;
+            mark = ni;
+        } else if (star != std::u16string::npos) {
+            pi = star + 1;
+            ni = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == u'*') ++pi;
+    return pi == p.size();
+}
+
+std::vector<std::string> FindFiles(std::string_view windowsPattern) {
+    std::string pattern(windowsPattern);
+    std::replace(pattern.begin(), pattern.end(), '\\', '/');
+    size_t slash = pattern.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    std::string real = ResolvePath(folder);
+
+    std::vector<std::pair<std::u16string, std::string>> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(real, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError)) continue;
+        std::string name = it->path().filename().string();
+        if (MatchWildcard(mask, name)) found.emplace_back(Fold(name), Utf8ToCp1252(name));
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    names.reserve(found.size());
+    for (auto& f : found) names.push_back(std::move(f.second));
+    return names;
+}
+
+bool FileExists(std::string_view windowsPath) {
+    struct stat st;
+    return stat(ResolvePath(windowsPath).c_str(), &st) == 0;
+}
+
+bool CreateFolder(std::string_view windowsPath) {
+    std::error_code ec;
+    fs::path path = ResolvePath(windowsPath);
+    fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+}
+
+bool RemoveFile(std::string_view windowsPath) {
+    return std::remove(ResolvePath(windowsPath).c_str()) == 0;
+}
+
+bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath) {
+    return std::rename(ResolvePath(fromWindowsPath).c_str(), ResolvePath(toWindowsPath).c_str()) == 0;
+}
+
+void ClearPathCache() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_listings.clear();
+}
+
+}  // namespace win

@@ -1,0 +1,51 @@
+// Command-line parsing into the first screen and the lobby's auto start.
+#include "shell/command_line.h"
+
+#include "screens/lobby.h"
+
+namespace {
+
+FirstScreen g_first_screen = FirstScreen::MainMenu;
+
+// The text after the last "-" of line (bounded), and line cut one
+// character before that "-". Empty text and an uncut line when none.
+std::string TakeAfterLastDash(std::string& line, size_t bound) {
+    size_t dash = line.rfind('-');
+    if (dash == std::string::npos) return {};
+    std::string after = line.substr(dash + 1, bound);
+    line.resize(dash == 0 ? 0 : dash - 1);
+    return after;
+}
+
+}  // namespace
+
+CommandLineChoice ParseCommandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (i > 1) line += ' ';
+        line += args[i];
+    }
+    CommandLineChoice choice;
+    bool host = line.find("host") != std::string::npos;
+    bool client = !host && line.find("client") != std::string::npos;
+    if (!host && !client) return choice;
+    choice.playerName = TakeAfterLastDash(line, kCommandLineNameMax);
+    if (host) {
+        choice.screen = FirstScreen::HostLobby;
+        choice.address = "127.0.0.1";
+    } else {
+        choice.screen = FirstScreen::JoinLobby;
+        choice.address = TakeAfterLastDash(line, kCommandLineAddressMax);
+    }
+    return choice;
+}
+
+void ApplyCommandLine(const CommandLineChoice& choice) {
+    g_first_screen = choice.screen;
+    if (choice.screen == FirstScreen::HostLobby)
+        MPHostScreen::SetAutoHost(choice.playerName.c_str(), choice.address.c_str());
+    else if (choice.screen == FirstScreen::JoinLobby)
+        MPJoinScreen::SetAutoJoin(choice.playerName.c_str(), choice.address.c_str());
+}
+
+FirstScreen ChosenFirstScreen() { return g_first_screen; }

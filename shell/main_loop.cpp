@@ -1,0 +1,126 @@
+// The main loop, its frame time and the window procedure.
+#include "battle/options.h"
+#include "screens/lobby.h"
+#include "shell/app.h"
+#include "shell/game_tick.h"
+#include "shell/services.h"
+#include "shell/test_switches.h"
+#include "win/clock.h"
+
+namespace {
+
+void (*g_test_pump)() = nullptr;
+int g_ticks_run = 0;
+
+void Pump() {
+    if (g_test_pump) g_test_pump();
+    else shell_services::PumpWindowEvents();
+}
+
+// One tick, one network update, one frame, and what the test switches ask.
+void RunDueStep() {
+    const TestSwitches& switches = CurrentTestSwitches();
+    ++g_ticks_run;
+    Trace("tick " + std::to_string(g_ticks_run));
+    GameTick(shell_services::MillisecondsPerTurn());
+    FrameAccumulator -= shell_services::MillisecondsPerTurn();
+    Trace("QV_Net::Update");
+    shell_services::NetUpdate();
+    if (g_ticks_run == switches.screenshotTick) RequestFrameScreenshot(switches.screenshotFile);
+    Trace("Render");
+    Render(shell_services::KitCamera());
+    if (g_ticks_run == switches.quitAfterTicks) AppSettings.quit = 1;
+}
+
+void ActivateApp(bool active) {
+    if (active) {
+        shell_services::EvictManagedTextures();
+        shell_services::CameraRestoreEye();
+        shell_services::SoundFacadeAppActive(true);
+        return;
+    }
+    // One frame that shows no world while the game is in the background.
+    shell_services::CameraSaveEyeAndLookFromOrigin();
+    shell_services::CameraSetClipPlanes(0.1f, 0.05f);
+    Render(shell_services::KitCamera());
+    shell_services::CameraSetClipPlanes(1200.0f, 0.5f);
+    if (ShellState.loopActive) shell_services::SoundFacadeAppActive(false);
+}
+
+}  // namespace
+
+void SetMessagePumpForTest(void (*pump)()) { g_test_pump = pump; }
+
+int UpdateFrameTime() {
+    int now = win::GetTimeMs();
+    // Unsigned difference: the 32-bit timer may wrap.
+    int delta = static_cast<int>(static_cast<uint32_t>(now) -
+                                 static_cast<uint32_t>(ShellState.previousPassTime));
+    int sincePrevious = delta;
+    ShellState.previousPassTime = now;
+    if (ShellState.minimised || !ShellState.windowActive) delta = 0;
+    else if (!shell_services::NetPaused() && CurrentScreenId == 13) BattleClock += delta;
+    ShellState.passDelta = delta;
+    return sincePrevious;
+}
+
+int RunMainLoop() {
+    int result = 0;
+    while (!AppSettings.quit) {
+        Pump();
+        ShellMessage message;
+        if (TakeShellMessage(&message)) {
+            result = message.param1;
+            if (message.kind == ShellMessageKind::Quit) return result;
+            MainWindowProc(message);
+            continue;
+        }
+        if (!ShellState.loopActive) {
+            shell_services::WaitWindowEvent();
+            continue;
+        }
+        UpdateFrameTime();
+        if (ShellState.passDelta != 0) FrameAccumulator += shell_services::TakeElapsedTime();
+        if (FrameAccumulator >= shell_services::MillisecondsPerTurn()) RunDueStep();
+    }
+    return result;
+}
+
+int MainWindowProc(const ShellMessage& message) {
+    switch (message.kind) {
+    case ShellMessageKind::Destroy:
+        shell_services::ReleaseCursorClip();
+        PostQuitMessage(0);
+        return 0;
+    case ShellMessageKind::Activate:
+        ShellState.windowActive = message.param1 != 0;
+        ShellState.minimised = message.param2 != 0;
+        ShellState.loopActive = !ShellState.minimised;
+        return 0;
+    case ShellMessageKind::ActivateApp:
+        if (ShellState.skipNextActivateApp) {
+            ShellState.skipNextActivateApp = false;
+            return 0;
+        }
+        if (!AppSettings.quit) ActivateApp(message.param1 != 0);
+        return 0;
+    case ShellMessageKind::CloseCommand:
+        PostQuitMessage(0);
+        return 0;
+    case ShellMessageKind::MiddleButtonDown:
+        ShellState.middleHeld = true;
+        return 0;
+    case ShellMessageKind::MiddleButtonUp:
+        if (ShellState.middleHeld) ShellState.middleClicked = true;
+        ShellState.middleHeld = false;
+        return 0;
+    case ShellMessageKind::MouseWheel:
+        ShellState.wheelDelta = static_cast<int16_t>(message.param1);
+        ShellState.middleHeld = message.param2 != 0;
+        if (ShellState.middleHeld) ShellState.wheelDeltaMiddle = ShellState.wheelDelta;
+        return 0;
+    case ShellMessageKind::Quit:
+        return 0;
+    }
+    return 0;
+}

@@ -1,0 +1,70 @@
+// One frame: fog-coloured clear, the render list around the world, the
+// deferred translucent parts, the console and the frame-rate line.
+#include <cstdio>
+
+#include "battleui/order_plotting.h"
+#include "environment/environment.h"
+#include "environment/render_list.h"
+#include "presentation/presentation.h"
+#include "shell/app.h"
+#include "shell/game_tick.h"
+#include "shell/services.h"
+
+namespace {
+
+int g_previous_battle_seconds = 0;
+std::string g_screenshot_file;
+
+EnvironmentSettings* Settings() {
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    return objects.settings;
+}
+
+void DrawFrameRateLine() {
+    if (!FrameRateDisplay) return;
+    char line[160];
+    bool composed = false;
+    if (g_previous_battle_seconds != 0 && TheOrderPlottingController) {
+        const OrderPlottingController& c = *TheOrderPlottingController;
+        std::snprintf(line, sizeof line, "FPS: %3f %2f  %d %d %s  ", TickRate, c.cursor_height,
+                      0, c.cursor_building_id, "");
+        composed = true;
+    }
+    g_previous_battle_seconds = BattleClock / 1000;
+    if (composed) shell_services::FramePrintTopLine(line);
+}
+
+}  // namespace
+
+void RequestFrameScreenshot(const std::string& file) { g_screenshot_file = file; }
+
+kit::Camera* Render(kit::Camera* camera) {
+    EnvironmentSettings* settings = Settings();
+    int red = settings ? settings->fogRed : 0;
+    int green = settings ? settings->fogGreen : 0;
+    int blue = settings ? settings->fogBlue : 0;
+    if (!shell_services::FrameClear(red, green, blue))
+        shell_services::DebugOutput("Render() - CameraClear failed!\n");
+    bool began = shell_services::FrameBeginUpdate();
+    if (began) {
+        shell_services::FrameSetFog(settings ? settings->fogTable : nullptr, red, green, blue);
+        Renderable::RenderPreWorld();
+        shell_services::FrameEnableDepthTest();
+        if (shell_services::WorldExists()) {
+            shell_services::FrameRenderWorld();
+            if (shell_services::TreeAlphaSortOn()) AlphaSortRenderDeferred();
+        }
+        Renderable::RenderPostWorld();
+        shell_services::FrameDrawConsole();
+        DrawFrameRateLine();
+        shell_services::FrameEndUpdate();
+    }
+    if (!g_screenshot_file.empty()) {
+        if (!shell_services::FrameSavePng(g_screenshot_file))
+            shell_services::DebugOutput("Render() - Could not save " + g_screenshot_file + "\n");
+        g_screenshot_file.clear();
+    }
+    shell_services::FramePresent();
+    return camera;
+}

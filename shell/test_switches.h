@@ -1,0 +1,26 @@
+#pragma once
+// Switches that exist only for tests, read from the environment in one
+// place (ReadTestSwitches, at the entry). They change no game behaviour:
+//   QOVA_TRACE=1             every start-up and shutdown step, every tick,
+//                            network update and frame writes one log line;
+//   QOVA_QUIT_AFTER_TICKS=N  the main loop ends after N ticks and the
+//                            program shuts down normally;
+//   QOVA_SCREENSHOT=N:FILE   the frame drawn after tick N is saved as PNG.
+#include <string>
+
+struct TestSwitches {
+    bool trace = false;
+    int quitAfterTicks = -1;   // -1: never
+    int screenshotTick = -1;   // -1: none
+    std::string screenshotFile;
+};
+
+// Parses the three values (null when unset); malformed values switch off.
+TestSwitches ParseTestSwitches(const char* trace, const char* quitAfterTicks,
+                               const char* screenshot);
+void ReadTestSwitches();
+const TestSwitches& CurrentTestSwitches();
+void SetTestSwitchesForTest(const TestSwitches& switches);
+
+// One trace line "trace: <text>" to the log, when tracing is on.
+void Trace(const std::string& text);

@@ -1,0 +1,333 @@
+// Unit, weapon, vehicle and group tables: field positions, merge, links,
+// type indices, headers and capacity.
+#include <gtest/gtest.h>
+
+#include "battle/data_bases.h"
+#include "battlefield/data_base.h"
+#include "data_base_fixture.h"
+
+namespace {
+
+struct FreshTables {
+    FreshTables() { create_data_base_tables(); }
+    ~FreshTables() { free_data_base_tables(); }
+};
+
+template <class Table, class Read>
+std::unique_ptr<Table> ReadInto(Read read, const char* file) {
+    auto table = std::make_unique<Table>();
+    read(*table, file);
+    return table;
+}
+
+}  // namespace
+
+TEST(DataBaseSplit, SeparatorRunsCountAsOne) {
+    DataBaseFields f;
+    EXPECT_EQ(split_data_base_row("a\t\tb", f), 2);
+    EXPECT_STREQ(f.text(0), "a");
+    EXPECT_STREQ(f.text(1), "b");
+    EXPECT_EQ(split_data_base_row("\t\r\n", f), 0);
+    EXPECT_STREQ(f.text(0), "a");  // buffers keep the previous line's fields
+    EXPECT_EQ(split_data_base_row("\tx\r\n", f), 1);
+    EXPECT_STREQ(f.text(0), "x");
+}
+
+TEST(DataBaseSplit, LongFieldsAndLinesAreCut) {
+    DataBaseFields f;
+    std::string line(600, 'z');
+    for (int i = 0; i < 200; ++i) line += "\t7";
+    EXPECT_EQ(split_data_base_row(line.c_str(), f), MaxDataFields);
+    EXPECT_EQ(std::string(f.text(0)), std::string(MaxFieldChars, 'z'));
+    EXPECT_STREQ(f.text(MaxDataFields - 1), "7");
+}
+
+TEST(DataBaseSplit, NumbersFollowTheRunTimeRules) {
+    DataBaseFields f;
+    split_data_base_row(" 12x\t-7\tabc\t2.5e1\t99999999999\t1e99", f);
+    EXPECT_EQ(f.as_int(0), 12);
+    EXPECT_EQ(f.as_int(1), -7);
+    EXPECT_EQ(f.as_int(2), 0);
+    EXPECT_FLOAT_EQ(f.as_real(3), 25.0f);
+    EXPECT_EQ(f.as_int(4), 2147483647);  // saturates instead of wrapping
+    EXPECT_FLOAT_EQ(f.as_real(5), 3.4028235e38f);
+    EXPECT_EQ(data_base_id_category(12001), 11);
+    EXPECT_EQ(data_base_id_category(999), -1);
+}
+
+TEST(UnitTable, FieldsLandAtTheirPositions) {
+    InstallFolder folder;
+    FreshTables tables;
+    folder.Write("US_UNITS.TXT", TypeHeader() + NumberedRow("Rifleman", 49, 1000));
+    auto t = ReadInto<unit_data_base>(read_unit_data_base, "US_UNITS.TXT");
+    ASSERT_EQ(t->count, 1);
+    const UnitTypeRecord& r = t->rows[0];
+    EXPECT_STREQ(r.text(0), "Rifleman");
+    EXPECT_EQ(r[8], 1001);
+    EXPECT_EQ(r[7], 0);  // 1001 / 1000 - 1
+    EXPECT_EQ(r[41], 1002);
+    for (int p = 9; p <= 15; ++p) EXPECT_EQ(r[p], 1000 + p - 6) << p;
+    EXPECT_EQ(r[16], 0);
+    const int weaponField[4] = {10, 16, 22, 28};
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_EQ(r[17 + slot], 1000 + weaponField[slot]);
+        for (int type = 0; type < 5; ++type) EXPECT_EQ(r[21 + 5 * slot + type], 1000 + weaponField[slot] + 1 + type);
+    }
+    const FactsTemplate& f = t->facts[0];
+    EXPECT_STREQ(f.text(0), "");
+    for (int p = 7; p <= 14; ++p) EXPECT_EQ(f[p], 1000 + p + 27) << p;
+    for (int p = 15; p <= 20; ++p) EXPECT_EQ(f[p], 1000 + p + 28) << p;
+    EXPECT_EQ(f[21], 1042);  // field 42 lands after fields 43-48
+    EXPECT_EQ(f[32], -1);
+    EXPECT_EQ(f[33], -1);
+    EXPECT_EQ(f[27], 0);
+    EXPECT_EQ(f[50], 0);
+
+    merge_unit_data_base(*t);
+    EXPECT_EQ(Unit_data_base->rows[0][44], 1002);
+    EXPECT_EQ(Unit_data_base->facts[0][21], 1042);
+}
+
+TEST(WeaponTable, FieldsLandAtTheirPositions) {
+    InstallFolder folder;
+    FreshTables tables;
+    folder.Write("W.TXT", TypeHeader() + NumberedRow("Rifle", 146, 10000));
+    auto t = ReadInto<weapon_data_base>(read_weapon_data_base, "W.TXT");
+    ASSERT_EQ(t->count, 1);
+    const WeaponRow& r = t->rows[0];
+    EXPECT_STREQ(r.text(0), "Rifle");
+    EXPECT_EQ(r[7], 10001);
+    EXPECT_EQ(r[8], 10003);
+    EXPECT_EQ(r[9], 10002);
+    for (int p = 10; p <= 151; ++p) EXPECT_EQ(r[p], 10000 + p - 6) << p;
+    for (int p = 152; p < 198; ++p) EXPECT_EQ(r[p], 0) << p;
+    merge_weapon_data_base(*t);
+    EXPECT_EQ(Weapon_data_base->rows[0][157], 10002);
+}
+
+TEST(WeaponTable, MergeFillsTheLinkedCodeDefault) {
+    InstallFolder folder;
+    FreshTables tables;
+    folder.Write("W.TXT", TypeHeader() + "Low\t-1\t5000\t9\n" + "High\t-1\t12010\t9\n" + "Own\t77\t3000\t9\n");
+    merge_weapon_data_base(*ReadInto<weapon_data_base>(read_weapon_data_base, "W.TXT"));
+    const weapon_data_base& w = *Weapon_data_base;
+    ASSERT_EQ(w.count, 3);
+    EXPECT_EQ(w.rows[0][7], 1001);
+    EXPECT_EQ(w.rows[0][8], 0);
+    EXPECT_EQ(w.rows[1][7], 12001);
+    EXPECT_EQ(w.rows[1][8], 0);
+    EXPECT_EQ(w.rows[2][7], 77);
+    EXPECT_EQ(w.rows[2][8], 9);
+}
+
+TEST(WeaponTable, RowsPastCapacityWarnEachTime) {
+    InstallFolder folder;
+    FreshTables tables;
+    std::string text = TypeHeader();
+    for (int i = 0; i < MaxWeapons + 2; ++i) text += "W\t1\t" + std::to_string(100 + i) + "\n";
+    folder.Write("W.TXT", text);
+    auto t = ReadInto<weapon_data_base>(read_weapon_data_base, "W.TXT");
+    EXPECT_EQ(t->count, MaxWeapons);
+    ASSERT_EQ(InstallFolder::boxes().size(), 2u);
+    EXPECT_EQ(InstallFolder::boxes()[0], "Data base has more units then game expects data\\base\\W.TXT");
+}
+
+TEST(VehicleTable, FieldsLandAtTheirPositions) {
+    InstallFolder folder;
+    FreshTables tables;
+    std::string row = "Sherman\t12001\t12050\t3\tFirst text\tSecond text\t2";
+    for (int k = 7; k <= 13; ++k) row += "\t" + std::to_string(k) + ".5";
+    for (int k = 14; k <= 142; ++k) row += "\t" + std::to_string(2000 + k);
+    folder.Write("V.TXT", TypeHeader() + row + "\n");
+    auto t = ReadInto<vehicle_data_base>(read_vehicle_data_base, "V.TXT");
+    ASSERT_EQ(t->count, 1);
+    const VehicleTypeRecord& r = t->rows[0];
+    EXPECT_STREQ(r.text(0), "Sherman");
+    EXPECT_EQ(r[8], 12001);
+    EXPECT_EQ(r[9], 12050);
+    EXPECT_EQ(r[10], 3);
+    EXPECT_STREQ(r.text(VehicleTextAt), "First text");
+    EXPECT_STREQ(r.text(VehicleTextAt + 26), "Second text");
+    EXPECT_EQ(r[24], 2);
+    for (int p = 25; p <= 29; ++p) EXPECT_FLOAT_EQ(r.real(p), p - 18 + 0.5f) << p;
+    EXPECT_EQ(r[30], 0);
+    EXPECT_FLOAT_EQ(r.real(31), 12.5f);
+    EXPECT_FLOAT_EQ(r.real(32), 13.5f);
+    for (int p = 33; p <= 161; ++p) EXPECT_EQ(r[p], 2000 + p - 19) << p;
+    merge_vehicle_data_base(*t);
+    EXPECT_EQ(Vehicle_data_base->rows[0][7], 11);
+    EXPECT_EQ(Vehicle_data_base->rows[0][162], 12050);
+}
+
+TEST(GroupTable, FieldsLandAtTheirPositions) {
+    InstallFolder folder;
+    FreshTables tables;
+    std::string row = "Rifle squad\tSecond\t3500";
+    for (int k = 3; k <= 28; ++k) row += "\t" + std::to_string(100 + k);
+    row += "\tA squad of riflemen.\n";
+    folder.Write("G.TXT", TypeHeader() + row);
+    auto t = ReadInto<group_data_base>(read_group_data_base, "G.TXT");
+    ASSERT_EQ(t->count, 1);
+    const GroupTypeRecord& r = t->rows[0];
+    EXPECT_STREQ(r.text(0), "Rifle squad");
+    EXPECT_STREQ(r.text(GroupSecondNameAt), "Second");
+    EXPECT_EQ(r[13], 2);
+    EXPECT_EQ(r[179], 3500);
+    for (int p = 14; p <= 39; ++p) EXPECT_EQ(r[p], 100 + p - 11) << p;
+    EXPECT_STREQ(r.text(GroupDescriptionAt), "A squad of riflemen.");
+    merge_group_data_base(*t);
+    EXPECT_EQ(Group_data_base->rows[0][177], 103);
+    EXPECT_EQ(Group_data_base->rows[0][180], 12);
+}
+
+TEST(GroupTable, LongDescriptionIsCutAndTerminated) {
+    InstallFolder folder;
+    FreshTables tables;
+    std::string row = "G\tS\t3500";
+    for (int k = 3; k <= 28; ++k) row += "\t0";
+    folder.Write("G.TXT", TypeHeader() + row + "\t" + std::string(800, 'd') + "\n");
+    auto t = ReadInto<group_data_base>(read_group_data_base, "G.TXT");
+    EXPECT_EQ(std::string(t->rows[0].text(GroupDescriptionAt)), std::string(GroupDescriptionChars, 'd'));
+    EXPECT_EQ(t->rows[0][165], 0);
+}
+
+TEST(DataBaseMerge, FirstRowOfAnIdWins) {
+    InstallFolder folder;
+    FreshTables tables;
+    folder.Write("US_WEAPONS.TXT", TypeHeader() + "US rifle\t1\t300\n");
+    folder.Write("GE_WEAPONS.TXT", TypeHeader() + "GE rifle\t1\t300\n" + "GE pistol\t1\t301\n");
+    folder.Write("US_UNITS.TXT", TypeHeader() + "First\t1001\t12\n" + "Second\t1001\t12\n" + "\t\t\n" + "Other\t1001\t13\n");
+    for (const char* f : {"US_WEAPONS.TXT", "GE_WEAPONS.TXT"}) merge_weapon_data_base(*ReadInto<weapon_data_base>(read_weapon_data_base, f));
+    merge_unit_data_base(*ReadInto<unit_data_base>(read_unit_data_base, "US_UNITS.TXT"));
+    ASSERT_EQ(Weapon_data_base->count, 2);
+    EXPECT_STREQ(Weapon_data_base->rows[0].text(0), "US rifle");
+    EXPECT_EQ(find_weapon(301), 1);
+    ASSERT_EQ(Unit_data_base->count, 2);
+    EXPECT_STREQ(Unit_data_base->rows[find_unit_type(12)].text(0), "First");
+    EXPECT_EQ(find_unit_type(13), 1);
+    EXPECT_EQ(find_unit_type(14), -1);
+    EXPECT_EQ(find_weapon(0), -1);
+    EXPECT_TRUE(InstallFolder::boxes().empty());
+}
+
+TEST(DataBaseHeader, WrongVersionShowsItsMessageAndStillLoads) {
+    InstallFolder folder;
+    FreshTables tables;
+    struct Case {
+        const char* file;
+        const char* message;
+    } cases[] = {{"US_UNITS.TXT", "Wrong version of Unit_data_base data\\base\\US_UNITS.TXT"},
+                 {"US_WEAPONS.TXT", "Wrong version of Unit_data_base data\\base\\US_WEAPONS.TXT"},
+                 {"US_VEHICLE.TXT", "Wrong version of Vehicle_data_base data\\base\\US_VEHICLE.TXT"},
+                 {"US_GROUPS.TXT", "Wrong version of Group_data_base data\\base\\US_GROUPS.TXT"}};
+    for (const Case& c : cases) folder.Write(c.file, TypeHeader(1) + "Row\t1001\t55\t66\n");
+    EXPECT_EQ(ReadInto<unit_data_base>(read_unit_data_base, "US_UNITS.TXT")->count, 1);
+    EXPECT_EQ(ReadInto<weapon_data_base>(read_weapon_data_base, "US_WEAPONS.TXT")->count, 1);
+    EXPECT_EQ(ReadInto<vehicle_data_base>(read_vehicle_data_base, "US_VEHICLE.TXT")->count, 1);
+    EXPECT_EQ(ReadInto<group_data_base>(read_group_data_base, "US_GROUPS.TXT")->count, 1);
+    ASSERT_EQ(InstallFolder::boxes().size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(InstallFolder::boxes()[i], cases[i].message);
+}
+
+TEST(DataBaseHeader, MissingFileShowsTheOpenerBoxAndAddsNothing) {
+    InstallFolder folder;
+    FreshTables tables;
+    auto t = std::make_unique<unit_data_base>();
+    EXPECT_FALSE(read_unit_data_base(*t, "GE_UNITS.TXT"));
+    EXPECT_EQ(t->count, 0);
+    ASSERT_EQ(InstallFolder::boxes().size(), 1u);
+    EXPECT_EQ(InstallFolder::boxes()[0], "Unable to open data\\base\\GE_UNITS.TXT");
+}
+
+TEST(DataBaseLink, IdsBecomeIndices) {
+    InstallFolder folder;
+    FreshTables tables;
+    folder.Write("W.TXT", TypeHeader() + "Rifle\t1\t300\n" + "Gun\t1\t301\n");
+    // Unit 12 names weapon 0 in slot 0 and 301 in slot 1; unit 13 names 999.
+    std::string u12 = "A\t1001\t12\t0\t0\t0\t0\t0\t0\t0\t0\t5\t5\t5\t5\t5\t301";
+    std::string u13 = "B\t1001\t13\t0\t0\t0\t0\t0\t0\t0\t999";
+    folder.Write("U.TXT", TypeHeader() + u12 + "\n" + u13 + "\n");
+    folder.Write("V.TXT", TypeHeader() + "Tank\t12001\t50\t1\ta\tb\t2\t0\t0\t0\t0\t0\t0\t0" +
+                              "\t0\t0\t0\t0\t0\t0\t0\t301\t-1\t999\t0\n");
+    std::string members = "\t100012\t200013";
+    for (int i = 0; i < 10; ++i) members += "\t0";
+    folder.Write("G.TXT", TypeHeader() + "Squad\tS\t3001\t3001\t9\t1\t1000\t0\t0\t1\t1\t0\t50" + members + "\n" +
+                              "Plain\tS\t3001\t3002\t9\t1\t1000\t0\t0\t1\t1\t0\t0\t100012\t0\n");
+    merge_weapon_data_base(*ReadInto<weapon_data_base>(read_weapon_data_base, "W.TXT"));
+    merge_unit_data_base(*ReadInto<unit_data_base>(read_unit_data_base, "U.TXT"));
+    merge_vehicle_data_base(*ReadInto<vehicle_data_base>(read_vehicle_data_base, "V.TXT"));
+    merge_group_data_base(*ReadInto<group_data_base>(read_group_data_base, "G.TXT"));
+    link_data_bases();
+
+    const UnitTypeRecord& a = Unit_data_base->rows[0];
+    EXPECT_EQ(a[17], -1);
+    EXPECT_EQ(a[21], 5);  // ammunition stays with an empty slot
+    EXPECT_EQ(a[18], 1);
+    EXPECT_EQ(Unit_data_base->rows[1][17], -1);
+
+    const VehicleTypeRecord& v = Vehicle_data_base->rows[0];
+    EXPECT_EQ(v[40], 1);
+    EXPECT_EQ(v[41], -1);
+    EXPECT_EQ(v[42], -1);
+    EXPECT_EQ(v[43], -1);  // id 0 resolves to none as well
+
+    const GroupTypeRecord& g = Group_data_base->rows[0];
+    EXPECT_EQ(g[24], 0);
+    EXPECT_EQ(g[25], 1);
+    EXPECT_EQ(g[165], 100012);
+    EXPECT_EQ(g[166], 200013);
+    for (int m = 2; m < 12; ++m) {
+        EXPECT_EQ(g[24 + m], -1);
+        EXPECT_EQ(g[165 + m], -1);
+    }
+    EXPECT_EQ(g[23], 0);
+    EXPECT_EQ(g[178], 50);
+    const GroupTypeRecord& plain = Group_data_base->rows[1];
+    EXPECT_EQ(plain[23], 0);
+    EXPECT_EQ(plain[178], 0);
+    EXPECT_EQ(plain[180], 1);
+}
+
+TEST(GroupTypeIndices, FormationCodes) {
+    FreshTables tables;
+    struct Case {
+        int formation, army, type, role;
+        bool ok;
+    } cases[] = {
+        {12007, 4, 6, 2, true}, {1102, 1, 1, 0, true},  {1302, 3, 3, 0, false}, {1000, 0, 0, 0, true},
+        {1100, 1, 1, 3, true},  {1101, 1, 1, 4, true},  {1001, 0, 0, 1, true},  {1002, 0, 0, 3, true},
+        {1202, 2, 2, 2, true},  {1003, 0, 0, 4, true},  {12003, 4, 5, 0, true}, {1203, 2, 2, 0, false},
+        {1104, 1, 1, 2, true},  {12004, 4, 5, 1, true}, {1004, 0, 0, 0, false}, {12009, 4, 7, 2, true},
+        {12006, 4, 6, 0, true}, {12008, 4, 7, 3, true}, {1005, 0, 0, 0, false}, {12000, 4, 4, 0, true},
+    };
+    Group_data_base->count = 1;
+    for (const Case& c : cases) {
+        GroupTypeRecord& g = Group_data_base->rows[0];
+        g = GroupTypeRecord{};
+        g[17] = c.formation;
+        EXPECT_EQ(Group_data_base->derive_type_indices(0), c.ok) << c.formation;
+        EXPECT_EQ(g[181], c.army) << c.formation;
+        EXPECT_EQ(g[182], c.type) << c.formation;
+        EXPECT_EQ(g[183], c.role) << c.formation;
+    }
+    EXPECT_FALSE(Group_data_base->derive_type_indices(1));
+    EXPECT_FALSE(Group_data_base->derive_type_indices(-1));
+}
+
+TEST(GroupTypeIndices, UnknownHundredsKeepArmyAndTypeButSetTheRole) {
+    FreshTables tables;
+    Group_data_base->count = 1;
+    GroupTypeRecord& g = Group_data_base->rows[0];
+    g[17] = 12010;  // 120 with a role code past 9: army code 4, nothing else
+    g[182] = 9;
+    g[183] = 9;
+    EXPECT_FALSE(Group_data_base->derive_type_indices(0));
+    EXPECT_EQ(g[181], 4);
+    EXPECT_EQ(g[182], 9);
+    EXPECT_EQ(g[183], 9);
+    g[17] = 9908;  // hundreds 99 unknown; role 8 needs army code 4, which stays
+    EXPECT_FALSE(Group_data_base->derive_type_indices(0));
+    EXPECT_EQ(g[181], 4);
+    EXPECT_EQ(g[182], 9);
+    EXPECT_EQ(g[183], 3);
+}

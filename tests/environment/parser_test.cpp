@@ -1,0 +1,182 @@
+// The key/value parser: line forms, value forms, lookups and error texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "environment/parser.h"
+
+namespace {
+
+std::vector<std::string>& Reports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+class ParserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Reports().clear();
+        SetParserReportSinkForTest([](std::string_view text) { Reports().emplace_back(text); });
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("qova_parser_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt"))
+                    .string();
+    }
+    void TearDown() override {
+        SetParserReportSinkForTest(nullptr);
+        std::filesystem::remove(path_);
+    }
+    // Writes the text and parses it into parser_.
+    bool Parse(const std::string& text) {
+        std::ofstream(path_, std::ios::binary) << text;
+        return parser_.ParseFile(path_);
+    }
+    ParserValue* Value(const char* key, const char* name) {
+        return parser_.SetKey(key) ? parser_.GetValue(name) : nullptr;
+    }
+
+    ParserClass parser_;
+    std::string path_;
+};
+
+}  // namespace
+
+TEST_F(ParserTest, NumberLinesWithAnyBlanksAndLineEnds) {
+    const char* lines[] = {"NAME=5\n", "NAME = 5\n", "  \tNAME\t=\t5\n", "NAME= 5\r\n", "NAME =5", "NAME = 5 # note\n"};
+    for (const char* line : lines) {
+        parser_.Clear();
+        ASSERT_TRUE(Parse(std::string("[K]\r\n") + line)) << line;
+        ParserValue* v = Value("K", "NAME");
+        ASSERT_NE(v, nullptr) << line;
+        EXPECT_EQ(v->integer, 5) << line;
+        EXPECT_EQ(v->boolean, 1) << line;
+        EXPECT_FLOAT_EQ(v->real, 5.0f) << line;
+        EXPECT_EQ(v->text, "") << line;
+    }
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(ParserTest, ValueForms) {
+    ASSERT_TRUE(Parse("[K]\n"
+                      "A = 1.75\n"
+                      "B = 0.5\n"
+                      "C = TRUE\n"
+                      "D = \"quoted text\" trailing\n"
+                      "E = \"open quote\n"
+                      "F = <1 2 3>\n"
+                      "G = < 1.5, 2, 3, >\n"
+                      "H = <1 2>\n"
+                      "I =\n"
+                      "J = <4.0 x 6>\n"));
+    struct Case {
+        const char* name;
+        int integer, boolean;
+        float real;
+        const char* text;
+        float x, y, z;
+    } cases[] = {
+        {"A", 1, 1, 1.75f, "", 0, 0, 0},          {"B", 0, 0, 0.5f, "", 0, 0, 0},
+        {"C", 0, 0, 0.0f, "", 0, 0, 0},           {"D", 0, 0, 0.0f, "quoted text", 0, 0, 0},
+        {"E", 0, 0, 0.0f, "open quote\n", 0, 0, 0}, {"F", 0, 0, 0.0f, "", 1, 2, 3},
+        {"G", 0, 0, 0.0f, "", 1.5f, 2, 3},        {"H", 0, 0, 0.0f, "", 1, 2, 0},
+        {"I", 0, 0, 0.0f, "", 0, 0, 0},           {"J", 0, 0, 0.0f, "", 4, 0, 6},
+    };
+    ASSERT_TRUE(parser_.SetKey("K"));
+    for (const Case& c : cases) {
+        ParserValue* v = parser_.GetValue(c.name);
+        ASSERT_NE(v, nullptr) << c.name;
+        EXPECT_EQ(v->integer, c.integer) << c.name;
+        EXPECT_EQ(v->boolean, c.boolean) << c.name;
+        EXPECT_FLOAT_EQ(v->real, c.real) << c.name;
+        EXPECT_EQ(v->text, c.text) << c.name;
+        EXPECT_FLOAT_EQ(v->vector[0], c.x) << c.name;
+        EXPECT_FLOAT_EQ(v->vector[1], c.y) << c.name;
+        EXPECT_FLOAT_EQ(v->vector[2], c.z) << c.name;
+    }
+}
+
+TEST_F(ParserTest, LaterKeysAndValuesWin) {
+    ASSERT_TRUE(Parse("# a comment\n"
+                      "#NAME = 9\n"
+                      "[General]\n"
+                      "ONLY_FIRST = 1\n"
+                      "V = 1\n"
+                      "[General] trailing text\n"
+                      "V = 2\n"
+                      "V = 3\n"
+                      "  # indented comment\n"
+                      "\n"
+                      "[Open\n"
+                      "X = 1\n"));
+    EXPECT_EQ(parser_.KeyCount(), 3);
+    ASSERT_TRUE(parser_.SetKey("General"));
+    EXPECT_EQ(parser_.GetValue("V")->integer, 3);
+    EXPECT_EQ(parser_.GetValue("ONLY_FIRST"), nullptr);
+    EXPECT_EQ(parser_.CurrentKey()->valueCount, 2);
+    EXPECT_FALSE(parser_.SetKey("GENERAL"));  // names are case-sensitive
+    EXPECT_EQ(parser_.CurrentKey(), nullptr);
+    EXPECT_FALSE(parser_.SetKey("Open"));
+    EXPECT_TRUE(parser_.SetKey("Open\n"));  // the line end belongs to the name
+    EXPECT_EQ(parser_.GetValue("X")->integer, 1);
+}
+
+TEST_F(ParserTest, ErrorTexts) {
+    ASSERT_TRUE(Parse("EARLY = 4\n"
+                      "[K]\n"
+                      "NOEQUALS 5\n"
+                      "=7\n"));
+    ASSERT_TRUE(parser_.SetKey("K"));
+    EXPECT_EQ(parser_.GetValue("")->integer, 7);  // an empty name is a name
+    EXPECT_EQ(parser_.GetValue("NOEQUALS"), nullptr);
+    parser_.SetKey("MISSING");
+    EXPECT_EQ(parser_.GetValue("V"), nullptr);
+    ParserClass other;
+    EXPECT_FALSE(other.ParseFile("no_such_folder\\file.txt"));
+    const std::vector<std::string> expected = {
+        "ParserClass::ParseFile(" + path_ + ") - Value with no key:  4\n.\n",
+        "ParserClass::ParseFile (" + path_ + ") - Value with no equals sign: NOEQUALS.\n",
+        "ParserClass::GetValue() - Could not find value NOEQUALS.\n",
+        "ParserClass::SetKey() - Could not find key MISSING.\n",
+        "ParserClass::GetValue() - No key set on value: V.\n",
+        "ParserClass::ParseFile() - Could not open file no_such_folder\\file.txt.\n",
+    };
+    EXPECT_EQ(Reports(), expected);
+}
+
+TEST_F(ParserTest, SecondFileAddsInFrontAndFailedOpenKeepsKeys) {
+    ASSERT_TRUE(Parse("[A]\nV = 1\n"));
+    ASSERT_TRUE(parser_.SetKey("A"));
+    ASSERT_TRUE(Parse("[A]\nV = 2\n[B]\nW = 1\n"));
+    EXPECT_EQ(parser_.GetValue("V")->integer, 1);  // the current key did not change
+    EXPECT_EQ(Value("A", "V")->integer, 2);
+    EXPECT_EQ(parser_.KeyCount(), 3);
+    EXPECT_FALSE(parser_.ParseFile("missing.txt"));
+    EXPECT_FALSE(parser_.IsLoaded());
+    EXPECT_EQ(parser_.KeyCount(), 3);
+    EXPECT_EQ(Value("B", "W")->integer, 1);
+    parser_.Clear();
+    EXPECT_EQ(parser_.KeyCount(), 0);
+    EXPECT_EQ(parser_.CurrentKey(), nullptr);
+}
+
+TEST_F(ParserTest, LongLinesAreReadInPieces) {
+    // 998 characters a read: the rest of the line is a line of its own.
+    std::string line = "A = \"" + std::string(1200, 'x') + "\"\n";
+    ASSERT_TRUE(Parse("[K]\n" + line + "B = 2\n"));
+    ParserValue* a = Value("K", "A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text.size(), 998u - 5u);
+    EXPECT_EQ(parser_.GetValue("B")->integer, 2);
+    EXPECT_EQ(Reports().size(), 1u);  // the remainder has no equals sign
+}
+
+TEST_F(ParserTest, HostileNumbersDoNotOverflow) {
+    ASSERT_TRUE(Parse("[K]\nBIG = 99999999999999999999\nNEG = -99999999999999999999\nHUGE = 1e999\n"));
+    EXPECT_EQ(Value("K", "BIG")->integer, 2147483647);
+    EXPECT_EQ(parser_.GetValue("NEG")->integer, -2147483647 - 1);
+    EXPECT_TRUE(std::isinf(parser_.GetValue("HUGE")->real));
+}

@@ -1,0 +1,277 @@
+// The GL device under a real (virtual) display: what reaches the frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "gfx/charset.h"
+#include "gfx/window.h"
+
+namespace {
+
+using namespace gfx;
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+class DeviceDisplayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WindowOptions options;
+        options.fullScreen = false;
+        options.hidden = true;
+        std::string error;
+        window_ = Window::Open(options, &error).release();
+        ASSERT_NE(window_, nullptr) << error;
+    }
+    static void TearDownTestSuite() {
+        delete window_;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(window_, nullptr);
+        // Every test starts from the default states on a black frame.
+        Device& d = Dev();
+        d.SetViewport({0, 0, 1024, 768, 0, 1});
+        DeviceState defaults = DeviceState::Defaults(1024, 768);
+        for (size_t i = 0; i < size_t(RenderState::Count); ++i)
+            d.SetRenderState(RenderState(i), defaults.render[i]);
+        for (int s = 0; s < StageCount; ++s) {
+            for (size_t i = 0; i < size_t(StageState::Count); ++i)
+                d.SetStageState(s, StageState(i), defaults.stage[s][i]);
+            d.SetTexture(s, nullptr);
+        }
+        for (int i = 0; i < MaxLights; ++i) d.LightEnable(i, false);
+        for (size_t i = 0; i < size_t(Transform::Count); ++i) d.SetTransform(Transform(i), Matrix());
+        d.Clear(ClearTarget | ClearZBuffer, MakeColor(0, 0, 0, 255), 1.0f);
+    }
+    static Device& Dev() { return window_->GetDevice(); }
+    void Read() { window_->ReadFrame(frame_); }
+    Rgba At(int x, int y) const {
+        const uint8_t* p = &frame_[(size_t(y) * 1024 + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    static void ExpectNear(Rgba got, Rgba want, int tolerance, const char* where) {
+        EXPECT_NEAR(got.r, want.r, tolerance) << where;
+        EXPECT_NEAR(got.g, want.g, tolerance) << where;
+        EXPECT_NEAR(got.b, want.b, tolerance) << where;
+    }
+    // A screen quad covering [x0, x1) x [y0, y1) pixels.
+    static void Quad(float x0, float y0, float x1, float y1, Color c) {
+        ScreenVertex v[4] = {{x0 - 0.5f, y0 - 0.5f, 0, 1, c, 0, 0},
+                             {x1 - 0.5f, y0 - 0.5f, 0, 1, c, 1, 0},
+                             {x0 - 0.5f, y1 - 0.5f, 0, 1, c, 0, 1},
+                             {x1 - 0.5f, y1 - 0.5f, 0, 1, c, 1, 1}};
+        uint16_t idx[6] = {0, 3, 2, 0, 1, 3};
+        Dev().DrawIndexedPrimitive(Primitive::TriangleList, FvfScreen, v, 4, idx, 6);
+    }
+
+    static Window* window_;
+    std::vector<uint8_t> frame_;
+};
+
+Window* DeviceDisplayTest::window_ = nullptr;
+
+TEST_F(DeviceDisplayTest, ClearGivesTheClearColourEverywhere) {
+    Dev().Clear(ClearTarget | ClearZBuffer, MakeColor(40, 120, 200), 1.0f);
+    Read();
+    ASSERT_EQ(frame_.size(), size_t(1024) * 768 * 4);
+    int wrong = 0;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            Rgba p = At(x, y);
+            if (p.r != 40 || p.g != 120 || p.b != 200) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(DeviceDisplayTest, PreTransformedQuadStaysInsideASmallerViewport) {
+    Dev().Clear(ClearTarget, MakeColor(10, 20, 30), 1.0f);
+    Dev().SetViewport({100, 200, 300, 100, 0, 1});
+    Dev().SetRenderState(RenderState::Lighting, 0);
+    Dev().SetRenderState(RenderState::ZEnable, 0);
+    Dev().SetStageState(0, StageState::ColorOp, OpSelectArg1);
+    Dev().SetStageState(0, StageState::ColorArg1, ArgDiffuse);
+    // The quad covers the whole screen; only the viewport may change.
+    Quad(0, 0, 1024, 768, MakeColor(255, 0, 0));
+    Read();
+    ExpectNear(At(100, 200), {255, 0, 0, 255}, 0, "viewport top-left");
+    ExpectNear(At(399, 299), {255, 0, 0, 255}, 0, "viewport bottom-right");
+    ExpectNear(At(250, 250), {255, 0, 0, 255}, 0, "viewport centre");
+    for (auto [x, y] : {std::pair{99, 250}, {400, 250}, {250, 199}, {250, 300}, {0, 0}, {1023, 767}})
+        ExpectNear(At(x, y), {10, 20, 30, 255}, 0, "outside");
+    // Pixel positions are screen pixels, not remapped into the viewport.
+    Dev().SetViewport({0, 0, 1024, 768, 0, 1});
+    Dev().Clear(ClearTarget, MakeColor(0, 0, 0), 1.0f);
+    Dev().SetViewport({100, 200, 300, 100, 0, 1});
+    Quad(150, 220, 160, 230, MakeColor(0, 255, 0));
+    Read();
+    ExpectNear(At(150, 220), {0, 255, 0, 255}, 0, "quad corner");
+    ExpectNear(At(159, 229), {0, 255, 0, 255}, 0, "quad far corner");
+    ExpectNear(At(160, 230), {0, 0, 0, 255}, 0, "past the quad");
+    ExpectNear(At(149, 220), {0, 0, 0, 255}, 0, "before the quad");
+}
+
+// A 2 x 1 texture: left texel opaque red, right texel fully transparent.
+TEST_F(DeviceDisplayTest, AlphaTestNotEqualZeroDropsTransparentTexels) {
+    auto tex = Dev().CreateTexture(2, 1, PixelFormat::A1R5G5B5, 1, 0);
+    ASSERT_TRUE(tex);
+    LockedRect r = tex->Lock(0);
+    uint16_t texels[2] = {0x8000 | 0x7C00, 0x03E0};  // red opaque, green transparent
+    std::memcpy(r.bits, texels, 4);
+    tex->Unlock(0);
+    Dev().Clear(ClearTarget, MakeColor(0, 0, 255), 1.0f);
+    Dev().SetRenderState(RenderState::Lighting, 0);
+    Dev().SetRenderState(RenderState::ZEnable, 0);
+    Dev().SetRenderState(RenderState::AlphaTestEnable, 1);
+    Dev().SetRenderState(RenderState::AlphaFunc, CmpNotEqual);
+    Dev().SetRenderState(RenderState::AlphaRef, 0);
+    Dev().SetStageState(0, StageState::ColorOp, OpSelectArg1);
+    Dev().SetStageState(0, StageState::AlphaOp, OpSelectArg1);
+    Dev().SetTexture(0, tex.get());
+    Quad(0, 0, 200, 100, MakeColor(255, 255, 255));
+    Read();
+    ExpectNear(At(50, 50), {255, 0, 0, 255}, 0, "opaque texel");
+    ExpectNear(At(150, 50), {0, 0, 255, 255}, 0, "transparent texel dropped");
+}
+
+// A green-textured triangle lit by one white directional light straight on
+// the face, half of the way into linear grey fog.
+TEST_F(DeviceDisplayTest, LitFoggedTexturedTriangle) {
+    auto tex = Dev().CreateTexture(4, 4, PixelFormat::R5G6B5, 1, 0);
+    ASSERT_TRUE(tex);
+    LockedRect r = tex->Lock(0);
+    for (int i = 0; i < 16; ++i) static_cast<uint16_t*>(r.bits)[i] = 0x07E0;  // green
+    tex->Unlock(0);
+    Device& d = Dev();
+    d.Clear(ClearTarget | ClearZBuffer, MakeColor(0, 0, 0), 1.0f);
+    d.SetTransform(Transform::View, LookAtLH({0, 0, -10}, {0, 0, 0}, {0, 1, 0}));
+    d.SetTransform(Transform::Projection, PerspectiveFovLH(1.0f, 4.0f / 3, 1, 100));
+    Material m;
+    m.diffuse = {0.8f, 0.8f, 0.8f, 1};
+    m.ambient = {1, 1, 1, 1};
+    d.SetMaterial(m);
+    d.SetRenderState(RenderState::Ambient, MakeColor(51, 51, 51));
+    Light light;
+    light.type = LightType::Directional;
+    light.diffuse = {1, 1, 1, 1};
+    light.direction = {0, 0, 1};
+    ASSERT_TRUE(d.SetLight(3, light));
+    d.LightEnable(3, true);
+    d.SetTexture(0, tex.get());
+    d.SetRenderState(RenderState::FogEnable, 1);
+    d.SetRenderState(RenderState::FogTableMode, FogLinear);
+    d.SetRenderState(RenderState::FogColor, MakeColor(200, 200, 200));
+    d.SetRenderStateF(RenderState::FogStart, 5);
+    d.SetRenderStateF(RenderState::FogEnd, 15);
+    // Facing the camera (normal -z), at depth 10: fog factor 0.5.
+    LitTexturedVertex v[3] = {{-3, -2, 0, 0, 0, -1, 0, 0}, {0, 3, 0, 0, 0, -1, 0, 1},
+                              {3, -2, 0, 0, 0, -1, 1, 0}};
+    d.DrawPrimitive(Primitive::TriangleList, FvfLitTextured, v, 3);
+    Read();
+    // Lit colour: ambient 0.2 + diffuse 0.8 = 1.0 white, times the green
+    // texture: (0, 255, 0); fogged halfway to 200 grey.
+    ExpectNear(At(512, 384), {100, 227, 100, 255}, 6, "triangle centre");
+    ExpectNear(At(10, 10), {0, 0, 0, 255}, 0, "outside the triangle");
+
+    // Turning the light off leaves the ambient part only.
+    d.LightEnable(3, false);
+    d.Clear(ClearTarget | ClearZBuffer, MakeColor(0, 0, 0), 1.0f);
+    d.DrawPrimitive(Primitive::TriangleList, FvfLitTextured, v, 3);
+    Read();
+    ExpectNear(At(512, 384), {100, 126, 100, 255}, 6, "ambient only");
+
+    // Wound the other way round, the default culling drops it.
+    std::swap(v[1], v[2]);
+    d.Clear(ClearTarget | ClearZBuffer, MakeColor(0, 0, 0), 1.0f);
+    d.DrawPrimitive(Primitive::TriangleList, FvfLitTextured, v, 3);
+    Read();
+    ExpectNear(At(512, 384), {0, 0, 0, 255}, 0, "culled");
+}
+
+TEST_F(DeviceDisplayTest, CharSetLineAppearsWherePrinted) {
+    auto cs = CharSet::Create(Dev(), MakeColor(255, 255, 0), MakeColor(0, 0, 128));
+    ASSERT_TRUE(cs);
+    Dev().Clear(ClearTarget, MakeColor(0, 0, 0), 1.0f);
+    cs->Print("HI", 300, 400);
+    Read();
+    // Both cells are filled with the cell colour or the character colour.
+    int yellow = 0, navy = 0;
+    for (int y = 400; y < 414; ++y)
+        for (int x = 300; x < 316; ++x) {
+            Rgba p = At(x, y);
+            if (p.r == 255 && p.g == 255 && p.b == 0) ++yellow;
+            else if (p.r == 0 && p.g == 0 && p.b == 128) ++navy;
+        }
+    EXPECT_EQ(yellow + navy, 16 * 14);
+    EXPECT_GT(yellow, 20);
+    // 'H' has its two upright strokes in cell columns 1 and 5.
+    ExpectNear(At(301, 405), {255, 255, 0, 255}, 0, "left stroke of H");
+    ExpectNear(At(305, 405), {255, 255, 0, 255}, 0, "right stroke of H");
+    ExpectNear(At(303, 404), {0, 0, 128, 255}, 0, "inside H");
+    // Nothing around the line.
+    for (auto [x, y] : {std::pair{299, 405}, {316, 405}, {305, 399}, {305, 414}})
+        ExpectNear(At(x, y), {0, 0, 0, 255}, 0, "around the line");
+    // Printing leaves the device's states as they were.
+    EXPECT_EQ(Dev().GetRenderState(RenderState::ZEnable), 1u);
+    EXPECT_EQ(Dev().GetTexture(0), nullptr);
+}
+
+TEST_F(DeviceDisplayTest, MipLevelsAndLinesDraw) {
+    Device& d = Dev();
+    auto tex = d.CreateTexture(8, 8, PixelFormat::A4R4G4B4, 0, 0);
+    ASSERT_TRUE(tex);
+    ASSERT_EQ(tex->Levels(), 4);
+    // Each level a different colour: the 1 x 1 level is blue.
+    const uint16_t colours[4] = {0xFF00, 0xF0F0, 0xF00F, 0xF00F};
+    for (int l = 0; l < 4; ++l) {
+        LockedRect r = tex->Lock(l);
+        ASSERT_NE(r.bits, nullptr);
+        for (int i = 0; i < r.width * r.height; ++i) static_cast<uint16_t*>(r.bits)[i] = colours[l];
+        tex->Unlock(l);
+    }
+    d.SetRenderState(RenderState::Lighting, 0);
+    d.SetRenderState(RenderState::ZEnable, 0);
+    d.SetStageState(0, StageState::MipFilter, FilterPoint);
+    d.SetTexture(0, tex.get());
+    // 8 x 8 texels on 1 x 1 pixel: the smallest level.
+    Quad(10, 10, 11, 11, MakeColor(255, 255, 255));
+    // Full size: level 0.
+    Quad(20, 20, 28, 28, MakeColor(255, 255, 255));
+    d.SetTexture(0, nullptr);
+    ColouredVertex line[2] = {{-1, 0.5f, 0.5f, MakeColor(0, 255, 255)}, {1, 0.5f, 0.5f, MakeColor(0, 255, 255)}};
+    d.DrawPrimitive(Primitive::LineList, FvfColoured, line, 2);
+    Read();
+    ExpectNear(At(10, 10), {0, 0, 255, 255}, 0, "smallest level");
+    ExpectNear(At(24, 24), {255, 0, 0, 255}, 0, "level 0");
+    int cyan = 0;
+    for (int y = 188; y < 196; ++y)
+        if (At(600, y).g == 255 && At(600, y).b == 255) ++cyan;
+    EXPECT_GE(cyan, 1) << "the line across the upper half";
+}
+
+TEST_F(DeviceDisplayTest, SavedFrameMatchesTheReadBack) {
+    Dev().Clear(ClearTarget, MakeColor(1, 2, 3), 1.0f);
+    std::string path = ::testing::TempDir() + "gfx_frame.bmp";
+    ASSERT_TRUE(window_->SaveFrame(path));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes(60);
+    ASSERT_EQ(std::fread(bytes.data(), 1, 60, f), 60u);
+    std::fclose(f);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[18] | bytes[19] << 8, 1024);
+    EXPECT_EQ(bytes[22] | bytes[23] << 8, 768);
+    EXPECT_EQ(bytes[54], 3);  // first pixel blue, green, red
+    EXPECT_EQ(bytes[55], 2);
+    EXPECT_EQ(bytes[56], 1);
+    std::remove(path.c_str());
+    std::string png = ::testing::TempDir() + "gfx_frame.png";
+    ASSERT_TRUE(window_->SaveFrame(png));
+    std::remove(png.c_str());
+    window_->Present();
+}
+
+}  // namespace

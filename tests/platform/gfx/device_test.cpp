@@ -1,0 +1,286 @@
+// The device's state, state blocks, formats and visibility, through the
+// recording device (no display needed).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "gfx/charset.h"
+#include "gfx/immediate.h"
+#include "gfx/recording_device.h"
+
+namespace {
+
+using namespace gfx;
+
+TEST(StateBlockTest, ApplyRestoresWhatCaptureSaw) {
+    RecordingDevice d;
+    d.BeginStateBlock();
+    d.SetRenderState(RenderState::ZEnable, 0);
+    d.SetRenderState(RenderState::SrcBlend, BlendSrcAlpha);
+    d.SetStageState(1, StageState::ColorOp, OpModulate);
+    d.SetTransform(Transform::World, TranslationMatrix(1, 2, 3));
+    d.LightEnable(2, true);
+    StateBlockHandle block = d.EndStateBlock();
+    ASSERT_NE(block, 0u);
+    // Recording does not change the device.
+    EXPECT_EQ(d.GetRenderState(RenderState::ZEnable), 1u);
+    EXPECT_EQ(d.GetStageState(1, StageState::ColorOp), uint32_t(OpDisable));
+    EXPECT_FALSE(d.IsLightEnabled(2));
+
+    // Capture the current values of the recorded states, change, apply.
+    d.SetRenderState(RenderState::SrcBlend, BlendDestColor);
+    ASSERT_TRUE(d.CaptureStateBlock(block));
+    d.SetRenderState(RenderState::ZEnable, 0);
+    d.SetRenderState(RenderState::SrcBlend, BlendZero);
+    d.SetRenderState(RenderState::FogEnable, 1);  // not in the block
+    d.SetStageState(1, StageState::ColorOp, OpAdd);
+    d.SetTransform(Transform::World, ScalingMatrix(2, 2, 2));
+    d.LightEnable(2, true);
+    ASSERT_TRUE(d.ApplyStateBlock(block));
+    EXPECT_EQ(d.GetRenderState(RenderState::ZEnable), 1u);
+    EXPECT_EQ(d.GetRenderState(RenderState::SrcBlend), uint32_t(BlendDestColor));
+    EXPECT_EQ(d.GetRenderState(RenderState::FogEnable), 1u);
+    EXPECT_EQ(d.GetStageState(1, StageState::ColorOp), uint32_t(OpDisable));
+    EXPECT_EQ(d.GetTransform(Transform::World), Matrix());
+    EXPECT_FALSE(d.IsLightEnabled(2));
+
+    d.DeleteStateBlock(block);
+    EXPECT_FALSE(d.ApplyStateBlock(block));
+    EXPECT_FALSE(d.CaptureStateBlock(12345));
+}
+
+TEST(StateBlockTest, ADestroyedTextureLeavesStagesAndBlocks) {
+    RecordingDevice d;
+    auto tex = d.CreateTexture(4, 4, PixelFormat::R5G6B5, 1, 0);
+    d.BeginStateBlock();
+    d.SetTexture(0, tex.get());
+    StateBlockHandle block = d.EndStateBlock();
+    d.SetTexture(1, tex.get());
+    tex.reset();
+    EXPECT_EQ(d.GetTexture(1), nullptr);
+    d.ApplyStateBlock(block);
+    EXPECT_EQ(d.GetTexture(0), nullptr);
+}
+
+TEST(RecordingDeviceTest, ListsTheCallsOfASmallDrawingInOrder) {
+    RecordingDevice d;
+    auto tex = d.CreateTexture(8, 8, PixelFormat::A4R4G4B4, 1, 0);
+    d.ClearLog();
+    d.Clear(ClearTarget | ClearZBuffer, MakeColor(1, 2, 3), 1.0f);
+    d.BeginScene();
+    d.SetRenderState(RenderState::ZEnable, 0);
+    d.SetStageState(0, StageState::ColorOp, OpModulate);
+    d.SetTexture(0, tex.get());
+    ScreenVertex v[4] = {};
+    uint16_t idx[6] = {0, 3, 2, 0, 1, 3};
+    d.DrawIndexedPrimitive(Primitive::TriangleList, FvfScreen, v, 4, idx, 6);
+    ColouredVertex line[2] = {};
+    d.DrawPrimitive(Primitive::LineList, FvfColoured, line, 2);
+    d.EndScene();
+    std::vector<std::string> want = {
+        "Clear 3 ff010203 1",
+        "BeginScene",
+        "SetRenderState ZEnable 0",
+        "SetStageState 0 ColorOp 4",
+        "SetTexture 0 texture1",
+        "DrawIndexedPrimitive TriangleList fvf=0x144 vertices=4 indices=6",
+        "DrawPrimitive LineList fvf=0x42 vertices=2",
+        "EndScene",
+    };
+    EXPECT_EQ(d.Calls(), want);
+    ASSERT_EQ(d.Draws().size(), 2u);
+    EXPECT_EQ(d.Draws()[0].indices, std::vector<uint16_t>(idx, idx + 6));
+    EXPECT_EQ(d.Draws()[0].vertices.size(), 4 * sizeof(ScreenVertex));
+    EXPECT_EQ(d.Draws()[0].state.texture[0], tex.get());
+    EXPECT_EQ(d.Draws()[1].state.render[size_t(RenderState::ZEnable)], 0u);
+}
+
+TEST(RecordingDeviceTest, RefusesDrawsOutsideAVertexBuffer) {
+    RecordingDevice d;
+    auto vb = d.CreateVertexBuffer(FvfColouredTextured, 10);
+    ASSERT_TRUE(vb);
+    EXPECT_EQ(vb->Stride(), 24);
+    auto* v = static_cast<ColouredTexturedVertex*>(vb->Lock(true));
+    ASSERT_NE(v, nullptr);
+    v[9].x = 5;
+    vb->Unlock();
+    d.ClearLog();
+    d.DrawPrimitiveVB(Primitive::TriangleList, *vb, 7, 3);
+    d.DrawPrimitiveVB(Primitive::TriangleList, *vb, 8, 3);
+    uint16_t idx[3] = {0, 1, 2};
+    d.DrawIndexedPrimitiveVB(Primitive::TriangleList, *vb, 0, 11, idx, 3);
+    ASSERT_EQ(d.Calls().size(), 3u);
+    EXPECT_EQ(d.Calls()[1], "DrawPrimitiveVB refused");
+    EXPECT_EQ(d.Calls()[2], "DrawIndexedPrimitiveVB refused");
+    ASSERT_EQ(d.Draws().size(), 1u);
+    float x;
+    std::memcpy(&x, &d.Draws()[0].vertices[2 * 24], 4);
+    EXPECT_EQ(x, 5);
+    EXPECT_FALSE(d.CreateVertexBuffer(FvfXyz | FvfXyzRhw, 4));
+}
+
+TEST(VertexFormatTest, LayoutsOfTheFormatsWeDraw) {
+    struct Case {
+        uint32_t fvf;
+        int stride, normal, diffuse, tex, texCount;
+        bool pre;
+    } cases[] = {
+        {FvfColoured, 16, -1, 12, -1, 0, false},
+        {FvfColouredTextured, 24, -1, 12, 16, 1, false},
+        {FvfLitTextured, 32, 12, -1, 24, 1, false},
+        {FvfLitTextured3, 48, 12, -1, 24, 3, false},
+        {FvfScreen, 28, -1, 16, 20, 1, true},
+    };
+    for (const Case& c : cases) {
+        VertexLayout l;
+        ASSERT_TRUE(DescribeVertexFormat(c.fvf, l)) << c.fvf;
+        EXPECT_EQ(l.stride, c.stride) << c.fvf;
+        EXPECT_EQ(l.normal, c.normal) << c.fvf;
+        EXPECT_EQ(l.diffuse, c.diffuse) << c.fvf;
+        EXPECT_EQ(l.tex, c.tex) << c.fvf;
+        EXPECT_EQ(l.texCount, c.texCount) << c.fvf;
+        EXPECT_EQ(l.preTransformed, c.pre) << c.fvf;
+    }
+    EXPECT_EQ(sizeof(ScreenVertex), 28u);
+    EXPECT_EQ(sizeof(LitTexturedVertex), 32u);
+    VertexLayout l;
+    EXPECT_FALSE(DescribeVertexFormat(FvfDiffuse, l));
+    EXPECT_FALSE(DescribeVertexFormat(FvfXyzRhw | FvfNormal, l));
+    EXPECT_FALSE(DescribeVertexFormat(FvfXyz | 0x400, l));
+}
+
+TEST(TextureTest, FormatsMipChainsAndTexels) {
+    RecordingDevice d;
+    // The walk the texture managers make: one without alpha, one with a
+    // single alpha bit, one with more.
+    std::vector<PixelFormat> formats = d.TextureFormats();
+    ASSERT_EQ(formats.size(), 3u);
+    EXPECT_EQ(DescribePixelFormat(formats[0]).alphaMask, 0u);
+    EXPECT_EQ(DescribePixelFormat(formats[1]).alphaMask, 0x8000u);
+    EXPECT_EQ(DescribePixelFormat(formats[2]).alphaMask, 0xF000u);
+
+    auto tex = d.CreateTexture(16, 4, PixelFormat::A1R5G5B5, 0, 0);
+    ASSERT_TRUE(tex);
+    ASSERT_EQ(tex->Levels(), 5);  // 16x4 8x2 4x1 2x1 1x1
+    EXPECT_EQ(tex->Width(2), 4);
+    EXPECT_EQ(tex->Height(2), 1);
+    EXPECT_EQ(tex->Width(4), 1);
+    LockedRect r = tex->Lock(1);
+    ASSERT_NE(r.bits, nullptr);
+    EXPECT_EQ(r.pitch, 16);
+    EXPECT_EQ(tex->Lock(1).bits, nullptr) << "locked twice";
+    static_cast<uint16_t*>(r.bits)[0] = 0x8000 | (31 << 10) | (16 << 5);
+    tex->Unlock(1);
+    EXPECT_EQ(tex->ReadTexel(1, 0, 0), MakeColor(255, 132, 0, 255));
+    EXPECT_EQ(tex->Lock(9).bits, nullptr);
+    EXPECT_FALSE(d.CreateTexture(0, 4, PixelFormat::R5G6B5, 1, 0));
+
+    // A plain surface is never set on a stage.
+    auto plain = d.CreateTexture(4, 4, PixelFormat::R5G6B5, 1, TexturePlain);
+    d.SetTexture(0, plain.get());
+    EXPECT_EQ(d.GetTexture(0), nullptr);
+}
+
+TEST(SphereVisibilityTest, SpheresAgainstTheClipPlanes) {
+    RecordingDevice d;
+    d.SetTransform(Transform::View, LookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0}));
+    d.SetTransform(Transform::Projection, PerspectiveFovLH(1.5707963f, 1, 1, 100));
+    Sphere spheres[] = {
+        {{0, 0, 50}, 1},     // in front
+        {{0, 0, -5}, 1},     // behind the camera
+        {{0, 0, 200}, 10},   // past the far plane
+        {{-80, 0, 50}, 5},   // far left
+        {{0, 80, 50}, 5},    // above
+        {{-52, 0, 50}, 3},   // straddles the left plane
+    };
+    uint32_t results[6];
+    d.ComputeSphereVisibility(spheres, 6, results);
+    EXPECT_EQ(results[0], 0u);
+    EXPECT_TRUE(results[1] & ClipFront);
+    EXPECT_EQ(results[2], uint32_t(ClipBack));
+    EXPECT_EQ(results[3], uint32_t(ClipLeft));
+    EXPECT_EQ(results[4], uint32_t(ClipTop));
+    EXPECT_EQ(results[5], 0u);
+    // The world transform moves the spheres.
+    d.SetTransform(Transform::World, TranslationMatrix(0, 0, -100));
+    d.ComputeSphereVisibility(spheres, 1, results);
+    EXPECT_TRUE(results[0] & ClipFront);
+}
+
+TEST(MatrixTest, RowVectorConventions) {
+    Matrix m = RotationYawPitchRoll(1.5707963f, 0, 0) * TranslationMatrix(1, 2, 3);
+    // (0, 0, 1) turned a quarter about y becomes (1, 0, 0), then moved.
+    float v[4] = {0, 0, 1, 1}, out[3];
+    for (int c = 0; c < 3; ++c) {
+        out[c] = 0;
+        for (int k = 0; k < 4; ++k) out[c] += v[k] * m.m[k][c];
+    }
+    EXPECT_NEAR(out[0], 2, 1e-5);
+    EXPECT_NEAR(out[1], 2, 1e-5);
+    EXPECT_NEAR(out[2], 3, 1e-5);
+}
+
+TEST(DeviceTest, LightsViewportAndGamma) {
+    RecordingDevice d;
+    Light l;
+    l.type = LightType::Spot;
+    EXPECT_TRUE(d.SetLight(15, l));
+    EXPECT_FALSE(d.SetLight(16, l));
+    EXPECT_FALSE(d.LightEnable(-1, true));
+    Light back;
+    ASSERT_TRUE(d.GetLight(15, back));
+    EXPECT_EQ(back.type, LightType::Spot);
+    d.SetViewport({900, 700, 500, 500, 0, 1});
+    EXPECT_EQ(d.GetViewport(), (Viewport{900, 700, 124, 68, 0, 1}));
+    GammaRamp ramp = GammaRamp::Identity();
+    EXPECT_EQ(ramp.red[255], 65535);
+    ramp.green[3] = 7;
+    EXPECT_TRUE(d.SetGammaRamp(ramp));
+    EXPECT_EQ(d.GetGammaRamp(), ramp);
+}
+
+TEST(CharSetTest, PrintsOneQuadACharacterAndRestoresStates) {
+    RecordingDevice d;
+    auto cs = CharSet::Create(d, MakeColor(255, 0, 0), MakeColor(0, 0, 0, 0));
+    ASSERT_TRUE(cs);
+    d.SetRenderState(RenderState::ZEnable, 1);
+    d.ClearLog();
+    cs->Print("ab\x01", 16, 28);
+    ASSERT_EQ(d.Draws().size(), 1u);
+    const RecordedDraw& draw = d.Draws()[0];
+    EXPECT_EQ(draw.vertexCount, 12);
+    EXPECT_EQ(draw.indices.size(), 18u);
+    EXPECT_EQ(draw.state.render[size_t(RenderState::ZEnable)], 0u);
+    ScreenVertex v[12];
+    std::memcpy(v, draw.vertices.data(), sizeof v);
+    EXPECT_EQ(v[4].x, 16 + 8 - 0.5f);  // second cell
+    EXPECT_EQ(v[11].y, 28 + 14 - 0.5f);
+    EXPECT_EQ(d.GetRenderState(RenderState::ZEnable), 1u);
+    EXPECT_EQ(d.GetTexture(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImmediateTest, Im3DDrawsUnlitThroughItsPlacementAndGivesTheStatesBack) {
+    gfx::RecordingDevice d;
+    gfx::Matrix world = gfx::ScalingMatrix(3, 3, 3);
+    d.SetTransform(gfx::Transform::World, world);
+    gfx::ColouredTexturedVertex line[2] = {{0, 0, 0, 0xFFFFFFFF, 0, 0}, {1, 0, 0, 0xFFFFFFFF, 0, 0}};
+    {
+        gfx::Im3D im(d);
+        gfx::Matrix place = gfx::TranslationMatrix(5, 0, 0);
+        ASSERT_TRUE(im.Transform(line, 2, &place));
+        im.RenderPrimitive(gfx::Primitive::LineList);
+        ASSERT_EQ(d.Draws().size(), 1u);
+        EXPECT_EQ(d.Draws()[0].state.render[size_t(gfx::RenderState::Lighting)], 0u);
+        EXPECT_EQ(d.Draws()[0].state.transform[0], place);
+        EXPECT_FALSE(im.Transform(line, 0));
+    }
+    EXPECT_EQ(d.GetRenderState(gfx::RenderState::Lighting), 1u);
+    EXPECT_EQ(d.GetTransform(gfx::Transform::World), world);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "win/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch installation folder that QOVA_INSTALL_PATH points at.
+class InstallFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "qova_paths_XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        setenv("QOVA_INSTALL_PATH", root_.c_str(), 1);
+        win::ClearPathCache();
+    }
+    void TearDown() override {
+        unsetenv("QOVA_INSTALL_PATH");
+        win::ClearPathCache();
+        fs::remove_all(root_);
+    }
+    void Write(const std::string& relative, const std::string& text = "x") {
+        fs::path p = fs::path(root_) / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    std::string ReadAll(FILE* f) {
+        std::string s;
+        char buf[256];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+        fclose(f);
+        return s;
+    }
+    std::string root_;
+};
+
+}  // namespace
+
+TEST_F(InstallFolder, InstallPathComesFromTheEnvironment) {
+    EXPECT_EQ(win::InstallPath(), root_);
+    setenv("QOVA_INSTALL_PATH", (root_ + "//").c_str(), 1);
+    EXPECT_EQ(win::InstallPath(), root_);
+    unsetenv("QOVA_INSTALL_PATH");
+    // Else the folder of the running program.
+    EXPECT_EQ(win::InstallPath(), fs::read_symlink("/proc/self/exe").parent_path().string());
+}
+
+TEST_F(InstallFolder, MixedCaseWindowsPathsOpenStoredFiles) {
+    Write("data/base/GE_Units.txt", "units");
+    FILE* f = win::FOpen("Data\\Base\\GE_UNITS.TXT", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadAll(f), "units");
+
+    struct Case {
+        const char* windows;
+        const char* real;
+    };
+    const Case cases[] = {
+        {"Data\\Base\\GE_UNITS.TXT", "/data/base/GE_Units.txt"},
+        {"data\\\\base//ge_units.txt", "/data/base/GE_Units.txt"},
+        {".\\DATA\\.\\Base\\..\\base\\GE_Units.txt", "/data/base/GE_Units.txt"},
+        {"Data\\Missing\\New File.SAV", "/data/Missing/New File.SAV"},
+        {"DATA\\", "/data"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(win::ResolvePath(c.windows), root_ + c.real) << c.windows;
+    EXPECT_EQ(win::ResolvePath(root_ + "\\DATA\\base"), root_ + "/data/base");
+}
+
+TEST_F(InstallFolder, ExactNameWinsAmongCaseTwins) {
+    Write("Twin.txt", "upper");
+    Write("twin.txt", "lower");
+    EXPECT_EQ(win::ResolvePath("twin.txt"), root_ + "/twin.txt");
+    EXPECT_EQ(win::ResolvePath("Twin.txt"), root_ + "/Twin.txt");
+    // Neither exact: the first in byte order, every time.
+    EXPECT_EQ(win::ResolvePath("TWIN.TXT"), root_ + "/Twin.txt");
+}
+
+TEST_F(InstallFolder, FilesMadeAfterTheListingAreFound) {
+    Write("game/save/a.sav");
+    EXPECT_EQ(win::ResolvePath("Game\\Save\\B.SAV"), root_ + "/game/save/B.SAV");
+    Write("game/save/b.sav");
+    EXPECT_EQ(win::ResolvePath("Game\\Save\\B.SAV"), root_ + "/game/save/b.sav");
+
+    // Written under the name asked for, then found by any case.
+    FILE* f = win::FOpen("Game\\Save\\Slot One.sav", "wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_TRUE(fs::exists(root_ + "/game/save/Slot One.sav"));
+    EXPECT_TRUE(win::FileExists("GAME\\SAVE\\SLOT ONE.SAV"));
+    EXPECT_TRUE(win::RenameFile("game\\save\\slot one.sav", "game\\save\\a.SAV"));
+    EXPECT_FALSE(fs::exists(root_ + "/game/save/Slot One.sav"));
+    EXPECT_TRUE(win::RemoveFile("Game\\Save\\A.sav"));
+    EXPECT_FALSE(win::FileExists("Game\\Save\\A.sav"));
+    EXPECT_TRUE(win::CreateFolder("Game\\Save\\Campaigns\\Deep"));
+    EXPECT_TRUE(fs::is_directory(root_ + "/game/save/Campaigns/Deep"));
+}
+
+TEST_F(InstallFolder, CodePageNamesMapToUtf8OnDisk) {
+    Write("saves/caf\xC3\xA9.sav", "accent");
+    FILE* f = win::FOpen("SAVES\\CAF\xC9.SAV", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadAll(f), "accent");
+    EXPECT_EQ(win::FindFiles("saves\\*.sav"), std::vector<std::string>{"caf\xE9.sav"});
+}
+
+TEST_F(InstallFolder, WildcardListingIsSortedWhateverTheFolderOrder) {
+    // The same names made in opposite orders in two folders.
+    const char* names[] = {"c.BTL", "a.btl", "B.btl", "notes.txt", "a.btl.bak", "Zulu.btl"};
+    for (const char* n : names) Write(std::string("one/") + n);
+    for (int i = 5; i >= 0; --i) Write(std::string("two/") + names[i]);
+    fs::create_directories(root_ + "/one/folder.btl");
+
+    const std::vector<std::string> expected = {"a.btl", "B.btl", "c.BTL", "Zulu.btl"};
+    EXPECT_EQ(win::FindFiles("ONE\\*.btl"), expected);
+    EXPECT_EQ(win::FindFiles("Two\\*.BTL"), expected);
+    EXPECT_EQ(win::FindFiles("one\\*.*").size(), 6u);
+    EXPECT_EQ(win::FindFiles("one\\?.btl"), (std::vector<std::string>{"a.btl", "B.btl", "c.BTL"}));
+    EXPECT_TRUE(win::FindFiles("missing\\*.btl").empty());
+}
+
+TEST(Wildcard, MatchesLikeTheFileSearch) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.wld", "Noon.WLD", true},   {"*.wld", "noon.wld.bak", false}, {"*", "", true},
+        {"*.*", "README", true},       {"a*b*c", "aXbYbZc", true},       {"a*b*c", "aXbYc!", false},
+        {"?.op", "1.op", true},        {"?.op", "12.op", false},         {"*x", "xx", true},
+        {"game*", "GAME_01.sav", true}, {"", "a", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(win::MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "environment/update_list.h"
+#include "shell/app.h"
+#include "shell/services.h"
+#include "win/clock.h"
+
+namespace {
+
+// Passes are driven by the test pump: each pass moves the fake clock by
+// 10 ms and may post the messages the script names for it.
+int g_pass = 0;
+int64_t g_now = 0;
+std::vector<int> g_tick_passes;
+struct Scripted {
+    int pass;
+    ShellMessage message;
+};
+std::vector<Scripted> g_script;
+
+int64_t FakeNow() { return g_now; }
+
+void ScriptedPump() {
+    ++g_pass;
+    g_now = int64_t(g_pass) * 10;
+    for (const Scripted& s : g_script)
+        if (s.pass == g_pass) PostShellMessage(s.message);
+}
+
+class TickRecorder : public Updateable {
+public:
+    TickRecorder() : Updateable(-7000, "TickRecorder") {}
+    void Update(float) override {
+        if (Updateable::CurrentPhase == 1) g_tick_passes.push_back(g_pass);
+    }
+};
+
+class MainLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_pass = 0;
+        g_now = 0;
+        g_tick_passes.clear();
+        g_script.clear();
+        AppSettings = AppSettingsRecord{};
+        ShellState = ShellStateRecord{};
+        FrameAccumulator = 0;
+        ClearShellMessages();
+        win::SetTimeSourceForTest(FakeNow);
+        SetMessagePumpForTest(ScriptedPump);
+        shell_services::NetInit();
+    }
+    void TearDown() override {
+        shell_services::NetShutdown();
+        SetMessagePumpForTest(nullptr);
+        win::SetTimeSourceForTest(nullptr);
+    }
+    TickRecorder recorder;
+};
+
+int TicksBetween(int firstPass, int lastPass) {
+    int n = 0;
+    for (int p : g_tick_passes) n += p >= firstPass && p <= lastPass;
+    return n;
+}
+
+// Focus is lost at pass 100 (inactive, or minimised) and comes back at 400.
+void RunLostFocusScript(int minimised) {
+    g_script = {{100, {ShellMessageKind::Activate, 0, minimised}},
+                {400, {ShellMessageKind::Activate, 1, 0}},
+                {700, {ShellMessageKind::Quit, 7, 0}}};
+    EXPECT_EQ(RunMainLoop(), 7);
+
+    EXPECT_GT(TicksBetween(1, 99), 10);
+    EXPECT_EQ(TicksBetween(100, 400), 0);
+    // The 3 s missed are worked off one tick per pass, with no clamp.
+    int run = 0;
+    while (TicksBetween(401 + run, 401 + run) == 1) ++run;
+    EXPECT_GE(run, 3000 / 57);
+    EXPECT_LE(run, 3100 / 57 + 1);
+    for (size_t i = 1; i < g_tick_passes.size(); ++i)
+        EXPECT_LT(g_tick_passes[i - 1], g_tick_passes[i]) << "two ticks in one pass";
+}
+
+TEST_F(MainLoop, InactiveWindowStopsTicksAndMissedTimeIsWorkedOffOnePerPass) {
+    RunLostFocusScript(0);
+}
+
+TEST_F(MainLoop, MinimisedWindowStopsTicksAndMissedTimeIsWorkedOffOnePerPass) {
+    RunLostFocusScript(1);
+}
+
+TEST_F(MainLoop, SteadyClockTicksOncePerStep) {
+    g_script = {{1000, {ShellMessageKind::Quit, 0, 0}}};
+    EXPECT_EQ(RunMainLoop(), 0);
+    // 9.99 s of 10 ms passes at 67 ms a tick, the first pass adding nothing.
+    EXPECT_EQ(g_tick_passes.size(), size_t((999 - 1) * 10 / 67));
+}
+
+TEST_F(MainLoop, QuitFlagEndsTheLoop) {
+    AppSettings.quit = 1;
+    EXPECT_EQ(RunMainLoop(), 0);
+    EXPECT_EQ(g_pass, 0);
+}
+
+TEST(WindowProc, HandlesTheShellMessages) {
+    ShellState = ShellStateRecord{};
+    ClearShellMessages();
+
+    MainWindowProc({ShellMessageKind::MiddleButtonUp});
+    EXPECT_FALSE(ShellState.middleClicked) << "a release without a press is no click";
+    MainWindowProc({ShellMessageKind::MiddleButtonDown});
+    EXPECT_TRUE(ShellState.middleHeld);
+    MainWindowProc({ShellMessageKind::MiddleButtonUp});
+    EXPECT_TRUE(ShellState.middleClicked);
+    EXPECT_FALSE(ShellState.middleHeld);
+
+    MainWindowProc({ShellMessageKind::MouseWheel, -120, 0});
+    EXPECT_EQ(ShellState.wheelDelta, -120);
+    EXPECT_EQ(ShellState.wheelDeltaMiddle, 0);
+    MainWindowProc({ShellMessageKind::MouseWheel, 240, 1});
+    EXPECT_EQ(ShellState.wheelDelta, 240);
+    EXPECT_EQ(ShellState.wheelDeltaMiddle, 240);
+
+    MainWindowProc({ShellMessageKind::Activate, 0, 1});
+    EXPECT_FALSE(ShellState.windowActive);
+    EXPECT_TRUE(ShellState.minimised);
+    EXPECT_FALSE(ShellState.loopActive);
+    MainWindowProc({ShellMessageKind::Activate, 1, 0});
+    EXPECT_TRUE(ShellState.windowActive);
+    EXPECT_FALSE(ShellState.minimised);
+    EXPECT_TRUE(ShellState.loopActive);
+
+    EXPECT_TRUE(ShellState.skipNextActivateApp);
+    MainWindowProc({ShellMessageKind::ActivateApp, 1, 0});
+    EXPECT_FALSE(ShellState.skipNextActivateApp);
+
+    ShellMessage m;
+    MainWindowProc({ShellMessageKind::CloseCommand});
+    ASSERT_TRUE(TakeShellMessage(&m));
+    EXPECT_EQ(m.kind, ShellMessageKind::Quit);
+    MainWindowProc({ShellMessageKind::Destroy});
+    ASSERT_TRUE(TakeShellMessage(&m));
+    EXPECT_EQ(m.kind, ShellMessageKind::Quit);
+    EXPECT_FALSE(TakeShellMessage(&m));
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "battlefield/battlefield.h"
+#include "shell/map_bounds.h"
+
+namespace {
+
+TEST(MapBounds, PointsOffTheGridReadNoCell) {
+    // A 4 x 3 grid whose origin is at (10, 0, 20); ASan reports any read
+    // outside the cells.
+    std::vector<uint32_t> cells(4 * 3, 0x7F);
+    terrain_map map;
+    map.width = 4;
+    map.depth = 3;
+    map.cells = cells.data();
+    TheTerrainMap = &map;
+    MapBoundsRecord bounds;
+    bounds.gridOriginX = 10.0f;
+    bounds.gridOriginZ = 20.0f;
+    MapBounds::SetForTest(bounds);
+
+    const Vec3 points[] = {
+        {9.9f, 5.0f, 21.0f},   {10.0f + 4 * 2.5f, 5.0f, 21.0f}, {11.0f, 5.0f, 19.99f},
+        {11.0f, 5.0f, 20.0f + 3 * 2.5f}, {-1e30f, 5.0f, 1e30f}, {1e9f, 5.0f, 1e9f},
+        {11.0f, 5.0f, 21.0f},  // inside
+    };
+    for (Vec3 p : points) {
+        SnapToGround(&p);
+        EXPECT_EQ(p.y, 5.0f) << "no height field and no building floor";
+    }
+    TheTerrainMap = nullptr;
+}
+
+}  // namespace
