@@ -31,7 +31,10 @@ bool ReadFrameRecords(ChunkStream* s, std::vector<FrameRecord>& frames) {
             f.position[k] = LeReal(record + 36 + 4 * k);
         }
         f.parent = LeI32(record + 48);
-        if (f.parent < -1 || f.parent >= i) return BadData("frame %d has parent %d", i, f.parent);
+        // Parents come first, and only frame 0 (the clump's root) has none: a
+        // second root would hang outside the clump and never be freed.
+        if (f.parent >= i || (f.parent < 0 && (i > 0 || f.parent != -1)))
+            return BadData("frame %d has parent %d", i, f.parent);
         f.matrixFlags = FrameMatrixType(f);
     }
     return st.Finish();
@@ -212,7 +215,7 @@ bool WriteAtomic(ChunkStream* s, const AtomicRecord& a, const ClumpRecord& c, bo
 bool IndicesInRange(const ClumpRecord& c) {
     if (c.frames.empty()) return BadData("a clump without frames cannot be written");
     for (size_t i = 0; i < c.frames.size(); ++i)
-        if (c.frames[i].parent < -1 || c.frames[i].parent >= static_cast<int32_t>(i))
+        if (c.frames[i].parent >= static_cast<int32_t>(i) || (c.frames[i].parent < 0 && (i > 0 || c.frames[i].parent != -1)))
             return BadData("frame %zu has parent %d", i, c.frames[i].parent);
     for (const AtomicRecord& a : c.atomics)
         if (a.frame < 0 || static_cast<size_t>(a.frame) >= c.frames.size() || a.geometry < 0 ||

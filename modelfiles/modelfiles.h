@@ -23,7 +23,53 @@
 #include "modelfiles/model_error.h"
 #include "modelfiles/model_records.h"
 
+namespace kit {
+class Animation;
+class Atomic;
+class Clump;
+class Frame;
+}  // namespace kit
+
 namespace modelfiles {
+
+// Kit objects.
+//
+// The stream stands at the clump chunk's payload (the caller found the 0x10
+// header with SeekChunkOfType). Returns a new clump owned by the caller
+// (kit::Clump::Destroy), or null with the pending error set. The atomics come
+// out in the reverse of their file order; siblings of a frame too.
+kit::Clump* LoadClumpFromStream(ChunkStream* stream);
+// Writes the whole clump chunk, header included; null on failure.
+kit::Clump* SaveClumpToStream(kit::Clump* clump, ChunkStream* stream);
+// The payload size SaveClumpToStream puts in the clump's header.
+uint32_t MeasureClumpChunk(kit::Clump* clump);
+// Reads the first 0x1b chunk of a file (a real path); null on failure.
+kit::Animation* LoadAnimationFile(const std::string& path);
+// The stream stands at the animation chunk's payload.
+kit::Animation* LoadAnimationFromStream(ChunkStream* stream);
+bool WriteAnimationToStream(const kit::Animation* animation, ChunkStream* stream);
+uint32_t MeasureAnimation(const kit::Animation* animation);
+bool WriteAnimationFile(const kit::Animation* animation, const std::string& path);
+
+// The kit objects of records and the records of kit objects.
+kit::Clump* BuildClump(const ClumpRecord& clump);
+bool CaptureClump(kit::Clump* clump, ClumpRecord& record);
+kit::Animation* BuildAnimation(const AnimationRecord& animation);
+void CaptureAnimation(const kit::Animation& animation, AnimationRecord& record);
+
+// The game's own atomic-name plug-in (0x1ff) and the frame-animation
+// plug-in (0x108) of frames and clumps, attached to the kit's registries at
+// start-up (and by the readers when nobody did). Returns the atomic name's
+// data offset, negative when attaching failed.
+int32_t RegisterAtomicNamePlugin();
+// Refuses an empty text (null, the name unchanged); else stores a copy.
+kit::Atomic* SetAtomicName(kit::Atomic* atomic, const char* text);
+// Null without a name or when the plug-in is not attached.
+const char* GetAtomicName(const kit::Atomic* atomic);
+// A frame's named key animations as read, null when it has none.
+const FrameAnimationSetRecord* GetFrameAnimations(const kit::Frame* frame);
+// The clump's frame-animation flag (0 when absent).
+int32_t GetClumpFrameAnimationFlag(const kit::Clump* clump);
 
 // Records.
 //

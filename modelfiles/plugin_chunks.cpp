@@ -146,7 +146,8 @@ bool ReadBone(ChunkStream* s, SkinBoneRecord& bone) {
 bool ReadSkin(ChunkStream* s, uint32_t vertexCount, bool legacy, SkinRecord& skin) {
     int32_t bones;
     if (!ReadI32(s, bones)) return false;
-    if (bones < 0) return BadData("skin bone count %d", bones);
+    // Bone indices are bytes: more than 256 bones cannot be named.
+    if (bones < 0 || bones > 256) return BadData("skin bone count %d is not 0 to 256", bones);
     if (legacy && !SkipStreamBytes(s, 4)) return false;
     if (!CountFits(s, vertexCount, 20, "skin vertices") ||
         !CountFits(s, static_cast<uint32_t>(bones), legacy ? 76 : 68, "skin bones"))
