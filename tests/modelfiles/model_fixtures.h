@@ -93,7 +93,7 @@ inline uint32_t GetWord(const std::vector<uint8_t>& bytes, size_t at) {
 // Offset of the first chunk header of a type at or after from whose payload
 // size looks sane (a linear scan; good enough for small fixtures).
 inline size_t FindHeader(const std::vector<uint8_t>& bytes, uint32_t type, size_t from = 0) {
-    for (size_t at = from; at + 12 <= bytes.size(); at += 4)
+    for (size_t at = from; at + 12 <= bytes.size(); ++at)
         if (GetWord(bytes, at) == type && GetWord(bytes, at + 8) == 0x0401FFFF && GetWord(bytes, at + 4) <= bytes.size())
             return at;
     return std::string::npos;
