@@ -1,4 +1,6 @@
 // Keyframe animation chunks (".anm" files) as records.
+#include <cmath>
+
 #include "modelfiles/model_chunks.h"
 #include "modelfiles/modelfiles.h"
 
@@ -15,6 +17,9 @@ bool ReadAnimationChunk(ChunkStream* s, AnimationRecord& a) {
         return false;
     }
     if (!ReadI32(s, count) || !ReadI32(s, a.flags) || !ReadReal(s, a.duration)) return false;
+    // The player orders and searches keyframes by time: a time that is not
+    // a number would break its ordering.
+    if (!std::isfinite(a.duration)) return BadData("animation duration is not a number");
     if (count < 0 || !CountFits(s, static_cast<uint32_t>(count), kKeyframeSize, "keyframes"))
         return count < 0 ? BadData("%d keyframes", count) : false;
     a.keyframes.resize(static_cast<size_t>(count));
@@ -23,6 +28,7 @@ bool ReadAnimationChunk(ChunkStream* s, AnimationRecord& a) {
         if (!ReadReal(s, k.time) || !ReadRealArray(s, k.rotation, 4) || !ReadRealArray(s, k.translation, 3) ||
             !ReadI32(s, offset))
             return false;
+        if (!std::isfinite(k.time)) return BadData("keyframe time is not a number");
         // An offset that names no keyframe of the block means none.
         bool names = offset >= 0 && offset % int32_t(kKeyframeSize) == 0 && offset / int32_t(kKeyframeSize) < count;
         k.previous = names ? offset / int32_t(kKeyframeSize) : -1;
