@@ -89,7 +89,9 @@ public:
 
     int32_t ToInt() const;  // as "%d" reads it; 0 when there is no number
     float ToFloat() const;  // as "%f" reads it; 0 when there is no number
-    String ToUpper() const;  // the same whatever the process locale
+    // The narrow form upper-cased (the code page's letters, whatever the
+    // process locale), read back; what the code page cannot hold is '?'.
+    String ToUpper() const;
 
     // "" when count <= 0 or the range runs past the end (no partial result).
     String Substring(int32_t start, int32_t count) const;

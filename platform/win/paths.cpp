@@ -44,17 +44,18 @@ std::string MatchInFolder(const std::string& folder, const std::string& componen
     std::lock_guard<std::mutex> lock(g_mutex);
     std::u16string key = Fold(component);
     auto cached = g_listings.find(folder);
-    for (int pass = 0; pass < 2; ++pass) {
-        if (cached == g_listings.end() || pass == 1)
-            cached = g_listings.insert_or_assign(folder, ReadFolder(folder)).first;
-        auto hit = cached->second.find(key);
-        if (hit != cached->second.end()) {
-            const std::vector<std::string>& names = hit->second;
-            bool exact = std::find(names.begin(), names.end(), component) != names.end();
-            return exact ? component : names.front();
-        }
+    bool fresh = cached == g_listings.end();
+    if (fresh) cached = g_listings.emplace(folder, ReadFolder(folder)).first;
+    auto hit = cached->second.find(key);
+    if (hit == cached->second.end() && !fresh) {
+        // The folder may have changed since it was read.
+        cached->second = ReadFolder(folder);
+        hit = cached->second.find(key);
     }
-    return std::string();
+    if (hit == cached->second.end()) return std::string();
+    const std::vector<std::string>& names = hit->second;
+    bool exact = std::find(names.begin(), names.end(), component) != names.end();
+    return exact ? component : names.front();
 }
 
 std::string ToUtf8Path(std::string_view path) {
@@ -183,6 +184,11 @@ bool RemoveFile(std::string_view windowsPath) {
 
 bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath) {
     return std::rename(ResolvePath(fromWindowsPath).c_str(), ResolvePath(toWindowsPath).c_str()) == 0;
+}
+
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
 void ClearPathCache() {

@@ -48,6 +48,11 @@ bool RemoveFile(std::string_view windowsPath);
 // their target first).
 bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath);
 
+// True for a bare file name that stays in its folder: not empty, no
+// separator, drive colon or NUL, and not "." or "..". Names read from files
+// or packets must pass this before they become part of a path.
+bool IsPlainFileName(std::string_view name);
+
 // Forgets every cached listing.
 void ClearPathCache();
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "win/debug.h"
-#include "win/message_box.h"
+#include "win/win.h"
 
 TEST(MessageBox, CapturedBoxesGiveTitleTextAndIcon) {
     win::MessageBoxCapture capture;

@@ -141,3 +141,11 @@ TEST(Wildcard, MatchesLikeTheFileSearch) {
     };
     for (const Case& c : cases) EXPECT_EQ(win::MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
+
+TEST(PlainFileName, RefusesAnythingThatLeavesTheFolder) {
+    for (const char* ok : {"GE_Units.txt", "My Battle.btl", "a..b", ".hidden"})
+        EXPECT_TRUE(win::IsPlainFileName(ok)) << ok;
+    for (const char* bad : {"", ".", "..", "..\\x.sav", "a/b", "c:x", "sub\\x"})
+        EXPECT_FALSE(win::IsPlainFileName(bad)) << bad;
+    EXPECT_FALSE(win::IsPlainFileName(std::string_view("a\0b", 3)));
+}
