@@ -91,8 +91,8 @@ bool ReadGeometryStruct(ChunkStream* s, GeometryRecord& g) {
     if (g.texCoordSets > kMaxTexCoordSets) return BadData("%u texture-coordinate sets", g.texCoordSets);
     if (g.triangleCount < 0 || g.vertexCount < 0 || g.vertexCount > 0x10000 || morphs < 1)
         return BadData("geometry of %d triangles, %d vertices, %d morph targets", g.triangleCount, g.vertexCount, morphs);
-    g.flags = (fileFlags & (0x7B | 0x0F000000)) | (g.texCoordSets == 1 ? kGeoTextured : 0) |
-              (g.texCoordSets >= 2 ? kGeoTextured2 : 0);
+    g.flags = (fileFlags & (0x7B | 0x0F000000)) | (g.texCoordSets == 1 ? uint32_t(kGeoTextured) : 0u) |
+              (g.texCoordSets >= 2 ? uint32_t(kGeoTextured2) : 0u);
     if (g.HasVertexData() && !ReadVertexData(s, g)) return false;
     if (!CountFits(s, static_cast<uint32_t>(morphs), 24, "morph targets")) return false;
     g.morphTargets.resize(static_cast<size_t>(morphs));

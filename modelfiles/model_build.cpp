@@ -259,17 +259,21 @@ kit::Frame* BuildFrame(const FrameRecord& r) {
     return f;
 }
 
+// The record takes one reference per slot; the own slot holds the atomic's
+// geometry.
 void BuildLevelOfDetail(const LevelOfDetailRecord& r, const std::vector<kit::Geometry*>& lodGeometries,
                         kit::Atomic* a) {
-    // The first slot set makes the record and installs the drawing.
+    auto lod = std::make_unique<kit::LevelOfDetail>();
     for (int i = 0; i < kLodSlots; ++i) {
         kit::Geometry* g = i == r.ownSlot ? a->geometry : lodGeometries[static_cast<size_t>(i)];
-        a->SetLodGeometry(i, g);
+        if (g) g->AddRef();
+        lod->slots[static_cast<size_t>(i)] = g;
     }
-    a->lod->far_range = r.farRange;
-    a->lod->scale = r.scale;
-    a->lod->own_slot = r.ownSlot;
-    a->lod->selection = r.selection;
+    lod->far_range = r.farRange;
+    lod->scale = r.scale;
+    lod->own_slot = r.ownSlot;
+    lod->selection = r.selection;
+    a->SetLod(std::move(lod));
 }
 
 kit::Atomic* BuildAtomic(const AtomicRecord& r, const std::vector<kit::Frame*>& frames,

@@ -12,9 +12,12 @@ using namespace modelfiles;
 
 namespace {
 
+// The fixtures beside this file's folder when the test data root is not given.
 std::string DataPath(const char* name) {
     const char* root = std::getenv("QOVA_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/models/" + name;
+    std::string here = __FILE__;
+    std::string data = root ? root : here.substr(0, here.rfind('/')) + "/../data";
+    return data + "/models/" + name;
 }
 
 std::string ReadAll(const std::string& path) {
