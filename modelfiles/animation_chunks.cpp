@@ -1,6 +1,8 @@
 // Keyframe animation chunks (".anm" files) as records.
 #include <cmath>
 
+#include "kit/anim.h"
+#include "kit/error.h"
 #include "modelfiles/model_chunks.h"
 #include "modelfiles/modelfiles.h"
 
@@ -13,6 +15,7 @@ bool ReadAnimationChunk(ChunkStream* s, AnimationRecord& a) {
     if (version != kAnimationVersion) return BadData("animation version 0x%x is not 0x100", version);
     if (!ReadI32(s, a.scheme)) return false;
     if (a.scheme != kStandardScheme) {
+        kit::SetError(kit::kHierarchyPluginId, 2);
         RecordModelErrorf(kErrBadData, "unknown interpolation scheme %d", a.scheme);
         return false;
     }

@@ -60,6 +60,32 @@ void AttachOurPlugins() {
     ClumpFlagSlot::Attach(kPluginFrameAnimation);
 }
 
+// The always handlers of a kind's plug-ins, in attachment order, after the
+// object's extension data is in place.
+template <typename Object>
+bool RunAlwaysHandlers(Object* object) {
+    for (const kit::PluginEntry& e : kit::Registry(Object::kKind).Entries())
+        if (e.always && !e.always(object, e.offset, e.size)) {
+            RecordModelErrorf(kErrBadData, "plug-in 0x%x refused the object", e.id);
+            return false;
+        }
+    return true;
+}
+
+// A frame's lists as the kit holds them: each animation at the front of its
+// list unless the list already holds one of that name.
+FrameAnimationSetRecord HeldAnimations(const FrameAnimationSetRecord& file) {
+    FrameAnimationSetRecord held = file;
+    for (auto [from, to] : {std::pair{&file.keys12, &held.keys12}, std::pair{&file.keys16, &held.keys16}}) {
+        to->clear();
+        for (const FrameKeyAnimationRecord& a : *from) {
+            bool named = std::any_of(to->begin(), to->end(), [&](const auto& b) { return b.name == a.name; });
+            if (!named) to->insert(to->begin(), a);
+        }
+    }
+    return held;
+}
+
 kit::V3d Vec(const float* v) { return kit::V3d(v[0], v[1], v[2]); }
 void Put(const kit::V3d& v, float* out) {
     out[0] = v.x;
@@ -229,6 +255,12 @@ kit::Geometry* BuildGeometry(const GeometryRecord& r) {
         RecordModelError(kErrOutOfMemory, "meshes could not be built");
         return nullptr;
     }
+    bool accepted = RunAlwaysHandlers(g);
+    for (kit::Material* m : g->materials.slots) accepted = accepted && RunAlwaysHandlers(m);
+    if (!accepted) {
+        g->Release();
+        return nullptr;
+    }
     return g;
 }
 
@@ -254,7 +286,7 @@ kit::Frame* BuildFrame(const FrameRecord& r) {
         }
     }
     f->user_data = BuildUserData(r.userData);
-    if (r.animations) FrameAnimationSlot::Set(f, kPluginFrameAnimation, *r.animations);
+    if (r.animations) FrameAnimationSlot::Set(f, kPluginFrameAnimation, HeldAnimations(*r.animations));
     f->UpdateObjects();
     return f;
 }
@@ -302,6 +334,10 @@ kit::Atomic* BuildAtomic(const AtomicRecord& r, const std::vector<kit::Frame*>& 
         a->render_plugin_data = static_cast<uint32_t>(r.rightsExtra);
         kit::Registry(kit::ObjectKind::Atomic).CallRights(a->render_plugin_id, a, a->render_plugin_data);
     }
+    if (!RunAlwaysHandlers(a)) {
+        kit::Atomic::Destroy(a);
+        return nullptr;
+    }
     return a;
 }
 
@@ -319,7 +355,8 @@ kit::Clump* BuildClump(const ClumpRecord& r) {
     clump->SetFrame(frames.empty() ? nullptr : frames[0]);
     if (r.frameAnimationFlag) ClumpFlagSlot::Set(clump, kPluginFrameAnimation, *r.frameAnimationFlag);
     std::vector<kit::Geometry*> geometries;
-    bool ok = true;
+    bool ok = RunAlwaysHandlers(clump);
+    for (kit::Frame* f : frames) ok = ok && RunAlwaysHandlers(f);
     for (const GeometryRecord& g : r.geometries) {
         geometries.push_back(ok ? BuildGeometry(g) : nullptr);
         ok = ok && geometries.back();
@@ -582,6 +619,22 @@ const char* GetAtomicName(const kit::Atomic* atomic) {
 const FrameAnimationSetRecord* GetFrameAnimations(const kit::Frame* frame) {
     FrameAnimationSetRecord** set = frame ? FrameAnimationSlot::Get(frame, kPluginFrameAnimation) : nullptr;
     return set ? *set : nullptr;
+}
+
+namespace {
+void GatherFrame(const kit::Frame* f, std::vector<const FrameKeyAnimationRecord*>& out) {
+    if (const FrameAnimationSetRecord* set = GetFrameAnimations(f)) {
+        for (const auto& a : set->keys16) out.push_back(&a);
+        for (const auto& a : set->keys12) out.push_back(&a);
+    }
+    for (const kit::Frame* c = f->child; c; c = c->next) GatherFrame(c, out);
+}
+}  // namespace
+
+std::vector<const FrameKeyAnimationRecord*> GatherFrameAnimations(const kit::Clump* clump) {
+    std::vector<const FrameKeyAnimationRecord*> out;
+    if (clump && clump->frame && GetClumpFrameAnimationFlag(clump) != 0) GatherFrame(clump->frame, out);
+    return out;
 }
 
 int32_t GetClumpFrameAnimationFlag(const kit::Clump* clump) {

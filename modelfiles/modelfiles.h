@@ -17,6 +17,7 @@
 // which the Measure functions compute without writing.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "modelfiles/chunk.h"
 #include "modelfiles/chunk_stream.h"
@@ -70,6 +71,10 @@ const char* GetAtomicName(const kit::Atomic* atomic);
 const FrameAnimationSetRecord* GetFrameAnimations(const kit::Frame* frame);
 // The clump's frame-animation flag (0 when absent).
 int32_t GetClumpFrameAnimationFlag(const kit::Clump* clump);
+// With the flag set, the key animations of every frame from the root down
+// (a frame's 16-byte-key list first, then its 12-byte one, then its
+// children); none without the flag.
+std::vector<const FrameKeyAnimationRecord*> GatherFrameAnimations(const kit::Clump* clump);
 
 // Records.
 //
