@@ -1,9 +1,8 @@
 // Whole model and animation files by path, read through the chunk readers
 // and written beside their target, then renamed over it.
-#include <cstdio>
-
 #include "modelfiles/model_chunks.h"
 #include "modelfiles/modelfiles.h"
+#include "win/paths.h"
 
 namespace modelfiles {
 namespace {
@@ -28,8 +27,8 @@ bool WriteBesideAndRename(const std::string& path, Write write) {
     if (!s) return false;
     bool ok = write(s);
     ok = CloseChunkStream(s) && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
+    if (ok && win::RenameFile(temporary, path)) return true;
+    win::RemoveFile(temporary);
     if (ok) RecordModelErrorf(kErrWriteFailed, "cannot replace %s", path.c_str());
     return false;
 }

@@ -44,7 +44,7 @@ kit::Clump* LoadClumpFromStream(ChunkStream* stream);
 kit::Clump* SaveClumpToStream(kit::Clump* clump, ChunkStream* stream);
 // The payload size SaveClumpToStream puts in the clump's header.
 uint32_t MeasureClumpChunk(kit::Clump* clump);
-// Reads the first 0x1b chunk of a file (a real path); null on failure.
+// Reads the first 0x1b chunk of a file (a game path); null on failure.
 kit::Animation* LoadAnimationFile(const std::string& path);
 // The stream stands at the animation chunk's payload.
 kit::Animation* LoadAnimationFromStream(ChunkStream* stream);
@@ -91,7 +91,8 @@ bool ReadAnimationChunk(ChunkStream* stream, AnimationRecord& animation);
 bool WriteAnimationChunk(ChunkStream* stream, const AnimationRecord& animation);
 uint32_t MeasureAnimationRecord(const AnimationRecord& animation);
 
-// Whole files by name (a real path): find the root chunk and read it.
+// Whole files by game path (see OpenChunkStream): find the root chunk and
+// read it.
 bool ReadClumpFile(const std::string& path, ClumpRecord& clump);
 bool ReadAnimationRecordFile(const std::string& path, AnimationRecord& animation);
 // Written beside the target and renamed over it.

@@ -2,16 +2,14 @@
 // chunks that carry the names.
 #include <vector>
 
+#include "win/paths.h"
+
 #include "modelfiles/model_chunks.h"
 
 namespace modelfiles {
 
-bool IsPlainFileName(const std::string& name) {
-    if (name == "." || name == "..") return false;
-    for (char c : name)
-        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-    return true;
-}
+// An empty name names no texture, which is allowed.
+bool IsPlainFileName(const std::string& name) { return name.empty() || win::IsPlainFileName(name); }
 
 bool ReadStringChunk(ChunkStream* s, std::string& text, uint32_t maxPayload) {
     for (;;) {

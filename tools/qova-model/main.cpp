@@ -5,9 +5,11 @@
 //   qova-model model RECIPE OUT [--legacy] writes a model from a recipe
 //   qova-model animation RECIPE OUT        writes an animation from a recipe
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "kit/kit.h"
 #include "modelfiles/model_recipe.h"
@@ -92,10 +94,15 @@ int Usage() {
 int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     std::string command = argv[1];
-    if (command == "dump" && argc == 3) return DumpFile(argv[2]);
-    if (command == "check" && argc == 3) return Check(argv[2]);
-    if (command == "model" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "--legacy")))
-        return WriteModel(argv[2], argv[3], argc == 5);
-    if (command == "animation" && argc == 4) return WriteAnimation(argv[2], argv[3]);
+    // The readers resolve relative names from the installation folder; the
+    // tool's names are relative to where it runs.
+    std::vector<std::string> args;
+    for (int i = 2; i < argc; ++i)
+        args.push_back(argv[i][0] == '-' ? argv[i] : std::filesystem::absolute(argv[i]).string());
+    if (command == "dump" && args.size() == 1) return DumpFile(args[0]);
+    if (command == "check" && args.size() == 1) return Check(args[0]);
+    if (command == "model" && (args.size() == 2 || (args.size() == 3 && args[2] == "--legacy")))
+        return WriteModel(args[0], args[1], args.size() == 3);
+    if (command == "animation" && args.size() == 2) return WriteAnimation(args[0], args[1]);
     return Usage();
 }
