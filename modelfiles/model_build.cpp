@@ -51,14 +51,6 @@ struct OwnedSlot {
 };
 
 using AtomicNameSlot = OwnedSlot<kit::Atomic, std::string>;
-using FrameAnimationSlot = OwnedSlot<kit::Frame, FrameAnimationSetRecord>;
-using ClumpFlagSlot = OwnedSlot<kit::Clump, int32_t>;
-
-void AttachOurPlugins() {
-    AtomicNameSlot::Attach(kPluginAtomicName);
-    FrameAnimationSlot::Attach(kPluginFrameAnimation);
-    ClumpFlagSlot::Attach(kPluginFrameAnimation);
-}
 
 // The always handlers of a kind's plug-ins, in attachment order, after the
 // object's extension data is in place.
@@ -72,18 +64,28 @@ bool RunAlwaysHandlers(Object* object) {
     return true;
 }
 
-// A frame's lists as the kit holds them: each animation at the front of its
-// list unless the list already holds one of that name.
-FrameAnimationSetRecord HeldAnimations(const FrameAnimationSetRecord& file) {
-    FrameAnimationSetRecord held = file;
-    for (auto [from, to] : {std::pair{&file.keys12, &held.keys12}, std::pair{&file.keys16, &held.keys16}}) {
-        to->clear();
-        for (const FrameKeyAnimationRecord& a : *from) {
-            bool named = std::any_of(to->begin(), to->end(), [&](const auto& b) { return b.name == a.name; });
-            if (!named) to->insert(to->begin(), a);
+// The kit holds each animation at the front of its list unless the list
+// already holds one of that name.
+void BuildFrameAnimations(const FrameAnimationSetRecord& r, kit::FrameAnimationSet& set) {
+    set.first_word = r.firstWord;
+    set.second_word = r.secondWord;
+    for (const auto* list : {&r.keys12, &r.keys16})
+        for (const FrameKeyAnimationRecord& a : *list) {
+            auto k = std::make_shared<kit::FrameAnimation>();
+            k->name = a.name;
+            k->key_type = a.keyType;
+            k->keys = a.keys;
+            for (const auto& seg : a.segments) k->segments.push_back({seg.first, seg.second, seg.value});
+            set.Add(std::move(k));
         }
-    }
-    return held;
+}
+
+// Every frame's animations from the root down: a frame's 16-byte-key list
+// first, then its 12-byte one, then its children.
+void GatherFrameAnimations(kit::Frame* f, std::vector<std::shared_ptr<kit::FrameAnimation>>& out) {
+    for (int list : {1, 0})
+        for (const auto& a : f->animations.lists[list]) out.push_back(a);
+    for (kit::Frame* c = f->child; c; c = c->next) GatherFrameAnimations(c, out);
 }
 
 kit::V3d Vec(const float* v) { return kit::V3d(v[0], v[1], v[2]); }
@@ -286,7 +288,7 @@ kit::Frame* BuildFrame(const FrameRecord& r) {
         }
     }
     f->user_data = BuildUserData(r.userData);
-    if (r.animations) FrameAnimationSlot::Set(f, kPluginFrameAnimation, HeldAnimations(*r.animations));
+    if (r.animations) BuildFrameAnimations(*r.animations, f->animations);
     f->UpdateObjects();
     return f;
 }
@@ -344,7 +346,7 @@ kit::Atomic* BuildAtomic(const AtomicRecord& r, const std::vector<kit::Frame*>& 
 }  // namespace
 
 kit::Clump* BuildClump(const ClumpRecord& r) {
-    AttachOurPlugins();
+    RegisterAtomicNamePlugin();
     std::vector<kit::Frame*> frames;
     for (const FrameRecord& f : r.frames) {
         frames.push_back(BuildFrame(f));
@@ -353,7 +355,7 @@ kit::Clump* BuildClump(const ClumpRecord& r) {
     }
     kit::Clump* clump = kit::Clump::Create();
     clump->SetFrame(frames.empty() ? nullptr : frames[0]);
-    if (r.frameAnimationFlag) ClumpFlagSlot::Set(clump, kPluginFrameAnimation, *r.frameAnimationFlag);
+    if (r.frameAnimationFlag.value_or(0) != 0 && clump->frame) GatherFrameAnimations(clump->frame, clump->frame_animations);
     std::vector<kit::Geometry*> geometries;
     bool ok = RunAlwaysHandlers(clump);
     for (kit::Frame* f : frames) ok = ok && RunAlwaysHandlers(f);
@@ -408,8 +410,23 @@ FrameRecord CaptureFrame(kit::Frame* f, const std::vector<kit::Frame*>& frames) 
         r.hierarchy = std::move(h);
     }
     r.userData = CaptureUserData(f->user_data);
-    if (FrameAnimationSetRecord** set = FrameAnimationSlot::Get(f, kPluginFrameAnimation); set && *set)
-        r.animations = **set;
+    const kit::FrameAnimationSet& set = f->animations;
+    if (set.HasAnimations() || set.first_word != 0 || set.second_word != 0) {
+        FrameAnimationSetRecord a;
+        a.firstWord = set.first_word;
+        a.secondWord = set.second_word;
+        a.hasAnimations = set.HasAnimations();
+        for (int list : {0, 1})
+            for (const auto& k : set.lists[list]) {
+                FrameKeyAnimationRecord kr;
+                kr.name = k->name;
+                kr.keyType = k->key_type;
+                kr.keys = k->keys;
+                for (const auto& seg : k->segments) kr.segments.push_back({seg.first_key, seg.second_key, seg.value});
+                (list == 0 ? a.keys12 : a.keys16).push_back(std::move(kr));
+            }
+        r.animations = std::move(a);
+    }
     return r;
 }
 
@@ -558,7 +575,7 @@ bool CaptureClump(kit::Clump* clump, ClumpRecord& r) {
         if (const char* name = GetAtomicName(a)) ar.name = name;
         r.atomics.push_back(std::move(ar));
     }
-    if (int32_t** flag = ClumpFlagSlot::Get(clump, kPluginFrameAnimation); flag && *flag) r.frameAnimationFlag = **flag;
+    if (!clump->frame_animations.empty()) r.frameAnimationFlag = 1;
     return true;
 }
 
@@ -600,10 +617,7 @@ void CaptureAnimation(const kit::Animation& a, AnimationRecord& r) {
     }
 }
 
-int32_t RegisterAtomicNamePlugin() {
-    AttachOurPlugins();
-    return AtomicNameSlot::Attach(kPluginAtomicName);
-}
+int32_t RegisterAtomicNamePlugin() { return AtomicNameSlot::Attach(kPluginAtomicName); }
 
 kit::Atomic* SetAtomicName(kit::Atomic* atomic, const char* text) {
     if (!atomic || !text || !*text || !AtomicNameSlot::Get(atomic, kPluginAtomicName)) return nullptr;
@@ -614,32 +628,6 @@ kit::Atomic* SetAtomicName(kit::Atomic* atomic, const char* text) {
 const char* GetAtomicName(const kit::Atomic* atomic) {
     std::string** name = atomic ? AtomicNameSlot::Get(atomic, kPluginAtomicName) : nullptr;
     return name && *name ? (*name)->c_str() : nullptr;
-}
-
-const FrameAnimationSetRecord* GetFrameAnimations(const kit::Frame* frame) {
-    FrameAnimationSetRecord** set = frame ? FrameAnimationSlot::Get(frame, kPluginFrameAnimation) : nullptr;
-    return set ? *set : nullptr;
-}
-
-namespace {
-void GatherFrame(const kit::Frame* f, std::vector<const FrameKeyAnimationRecord*>& out) {
-    if (const FrameAnimationSetRecord* set = GetFrameAnimations(f)) {
-        for (const auto& a : set->keys16) out.push_back(&a);
-        for (const auto& a : set->keys12) out.push_back(&a);
-    }
-    for (const kit::Frame* c = f->child; c; c = c->next) GatherFrame(c, out);
-}
-}  // namespace
-
-std::vector<const FrameKeyAnimationRecord*> GatherFrameAnimations(const kit::Clump* clump) {
-    std::vector<const FrameKeyAnimationRecord*> out;
-    if (clump && clump->frame && GetClumpFrameAnimationFlag(clump) != 0) GatherFrame(clump->frame, out);
-    return out;
-}
-
-int32_t GetClumpFrameAnimationFlag(const kit::Clump* clump) {
-    int32_t** flag = clump ? ClumpFlagSlot::Get(clump, kPluginFrameAnimation) : nullptr;
-    return flag && *flag ? **flag : 0;
 }
 
 kit::Clump* LoadClumpFromStream(ChunkStream* stream) {

@@ -28,7 +28,6 @@ namespace kit {
 class Animation;
 class Atomic;
 class Clump;
-class Frame;
 }  // namespace kit
 
 namespace modelfiles {
@@ -58,23 +57,14 @@ bool CaptureClump(kit::Clump* clump, ClumpRecord& record);
 kit::Animation* BuildAnimation(const AnimationRecord& animation);
 void CaptureAnimation(const kit::Animation& animation, AnimationRecord& record);
 
-// The game's own atomic-name plug-in (0x1ff) and the frame-animation
-// plug-in (0x108) of frames and clumps, attached to the kit's registries at
-// start-up (and by the readers when nobody did). Returns the atomic name's
-// data offset, negative when attaching failed.
+// The game's own atomic-name plug-in (0x1ff), attached to the kit's atomic
+// registry at start-up (and by the reader when nobody did). Returns its data
+// offset, negative when another plug-in holds the id.
 int32_t RegisterAtomicNamePlugin();
 // Refuses an empty text (null, the name unchanged); else stores a copy.
 kit::Atomic* SetAtomicName(kit::Atomic* atomic, const char* text);
 // Null without a name or when the plug-in is not attached.
 const char* GetAtomicName(const kit::Atomic* atomic);
-// A frame's named key animations as read, null when it has none.
-const FrameAnimationSetRecord* GetFrameAnimations(const kit::Frame* frame);
-// The clump's frame-animation flag (0 when absent).
-int32_t GetClumpFrameAnimationFlag(const kit::Clump* clump);
-// With the flag set, the key animations of every frame from the root down
-// (a frame's 16-byte-key list first, then its 12-byte one, then its
-// children); none without the flag.
-std::vector<const FrameKeyAnimationRecord*> GatherFrameAnimations(const kit::Clump* clump);
 
 // Records.
 //

@@ -12,7 +12,8 @@ bool ReadHierarchy(ChunkStream* s, FrameRecord& frame) {
     frame.hierarchy.reset();
     if (count == 0) return true;
     HierarchyRecord h;
-    if (count < 0 || !ReadI32(s, h.flags) || !ReadI32(s, h.keyframeSize) ||
+    if (count < 0 || count > 0x10000) return BadData("hierarchy of %d nodes", count);
+    if ( !ReadI32(s, h.flags) || !ReadI32(s, h.keyframeSize) ||
         !CountFits(s, static_cast<uint32_t>(count), 12, "hierarchy nodes"))
         return false;
     // The kit keeps three keyframes per node; a huge size would be hostile.

@@ -240,7 +240,7 @@ TEST(PluginData, FrameAnimationsKeepTheFirstOfANameAtTheFront) {
     list.push_back(again);
     kit::Clump* built = BuildClump(clump);
     ASSERT_NE(built, nullptr);
-    std::vector<const FrameKeyAnimationRecord*> all = GatherFrameAnimations(built);
+    const auto& all = built->frame_animations;
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0]->name, "wave");
     EXPECT_EQ(all[1]->name, "swing");

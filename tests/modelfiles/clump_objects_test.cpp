@@ -85,9 +85,10 @@ TEST(ClumpObjects, WriterToReaderRoundTrip) {
     EXPECT_EQ(hip->hierarchy->parent_frame, hip);
     EXPECT_EQ(root->user_data.Get(0)->GetInt(0), 22001);
     kit::Frame* arm = hip->child->child;  // chest's newest child
-    ASSERT_NE(GetFrameAnimations(arm), nullptr);
-    EXPECT_EQ(GetFrameAnimations(arm)->keys12[0].name, "swing");
-    EXPECT_EQ(GetClumpFrameAnimationFlag(clump), 1);
+    ASSERT_EQ(arm->animations.lists[0].size(), 1u);
+    EXPECT_EQ(arm->animations.lists[0][0]->name, "swing");
+    ASSERT_EQ(clump->frame_animations.size(), 1u);
+    EXPECT_EQ(clump->frame_animations[0], arm->animations.lists[0][0]);
 
     // Written back, measured, and stable after a second pass (each pass
     // reverses atomics and siblings once).
