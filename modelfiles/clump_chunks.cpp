@@ -1,5 +1,6 @@
 // Clump chunks: the clump struct, the frame list with its 56-byte frame
 // records, the geometry list and the atomics, as records.
+#include "kit/plugin.h"
 #include "modelfiles/model_chunks.h"
 #include "modelfiles/modelfiles.h"
 
@@ -41,13 +42,13 @@ bool ReadFrameRecords(ChunkStream* s, std::vector<FrameRecord>& frames) {
 }
 
 bool ReadFrameExtension(ChunkStream* s, FrameRecord& f) {
-    return ReadExtensionChunk(s, [&](uint32_t id, uint32_t) {
+    return ReadExtensionChunk(s, [&](uint32_t id, uint32_t size) {
         bool ok;
         switch (id) {
         case kPluginFrameAnimation: ok = ReadFrameAnimations(s, f); break;
         case kPluginHierarchy: ok = ReadHierarchy(s, f); break;
         case kPluginUserData: ok = ReadUserData(s, f.userData); break;
-        default: return PartResult::kSkipped;
+        default: return KeepOtherPlugin(s, int(kit::ObjectKind::Frame), id, size, f.otherPlugins);
         }
         return ok ? PartResult::kRead : PartResult::kFailed;
     });
@@ -105,7 +106,7 @@ bool ReadAtomicExtension(ChunkStream* s, ClumpRecord& clump, AtomicRecord& a) {
             break;
         }
         default:
-            return PartResult::kSkipped;
+            return KeepOtherPlugin(s, int(kit::ObjectKind::Atomic), id, size, a.otherPlugins);
         }
         return ok ? PartResult::kRead : PartResult::kFailed;
     });
@@ -145,8 +146,8 @@ bool ReadAtomic(ChunkStream* s, ClumpRecord& clump, size_t listedGeometries, Ato
 }
 
 bool ReadClumpExtension(ChunkStream* s, ClumpRecord& clump) {
-    return ReadExtensionChunk(s, [&](uint32_t id, uint32_t) {
-        if (id != kPluginFrameAnimation) return PartResult::kSkipped;
+    return ReadExtensionChunk(s, [&](uint32_t id, uint32_t size) {
+        if (id != kPluginFrameAnimation) return KeepOtherPlugin(s, int(kit::ObjectKind::Clump), id, size, clump.otherPlugins);
         int32_t flag;
         if (!ReadI32(s, flag)) return PartResult::kFailed;
         clump.frameAnimationFlag = flag;

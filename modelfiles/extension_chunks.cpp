@@ -1,6 +1,7 @@
 // Extension chunks: the plug-in sub-chunks that end every frame, clump,
 // atomic, geometry, material and texture, and the plug-in data of user-data
 // arrays, mesh sets and level of detail.
+#include "kit/plugin.h"
 #include "modelfiles/model_chunks.h"
 
 namespace modelfiles {
@@ -25,6 +26,23 @@ bool ReadExtensionChunk(ChunkStream* s, const ExtensionReader& reader) {
 }
 
 bool SkipExtensionChunk(ChunkStream* s) { return ReadExtensionChunk(s, nullptr); }
+
+PartResult KeepOtherPlugin(ChunkStream* s, int objectKind, uint32_t id, uint32_t size,
+                           std::vector<PluginBlobRecord>& blobs) {
+    const kit::PluginEntry* e = kit::Registry(static_cast<kit::ObjectKind>(objectKind)).Find(id);
+    if (!e || !e->read) return PartResult::kSkipped;
+    PluginBlobRecord blob{id, std::vector<uint8_t>(size)};
+    if (!ReadExact(s, blob.bytes.data(), size)) return PartResult::kFailed;
+    blobs.push_back(std::move(blob));
+    return PartResult::kRead;
+}
+
+void AppendOtherParts(ExtensionParts& parts, const std::vector<PluginBlobRecord>& blobs) {
+    for (const PluginBlobRecord& b : blobs)
+        parts.push_back({b.id, static_cast<uint32_t>(b.bytes.size()), [&b](ChunkStream* s) {
+                             return b.bytes.empty() || WriteStreamBytes(s, b.bytes.data(), static_cast<uint32_t>(b.bytes.size()));
+                         }});
+}
 
 uint32_t MeasureExtension(const ExtensionParts& parts) {
     uint32_t size = 0;
@@ -236,6 +254,7 @@ ExtensionParts GeometryExtensionParts(const GeometryRecord& g) {
     if (!g.userData.empty())
         parts.push_back({kPluginUserData, MeasureUserData(g.userData),
                          [&g](ChunkStream* s) { return WriteUserData(s, g.userData); }});
+    AppendOtherParts(parts, g.otherPlugins);
     return parts;
 }
 
@@ -249,6 +268,7 @@ ExtensionParts FrameExtensionParts(const FrameRecord& f) {
     if (!f.userData.empty())
         parts.push_back({kPluginUserData, MeasureUserData(f.userData),
                          [&f](ChunkStream* s) { return WriteUserData(s, f.userData); }});
+    AppendOtherParts(parts, f.otherPlugins);
     return parts;
 }
 
@@ -266,6 +286,7 @@ ExtensionParts AtomicExtensionParts(const AtomicRecord& a) {
                              return WriteStreamBytes(s, a.name->c_str(), static_cast<uint32_t>(a.name->size()) + 1) !=
                                     nullptr;
                          }});
+    AppendOtherParts(parts, a.otherPlugins);
     return parts;
 }
 
@@ -273,6 +294,7 @@ ExtensionParts ClumpExtensionParts(const ClumpRecord& c) {
     ExtensionParts parts;
     if (c.frameAnimationFlag)
         parts.push_back({kPluginFrameAnimation, 4, [&c](ChunkStream* s) { return WriteI32(s, *c.frameAnimationFlag); }});
+    AppendOtherParts(parts, c.otherPlugins);
     return parts;
 }
 

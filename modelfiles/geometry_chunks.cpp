@@ -3,6 +3,7 @@
 //
 // The geometry's struct chunk holds the 28-byte struct followed by the vertex
 // data and the morph targets; its size covers all of them.
+#include "kit/plugin.h"
 #include "modelfiles/model_chunks.h"
 
 namespace modelfiles {
@@ -213,7 +214,7 @@ bool ReadGeometryChunk(ChunkStream* s, GeometryRecord& g) {
     for (const TriangleRecord& tri : g.triangles)
         if (tri.material != kNoMaterial && tri.material >= g.materialSlots.size())
             return BadData("triangle material %u is not below %zu", tri.material, g.materialSlots.size());
-    return ReadExtensionChunk(s, [&](uint32_t id, uint32_t) {
+    return ReadExtensionChunk(s, [&](uint32_t id, uint32_t size) {
         bool ok = true;
         switch (id) {
         case kPluginMeshSet:
@@ -231,7 +232,7 @@ bool ReadGeometryChunk(ChunkStream* s, GeometryRecord& g) {
             ok = ReadUserData(s, g.userData);
             break;
         default:
-            return PartResult::kSkipped;
+            return KeepOtherPlugin(s, int(kit::ObjectKind::Geometry), id, size, g.otherPlugins);
         }
         return ok ? PartResult::kRead : PartResult::kFailed;
     });

@@ -1,6 +1,8 @@
 // The kit's objects built from checked model records, and captured back into
 // records for writing; the plug-in data this folder keeps on kit objects.
 #include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 #include <memory>
 
@@ -52,10 +54,25 @@ struct OwnedSlot {
 
 using AtomicNameSlot = OwnedSlot<kit::Atomic, std::string>;
 
-// The always handlers of a kind's plug-ins, in attachment order, after the
-// object's extension data is in place.
+// What the end of an object's extension chunk does: the data of plug-ins
+// this folder does not read goes to the stream reader their plug-in
+// registered with the kit, then every always handler of the kind runs, in
+// attachment order.
 template <typename Object>
-bool RunAlwaysHandlers(Object* object) {
+bool FinishExtension(Object* object, const std::vector<PluginBlobRecord>& blobs) {
+    for (const PluginBlobRecord& b : blobs) {
+        const kit::PluginEntry* e = kit::Registry(Object::kKind).Find(b.id);
+        if (!e || !e->read) continue;
+        uint32_t size = static_cast<uint32_t>(b.bytes.size());
+        StreamMemoryBlock block{const_cast<uint8_t*>(b.bytes.data()), size};
+        ChunkStream* s = OpenChunkStream(kStreamMemory, kStreamRead, &block);
+        bool ok = e->read(s, static_cast<int32_t>(size), object, e->offset, e->size) != nullptr;
+        CloseChunkStream(s);
+        if (!ok) {
+            RecordModelErrorf(kErrBadData, "plug-in 0x%x data cannot be read", b.id);
+            return false;
+        }
+    }
     for (const kit::PluginEntry& e : kit::Registry(Object::kKind).Entries())
         if (e.always && !e.always(object, e.offset, e.size)) {
             RecordModelErrorf(kErrBadData, "plug-in 0x%x refused the object", e.id);
@@ -257,8 +274,8 @@ kit::Geometry* BuildGeometry(const GeometryRecord& r) {
         RecordModelError(kErrOutOfMemory, "meshes could not be built");
         return nullptr;
     }
-    bool accepted = RunAlwaysHandlers(g);
-    for (kit::Material* m : g->materials.slots) accepted = accepted && RunAlwaysHandlers(m);
+    bool accepted = FinishExtension(g, r.otherPlugins);
+    for (kit::Material* m : g->materials.slots) accepted = accepted && FinishExtension(m, {});
     if (!accepted) {
         g->Release();
         return nullptr;
@@ -336,7 +353,7 @@ kit::Atomic* BuildAtomic(const AtomicRecord& r, const std::vector<kit::Frame*>& 
         a->render_plugin_data = static_cast<uint32_t>(r.rightsExtra);
         kit::Registry(kit::ObjectKind::Atomic).CallRights(a->render_plugin_id, a, a->render_plugin_data);
     }
-    if (!RunAlwaysHandlers(a)) {
+    if (!FinishExtension(a, r.otherPlugins)) {
         kit::Atomic::Destroy(a);
         return nullptr;
     }
@@ -357,8 +374,8 @@ kit::Clump* BuildClump(const ClumpRecord& r) {
     clump->SetFrame(frames.empty() ? nullptr : frames[0]);
     if (r.frameAnimationFlag.value_or(0) != 0 && clump->frame) GatherFrameAnimations(clump->frame, clump->frame_animations);
     std::vector<kit::Geometry*> geometries;
-    bool ok = RunAlwaysHandlers(clump);
-    for (kit::Frame* f : frames) ok = ok && RunAlwaysHandlers(f);
+    bool ok = FinishExtension(clump, r.otherPlugins);
+    for (size_t i = 0; i < frames.size(); ++i) ok = ok && FinishExtension(frames[i], r.frames[i].otherPlugins);
     for (const GeometryRecord& g : r.geometries) {
         geometries.push_back(ok ? BuildGeometry(g) : nullptr);
         ok = ok && geometries.back();
@@ -378,6 +395,24 @@ kit::Clump* BuildClump(const ClumpRecord& r) {
 }
 
 namespace {
+
+// The data of kit plug-ins that write their own, for ids this folder does
+// not write itself.
+template <typename Object>
+std::vector<PluginBlobRecord> CaptureOtherPlugins(const Object* object, std::initializer_list<uint32_t> ours) {
+    std::vector<PluginBlobRecord> blobs;
+    for (const kit::PluginEntry& e : kit::Registry(Object::kKind).Entries()) {
+        if (!e.write || !e.get_size || std::find(ours.begin(), ours.end(), e.id) != ours.end()) continue;
+        if (e.get_size(object, e.offset, e.size) <= 0) continue;
+        ChunkStream* s = OpenChunkStream(kStreamMemory, kStreamWrite, nullptr);
+        bool ok = e.write(s, e.get_size(object, e.offset, e.size), object, e.offset, e.size) != nullptr;
+        StreamMemoryBlock out;
+        CloseChunkStream(s, &out);
+        if (ok) blobs.push_back({e.id, std::vector<uint8_t>(out.buffer, out.buffer + out.size)});
+        std::free(out.buffer);
+    }
+    return blobs;
+}
 
 // A frame before its next siblings, those before their children, so every
 // parent comes before its children.
@@ -410,6 +445,7 @@ FrameRecord CaptureFrame(kit::Frame* f, const std::vector<kit::Frame*>& frames) 
         r.hierarchy = std::move(h);
     }
     r.userData = CaptureUserData(f->user_data);
+    r.otherPlugins = CaptureOtherPlugins(f, {kPluginFrameAnimation, kPluginHierarchy, kPluginUserData});
     const kit::FrameAnimationSet& set = f->animations;
     if (set.HasAnimations() || set.first_word != 0 || set.second_word != 0) {
         FrameAnimationSetRecord a;
@@ -532,6 +568,7 @@ GeometryRecord CaptureGeometry(const kit::Geometry& g) {
         r.collision = std::move(c);
     }
     r.userData = CaptureUserData(g.user_data);
+    r.otherPlugins = CaptureOtherPlugins(&g, {kPluginMeshSet, kPluginCollision, kPluginSkin, kPluginUserData});
     return r;
 }
 
@@ -573,9 +610,12 @@ bool CaptureClump(kit::Clump* clump, ClumpRecord& r) {
             ar.levelOfDetail = std::move(lod);
         }
         if (const char* name = GetAtomicName(a)) ar.name = name;
+        ar.otherPlugins =
+            CaptureOtherPlugins(a, {kPluginRenderRights, kPluginSkin, kPluginLevelOfDetail, kPluginAtomicName});
         r.atomics.push_back(std::move(ar));
     }
     if (!clump->frame_animations.empty()) r.frameAnimationFlag = 1;
+    r.otherPlugins = CaptureOtherPlugins(clump, {kPluginFrameAnimation});
     return true;
 }
 

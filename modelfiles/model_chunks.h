@@ -54,6 +54,12 @@ using ExtensionParts = std::vector<ExtensionPart>;
 uint32_t MeasureExtension(const ExtensionParts& parts);
 bool WriteExtensionChunk(ChunkStream* stream, const ExtensionParts& parts);
 
+// A plug-in id this folder does not read: kept as bytes when a kit plug-in
+// of that object kind registered a stream reader for it, else skipped.
+PartResult KeepOtherPlugin(ChunkStream* stream, int objectKind, uint32_t id, uint32_t size,
+                           std::vector<PluginBlobRecord>& blobs);
+void AppendOtherParts(ExtensionParts& parts, const std::vector<PluginBlobRecord>& blobs);
+
 // Plug-in data, read with the stream fenced to the sub-chunk's payload.
 bool ReadUserData(ChunkStream* stream, std::vector<UserDataArrayRecord>& arrays);
 uint32_t MeasureUserData(const std::vector<UserDataArrayRecord>& arrays);

@@ -104,6 +104,13 @@ struct CollisionRecord {
     std::vector<uint16_t> map;                 // triangle indices
 };
 
+// The data of a plug-in this folder does not read itself, kept for the
+// stream reader another plug-in registered with the kit for its id.
+struct PluginBlobRecord {
+    uint32_t id = 0;
+    std::vector<uint8_t> bytes;
+};
+
 enum UserDataFormat : int32_t { kUserDataInts = 1, kUserDataReals = 2, kUserDataStrings = 3 };
 
 struct UserDataArrayRecord {
@@ -133,6 +140,7 @@ struct GeometryRecord {
     std::optional<CollisionRecord> collision;
     std::optional<SkinRecord> skin;
     std::vector<UserDataArrayRecord> userData;
+    std::vector<PluginBlobRecord> otherPlugins;
     bool HasVertexData() const { return !(flags & kGeoNative) && vertexCount > 0; }
 };
 
@@ -159,6 +167,7 @@ struct AtomicRecord {
     std::optional<LevelOfDetailRecord> levelOfDetail;
     std::optional<std::string> name;
     std::optional<SkinRecord> legacySkin;  // read only; attached to the geometry when it has none
+    std::vector<PluginBlobRecord> otherPlugins;
 };
 
 struct HierarchyNodeRecord {
@@ -205,6 +214,7 @@ struct FrameRecord {
     std::optional<HierarchyRecord> hierarchy;
     std::optional<FrameAnimationSetRecord> animations;
     std::vector<UserDataArrayRecord> userData;
+    std::vector<PluginBlobRecord> otherPlugins;
 };
 
 struct ClumpRecord {
@@ -212,6 +222,7 @@ struct ClumpRecord {
     std::vector<GeometryRecord> geometries; // the geometry list, then inline geometries
     std::vector<AtomicRecord> atomics;      // file order
     std::optional<int32_t> frameAnimationFlag;
+    std::vector<PluginBlobRecord> otherPlugins;
 };
 
 struct KeyframeRecord {
