@@ -247,3 +247,39 @@ TEST(PluginData, FrameAnimationsKeepTheFirstOfANameAtTheFront) {
     EXPECT_EQ(all[1]->keys[0], 0.0f);
     kit::Clump::Destroy(built);
 }
+
+namespace {
+
+// Puts a legacy skin sub-chunk (one bone) at the front of an atomic's
+// extension and grows the chunks around it.
+void InsertLegacySkin(std::vector<uint8_t>& bytes, size_t atomic, uint32_t vertices) {
+    std::vector<uint8_t> part = WriteToMemory([&](ChunkStream* s) {
+        bool ok = WriteChunkHeader(s, kPluginSkin, 8 + 20 * vertices + 76) && WriteU32(s, 1) && WriteU32(s, 0);
+        for (uint32_t v = 0; v < vertices; ++v) ok = ok && WriteU32(s, 0);
+        for (uint32_t v = 0; v < vertices; ++v) ok = ok && WriteReal(s, 1) && WriteReal(s, 0) && WriteReal(s, 0) && WriteReal(s, 0);
+        ok = ok && WriteU32(s, 7) && WriteU32(s, 0) && WriteU32(s, 0);
+        for (int i = 0; i < 16; ++i) ok = ok && WriteU32(s, 0);
+        return ok;
+    });
+    size_t extension = atomic + 12 + 28;
+    bytes.insert(bytes.begin() + static_cast<long>(extension + 12), part.begin(), part.end());
+    for (size_t header : {size_t(0), atomic, extension})
+        fixtures::PutWord(bytes, header + 4, fixtures::GetWord(bytes, header + 4) + static_cast<uint32_t>(part.size()));
+}
+
+}  // namespace
+
+TEST(PluginData, LegacyAtomicSkinOnlyWhereTheGeometryHasNone) {
+    std::vector<uint8_t> bytes = fixtures::ClumpBytes(fixtures::Figure());
+    size_t body = fixtures::FindHeader(bytes, kChunkAtomic);
+    size_t crate = fixtures::FindHeader(bytes, kChunkAtomic, body + 12);
+    InsertLegacySkin(bytes, crate, 8);  // later first, so the body's offset holds
+    InsertLegacySkin(bytes, body, 8);
+    ClumpRecord back;
+    ASSERT_TRUE(fixtures::ReadClump(bytes, back)) << PendingModelErrorText();
+    EXPECT_EQ(back.geometries[0].skin->boneCount, 4u);  // its own skin kept
+    ASSERT_TRUE(back.geometries[1].skin);
+    EXPECT_EQ(back.geometries[1].skin->boneCount, 1u);
+    EXPECT_EQ(back.geometries[1].skin->bones[0].word, 7u);
+    EXPECT_EQ(back.geometries[1].skin->weights[4], 1.0f);
+}
