@@ -267,6 +267,9 @@ bool ArraysMatchCounts(const GeometryRecord& g) {
             return false;
     for (uint32_t slot : g.materialSlots)
         if (slot >= g.materials.size()) return false;
+    if (g.skin && (g.skin->boneIndices.size() != 4 * v || g.skin->weights.size() != 4 * v ||
+                   g.skin->bones.size() != g.skin->boneCount))
+        return false;
     return true;
 }
 }  // namespace

@@ -362,7 +362,8 @@ kit::Atomic* BuildAtomic(const AtomicRecord& r, const std::vector<kit::Frame*>& 
 
 }  // namespace
 
-kit::Clump* BuildClump(const ClumpRecord& r) {
+// r came from the reader, so every count, size and index in it holds.
+kit::Clump* BuildCheckedClump(const ClumpRecord& r) {
     RegisterAtomicNamePlugin();
     std::vector<kit::Frame*> frames;
     for (const FrameRecord& f : r.frames) {
@@ -629,7 +630,8 @@ kit::Animation* BuildAnimation(const AnimationRecord& r) {
     for (size_t i = 0; i < r.keyframes.size(); ++i) {
         const KeyframeRecord& k = r.keyframes[i];
         kit::Keyframe& out = a->keyframes[i];
-        out.prev = k.previous >= 0 ? &a->keyframes[static_cast<size_t>(k.previous)] : nullptr;
+        bool named = k.previous >= 0 && static_cast<size_t>(k.previous) < r.keyframes.size();
+        out.prev = named ? &a->keyframes[static_cast<size_t>(k.previous)] : nullptr;
         out.time = k.time;
         out.q = {k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]};
         out.t = Vec(k.translation);
@@ -670,10 +672,30 @@ const char* GetAtomicName(const kit::Atomic* atomic) {
     return name && *name ? (*name)->c_str() : nullptr;
 }
 
+kit::Clump* BuildClump(const ClumpRecord& record) {
+    // A record made elsewhere passes through the writer and the reader, which
+    // check what the builder relies on.
+    ChunkStream* out = OpenChunkStream(kStreamMemory, kStreamWrite, nullptr);
+    bool written = WriteClumpChunk(out, record);
+    StreamMemoryBlock bytes;
+    CloseChunkStream(out, &bytes);
+    ClumpRecord checked;
+    bool ok = false;
+    if (written) {
+        StreamMemoryBlock in{bytes.buffer, bytes.size};
+        ChunkStream* s = OpenChunkStream(kStreamMemory, kStreamRead, &in);
+        uint32_t size = 0;
+        ok = SeekChunkOfType(s, kChunkClump, &size, nullptr) && ReadClumpChunk(s, checked);
+        CloseChunkStream(s);
+    }
+    std::free(bytes.buffer);
+    return ok ? BuildCheckedClump(checked) : nullptr;
+}
+
 kit::Clump* LoadClumpFromStream(ChunkStream* stream) {
     ClumpRecord record;
     if (!ReadClumpChunk(stream, record)) return nullptr;
-    return BuildClump(record);
+    return BuildCheckedClump(record);
 }
 
 kit::Clump* SaveClumpToStream(kit::Clump* clump, ChunkStream* stream) {

@@ -51,7 +51,9 @@ bool WriteAnimationToStream(const kit::Animation* animation, ChunkStream* stream
 uint32_t MeasureAnimation(const kit::Animation* animation);
 bool WriteAnimationFile(const kit::Animation* animation, const std::string& path);
 
-// The kit objects of records and the records of kit objects.
+// The kit objects of records and the records of kit objects. A record is
+// checked as the reader checks a file (it goes through the writer and the
+// reader first); null when it does not hold.
 kit::Clump* BuildClump(const ClumpRecord& clump);
 bool CaptureClump(kit::Clump* clump, ClumpRecord& record);
 kit::Animation* BuildAnimation(const AnimationRecord& animation);

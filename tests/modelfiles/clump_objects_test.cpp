@@ -163,3 +163,20 @@ TEST(ClumpObjects, AtomicNames) {
     EXPECT_STREQ(GetAtomicName(a), "turret");
     kit::Atomic::Destroy(a);
 }
+
+TEST(ClumpObjects, BuildRefusesRecordsThatDoNotHold) {
+    ClumpRecord badFrame = fixtures::Figure();
+    badFrame.atomics[0].frame = 17;
+    ClumpRecord shortSkin = fixtures::Figure();
+    shortSkin.geometries[0].skin->weights.resize(4);
+    ClumpRecord badTriangle = fixtures::Figure();
+    badTriangle.geometries[2].triangles[0].vertex[1] = 8;
+    for (const ClumpRecord* r : {&badFrame, &shortSkin, &badTriangle}) EXPECT_EQ(BuildClump(*r), nullptr);
+    AnimationRecord loose;
+    loose.keyframes.resize(2);
+    loose.keyframes[1].previous = 5;
+    kit::Animation* a = BuildAnimation(loose);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->keyframes[1].prev, nullptr);
+    kit::Animation::Destroy(a);
+}
