@@ -145,7 +145,7 @@ void ReadMask(String& maskPath, int32_t& flags) {
 
 void Texture::InitManager() {
     Manager& m = g_manager;
-    gfx::Device* device = GetEnvironmentDevice();
+    gfx::Device* device = EnvironmentDevice();
     if (m.initialised || !device) return;
     // The last 16-bit RGB format of each kind, as the device lists them.
     for (gfx::PixelFormat format : device->TextureFormats()) {
@@ -215,7 +215,7 @@ Texture* Texture::Find(const String& fileName, int32_t flags, const String& mask
 
 Texture* Texture::Load(const String& name, int32_t flags, const String& maskName) {
     InitManager();
-    gfx::Device* device = GetEnvironmentDevice();
+    gfx::Device* device = EnvironmentDevice();
     String path = name;
     if (!g_manager.initialised || !device || !LocateFile(path)) return nullptr;
     String maskPath = LocateMask(name, flags, maskName);
@@ -255,7 +255,7 @@ Texture* Texture::Load(const String& name, int32_t flags, const String& maskName
 Texture* Texture::LoadTile(const String& name, int32_t tileWidth, int32_t tileHeight,
                            const PixelRect& source, int32_t flags, const String& maskName) {
     InitManager();
-    gfx::Device* device = GetEnvironmentDevice();
+    gfx::Device* device = EnvironmentDevice();
     String path = name;
     if (!g_manager.initialised || !device || !LocateFullResFile(path)) return nullptr;
     String maskPath = LocateMask(name, flags, maskName);

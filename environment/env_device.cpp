@@ -5,5 +5,5 @@ namespace {
 gfx::Device* g_device = nullptr;
 }
 
-gfx::Device* GetEnvironmentDevice() { return g_device; }
+gfx::Device* EnvironmentDevice() { return g_device; }
 void SetEnvironmentDevice(gfx::Device* device) { g_device = device; }

@@ -5,5 +5,5 @@
 namespace gfx { class Device; }
 
 // Null while no device is held.
-gfx::Device* GetEnvironmentDevice();
+gfx::Device* EnvironmentDevice();
 void SetEnvironmentDevice(gfx::Device* device);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -79,6 +80,21 @@ public:
         unsetenv("QOVA_INSTALL_PATH");
         win::ClearPathCache();
         QV_Util::ForgetPictures();
+    }
+    // Copies the font faces of the built installation into this one
+    // (or, where the tests run without the build's environment, the
+    // system's copies the build takes them from).
+    bool CopyFonts() const {
+        namespace fs = std::filesystem;
+        const char* game = std::getenv("QOVA_GAME_DIR");
+        fs::path from = game ? fs::path(game) / "fonts" : fs::path("/usr/share/fonts/truetype/dejavu");
+        std::error_code ec;
+        fs::create_directories(folder_.Path() / "fonts", ec);
+        for (const char* face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+            if (!fs::copy_file(from / face, folder_.Path() / "fonts" / face,
+                               fs::copy_options::overwrite_existing, ec))
+                return false;
+        return true;
     }
     // A file of the installation by its relative path ("menus/a.bmp").
     std::string File(const std::string& relative) const { return folder_.File(relative); }
