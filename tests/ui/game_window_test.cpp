@@ -34,8 +34,9 @@ class Window : public InputFixture {
 protected:
     void SetUp() override {
         InputFixture::SetUp();
+        // Entries 1 and 2 stay empty: every pass skips them.
         window.AddGadget(first = new FocusProbe(10, 10, 50, 50));
-        window.AddGadget(second = new FocusProbe(30, 30, 70, 70));
+        window.SetGadget(second = new FocusProbe(30, 30, 70, 70), 3);
     }
     // One tick of the window's input: devices polled, the pass, tables cleared.
     void Pass() {

@@ -47,6 +47,19 @@ TEST_F(WindowStack, ControllerIsTheSingletonInBothLists) {
     EXPECT_EQ(stack.Query(), 0);
 }
 
+TEST_F(WindowStack, CursorWithoutItsPictureIsNeitherMovedNorDrawn) {
+    MouseCursorClass cursor;
+    EXPECT_EQ(TheMouseCursor, &cursor);
+    EXPECT_EQ(cursor.Renderable::Priority(), 10001);
+    EXPECT_STREQ(cursor.Updateable::Name(), "MouseCursorClass");
+    EXPECT_TRUE(cursor.hidden);
+    EXPECT_EQ(cursor.Width(), 0);  // no picture in this installation
+    EXPECT_EQ(cursor.Height(), 0);
+    cursor.hidden = 0;
+    cursor.Update(0.1f);
+    cursor.Render();
+}
+
 TEST_F(WindowStack, PushOpensUnlessOpenThenResetsAndMarksOnStack) {
     stack.PushWindow(&a, 0);
     EXPECT_EQ(Take(), (Log{"A:open", "A:reset", "A:push"}));
