@@ -235,7 +235,7 @@ Texture* Texture::Load(const String& name, int32_t flags, const String& maskName
     if (!ChooseFormat(flags, format)) return nullptr;
     int32_t width = picture.width, height = picture.height;
     auto surface = device->CreateTexture(width, height, format, 1 + mipFiles,
-                                         (flags & TexturePlainSurface) ? gfx::TexturePlain : 0);
+                                         (flags & TexturePlainSurface) ? uint32_t(gfx::TexturePlain) : 0u);
     if (!surface) return nullptr;
     auto* texture = new Texture(path, maskPath, width, height, surface.release(), flags);
     gfx::Texture& s = *texture->surface_;
