@@ -11,6 +11,7 @@
 #include "input/input.h"
 #include "shell/direct_input.h"
 #include "tests/core/picture_files.h"
+#include "tests/ui/game_dir.h"
 #include "ui/game_window.h"
 #include "ui/interface_controller.h"
 
@@ -62,12 +63,6 @@ protected:
         screen_.AddGadget(panel_);
         screen_.SetFlags(QV_UI::WindowShowsCursor);
         stack_->ShowFirstScreen(&screen_);
-    }
-    // The built installation: QOVA_GAME_DIR, else "game" beside the folder
-    // of the test programs.
-    static std::filesystem::path GameDir() {
-        if (const char* game = std::getenv("QOVA_GAME_DIR")) return game;
-        return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "game";
     }
     void TearDown() override {
         if (!stack_) return;
