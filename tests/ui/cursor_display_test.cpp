@@ -51,6 +51,7 @@ protected:
         std::filesystem::create_directories(install_->File("menus/Common"));
         std::filesystem::copy_file(fade, install_->File("menus/Common/blackfade.bmp"));
         WriteBmp(install_->File("menus/panel.bmp"), 64, 64, Solid(0x00FF00));
+        WriteBmp(install_->File("menus/backdrop.bmp"), 64, 64, Solid(0x800000));
 
         input::test::UseFakeDevices(false, true, false);
         devices_ = std::make_unique<DirectInputClass>();
@@ -61,6 +62,10 @@ protected:
         panel_->SetImage(0, QV_Util::String("panel.bmp"), 0);
         panel_->SetRectLTRB(100, 100, 400, 400);
         screen_.AddGadget(panel_);
+        QV_Util::Bitmap* backdrop = new QV_Util::Bitmap(QV_Util::String("backdrop.bmp"));
+        backdrop->destRect = {0, 0, 1024, 768};
+        backdrop->dirty = true;
+        screen_.SetBitmap(0, backdrop);
         screen_.SetFlags(QV_UI::WindowShowsCursor);
         stack_->ShowFirstScreen(&screen_);
     }
@@ -102,7 +107,7 @@ protected:
 
 gfx::Window* CursorOverWindows::window_ = nullptr;
 
-const Rgb kGreen{0, 255, 0}, kBackground{0, 0, 80};
+const Rgb kGreen{0, 255, 0}, kBackground{128, 0, 0};  // the window's backdrop
 
 TEST_F(CursorOverWindows, CursorIsDrawnAtTheCursorPositionOverTheWindows) {
     ASSERT_EQ(cursor_->Width(), 32);
@@ -110,6 +115,7 @@ TEST_F(CursorOverWindows, CursorIsDrawnAtTheCursorPositionOverTheWindows) {
     Frame(200, 150);
     EXPECT_TRUE(Near(At(120, 300), kGreen));
     EXPECT_TRUE(Near(At(50, 50), kBackground));
+    EXPECT_TRUE(Near(At(1000, 700), kBackground));
     // The blade's tip is the hot spot; the picture's black corner lets the
     // window show through.
     Rgb tip = At(200, 150);

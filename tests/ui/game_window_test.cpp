@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "core/bitmap.h"
 #include "tests/shell/input_fixture.h"
 #include "tests/ui/probe_window.h"
 #include "ui/interface_controller.h"
@@ -87,7 +88,10 @@ TEST_F(Window, LockedFocusStaysWhileClicksStillCount) {
     EXPECT_TRUE(second->WasLeftClicked());
     EXPECT_EQ(window.GetFocus(), first);
     EXPECT_EQ(second->gains, 0);
+    window.SetBitmap(0, new QV_Util::Bitmap(QV_Util::String("backdrop.bmp")));
+    EXPECT_NE(window.GetBitmap(0), nullptr);
     window.Close();
+    EXPECT_EQ(window.GetBitmap(0), nullptr);
     EXPECT_FALSE(window.IsFocusLocked());
     EXPECT_EQ(window.GetFocus(), nullptr);
     EXPECT_EQ(window.GetGadgetCount(), 0);
