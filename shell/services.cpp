@@ -1,7 +1,8 @@
 // The shell's seam to the layers it starts: the Windows layer, the window
-// and its device, the kit's camera and world, the input objects, the net
-// manager, the utility library. The window stack, the cursor, the console
-// and audio are not built yet and do nothing here.
+// and its device, the kit's camera and world, the input objects, the window
+// stack and cursor, the net manager, the utility library. The camera
+// object, the console and audio are not built yet: the least they must do
+// is here.
 #include "shell/services.h"
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "shell/direct_input.h"
 #include "shell/input_controller.h"
 #include "shell/input_tables.h"
+#include "ui/interface_controller.h"
 #include "win/debug.h"
 #include "win/message_box.h"
 #include "win/paths.h"
@@ -290,18 +292,33 @@ void CreateInputDevices() {
 }
 
 void CreateInputTables() { (new InputClass)->Initialize(); }
-void CreateInterfaceController() {}
-void CreateInputController() { new InputControllerClass(TheInput); }
-void CreateMouseCursor() {}
-void ShowFirstScreen() {}
-void DeleteMouseCursor() {}
-void ShutdownInterfaceController() {}
+void CreateInterfaceController() { new InterfaceControllerClass; }
+
+void CreateInputController() {
+    new InputControllerClass(TheInput);
+    // The window stack gets the tick's input before the battlefield.
+    TheInputHooks.windowsTakeInput = [](float seconds) {
+        return TheInterfaceController && TheInterfaceController->HandleInput(seconds);
+    };
+}
+
+void CreateMouseCursor() { new MouseCursorClass; }
+
+void ShowFirstScreen() {
+    if (TheInterfaceController) TheInterfaceController->ShowFirstScreen(nullptr);
+}
+
+void DeleteMouseCursor() { delete TheMouseCursor; }
+
+void ShutdownInterfaceController() {
+    if (TheInterfaceController) TheInterfaceController->Shutdown();
+}
 void DeleteInputObjects() {
     delete TheDirectInput;
     delete TheInputController;
     delete TheInput;
 }
-void DeleteInterfaceController() {}
+void DeleteInterfaceController() { delete TheInterfaceController; }
 
 void UtilInitialize() { QV_Util::Initialize(); }
 void UtilShutdown() { QV_Util::Shutdown(); }
