@@ -1,5 +1,6 @@
 // The bitmap mouse cursor.
 #include "core/bitmap.h"
+#include "input/input.h"
 #include "shell/direct_input.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
@@ -13,11 +14,13 @@ MouseCursorClass::MouseCursorClass()
     : Renderable(10001, "MouseCursorClass"), Updateable(0, "MouseCursorClass") {
     bitmap_ = QV_UI::LoadBitmap(QV_Util::String("bayonet_cursor.bmp"), kCursorTextureFlags);
     if (bitmap_) QV_UI::BitmapImageSize(*bitmap_, width_, height_);
+    input::ShowSystemCursor(false);
     TheMouseCursor = this;
 }
 
 MouseCursorClass::~MouseCursorClass() {
     bitmap_.Release();
+    input::ShowSystemCursor(true);
     if (TheMouseCursor == this) TheMouseCursor = nullptr;
 }
 

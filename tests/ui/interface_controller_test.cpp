@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "input/input.h"
 #include "tests/ui/probe_window.h"
 #include "ui/interface_controller.h"
 
@@ -45,6 +46,14 @@ TEST_F(WindowStack, ControllerIsTheSingletonInBothLists) {
     EXPECT_STREQ(stack.Renderable::Name(), "InterfaceController");
     EXPECT_EQ(stack.Updateable::Priority(), 0);
     EXPECT_EQ(stack.Query(), 0);
+}
+
+TEST_F(WindowStack, CursorHidesTheSystemCursorForItsLifetime) {
+    {
+        MouseCursorClass cursor;
+        EXPECT_FALSE(input::SystemCursorShown());
+    }
+    EXPECT_TRUE(input::SystemCursorShown());
 }
 
 TEST_F(WindowStack, CursorWithoutItsPictureIsNeitherMovedNorDrawn) {
