@@ -16,6 +16,7 @@
 #include "gfx/gfx.h"
 #include "gfx/kit_render.h"
 #include "kit/kit.h"
+#include "modelfiles/modelfiles.h"
 #include "network/net_manager.h"
 #include "shell/app.h"
 #include "shell/direct_input.h"
@@ -123,7 +124,12 @@ bool KitInitEngine() {
     kit::SetPathResolver([](std::string_view path) { return win::ResolvePath(path); });
     return true;
 }
-bool KitAttachPlugins() { return true; }
+bool KitAttachPlugins() {
+    // The kit's own plug-ins are part of it; the game's extension's result
+    // is not looked at.
+    modelfiles::RegisterAtomicNamePlugin();
+    return true;
+}
 bool KitOpen() {
     if (!g_window) return false;
     g_renderer = std::make_unique<gfx::KitRenderer>(g_window->GetDevice());
