@@ -1,4 +1,4 @@
-// Least battlefield logic the shell needs: no sector map, no buildings, flags or debris.
+// Least battlefield logic the shell needs: no terrain or sector map, no buildings, flags or debris.
 #include "battlefield/battlefield.h"
 
 sector_map* TheSectorMap = nullptr;

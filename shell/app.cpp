@@ -21,9 +21,6 @@ char WarningMessageText[1024];
 
 namespace {
 
-constexpr const char* kErrorTitle = "QOVA Application Error";
-constexpr const char* kWarningTitle = "QOVA Application Warning";
-
 void Step(int number, const char* name) { Trace("start " + std::to_string(number) + " " + name); }
 
 void ReadInstallPath() {
@@ -78,7 +75,7 @@ bool CreateWindowAndKit() {
         return false;
     Step(8, "StartRenderKit");
     if (!StartRenderKit()) {
-        shell_services::MessageBox(KitFailureText(), kErrorTitle, shell_services::BoxIcon::Error);
+        shell_services::MessageBox(KitFailureText(), win::kErrorTitle, shell_services::BoxIcon::Error);
         shell_services::DestroyMainWindow();
         AppSettings.quit = 1;
         return false;
@@ -171,7 +168,7 @@ int QovaMain(const std::vector<std::string>& args) {
     // An automated run must not wait for a click on a box.
     if (CurrentTestSwitches().quitAfterTicks >= 0) win::SetMessageBoxesOnScreen(false);
     if (!AppCreate(args)) {
-        shell_services::MessageBox("Error in initialization!", kErrorTitle, shell_services::BoxIcon::Error);
+        shell_services::MessageBox("Error in initialization!", win::kErrorTitle, shell_services::BoxIcon::Error);
         return 0;
     }
     int result = RunMainLoop();
@@ -180,12 +177,12 @@ int QovaMain(const std::vector<std::string>& args) {
 }
 
 void ShowErrorMessage(const char* text) {
-    shell_services::MessageBox(text, kErrorTitle, shell_services::BoxIcon::Error);
+    shell_services::MessageBox(text, win::kErrorTitle, shell_services::BoxIcon::Error);
     ErrorMessageText[0] = '\0';
 }
 
 void ShowWarningMessage(const char* text) {
-    shell_services::MessageBox(text, kWarningTitle, shell_services::BoxIcon::Warning);
+    shell_services::MessageBox(text, win::kWarningTitle, shell_services::BoxIcon::Warning);
     WarningMessageText[0] = '\0';
 }
 
