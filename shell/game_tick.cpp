@@ -1,6 +1,8 @@
 // The fixed-step game tick.
 #include "shell/game_tick.h"
 
+#include "shell/interval_timer.h"
+
 #include <memory>
 
 #include "ai/player_manager.h"
@@ -18,16 +20,6 @@ float TickStepSeconds = 0.0f;
 float TickRate = 0.0f;
 int FrameRateDisplay = 0;
 int LineOfSightTest = 0;
-
-IntervalTimer::IntervalTimer(uint32_t intervalMs) { Restart(intervalMs); }
-
-void IntervalTimer::Restart(uint32_t intervalMs) {
-    interval_ = intervalMs;
-    stopwatch_.Start();
-}
-
-uint32_t IntervalTimer::Elapsed() const { return stopwatch_.GetElapsed(); }
-bool IntervalTimer::Due() const { return Elapsed() >= interval_; }
 
 namespace {
 

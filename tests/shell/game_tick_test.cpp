@@ -6,6 +6,7 @@
 #include "environment/update_list.h"
 #include "network/net_manager.h"
 #include "shell/game_tick.h"
+#include "shell/interval_timer.h"
 #include "win/clock.h"
 
 namespace {
