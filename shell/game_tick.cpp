@@ -1,8 +1,6 @@
 // The fixed-step game tick.
 #include "shell/game_tick.h"
 
-#include "shell/interval_timer.h"
-
 #include <memory>
 
 #include "ai/player_manager.h"
@@ -11,6 +9,7 @@
 #include "battlefield/battlefield.h"
 #include "environment/environment.h"
 #include "environment/update_list.h"
+#include "shell/interval_timer.h"
 #include "shell/services.h"
 #include "simulation/simulation.h"
 #include "win/clock.h"
