@@ -6,6 +6,7 @@ namespace QV_AI {
 class AIOptionsC {
 public:
     uint8_t update_while_paused = 1;  // camera keeps moving while paused
+    uint8_t texture_detail = 1;       // 0 takes textures from the low-resolution folders
 };
 }  // namespace QV_AI
 

@@ -1,8 +1,8 @@
-// Least battle management the shell needs: no battle ever exists; game data is a default options record.
-#include "battle/data_bases.h"
+// Least battle management the shell needs: no battle ever exists; game data loads the data bases and makes a default options record (no file).
 #include "battle/options.h"
-#include "battlefield/data_base.h"
+#include "battle/data_bases.h"
 #include "battle/scenario.h"
+#include "battlefield/data_base.h"
 
 scenario* TheScenario = nullptr;
 uint8_t BattleScene = 0;

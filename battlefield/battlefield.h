@@ -29,6 +29,3 @@ public:
     static constexpr float kVerticalExtent = 80.0f;
 };
 extern terrain_map* TheTerrainMap;
-
-// The element's flag word has bit 3 (building floor) set.
-bool element_is_building_floor(int elementId);

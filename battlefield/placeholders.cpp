@@ -1,4 +1,4 @@
-// Least battlefield logic the shell needs: no sector map, no buildings, flags or debris.
+// Least battlefield logic the shell needs: no terrain or sector map, no buildings, flags or debris.
 #include "battlefield/battlefield.h"
 
 sector_map* TheSectorMap = nullptr;
@@ -10,4 +10,3 @@ void VictoryFlagsClass::Update(int) {}
 void DebrisClass::Update() {}
 
 terrain_map* TheTerrainMap = nullptr;
-bool element_is_building_floor(int) { return false; }

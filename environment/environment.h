@@ -5,6 +5,8 @@
 // the lighting hooks that bracket direct drawing.
 #include <cstdint>
 
+#include "environment/env_device.h"
+
 namespace kit { class Camera; class World; }
 
 class EnvironmentSettings {

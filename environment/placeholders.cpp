@@ -2,6 +2,9 @@
 #include <cstring>
 
 #include "environment/environment.h"
+#include "gfx/device.h"
+#include "gfx/kit_render.h"
+#include "win/debug.h"
 
 namespace {
 EnvironmentSettings* g_settings = nullptr;
@@ -9,9 +12,23 @@ EnvironmentSettings* g_settings = nullptr;
 
 EnvironmentSettings::EnvironmentSettings() { std::memset(fogTable, 0, sizeof fogTable); }
 
-void EnvironmentSettings::ApplyFog() {}
+void EnvironmentSettings::ApplyFog() {
+    gfx::Device* device = EnvironmentDevice();
+    if (!device) return;
+    device->SetRenderState(gfx::RenderState::FogEnable, 1);
+    device->SetRenderState(gfx::RenderState::FogTableMode, gfx::FogLinear);
+    device->SetRenderState(gfx::RenderState::FogColor, gfx::MakeColor(fogRed, fogGreen, fogBlue, 255));
+    device->SetRenderStateF(gfx::RenderState::FogStart, fogStart * 1600.0f);
+    device->SetRenderStateF(gfx::RenderState::FogEnd, fogEnd * 1600.0f);
+}
 
 bool InitEnvironmentSystem(bool, kit::Camera*, kit::World*) {
+    gfx::KitRenderer* kitDrawing = gfx::KitRenderer::Current();
+    if (!kitDrawing) {
+        win::DebugOutput("InitEnvironmentSystem(): Failed to get Direct 3d Device!\n");
+        return false;
+    }
+    SetEnvironmentDevice(&kitDrawing->GetDevice());
     g_settings = new EnvironmentSettings;
     return true;
 }
@@ -19,6 +36,7 @@ bool InitEnvironmentSystem(bool, kit::Camera*, kit::World*) {
 bool ShutdownEnvironmentSystem() {
     delete g_settings;
     g_settings = nullptr;
+    SetEnvironmentDevice(nullptr);
     return true;
 }
 

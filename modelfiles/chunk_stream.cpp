@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "modelfiles/model_error.h"
+#include "win/paths.h"
 
 namespace modelfiles {
 namespace {
@@ -45,7 +46,7 @@ bool OpenFileByName(ChunkStream* s, int access, const char* name) {
         RecordModelError(kErrInvalidAccess);
         return false;
     }
-    s->file = name ? std::fopen(name, mode) : nullptr;
+    s->file = name ? win::FOpen(name, mode) : nullptr;
     if (!s->file) {
         RecordModelError(kErrFileOpen, std::string("cannot open ") + (name ? name : "(no name)"));
         return false;

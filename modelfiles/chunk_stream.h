@@ -55,7 +55,8 @@ struct ChunkStream {
     std::vector<uint64_t> limits;
 };
 
-// argument: FILE* (1), const char* name (2), StreamMemoryBlock* (3),
+// argument: FILE* (1), const char* name (2, a Windows path through the
+// game's path resolver, or an absolute one), StreamMemoryBlock* (3),
 // StreamCallbacks* (4). Returns null on failure.
 ChunkStream* OpenChunkStream(int type, int access, const void* argument);
 // Returns the bytes read (fewer at the end of the data or of a limit).

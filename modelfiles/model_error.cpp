@@ -4,19 +4,45 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "kit/error.h"
+
 namespace modelfiles {
 namespace {
 uint32_t g_code = 0;
 std::string g_text;
 }  // namespace
 
+namespace {
+const char* DefaultText(uint32_t code) {
+    switch (code) {
+    case kErrEndOfData: return "the data ends early";
+    case kErrInvalidAccess: return "invalid stream access";
+    case kErrInvalidStreamType: return "invalid stream type";
+    case kErrFileOpen: return "the file cannot be opened";
+    case kErrBadVersion: return "a chunk's version is outside 0x30100-0x31001";
+    case kErrOutOfMemory: return "out of memory";
+    case kErrReadFailed: return "the data cannot be read";
+    case kErrWriteFailed: return "the data cannot be written";
+    default: return "the data is damaged";
+    }
+}
+}  // namespace
+
 void RecordModelError(uint32_t code) {
-    if (g_code == 0) g_code = code;
+    if (g_code == 0) {
+        g_code = code;
+        g_text = DefaultText(code);
+        kit::SetError(0, static_cast<int32_t>(code));
+    }
 }
 
+// A text that says more replaces the default text of the first code.
 void RecordModelError(uint32_t code, const std::string& text) {
-    if (g_code == 0 || g_text.empty()) {
-        if (g_code == 0) g_code = code;
+    if (g_code == 0 || g_text == DefaultText(g_code)) {
+        if (g_code == 0) {
+            g_code = code;
+            kit::SetError(0, static_cast<int32_t>(code));
+        }
         g_text = text;
     }
 }

@@ -19,7 +19,8 @@ enum ModelErrorCode : uint32_t {
     kErrBadData = 0x80000100u,
 };
 
-// Records a code; kept only when no error is pending.
+// Records a code (in the kit's pending error too); kept only when no error
+// is pending.
 void RecordModelError(uint32_t code);
 // Records a code with the text that explains it (first text kept as well).
 void RecordModelError(uint32_t code, const std::string& text);

@@ -9,6 +9,7 @@
 #include "shell/services.h"
 #include "shell/test_switches.h"
 #include "win/clock.h"
+#include "win/message_box.h"
 
 AppSettingsRecord AppSettings;
 ShellStateRecord ShellState;
@@ -19,9 +20,6 @@ char ErrorMessageText[1024];
 char WarningMessageText[1024];
 
 namespace {
-
-constexpr const char* kErrorTitle = "QOVA Application Error";
-constexpr const char* kWarningTitle = "QOVA Application Warning";
 
 void Step(int number, const char* name) { Trace("start " + std::to_string(number) + " " + name); }
 
@@ -77,7 +75,7 @@ bool CreateWindowAndKit() {
         return false;
     Step(8, "StartRenderKit");
     if (!StartRenderKit()) {
-        shell_services::MessageBox(KitFailureText(), kErrorTitle, shell_services::BoxIcon::Error);
+        shell_services::MessageBox(KitFailureText(), win::kErrorTitle, shell_services::BoxIcon::Error);
         shell_services::DestroyMainWindow();
         AppSettings.quit = 1;
         return false;
@@ -167,8 +165,10 @@ bool AppCreate(const std::vector<std::string>& args) {
 
 int QovaMain(const std::vector<std::string>& args) {
     ReadTestSwitches();
+    // An automated run must not wait for a click on a box.
+    if (CurrentTestSwitches().quitAfterTicks >= 0) win::SetMessageBoxesOnScreen(false);
     if (!AppCreate(args)) {
-        shell_services::MessageBox("Error in initialization!", kErrorTitle, shell_services::BoxIcon::Error);
+        shell_services::MessageBox("Error in initialization!", win::kErrorTitle, shell_services::BoxIcon::Error);
         return 0;
     }
     int result = RunMainLoop();
@@ -177,12 +177,12 @@ int QovaMain(const std::vector<std::string>& args) {
 }
 
 void ShowErrorMessage(const char* text) {
-    shell_services::MessageBox(text, kErrorTitle, shell_services::BoxIcon::Error);
+    shell_services::MessageBox(text, win::kErrorTitle, shell_services::BoxIcon::Error);
     ErrorMessageText[0] = '\0';
 }
 
 void ShowWarningMessage(const char* text) {
-    shell_services::MessageBox(text, kWarningTitle, shell_services::BoxIcon::Warning);
+    shell_services::MessageBox(text, win::kWarningTitle, shell_services::BoxIcon::Warning);
     WarningMessageText[0] = '\0';
 }
 

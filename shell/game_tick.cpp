@@ -9,6 +9,7 @@
 #include "battlefield/battlefield.h"
 #include "environment/environment.h"
 #include "environment/update_list.h"
+#include "shell/interval_timer.h"
 #include "shell/services.h"
 #include "simulation/simulation.h"
 #include "win/clock.h"
@@ -18,16 +19,6 @@ float TickStepSeconds = 0.0f;
 float TickRate = 0.0f;
 int FrameRateDisplay = 0;
 int LineOfSightTest = 0;
-
-IntervalTimer::IntervalTimer(uint32_t intervalMs) { Restart(intervalMs); }
-
-void IntervalTimer::Restart(uint32_t intervalMs) {
-    interval_ = intervalMs;
-    start_ = shell_services::GameClockMs();
-}
-
-uint32_t IntervalTimer::Elapsed() const { return shell_services::GameClockMs() - start_; }
-bool IntervalTimer::Due() const { return Elapsed() >= interval_; }
 
 namespace {
 

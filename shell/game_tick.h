@@ -11,20 +11,6 @@
 
 namespace kit { class Camera; }
 
-// Due when the game-clock time since its start reaches the interval,
-// compared unsigned, so a clock reset below the start makes it due at once.
-class IntervalTimer {
-public:
-    explicit IntervalTimer(uint32_t intervalMs);
-    bool Due() const;
-    void Restart(uint32_t intervalMs);
-    uint32_t Elapsed() const;
-
-private:
-    uint32_t start_;
-    uint32_t interval_;
-};
-
 // The step of the tick now running.
 extern int32_t TickStepMs;
 extern float TickStepSeconds;

@@ -29,7 +29,8 @@ void RunDueStep() {
     if (g_ticks_run == switches.screenshotTick) RequestFrameScreenshot(switches.screenshotFile);
     Trace("Render");
     Render(shell_services::KitCamera());
-    if (g_ticks_run == switches.quitAfterTicks) AppSettings.quit = 1;
+    // Ends the loop at its next pass the way closing the window does.
+    if (g_ticks_run == switches.quitAfterTicks) PostQuitMessage(0);
 }
 
 void ActivateApp(bool active) {

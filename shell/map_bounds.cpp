@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "battlefield/battlefield.h"
+#include "battlefield/data_base.h"
 #include "environment/environment.h"
 
 MapBoundsRecord MapBounds::record_;
@@ -34,6 +35,9 @@ void SnapToTerrain(Vec3* point) {
 
 namespace {
 
+constexpr int kElementFlags = 34;
+constexpr int32_t kBuildingFloor = 8;
+
 bool OnBuildingFloor(const Vec3& point) {
     const terrain_map* map = TheTerrainMap;
     if (!map || !map->cells) return false;
@@ -42,7 +46,8 @@ bool OnBuildingFloor(const Vec3& point) {
     float fj = std::floor((point.z - b.gridOriginZ) * 0.4f);
     if (!(fi >= 0.0f && fi < map->width && fj >= 0.0f && fj < map->depth)) return false;
     size_t cell = size_t(fi) * size_t(map->depth) + size_t(fj);
-    return element_is_building_floor(int(map->cells[cell] & 0x7F));
+    int element = int(map->cells[cell] & 0x7F);
+    return elements_data_base && (elements_data_base[element][kElementFlags] & kBuildingFloor) != 0;
 }
 
 }  // namespace

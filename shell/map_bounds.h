@@ -1,6 +1,7 @@
 #pragma once
 // The current battle's world-to-terrain-grid transform (2.5 world units a
 // cell, 0.4 cells a unit) and putting points on the ground.
+#include "environment/geometry.h"
 
 struct MapBoundsRecord {
     float landExtentX = 0, landExtentZ = 0;
@@ -23,10 +24,6 @@ public:
 
 private:
     static MapBoundsRecord record_;
-};
-
-struct Vec3 {
-    float x, y, z;
 };
 
 // y becomes the ground height; unchanged without a height field.

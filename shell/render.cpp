@@ -2,6 +2,7 @@
 // deferred translucent parts, the console and the frame-rate line.
 #include <cstdio>
 
+#include "battlefield/data_base.h"
 #include "battleui/order_plotting.h"
 #include "environment/environment.h"
 #include "environment/render_list.h"
@@ -27,8 +28,14 @@ void DrawFrameRateLine() {
     bool composed = false;
     if (g_previous_battle_seconds != 0 && TheOrderPlottingController) {
         const OrderPlottingController& c = *TheOrderPlottingController;
-        std::snprintf(line, sizeof line, "FPS: %3f %2f  %d %d %s  ", TickRate, c.cursor_height,
-                      0, c.cursor_building_id, "");
+        int concealment = 0;
+        const char* name = "";
+        if (elements_data_base && c.cursor_element >= 0 && c.cursor_element < MaxElements) {
+            concealment = elements_data_base[c.cursor_element][10];
+            name = elements_data_base[c.cursor_element].text(0);
+        }
+        std::snprintf(line, sizeof line, "FPS: %3f %2f  %d %d %.24s  ", TickRate, c.cursor_height,
+                      concealment, c.cursor_building_id, name);
         composed = true;
     }
     g_previous_battle_seconds = BattleClock / 1000;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+namespace gfx { class Device; }
 namespace kit { class Camera; class World; }
 
 namespace shell_services {
@@ -17,11 +18,6 @@ namespace shell_services {
 void DebugOutput(std::string_view text);
 enum class BoxIcon { Error, Warning };
 void MessageBox(std::string_view text, std::string_view title, BoxIcon icon);
-struct CapturedBox {
-    std::string text, title;
-};
-// Boxes shown since the last call (tests).
-std::vector<CapturedBox> TakeCapturedBoxesForTest();
 std::string LoadString(int id);
 
 // Installation folder ("" when unknown) and the working folder.
@@ -81,6 +77,9 @@ void FramePrintTopLine(const std::string& text);
 void FrameEndUpdate();
 void FramePresent();
 bool FrameSavePng(const std::string& file);
+// Tests draw frames through their own device, camera and world (kept by
+// the test); a null device ends that.
+void UseFrameForTest(gfx::Device* device, kit::Camera* camera, kit::World* world);
 
 // Input devices and tables, the window stack and the cursor.
 void CreateInputDevices();
@@ -106,11 +105,9 @@ void SeedCrtRandom(uint32_t seed);
 void EvictManagedTextures();
 
 // The lock-step net manager's clock and flags.
-bool NetExists();
 int MillisecondsPerTurn();
 bool NetStalled();
 bool NetPaused();
-uint32_t GameClockMs();
 int TakeElapsedTime();
 void NetUpdate();
 

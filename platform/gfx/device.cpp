@@ -198,6 +198,7 @@ DeviceState DeviceState::Defaults(int targetWidth, int targetHeight) {
         st[size_t(StageState::MipFilter)] = FilterNone;
         st[size_t(StageState::AddressU)] = AddressWrap;
         st[size_t(StageState::AddressV)] = AddressWrap;
+        st[size_t(StageState::Address)] = AddressWrap;
         st[size_t(StageState::TexCoordIndex)] = uint32_t(i);
     }
     s.viewport = Viewport{0, 0, targetWidth, targetHeight, 0, 1};
@@ -238,12 +239,18 @@ uint32_t Device::GetRenderState(RenderState state) const {
 
 void Device::SetStageState(int stage, StageState state, uint32_t value) {
     if (stage < 0 || stage >= StageCount || state >= StageState::Count) return;
+    if (state == StageState::Address) {
+        SetStageState(stage, StageState::AddressU, value);
+        SetStageState(stage, StageState::AddressV, value);
+        return;
+    }
     state_.stage[stage][size_t(state)] = value;
     NoteStage(stage, state);
 }
 
 uint32_t Device::GetStageState(int stage, StageState state) const {
     if (stage < 0 || stage >= StageCount || state >= StageState::Count) return 0;
+    if (state == StageState::Address) state = StageState::AddressU;
     return state_.stage[stage][size_t(state)];
 }
 
@@ -371,6 +378,12 @@ void Device::ForgetTexture(Texture* texture) {
             if (t == texture) t = nullptr;
     for (auto& t : beforeRecording_.texture)
         if (t == texture) t = nullptr;
+}
+
+int Device::TextureLevels(int width, int height, int levels) {
+    if (width < 1 || height < 1 || width > MaxTextureSize || height > MaxTextureSize || levels < 0)
+        return -1;
+    return levels == 0 ? 32 : levels;  // the chain stops at 1 x 1 by itself
 }
 
 const std::vector<PixelFormat>& Device::TextureFormats() const {

@@ -65,10 +65,11 @@ enum Shade : uint32_t { ShadeFlat = 1, ShadeGouraud };
 uint32_t FloatBits(float f);
 float BitsFloat(uint32_t bits);
 
-// Texture stage states of stages 0 and 1.
+// Texture stage states of stages 0 and 1. Address sets AddressU and
+// AddressV together and reads back AddressU.
 enum class StageState {
     ColorOp, ColorArg1, ColorArg2, AlphaOp, AlphaArg1, AlphaArg2, MinFilter, MagFilter,
-    MipFilter, AddressU, AddressV, TexCoordIndex, Count
+    MipFilter, AddressU, AddressV, TexCoordIndex, Address, Count
 };
 enum TextureOp : uint32_t {
     OpDisable = 1, OpSelectArg1, OpSelectArg2, OpModulate, OpModulate2x, OpModulate4x, OpAdd,
@@ -174,14 +175,16 @@ public:
     PixelFormat Format() const { return format_; }
     uint32_t Flags() const { return flags_; }
 
-    // Null for a level that does not exist or one already locked.
+    // Null bits for a level that does not exist or one already locked.
     LockedRect Lock(int level = 0);
     void Unlock(int level = 0);
     const std::vector<uint8_t>& Texels(int level = 0) const { return levels_[level].texels; }
     // Texel (x, y) of a level as 0xAARRGGBB (alpha 255 without alpha bits).
     Color ReadTexel(int level, int x, int y) const;
 
+    // The device goes first: the texture stays readable but draws nowhere.
     void Detach() { owner_ = nullptr; }
+    bool Attached() const { return owner_ != nullptr; }
 
 protected:
     virtual void Upload(int /*level*/) {}
@@ -300,6 +303,11 @@ public:
 
     // The 16-bit texture formats the device offers, in a fixed order.
     const std::vector<PixelFormat>& TextureFormats() const;
+    // The largest texture side CreateTexture takes.
+    static constexpr int MaxTextureSize = 4096;
+    // Managed textures are the driver's business here; kept so callers can
+    // ask (recorded by the recording device).
+    virtual void EvictManagedTextures() {}
     // levels 0 = the whole chain down to 1 x 1. Null for a bad size.
     virtual std::unique_ptr<Texture> CreateTexture(int width, int height, PixelFormat format,
                                                    int levels = 1, uint32_t flags = 0) = 0;
@@ -330,6 +338,9 @@ public:
     virtual void ForgetTexture(Texture* texture);
 
 protected:
+    // The level count to make for a texture request (0 asks for the whole
+    // chain); -1 when the request is refused.
+    static int TextureLevels(int width, int height, int levels);
     DeviceState state_;
 
 private:

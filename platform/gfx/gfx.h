@@ -9,11 +9,13 @@
 //   recording_device.h  RecordingDevice: the same interface, logging, for tests
 //   charset.h           CharSet: the 8 x 14 raster character set
 //   immediate.h         the kit's immediate-mode 2D and 3D primitives
+//   kit_render.h        KitRenderer: cameras, worlds, clumps and atomics of the kit
 //   image_file.h        PNG and BMP writers
 // Everything else in the folder (gl*.h) is private to it.
 #include "gfx/charset.h"
 #include "gfx/device.h"
 #include "gfx/image_file.h"
 #include "gfx/immediate.h"
+#include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
 #include "gfx/window.h"

@@ -73,11 +73,15 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, Levels() - 1);
         for (int i = 0; i < Levels(); ++i) Upload(i);
     }
-    ~GlTexture() override { glDeleteTextures(1, &id_); }
+    // Without its device the GL context is gone with it.
+    ~GlTexture() override {
+        if (Attached()) glDeleteTextures(1, &id_);
+    }
     GLuint Id() const { return id_; }
 
 protected:
     void Upload(int level) override {
+        if (!Attached()) return;
         GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;
         UploadFormat(Format(), format, type);
         glBindTexture(GL_TEXTURE_2D, id_);
@@ -198,8 +202,8 @@ bool GlDevice::BuildPrograms() {
 
 std::unique_ptr<Texture> GlDevice::CreateTexture(int width, int height, PixelFormat format,
                                                  int levels, uint32_t flags) {
-    if (width < 1 || height < 1 || width > 4096 || height > 4096 || levels < 0) return nullptr;
-    if (levels == 0) levels = 32;
+    levels = TextureLevels(width, height, levels);
+    if (levels < 0) return nullptr;
     return std::make_unique<GlTexture>(this, width, height, format, levels, flags);
 }
 
@@ -440,16 +444,25 @@ void GlDevice::DrawIndexedPrimitiveVB(Primitive type, VertexBuffer& buffer, int 
              indexCount);
 }
 
-void GlDevice::ReadFrame(std::vector<uint8_t>& rgba) {
-    int w = TargetWidth(), h = TargetHeight();
+void GlDevice::ReadPixels(GLuint framebuffer, GLenum buffer, int w, int h, std::vector<uint8_t>& rgba) {
     std::vector<uint8_t> raw(size_t(w) * h * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glReadBuffer(buffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     rgba.resize(raw.size());
     size_t row = size_t(w) * 4;
     for (int y = 0; y < h; ++y)
         std::memcpy(&rgba[size_t(y) * row], &raw[size_t(h - 1 - y) * row], row);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+}
+
+void GlDevice::ReadFrame(std::vector<uint8_t>& rgba) {
+    ReadPixels(frame_, GL_COLOR_ATTACHMENT0, TargetWidth(), TargetHeight(), rgba);
+}
+
+void GlDevice::ReadScreen(int width, int height, std::vector<uint8_t>& rgba) {
+    ReadPixels(0, GL_BACK, width, height, rgba);
 }
 
 void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {

@@ -30,6 +30,8 @@ public:
 
     // The frame, top row first, 4 bytes (R, G, B, A) a pixel.
     void ReadFrame(std::vector<uint8_t>& rgba);
+    // The default framebuffer's back buffer, top row first, R G B A.
+    void ReadScreen(int width, int height, std::vector<uint8_t>& rgba);
     // Draws the frame into the default framebuffer of size (w, h), scaled to
     // fit with its aspect kept, through the gamma ramp.
     void BlitToScreen(int screenWidth, int screenHeight);
@@ -44,6 +46,7 @@ private:
     void Draw(Primitive type, const VertexLayout& layout, const void* vertices, int vertexCount,
               const uint16_t* indices, int indexCount);
     void BindFrame();
+    void ReadPixels(GLuint framebuffer, GLenum buffer, int width, int height, std::vector<uint8_t>& rgba);
 
     bool ok_ = false;
     Program smooth_, flat_;

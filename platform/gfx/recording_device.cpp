@@ -18,7 +18,7 @@ const char* RenderStateName(RenderState state) {
 const char* StageStateName(StageState state) {
     static const char* const names[] = {
         "ColorOp", "ColorArg1", "ColorArg2", "AlphaOp", "AlphaArg1", "AlphaArg2",
-        "MinFilter", "MagFilter", "MipFilter", "AddressU", "AddressV", "TexCoordIndex"};
+        "MinFilter", "MagFilter", "MipFilter", "AddressU", "AddressV", "TexCoordIndex", "Address"};
     return state < StageState::Count ? names[size_t(state)] : "?";
 }
 
@@ -125,8 +125,9 @@ void RecordingDevice::DeleteStateBlock(StateBlockHandle block) {
 
 std::unique_ptr<Texture> RecordingDevice::CreateTexture(int width, int height, PixelFormat format,
                                                         int levels, uint32_t flags) {
-    if (width < 1 || height < 1 || width > 4096 || height > 4096 || levels < 0) return nullptr;
-    auto t = std::make_unique<Texture>(this, width, height, format, levels == 0 ? 32 : levels, flags);
+    levels = TextureLevels(width, height, levels);
+    if (levels < 0) return nullptr;
+    auto t = std::make_unique<Texture>(this, width, height, format, levels, flags);
     names_.emplace_back(t.get(), nextName_++);
     Log(Format("CreateTexture %s %dx%d levels=%d", TextureName(t.get()).c_str(), width, height,
                t->Levels()));

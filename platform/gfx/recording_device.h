@@ -47,6 +47,7 @@ public:
     std::unique_ptr<Texture> CreateTexture(int width, int height, PixelFormat format, int levels,
                                            uint32_t flags) override;
     std::unique_ptr<VertexBuffer> CreateVertexBuffer(uint32_t fvf, int count) override;
+    void EvictManagedTextures() override { Log("EvictManagedTextures"); }
     void BeginScene() override;
     void EndScene() override;
     void Clear(uint32_t flags, Color color, float z) override;

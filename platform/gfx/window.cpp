@@ -29,9 +29,13 @@ bool FindMode(int width, int height, SDL_DisplayMode& mode) {
     return false;
 }
 
-bool Fail(std::string* error, const std::string& text) {
-    if (error) *error = text + ": " + SDL_GetError();
-    return false;
+std::unique_ptr<Window> Fail(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return nullptr;
+}
+
+std::unique_ptr<Window> FailSdl(std::string* error, const std::string& text) {
+    return Fail(error, text + ": " + SDL_GetError());
 }
 
 }  // namespace
@@ -42,12 +46,12 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     Impl& impl = *w->impl_;
     // The video subsystem stays up to the end of the process once started:
     // the input layer shares it.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error, "SDL video"), nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return FailSdl(error, "SDL video");
     // Hold the GL library for the life of the process: unloading the driver
     // at each window's end costs time and hides its allocations from the
     // leak checker's suppressions.
     static bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
-    if (!glLoaded) return Fail(error, "GL library"), nullptr;
+    if (!glLoaded) return FailSdl(error, "GL library");
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -64,23 +68,26 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
         flags |= exactMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
         w->fullScreen_ = true;
     }
+    // Without the mode the window takes the desktop's size itself, so that
+    // it covers the screen with or without a window manager to stretch it.
+    int width = options.width, height = options.height;
+    SDL_DisplayMode desktop{};
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP &&
+        SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        width = desktop.w;
+        height = desktop.h;
+    }
     impl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
-    if (!impl.window) return Fail(error, "SDL window"), nullptr;
+                                   SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!impl.window) return FailSdl(error, "SDL window");
     if (exactMode) SDL_SetWindowDisplayMode(impl.window, &mode);
     impl.context = SDL_GL_CreateContext(impl.window);
-    if (!impl.context) return Fail(error, "GL 3.3 core context"), nullptr;
+    if (!impl.context) return FailSdl(error, "GL 3.3 core context");
     SDL_GL_MakeCurrent(impl.window, impl.context);
     SDL_GL_SetSwapInterval(0);
-    if (epoxy_gl_version() < 33) {
-        if (error) *error = "GL 3.3 core context: version too old";
-        return nullptr;
-    }
+    if (epoxy_gl_version() < 33) return Fail(error, "GL 3.3 core context: version too old");
     impl.device = std::make_unique<GlDevice>(options.width, options.height);
-    if (!impl.device->Ok()) {
-        if (error) *error = "GL device: shaders or frame buffer failed";
-        return nullptr;
-    }
+    if (!impl.device->Ok()) return Fail(error, "GL device: shaders or frame buffer failed");
     w->width_ = options.width;
     w->height_ = options.height;
     return w;
@@ -97,6 +104,12 @@ void Window::Present() {
     SDL_GL_GetDrawableSize(impl_->window, &w, &h);
     impl_->device->BlitToScreen(w, h);
     SDL_GL_SwapWindow(impl_->window);
+}
+
+void Window::ReadPresented(std::vector<uint8_t>& rgba, int& width, int& height) {
+    SDL_GL_GetDrawableSize(impl_->window, &width, &height);
+    impl_->device->BlitToScreen(width, height);
+    impl_->device->ReadScreen(width, height, rgba);
 }
 
 void Window::ReadFrame(std::vector<uint8_t>& rgba) { impl_->device->ReadFrame(rgba); }

@@ -39,6 +39,10 @@ public:
     void Present();
     // The frame as drawn (before the gamma ramp), top row first, R G B A.
     void ReadFrame(std::vector<uint8_t>& rgba);
+    // What Present would show, read back from the window's own buffer
+    // (scaled to the window, through the gamma ramp), top row first; for
+    // tests of the scaling and the ramp. Does not present.
+    void ReadPresented(std::vector<uint8_t>& rgba, int& width, int& height);
     // Writes the frame to a PNG file (".png") or a 24-bit BMP (anything else).
     bool SaveFrame(const std::string& path);
 

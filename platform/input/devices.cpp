@@ -225,6 +225,14 @@ void SetCursorPos(int screenX, int screenY) {
     OnCursor(screenX, screenY, s.time);
 }
 
+void ShowSystemCursor(bool shown) {
+    State& s = Get();
+    s.systemCursorShown = shown;
+    if (!s.fake) ShowSdlCursor(shown);
+}
+
+bool SystemCursorShown() { return Get().systemCursorShown; }
+
 Rect GetWindowRect() {
     State& s = Get();
     if (!s.fake && s.open) s.window = SdlWindowRect();

@@ -148,6 +148,9 @@ void SetCursorPos(int screenX, int screenY);  // warps the cursor
 Rect GetWindowRect();
 // The cursor relative to the window's client area.
 Point GetClientCursorPos();
+// Shows or hides the system's own cursor over the window (the game draws its own).
+void ShowSystemCursor(bool shown);
+bool SystemCursorShown();
 
 // Injection seam for tests: with fake devices no SDL is used at all, the
 // window is (0, 0, 1024, 768) and active, and events come only from here.

@@ -117,6 +117,10 @@ void CloseSdlJoystick(void* joystick) {
     if (gJoystickSystem) SDL_JoystickClose(static_cast<SDL_Joystick*>(joystick));
 }
 
+void ShowSdlCursor(bool shown) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
 void WarpSdlCursor(int screenX, int screenY) {
     SDL_Window* window = Window();
     if (!window) return;

@@ -29,6 +29,7 @@ struct State {
     uint32_t time = 0;
     uint32_t sequence = 0;
     int warps = 0;
+    bool systemCursorShown = true;
     uint8_t keys[256] = {};
     MouseState mouse = {};
     Point cursor = {0, 0};  // screen pixels
@@ -52,6 +53,7 @@ void AddSdlDevices(std::vector<DeviceInstance>& out);
 void* OpenSdlJoystick(int index);
 void CloseSdlJoystick(void* joystick);
 void WarpSdlCursor(int screenX, int screenY);
+void ShowSdlCursor(bool shown);
 Rect SdlWindowRect();
 
 }  // namespace input::detail

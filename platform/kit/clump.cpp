@@ -86,12 +86,16 @@ Sphere Atomic::GetWorldBoundingSphere() {
     return Sphere{TransformPoint(m, s.center), s.radius * scale};
 }
 
-void Atomic::EnsureLod() {
-    if (lod) return;
-    lod = std::make_unique<LevelOfDetail>();
-    lod->saved_render = render_callback;
-    render_callback = LodAtomicRender;
+void Atomic::SetLod(std::unique_ptr<LevelOfDetail> record) {
+    AtomicRenderCallback saved = lod ? lod->saved_render : render_callback;
+    lod = std::move(record);
+    if (!lod) {
+        render_callback = saved ? saved : DefaultAtomicRender;
+        return;
+    }
+    lod->saved_render = saved;
     lod->installed = 1;
+    render_callback = LodAtomicRender;
 }
 
 bool Atomic::SetLodGeometry(int slot, Geometry* g) {

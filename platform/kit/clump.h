@@ -98,6 +98,9 @@ public:
     // releases the old one; SetLodRange sets far range and scale 10 / range.
     // The first call makes the record and installs the LOD drawing.
     bool SetLodGeometry(int slot, Geometry* g);
+    // Installs a whole record (as read from a file): the current drawing is
+    // kept in it and the LOD drawing runs in its place. Replaces any record.
+    void SetLod(std::unique_ptr<LevelOfDetail> record);
     bool SetLodRange(float range);
     // Switches the atomic to slot's geometry for a depth along the view;
     // returns false when that slot is empty (nothing to draw).
@@ -106,7 +109,9 @@ public:
 private:
     Atomic() = default;
     ~Atomic();
-    void EnsureLod();
+    void EnsureLod() {
+        if (!lod) SetLod(std::make_unique<LevelOfDetail>());
+    }
     Sphere sphere_;
     const Geometry* sphere_geometry_ = nullptr;
     uint32_t sphere_revision_ = 0;
@@ -132,6 +137,9 @@ public:
     // Newest first: AddAtomic puts an atomic at the front.
     std::vector<Atomic*> atomics;
     World* world = nullptr;
+    // Frame animations gathered from the frames (the clump's
+    // frame-animation flag is set when this is not empty).
+    std::vector<std::shared_ptr<FrameAnimation>> frame_animations;
     PluginData plugin;
 
     Clump* SetFrame(Frame* f) {

@@ -7,6 +7,7 @@
 // matrix keeps its old value.
 #include <cstdint>
 
+#include "kit/frame_anim.h"
 #include "kit/math.h"
 #include "kit/plugin.h"
 #include "kit/user_data.h"
@@ -41,6 +42,8 @@ public:
     // The animation hierarchy this frame carries, owned by the frame.
     AnimHierarchy* hierarchy = nullptr;
 
+    // Named key animations (frame-animation plug-in).
+    FrameAnimationSet animations;
     UserDataList user_data;
     PluginData plugin;
 

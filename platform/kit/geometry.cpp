@@ -48,6 +48,11 @@ void MaterialList::Clear() {
     for (Material* m : old) m->Release();
 }
 
+uint16_t NextMeshSetSerial() {
+    static uint16_t serial = 0;
+    return ++serial;
+}
+
 uint32_t MeshSet::TotalIndices() const {
     uint32_t n = 0;
     for (const Mesh& m : meshes) n += static_cast<uint32_t>(m.indices.size());
@@ -151,8 +156,7 @@ bool Geometry::BuildMeshes() {
     auto set = std::make_unique<MeshSet>();
     bool strips = flags & kGeometryTriStrip;
     set->flags = strips ? kMeshSetTriStrip : 0;
-    static uint16_t serial = 0;
-    set->serial = ++serial;
+    set->serial = NextMeshSetSerial();
     for (const Triangle& t : triangles) {
         if (t.v[0] >= num_vertices || t.v[1] >= num_vertices || t.v[2] >= num_vertices) return false;
         uint16_t mat = t.material < materials.Count() ? t.material : kNoMaterial;
@@ -172,6 +176,20 @@ bool Geometry::BuildMeshes() {
     }
     meshes = std::move(set);
     return true;
+}
+
+void Geometry::Transform(const Matrix& m) {
+    for (size_t i = 0; i < morph_targets.size(); ++i) {
+        MorphTarget& mt = morph_targets[i];
+        for (V3d& p : mt.positions) p = TransformPoint(m, p);
+        for (V3d& n : mt.normals) {
+            V3d v = TransformVector(m, n);
+            float len = glm::length(v);
+            n = len > 0 ? v / len : n;
+        }
+        CalculateBoundingSphere(static_cast<int>(i));
+    }
+    Changed();
 }
 
 Sphere Geometry::CalculateBoundingSphere(int morph) {

@@ -103,6 +103,9 @@ struct Mesh {
 
 constexpr uint32_t kMeshSetTriStrip = 0x1;
 
+// The next value of the 16-bit mesh-set serial counter.
+uint16_t NextMeshSetSerial();
+
 struct MeshSet {
     uint32_t flags = 0;    // kMeshSetTriStrip: the index lists are strips
     uint16_t serial = 0;   // from a 16-bit counter, new for every set
@@ -159,6 +162,8 @@ public:
     // Coordinate sets a flags word asks for.
     static int TexCoordSetsFromFlags(uint32_t flags);
 
+    // The creation flags' bits 0x7B and 0x0F000000, with 0x04 for one
+    // coordinate set or 0x80 for two or more (the set count is num_tex_sets).
     uint32_t flags = 0;
     int num_vertices = 0;
     int num_triangles = 0;
@@ -188,6 +193,9 @@ public:
     // Groups the triangles by material (in order of first use) into lists,
     // or into strips with kGeometryTriStrip; replaces any mesh set.
     bool BuildMeshes();
+    // Carries every morph target's positions (and normals, renormalised)
+    // through m, refreshes the bounding spheres and marks the change.
+    void Transform(const Matrix& m);
     // Sphere around the positions of a morph target (stored in it too).
     Sphere CalculateBoundingSphere(int morph = 0);
 

@@ -89,4 +89,24 @@ private:
 
 PluginRegistry& Registry(ObjectKind kind);
 
+// Plug-in ids of the kit's own extensions.
+constexpr uint32_t kPluginRenderRights = 0x1f;
+constexpr uint32_t kPluginFrameAnimation = 0x108;
+constexpr uint32_t kPluginLevelOfDetail = 0x112;
+constexpr uint32_t kPluginSkin = 0x116;
+constexpr uint32_t kPluginCollision = 0x11d;
+constexpr uint32_t kPluginHierarchy = 0x11e;
+constexpr uint32_t kPluginUserData = 0x11f;
+constexpr uint32_t kPluginMeshSet = 0x50e;
+constexpr uint32_t kPluginNativeData = 0x510;
+
+// Attaches the kit's plug-ins at start-up, in the kit's order, so that the
+// registries list them as: frame 0x108, 0x11e, 0x11f; clump 0x108; atomic
+// 0x1f, 0x116, 0x112; geometry 0x50e, 0x510, 0x11d, 0x116, 0x11f. Their data
+// lives in the objects' own fields (so each takes no plug-in bytes); the
+// registrations are there for the stream handlers of the model files. The
+// skin plug-in's always and rights handlers set up skinned drawing. Safe to
+// call again (what is attached stays); false only when a registration fails.
+bool AttachStandardPlugins();
+
 }  // namespace kit

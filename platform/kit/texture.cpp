@@ -43,10 +43,24 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Names come from model and world files: they may name a subfolder of a
+// search folder but never leave it.
+bool IsSafeImageName(std::string_view name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string_view::npos) return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // Reads name.ext from the first folder of the search path that has it, for
 // each registered format in turn.
 std::unique_ptr<Image> ReadImageFromPath(std::string_view name) {
-    if (name.empty()) return nullptr;
+    if (!IsSafeImageName(name)) return nullptr;
     std::string path = g_image_path.empty() ? std::string(";") : g_image_path;
     size_t start = 0;
     while (start <= path.size()) {

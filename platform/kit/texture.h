@@ -97,7 +97,9 @@ int LoadedTextureCount();
 // image and its mask are read from the search path (every folder in order,
 // every registered image format in registration order), the mask's grey
 // level giving alpha, and the new texture (reference count 1) joins the
-// loaded set with the current mipmap switches. Null when not found.
+// loaded set with the current mipmap switches. Null when not found. Names
+// may reach into subfolders of a search folder but not out of it (no "..",
+// no absolute path).
 Texture* ReadTexture(std::string_view name, std::string_view mask);
 
 // Folders joined by ';', each ending with a separator or not. Windows

@@ -27,7 +27,7 @@ void Leave(World* w, std::vector<T*>& list, T* x) {
 
 }  // namespace
 
-World* World::Create() { return Create(BBox{V3d(-1500), V3d(1500)}); }
+World* World::Create() { return Create(BBox{V3d(0), V3d(3000)}); }
 
 World* World::Create(const BBox& box) {
     World* w = new World();

@@ -1,6 +1,7 @@
 #pragma once
 // The world: the clumps, lights and cameras drawn together, inside a box of
-// 3000 x 3000 x 3000 units by default.
+// 3000 x 3000 x 3000 units by default (from the origin up).
+#include <cstdint>
 #include <vector>
 
 #include "kit/math.h"
@@ -11,15 +12,21 @@ class Camera;
 class Clump;
 class Light;
 
+// World flags (as geometry flags): 0x08 prelit colours are used, 0x20
+// lighting is on.
+constexpr uint32_t kWorldPrelit = 0x08;
+constexpr uint32_t kWorldLight = 0x20;
+
 class World {
 public:
-    // A box of 3000 units a side, centred on the origin.
+    // The box (0, 0, 0) to (3000, 3000, 3000).
     static World* Create();
     static World* Create(const BBox& box);
     // Takes every clump, light and camera out (none is destroyed).
     static void Destroy(World* world);
 
     BBox box;
+    uint32_t flags = kWorldPrelit | kWorldLight;
     std::vector<Clump*> clumps;    // in the order added
     std::vector<Light*> lights;
     std::vector<Camera*> cameras;

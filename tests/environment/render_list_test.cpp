@@ -4,17 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "environment/render_list.h"
+#include "environment/recording_renderable.h"
 
 namespace {
 
 std::vector<std::string> g_drawn;
 
-class Recorder : public Renderable {
+class Recorder : public RecordingRenderable {
 public:
-    Recorder(int priority, const char* name) : Renderable(priority, name) {}
-    void Render() override { g_drawn.push_back(Name()); }
-    int Query() override { return 0; }
+    Recorder(int priority, const char* name) : RecordingRenderable(priority, name, g_drawn) {}
 };
 
 // Destroys itself, or another recorder, when drawn.

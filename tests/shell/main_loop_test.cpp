@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "environment/update_list.h"
+#include "network/net_manager.h"
+#include "screens/lobby.h"
 #include "shell/app.h"
 #include "shell/services.h"
 #include "win/clock.h"
@@ -145,6 +147,31 @@ TEST(WindowProc, HandlesTheShellMessages) {
     ASSERT_TRUE(TakeShellMessage(&m));
     EXPECT_EQ(m.kind, ShellMessageKind::Quit);
     EXPECT_FALSE(TakeShellMessage(&m));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainLoop, BattleClockRunsOnlyOnTheBattleScreenUnpausedAndActive) {
+    struct Case {
+        int screen;
+        bool paused, active;
+        int grows;
+    } cases[] = {{13, false, true, 40}, {10, false, true, 0}, {13, true, true, 0}, {13, false, false, 0}};
+    for (const Case& c : cases) {
+        CurrentScreenId = c.screen;
+        TheNetManager->SetPaused(c.paused);
+        ShellState.windowActive = c.active;
+        g_now = 1000;
+        UpdateFrameTime();
+        BattleClock = 0;
+        g_now = 1040;
+        UpdateFrameTime();
+        EXPECT_EQ(BattleClock, c.grows) << c.screen << c.paused << c.active;
+        EXPECT_EQ(ShellState.passDelta, c.active ? 40 : 0);
+    }
+    CurrentScreenId = 0;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "battlefield/battlefield.h"
+#include "battlefield/data_base.h"
 #include "shell/map_bounds.h"
 
 namespace {
@@ -31,6 +32,39 @@ TEST(MapBounds, PointsOffTheGridReadNoCell) {
         EXPECT_EQ(p.y, 5.0f) << "no height field and no building floor";
     }
     TheTerrainMap = nullptr;
+}
+
+TEST(MapBounds, BuildingFloorsLiftThePointInsideTheGrid) {
+    create_data_base_tables();
+    elements_data_base[5][34] = 8;   // building floor
+    elements_data_base[6][34] = 7;   // other flags only
+    std::vector<uint32_t> cells(4 * 3, 0);
+    terrain_map map;
+    map.width = 4;
+    map.depth = 3;
+    map.cells = cells.data();
+    cells[2 * 3 + 1] = 0xFF00 | 5;  // cell (2, 1); only the low 7 bits name the element
+    cells[1 * 3 + 2] = 6;           // cell (1, 2)
+    TheTerrainMap = &map;
+    MapBoundsRecord bounds;
+    bounds.gridOriginX = 10.0f;
+    bounds.gridOriginZ = 20.0f;
+    MapBounds::SetForTest(bounds);
+
+    struct Case {
+        Vec3 point;
+        float y;
+    } cases[] = {
+        {{10.0f + 2 * 2.5f + 0.1f, 1.0f, 20.0f + 1 * 2.5f + 2.3f}, 1.36f},
+        {{10.0f + 1 * 2.5f, 1.0f, 20.0f + 2 * 2.5f}, 1.0f},
+        {{10.0f, 1.0f, 20.0f}, 1.0f},
+    };
+    for (Case c : cases) {
+        SnapToGround(&c.point);
+        EXPECT_FLOAT_EQ(c.point.y, c.y);
+    }
+    TheTerrainMap = nullptr;
+    free_data_base_tables();
 }
 
 }  // namespace

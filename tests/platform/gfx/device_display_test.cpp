@@ -39,7 +39,7 @@ protected:
         for (size_t i = 0; i < size_t(RenderState::Count); ++i)
             d.SetRenderState(RenderState(i), defaults.render[i]);
         for (int s = 0; s < StageCount; ++s) {
-            for (size_t i = 0; i < size_t(StageState::Count); ++i)
+            for (size_t i = 0; i < size_t(StageState::Address); ++i)
                 d.SetStageState(s, StageState(i), defaults.stage[s][i]);
             d.SetTexture(s, nullptr);
         }
@@ -189,6 +189,40 @@ TEST_F(DeviceDisplayTest, LitFoggedTexturedTriangle) {
     d.DrawPrimitive(Primitive::TriangleList, FvfLitTextured, v, 3);
     Read();
     ExpectNear(At(512, 384), {0, 0, 0, 255}, 0, "culled");
+}
+
+// The land's two stages: a base texture from coordinate set 0 and a detail
+// texture from set 1 added signed on top.
+TEST_F(DeviceDisplayTest, SecondStageAddsSignedFromItsOwnCoordinateSet) {
+    Device& d = Dev();
+    auto base = d.CreateTexture(1, 1, PixelFormat::R5G6B5, 1, 0);
+    auto detail = d.CreateTexture(2, 1, PixelFormat::R5G6B5, 1, 0);
+    ASSERT_TRUE(base && detail);
+    LockedRect r = base->Lock(0);
+    static_cast<uint16_t*>(r.bits)[0] = 16 << 11 | 32 << 5 | 16;  // mid grey
+    base->Unlock(0);
+    r = detail->Lock(0);
+    static_cast<uint16_t*>(r.bits)[0] = 0xFFFF;                   // white, unused
+    static_cast<uint16_t*>(r.bits)[1] = 31 << 11 | 0 << 5 | 16;  // red + mid blue
+    detail->Unlock(0);
+    d.SetRenderState(RenderState::Lighting, 0);
+    d.SetRenderState(RenderState::CullMode, CullNone);
+    d.SetTexture(0, base.get());
+    d.SetTexture(1, detail.get());
+    d.SetStageState(1, StageState::TexCoordIndex, 1);
+    d.SetStageState(1, StageState::ColorOp, OpAddSigned);
+    d.SetStageState(1, StageState::ColorArg1, ArgTexture);
+    d.SetStageState(1, StageState::ColorArg2, ArgCurrent);
+    d.SetStageState(1, StageState::Address, AddressClamp);
+    struct V {
+        float x, y, z, nx, ny, nz, u0, v0, u1, v1, u2, v2;
+    } v[3] = {{-1, -1, 0.5f, 0, 0, -1, 0.25f, 0.5f, 0.75f, 0.5f, 0, 0},
+              {-1, 1, 0.5f, 0, 0, -1, 0.25f, 0.5f, 0.75f, 0.5f, 0, 0},
+              {1, -1, 0.5f, 0, 0, -1, 0.25f, 0.5f, 0.75f, 0.5f, 0, 0}};
+    d.DrawPrimitive(Primitive::TriangleList, FvfLitTextured3, v, 3);
+    Read();
+    // grey 0.52 + (1.0, 0, 0.52) - 0.5, clamped.
+    ExpectNear(At(100, 700), {255, 4, 138, 255}, 6, "add-signed");
 }
 
 TEST_F(DeviceDisplayTest, CharSetLineAppearsWherePrinted) {

@@ -221,7 +221,7 @@ TEST(MatrixTest, RowVectorConventions) {
     EXPECT_NEAR(out[2], 3, 1e-5);
 }
 
-TEST(DeviceTest, LightsViewportAndGamma) {
+TEST(DeviceTest, LightsViewportAddressAndGamma) {
     RecordingDevice d;
     Light l;
     l.type = LightType::Spot;
@@ -233,6 +233,11 @@ TEST(DeviceTest, LightsViewportAndGamma) {
     EXPECT_EQ(back.type, LightType::Spot);
     d.SetViewport({900, 700, 500, 500, 0, 1});
     EXPECT_EQ(d.GetViewport(), (Viewport{900, 700, 124, 68, 0, 1}));
+    d.SetStageState(1, StageState::Address, AddressClamp);
+    EXPECT_EQ(d.GetStageState(1, StageState::AddressU), uint32_t(AddressClamp));
+    EXPECT_EQ(d.GetStageState(1, StageState::AddressV), uint32_t(AddressClamp));
+    d.SetStageState(1, StageState::AddressV, AddressMirror);
+    EXPECT_EQ(d.GetStageState(1, StageState::Address), uint32_t(AddressClamp));
     GammaRamp ramp = GammaRamp::Identity();
     EXPECT_EQ(ramp.red[255], 65535);
     ramp.green[3] = 7;

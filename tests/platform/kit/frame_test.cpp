@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/frame.h"
+#include "platform/kit/near.h"
 
 namespace {
 
@@ -8,11 +9,6 @@ using kit::CombineOp;
 using kit::Frame;
 using kit::V3d;
 
-void ExpectNear(V3d a, V3d b, float eps = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 TEST(Frame, NewFrameIsIdentityWithFlags) {
     Frame* f = Frame::Create();

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "kit/clump.h"
+#include "kit/frame_anim.h"
 #include "kit/plugin.h"
 #include "kit/user_data.h"
 
@@ -42,6 +44,55 @@ TEST(Plugin, OffsetsInAttachmentOrderAndConstructorsRun) {
     EXPECT_FALSE(reg.CallRights(0x1f, atomic, 6));
     kit::Atomic::Destroy(atomic);
     reg.Clear();
+}
+
+std::vector<uint32_t> Ids(ObjectKind kind) {
+    std::vector<uint32_t> ids;
+    for (const kit::PluginEntry& e : Registry(kind).Entries()) ids.push_back(e.id);
+    return ids;
+}
+
+TEST(Plugin, StandardPluginsInTheKitsOrderAndSkinSetUp) {
+    for (int k = 0; k < static_cast<int>(ObjectKind::Count); ++k) Registry(static_cast<ObjectKind>(k)).Clear();
+    ASSERT_TRUE(kit::AttachStandardPlugins());
+    ASSERT_TRUE(kit::AttachStandardPlugins());  // again: nothing changes
+    EXPECT_EQ(Ids(ObjectKind::Frame), (std::vector<uint32_t>{0x108, 0x11e, 0x11f}));
+    EXPECT_EQ(Ids(ObjectKind::Clump), (std::vector<uint32_t>{0x108}));
+    EXPECT_EQ(Ids(ObjectKind::Atomic), (std::vector<uint32_t>{0x1f, 0x116, 0x112}));
+    EXPECT_EQ(Ids(ObjectKind::Geometry), (std::vector<uint32_t>{0x50e, 0x510, 0x11d, 0x116, 0x11f}));
+
+    kit::Geometry* g = kit::Geometry::Create(1, 0, 0);
+    kit::Atomic* a = kit::Atomic::Create();
+    a->SetGeometry(g);
+    const kit::PluginEntry* skin = Registry(ObjectKind::Atomic).Find(0x116);
+    ASSERT_NE(skin->always, nullptr);
+    skin->always(a, skin->offset, skin->size);
+    EXPECT_EQ(a->render_plugin_id, 0u);  // no skin data: ordinary drawing
+    g->skin = kit::SkinData::Create(1, 1);
+    EXPECT_TRUE(Registry(ObjectKind::Atomic).CallRights(0x116, a, 3));
+    EXPECT_EQ(a->render_plugin_id, 0x116u);
+    EXPECT_EQ(a->render_plugin_data, 3u);
+    kit::Atomic::Destroy(a);
+    g->Release();
+    for (int k = 0; k < static_cast<int>(ObjectKind::Count); ++k) Registry(static_cast<ObjectKind>(k)).Clear();
+}
+
+TEST(FrameAnimations, ListKeepsTheFirstOfAName) {
+    kit::FrameAnimationSet set;
+    auto a = std::make_shared<kit::FrameAnimation>();
+    a->name = "wheel";
+    auto b = std::make_shared<kit::FrameAnimation>();
+    b->name = "wheel";
+    auto c = std::make_shared<kit::FrameAnimation>();
+    c->name = "gun";
+    c->key_type = 2;
+    EXPECT_TRUE(set.Add(a));
+    EXPECT_FALSE(set.Add(b));
+    EXPECT_TRUE(set.Add(c));
+    EXPECT_EQ(set.lists[0].size(), 1u);
+    EXPECT_EQ(set.lists[1].front(), c);
+    EXPECT_EQ(b.use_count(), 1);  // not taken
+    EXPECT_EQ(a.use_count(), 2);
 }
 
 TEST(UserData, ArraysByIndexFormatAndElements) {

@@ -1,0 +1,169 @@
+// Screen bitmaps: cutting pictures into tiles, the tile geometry and drawing.
+#include "core/bitmap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "environment/env_device.h"
+#include "gfx/device.h"
+
+namespace QV_Util {
+
+QV_DEFINE_CLASS(Bitmap, "Bitmap", Object)
+
+namespace {
+
+int32_t PowerOfTwoAtLeast(int32_t n) {
+    int32_t p = 1;
+    while (p < n) p *= 2;
+    return p;
+}
+
+// The size of the last tile of a row or column: the remainder, or a whole tile.
+int32_t LastTileSize(int32_t pictureSize) {
+    int32_t rest = pictureSize % Bitmap::kTileSize;
+    return rest == 0 ? Bitmap::kTileSize : rest;
+}
+
+}  // namespace
+
+Bitmap::Bitmap(const String& name, int32_t flags, const String& maskName)
+    : fileName(name), loadFlags(flags) {
+    int32_t w = 0, h = 0;
+    if (!Texture::GetImageSize(fileName, w, h)) return;
+    loaded = true;
+    destRect = {0, 0, w, h};
+    sourceRect = {0, 0, w, h};
+    tilesAcross = (w + kTileSize - 1) / kTileSize;
+    tilesDown = (h + kTileSize - 1) / kTileSize;
+    tileCount = tilesAcross * tilesDown;
+    for (int32_t r = 0; r < tilesDown; ++r)
+        for (int32_t c = 0; c < tilesAcross; ++c) {
+            int32_t i = c + r * tilesAcross;
+            int32_t pw = c == tilesAcross - 1 ? LastTileSize(w) : kTileSize;
+            int32_t ph = r == tilesDown - 1 ? LastTileSize(h) : kTileSize;
+            tileWidth[i] = PowerOfTwoAtLeast(pw);
+            tileHeight[i] = PowerOfTwoAtLeast(ph);
+            tileRect[i] = {kTileSize * c, kTileSize * r, kTileSize * c + pw, kTileSize * r + ph};
+            tiles[i] = Texture::LoadTile(fileName, tileWidth[i], tileHeight[i], tileRect[i],
+                                         loadFlags | TextureTile, maskName);
+            if (tiles[i]) tiles[i]->AddRef();
+        }
+}
+
+Bitmap::~Bitmap() {
+    for (Texture*& t : tiles)
+        if (t) {
+            t->Release();
+            t = nullptr;
+        }
+}
+
+void Bitmap::UpdateGeometry() {
+    const PixelRect& s = sourceRect;
+    const PixelRect& d = destRect;
+    const float sw = float(s.right - s.left), sh = float(s.bottom - s.top);
+    const bool degenerate = s.right - s.left < 1 || s.bottom - s.top < 1;
+    const float radians = float(angle) * 0.017453292f;
+    const float cosA = std::cos(radians), sinA = std::sin(radians);
+    const float cx = float(d.left + d.right) / 2, cy = float(d.top + d.bottom) / 2;
+    for (int i = 0; i < tileCount; ++i) {
+        const PixelRect& t = tileRect[i];
+        int32_t a = std::min(std::max(s.left, t.left), t.right);
+        int32_t dd = std::min(std::max(s.right, t.left), t.right);
+        int32_t e = std::min(std::max(s.top, t.top), t.bottom);
+        int32_t h = std::min(std::max(s.bottom, t.top), t.bottom);
+        visible[i] = dd - a >= 1 && h - e >= 1;
+        if (!visible[i]) continue;
+        leftU[i] = float(a - t.left) / float(tileWidth[i]);
+        rightU[i] = float(dd - t.left) / float(tileWidth[i]);
+        topV[i] = float(e - t.top) / float(tileHeight[i]);
+        bottomV[i] = float(h - t.top) / float(tileHeight[i]);
+        const int32_t xs[4] = {a, dd, a, dd}, ys[4] = {e, e, h, h};
+        for (int k = 0; k < 4; ++k) {
+            Corner c;
+            if (!degenerate) {
+                c.x = float(xs[k] - s.left) / sw * float(d.right - d.left) + float(d.left);
+                c.y = float(ys[k] - s.top) / sh * float(d.bottom - d.top) + float(d.top);
+            }
+            if (angle != 0) {
+                float px = c.x - cx, py = c.y - cy;
+                c.x = px * cosA - py * sinA + cx;
+                c.y = px * sinA + py * cosA + cy;
+            }
+            corners[i][k] = c;
+        }
+    }
+    dirty = false;
+}
+
+bool Bitmap::Draw(int32_t filter) {
+    gfx::Device* device = EnvironmentDevice();
+    if (!loaded || !device) return false;
+    gfx::Device& dev = *device;
+    using gfx::RenderState;
+    using gfx::StageState;
+    const uint32_t minFilter = dev.GetStageState(0, StageState::MinFilter);
+    const uint32_t magFilter = dev.GetStageState(0, StageState::MagFilter);
+    const uint32_t alphaArg1 = dev.GetStageState(0, StageState::AlphaArg1);
+    const uint32_t alphaArg2 = dev.GetStageState(0, StageState::AlphaArg2);
+    const uint32_t alphaOp = dev.GetStageState(0, StageState::AlphaOp);
+    const uint32_t zWrite = dev.GetRenderState(RenderState::ZWriteEnable);
+    const uint32_t zTest = dev.GetRenderState(RenderState::ZEnable);
+    const uint32_t srcBlend = dev.GetRenderState(RenderState::SrcBlend);
+    const uint32_t destBlend = dev.GetRenderState(RenderState::DestBlend);
+    const uint32_t blendOn = dev.GetRenderState(RenderState::AlphaBlendEnable);
+
+    const uint32_t texFilter = (filter & 1) ? gfx::FilterLinear : gfx::FilterPoint;
+    dev.SetStageState(0, StageState::MinFilter, texFilter);
+    dev.SetStageState(0, StageState::MagFilter, texFilter);
+    dev.SetStageState(0, StageState::AlphaArg1, gfx::ArgDiffuse);
+    dev.SetStageState(0, StageState::AlphaArg2, gfx::ArgTexture);
+    dev.SetStageState(0, StageState::AlphaOp, gfx::OpModulate);
+    dev.SetRenderState(RenderState::AlphaBlendEnable, 1);
+    dev.SetRenderState(RenderState::SrcBlend, gfx::BlendSrcAlpha);
+    dev.SetRenderState(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+    dev.SetRenderState(RenderState::ZWriteEnable, 0);
+    dev.SetRenderState(RenderState::ZEnable, 0);
+    dev.SetRenderState(RenderState::CullMode, gfx::CullNone);
+
+    // Alpha outside 0..1 would not fit the colour's top byte.
+    const int a = int(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
+    const gfx::Color colour = gfx::MakeColor(red, green, blue, a);
+    if (dirty) UpdateGeometry();
+
+    const bool clipped = !(clipRect.left == -1 && clipRect.top == -1 && clipRect.right == -1 &&
+                           clipRect.bottom == -1);
+    const gfx::Viewport savedViewport = dev.GetViewport();
+    if (clipped)
+        dev.SetViewport({clipRect.left, clipRect.top, clipRect.right - clipRect.left,
+                         clipRect.bottom - clipRect.top, 0.0f, 1.0f});
+
+    static const uint16_t kIndices[6] = {0, 3, 2, 0, 1, 3};
+    for (int i = 0; i < tileCount; ++i) {
+        if (!visible[i] || !tiles[i]) continue;
+        const float us[4] = {leftU[i], rightU[i], leftU[i], rightU[i]};
+        const float vs[4] = {topV[i], topV[i], bottomV[i], bottomV[i]};
+        gfx::ScreenVertex v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = {corners[i][k].x - 0.5f, corners[i][k].y - 0.5f, 0.0f, 2.0f, colour, us[k], vs[k]};
+        dev.SetTexture(0, tiles[i]->GetSurface());
+        dev.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfScreen, v, 4, kIndices, 6);
+    }
+
+    if (clipped) dev.SetViewport(savedViewport);
+    dev.SetRenderState(RenderState::CullMode, gfx::CullCW);
+    dev.SetStageState(0, StageState::MinFilter, minFilter);
+    dev.SetStageState(0, StageState::MagFilter, magFilter);
+    dev.SetStageState(0, StageState::AlphaArg1, alphaArg1);
+    dev.SetStageState(0, StageState::AlphaArg2, alphaArg2);
+    dev.SetStageState(0, StageState::AlphaOp, alphaOp);
+    dev.SetRenderState(RenderState::ZWriteEnable, zWrite);
+    dev.SetRenderState(RenderState::ZEnable, zTest);
+    dev.SetRenderState(RenderState::SrcBlend, srcBlend);
+    dev.SetRenderState(RenderState::DestBlend, destBlend);
+    dev.SetRenderState(RenderState::AlphaBlendEnable, blendOn);
+    return true;
+}
+
+}  // namespace QV_Util

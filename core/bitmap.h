@@ -1,0 +1,59 @@
+#pragma once
+// QV_Util::Bitmap, a 2D picture on the screen: every window background,
+// button image, cursor, map picture and fade of the interface.
+//
+// The picture is cut into tiles of at most 256 x 256 pixels, each a shared
+// Texture of power-of-two size, drawn as pre-transformed quads through the
+// device with a colour and alpha, a source and a destination rectangle, an
+// optional clip rectangle and rotation. Holders write the fields directly
+// and set `dirty` after changing a rectangle or the angle; colour and alpha
+// are taken at every draw.
+#include <cstdint>
+
+#include "core/object.h"
+#include "core/texture.h"
+
+namespace QV_Util {
+
+class Bitmap : public Object {
+    QV_DECLARE_CLASS(Bitmap)
+
+public:
+    static constexpr int kMaxTiles = 12;  // 4 x 3 tiles hold the largest picture read
+    static constexpr int kTileSize = 256;
+
+    struct Corner {
+        float x = 0, y = 0;
+    };
+
+    // Looks the picture up in the full-resolution folders; a picture that is
+    // missing or too large leaves the bitmap not loaded (it draws nothing).
+    Bitmap(const String& fileName, int32_t flags = 0, const String& maskName = String());
+    ~Bitmap() override;
+
+    // False when not loaded; filter bit 0 selects linear (1) or point (0).
+    bool Draw(int32_t filter);
+    // Recomputes tile visibility, texture coordinates and screen corners.
+    void UpdateGeometry();
+
+    String fileName;
+    int32_t loadFlags = 0;
+    bool dirty = true;
+    bool loaded = false;
+    int32_t tilesAcross = 0, tilesDown = 0, tileCount = 0;
+    float alpha = 1.0f;
+    int32_t red = 255, green = 255, blue = 255;
+    PixelRect destRect;
+    PixelRect sourceRect;
+    PixelRect clipRect{-1, -1, -1, -1};  // all -1: no clipping
+    int32_t tileWidth[kMaxTiles] = {}, tileHeight[kMaxTiles] = {};  // texture sizes
+    PixelRect tileRect[kMaxTiles];                                   // in the picture
+    Texture* tiles[kMaxTiles] = {};                                  // each holds a reference
+    bool visible[kMaxTiles] = {};
+    float leftU[kMaxTiles] = {}, topV[kMaxTiles] = {}, rightU[kMaxTiles] = {},
+          bottomV[kMaxTiles] = {};
+    Corner corners[kMaxTiles][4];  // top-left, top-right, bottom-left, bottom-right
+    int32_t angle = 0;             // degrees, clockwise on the screen
+};
+
+}  // namespace QV_Util

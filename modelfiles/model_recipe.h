@@ -1,0 +1,38 @@
+#pragma once
+// Models and animations made from a small text recipe: boxes on a tree of
+// named frames, a skeleton of animation nodes with a skin, user data, level
+// of detail, and keyframes. Used for test fixtures and the demo content.
+//
+// Model recipe, one statement a line ("#" starts a comment):
+//   frame NAME [parent=FRAME] [pos=X,Y,Z] [node=ID]
+//   box NAME frame=FRAME [size=X,Y,Z] [at=X,Y,Z] [color=R,G,B,A]
+//       [texture=NAME] [mask=NAME] [skin=BONE[,BONE2]] [collision]
+//       [lod=RANGE] [hidden]
+//   hierarchy FRAME                       (the skeleton: FRAME and the node
+//                                          frames below it, depth first)
+//   userdata FRAME_OR_BOX TAG ints=1,2 | reals=0.5 | strings=a,b
+//   frameanimation FRAME NAME keys=X,Y,Z;X,Y,Z
+// A box named in skin= is skinned to that bone frame; with two bones the
+// lower half of the box follows the first and the upper half the second.
+// The box's atomic carries NAME as its atomic name.
+//
+// Animation recipe:
+//   animation [duration=D] [flags=F]
+//   key NODE time=T [rot=X,Y,Z,W] [pos=X,Y,Z]
+// NODE is the node index; keys of a node come in time order, and the first
+// key of every node must come before any second key.
+#include <string>
+
+#include "modelfiles/model_records.h"
+
+namespace modelfiles {
+
+// A box of 8 vertices and 12 triangles with normals, one texture-coordinate
+// set and one material.
+GeometryRecord MakeBoxGeometry(const float size[3], const float centre[3], const MaterialRecord& material);
+
+// False with a message naming the line on a bad recipe.
+bool ParseModelRecipe(const std::string& text, ClumpRecord& clump, std::string& error);
+bool ParseAnimationRecipe(const std::string& text, AnimationRecord& animation, std::string& error);
+
+}  // namespace modelfiles

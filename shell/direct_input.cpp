@@ -1,0 +1,274 @@
+// DirectInputClass: device set-up, the per-tick poll, mouse look and the
+// global hot keys.
+#include "shell/direct_input.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "screens/lobby.h"
+#include "win/debug.h"
+
+InputHooks TheInputHooks;
+DirectInputClass* TheDirectInput = nullptr;
+uint8_t SpaceHeldFlag = 0;
+float NearTreeClipDistanceSq = 225.0f;
+
+namespace {
+
+namespace key = input::key;
+
+constexpr float kBrightnessPerSecond = 0.13f;
+constexpr int kEdgeMargin = 4;
+constexpr int kMotionJumpLimit = 300;
+
+void Log(std::string_view text) { win::DebugOutput(text); }
+
+bool Held(const uint8_t* keys, uint8_t code) { return (keys[code] & 0x80) != 0; }
+
+}  // namespace
+
+DirectInputClass::DirectInputClass() : Updateable(-6000, "DirectInput interface") {
+    input::Point p = input::GetCursorPos();
+    windowRect_ = input::GetWindowRect();
+    previousX_ = rightPressX_ = p.x;
+    previousY_ = rightPressY_ = p.y;
+    cursorX = p.x - windowRect_.left;
+    cursorY = p.y - windowRect_.top;
+    BuildCharacterTables();
+    TheDirectInput = this;
+}
+
+DirectInputClass::~DirectInputClass() {
+    devices_[Keyboard].reset();
+    devices_[Mouse].reset();
+    devices_[Joystick].reset();
+    system_.reset();
+    if (TheDirectInput == this) TheDirectInput = nullptr;
+}
+
+void DirectInputClass::BuildCharacterTables() {
+    auto both = [this](uint8_t code, char plain, char shifted) {
+        unshiftedChars[code] = static_cast<uint8_t>(plain);
+        shiftedChars[code] = static_cast<uint8_t>(shifted);
+    };
+    const uint8_t letters[26] = {key::A, key::B, key::C, key::D, key::E, key::F, key::G, key::H, key::I,
+                                 key::J, key::K, key::L, key::M, key::N, key::O, key::P, key::Q, key::R,
+                                 key::S, key::T, key::U, key::V, key::W, key::X, key::Y, key::Z};
+    for (int i = 0; i < 26; ++i) both(letters[i], static_cast<char>('a' + i), static_cast<char>('A' + i));
+    const char* digits = "1234567890";
+    const char* shiftedDigits = "!@#$%^&*()";
+    for (int i = 0; i < 10; ++i) both(static_cast<uint8_t>(key::D1 + i), digits[i], shiftedDigits[i]);
+    const uint8_t pad[10] = {key::Numpad0, key::Numpad1, key::Numpad2, key::Numpad3, key::Numpad4,
+                             key::Numpad5, key::Numpad6, key::Numpad7, key::Numpad8, key::Numpad9};
+    for (int i = 0; i < 10; ++i) both(pad[i], static_cast<char>('0' + i), static_cast<char>('0' + i));
+    const struct {
+        uint8_t code;
+        char plain, shifted;
+    } others[] = {
+        {key::Minus, '-', '_'},      {key::Equals, '=', '+'},     {key::LBracket, '[', '{'},
+        {key::RBracket, ']', '}'},   {key::Semicolon, ';', ':'},  {key::Apostrophe, '\'', '"'},
+        {key::Grave, '`', '~'},      {key::Backslash, '\\', '|'}, {key::Comma, ',', '<'},
+        {key::Period, '.', '>'},     {key::Slash, '/', '?'},      {key::Space, ' ', ' '},
+        {key::Back, 8, 8},           {key::Return, 10, 10},       {key::Subtract, '-', '-'},
+        {key::Add, '+', '+'},        {key::Decimal, '.', '.'},    {key::Multiply, '*', '*'},
+        {key::F2, 7, 7},
+    };
+    for (const auto& o : others) both(o.code, o.plain, o.shifted);
+}
+
+bool DirectInputClass::Initialize(uint32_t windowId) {
+    system_ = input::System::Create(windowId);
+    if (!system_) {
+        Log("DirectInputClass::Initialize() - Could not create DirectInput device!\n");
+        return false;
+    }
+    Log("\n--- Input Devices -----------------------------\n");
+    for (const input::DeviceInstance& instance : system_->EnumDevices()) EnumInputDevice(instance);
+    Log("--- End Input Devices -------------------------\n\n");
+    return InitKeyboard() && InitMouse() && InitJoystick();
+}
+
+void DirectInputClass::EnumInputDevice(const input::DeviceInstance& instance) {
+    const char* type = "Other";
+    int slot = -1;
+    switch (instance.type & 0xFF) {
+        case 18: type = "Mouse", slot = Mouse; break;
+        case 19: type = "Keyboard", slot = Keyboard; break;
+        case 20: type = "Joystick", slot = Joystick; break;
+        default: break;
+    }
+    Log("Found: " + instance.name + " (Type: " + type + ")\n");
+    if (slot < 0) return;
+    instances_[slot] = instance;
+    found_[slot] = true;
+}
+
+// Creates and acquires a found keyboard or mouse with its 32-event buffer.
+bool DirectInputClass::InitBufferedDevice(int slot, std::string_view failure) {
+    if (!found_[slot]) return true;
+    devices_[slot] = system_->CreateDevice(instances_[slot]);
+    if (!devices_[slot]) {
+        Log(failure);
+        return false;
+    }
+    devices_[slot]->SetBufferSize(input::MaxBufferedEvents);
+    return input::Succeeded(devices_[slot]->Acquire());
+}
+
+bool DirectInputClass::InitKeyboard() {
+    return InitBufferedDevice(Keyboard, "InitKeyboard() - Error creating device.\n");
+}
+
+bool DirectInputClass::InitMouse() {
+    return InitBufferedDevice(Mouse, "InitMouse() - Error creating device.\n");
+}
+
+bool DirectInputClass::InitJoystick() {
+    if (!found_[Joystick]) return true;
+    devices_[Joystick] = system_->CreateDevice(instances_[Joystick]);
+    return devices_[Joystick] && input::Succeeded(devices_[Joystick]->Acquire());
+}
+
+void DirectInputClass::Update(float seconds) {
+    if (found_[Mouse]) PollMouse();
+    if (found_[Keyboard]) PollKeyboard();
+    if (found_[Keyboard] || found_[Mouse]) HandleHotKeys(seconds);
+}
+
+bool DirectInputClass::IsMouseButtonDown(int button) const {
+    return button >= 0 && button < input::MouseButtonCount && (mouseState_.buttons[button] & 0x80);
+}
+
+int DirectInputClass::CountMouseClicks(int button) const {
+    int clicks = 0;
+    for (int i = 0; i < mouseEventCount_; ++i) {
+        const input::BufferedEvent& e = mouseEvents_[i];
+        if (e.offset == input::MouseButton0 + static_cast<uint32_t>(button) && (e.data & 0x80)) ++clicks;
+    }
+    return clicks;
+}
+
+void DirectInputClass::PollMouse() {
+    mouseEventCount_ = 0;
+    input::Device* mouse = devices_[Mouse].get();
+    if (!mouse || !input::Succeeded(mouse->Acquire())) return;
+    mouse->ReadMouseState(mouseState_);
+    windowRect_ = input::GetWindowRect();
+    input::Point p = input::GetCursorPos();
+    cursorX = p.x;
+    cursorY = p.y;
+
+    int count = input::MaxBufferedEvents;
+    if (input::Succeeded(mouse->ReadEvents(mouseEvents_, count))) mouseEventCount_ = count;
+    ProcessMouseEvents();
+
+    MouseButtonState* buttons = TheInput ? TheInput->Mouse() : nullptr;
+    int screen = CurrentScreenId;
+    if (buttons && buttons->IsDown(1) && (screen == InBattleScreenId || screen == MapScreenId)) {
+        const input::Rect& r = windowRect_;
+        bool atEdge = cursorX - r.left <= kEdgeMargin || r.right - cursorX <= kEdgeMargin ||
+                      cursorY - r.top <= kEdgeMargin || r.bottom - cursorY <= kEdgeMargin;
+        if (atEdge) {
+            previousX_ = (r.left + r.right) / 2;
+            previousY_ = (r.top + r.bottom) / 2;
+            input::SetCursorPos(previousX_, previousY_);
+        } else {
+            UpdateMouseMotion();
+        }
+    }
+    cursorX -= windowRect_.left;
+    cursorY -= windowRect_.top;
+}
+
+void DirectInputClass::ProcessMouseEvents() {
+    MouseButtonState* buttons = TheInput ? TheInput->Mouse() : nullptr;
+    // Presses are stored in client pixels, as the tables' readers expect.
+    int clientX = cursorX - windowRect_.left, clientY = cursorY - windowRect_.top;
+    for (int i = 0; i < mouseEventCount_; ++i) {
+        const input::BufferedEvent& e = mouseEvents_[i];
+        bool press = (e.data & 0x80) != 0;
+        if (e.offset == input::MouseButton0) {
+            if (!buttons) continue;
+            press ? buttons->Press(0, clientX, clientY) : buttons->Release(0);
+        } else if (e.offset == input::MouseButton0 + 1) {
+            if (buttons) press ? buttons->Press(1, clientX, clientY) : buttons->Release(1);
+            if (press) {
+                rightPressX_ = previousX_ = cursorX;
+                rightPressY_ = previousY_ = cursorY;
+            } else {
+                input::SetCursorPos(rightPressX_, rightPressY_);
+            }
+        }
+    }
+}
+
+void DirectInputClass::UpdateMouseMotion() {
+    int dx = previousX_ - cursorX, dy = previousY_ - cursorY;
+    mouseMotionX = std::abs(dx) < kMotionJumpLimit ? dx / 7.0f : 0.0f;
+    mouseMotionY = std::abs(dy) < kMotionJumpLimit ? dy / 7.0f : 0.0f;
+    previousX_ = cursorX;
+    previousY_ = cursorY;
+}
+
+void DirectInputClass::PollKeyboard() {
+    keyEventCount_ = 0;
+    input::Device* keyboard = devices_[Keyboard].get();
+    if (!keyboard || !input::Succeeded(keyboard->Acquire()) ||
+        !input::Succeeded(keyboard->ReadKeyState(keyState))) {
+        std::memset(keyState, 0, sizeof keyState);
+    }
+    if (!keyboard) return;
+    int count = input::MaxBufferedEvents;
+    if (input::Succeeded(keyboard->ReadEvents(keyEvents_, count))) keyEventCount_ = count;
+    ProcessKeyEvents();
+}
+
+void DirectInputClass::ProcessKeyEvents() {
+    KeyboardState* keys = TheInput ? TheInput->Keyboard() : nullptr;
+    for (int i = 0; i < keyEventCount_; ++i) {
+        const input::BufferedEvent& e = keyEvents_[i];
+        if (e.offset > 255) continue;
+        uint8_t code = static_cast<uint8_t>(e.offset);
+        bool press = (e.data & 0x80) != 0;
+        if (keys) press ? keys->Press(code) : keys->Release(code);
+        if (code == key::LShift || code == key::RShift) {
+            shiftDown = press;
+        } else if (press && keys) {
+            keys->AddTypedChar((shiftDown ? shiftedChars : unshiftedChars)[code]);
+        }
+    }
+}
+
+// True once when the key goes down; the latch re-arms when the key is seen
+// up. A press seen while acting is blocked still uses up the latch, so a key
+// that went down into the chat does not act when the chat closes.
+bool DirectInputClass::PressedNow(uint8_t code, bool mayAct) {
+    if (!Held(keyState, code)) {
+        hotKeyDown_[code] = 0;
+        return false;
+    }
+    if (hotKeyDown_[code]) return false;
+    hotKeyDown_[code] = 1;
+    return mayAct;
+}
+
+void DirectInputClass::HandleHotKeys(float seconds) {
+    bool mayAct = !(TheInputHooks.chatTyping && TheInputHooks.chatTyping());
+    if (mayAct && TheInputHooks.setDisplayGamma) {
+        float brightness = TheInputHooks.displayBrightness ? TheInputHooks.displayBrightness() : 0.5f;
+        if (Held(keyState, key::Minus) || Held(keyState, key::Subtract)) {
+            TheInputHooks.setDisplayGamma(brightness - kBrightnessPerSecond * seconds);
+        }
+        brightness = TheInputHooks.displayBrightness ? TheInputHooks.displayBrightness() : brightness;
+        if (Held(keyState, key::Equals) || Held(keyState, key::Add)) {
+            TheInputHooks.setDisplayGamma(brightness + kBrightnessPerSecond * seconds);
+        }
+    }
+    if (CurrentScreenId != InBattleScreenId) return;
+    if (PressedNow(key::Space, mayAct)) SpaceHeldFlag = 1;
+    if (!Held(keyState, key::Space)) SpaceHeldFlag = 0;
+    if (PressedNow(key::L, mayAct)) {
+        NearTreeClipDistanceSq = NearTreeClipDistanceSq == 5625.0f ? 100.0f : 5625.0f;
+    }
+}

@@ -1,0 +1,170 @@
+// Screen bitmaps: tiling, tile geometry and what a draw hands the device,
+// through the recording device.
+#include "core/bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gfx/recording_device.h"
+#include "picture_files.h"
+
+namespace {
+
+using QV_Util::Bitmap;
+using QV_Util::String;
+using namespace test_pictures;
+
+class BitmapTest : public ::testing::Test {
+protected:
+    gfx::RecordingDevice device;
+    ScratchInstall install{&device};
+
+    std::vector<gfx::ScreenVertex> Vertices(const gfx::RecordedDraw& draw) {
+        std::vector<gfx::ScreenVertex> v(size_t(draw.vertexCount));
+        std::memcpy(v.data(), draw.vertices.data(), v.size() * sizeof(gfx::ScreenVertex));
+        return v;
+    }
+};
+
+TEST_F(BitmapTest, PictureIsCutIntoPowerOfTwoTiles) {
+    WriteBmp(install.File("menus/wide.bmp"), 300, 100, Solid(0x336699));
+    Bitmap b(String("wide.bmp"));
+    ASSERT_TRUE(b.loaded);
+    ASSERT_EQ(b.tileCount, 2);
+    EXPECT_EQ(b.tilesAcross, 2);
+    EXPECT_EQ(b.tilesDown, 1);
+    EXPECT_EQ(b.tileWidth[0], 256);
+    EXPECT_EQ(b.tileHeight[0], 128);
+    EXPECT_EQ(b.tileWidth[1], 64);
+    EXPECT_EQ(b.tileHeight[1], 128);
+    EXPECT_EQ(b.tileRect[1].left, 256);
+    EXPECT_EQ(b.tileRect[1].right, 300);
+    EXPECT_EQ(b.tileRect[1].bottom, 100);
+    ASSERT_NE(b.tiles[1], nullptr);
+    EXPECT_EQ(b.tiles[1]->GetFileName(), String("menus\\wide.bmp Tile(256,0,300,100)"));
+    EXPECT_EQ(b.tiles[1]->GetFlags(), QV_Util::TextureTile);
+    EXPECT_EQ(b.tiles[1]->GetSurface()->Width(), 64);
+    EXPECT_EQ(b.destRect.right, 300);
+    EXPECT_EQ(b.sourceRect.bottom, 100);
+
+    WriteBmp(install.File("menus/full.bmp"), 1024, 768, Solid(0));
+    Bitmap full(String("full.bmp"), QV_Util::TextureColourKey);
+    ASSERT_EQ(full.tileCount, 12);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(full.tileWidth[i], 256);
+        EXPECT_EQ(full.tileHeight[i], 256);
+        ASSERT_NE(full.tiles[i], nullptr);
+        EXPECT_EQ(full.tiles[i]->GetFlags(), QV_Util::TextureColourKey | QV_Util::TextureTile);
+    }
+    // A second bitmap of the same picture shares its tiles.
+    Bitmap again(String("wide.bmp"));
+    EXPECT_EQ(again.tiles[0], b.tiles[0]);
+    EXPECT_EQ(b.tiles[0]->GetRefCount(), 2);
+}
+
+TEST_F(BitmapTest, MissingOrOversizedPictureIsNotLoadedAndDrawsNothing) {
+    WriteBmp(install.File("menus/big.bmp"), 1025, 4, Solid(0));
+    for (const char* name : {"nothing.bmp", "big.bmp"}) {
+        Bitmap b{String(name)};
+        EXPECT_FALSE(b.loaded) << name;
+        EXPECT_FALSE(b.Draw(0)) << name;
+    }
+    EXPECT_TRUE(device.Draws().empty());
+}
+
+TEST_F(BitmapTest, GeometryMapsTheSourceOntoTheDestination) {
+    WriteBmp(install.File("menus/wide.bmp"), 300, 100, Solid(0x336699));
+    Bitmap b(String("wide.bmp"));
+    // A source inside the second tile, stretched to twice its size.
+    b.sourceRect = {260, 10, 280, 30};
+    b.destRect = {100, 200, 140, 240};
+    b.dirty = true;
+    b.UpdateGeometry();
+    EXPECT_FALSE(b.visible[0]);
+    ASSERT_TRUE(b.visible[1]);
+    EXPECT_FLOAT_EQ(b.leftU[1], 4.0f / 64);
+    EXPECT_FLOAT_EQ(b.rightU[1], 24.0f / 64);
+    EXPECT_FLOAT_EQ(b.topV[1], 10.0f / 128);
+    EXPECT_FLOAT_EQ(b.bottomV[1], 30.0f / 128);
+    EXPECT_FLOAT_EQ(b.corners[1][0].x, 100);
+    EXPECT_FLOAT_EQ(b.corners[1][0].y, 200);
+    EXPECT_FLOAT_EQ(b.corners[1][3].x, 140);
+    EXPECT_FLOAT_EQ(b.corners[1][3].y, 240);
+
+    // A quarter turn clockwise about the destination centre (120, 220).
+    b.angle = 90;
+    b.UpdateGeometry();
+    EXPECT_NEAR(b.corners[1][0].x, 140, 1e-3);  // top-left goes to the top-right
+    EXPECT_NEAR(b.corners[1][0].y, 200, 1e-3);
+    EXPECT_NEAR(b.corners[1][2].x, 100, 1e-3);  // bottom-left goes to the top-left
+    EXPECT_NEAR(b.corners[1][2].y, 200, 1e-3);
+
+    // A source narrower than a pixel puts every corner at the origin.
+    b.angle = 0;
+    b.sourceRect = {260, 10, 260, 30};
+    b.UpdateGeometry();
+    EXPECT_FALSE(b.visible[1]);
+}
+
+TEST_F(BitmapTest, GeometryWaitsForDirty) {
+    WriteBmp(install.File("menus/small.bmp"), 16, 16, Solid(0xFFFFFF));
+    Bitmap b(String("small.bmp"));
+    ASSERT_TRUE(b.Draw(0));
+    b.destRect = {50, 50, 66, 66};
+    ASSERT_TRUE(b.Draw(0));
+    b.dirty = true;
+    ASSERT_TRUE(b.Draw(0));
+    ASSERT_EQ(device.Draws().size(), 3u);
+    EXPECT_FLOAT_EQ(Vertices(device.Draws()[1])[0].x, -0.5f);
+    EXPECT_FLOAT_EQ(Vertices(device.Draws()[2])[0].x, 49.5f);
+}
+
+TEST_F(BitmapTest, DrawSendsOneQuadPerVisibleTileAndRestoresTheStates) {
+    WriteBmp(install.File("menus/wide.bmp"), 300, 100, Solid(0x336699));
+    Bitmap b(String("wide.bmp"));
+    b.alpha = 0.5f;
+    b.red = 10;
+    b.green = 20;
+    b.blue = 30;
+    b.clipRect = {5, 6, 105, 56};
+    device.SetRenderState(gfx::RenderState::ZEnable, 1);
+    device.SetRenderState(gfx::RenderState::SrcBlend, gfx::BlendOne);
+    const gfx::DeviceState before = device.State();
+
+    ASSERT_TRUE(b.Draw(1));
+    ASSERT_EQ(device.Draws().size(), 2u);
+    const gfx::RecordedDraw& d = device.Draws()[1];
+    EXPECT_EQ(d.fvf, uint32_t(gfx::FvfScreen));
+    EXPECT_EQ(d.indices, (std::vector<uint16_t>{0, 3, 2, 0, 1, 3}));
+    auto v = Vertices(d);
+    EXPECT_FLOAT_EQ(v[0].x, 255.5f);
+    EXPECT_FLOAT_EQ(v[3].x, 299.5f);
+    EXPECT_FLOAT_EQ(v[3].y, 99.5f);
+    EXPECT_FLOAT_EQ(v[0].rhw, 2.0f);
+    EXPECT_EQ(v[0].diffuse, gfx::MakeColor(10, 20, 30, 127));
+    EXPECT_FLOAT_EQ(v[3].u, 44.0f / 64);
+    EXPECT_FLOAT_EQ(v[3].v, 100.0f / 128);
+    // What the draw ran with.
+    EXPECT_EQ(d.state.texture[0], b.tiles[1]->GetSurface());
+    EXPECT_EQ(d.state.viewport, (gfx::Viewport{5, 6, 100, 50, 0, 1}));
+    EXPECT_EQ(d.state.render[size_t(gfx::RenderState::ZEnable)], 0u);
+    EXPECT_EQ(d.state.render[size_t(gfx::RenderState::AlphaBlendEnable)], 1u);
+    EXPECT_EQ(d.state.render[size_t(gfx::RenderState::SrcBlend)], uint32_t(gfx::BlendSrcAlpha));
+    EXPECT_EQ(d.state.render[size_t(gfx::RenderState::CullMode)], uint32_t(gfx::CullNone));
+    EXPECT_EQ(d.state.stage[0][size_t(gfx::StageState::MinFilter)], uint32_t(gfx::FilterLinear));
+    EXPECT_EQ(d.state.stage[0][size_t(gfx::StageState::AlphaArg1)], uint32_t(gfx::ArgDiffuse));
+    EXPECT_EQ(d.state.stage[0][size_t(gfx::StageState::AlphaOp)], uint32_t(gfx::OpModulate));
+
+    // Afterwards: the saved states and viewport are back; culling is clockwise.
+    const gfx::DeviceState& after = device.State();
+    EXPECT_EQ(after.viewport, before.viewport);
+    for (auto s : {gfx::RenderState::ZEnable, gfx::RenderState::ZWriteEnable,
+                   gfx::RenderState::SrcBlend, gfx::RenderState::DestBlend,
+                   gfx::RenderState::AlphaBlendEnable})
+        EXPECT_EQ(after.render[size_t(s)], before.render[size_t(s)]) << gfx::RenderStateName(s);
+    EXPECT_EQ(after.stage[0], before.stage[0]);
+    EXPECT_EQ(after.render[size_t(gfx::RenderState::CullMode)], uint32_t(gfx::CullCW));
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// A clump written by the model tool (tests/data/models/crates.dff, from
+// crates.recipe) loads through the game's reader and draws inside the box
+// its vertices project to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gfx/kit_render.h"
+#include "gfx/window.h"
+#include "kit/kit.h"
+#include "modelfiles/chunk.h"
+#include "modelfiles/chunk_stream.h"
+#include "modelfiles/modelfiles.h"
+
+namespace {
+
+std::string Fixture(const char* name) {
+    return (std::filesystem::path(__FILE__).parent_path() / "../data/models" / name).string();
+}
+
+kit::Clump* LoadClump(const std::string& path) {
+    modelfiles::ChunkStream* s = modelfiles::OpenChunkStream(modelfiles::kStreamFileName, modelfiles::kStreamRead, path.c_str());
+    if (!s) return nullptr;
+    kit::Clump* clump = nullptr;
+    uint32_t size = 0, version = 0;
+    if (modelfiles::SeekChunkOfType(s, modelfiles::kChunkClump, &size, &version))
+        clump = modelfiles::LoadClumpFromStream(s);
+    modelfiles::CloseChunkStream(s, nullptr);
+    return clump;
+}
+
+// Every vertex of the clump in world space.
+std::vector<kit::V3d> WorldVertices(kit::Clump* clump) {
+    std::vector<kit::V3d> out;
+    clump->ForAllAtomics(
+        [](kit::Atomic* a, void* data) -> kit::Atomic* {
+            auto* points = static_cast<std::vector<kit::V3d>*>(data);
+            const kit::Matrix& m = a->frame->GetLTM();
+            for (const kit::V3d& p : a->geometry->morph_targets[0].positions) points->push_back(kit::TransformPoint(m, p));
+            return a;
+        },
+        &out);
+    return out;
+}
+
+TEST(ToolClumpDisplayTest, ToolWrittenClumpDrawsInsideItsProjectedBox) {
+    gfx::WindowOptions options;
+    options.fullScreen = false;
+    options.hidden = true;
+    std::string error;
+    auto window = gfx::Window::Open(options, &error);
+    ASSERT_TRUE(window) << error;
+
+    kit::Clump* clump = LoadClump(Fixture("crates.dff"));
+    ASSERT_NE(clump, nullptr);
+    clump->frame->Translate({-0.5f, -0.5f, 8}, kit::CombineOp::Replace);
+
+    kit::World* world = kit::World::Create();
+    kit::Camera* camera = kit::Camera::Create();
+    camera->SetFrame(kit::Frame::Create());
+    camera->raster_width = 1024;
+    camera->raster_height = 768;
+    camera->view_window = {0.7f, 0.525f};
+    camera->near_clip = 0.5f;
+    camera->far_clip = 1200;
+    camera->fog_distance = 420;
+    world->AddCamera(camera);
+    kit::Light* ambient = kit::Light::Create(kit::LightType::Ambient);
+    ambient->color = {1, 1, 1, 1};
+    world->AddLight(ambient);
+    world->AddClump(clump);
+
+    gfx::KitRenderer kr(window->GetDevice());
+    const gfx::Color clear = gfx::MakeColor(0, 0, 0);
+    ASSERT_TRUE(kr.CameraClear(*camera, clear, gfx::ClearTarget | gfx::ClearZBuffer));
+    ASSERT_TRUE(kr.BeginUpdate(*camera));
+    kr.RenderWorld(*world);
+    kr.EndUpdate();
+    std::vector<uint8_t> frame;
+    window->ReadFrame(frame);
+
+    gfx::Matrix view, projection;
+    gfx::KitRenderer::CameraMatrices(*camera, view, projection);
+    gfx::Matrix m = view * projection;
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+    for (const kit::V3d& p : WorldVertices(clump)) {
+        float in[4] = {p.x, p.y, p.z, 1}, clip[4] = {};
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k) clip[c] += in[k] * m.m[k][c];
+        float x = (clip[0] / clip[3] + 1) * 0.5f * 1024, y = (1 - clip[1] / clip[3]) * 0.5f * 768;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    ASSERT_GT(right - left, 50);
+
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const uint8_t* px = &frame[(size_t(y) * 1024 + x) * 4];
+            if (px[0] == 0 && px[1] == 0 && px[2] == 0) continue;
+            bool in = x >= left - 1 && x <= right + 1 && y >= top - 1 && y <= bottom + 1;
+            (in ? inside : outside)++;
+        }
+    EXPECT_EQ(outside, 0);
+    // The two crates' front faces cover a good part of the box.
+    EXPECT_GT(inside, int((right - left) * (bottom - top) * 0.3f));
+
+    world->RemoveClump(clump);
+    kit::Clump::Destroy(clump);
+    kit::Light::Destroy(ambient);
+    kit::Frame* cameraFrame = camera->frame;
+    kit::Camera::Destroy(camera);
+    kit::Frame::Destroy(cameraFrame);
+    kit::World::Destroy(world);
+}
+
+}  // namespace

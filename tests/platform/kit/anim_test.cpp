@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kit/anim.h"
+#include "kit/error.h"
+#include "kit/frame.h"
+#include "platform/kit/near.h"
+
+namespace {
+
+using kit::AnimHierarchy;
+using kit::Animation;
+using kit::Keyframe;
+using kit::Quat;
+using kit::V3d;
+
+
+Quat AboutY(float degrees) {
+    float h = degrees * 0.017453292f / 2;
+    return Quat{0, std::sin(h), 0, std::cos(h)};
+}
+
+// Two nodes, the second a child of the first. Node 0 turns from 0 to 90
+// degrees about y over 1 s; node 1 sits at x = 1, then 3, then 5 (t = 0, 1,
+// 2). The block lists the node-1 keyframe of t = 2 before node 0's t = 2.
+Animation* MakeAnimation() {
+    Animation* a = Animation::Create(1, 6, 0, 2.0f);
+    auto& k = a->keyframes;
+    k[0] = Keyframe{nullptr, 0, AboutY(0), V3d(0)};
+    k[1] = Keyframe{nullptr, 0, AboutY(0), V3d(1, 0, 0)};
+    k[2] = Keyframe{&k[0], 1, AboutY(90), V3d(0)};
+    k[3] = Keyframe{&k[1], 1, AboutY(0), V3d(3, 0, 0)};
+    k[4] = Keyframe{&k[3], 2, AboutY(0), V3d(5, 0, 0)};
+    k[5] = Keyframe{&k[2], 2, AboutY(90), V3d(0)};
+    return a;
+}
+
+AnimHierarchy* MakeHierarchy() {
+    int32_t ids[] = {10, 11};
+    int32_t flags[] = {0, kit::kNodePop};
+    return AnimHierarchy::Create(2, ids, flags, 0, 36);
+}
+
+TEST(Animation, NodesFollowPreviousLinks) {
+    Animation* a = MakeAnimation();
+    EXPECT_EQ(a->NumNodes(), 2);
+    Keyframe k;
+    ASSERT_TRUE(a->Sample(1, 1.5f, k));
+    ExpectNear(k.t, V3d(4, 0, 0));
+    ASSERT_TRUE(a->Sample(1, 7.0f, k));  // after the last keyframe
+    ExpectNear(k.t, V3d(5, 0, 0));
+    EXPECT_FALSE(a->Sample(2, 0.0f, k));
+    Animation::Destroy(a);
+}
+
+TEST(AnimHierarchy, PoseAtTimeInterpolatesKeyframes) {
+    Animation* a = MakeAnimation();
+    AnimHierarchy* h = MakeHierarchy();
+    h->SetAnimation(a);
+    h->SetTime(0.5f);
+    h->UpdateMatrices();
+    // Node 0 turned 45 degrees; node 1 at x = 2 in node 0's space.
+    kit::Matrix r45 = kit::RotationMatrix(V3d(0, 1, 0), 45);
+    ExpectNear(h->matrices[0].right, r45.right);
+    ExpectNear(h->matrices[0].at, r45.at);
+    ExpectNear(h->matrices[1].pos, kit::TransformPoint(r45, V3d(2, 0, 0)));
+    ExpectNear(h->matrices[1].right, r45.right);  // inherits the turn
+
+    h->SetTime(9.0f);  // clamped to the duration
+    EXPECT_FLOAT_EQ(h->time, 2.0f);
+    h->AddTime(0.5f);  // forward play wraps
+    EXPECT_NEAR(h->time, 0.5f, 1e-6f);
+    h->SubTime(1.0f);  // and so does backward play
+    EXPECT_NEAR(h->time, 1.5f, 1e-6f);
+    h->UpdateMatrices();
+    ExpectNear(h->matrices[1].pos, kit::TransformPoint(kit::RotationMatrix(V3d(0, 1, 0), 90), V3d(4, 0, 0)));
+    AnimHierarchy::Destroy(h);
+    Animation::Destroy(a);
+}
+
+TEST(AnimHierarchy, PushAndPopShapeTheTree) {
+    // Root with two leaf children: the first has a later sibling (push and
+    // pop), the second is the last (pop). Both must hang from the root.
+    int32_t flags[] = {0, kit::kNodePush | kit::kNodePop, kit::kNodePop};
+    AnimHierarchy* h = AnimHierarchy::Create(3, nullptr, flags, 0, 36);
+    h->current[0].t = V3d(0, 10, 0);
+    h->current[1].t = V3d(1, 0, 0);
+    h->current[2].t = V3d(0, 0, 1);
+    h->UpdateMatrices();
+    ExpectNear(h->matrices[1].pos, V3d(1, 10, 0));
+    ExpectNear(h->matrices[2].pos, V3d(0, 10, 1));
+    AnimHierarchy::Destroy(h);
+}
+
+TEST(AnimHierarchy, AttachByNodeIdAndUpdateFrames) {
+    kit::Frame* top = kit::Frame::Create();
+    kit::Frame* bone0 = kit::Frame::Create();
+    kit::Frame* bone1 = kit::Frame::Create();
+    top->AddChild(bone0);
+    bone0->AddChild(bone1);
+    bone0->node_id = 10;
+    bone1->node_id = 11;
+    top->Translate(V3d(100, 0, 0), kit::CombineOp::Replace);
+
+    Animation* a = MakeAnimation();
+    AnimHierarchy* h = MakeHierarchy();
+    bone0->hierarchy = h;
+    h->parent_frame = bone0;
+    h->flags |= kit::kHierarchyUpdateModelling;
+    h->Attach(top);
+    EXPECT_EQ(h->nodes[0].frame, bone0);
+    EXPECT_EQ(h->nodes[1].frame, bone1);
+    EXPECT_EQ(kit::FindHierarchy(top), h);
+
+    h->SetAnimation(a);
+    h->SetTime(1.0f);
+    h->UpdateMatrices();
+    // Node matrices hang under the carrying frame's parent, and the frames
+    // agree with them.
+    ExpectNear(h->matrices[1].pos, V3d(100, 0, -3));
+    ExpectNear(bone1->GetLTM().pos, h->matrices[1].pos);
+
+    AnimHierarchy* like = AnimHierarchy::CreateLike(*h);
+    EXPECT_EQ(like->NumNodes(), 2);
+    EXPECT_EQ(like->nodes[1].id, 11);
+    EXPECT_EQ(like->nodes[1].frame, nullptr);
+    AnimHierarchy::Destroy(like);
+    kit::Frame::DestroyHierarchy(top);  // destroys h with bone0
+    Animation::Destroy(a);
+}
+
+TEST(AnimHierarchy, BlendHalfwayLiesBetween) {
+    Animation* a = MakeAnimation();
+    AnimHierarchy* from = MakeHierarchy();
+    AnimHierarchy* to = MakeHierarchy();
+    AnimHierarchy* out = MakeHierarchy();
+    AnimHierarchy* mid = MakeHierarchy();
+    from->SetAnimation(a);
+    to->SetAnimation(a);
+    to->SetTime(1.0f);
+    mid->SetAnimation(a);
+    mid->SetTime(0.5f);
+    mid->UpdateMatrices();
+    ASSERT_TRUE(kit::BlendHierarchies(*out, *from, *to, 0.5f));
+    for (int i = 0; i < 2; ++i) {
+        ExpectNear(out->matrices[i].pos, mid->matrices[i].pos);
+        ExpectNear(out->matrices[i].right, mid->matrices[i].right);
+        ExpectNear(out->matrices[i].at, mid->matrices[i].at);
+    }
+    AnimHierarchy* three = AnimHierarchy::Create(3, nullptr, nullptr, 0, 36);
+    EXPECT_FALSE(kit::BlendHierarchies(*three, *from, *to, 0.5f));
+    for (AnimHierarchy* h : {from, to, out, mid, three}) AnimHierarchy::Destroy(h);
+    Animation::Destroy(a);
+}
+
+TEST(InterpolationScheme, RegistrationRefusals) {
+    kit::GetError();
+    EXPECT_NE(kit::FindInterpolationScheme(1), nullptr);
+    EXPECT_EQ(kit::FindInterpolationScheme(1)->keyframe_size, 36);
+    kit::InterpolationScheme s = kit::StandardScheme();
+    EXPECT_FALSE(kit::RegisterInterpolationScheme(s));
+    kit::Error e = kit::GetError();
+    EXPECT_EQ(e.owner, 0x11e);
+    EXPECT_EQ(e.code, 0);
+    int32_t id = 100;
+    while (kit::FindInterpolationScheme(id)) ++id;
+    for (;; ++id) {
+        s.type_id = id;
+        if (!kit::RegisterInterpolationScheme(s)) break;
+    }
+    e = kit::GetError();
+    EXPECT_EQ(e.code, 1);
+    EXPECT_EQ(kit::FindInterpolationScheme(id), nullptr);
+    EXPECT_NE(kit::FindInterpolationScheme(id - 1), nullptr);
+    EXPECT_EQ(Animation::Create(id, 1, 0, 1.0f), nullptr);
+}
+
+TEST(Animation, BrokenLinksNeverLeaveTheBlock) {
+    Animation* a = Animation::Create(1, 3, 0, 1.0f);
+    Keyframe outside;
+    a->keyframes[1].prev = &a->keyframes[2];  // a loop of two
+    a->keyframes[2].prev = &a->keyframes[1];
+    a->keyframes[0].prev = &outside;  // treated as no previous keyframe
+    EXPECT_EQ(a->NumNodes(), 1);
+    Keyframe k;
+    EXPECT_TRUE(a->Sample(0, 0.5f, k));
+    Animation::Destroy(a);
+}
+
+TEST(PendingError, FirstSinceLastQuery) {
+    kit::GetError();
+    kit::SetError(0x11e, 2);
+    kit::SetError(0, kit::kErrorRead);
+    kit::Error e = kit::GetError();
+    EXPECT_EQ(e.owner, 0x11e);
+    EXPECT_EQ(e.code, 2);
+    EXPECT_EQ(kit::GetError().code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+namespace {
+
+struct GameRun {
+    int status = -1;
+    std::vector<std::string> trace;  // the lines after "trace: "
+    std::string output;               // everything else it printed
+};
+
+// Runs the installed game with the given switches and keeps its trace.
+GameRun RunGame(const std::string& switches) {
+    const char* dir = std::getenv("QOVA_GAME_DIR");
+    std::string command = switches + " QOVA_INSTALL_PATH=" + dir + " " + dir + "/qova 2>&1";
+    GameRun run;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return run;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out)) {
+        std::string text(line);
+        if (text.rfind("trace: ", 0) == 0) run.trace.push_back(text.substr(7, text.find('\n') - 7));
+        else run.output += text;
+    }
+    int status = pclose(out);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// RGBA pixels of a PNG file; empty when it cannot be read.
+std::vector<uint8_t> ReadPng(const std::string& file, int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> pixels;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return pixels;
+    image.format = PNG_FORMAT_RGBA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+    *width = int(image.width);
+    *height = int(image.height);
+    return pixels;
+}
+
+// Every start-up and shutdown step, in order, with the ticks between.
+std::vector<std::string> ExpectedTrace(int ticks) {
+    std::vector<std::string> want;
+    for (int i = 1; i <= 28; ++i) want.push_back("start " + std::to_string(i));
+    for (int t = 1; t <= ticks; ++t) {
+        want.push_back("tick " + std::to_string(t));
+        want.push_back("QV_Net::Update");
+        want.push_back("Render");
+    }
+    for (int i = 1; i <= 16; ++i) want.push_back("shutdown " + std::to_string(i));
+    return want;
+}
+
+TEST(Game, TracesStartUpThirtyTicksAndShutdownAndExitsZero) {
+    GameRun run = RunGame("QOVA_TRACE=1 QOVA_QUIT_AFTER_TICKS=30");
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> want = ExpectedTrace(30);
+    ASSERT_EQ(run.trace.size(), want.size()) << run.output;
+    for (size_t i = 0; i < want.size(); ++i) {
+        // Steps are named after their number; ticks and frames exactly.
+        bool step = want[i].rfind("start", 0) == 0 || want[i].rfind("shutdown", 0) == 0;
+        if (step) EXPECT_EQ(run.trace[i].rfind(want[i] + " ", 0), 0u) << i << ": " << run.trace[i];
+        else EXPECT_EQ(run.trace[i], want[i]) << i;
+    }
+}
+
+TEST(Game, ScreenShotShowsTheFogColourWhereNothingIsDrawn) {
+    std::string file = ::testing::TempDir() + "qova_shot.png";
+    std::remove(file.c_str());
+    GameRun run = RunGame("QOVA_QUIT_AFTER_TICKS=3 QOVA_SCREENSHOT=2:" + file);
+    EXPECT_EQ(run.status, 0) << run.output;
+    int width = 0, height = 0;
+    std::vector<uint8_t> shot = ReadPng(file, &width, &height);
+    ASSERT_EQ(width, 1024);
+    ASSERT_EQ(height, 768);
+    ASSERT_EQ(shot.size(), size_t(1024 * 768 * 4));
+    for (int y : {0, 383, 767})
+        for (int x : {0, 511, 1023}) {
+            const uint8_t* p = &shot[(size_t(y) * 1024 + x) * 4];
+            EXPECT_NEAR(p[0], 198, 2) << x << "," << y;
+            EXPECT_NEAR(p[1], 166, 2);
+            EXPECT_NEAR(p[2], 208, 2);
+        }
+}
+
+}  // namespace

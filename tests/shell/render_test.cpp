@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "environment/environment.h"
+#include "environment/recording_renderable.h"
+#include "gfx/recording_device.h"
+#include "platform/gfx/kit_scene.h"
+#include "shell/app.h"
+#include "shell/game_tick.h"
+#include "shell/services.h"
+
+namespace {
+
+std::vector<std::string> g_drawn;
+
+kit::Atomic* RecordWorldAtomic(kit::Atomic* atomic) {
+    g_drawn.push_back("world");
+    return atomic;
+}
+
+TEST(Render, NegativePrioritiesBeforeTheWorldTheRestAfterOnAFogColouredClear) {
+    gfx::RecordingDevice device;
+    gfx_test::KitScene scene;
+    scene.clump->atomics.front()->SetRenderCallback(RecordWorldAtomic);
+    shell_services::UseFrameForTest(&device, scene.camera, scene.world);
+    ASSERT_TRUE(InitEnvironmentSystem(true, scene.camera, scene.world));
+
+    RecordingRenderable after(0, "priority 0", g_drawn), before(-1, "priority -1", g_drawn);
+    g_drawn.clear();
+    device.ClearLog();
+    Render(scene.camera);
+    EXPECT_EQ(g_drawn, (std::vector<std::string>{"priority -1", "world", "priority 0"}));
+    std::string clear;
+    for (const std::string& call : device.Calls())
+        if (clear.empty() && call.rfind("Clear ", 0) == 0) clear = call;
+    // Target and depth, the fog colour 198, 166, 208 opaque, far depth.
+    EXPECT_EQ(clear, "Clear 3 ffc6a6d0 1");
+
+    ShutdownEnvironmentSystem();
+    shell_services::UseFrameForTest(nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Render, DeactivationDrawsOneEmptyFrameAndActivationRestoresTheEye) {
+    gfx::RecordingDevice device;
+    gfx_test::KitScene scene;
+    shell_services::UseFrameForTest(&device, scene.camera, scene.world);
+    scene.camera->frame->Translate({5, 6, 7}, kit::CombineOp::Replace);
+    ShellState = ShellStateRecord{};
+    ShellState.skipNextActivateApp = false;
+    AppSettings = AppSettingsRecord{};
+
+    device.ClearLog();
+    MainWindowProc({ShellMessageKind::ActivateApp, 0, 0});
+    int clears = 0;
+    for (const std::string& call : device.Calls()) clears += call.rfind("Clear ", 0) == 0;
+    EXPECT_EQ(clears, 1) << "one frame while going to the background";
+    EXPECT_EQ(scene.camera->far_clip, 1200.0f);
+    EXPECT_EQ(scene.camera->near_clip, 0.5f);
+    EXPECT_EQ(scene.camera->frame->modelling.pos, kit::V3d(0, 0, 0));
+
+    MainWindowProc({ShellMessageKind::ActivateApp, 1, 0});
+    EXPECT_EQ(scene.camera->frame->modelling.pos, kit::V3d(5, 6, 7));
+    shell_services::UseFrameForTest(nullptr, nullptr, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// qova-model: dump, check and write model (.dff) and animation (.anm) files.
+//
+//   qova-model dump FILE                   chunk tree and contents
+//   qova-model check FILE                  loads through the game's reader
+//   qova-model model RECIPE OUT [--legacy] writes a model from a recipe
+//   qova-model animation RECIPE OUT        writes an animation from a recipe
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+#include "modelfiles/model_recipe.h"
+#include "modelfiles/modelfiles.h"
+#include "tool.h"
+
+namespace {
+
+int Fail(const std::string& path, const std::string& text) {
+    std::printf("qova-model: %s: %s\n", path.c_str(), text.c_str());
+    return 1;
+}
+
+int FailRead(const std::string& path) {
+    std::string text = modelfiles::PendingModelErrorText();
+    return Fail(path, text.empty() ? "cannot be read" : text);
+}
+
+bool ReadText(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+int Check(const std::string& path) {
+    modelfiles::RegisterAtomicNamePlugin();
+    uint32_t root = RootType(path);
+    if (root == modelfiles::kChunkAnimation) {
+        kit::Animation* a = modelfiles::LoadAnimationFile(path);
+        if (!a) return FailRead(path);
+        std::printf("%s: animation of %d keyframes, %d nodes, %g s\n", path.c_str(), a->NumKeyframes(), a->NumNodes(),
+                    a->duration);
+        kit::Animation::Destroy(a);
+        return 0;
+    }
+    if (root != modelfiles::kChunkClump) return Fail(path, "holds no clump or animation chunk");
+    modelfiles::ChunkStream* s = modelfiles::OpenChunkStream(modelfiles::kStreamFileName, modelfiles::kStreamRead, path.c_str());
+    if (!s) return FailRead(path);
+    kit::Clump* clump = nullptr;
+    uint32_t size = 0;
+    if (modelfiles::SeekChunkOfType(s, modelfiles::kChunkClump, &size, nullptr)) {
+        modelfiles::StreamLimit fence(s, size);
+        if (fence.ok()) clump = modelfiles::LoadClumpFromStream(s);
+    }
+    modelfiles::CloseChunkStream(s);
+    if (!clump) return FailRead(path);
+    std::printf("%s: clump of %d frames, %d atomics\n", path.c_str(), clump->frame ? clump->frame->Count() : 0,
+                clump->CountAtomics());
+    kit::Clump::Destroy(clump);
+    return 0;
+}
+
+int WriteModel(const std::string& recipePath, const std::string& out, bool legacy) {
+    std::string text, error;
+    if (!ReadText(recipePath, text)) return Fail(recipePath, "cannot be read");
+    modelfiles::ClumpRecord clump;
+    if (!modelfiles::ParseModelRecipe(text, clump, error)) return Fail(recipePath, error);
+    if (!modelfiles::WriteClumpFile(out, clump, legacy)) return Fail(out, modelfiles::PendingModelErrorText());
+    return 0;
+}
+
+int WriteAnimation(const std::string& recipePath, const std::string& out) {
+    std::string text, error;
+    if (!ReadText(recipePath, text)) return Fail(recipePath, "cannot be read");
+    modelfiles::AnimationRecord animation;
+    if (!modelfiles::ParseAnimationRecipe(text, animation, error)) return Fail(recipePath, error);
+    if (!modelfiles::WriteAnimationRecordFile(out, animation)) return Fail(out, modelfiles::PendingModelErrorText());
+    return 0;
+}
+
+int Usage() {
+    std::printf(
+        "usage: qova-model dump FILE | check FILE | model RECIPE OUT.dff [--legacy] | animation RECIPE OUT.anm\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    std::string command = argv[1];
+    // The readers resolve relative names from the installation folder; the
+    // tool's names are relative to where it runs.
+    std::vector<std::string> args;
+    for (int i = 2; i < argc; ++i)
+        args.push_back(argv[i][0] == '-' ? argv[i] : std::filesystem::absolute(argv[i]).string());
+    if (command == "dump" && args.size() == 1) return DumpFile(args[0]);
+    if (command == "check" && args.size() == 1) return Check(args[0]);
+    if (command == "model" && (args.size() == 2 || (args.size() == 3 && args[2] == "--legacy")))
+        return WriteModel(args[0], args[1], args.size() == 3);
+    if (command == "animation" && args.size() == 2) return WriteAnimation(args[0], args[1]);
+    return Usage();
+}

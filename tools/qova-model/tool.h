@@ -1,0 +1,10 @@
+#pragma once
+// Commands of qova-model.
+#include <cstdint>
+#include <string>
+
+// Prints the chunk tree of a model or animation file and what it holds.
+int DumpFile(const std::string& path);
+
+// The type of the file's first clump or animation chunk, 0 when it has none.
+uint32_t RootType(const std::string& path);

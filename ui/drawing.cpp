@@ -1,0 +1,63 @@
+// The toolkit's calls into screen bitmaps and text fonts.
+#include "ui/drawing.h"
+
+#include "core/bitmap.h"
+#include "core/font.h"
+#include "environment/env_device.h"
+#include "gfx/device.h"
+
+namespace QV_UI {
+
+QV_Util::Bitmap* LoadBitmap(const QV_Util::String& fileName, int32_t flags) {
+    return new QV_Util::Bitmap(fileName, flags, QV_Util::String());
+}
+
+void PlaceBitmap(QV_Util::Bitmap& bitmap, const Rect& rect) {
+    bitmap.destRect = QV_Util::PixelRect{rect.left, rect.top, rect.right, rect.bottom};
+    bitmap.dirty = true;
+}
+
+void SetBitmapAlpha(QV_Util::Bitmap& bitmap, float alpha) { bitmap.alpha = alpha; }
+
+void BitmapImageSize(const QV_Util::Bitmap& bitmap, int32_t& width, int32_t& height) {
+    width = bitmap.loaded ? bitmap.sourceRect.right - bitmap.sourceRect.left : 0;
+    height = bitmap.loaded ? bitmap.sourceRect.bottom - bitmap.sourceRect.top : 0;
+}
+
+bool DrawBitmap(QV_Util::Bitmap& bitmap) { return bitmap.Draw(0); }
+
+int32_t FontHeight(const QV_Util::Font2& font) { return font.GetSize(); }
+
+int32_t TextWidth(QV_Util::Font2& font, const QV_Util::String& text) {
+    int32_t width = 0, height = 0;
+    font.MeasureText(text, width, height);
+    return width;
+}
+
+void SplitTextLine(QV_Util::Font2& font, const QV_Util::String& text, float scale, int32_t width,
+                   QV_Util::String& line, QV_Util::String& rest) {
+    font.SplitLine(text, scale, width, line, rest);
+}
+
+void SetFontColor(QV_Util::Font2& font, int red, int green, int blue, int alpha) {
+    font.color = (uint32_t(alpha & 255) << 24) | (uint32_t(red & 255) << 16) |
+                 (uint32_t(green & 255) << 8) | uint32_t(blue & 255);
+}
+
+void DrawFontText(QV_Util::Font2& font, const QV_Util::String& text, float x, float y, float scale,
+                  int32_t flags) {
+    font.DrawText(text, x, y, scale, scale, flags);
+}
+
+void Begin2DDrawing() {
+    gfx::Device* device = EnvironmentDevice();
+    if (!device) return;
+    device->SetRenderState(gfx::RenderState::ZEnable, 0);
+    device->SetRenderState(gfx::RenderState::ZWriteEnable, 0);
+    device->SetRenderState(gfx::RenderState::ShadeMode, gfx::ShadeGouraud);
+    device->SetStageState(0, gfx::StageState::MinFilter, gfx::FilterLinear);
+    device->SetStageState(0, gfx::StageState::MagFilter, gfx::FilterLinear);
+    device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+}
+
+}  // namespace QV_UI

@@ -1,0 +1,42 @@
+#pragma once
+// The interface toolkit's few touches of the 2D drawing objects (screen
+// bitmaps and text fonts), gathered in one place so the windows and gadgets
+// read as rules about state, not about pixels.
+#include <cstdint>
+
+#include "core/string.h"
+
+namespace QV_Util { class Bitmap; class Font2; }
+
+namespace QV_UI {
+
+// A screen rectangle; both bounds count as inside for hit tests.
+struct Rect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// A new bitmap of that picture (count 0), looked up in the texture folders.
+QV_Util::Bitmap* LoadBitmap(const QV_Util::String& fileName, int32_t flags);
+// Sets the destination rectangle and marks the geometry dirty.
+void PlaceBitmap(QV_Util::Bitmap& bitmap, const Rect& rect);
+void SetBitmapAlpha(QV_Util::Bitmap& bitmap, float alpha);
+// The picture's size in pixels; 0 x 0 when it was not found.
+void BitmapImageSize(const QV_Util::Bitmap& bitmap, int32_t& width, int32_t& height);
+bool DrawBitmap(QV_Util::Bitmap& bitmap);
+
+// The font's height in pixels (its size).
+int32_t FontHeight(const QV_Util::Font2& font);
+// Unscaled width of a text in pixels.
+int32_t TextWidth(QV_Util::Font2& font, const QV_Util::String& text);
+void SplitTextLine(QV_Util::Font2& font, const QV_Util::String& text, float scale, int32_t width,
+                   QV_Util::String& line, QV_Util::String& rest);
+void SetFontColor(QV_Util::Font2& font, int red, int green, int blue, int alpha);
+void DrawFontText(QV_Util::Font2& font, const QV_Util::String& text, float x, float y,
+                  float scale, int32_t flags);
+
+// The 2D render states every window draws in: no depth test or write,
+// Gouraud shading, linear filtering, vertex alpha.
+void Begin2DDrawing();
+
+}  // namespace QV_UI

@@ -1,0 +1,163 @@
+// The window stack: push and removal, the render, update and input passes.
+#include "ui/interface_controller.h"
+
+#include "ui/game_window.h"
+
+InterfaceControllerClass* TheInterfaceController = nullptr;
+
+namespace {
+
+// Keeps a flag set for a scope and puts back what it held before.
+class ModeScope {
+public:
+    explicit ModeScope(uint8_t& flag) : flag_(flag), saved_(flag) { flag_ = 1; }
+    ~ModeScope() { flag_ = saved_; }
+    ModeScope(const ModeScope&) = delete;
+    ModeScope& operator=(const ModeScope&) = delete;
+
+private:
+    uint8_t& flag_;
+    uint8_t saved_;
+};
+
+}  // namespace
+
+// Every running pass, innermost first: the node each will visit next and
+// the way it walks. A removal moves any of them off the node it frees.
+struct InterfaceControllerClass::PassCursor {
+    Node* next;
+    bool upward;
+    PassCursor* outer;
+};
+
+InterfaceControllerClass::InterfaceControllerClass()
+    : Renderable(10000, "InterfaceController"), Updateable(0, "InterfaceController") {
+    TheInterfaceController = this;
+}
+
+InterfaceControllerClass::~InterfaceControllerClass() {
+    while (top_) PopWindow();
+    if (TheInterfaceController == this) TheInterfaceController = nullptr;
+}
+
+void InterfaceControllerClass::PushWindow(GameWindowClass* window, int32_t tag) {
+    if (!window) return;
+    Node* node = new Node{window, nullptr, nullptr};
+    bool onTop = (window->GetFlags() & QV_UI::WindowOnTop) != 0;
+    if (!top_ || onTop || !(top_->window->GetFlags() & QV_UI::WindowOnTop)) {
+        node->below = top_;
+        if (top_) top_->above = node;
+        top_ = node;
+    } else {
+        Node* at = top_;
+        while (at->below && (at->below->window->GetFlags() & QV_UI::WindowOnTop)) at = at->below;
+        node->above = at;
+        node->below = at->below;
+        if (at->below) at->below->above = node;
+        at->below = node;
+    }
+    window->SetTag(tag);
+    if (!window->IsOpen()) window->Open();
+    window->Reset();
+    window->OnPush();
+}
+
+void InterfaceControllerClass::PopWindow() {
+    if (top_) RemoveNode(top_);
+}
+
+bool InterfaceControllerClass::RemoveWindow(GameWindowClass* window) {
+    for (Node* node = top_; node; node = node->below) {
+        if (node->window == window) {
+            RemoveNode(node);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The node leaves the stack before the window hears of it, so whatever the
+// window does in OnPop or Close (remove itself again, push, remove others)
+// meets a consistent stack.
+void InterfaceControllerClass::RemoveNode(Node* node) {
+    for (PassCursor* pass = passes_; pass; pass = pass->outer)
+        if (pass->next == node) pass->next = pass->upward ? node->above : node->below;
+    if (node->above) node->above->below = node->below;
+    else top_ = node->below;
+    if (node->below) node->below->above = node->above;
+    GameWindowClass* window = node->window;
+    delete node;
+    window->OnPop();
+    if (!window->KeepsGadgets()) window->Close();
+    window->SetTag(0);
+}
+
+void InterfaceControllerClass::CloseAllWindows() {
+    while (top_) PopWindow();
+}
+
+void InterfaceControllerClass::ShowFirstScreen(GameWindowClass* firstScreen) {
+    ModeScope mode(directRemoval_);
+    GameWindowClass::LoadFadeBitmap();
+    PushWindow(firstScreen, 0);
+}
+
+void InterfaceControllerClass::Shutdown() {
+    ModeScope mode(directRemoval_);
+    CloseAllWindows();
+    GameWindowClass::ReleaseFadeBitmap();
+}
+
+template <class Fn>
+void InterfaceControllerClass::Walk(Node* from, bool upward, Fn fn) {
+    PassCursor pass{nullptr, upward, passes_};
+    passes_ = &pass;
+    for (Node* node = from; node; node = pass.next) {
+        pass.next = upward ? node->above : node->below;
+        if (!fn(node->window)) break;
+    }
+    passes_ = pass.outer;
+}
+
+bool InterfaceControllerClass::HandleInput(float seconds) {
+    bool taken = false;
+    Walk(top_, false, [&](GameWindowClass* window) {
+        bool through = !(window->GetFlags() & (QV_UI::WindowModal | QV_UI::WindowStopsInput));
+        if (window->HandleInput(seconds)) {
+            taken = true;
+            return false;
+        }
+        return through;
+    });
+    return taken;
+}
+
+void InterfaceControllerClass::Render() {
+    Node* bottom = top_;
+    while (bottom && bottom->below) bottom = bottom->below;
+    Walk(bottom, true, [](GameWindowClass* window) {
+        window->Render();
+        return true;
+    });
+}
+
+void InterfaceControllerClass::Update(float seconds) {
+    ModeScope mode(directRemoval_);
+    Walk(top_, false, [&](GameWindowClass* window) {
+        uint32_t flags = window->GetFlags();
+        window->Update(seconds);
+        return !(flags & QV_UI::WindowModal);
+    });
+}
+
+int32_t InterfaceControllerClass::GetWindowCount() const {
+    int32_t count = 0;
+    for (Node* node = top_; node; node = node->below) ++count;
+    return count;
+}
+
+GameWindowClass* InterfaceControllerClass::GetWindow(int32_t fromTop) const {
+    Node* node = top_;
+    for (int32_t i = 0; node && i < fromTop; ++i) node = node->below;
+    return fromTop >= 0 && node ? node->window : nullptr;
+}
