@@ -4,6 +4,7 @@
 
 #include "battle/data_bases.h"
 #include "battlefield/data_base.h"
+#include "battlefield/mini_data.h"
 #include "data_base_fixture.h"
 
 namespace {
@@ -330,4 +331,27 @@ TEST(GroupTypeIndices, UnknownHundredsKeepArmyAndTypeButSetTheRole) {
     EXPECT_EQ(g[181], 4);
     EXPECT_EQ(g[182], 9);
     EXPECT_EQ(g[183], 3);
+}
+
+TEST(LoadDataBases, UsFilesFirstThenLinksAndTuning) {
+    InstallFolder folder;
+    std::string rifle = "\t0\t0\t0\t0\t0\t0\t0\t300";
+    folder.Write("US_UNITS.TXT", TypeHeader() + "US soldier\t1001\t12" + rifle + "\n");
+    folder.Write("GE_UNITS.TXT", TypeHeader() + "GE soldier\t12001\t12\n" + "GE only\t12001\t13\n");
+    folder.Write("US_WEAPONS.TXT", TypeHeader() + "Pad\t1\t299\n");
+    folder.Write("GE_WEAPONS.TXT", TypeHeader() + "Gewehr\t1\t300\n");
+    for (const char* f : {"US_VEHICLE.TXT", "GE_VEHICLE.TXT", "US_GROUPS.TXT", "GE_GROUPS.TXT", "3d_elements.txt"})
+        folder.Write(f, TypeHeader());
+    folder.Write("MINI_DATA.TXT", "[WEATHER]\nNIGHT = 7\n");
+    free_data_base_tables();
+    load_data_bases();
+    EXPECT_TRUE(folder.Boxes().empty());
+    ASSERT_EQ(Unit_data_base->count, 2);
+    EXPECT_STREQ(Unit_data_base->rows[0].text(0), "US soldier");
+    EXPECT_EQ(Unit_data_base->rows[0][17], 1);  // the GE weapon, linked by index
+    EXPECT_EQ(Unit_data_base->rows[0][44], 12);
+    EXPECT_EQ(WeatherSightCosts[4], 7);
+    EXPECT_EQ(AnimRowTable[1000], 501);
+    free_data_base_tables();
+    reset_tuning_defaults();
 }
