@@ -1,6 +1,7 @@
 // The demo installation's data bases load whole through the real loaders,
 // and qova-db dumps them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,4 +127,15 @@ TEST(QovaDb, DumpsTheDemoInstallation) {
     while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
     EXPECT_NE(::pclose(out), 0);
     EXPECT_EQ(text, "qova-db: cannot enter /no/such/folder\n");
+
+    // An installation without data bases: one line, the first box.
+    const std::filesystem::path empty = std::filesystem::temp_directory_path() / ("qova_db_empty_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(empty);
+    out = ::popen((tool + " dump " + empty.string() + " 2>&1").c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    text.clear();
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+    EXPECT_NE(::pclose(out), 0);
+    EXPECT_EQ(text, "qova-db: Unable to open data\\base\\3d_elements.txt\n");
+    std::filesystem::remove_all(empty);
 }

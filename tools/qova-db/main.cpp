@@ -2,6 +2,7 @@
 // way the game does at start-up and prints the merged, linked tables, one
 // row per record, positions by number ("17=3"; texts as "0-6=\"Rifleman\"",
 // reals with a decimal point). Any error box the load shows fails the run.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -112,7 +113,17 @@ int main(int argc, char** argv) {
     win::SetMessageBoxesOnScreen(false);
     win::MessageBoxCapture boxes;
     win::DebugOutputCapture notes;
+    // Every box is also logged to standard error; the tool reports only the
+    // first, in one line, so the log is silenced while loading.
+    std::fflush(stderr);
+    const int savedStderr = ::dup(2);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    if (devNull >= 0) ::dup2(devNull, 2);
     load_data_bases();
+    std::fflush(stderr);
+    if (savedStderr >= 0) ::dup2(savedStderr, 2);
+    if (devNull >= 0) ::close(devNull);
+    if (savedStderr >= 0) ::close(savedStderr);
     if (!boxes.Boxes().empty()) return Fail(boxes.Boxes().front().text, 1);
     // A missing tuning file shows no box; the parser only notes it.
     const std::string& text = notes.Text();
