@@ -47,7 +47,9 @@ TEST(WindowMessages, TranslatesTheEventsTheShellHandlesAndDropsTheRest) {
     for (K kind : want) {
         ASSERT_TRUE(win::PeekWindowMessage(&m));
         EXPECT_EQ(m.kind, kind);
-        if (kind == K::MouseWheel) EXPECT_EQ(m.wheelDelta, -240);
+        if (kind == K::MouseWheel) {
+            EXPECT_EQ(m.wheelDelta, -240);
+        }
     }
     EXPECT_FALSE(win::PeekWindowMessage(&m));
     SDL_Quit();
