@@ -39,6 +39,20 @@ size_t SkipSpaceAndSign(const std::string& s, bool& negative) {
     return i;
 }
 
+// For a number out of a float's range (from_chars leaves the value alone):
+// true when it is too small, where "%f" gives 0, rather than too large,
+// where it gives infinity.
+bool Underflows(std::string_view number) {
+    double wide = 0.0;
+    auto res = std::from_chars(number.data(), number.data() + number.size(), wide);
+    if (res.ec == std::errc()) return std::fabs(wide) < 1.0;
+    // Out of a double's range too: a negative exponent, or no exponent and
+    // nothing but zeros before the point, means too small.
+    size_t e = number.find_first_of("eE");
+    if (e != std::string_view::npos) return e + 1 < number.size() && number[e + 1] == '-';
+    return number.substr(0, number.find('.')).find_first_not_of('0') == std::string_view::npos;
+}
+
 }  // namespace
 
 String::String(const char* narrow) {
@@ -150,18 +164,17 @@ float String::ToFloat() const {
     bool negative = false;
     size_t i = SkipSpaceAndSign(s, negative);
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) return 0.0f;  // a second sign
-    double value = 0.0;
-    auto res = std::from_chars(s.data() + i, s.data() + s.size(), value);
+    // Straight to float, as "%f" stores it: going through a double first
+    // rounds twice and can land on the other neighbour.
+    const char* begin = s.data() + i;
+    float value = 0.0f;
+    auto res = std::from_chars(begin, s.data() + s.size(), value);
     if (res.ec == std::errc::invalid_argument) return 0.0f;
-    if (res.ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone; "%f" gives infinity or zero.
-        const char* e = std::find_if(static_cast<const char*>(s.data() + i), res.ptr, [](char c) { return c == 'e' || c == 'E'; });
-        value = (e != res.ptr && e[1] == '-') ? 0.0 : std::numeric_limits<double>::infinity();
-    }
-    if (std::fabs(value) > std::numeric_limits<float>::max() && !std::isinf(value))
-        value = std::numeric_limits<double>::infinity();
-    float f = static_cast<float>(value);
-    return negative ? -f : f;
+    if (res.ec == std::errc::result_out_of_range)
+        value = Underflows(std::string_view(begin, static_cast<size_t>(res.ptr - begin)))
+                    ? 0.0f
+                    : std::numeric_limits<float>::infinity();
+    return negative ? -value : value;
 }
 
 String String::ToUpper() const {

@@ -172,6 +172,23 @@ TEST(String, ToIntAndToFloatReadLikeScanf) {
     EXPECT_EQ(String("none").ToFloat(), 0.0f);
     EXPECT_EQ(String("").ToFloat(), 0.0f);
     EXPECT_TRUE(std::isinf(String("1e999").ToFloat()));
+    EXPECT_TRUE(std::isinf(String("-3.4028236e38").ToFloat()));
+    EXPECT_LT(String("-3.4028236e38").ToFloat(), 0.0f);
+
+    // Exact float results: read straight to float, never rounded twice, and
+    // too small a number is zero whether or not it has an exponent.
+    struct FloatCase {
+        const char* text;
+        float value;
+    };
+    const FloatCase floats[] = {
+        {"1.0000000596046448", 1.00000012f},  // just above the midpoint of 1 and its successor
+        {"1e-40", 1e-40f},
+        {"1e-46", 0.0f},
+        {"0.00000000000000000000000000000000000000000000000001", 0.0f},
+        {"3.4028235e38", 3.4028235e38f},
+    };
+    for (const FloatCase& c : floats) EXPECT_EQ(String(c.text).ToFloat(), c.value) << c.text;
 }
 
 TEST(String, ToUpperUsesTheCodePageLetters) {
