@@ -77,7 +77,10 @@ void TextEdit::PlaceCaretOnScreen() {
     if (firstVisible_ < 0) firstVisible_ = 0;
 
     if (!font_ || !CaretLineVisible()) return;
-    caretY_ = rect_.top + static_cast<int32_t>(static_cast<float>(caretLine_ - firstVisible_) * LineStep());
+    // Multiplied in this order (lines, height, scale, spacing): at some
+    // scales another order truncates to the pixel above.
+    caretY_ = rect_.top + static_cast<int32_t>(static_cast<float>(caretLine_ - firstVisible_) *
+                                               static_cast<float>(FontHeight(*font_)) * textScale_ * 1.75f);
     const QV_Util::String* line = caretLine_ < lineCount ? &lines_[static_cast<size_t>(caretLine_)] : nullptr;
     int32_t column = caretColumn_;
     if (alignment_ == 0) {

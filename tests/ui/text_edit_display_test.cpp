@@ -99,6 +99,24 @@ TEST_F(TextFieldDrawn, CaretAtTheEndOfAWrappedLineStaysOnThatLine) {
     EXPECT_EQ(field_->GetCaretY(), 100 + 35);
 }
 
+// The caret's height is lines x font height x scale x 1.75, truncated once;
+// at scale 0.32 a product taken in another order falls a pixel short.
+TEST_F(TextFieldDrawn, CaretHeightIsTheScaledLineStepTruncatedOnce) {
+    String text = kText;
+    for (int i = 0; i < 7; ++i) text += String(" ") + kText;
+    field_->SetTextScale(0.32f);
+    field_->SetText(text, true);
+    ASSERT_GT(field_->GetLineCount(), 6);
+    int32_t lineFive = 0;  // each line consumed the space after it
+    for (int i = 0; i < 5; ++i) lineFive += field_->GetLine(i).Length() + 1;
+    field_->SetText(text.Substring(0, lineFive + 1), true);
+    field_->SetText(text, false);
+    field_->GainFocus();
+    ASSERT_EQ(field_->GetFirstVisibleLine(), 0);
+    EXPECT_EQ(field_->GetCaretLine(), 5);
+    EXPECT_EQ(field_->GetCaretY(), 100 + 56);
+}
+
 TEST_F(TextFieldDrawn, MovingTheCaretBelowTheLastVisibleLineScrollsJustEnough) {
     field_->SetRectLTRB(100, 100, 300, 159);  // (60 - 20) / 35 + 1 = 2 lines
     field_->SetText(kText, true);
