@@ -16,6 +16,8 @@ ShellStateRecord ShellState;
 int BattleClock = 0;
 int32_t FrameAccumulator = 0;
 uint32_t AppRandomSeed = 0;
+EnvironmentSettings* EnvSettings = nullptr;
+void* EnvTextureManager = nullptr;
 char ErrorMessageText[1024];
 char WarningMessageText[1024];
 
@@ -105,6 +107,7 @@ bool StartSingletons() {
     Step(17, "InitEnvironmentSystem");
     if (!InitEnvironmentSystem(true, shell_services::KitCamera(), shell_services::KitWorld()))
         return false;
+    CopyEnvironmentObjects();
     Step(18, "ApplyTextureSearchPaths");
     ApplyTextureSearchPaths();
     Step(19, "InterfaceControllerClass");
@@ -174,6 +177,13 @@ int QovaMain(const std::vector<std::string>& args) {
     int result = RunMainLoop();
     AppShutdown();
     return result;
+}
+
+void CopyEnvironmentObjects() {
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    EnvSettings = objects.settings;
+    EnvTextureManager = objects.textureManager;
 }
 
 void ShowErrorMessage(const char* text) {

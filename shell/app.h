@@ -44,6 +44,14 @@ extern int32_t FrameAccumulator;
 // The seed both random generators get at start-up.
 extern uint32_t AppRandomSeed;
 
+// The environment library's objects the shell keeps: the settings (the
+// frame's fog) and the texture manager. Copied after the library starts
+// and after each world load; copying after its shutdown forgets them.
+class EnvironmentSettings;
+extern EnvironmentSettings* EnvSettings;
+extern void* EnvTextureManager;
+void CopyEnvironmentObjects();
+
 enum class ShellMessageKind {
     Quit,           // param1: the loop's result
     Destroy,

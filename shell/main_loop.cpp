@@ -81,7 +81,9 @@ int RunMainLoop() {
             continue;
         }
         UpdateFrameTime();
-        if (ShellState.passDelta != 0) FrameAccumulator += shell_services::TakeElapsedTime();
+        // An inactive window runs nothing, not even a tick already owed.
+        if (ShellState.passDelta == 0) continue;
+        FrameAccumulator += shell_services::TakeElapsedTime();
         if (FrameAccumulator >= shell_services::MillisecondsPerTurn()) RunDueStep();
     }
     return result;

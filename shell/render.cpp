@@ -16,12 +16,6 @@ namespace {
 int g_previous_battle_seconds = 0;
 std::string g_screenshot_file;
 
-EnvironmentSettings* Settings() {
-    EnvironmentObjects objects;
-    GetEnvironmentObjects(&objects);
-    return objects.settings;
-}
-
 void DrawFrameRateLine() {
     if (!FrameRateDisplay) return;
     char line[160];
@@ -47,7 +41,7 @@ void DrawFrameRateLine() {
 void RequestFrameScreenshot(const std::string& file) { g_screenshot_file = file; }
 
 kit::Camera* Render(kit::Camera* camera) {
-    EnvironmentSettings* settings = Settings();
+    EnvironmentSettings* settings = EnvSettings;
     int red = settings ? settings->fogRed : 0;
     int green = settings ? settings->fogGreen : 0;
     int blue = settings ? settings->fogBlue : 0;

@@ -1,8 +1,7 @@
 // The shell's seam to the layers it starts: the Windows layer, the window
 // and its device, the kit's camera and world, the input objects, the window
-// stack and cursor, the net manager, the utility library. The camera
-// object, the console and audio are not built yet: the least they must do
-// is here.
+// stack and cursor, the net manager, the utility library, audio. The camera
+// object and the console are not built yet: the least they must do is here.
 #include "shell/services.h"
 
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "modelfiles/modelfiles.h"
 #include "network/net_manager.h"
 #include "shell/app.h"
+#include "shell/audio.h"
 #include "shell/direct_input.h"
 #include "shell/input_controller.h"
 #include "shell/input_tables.h"
@@ -344,8 +344,10 @@ void NetUpdate() { QV_Net::Update(); }
 
 bool ConsoleCreate() { return true; }
 void ConsoleDestroy() {}
-void OpenAudio() {}
-void CloseAudio() {}
+void OpenAudio() {
+    open_audio(g_window ? g_window->Id() : 0, 24, "Data\\Music", "Data\\Effects", nullptr, true);
+}
+void CloseAudio() { close_audio(); }
 void SoundFacadeAppActive(bool) {}
 bool WorldLoaded() { return false; }
 

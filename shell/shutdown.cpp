@@ -29,6 +29,7 @@ void AppShutdown() {
     shell_services::DeleteInputObjects();
     Step(8, "ShutdownEnvironmentSystem");
     ShutdownEnvironmentSystem();
+    CopyEnvironmentObjects();
     Step(9, "UnloadTreeModels");
     UnloadTreeModels();
     Step(10, "QV_Net::Shutdown, QV_Util::Shutdown");

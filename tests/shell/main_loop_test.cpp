@@ -94,6 +94,18 @@ TEST_F(MainLoop, MinimisedWindowStopsTicksAndMissedTimeIsWorkedOffOnePerPass) {
     RunLostFocusScript(1);
 }
 
+TEST_F(MainLoop, FocusLostWhileWorkingOffMissedTimeStopsTicksAtOnce) {
+    g_script = {{100, {ShellMessageKind::Activate, 0, 0}},
+                {400, {ShellMessageKind::Activate, 1, 0}},
+                {420, {ShellMessageKind::Activate, 0, 0}},
+                {500, {ShellMessageKind::Activate, 1, 0}},
+                {900, {ShellMessageKind::Quit, 0, 0}}};
+    RunMainLoop();
+    EXPECT_EQ(TicksBetween(401, 419), 19) << "working off the missed time";
+    EXPECT_EQ(TicksBetween(420, 500), 0) << "an inactive window ticks no owed time";
+    EXPECT_EQ(TicksBetween(501, 530), 30) << "the rest is worked off once active again";
+}
+
 TEST_F(MainLoop, SteadyClockTicksOncePerStep) {
     g_script = {{1000, {ShellMessageKind::Quit, 0, 0}}};
     EXPECT_EQ(RunMainLoop(), 0);

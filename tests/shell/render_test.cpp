@@ -26,6 +26,7 @@ TEST(Render, NegativePrioritiesBeforeTheWorldTheRestAfterOnAFogColouredClear) {
     scene.clump->atomics.front()->SetRenderCallback(RecordWorldAtomic);
     shell_services::UseFrameForTest(&device, scene.camera, scene.world);
     ASSERT_TRUE(InitEnvironmentSystem(true, scene.camera, scene.world));
+    CopyEnvironmentObjects();
 
     RecordingRenderable after(0, "priority 0", g_drawn), before(-1, "priority -1", g_drawn);
     g_drawn.clear();
@@ -39,6 +40,7 @@ TEST(Render, NegativePrioritiesBeforeTheWorldTheRestAfterOnAFogColouredClear) {
     EXPECT_EQ(clear, "Clear 3 ffc6a6d0 1");
 
     ShutdownEnvironmentSystem();
+    CopyEnvironmentObjects();
     shell_services::UseFrameForTest(nullptr, nullptr, nullptr);
 }
 
