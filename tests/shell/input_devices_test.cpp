@@ -10,10 +10,11 @@ using InputDevices = InputFixture;
 
 TEST_F(InputDevices, InitializeListsTheDevicesAndOpensThem) {
     EXPECT_TRUE(initialized);
-    EXPECT_NE(log.find("--- Input Devices ---"), std::string::npos);
-    EXPECT_NE(log.find("Found: Test Keyboard (Type: Keyboard)\n"), std::string::npos);
-    EXPECT_NE(log.find("Found: Test Mouse (Type: Mouse)\n"), std::string::npos);
-    EXPECT_NE(log.find("--- End Input Devices ---"), std::string::npos);
+    EXPECT_EQ(log,
+              "\n--- Input Devices -----------------------------\n"
+              "Found: Test Keyboard (Type: Keyboard)\n"
+              "Found: Test Mouse (Type: Mouse)\n"
+              "--- End Input Devices -------------------------\n\n");
     EXPECT_EQ(TheDirectInput, devices.get());
     EXPECT_EQ(TheInput, tables.get());
 }
