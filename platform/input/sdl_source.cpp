@@ -82,7 +82,12 @@ bool StartSdl(uint32_t windowId) {
     gStarted = true;
     Get().windowId = windowId;
     SDL_Window* window = Window();
-    Get().focused = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS);
+    // A window just shown is the active one, but SDL learns of its focus only
+    // when its events are pumped, after start-up has opened the devices. So a
+    // shown window counts as active until SDL reports the focus lost.
+    uint32_t flags = window ? SDL_GetWindowFlags(window) : 0;
+    bool shown = (flags & SDL_WINDOW_SHOWN) && !(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+    Get().focused = (flags & SDL_WINDOW_INPUT_FOCUS) || shown;
     int x = 0, y = 0;
     if (window && SDL_GetMouseFocus() == window) SDL_GetMouseState(&x, &y);
     MoveTo(x, y, SDL_GetTicks());

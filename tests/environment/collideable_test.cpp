@@ -56,6 +56,7 @@ const SegmentCase kSegmentCases[] = {
     {"triangle at the end", 't', {1, 5, 1}, {1, 0, 1}, 1, {1, 0, 1}},
     {"triangle at the start", 't', {1, 0, 1}, {1, 5, 1}, 1, {1, 0, 1}},
     {"triangle slanted", 't', {0, 2, 0}, {2, -2, 2}, 1, {1, 0, 1}},
+    {"triangle on its long edge", 't', {2, 5, 2}, {2, -5, 2}, 1, {2, 0, 2}},
     {"triangle stopped short", 't', {1, 5, 1}, {1, 1, 1}, 0, {}},
     {"triangle passed beside", 't', {3, 5, 3}, {3, -5, 3}, 0, {}},
     {"triangle parallel above", 't', {-1, 1, 1}, {5, 1, 1}, 0, {}},

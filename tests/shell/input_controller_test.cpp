@@ -107,6 +107,24 @@ protected:
     std::vector<std::string> events;
 };
 
+TEST_F(InputController, OneUpdatePassReadsActsOnAndClearsTheInput) {
+    EXPECT_STREQ(devices->Name(), "DirectInput interface");
+    EXPECT_STREQ(controller->Name(), "InputController");
+    EXPECT_STREQ(tables->Name(), "InputController");
+    int pressesSeen = -1;
+    TheInputHooks.windowsTakeInput = [&](float) {
+        pressesSeen = Buttons().Button(0).presses;
+        return false;
+    };
+    Over(20, 20);
+    inject::PressButton(0);
+    inject::ReleaseButton(0);
+    Updateable::UpdateAll(kTick, 1);  // the tables were created before the controller
+    EXPECT_EQ(pressesSeen, 1);
+    EXPECT_EQ(controller->focusUnit, AsUnit(own));
+    EXPECT_EQ(Buttons().Button(0).presses, 0);
+}
+
 TEST_F(InputController, HoveringOverAnyUnitSetsHoveredUnitOnly) {
     Over(20, 20);
     Tick();

@@ -10,10 +10,11 @@ using InputDevices = InputFixture;
 
 TEST_F(InputDevices, InitializeListsTheDevicesAndOpensThem) {
     EXPECT_TRUE(initialized);
-    EXPECT_NE(log.find("--- Input Devices ---"), std::string::npos);
-    EXPECT_NE(log.find("Found: Test Keyboard (Type: Keyboard)\n"), std::string::npos);
-    EXPECT_NE(log.find("Found: Test Mouse (Type: Mouse)\n"), std::string::npos);
-    EXPECT_NE(log.find("--- End Input Devices ---"), std::string::npos);
+    EXPECT_EQ(log,
+              "\n--- Input Devices -----------------------------\n"
+              "Found: Test Keyboard (Type: Keyboard)\n"
+              "Found: Test Mouse (Type: Mouse)\n"
+              "--- End Input Devices -------------------------\n\n");
     EXPECT_EQ(TheDirectInput, devices.get());
     EXPECT_EQ(TheInput, tables.get());
 }
@@ -128,13 +129,19 @@ TEST_F(InputDevices, OnlyThirtyTwoEventsAreReadInOneTick) {
     EXPECT_EQ(Keys().Key(key::A).presses, 0);
 }
 
-TEST_F(InputDevices, AnInactiveWindowReadsAsAllKeysUp) {
+TEST_F(InputDevices, AnInactiveWindowReadsAsAllKeysUpAndKeepsTheMouse) {
     inject::PressKey(key::Up);
+    MoveTo(200, 100);
+    inject::PressButton(0);
     Poll();
     EXPECT_EQ(devices->keyState[key::Up], 0x80);
     inject::SetFocus(false);
+    MoveTo(600, 500);
     Poll();
     EXPECT_EQ(devices->keyState[key::Up], 0);
+    EXPECT_TRUE(devices->IsMouseButtonDown(0));  // the mouse keeps its last state and position
+    EXPECT_EQ(devices->cursorX, 200);
+    EXPECT_EQ(devices->cursorY, 100);
     inject::SetFocus(true);
     inject::PressKey(key::Down);  // before the poll reacquires: only the state shows it
     Poll();

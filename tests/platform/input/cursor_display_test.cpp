@@ -38,3 +38,24 @@ TEST(InputWindow, WarpsTheSystemCursorInsideTheWindow) {
 }
 
 }  // namespace
+
+// Start-up opens the devices right after showing the window, before any of
+// its events were pumped: the shown window counts as the active one.
+TEST(InputWindow, AFreshlyShownWindowCanBeAcquired) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("input", 40, 30, 320, 240, SDL_WINDOW_SHOWN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    input::test::UseRealDevices();
+    {
+        auto system = input::System::Create(SDL_GetWindowID(window));
+        ASSERT_NE(system, nullptr);
+        for (const input::DeviceInstance& i : system->EnumDevices()) {
+            if (i.kind == input::DeviceKind::Joystick) continue;
+            auto device = system->CreateDevice(i);
+            ASSERT_NE(device, nullptr);
+            EXPECT_EQ(device->Acquire(), input::Result::Ok) << i.name;
+        }
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
