@@ -288,14 +288,15 @@ kit::Atomic* BuildAtomic(const AtomicRecord& r, const std::vector<kit::Frame*>& 
         }
     }
     if (r.name) StoreAtomicName(a, *r.name);
+    if (!FinishExtension(a, r.otherPlugins)) {
+        kit::Atomic::Destroy(a);
+        return nullptr;
+    }
+    // The recorded rights are handed on once the whole extension is read.
     if (r.hasRenderRights && r.rightsPlugin != 0) {
         a->render_plugin_id = static_cast<uint32_t>(r.rightsPlugin);
         a->render_plugin_data = static_cast<uint32_t>(r.rightsExtra);
         kit::Registry(kit::ObjectKind::Atomic).CallRights(a->render_plugin_id, a, a->render_plugin_data);
-    }
-    if (!FinishExtension(a, r.otherPlugins)) {
-        kit::Atomic::Destroy(a);
-        return nullptr;
     }
     return a;
 }
