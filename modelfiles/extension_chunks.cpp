@@ -88,7 +88,7 @@ bool WriteCountedText(ChunkStream* s, const std::optional<std::string>& text) {
 bool ReadUserData(ChunkStream* s, std::vector<UserDataArrayRecord>& arrays) {
     int32_t count;
     if (!ReadI32(s, count)) return false;
-    if (count < 0 || !CountFits(s, static_cast<uint32_t>(count), 16, "user-data arrays")) return false;
+    if (count < 0 || !CountFits(s, static_cast<uint32_t>(count), 12, "user-data arrays")) return false;
     arrays.assign(static_cast<size_t>(count), {});
     for (UserDataArrayRecord& a : arrays) {
         int32_t elements;

@@ -197,6 +197,20 @@ kit::Geometry* BuildGeometry(const GeometryRecord& r) {
     if (r.skin) BuildSkin(*r.skin, g);
     if (r.collision) BuildCollision(*r.collision, g);
     g->user_data = BuildUserData(r.userData);
+    // As in the file: each material's extension ends when the material is
+    // read, the geometry's before its meshes are built.
+    bool accepted = true;
+    std::vector<kit::Material*> finished;
+    for (kit::Material* m : g->materials.slots)
+        if (std::find(finished.begin(), finished.end(), m) == finished.end()) {
+            finished.push_back(m);
+            accepted = accepted && FinishExtension(m, {});
+        }
+    accepted = accepted && FinishExtension(g, r.otherPlugins);
+    if (!accepted) {
+        g->Release();
+        return nullptr;
+    }
     if (r.meshSet) {
         auto set = std::make_unique<kit::MeshSet>();
         set->flags = r.meshSet->flags;
@@ -212,12 +226,6 @@ kit::Geometry* BuildGeometry(const GeometryRecord& r) {
     } else if (!g->BuildMeshes()) {
         g->Release();
         RecordModelError(kErrOutOfMemory, "meshes could not be built");
-        return nullptr;
-    }
-    bool accepted = FinishExtension(g, r.otherPlugins);
-    for (kit::Material* m : g->materials.slots) accepted = accepted && FinishExtension(m, {});
-    if (!accepted) {
-        g->Release();
         return nullptr;
     }
     return g;
@@ -288,14 +296,15 @@ kit::Atomic* BuildAtomic(const AtomicRecord& r, const std::vector<kit::Frame*>& 
         }
     }
     if (r.name) StoreAtomicName(a, *r.name);
+    if (!FinishExtension(a, r.otherPlugins)) {
+        kit::Atomic::Destroy(a);
+        return nullptr;
+    }
+    // The recorded rights are handed on once the whole extension is read.
     if (r.hasRenderRights && r.rightsPlugin != 0) {
         a->render_plugin_id = static_cast<uint32_t>(r.rightsPlugin);
         a->render_plugin_data = static_cast<uint32_t>(r.rightsExtra);
         kit::Registry(kit::ObjectKind::Atomic).CallRights(a->render_plugin_id, a, a->render_plugin_data);
-    }
-    if (!FinishExtension(a, r.otherPlugins)) {
-        kit::Atomic::Destroy(a);
-        return nullptr;
     }
     return a;
 }

@@ -29,7 +29,8 @@ bool ReadStringChunk(ChunkStream* s, std::string& text, uint32_t maxPayload) {
         text.clear();
         uint32_t step = wide ? 2 : 1;
         for (uint32_t i = 0; i + step <= size; i += step) {
-            if (raw[i] == 0 && (!wide || raw[i + 1] == 0)) return true;
+            // Only the low byte of a 16-bit unit is kept, so it alone ends the text.
+            if (raw[i] == 0) return true;
             text.push_back(static_cast<char>(raw[i]));
         }
         return BadData("a name has no terminating NUL");

@@ -99,27 +99,41 @@ void Animation::BuildIndex() const {
         if (!p || p < base || p >= base + n) return -1;
         return static_cast<int>(p - base);
     };
-    std::vector<int> node_of_start(n, -1);
+    // Node of every keyframe, found by following its links back to a first
+    // keyframe; each keyframe is walked once. A keyframe whose links run into
+    // a loop belongs to no node and is left out.
+    constexpr int kUnknown = -2, kOnPath = -3;
+    std::vector<int> node_of(n, kUnknown);
     for (int k = 0; k < n; ++k)
         if (prev_index(k) < 0) {
-            node_of_start[k] = static_cast<int>(node_keys_.size());
+            node_of[k] = static_cast<int>(node_keys_.size());
             node_keys_.emplace_back();
         }
+    std::vector<int> path;
     for (int k = 0; k < n; ++k) {
-        // Follow the links back to the node's first keyframe; a loop or a
-        // chain longer than the block leaves the keyframe out.
-        int s = k;
-        int steps = 0;
-        while (prev_index(s) >= 0 && steps <= n) {
-            s = prev_index(s);
-            ++steps;
+        int node = -1;
+        path.clear();
+        for (int s = k;;) {
+            if (node_of[s] == kOnPath) break;  // a loop
+            if (node_of[s] != kUnknown) {
+                node = node_of[s];
+                break;
+            }
+            node_of[s] = kOnPath;
+            path.push_back(s);
+            s = prev_index(s);  // never a first keyframe: those are known
         }
-        if (steps > n || node_of_start[s] < 0) continue;
-        node_keys_[node_of_start[s]].push_back(k);
+        for (int s : path) node_of[s] = node;
     }
-    for (auto& keys : node_keys_)
-        std::stable_sort(keys.begin(), keys.end(),
-                         [&](int a, int b) { return keyframes[a].time < keyframes[b].time; });
+    for (int k = 0; k < n; ++k)
+        if (node_of[k] >= 0) node_keys_[node_of[k]].push_back(k);
+    // NaN times sort first so the order stays strict.
+    auto earlier = [&](int a, int b) {
+        float ta = keyframes[a].time, tb = keyframes[b].time;
+        if (std::isnan(tb)) return false;
+        return std::isnan(ta) || ta < tb;
+    };
+    for (auto& keys : node_keys_) std::stable_sort(keys.begin(), keys.end(), earlier);
 }
 
 bool Animation::Sample(int node, float t, Keyframe& out) const {
@@ -129,13 +143,15 @@ bool Animation::Sample(int node, float t, Keyframe& out) const {
     const InterpolationScheme* scheme = FindInterpolationScheme(scheme_id);
     const Keyframe& first = keyframes[keys.front()];
     const Keyframe& last = keyframes[keys.back()];
-    if (t <= first.time || keys.size() == 1) {
+    // A NaN time (asked for or in the keys) takes the first keyframe and never
+    // leaves the node's keys.
+    if (!(t > first.time) || keys.size() == 1) {
         out = first;
-    } else if (t >= last.time) {
+    } else if (!(t < last.time)) {
         out = last;
     } else {
         // First keyframe later than t; the one before it starts the segment.
-        auto it = std::upper_bound(keys.begin(), keys.end(), t,
+        auto it = std::upper_bound(keys.begin() + 1, keys.end() - 1, t,
                                    [&](float v, int k) { return v < keyframes[k].time; });
         const Keyframe& b = keyframes[*it];
         const Keyframe& a = keyframes[*(it - 1)];

@@ -22,6 +22,7 @@
 #include "kit/random.h"
 #include "kit/skin.h"
 #include "kit/spline.h"
+#include "kit/text.h"
 #include "kit/texture.h"
 #include "kit/user_data.h"
 #include "kit/world.h"

@@ -108,6 +108,14 @@ TEST(TextureChunk, SamplingWordAndNames) {
     EXPECT_TRUE(t.noAutoMipmaps);
     EXPECT_EQ(t.name, "grass");
     EXPECT_EQ(t.mask, "");
+    // A 16-bit unit whose low byte is 0 ends the text.
+    bytes = WriteToMemory([](ChunkStream* s) {
+        const uint8_t wide[8] = {'a', 0, 0, 1, 'b', 0, 0, 0};
+        return WriteChunkHeader(s, kChunkString16, 8) && WriteStreamBytes(s, wide, 8);
+    });
+    std::string text;
+    ASSERT_TRUE(ReadBytes(bytes, [&](ChunkStream* s) { return ReadStringChunk(s, text, kMaxTextureName); }));
+    EXPECT_EQ(text, "a");
     EXPECT_EQ(MeasureStringChunk("abcde"), 8u);
     EXPECT_EQ(MeasureStringChunk("abcd"), 8u);
     for (const char* bad : {"..", "a/b", "c:x", "x\\y"}) EXPECT_FALSE(IsPlainFileName(bad)) << bad;
@@ -199,6 +207,14 @@ TEST(PluginData, Sizes) {
     bytes = WriteToMemory([&](ChunkStream* s) { return WriteUserData(s, {array}); });
     EXPECT_EQ(fixtures::GetWord(bytes, 4), 5u);  // the name's length with its NUL
     EXPECT_EQ(bytes.size(), MeasureUserData({array}));
+    // An unnamed array without elements takes 12 bytes and reads back.
+    UserDataArrayRecord empty;
+    empty.format = kUserDataInts;
+    bytes = WriteToMemory([&](ChunkStream* s) { return WriteUserData(s, {empty}); });
+    EXPECT_EQ(bytes.size(), 16u);
+    std::vector<UserDataArrayRecord> arrays;
+    ASSERT_TRUE(ReadBytes(bytes, [&](ChunkStream* s) { return ReadUserData(s, arrays); }));
+    EXPECT_EQ(arrays.size(), 1u);
 
     SkinRecord skin;
     skin.boneIndices.assign(40, 0);

@@ -14,6 +14,9 @@ constexpr uint32_t kTestPlugin = 0x7777;
 int g_alwaysCalls = 0;
 int g_alwaysResult = 1;
 uint32_t g_rightsExtra = 0;
+int g_atomicAlwaysCalls = 0;
+int g_materialAlwaysCalls = 0;
+int g_atomicAlwaysAtRights = 0;
 
 int32_t* Data(const void* geometry, int32_t offset) {
     return static_cast<int32_t*>(const_cast<kit::Geometry*>(static_cast<const kit::Geometry*>(geometry))->plugin.At(offset, 4));
@@ -30,8 +33,17 @@ int32_t CountAlways(void*, int32_t, int32_t) {
     ++g_alwaysCalls;
     return g_alwaysResult;
 }
+int32_t CountAtomicAlways(void*, int32_t, int32_t) {
+    ++g_atomicAlwaysCalls;
+    return 1;
+}
+int32_t CountMaterialAlways(void*, int32_t, int32_t) {
+    ++g_materialAlwaysCalls;
+    return 1;
+}
 int32_t TakeRights(void*, int32_t, int32_t, uint32_t extra) {
     g_rightsExtra = extra;
+    g_atomicAlwaysAtRights = g_atomicAlwaysCalls;
     return 1;
 }
 
@@ -45,12 +57,19 @@ protected:
         kit::PluginRegistry& atomic = kit::Registry(kit::ObjectKind::Atomic);
         atomic.Attach(0x120, 0, nullptr, nullptr, nullptr);
         atomic.SetRightsHandler(0x120, TakeRights);
+        atomic.SetAlwaysHandler(0x120, CountAtomicAlways);
         g_alwaysCalls = 0;
+        g_atomicAlwaysCalls = 0;
+        kit::PluginRegistry& material = kit::Registry(kit::ObjectKind::Material);
+        material.Attach(0x121, 0, nullptr, nullptr, nullptr);
+        material.SetAlwaysHandler(0x121, CountMaterialAlways);
+        g_materialAlwaysCalls = 0;
         g_alwaysResult = 1;
     }
     void TearDown() override {
         kit::Registry(kit::ObjectKind::Geometry).Clear();
         kit::Registry(kit::ObjectKind::Atomic).Clear();
+        kit::Registry(kit::ObjectKind::Material).Clear();
         RegisterAtomicNamePlugin();
     }
 };
@@ -63,6 +82,7 @@ TEST_F(PluginRegistryTest, ForeignPluginDataReachesItsHandlers) {
     record.atomics[1].hasRenderRights = true;
     record.atomics[1].rightsPlugin = 0x120;
     record.atomics[1].rightsExtra = 9;
+    record.geometries[1].materialSlots.push_back(0);  // a second slot naming the same material
     std::vector<uint8_t> bytes = fixtures::ClumpBytes(record);
     ClumpRecord read;
     ASSERT_TRUE(fixtures::ReadClump(bytes, read));
@@ -71,7 +91,10 @@ TEST_F(PluginRegistryTest, ForeignPluginDataReachesItsHandlers) {
     kit::Clump* clump = BuildClump(read);
     ASSERT_NE(clump, nullptr);
     EXPECT_EQ(g_alwaysCalls, 4);  // once per geometry, the level-of-detail one too
+    EXPECT_EQ(g_materialAlwaysCalls, 4);  // once per material read, not per slot
     EXPECT_EQ(g_rightsExtra, 9u);
+    // The second atomic's rights come after its always handlers.
+    EXPECT_EQ(g_atomicAlwaysAtRights, 2);
     const kit::PluginEntry* entry = kit::Registry(kit::ObjectKind::Geometry).Find(kTestPlugin);
     EXPECT_EQ(*Data(clump->atomics[1]->geometry, entry->offset), 42);
 

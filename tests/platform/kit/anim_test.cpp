@@ -188,6 +188,42 @@ TEST(Animation, BrokenLinksNeverLeaveTheBlock) {
     Animation::Destroy(a);
 }
 
+TEST(Animation, NanTimesStayInsideTheKeys) {
+    Animation* a = MakeAnimation();
+    Keyframe k;
+    // A NaN time asked for takes the node's first keyframe.
+    ASSERT_TRUE(a->Sample(1, std::nanf(""), k));
+    ExpectNear(k.t, V3d(1, 0, 0));
+    // NaN keyframe times: any time still yields one of the node's keyframes.
+    a->keyframes[3].time = std::nanf("");
+    a->keyframes[4].time = std::nanf("");
+    a->Reindex();
+    for (float t : {-1.0f, 0.5f, 1.5f, 3.0f, std::nanf("")}) {
+        ASSERT_TRUE(a->Sample(1, t, k));
+        EXPECT_TRUE(k.t.x == 1 || k.t.x == 3 || k.t.x == 5) << t;
+    }
+    Animation::Destroy(a);
+}
+
+TEST(Animation, LongChainsKeepTheirNode) {
+    // One node of many keyframes listed newest first, a loop hanging off it.
+    const int n = 5000;
+    Animation* a = Animation::Create(1, n + 2, 0, 1.0f);
+    auto& k = a->keyframes;
+    for (int i = 0; i < n; ++i) {
+        k[i].time = static_cast<float>(n - 1 - i);
+        k[i].prev = i + 1 < n ? &k[i + 1] : nullptr;
+        k[i].t = V3d(static_cast<float>(n - 1 - i), 0, 0);
+    }
+    k[n].prev = &k[n + 1];
+    k[n + 1].prev = &k[n];
+    EXPECT_EQ(a->NumNodes(), 1);
+    Keyframe out;
+    ASSERT_TRUE(a->Sample(0, 1234.5f, out));
+    ExpectNear(out.t, V3d(1234.5f, 0, 0));
+    Animation::Destroy(a);
+}
+
 TEST(PendingError, FirstSinceLastQuery) {
     kit::GetError();
     kit::SetError(0x11e, 2);
