@@ -229,20 +229,24 @@ float Font2::Width(const char16_t* text, size_t count) const {
     return width;
 }
 
+// Unscaled width of the widest line of text, whole pixels.
+int32_t Font2::WidestLine(const char16_t* text, size_t count) const {
+    float widest = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= count; ++i)
+        if (i == count || text[i] == u'\n') {
+            widest = std::max(widest, Width(text + start, i - start));
+            start = i + 1;
+        }
+    return int32_t(widest);
+}
+
 int32_t Font2::MeasureText(const String& text, int32_t& width, int32_t& height) const {
     width = height = 0;
     if (text.Empty()) return 0;
     const std::u16string& t = text.Text();
-    float widest = 0;
-    int lines = 1;
-    size_t start = 0;
-    for (size_t i = 0; i <= t.size(); ++i)
-        if (i == t.size() || t[i] == u'\n') {
-            widest = std::max(widest, Width(t.data() + start, i - start));
-            if (i < t.size()) ++lines;
-            start = i + 1;
-        }
-    width = int32_t(widest);
+    const int lines = 1 + int(std::count(t.begin(), t.end(), u'\n'));
+    width = WidestLine(t.data(), t.size());
     height = int32_t(LineHeight() * float(lines));
     return height;
 }
@@ -308,7 +312,8 @@ bool Font2::DrawText(const String& text, float x, float y, float sx, float sy, i
 void Font2::SplitLine(const String& text, float sx, int32_t width, String& line, String& rest) const {
     const std::u16string& t = text.Text();
     const size_t n = t.size();
-    auto fits = [&](size_t count) { return sx * Width(t.data(), count) <= float(width); };
+    // Measured as MeasureText would: a line feed inside starts a line.
+    auto fits = [&](size_t count) { return sx * float(WidestLine(t.data(), count)) <= float(width); };
     size_t acceptedEnd = 0, candidateEnd = 0, pos = 0;
     for (;;) {
         acceptedEnd = candidateEnd;

@@ -84,6 +84,7 @@ private:
     Font2(const String& key, int32_t size, int32_t style);
     bool Build(const String& face);
     float Width(const char16_t* text, size_t count) const;
+    int32_t WidestLine(const char16_t* text, size_t count) const;
 
     String key_;
     int32_t size_ = 0, style_ = 0;

@@ -167,6 +167,10 @@ void Texture::InitManager() {
     m.initialised = true;
 }
 
+void Texture::EvictManagedTextures() {
+    if (gfx::Device* device = EnvironmentDevice()) device->EvictManagedTextures();
+}
+
 bool Texture::LocateFile(String& name) { return Locate(name, true); }
 bool Texture::LocateFullResFile(String& name) { return Locate(name, false); }
 

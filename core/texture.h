@@ -53,8 +53,8 @@ public:
                              const String& maskName = String());
     // The size of a picture in the full-resolution folders, cached.
     static bool GetImageSize(const String& name, int32_t& width, int32_t& height);
-    // Managed textures have no copy in video memory to drop here.
-    static void EvictManagedTextures() {}
+    // Asks the device to drop the video-memory copies of managed textures.
+    static void EvictManagedTextures();
     // Picks the texture formats from the device; runs once, on the first load.
     static void InitManager();
 

@@ -195,6 +195,8 @@ TEST_F(FontTest, SplitLineTakesWholeWordsThatFit) {
         {"aaaaaa aa", 1, Width("aaa"), "aaa", "aaa aa"},
         {"aaa aa", 1, Width("aaa"), "aaa", "aa"},
         {"wide", 1, 0, "", "wide"},
+        // Measured line by line: the widest line is what must fit.
+        {"aa\naa", 1, Width("aa"), "aa\naa", ""},
         {"", 1, 50, "", ""},
     };
     for (const Case& c : cases) {

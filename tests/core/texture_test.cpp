@@ -202,6 +202,14 @@ TEST_F(TextureTest, ImageSizeIsCachedByPath) {
     EXPECT_FALSE(Texture::GetImageSize(String("nothing.bmp"), w, h));
 }
 
+TEST_F(TextureTest, EvictingManagedTexturesGoesToTheDevice) {
+    device.ClearLog();
+    Texture::EvictManagedTextures();
+    EXPECT_EQ(device.Calls(), std::vector<std::string>{"EvictManagedTextures"});
+    SetEnvironmentDevice(nullptr);
+    Texture::EvictManagedTextures();  // no device: nothing to ask
+}
+
 TEST(TextureNames, MaskAndMipNamesReplaceTheExtension) {
     EXPECT_EQ(Texture::MaskFileName(String("menus\\Cursor.bmp")), String("menus\\CursorMASK.bmp"));
     EXPECT_EQ(Texture::MipFileName(String("textures\\Grass.bmp"), 2),
