@@ -157,6 +157,17 @@ TEST_F(DemoData, AnimationSetsAndElementRoles) {
     EXPECT_EQ(BuildingDamageTriggers[3][4], 0);
 }
 
+TEST_F(DemoData, EveryTreeKindInUseSways) {
+    // A kind without an "_ON" key follows the kind before it: when that one
+    // took its own values, the kind needs its own keys too.
+    load_tree_and_ground_data();
+    for (int k = 0; k < TreeKinds; ++k) {
+        if (!TreeKindUsed[k]) continue;
+        EXPECT_GT(TreeKindSway[k].x_max, 0.0f) << TreeKindPrefix[k];
+        EXPECT_GT(TreeKindSway[k].y_max, 0.0f) << TreeKindPrefix[k];
+    }
+}
+
 TEST_F(DemoData, SoldierNamesForBothSides) {
     char name[26];
     for (int nation : {0, 1, 2, 3, 4}) {
