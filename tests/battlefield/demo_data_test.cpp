@@ -85,6 +85,64 @@ TEST_F(DemoData, EveryIdResolves) {
     }
 }
 
+// Values the simulation reads by table row or by class code, not by name.
+TEST_F(DemoData, RowsAndCodesTheSimulationReliesOn) {
+    const weapon_data_base& w = *Weapon_data_base;
+    // Slot 4 fights with row 0 and slot 3 throws row 1; a knocked-out
+    // vehicle's blast is row 4. The German side shows its own rows.
+    EXPECT_EQ(w.rows[0][9], 1000);
+    EXPECT_EQ(w.rows[1][9], 1001);
+    EXPECT_GT(w.rows[1][127], 0);
+    EXPECT_GT(w.rows[4][127], 0);
+    EXPECT_GT(w.rows[4][132], 0);
+    bool germanHands = false, germanGrenade = false;
+    for (int i = 0; i < w.count; ++i) {
+        germanHands |= w.rows[i][9] == 12000;
+        germanGrenade |= w.rows[i][9] == 12001;
+        // Range bands stop at 19: longer ranges would read past the table.
+        for (int t = 0; t < 5; ++t) EXPECT_LT(w.rows[i][55 + t], 1950) << w.rows[i].text(0);
+        // Shaped charges fire type 2, whose one effect holds at every range.
+        const int code = w.rows[i][9];
+        if (code == 1017 || (code >= 12027 && code <= 12029)) {
+            EXPECT_GT(w.rows[i][125], 0) << w.rows[i].text(0);
+            EXPECT_GT(w.rows[i][57], 0) << w.rows[i].text(0);
+        }
+    }
+    EXPECT_TRUE(germanHands);
+    EXPECT_TRUE(germanGrenade);
+
+    // Vehicle units copy unit type 0, which carries no weapon.
+    for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(Unit_data_base->rows[0][17 + slot], -1);
+    for (int i = 0; i < Unit_data_base->count; ++i) {
+        const UnitTypeRecord& u = Unit_data_base->rows[i];
+        for (int slot = 0; slot < 3; ++slot) {
+            if (u[17 + slot] < 0) continue;
+            const WeaponRow& weapon = w.rows[u[17 + slot]];
+            const int code = weapon[9];
+            // Indirect weapons belong to the mortar class set.
+            if (weapon[20] == 1) EXPECT_TRUE(code == 1018 || code == 1019 || code == 12031 || code == 12032) << u.text(0);
+            // The ready special weapons sit in slot 1 or 2 with type-2 rounds.
+            if (code >= 12027 && code <= 12029) {
+                EXPECT_NE(slot, 0) << u.text(0);
+                EXPECT_GT(u[21 + 5 * slot + 2], 0) << u.text(0);
+            }
+        }
+    }
+
+    for (int i = 0; i < Group_data_base->count; ++i) {
+        const GroupTypeRecord& g = Group_data_base->rows[i];
+        // The initial strength counts the men, so losses show in the condition.
+        EXPECT_EQ(g[15], g[180]) << g.text(0);
+        if (g[178] == 0) continue;
+        const VehicleTypeRecord& v = Vehicle_data_base->rows[g[23]];
+        EXPECT_EQ(v[35], g[180]) << g.text(0);  // every crewman rides aboard
+        if (v[24] > 3)
+            EXPECT_TRUE(g[21] >= 14 && g[21] <= 16) << g.text(0);  // guns
+        else
+            EXPECT_TRUE(g[21] >= 11 && g[21] <= 13) << g.text(0);  // tanks: hatches, kill tally
+    }
+}
+
 TEST_F(DemoData, AnimationSetsAndElementRoles) {
     // Each infantry set the defaults borrow from, and each vehicle's crew set.
     for (int base : {0, 500, 1500, 4000})
@@ -97,6 +155,17 @@ TEST_F(DemoData, AnimationSetsAndElementRoles) {
     EXPECT_EQ(WeatherSightCosts[3], 5);
     EXPECT_EQ(BuildingDamageTriggers[2][4], 540);
     EXPECT_EQ(BuildingDamageTriggers[3][4], 0);
+}
+
+TEST_F(DemoData, EveryTreeKindInUseSways) {
+    // A kind without an "_ON" key follows the kind before it: when that one
+    // took its own values, the kind needs its own keys too.
+    load_tree_and_ground_data();
+    for (int k = 0; k < TreeKinds; ++k) {
+        if (!TreeKindUsed[k]) continue;
+        EXPECT_GT(TreeKindSway[k].x_max, 0.0f) << TreeKindPrefix[k];
+        EXPECT_GT(TreeKindSway[k].y_max, 0.0f) << TreeKindPrefix[k];
+    }
 }
 
 TEST_F(DemoData, SoldierNamesForBothSides) {
@@ -118,7 +187,7 @@ TEST(QovaDb, DumpsTheDemoInstallation) {
     while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
     EXPECT_EQ(::pclose(out), 0) << text.substr(0, 200);
     EXPECT_NE(text.find("# units "), std::string::npos);
-    EXPECT_NE(text.find("unit 0\t0-6=\"Rifleman\"\t7=0\t8=1001"), std::string::npos);
+    EXPECT_NE(text.find("unit 0\t0-6=\"Vehicle\"\t7=0\t8=1000"), std::string::npos);
     EXPECT_NE(text.find("# elements 60"), std::string::npos);
 
     out = ::popen((tool + " dump /no/such/folder 2>&1").c_str(), "r");
