@@ -4,8 +4,7 @@
 
 #include "core/bitmap.h"
 #include "core/font.h"
-#include "gfx/window.h"
-#include "picture_files.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -14,38 +13,12 @@ using QV_Util::Font2;
 using QV_Util::String;
 using namespace test_pictures;
 
-struct Rgb {
-    int r, g, b;
-};
-
-class TwoDDisplayTest : public ::testing::Test {
+class TwoDDisplayTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        gfx::WindowOptions options;
-        options.fullScreen = false;
-        options.hidden = true;
-        std::string error;
-        window_ = gfx::Window::Open(options, &error).release();
-        ASSERT_NE(window_, nullptr) << error;
-    }
-    static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(window_, nullptr);
-        install_ = std::make_unique<ScratchInstall>(&window_->GetDevice());
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
         Clear(0, 0, 0);
-    }
-    void TearDown() override { install_.reset(); }
-
-    static void Clear(int r, int g, int b) {
-        window_->GetDevice().Clear(gfx::ClearTarget | gfx::ClearZBuffer, gfx::MakeColor(r, g, b), 1.0f);
-    }
-    void Read() { window_->ReadFrame(frame_); }
-    Rgb At(int x, int y) const {
-        const uint8_t* p = &frame_[(size_t(y) * 1024 + size_t(x)) * 4];
-        return {p[0], p[1], p[2]};
     }
     bool Lit(int x, int y) const {
         Rgb c = At(x, y);
@@ -69,12 +42,7 @@ protected:
         return b;
     }
 
-    static gfx::Window* window_;
-    std::unique_ptr<ScratchInstall> install_;
-    std::vector<uint8_t> frame_;
 };
-
-gfx::Window* TwoDDisplayTest::window_ = nullptr;
 
 TEST_F(TwoDDisplayTest, StretchedBitmapIsCutAtTheClipRectangle) {
     // Left half red, right half blue, drawn at twice its size.

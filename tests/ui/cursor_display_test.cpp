@@ -7,10 +7,9 @@
 #include <memory>
 
 #include "core/bitmap.h"
-#include "gfx/window.h"
 #include "input/input.h"
 #include "shell/direct_input.h"
-#include "tests/core/picture_files.h"
+#include "tests/core/window_fixture.h"
 #include "tests/ui/game_dir.h"
 #include "ui/game_window.h"
 #include "ui/interface_controller.h"
@@ -19,28 +18,11 @@ namespace {
 
 using namespace test_pictures;
 
-struct Rgb {
-    int r, g, b;
-};
-
-class CursorOverWindows : public ::testing::Test {
+class CursorOverWindows : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        gfx::WindowOptions options;
-        options.fullScreen = false;
-        options.hidden = true;
-        std::string error;
-        window_ = gfx::Window::Open(options, &error).release();
-        ASSERT_NE(window_, nullptr) << error;
-    }
-    static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_NE(window_, nullptr);
-        install_ = std::make_unique<ScratchInstall>(&window_->GetDevice());
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
         // The cursor as the build makes it, and a green panel.
         std::filesystem::path game = GameDir();
         std::filesystem::path cursor = game / "textures/Interface/bayonet_cursor.bmp";
@@ -76,36 +58,27 @@ protected:
         stack_.reset();
         devices_.reset();
         input::test::UseRealDevices();
-        install_.reset();
+        WindowTest::TearDown();
     }
 
     // One tick's input and updates, then one frame's post-world pass.
     void Frame(int cursorX, int cursorY) {
         input::test::MoveCursor(cursorX, cursorY);
         Updateable::UpdateAll(1.0f / 15, 1);
-        window_->GetDevice().Clear(gfx::ClearTarget | gfx::ClearZBuffer, gfx::MakeColor(0, 0, 80), 1.0f);
+        Clear(0, 0, 80);
         Renderable::RenderPostWorld();
-        window_->ReadFrame(frame_);
-    }
-    Rgb At(int x, int y) const {
-        const uint8_t* p = &frame_[(size_t(y) * 1024 + size_t(x)) * 4];
-        return {p[0], p[1], p[2]};
+        Read();
     }
     static bool Near(Rgb c, Rgb want) {
         return std::abs(c.r - want.r) <= 12 && std::abs(c.g - want.g) <= 12 && std::abs(c.b - want.b) <= 12;
     }
 
-    static gfx::Window* window_;
-    std::unique_ptr<ScratchInstall> install_;
     std::unique_ptr<DirectInputClass> devices_;
     std::unique_ptr<InterfaceControllerClass> stack_;
     std::unique_ptr<MouseCursorClass> cursor_;
     GameWindowClass screen_{false};
     QV_UI::Gadget* panel_ = nullptr;
-    std::vector<uint8_t> frame_;
 };
-
-gfx::Window* CursorOverWindows::window_ = nullptr;
 
 const Rgb kGreen{0, 255, 0}, kBackground{128, 0, 0};  // the window's backdrop
 

@@ -5,8 +5,7 @@
 #include <memory>
 
 #include "core/font.h"
-#include "gfx/window.h"
-#include "tests/core/picture_files.h"
+#include "tests/core/window_fixture.h"
 #include "ui/text_edit.h"
 
 namespace {
@@ -17,23 +16,11 @@ using namespace test_pictures;
 
 const String kText("Alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima");
 
-class TextFieldDrawn : public ::testing::Test {
+class TextFieldDrawn : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        gfx::WindowOptions options;
-        options.fullScreen = false;
-        options.hidden = true;
-        std::string error;
-        window_ = gfx::Window::Open(options, &error).release();
-        ASSERT_NE(window_, nullptr) << error;
-    }
-    static void TearDownTestSuite() {
-        delete window_;
-        window_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(window_, nullptr);
-        install_ = std::make_unique<ScratchInstall>(&window_->GetDevice());
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(install_->CopyFonts());
         font_ = QV_Util::Font2::GetFont(String("Tahoma"), 20, 0);
         ASSERT_TRUE(font_);
@@ -46,7 +33,7 @@ protected:
     void TearDown() override {
         fieldRef_.Release();
         font_.Release();
-        install_.reset();
+        WindowTest::TearDown();
     }
     // Puts the caret at a character offset through SetText, keeping the text.
     void CaretAt(int32_t position) {
@@ -59,14 +46,10 @@ protected:
         return w;
     }
 
-    static gfx::Window* window_;
-    std::unique_ptr<ScratchInstall> install_;
     QV_UI::Font2Ref font_;
     QV_UI::TextEditRef fieldRef_;
     TextEdit* field_ = nullptr;
 };
-
-gfx::Window* TextFieldDrawn::window_ = nullptr;
 
 TEST_F(TextFieldDrawn, LongTextWrapsToTheWidth) {
     field_->SetText(kText, true);
@@ -151,16 +134,15 @@ TEST_F(TextFieldDrawn, FieldLowerThanOneLineShowsNoLines) {
 }
 
 TEST_F(TextFieldDrawn, DrawsTheVisibleLinesAndTheCaret) {
-    std::vector<uint8_t> frame;
     auto draw = [&] {
-        window_->GetDevice().Clear(gfx::ClearTarget | gfx::ClearZBuffer, gfx::MakeColor(0, 0, 0), 1.0f);
+        Clear(0, 0, 0);
         field_->Draw();
-        window_->ReadFrame(frame);
+        Read();
     };
     auto litIn = [&](int x0, int y0, int x1, int y1) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += frame[(size_t(y) * 1024 + x) * 4 + 1] > 100;
+            for (int x = x0; x < x1; ++x) n += At(x, y).g > 100;
         return n;
     };
     field_->SetRectLTRB(100, 100, 300, 159);  // two lines fit
