@@ -1,0 +1,78 @@
+// Reading model files: a clump of many frames and boxes, read from memory
+// into checked records and then built into kit objects, as every unit and
+// vehicle model is at battle load.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/clump.h"
+#include "modelfiles/chunk.h"
+#include "modelfiles/chunk_stream.h"
+#include "modelfiles/model_recipe.h"
+#include "modelfiles/modelfiles.h"
+
+namespace {
+
+using namespace modelfiles;
+
+std::string Recipe(int boxes) {
+    std::ostringstream text;
+    text << "frame root\n";
+    for (int i = 0; i < boxes; ++i) {
+        text << "frame f" << i << " parent=root pos=" << i << ",0,0\n";
+        text << "box b" << i << " frame=f" << i << " size=1,1,1 color=120,100,80,255\n";
+    }
+    return text.str();
+}
+
+std::vector<uint8_t> ClumpFileBytes(int boxes) {
+    ClumpRecord clump;
+    std::string error;
+    if (!ParseModelRecipe(Recipe(boxes), clump, error)) std::abort();
+    ChunkStream* s = OpenChunkStream(kStreamMemory, kStreamWrite, nullptr);
+    if (!WriteClumpChunk(s, clump, false)) std::abort();
+    StreamMemoryBlock out;
+    CloseChunkStream(s, &out);
+    std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
+    std::free(out.buffer);
+    return bytes;
+}
+
+// Opens a read stream over the bytes, positioned at the clump's payload.
+ChunkStream* OpenAtClump(std::vector<uint8_t>& bytes) {
+    StreamMemoryBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    ChunkStream* s = OpenChunkStream(kStreamMemory, kStreamRead, &block);
+    uint32_t size = 0, version = 0;
+    if (!SeekChunkOfType(s, kChunkClump, &size, &version)) std::abort();
+    return s;
+}
+
+void ReadClumpRecords(benchmark::State& state) {
+    std::vector<uint8_t> bytes = ClumpFileBytes(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        ChunkStream* s = OpenAtClump(bytes);
+        ClumpRecord clump;
+        benchmark::DoNotOptimize(ReadClumpChunk(s, clump));
+        CloseChunkStream(s);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(ReadClumpRecords)->Arg(8)->Arg(64)->Arg(512);
+
+void LoadClumpObjects(benchmark::State& state) {
+    std::vector<uint8_t> bytes = ClumpFileBytes(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        ChunkStream* s = OpenAtClump(bytes);
+        kit::Clump* clump = LoadClumpFromStream(s);
+        CloseChunkStream(s);
+        if (!clump) state.SkipWithError("load failed");
+        kit::Clump::Destroy(clump);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(LoadClumpObjects)->Arg(8)->Arg(64)->Arg(512);
+
+}  // namespace
