@@ -14,6 +14,7 @@
 #include "modelfiles/chunk.h"
 #include "modelfiles/chunk_stream.h"
 #include "modelfiles/modelfiles.h"
+#include "tests/platform/gfx/kit_scene.h"
 
 namespace {
 
@@ -59,15 +60,7 @@ TEST(ToolClumpDisplayTest, ToolWrittenClumpDrawsInsideItsProjectedBox) {
     clump->frame->Translate({-0.5f, -0.5f, 8}, kit::CombineOp::Replace);
 
     kit::World* world = kit::World::Create();
-    kit::Camera* camera = kit::Camera::Create();
-    camera->SetFrame(kit::Frame::Create());
-    camera->raster_width = 1024;
-    camera->raster_height = 768;
-    camera->view_window = {0.7f, 0.525f};
-    camera->near_clip = 0.5f;
-    camera->far_clip = 1200;
-    camera->fog_distance = 420;
-    world->AddCamera(camera);
+    kit::Camera* camera = gfx_test::MakeCamera(world);
     kit::Light* ambient = kit::Light::Create(kit::LightType::Ambient);
     ambient->color = {1, 1, 1, 1};
     world->AddLight(ambient);
@@ -111,9 +104,7 @@ TEST(ToolClumpDisplayTest, ToolWrittenClumpDrawsInsideItsProjectedBox) {
     world->RemoveClump(clump);
     kit::Clump::Destroy(clump);
     kit::Light::Destroy(ambient);
-    kit::Frame* cameraFrame = camera->frame;
-    kit::Camera::Destroy(camera);
-    kit::Frame::Destroy(cameraFrame);
+    gfx_test::DestroyCamera(camera);
     kit::World::Destroy(world);
 }
 

@@ -26,6 +26,27 @@ struct KitScene {
 // A cube geometry with per-face normals, one texture set and one material.
 kit::Geometry* MakeCube(float half, kit::Rgba colour, kit::Texture* texture);
 
+// A camera at the origin looking along +z with a 1024 x 768 raster, in the
+// world; DestroyCamera takes it and its frame down again.
+inline kit::Camera* MakeCamera(kit::World* world) {
+    kit::Camera* camera = kit::Camera::Create();
+    camera->SetFrame(kit::Frame::Create());
+    camera->raster_width = 1024;
+    camera->raster_height = 768;
+    camera->view_window = {0.7f, 0.525f};
+    camera->near_clip = 0.5f;
+    camera->far_clip = 1200;
+    camera->fog_distance = 420;
+    world->AddCamera(camera);
+    return camera;
+}
+
+inline void DestroyCamera(kit::Camera* camera) {
+    kit::Frame* frame = camera->frame;
+    kit::Camera::Destroy(camera);
+    kit::Frame::Destroy(frame);
+}
+
 inline kit::Geometry* MakeCube(float half, kit::Rgba colour, kit::Texture* texture) {
     uint32_t flags = kit::kGeometryPositions | kit::kGeometryNormals | kit::kGeometryLight |
                      kit::kGeometryTextured;
@@ -57,15 +78,7 @@ inline kit::Geometry* MakeCube(float half, kit::Rgba colour, kit::Texture* textu
 
 inline KitScene::KitScene(kit::V3d c, float h) : centre(c), half(h) {
     world = kit::World::Create();
-    camera = kit::Camera::Create();
-    camera->SetFrame(kit::Frame::Create());
-    camera->raster_width = 1024;
-    camera->raster_height = 768;
-    camera->view_window = {0.7f, 0.525f};
-    camera->near_clip = 0.5f;
-    camera->far_clip = 1200;
-    camera->fog_distance = 420;
-    world->AddCamera(camera);
+    camera = MakeCamera(world);
 
     auto image = kit::Image::Create(2, 2);
     for (size_t i = 0; i < image->pixels.size(); ++i) image->pixels[i] = 255;
@@ -92,13 +105,11 @@ inline KitScene::KitScene(kit::V3d c, float h) : centre(c), half(h) {
 
 inline KitScene::~KitScene() {
     kit::Frame* sunFrame = sun->frame;
-    kit::Frame* cameraFrame = camera->frame;
     kit::Light::Destroy(sun);
     kit::Light::Destroy(ambient);
     kit::Frame::Destroy(sunFrame);
     kit::Clump::Destroy(clump);
-    kit::Camera::Destroy(camera);
-    kit::Frame::Destroy(cameraFrame);
+    DestroyCamera(camera);
     kit::World::Destroy(world);
 }
 
