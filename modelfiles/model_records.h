@@ -10,21 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "kit/plugin.h"
+
 namespace modelfiles {
 
-// Plug-in ids of the extension sub-chunks.
-enum PluginId : uint32_t {
-    kPluginRenderRights = 0x1f,
-    kPluginFrameAnimation = 0x108,
-    kPluginLevelOfDetail = 0x112,
-    kPluginSkin = 0x116,
-    kPluginCollision = 0x11d,
-    kPluginHierarchy = 0x11e,
-    kPluginUserData = 0x11f,
-    kPluginAtomicName = 0x1ff,
-    kPluginMeshSet = 0x50e,
-    kPluginNativeData = 0x510,
-};
+// Plug-in ids of the extension sub-chunks: the kit's own, and the game's
+// atomic name.
+using kit::kPluginRenderRights;
+using kit::kPluginFrameAnimation;
+using kit::kPluginLevelOfDetail;
+using kit::kPluginSkin;
+using kit::kPluginCollision;
+using kit::kPluginHierarchy;
+using kit::kPluginUserData;
+using kit::kPluginMeshSet;
+using kit::kPluginNativeData;
+constexpr uint32_t kPluginAtomicName = 0x1ff;
 
 // Geometry format flags.
 enum GeometryFlag : uint32_t {

@@ -37,7 +37,7 @@ constexpr int32_t kNodePop = 0x1;
 constexpr int32_t kNodePush = 0x2;
 
 // Owner id of the hierarchy plug-in in the pending error.
-constexpr int32_t kHierarchyPluginId = 0x11e;
+constexpr int32_t kHierarchyPluginId = 0x11e;  // kPluginHierarchy, as a pending-error owner
 
 // The standard keyframe: 36 bytes in the files.
 struct Keyframe {
