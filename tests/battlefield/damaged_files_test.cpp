@@ -24,7 +24,7 @@ std::string ReadDemoFile(const std::string& name) {
 
 const char* const DemoFiles[] = {"US_UNITS.TXT",   "GE_UNITS.TXT",  "US_WEAPONS.TXT", "GE_WEAPONS.TXT",
                                  "US_VEHICLE.TXT", "GE_VEHICLE.TXT", "US_GROUPS.TXT",  "GE_GROUPS.TXT",
-                                 "3d_elements.txt", "infantry.azz",  "crew.azz",       "MINI_DATA.TXT"};
+                                 "3d_elements.txt", "animdatabase.azz", "MINI_DATA.TXT"};
 
 // A small deterministic byte scrambler, so failures repeat.
 uint32_t Next(uint32_t& state) {

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/temp_folder.h"
+#include "tests/ui/game_dir.h"
+#include "win/paths.h"
 
 namespace fs = std::filesystem;
 using QV_Util::kDataFileCount;
@@ -95,6 +97,33 @@ TEST_F(DataChecksumTest, TablesCompareByteForByte) {
     EXPECT_TRUE(QV_Util::CompareDataFileChecksums(other));
     other[12] ^= 1;
     EXPECT_FALSE(QV_Util::CompareDataFileChecksums(other));
+}
+
+// The installation the build lays out holds every file the pass reads, so a
+// two-player game can start on it.
+TEST(DataChecksumDemo, PassSucceedsOnTheBuiltInstallation) {
+    const char* old = std::getenv("QOVA_INSTALL_PATH");
+    const std::string previous = old ? old : "";
+    setenv("QOVA_INSTALL_PATH", GameDir().c_str(), 1);
+    win::ClearPathCache();
+    std::memset(DataFileChecksums, 0, sizeof DataFileChecksums);
+    DataFileChecksumError = String("No Error");
+    DataFileChecksumsComputed = false;
+
+    EXPECT_TRUE(QV_Util::ComputeDataFileChecksums());
+    EXPECT_STREQ(DataFileChecksumError.GetNarrow(), "No Error");
+    // Index 1 is the animation records' file as shipped.
+    std::ifstream in(GameDir() / "data" / "base" / "animdatabase.azz", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    uint8_t sum = 0;
+    for (char c; in.get(c);) sum ^= static_cast<uint8_t>(c);
+    EXPECT_EQ(DataFileChecksums[1], sum);
+
+    if (old)
+        setenv("QOVA_INSTALL_PATH", previous.c_str(), 1);
+    else
+        unsetenv("QOVA_INSTALL_PATH");
+    win::ClearPathCache();
 }
 
 TEST(VersionText, IsProductNameAndVersion) {
