@@ -9,11 +9,14 @@
 #include <string>
 
 #include "battle/data_bases.h"
+#include "battle/options.h"
 #include "battlefield/data_base.h"
 #include "battlefield/mini_data.h"
 #include "core/file_helpers.h"
 #include "data_base_fixture.h"
+#include "win/debug.h"
 #include "win/message_box.h"
+#include "win/paths.h"
 
 namespace {
 
@@ -29,24 +32,45 @@ std::filesystem::path GameDir() {
     return std::filesystem::current_path().parent_path() / "game";
 }
 
-class DemoData : public ::testing::Test {
+// Makes an installation folder current for the test, as start-up does,
+// with empty tables and default tuning values.
+class AtInstallation : public ::testing::Test {
 protected:
+    explicit AtInstallation(std::filesystem::path folder) : folder_(std::move(folder)) {}
     void SetUp() override {
         previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(SourceDir());
-        ::setenv("QOVA_INSTALL_PATH", SourceDir().c_str(), 1);
+        std::filesystem::current_path(folder_);
+        ::setenv("QOVA_INSTALL_PATH", folder_.c_str(), 1);
+        win::ClearPathCache();
         free_data_base_tables();
         reset_tuning_defaults();
-        load_data_bases();
     }
     void TearDown() override {
         free_data_base_tables();
         reset_tuning_defaults();
         ::unsetenv("QOVA_INSTALL_PATH");
+        win::ClearPathCache();
         std::filesystem::current_path(previous_);
     }
+    std::filesystem::path folder_;
     std::filesystem::path previous_;
+};
+
+// The data sources, loaded.
+class DemoData : public AtInstallation {
+protected:
+    DemoData() : AtInstallation(SourceDir()) {}
+    void SetUp() override {
+        AtInstallation::SetUp();
+        load_data_bases();
+    }
     win::MessageBoxCapture boxes_;
+};
+
+// The installation the build lays out.
+class BuiltInstallation : public AtInstallation {
+protected:
+    BuiltInstallation() : AtInstallation(GameDir()) {}
 };
 
 }  // namespace
@@ -174,6 +198,19 @@ TEST_F(DemoData, SoldierNamesForBothSides) {
         pick_soldier_name(nation, name);
         EXPECT_STRNE(name, "Unknown") << nation;
     }
+}
+
+// Start-up's data loading: every file opens (a missing one shows "Unable to
+// open") and the tuning file holds every key its readers look up (a missing
+// one writes "Could not find value").
+TEST_F(BuiltInstallation, StartUpDataLoadingFindsEveryFileAndKey) {
+    win::DebugOutputCapture notes;
+    win::MessageBoxCapture boxes;
+    load_tree_and_ground_data();
+    init_game_data();
+    release_game_data();
+    EXPECT_EQ(notes.Text(), "");
+    for (const win::MessageBoxRecord& box : boxes.Boxes()) ADD_FAILURE() << box.text;
 }
 
 TEST(QovaDb, DumpsTheDemoInstallation) {
