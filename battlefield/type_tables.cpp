@@ -52,9 +52,12 @@ bool read_unit_data_base(unit_data_base& table, std::string_view fileName) {
 }
 
 bool read_weapon_data_base(weapon_data_base& table, std::string_view fileName) {
+    // One box for an oversized file, not one per row past the cap.
+    bool toldFull = false;
     return read_type_file(fileName, "Wrong version of Unit_data_base ", [&](const DataBaseFields& f, const std::string& path) {
         if (table.count >= MaxWeapons) {
-            show_data_error("Data base has more units then game expects " + path);
+            if (!toldFull) show_data_error("Data base has more units then game expects " + path);
+            toldFull = true;
             return;
         }
         WeaponRow& r = table.rows[table.count];

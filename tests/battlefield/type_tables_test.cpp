@@ -121,16 +121,24 @@ TEST(WeaponTable, MergeFillsTheLinkedCodeDefault) {
     EXPECT_EQ(w.rows[2][8], 9);
 }
 
-TEST(WeaponTable, RowsPastCapacityWarnEachTime) {
+TEST(WeaponTable, RowsPastCapacityWarnOncePerFile) {
     InstallFolder folder;
     FreshTables tables;
-    std::string text = TypeHeader();
-    for (int i = 0; i < MaxWeapons + 2; ++i) text += "W\t1\t" + std::to_string(100 + i) + "\n";
-    folder.Write("W.TXT", text);
-    auto t = ReadInto<weapon_data_base>(read_weapon_data_base, "W.TXT");
-    EXPECT_EQ(t->count, MaxWeapons);
-    ASSERT_EQ(folder.Boxes().size(), 2u);
-    EXPECT_EQ(folder.Boxes()[0], "Data base has more units then game expects data\\base\\W.TXT");
+    auto rows = [](int count) {
+        std::string text = TypeHeader();
+        for (int i = 0; i < count; ++i) text += "W\t1\t" + std::to_string(100 + i) + "\n";
+        return text;
+    };
+    folder.Write("FULL.TXT", rows(500));
+    folder.Write("W.TXT", rows(2200));
+    folder.Write("X.TXT", rows(501));
+    EXPECT_EQ(ReadInto<weapon_data_base>(read_weapon_data_base, "FULL.TXT")->count, 500);
+    EXPECT_TRUE(folder.Boxes().empty());
+    EXPECT_EQ(ReadInto<weapon_data_base>(read_weapon_data_base, "W.TXT")->count, 500);
+    EXPECT_EQ(ReadInto<weapon_data_base>(read_weapon_data_base, "X.TXT")->count, 500);
+    const std::vector<std::string> expected = {"Data base has more units then game expects data\\base\\W.TXT",
+                                               "Data base has more units then game expects data\\base\\X.TXT"};
+    EXPECT_EQ(folder.Boxes(), expected);
 }
 
 TEST(VehicleTable, FieldsLandAtTheirPositions) {
