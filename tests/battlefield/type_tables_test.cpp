@@ -2,6 +2,9 @@
 // type indices, headers and capacity.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "battle/data_bases.h"
 #include "battlefield/data_base.h"
 #include "battlefield/mini_data.h"
@@ -19,6 +22,32 @@ std::unique_ptr<Table> ReadInto(Read read, const char* file) {
     auto table = std::make_unique<Table>();
     read(*table, file);
     return table;
+}
+
+// Positions first..last filled from the file fields field, field + 1, ...
+// as the record layouts list them.
+struct Span {
+    int first, last, field;
+};
+
+// A row of fields whose field k holds base + k: every position of `spans`
+// holds base + its field, the positions of `elsewhere` are checked by the
+// caller, and every other position from 0 up is still 0.
+template <class Row>
+void ExpectLayout(const Row& r, std::initializer_list<Span> spans, int base,
+                  std::initializer_list<std::pair<int, int>> elsewhere) {
+    std::vector<int> field(Row::Size, -1);
+    std::vector<bool> skip(Row::Size, false);
+    for (const Span& s : spans)
+        for (int p = s.first; p <= s.last; ++p) field[p] = s.field + p - s.first;
+    for (const auto& [first, last] : elsewhere)
+        for (int p = first; p <= last; ++p) skip[p] = true;
+    for (int p = 0; p < Row::Size; ++p) {
+        if (field[p] >= 0)
+            EXPECT_EQ(r[p], base + field[p]) << "position " << p;
+        else if (!skip[p])
+            EXPECT_EQ(r[p], 0) << "position " << p;
+    }
 }
 
 }  // namespace
@@ -59,30 +88,22 @@ TEST(DataBaseSplit, NumbersFollowTheRunTimeRules) {
 TEST(UnitTable, FieldsLandAtTheirPositions) {
     InstallFolder folder;
     FreshTables tables;
-    folder.Write("US_UNITS.TXT", TypeHeader() + NumberedRow("Rifleman", 49, 1000));
+    // Three fields past the last one the layout reads, which land nowhere.
+    folder.Write("US_UNITS.TXT", TypeHeader() + NumberedRow("Rifleman", 52, 1000));
     auto t = ReadInto<unit_data_base>(read_unit_data_base, "US_UNITS.TXT");
     ASSERT_EQ(t->count, 1);
     const UnitTypeRecord& r = t->rows[0];
     EXPECT_STREQ(r.text(0), "Rifleman");
-    EXPECT_EQ(r[8], 1001);
-    EXPECT_EQ(r[7], 0);  // 1001 / 1000 - 1
-    EXPECT_EQ(r[41], 1002);
-    for (int p = 9; p <= 15; ++p) EXPECT_EQ(r[p], 1000 + p - 6) << p;
-    EXPECT_EQ(r[16], 0);
-    const int weaponField[4] = {10, 16, 22, 28};
-    for (int slot = 0; slot < 4; ++slot) {
-        EXPECT_EQ(r[17 + slot], 1000 + weaponField[slot]);
-        for (int type = 0; type < 5; ++type) EXPECT_EQ(r[21 + 5 * slot + type], 1000 + weaponField[slot] + 1 + type);
-    }
+    EXPECT_EQ(r[7], 0);  // category of type code 1001
+    ExpectLayout(r,
+                 {{8, 8, 1}, {9, 11, 3}, {12, 14, 6}, {15, 15, 9}, {17, 17, 10}, {18, 18, 16}, {19, 19, 22},
+                  {20, 20, 28}, {21, 25, 11}, {26, 30, 17}, {31, 35, 23}, {36, 40, 29}, {41, 41, 2}},
+                 1000, {{0, 7}});
     const FactsTemplate& f = t->facts[0];
     EXPECT_STREQ(f.text(0), "");
-    for (int p = 7; p <= 14; ++p) EXPECT_EQ(f[p], 1000 + p + 27) << p;
-    for (int p = 15; p <= 20; ++p) EXPECT_EQ(f[p], 1000 + p + 28) << p;
-    EXPECT_EQ(f[21], 1042);  // field 42 lands after fields 43-48
     EXPECT_EQ(f[32], -1);
     EXPECT_EQ(f[33], -1);
-    EXPECT_EQ(f[27], 0);
-    EXPECT_EQ(f[50], 0);
+    ExpectLayout(f, {{7, 7, 34}, {8, 9, 35}, {10, 14, 37}, {15, 20, 43}, {21, 21, 42}}, 1000, {{32, 33}});
 
     merge_unit_data_base(*t);
     EXPECT_EQ(Unit_data_base->rows[0][44], 1002);
@@ -92,16 +113,13 @@ TEST(UnitTable, FieldsLandAtTheirPositions) {
 TEST(WeaponTable, FieldsLandAtTheirPositions) {
     InstallFolder folder;
     FreshTables tables;
-    folder.Write("W.TXT", TypeHeader() + NumberedRow("Rifle", 146, 10000));
+    // Three fields past the last one the layout reads, which land nowhere.
+    folder.Write("W.TXT", TypeHeader() + NumberedRow("Rifle", 149, 10000));
     auto t = ReadInto<weapon_data_base>(read_weapon_data_base, "W.TXT");
     ASSERT_EQ(t->count, 1);
     const WeaponRow& r = t->rows[0];
     EXPECT_STREQ(r.text(0), "Rifle");
-    EXPECT_EQ(r[7], 10001);
-    EXPECT_EQ(r[8], 10003);
-    EXPECT_EQ(r[9], 10002);
-    for (int p = 10; p <= 151; ++p) EXPECT_EQ(r[p], 10000 + p - 6) << p;
-    for (int p = 152; p < 198; ++p) EXPECT_EQ(r[p], 0) << p;
+    ExpectLayout(r, {{7, 7, 1}, {8, 8, 3}, {9, 9, 2}, {10, 131, 4}, {132, 151, 126}}, 10000, {{0, 6}});
     merge_weapon_data_base(*t);
     EXPECT_EQ(Weapon_data_base->rows[0][157], 10002);
 }
@@ -144,46 +162,52 @@ TEST(WeaponTable, RowsPastCapacityWarnOncePerFile) {
 TEST(VehicleTable, FieldsLandAtTheirPositions) {
     InstallFolder folder;
     FreshTables tables;
-    std::string row = "Sherman\t12001\t12050\t3\tFirst text\tSecond text\t2";
+    // Field k holds 2000 + k, but the texts (0, 4, 5) and the reals (7-13),
+    // which hold k.5; fields 143-145 land nowhere.
+    std::string row = "Sherman\t2001\t2002\t2003\tFirst text\tSecond text\t2006";
     for (int k = 7; k <= 13; ++k) AddField(row, std::to_string(k) + ".5");
-    for (int k = 14; k <= 142; ++k) AddField(row, std::to_string(2000 + k));
+    for (int k = 14; k <= 145; ++k) AddField(row, std::to_string(2000 + k));
     folder.Write("V.TXT", TypeHeader() + row + "\n");
     auto t = ReadInto<vehicle_data_base>(read_vehicle_data_base, "V.TXT");
     ASSERT_EQ(t->count, 1);
     const VehicleTypeRecord& r = t->rows[0];
     EXPECT_STREQ(r.text(0), "Sherman");
-    EXPECT_EQ(r[8], 12001);
-    EXPECT_EQ(r[9], 12050);
-    EXPECT_EQ(r[10], 3);
-    EXPECT_STREQ(r.text(VehicleTextAt), "First text");
-    EXPECT_STREQ(r.text(VehicleTextAt + 26), "Second text");
-    EXPECT_EQ(r[24], 2);
-    for (int p = 25; p <= 29; ++p) EXPECT_FLOAT_EQ(r.real(p), p - 18 + 0.5f) << p;
-    EXPECT_EQ(r[30], 0);
-    EXPECT_FLOAT_EQ(r.real(31), 12.5f);
-    EXPECT_FLOAT_EQ(r.real(32), 13.5f);
-    for (int p = 33; p <= 161; ++p) EXPECT_EQ(r[p], 2000 + p - 19) << p;
+    EXPECT_STREQ(r.text(44), "First text");  // position 11
+    EXPECT_STREQ(r.text(70), "Second text");  // 26 bytes on
+    const int realField[][2] = {{25, 7}, {26, 8}, {27, 9}, {28, 10}, {29, 11}, {31, 12}, {32, 13}};
+    for (const auto& [position, field] : realField) EXPECT_FLOAT_EQ(r.real(position), field + 0.5f) << position;
+    ExpectLayout(r,
+                 {{8, 10, 1},    {24, 24, 6},    {33, 39, 14},   {40, 43, 21},   {44, 51, 25},
+                  {52, 71, 33},  {72, 75, 53},   {76, 83, 57},   {84, 103, 65},  {104, 107, 85},
+                  {108, 108, 89}, {109, 112, 90}, {113, 116, 94}, {117, 117, 98}, {118, 119, 99},
+                  {120, 124, 101}, {125, 129, 106}, {130, 130, 111}, {131, 133, 112}, {134, 137, 115},
+                  {138, 161, 119}},
+                 2000, {{0, 6}, {11, 23}, {25, 29}, {31, 32}});
     merge_vehicle_data_base(*t);
-    EXPECT_EQ(Vehicle_data_base->rows[0][7], 11);
-    EXPECT_EQ(Vehicle_data_base->rows[0][162], 12050);
+    EXPECT_EQ(Vehicle_data_base->rows[0][7], 1);  // category of type code 2001
+    EXPECT_EQ(Vehicle_data_base->rows[0][162], 2002);
 }
 
 TEST(GroupTable, FieldsLandAtTheirPositions) {
     InstallFolder folder;
     FreshTables tables;
+    // Fields 3-28 hold 100 + k; fields 30 and 31 land nowhere.
     std::string row = "Rifle squad\tSecond\t3500";
     for (int k = 3; k <= 28; ++k) AddField(row, std::to_string(100 + k));
-    row += "\tA squad of riflemen.\n";
+    row += "\tA squad of riflemen.\t130\t131\n";
     folder.Write("G.TXT", TypeHeader() + row);
     auto t = ReadInto<group_data_base>(read_group_data_base, "G.TXT");
     ASSERT_EQ(t->count, 1);
     const GroupTypeRecord& r = t->rows[0];
     EXPECT_STREQ(r.text(0), "Rifle squad");
-    EXPECT_STREQ(r.text(GroupSecondNameAt), "Second");
-    EXPECT_EQ(r[13], 2);
+    EXPECT_STREQ(r.text(26), "Second");
+    EXPECT_STREQ(r.text(160), "A squad of riflemen.");  // position 40
+    EXPECT_EQ(r[13], 2);  // category of group code 3500
     EXPECT_EQ(r[179], 3500);
-    for (int p = 14; p <= 39; ++p) EXPECT_EQ(r[p], 100 + p - 11) << p;
-    EXPECT_STREQ(r.text(GroupDescriptionAt), "A squad of riflemen.");
+    ExpectLayout(r,
+                 {{14, 17, 3}, {18, 19, 7}, {20, 20, 9}, {21, 21, 10}, {22, 22, 11}, {23, 23, 12}, {24, 35, 13},
+                  {36, 39, 25}},
+                 100, {{0, 13}, {40, 164}, {179, 179}});
     merge_group_data_base(*t);
     EXPECT_EQ(Group_data_base->rows[0][177], 103);
     EXPECT_EQ(Group_data_base->rows[0][180], 12);
