@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "shell/services.h"
+#include "win/debug.h"
 
 namespace {
 
@@ -44,5 +44,5 @@ const TestSwitches& CurrentTestSwitches() { return g_switches; }
 void SetTestSwitchesForTest(const TestSwitches& switches) { g_switches = switches; }
 
 void Trace(const std::string& text) {
-    if (g_switches.trace) shell_services::DebugOutput("trace: " + text + "\n");
+    if (g_switches.trace) win::DebugOutput("trace: " + text + "\n");
 }
