@@ -1,5 +1,5 @@
 // Models and animations from text recipes (see model_recipe.h).
-#include "modelfiles/model_recipe.h"
+#include "tools/lib/model_recipe.h"
 
 #include <algorithm>
 #include <cmath>
