@@ -1,5 +1,5 @@
 #pragma once
-// The game options record and the game data the shell starts and stops.
+// The game options record.
 #include <cstdint>
 
 namespace QV_AI {
@@ -7,14 +7,16 @@ class AIOptionsC {
 public:
     uint8_t update_while_paused = 1;  // camera keeps moving while paused
     uint8_t texture_detail = 1;       // 0 takes textures from the low-resolution folders
+
+    // The record from "options.sav" and back.
+    void Load();
+    void Save();
 };
 }  // namespace QV_AI
 
 // Null until start-up creates the options record.
 extern QV_AI::AIOptionsC* TheOptions;
 
-// Empty data-base tables, every data base loaded, then the options record
-// created and read from "options.sav".
-int init_game_data();
-// Data bases freed, options saved to "options.sav" and released.
-void release_game_data();
+// The options' overlay-map switch: while the overlay map is shown the
+// battlefield takes no mouse input.
+bool OverlayMapShown();

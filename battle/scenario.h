@@ -15,10 +15,9 @@ public:
     void update_group_status();
     // The battle's time-budgeted thinking step, last of the tick.
     void update_ai();
+    // A newly focused unit starts the cycling through own units afresh.
+    void reset_unit_cycling();
 };
 
+// Null while no battle runs.
 extern scenario* TheScenario;
-// True while a battle exists (set by battle creation, cleared by teardown).
-extern uint8_t BattleScene;
-
-void destroy_battle();

@@ -1,5 +1,6 @@
 #pragma once
-// The order plotting controller as the frame-rate line reads it.
+// The order plotting controller as the frame-rate line and the input
+// controller read it.
 
 class OrderPlottingController {
 public:
@@ -7,6 +8,9 @@ public:
     float cursor_height = 0.0f;
     int cursor_element = 0;      // terrain element under the cursor
     int cursor_building_id = 0;  // second byte of the grid cell
+
+    // True while an order is being placed (the drag box then stays idle).
+    bool IsPlotting() const;
 };
 
 // Created by LoadWorld, deleted by UnloadWorld; null otherwise.

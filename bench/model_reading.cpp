@@ -11,7 +11,7 @@
 #include "kit/clump.h"
 #include "modelfiles/chunk.h"
 #include "modelfiles/chunk_stream.h"
-#include "modelfiles/model_recipe.h"
+#include "tools/lib/model_recipe.h"
 #include "modelfiles/modelfiles.h"
 
 namespace {

@@ -1,15 +1,13 @@
 // File and data-file helpers: retrying open and write, line reading and
-// counting, file names, random ordering.
+// counting, file names.
 #include "core/file_helpers.h"
 
-#include "core/random.h"
 #include "win/message_box.h"
 #include "win/paths.h"
 
 namespace {
 
 FileOpenFunction g_open = nullptr;
-int g_order[RandomOrderCapacity];
 
 FILE* open_game_file(std::string_view path, const char* mode) {
     return g_open ? g_open(path, mode) : win::FOpen(path, mode);
@@ -84,20 +82,4 @@ void StripExtension(const QV_Util::String& path, QV_Util::String& result) {
     const std::u16string& text = path.Text();
     size_t dot = text.rfind(u'.');
     result = QV_Util::String(dot == std::u16string::npos ? text : text.substr(0, dot));
-}
-
-const int* make_random_order(int n) {
-    if (n <= 0 || n > RandomOrderCapacity) return g_order;
-    int work[RandomOrderCapacity];
-    for (int i = 0; i < n; ++i) work[i] = i;
-    for (int out = 0; out < n; ++out) {
-        for (;;) {
-            int pick = DrawCrtRand() % n;
-            if (work[pick] == -1) continue;
-            g_order[out] = work[pick];
-            work[pick] = -1;
-            break;
-        }
-    }
-    return g_order;
 }

@@ -2,7 +2,7 @@
 // File and data-file helpers shared by the data-base loaders, the battle and
 // cover-map files, the world loader and the screens: opening with retries and
 // a visible error, writing with retries, file length, data-line counting,
-// line reading, file-name splitting and a counted random ordering.
+// line reading and file-name splitting.
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -37,13 +37,6 @@ void GetFileName(std::string_view path, std::string& result);
 void StripExtension(std::string_view path, std::string& result);
 void GetFileName(const QV_Util::String& path, QV_Util::String& result);
 void StripExtension(const QV_Util::String& path, QV_Util::String& result);
-
-// Capacity of the order table of make_random_order.
-constexpr int RandomOrderCapacity = 500;
-// Fills the process-wide order table with a permutation of 0..n-1 drawn from
-// the counted C-runtime generator and returns it. The table is left as it
-// was for n <= 0 and for n above its 500 entries.
-const int* make_random_order(int n);
 
 // The application error box ("QOVA Application Error") used by the loaders;
 // win::MessageBoxCapture observes it.

@@ -36,3 +36,23 @@ void SeedKitRand(uint32_t seed) {
     kit::RandomSeed(seed);
     KitRandomDrawCount = 0;
 }
+
+namespace {
+int g_order[RandomOrderCapacity];
+}
+
+const int* make_random_order(int n) {
+    if (n <= 0 || n > RandomOrderCapacity) return g_order;
+    int work[RandomOrderCapacity];
+    for (int i = 0; i < n; ++i) work[i] = i;
+    for (int out = 0; out < n; ++out) {
+        for (;;) {
+            int pick = DrawCrtRand() % n;
+            if (work[pick] == -1) continue;
+            g_order[out] = work[pick];
+            work[pick] = -1;
+            break;
+        }
+    }
+    return g_order;
+}

@@ -21,3 +21,10 @@ uint32_t DrawKitRand();
 // seed event do this).
 void SeedCrtRand(uint32_t seed);
 void SeedKitRand(uint32_t seed);
+
+// Capacity of the order table of make_random_order.
+constexpr int RandomOrderCapacity = 500;
+// Fills the process-wide order table with a permutation of 0..n-1 drawn from
+// the counted C-runtime generator and returns it. The table is left as it
+// was for n <= 0 and for n above its 500 entries.
+const int* make_random_order(int n);

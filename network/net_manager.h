@@ -36,6 +36,8 @@ public:
     // Set while the current turn has reached the next frame turn and no
     // frame is ready: no tick may run game logic then.
     bool IsStalled() const { return stalled_ != 0; }
+    // Single play never waits for a frame; tests stall it with this.
+    void SetStalledForTest(bool stalled) { stalled_ = stalled ? 1 : 0; }
     bool IsFrameReady() const { return frameReady_ != 0; }
 
     // Length of one turn and of one game tick: 67, or 100 at the slow speed.

@@ -1,6 +1,5 @@
 #pragma once
-// The multiplayer lobbies as the shell arms them from the command line,
-// and the number of the screen now shown.
+// The multiplayer lobbies as the shell arms them from the command line.
 #include <string>
 
 class MPHostScreen {
@@ -20,6 +19,3 @@ public:
     static std::string AutoPlayerName();
     static std::string AutoAddress();
 };
-
-// Set by each screen when it is built: 10 the map screen, 13 in battle.
-extern int CurrentScreenId;

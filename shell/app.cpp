@@ -1,15 +1,35 @@
 // Process entry, start-up in its fixed order, and the message boxes.
 #include "shell/app.h"
 
+#include <unistd.h>
+
 #include <deque>
 
-#include "battle/options.h"
+#include "battle/game_data.h"
+#include "battlefield/mini_data.h"
+#include "core/random.h"
+#include "core/util_library.h"
+#include "core/video.h"
 #include "environment/environment.h"
+#include "network/net_manager.h"
+#include "screens/video_screen.h"
+#include "shell/audio.h"
+#include "shell/camera.h"
 #include "shell/command_line.h"
-#include "shell/services.h"
+#include "shell/console.h"
+#include "shell/direct_input.h"
+#include "shell/frame_drawing.h"
+#include "shell/input_controller.h"
+#include "shell/input_tables.h"
+#include "shell/kit_world.h"
+#include "shell/main_window.h"
+#include "shell/render_kit.h"
 #include "shell/test_switches.h"
+#include "ui/interface_controller.h"
 #include "win/clock.h"
 #include "win/message_box.h"
+#include "win/paths.h"
+#include "win/resources.h"
 
 AppSettingsRecord AppSettings;
 ShellStateRecord ShellState;
@@ -26,14 +46,14 @@ namespace {
 void Step(int number, const char* name) { Trace("start " + std::to_string(number) + " " + name); }
 
 void ReadInstallPath() {
-    std::string folder = shell_services::InstallPath();
-    if (!folder.empty()) shell_services::SetWorkingFolder(folder);
+    std::string folder = win::InstallPath();
+    if (!folder.empty()) chdir(folder.c_str());
 }
 
 bool ChooseVideoMode() {
     int width = 0, height = 0;
     bool exclusive = false;
-    if (!shell_services::KitChooseVideoMode(&width, &height, &exclusive)) return false;
+    if (!KitChooseVideoMode(&width, &height, &exclusive)) return false;
     if (exclusive) {
         AppSettings.width = width;
         AppSettings.height = height;
@@ -43,28 +63,32 @@ bool ChooseVideoMode() {
 }
 
 void CreateEmptyWorld() {
-    if (!shell_services::WorldCreate()) shell_services::CameraDestroy();
+    if (!WorldCreate()) CameraDestroy();
 }
 
 bool StartRenderKit() {
-    if (!shell_services::KitInitEngine()) return false;
-    if (!shell_services::KitAttachPlugins()) return false;
-    if (!shell_services::KitOpen()) return false;
-    if (!ChooseVideoMode() || !shell_services::KitStart() || !shell_services::KitRegisterImageFormats()) {
-        shell_services::KitStopAndClose();
+    if (!KitInitEngine()) return false;
+    if (!KitAttachPlugins()) return false;
+    if (!KitOpen()) return false;
+    if (!ChooseVideoMode() || !KitStart() || !KitRegisterImageFormats()) {
+        KitStopAndClose();
         return false;
     }
-    shell_services::KitSetResourceArena(10240000);
-    if (!shell_services::CameraCreate(AppSettings.width, AppSettings.height)) return false;
-    shell_services::CameraSetClipPlanes(1200.0f, 0.5f);
-    shell_services::ConsoleCreate();
+    KitSetResourceArena(10240000);
+    if (!CameraCreate(AppSettings.width, AppSettings.height)) return false;
+    CameraSetClipPlanes(1200.0f, 0.5f);
+    DebugConsole::Create();
     CreateEmptyWorld();
     return true;
 }
 
 // String 58 is loaded once and kept.
 const std::string& KitFailureText() {
-    static const std::string text = shell_services::LoadString(58);
+    static const std::string text = [] {
+        char buffer[1024];
+        int n = win::LoadStringResource(58, buffer, sizeof buffer);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    }();
     return text;
 }
 
@@ -73,25 +97,25 @@ bool CreateWindowAndKit() {
     AppSettings = AppSettingsRecord{};
     Step(6, "RegisterMainWindowClass");
     Step(7, "CreateMainWindow");
-    if (!shell_services::CreateMainWindow(AppSettings.title, AppSettings.width, AppSettings.height))
+    if (!CreateMainWindow(AppSettings.title, AppSettings.width, AppSettings.height))
         return false;
     Step(8, "StartRenderKit");
     if (!StartRenderKit()) {
-        shell_services::MessageBox(KitFailureText(), win::kErrorTitle, shell_services::BoxIcon::Error);
-        shell_services::DestroyMainWindow();
+        win::MessageBox(KitFailureText(), win::kErrorTitle, win::MessageBoxIcon::Error);
+        DestroyMainWindow();
         AppSettings.quit = 1;
         return false;
     }
     Step(9, "CreateRasterCharset");
-    if (!shell_services::CharsetCreate()) {
+    if (!CharsetCreate()) {
         ShowErrorMessage("Cannot create raster chraset.");
         return false;
     }
     Step(10, "ApplyFullScreenStyle");
     Step(11, "SetCameraViewport");
-    shell_services::CameraSetViewport(0, 0, AppSettings.width, AppSettings.height, 0.7f, 4.0f / 3.0f);
+    CameraSetViewport(0, 0, AppSettings.width, AppSettings.height, 0.7f, 4.0f / 3.0f);
     Step(12, "ShowMainWindow");
-    shell_services::ShowMainWindow();
+    ShowMainWindow();
     Step(13, "CentreCursor");
     SetCursorToClientPoint(AppSettings.width * 0.5f, AppSettings.height * 0.5f);
     return true;
@@ -101,36 +125,37 @@ bool StartSingletons() {
     Step(14, "PerfClock::Init");
     ThePerfClock.Init();
     Step(15, "DirectInputClass");
-    shell_services::CreateInputDevices();
+    // A machine without input devices still starts.
+    (new DirectInputClass)->Initialize(MainWindowId());
     Step(16, "InputClass");
-    shell_services::CreateInputTables();
+    (new InputClass)->Initialize();
     Step(17, "InitEnvironmentSystem");
-    if (!InitEnvironmentSystem(true, shell_services::KitCamera(), shell_services::KitWorld()))
+    if (!InitEnvironmentSystem(true, KitCamera(), KitWorld()))
         return false;
     CopyEnvironmentObjects();
     Step(18, "ApplyTextureSearchPaths");
     ApplyTextureSearchPaths();
     Step(19, "InterfaceControllerClass");
-    shell_services::CreateInterfaceController();
+    new InterfaceControllerClass;
     Step(20, "InputControllerClass");
-    shell_services::CreateInputController();
+    new InputControllerClass(TheInput);
     Step(21, "MouseCursorClass");
-    shell_services::CreateMouseCursor();
+    new MouseCursorClass;
     Step(22, "QV_Util::Initialize, QV_Net::Init, load_tree_and_ground_data");
-    shell_services::UtilInitialize();
-    shell_services::NetInit();
-    shell_services::LoadTreeAndGroundData();
+    QV_Util::Initialize();
+    QV_Net::Init();
+    load_tree_and_ground_data();
     Step(23, "SeedKitRandom");
     AppRandomSeed = static_cast<uint32_t>(ThePerfClock.NowMs());
-    shell_services::SeedKitRandom(AppRandomSeed);
+    SeedKitRand(AppRandomSeed);
     Step(24, "init_game_data");
     init_game_data();
     Step(25, "ShowFirstScreen");
-    shell_services::ShowFirstScreen();
+    TheInterfaceController->ShowFirstScreen(StartUpVideoScreen());
     Step(26, "SeedCrtRandom");
-    shell_services::SeedCrtRandom(AppRandomSeed);
+    SeedCrtRand(AppRandomSeed);
     Step(27, "open_audio");
-    shell_services::OpenAudio();
+    open_audio(MainWindowId(), 24, "Data\\Music", "Data\\Effects", nullptr, true);
     return true;
 }
 
@@ -156,7 +181,7 @@ bool AppCreate(const std::vector<std::string>& args) {
     Step(1, "ReadInstallPath");
     ReadInstallPath();
     Step(2, "Video::SetFolder");
-    shell_services::SetVideoFolder("Videos\\");
+    QV_Util::Video::SetFolder("Videos\\");
     Step(3, "ParseCommandLine");
     ApplyCommandLine(ParseCommandLine(args));
     Step(4, "InitializeCom");
@@ -171,7 +196,7 @@ int QovaMain(const std::vector<std::string>& args) {
     // An automated run must not wait for a click on a box.
     if (CurrentTestSwitches().quitAfterTicks >= 0) win::SetMessageBoxesOnScreen(false);
     if (!AppCreate(args)) {
-        shell_services::MessageBox("Error in initialization!", win::kErrorTitle, shell_services::BoxIcon::Error);
+        win::MessageBox("Error in initialization!", win::kErrorTitle, win::MessageBoxIcon::Error);
         return 0;
     }
     int result = RunMainLoop();
@@ -187,15 +212,15 @@ void CopyEnvironmentObjects() {
 }
 
 void ShowErrorMessage(const char* text) {
-    shell_services::MessageBox(text, win::kErrorTitle, shell_services::BoxIcon::Error);
+    win::MessageBox(text, win::kErrorTitle, win::MessageBoxIcon::Error);
     ErrorMessageText[0] = '\0';
 }
 
 void ShowWarningMessage(const char* text) {
-    shell_services::MessageBox(text, win::kWarningTitle, shell_services::BoxIcon::Warning);
+    win::MessageBox(text, win::kWarningTitle, win::MessageBoxIcon::Warning);
     WarningMessageText[0] = '\0';
 }
 
 void SetCursorToClientPoint(float x, float y) {
-    shell_services::WarpCursor(static_cast<int>(x), static_cast<int>(y));
+    WarpCursor(static_cast<int>(x), static_cast<int>(y));
 }

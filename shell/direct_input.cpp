@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "screens/lobby.h"
+#include "battleui/chat_panel.h"
+#include "environment/display_gamma.h"
+#include "screens/current_screen.h"
 #include "win/debug.h"
 
 InputHooks TheInputHooks;
@@ -25,6 +27,17 @@ constexpr int kMotionJumpLimit = 300;
 void Log(std::string_view text) { win::DebugOutput(text); }
 
 bool Held(const uint8_t* keys, uint8_t code) { return (keys[code] & 0x80) != 0; }
+
+bool ChatTyping() { return TheInputHooks.chatTyping ? TheInputHooks.chatTyping() : ChatPanel::IsTyping(); }
+
+float Brightness() {
+    return TheInputHooks.displayBrightness ? TheInputHooks.displayBrightness() : DisplayBrightness();
+}
+
+void SetGamma(float brightness) {
+    if (TheInputHooks.setDisplayGamma) TheInputHooks.setDisplayGamma(brightness);
+    else SetDisplayGamma(brightness);
+}
 
 }  // namespace
 
@@ -254,16 +267,12 @@ bool DirectInputClass::PressedNow(uint8_t code, bool mayAct) {
 }
 
 void DirectInputClass::HandleHotKeys(float seconds) {
-    bool mayAct = !(TheInputHooks.chatTyping && TheInputHooks.chatTyping());
-    if (mayAct && TheInputHooks.setDisplayGamma) {
-        float brightness = TheInputHooks.displayBrightness ? TheInputHooks.displayBrightness() : 0.5f;
-        if (Held(keyState, key::Minus) || Held(keyState, key::Subtract)) {
-            TheInputHooks.setDisplayGamma(brightness - kBrightnessPerSecond * seconds);
-        }
-        brightness = TheInputHooks.displayBrightness ? TheInputHooks.displayBrightness() : brightness;
-        if (Held(keyState, key::Equals) || Held(keyState, key::Add)) {
-            TheInputHooks.setDisplayGamma(brightness + kBrightnessPerSecond * seconds);
-        }
+    bool mayAct = !ChatTyping();
+    if (mayAct) {
+        if (Held(keyState, key::Minus) || Held(keyState, key::Subtract))
+            SetGamma(Brightness() - kBrightnessPerSecond * seconds);
+        if (Held(keyState, key::Equals) || Held(keyState, key::Add))
+            SetGamma(Brightness() + kBrightnessPerSecond * seconds);
     }
     if (CurrentScreenId != InBattleScreenId) return;
     if (PressedNow(key::Space, mayAct)) SpaceHeldFlag = 1;

@@ -17,30 +17,28 @@
 class soldier;
 class Collideable;
 
-// What input reads and calls of subsystems not built yet, one hook each.
-// Empty hooks act as "nothing there": no chat, no window takes the input,
-// no units; the pick ray defaults to the kit camera's. Start-up fills them;
-// tests fake them.
+// Where tests stand in for what input reads and calls of other subsystems,
+// one hook each. An empty hook calls the subsystem itself (most of which
+// are stand-ins still); the game leaves every hook empty.
 struct InputHooks {
-    std::function<bool()> chatTyping;                    // stand-in for ChatPanel on the stack and IsTyping
-    std::function<float()> displayBrightness;            // stand-in for DisplayBrightness
-    std::function<void(float)> setDisplayGamma;          // stand-in for SetDisplayGamma
-    std::function<bool(float)> windowsTakeInput;         // stand-in for InterfaceControllerClass::HandleInput
-    std::function<bool()> overlayMapShown;               // stand-in for the options' overlay-map flag
-    std::function<bool(int, int, Vec3&, Vec3&)> pickRay; // stand-in for CameraClass's pick ray (start, direction)
-    std::function<bool()> orderPlotting;                 // stand-in for OrderPlottingController::IsPlotting
-    std::function<bool()> dragBoxHidden;                 // stand-ins for DragSelectionBox
+    std::function<bool()> chatTyping;                    // ChatPanel::IsTyping
+    std::function<float()> displayBrightness;            // DisplayBrightness
+    std::function<void(float)> setDisplayGamma;          // SetDisplayGamma
+    std::function<bool(float)> windowsTakeInput;         // InterfaceControllerClass::HandleInput
+    std::function<bool()> overlayMapShown;               // OverlayMapShown
+    std::function<bool(int, int, Vec3&, Vec3&)> pickRay; // CameraPickRay (start, direction)
+    std::function<bool()> dragBoxHidden;                 // DragSelectionBox
     std::function<void()> dragBoxShow;
     std::function<void()> dragBoxHide;
     std::function<void(const Vec3&)> dragBoxStart;
     std::function<void(const Vec3&)> dragBoxEnd;
     std::function<void(float)> dragBoxUpdate;
-    std::function<void()> selectUnitsInBox;              // stand-in for select_units_in_box + InGamePanel::SelectUnits
-    std::function<soldier*(Collideable*)> unitOfModel;   // stand-in for the unit list's current models
-    std::function<int(soldier*)> unitSide;               // stand-in for the unit's side
-    std::function<int(soldier*)> unitIndex;              // stand-in for the unit's index
-    std::function<void(int)> selectUnit;                 // stand-in for InGamePanel::SelectUnit
-    std::function<void()> resetUnitCycling;              // stand-in for the scenario's cycling indices
+    std::function<void()> selectUnitsInBox;              // select_units_in_box, InGamePanel::SelectUnits
+    std::function<soldier*(Collideable*)> unitOfModel;   // UnitOfModel
+    std::function<int(soldier*)> unitSide;               // soldier::side
+    std::function<int(soldier*)> unitIndex;              // soldier::index
+    std::function<void(int)> selectUnit;                 // InGamePanel::SelectUnit
+    std::function<void()> resetUnitCycling;              // scenario::reset_unit_cycling
 };
 extern InputHooks TheInputHooks;
 

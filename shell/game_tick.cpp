@@ -4,14 +4,23 @@
 #include <memory>
 
 #include "ai/player_manager.h"
+#include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
-#include "battlefield/battlefield.h"
+#include "battlefield/buildings.h"
+#include "battlefield/debris.h"
+#include "battlefield/sector_map.h"
+#include "battlefield/victory_flags.h"
 #include "environment/environment.h"
 #include "environment/update_list.h"
+#include "network/net_manager.h"
+#include "shell/camera.h"
 #include "shell/interval_timer.h"
-#include "shell/services.h"
-#include "simulation/simulation.h"
+#include "shell/world_load.h"
+#include "simulation/countdown_timer_pool.h"
+#include "simulation/movement_grid.h"
+#include "simulation/rounds_in_flight.h"
+#include "simulation/soldier.h"
 #include "win/clock.h"
 
 int32_t TickStepMs = 0;
@@ -19,6 +28,29 @@ float TickStepSeconds = 0.0f;
 float TickRate = 0.0f;
 int FrameRateDisplay = 0;
 int LineOfSightTest = 0;
+
+TickCalls DefaultTickCalls() {
+    return {
+        QAI::CMapManager::Update,
+        QAI::CPlayerManager::Update,
+        update_rounds_in_flight,
+        [](sector_map& map) { map.decay(); },
+        [](soldier& unit) { unit.spot_enemies(); },
+        [](scenario& battle) { battle.update_group_status(); },
+        movement_grid::rebuild_occupancy,
+        [](soldier& unit) { unit.update(); },
+        UpdateBuildingVisibility,
+        VictoryFlagsClass::Update,
+        DebrisClass::Update,
+        countdown_timer_pool::update,
+        [](scenario& battle) { battle.update_ai(); },
+        [](soldier& unit) { unit.update_follow_camera(); },
+        CameraUpdate,
+        SetEnvironmentCamera,
+    };
+}
+
+TickCalls TheTickCalls = DefaultTickCalls();
 
 namespace {
 
@@ -40,8 +72,8 @@ bool Spottable(const soldier& unit) {
 void RunSpottingPass() {
     for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) u->spotted = 0;
     for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle)
-        if (Spottable(*u)) u->spot_enemies();
-    TheScenario->update_group_status();
+        if (Spottable(*u)) TheTickCalls.spot_enemies(*u);
+    TheTickCalls.update_group_status(*TheScenario);
     g_spotting_timer->Restart(500);
 }
 
@@ -50,34 +82,34 @@ void RunBattleSteps() {
     if (!TheScenario) return;
     if ((g_spotting_timer->Due() && TheScenario->started) || LineOfSightTest) RunSpottingPass();
     if (g_occupancy_timer->Due() && TheScenario->started) {
-        movement_grid::rebuild_occupancy();
+        TheTickCalls.rebuild_occupancy();
         g_occupancy_timer->Restart(9300);
     }
-    for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) u->update();
-    UpdateBuildingVisibility();
-    VictoryFlagsClass::Update(QAI::CPlayerManager::GetLocalSide());
-    DebrisClass::Update();
-    countdown_timer_pool::update();
-    TheScenario->update_ai();
+    for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) TheTickCalls.soldier_update(*u);
+    TheTickCalls.update_building_visibility();
+    TheTickCalls.victory_flags_update(QAI::CPlayerManager::GetLocalSide());
+    TheTickCalls.debris_update();
+    TheTickCalls.countdown_timers_update();
+    TheTickCalls.update_ai(*TheScenario);
 }
 
 void RunSimulation() {
     RunFrameMeter();
-    QAI::CMapManager::Update();
-    QAI::CPlayerManager::Update();
+    TheTickCalls.map_manager_update();
+    TheTickCalls.player_manager_update();
     if (TheScenario && TheScenario->stopped) return;
-    update_rounds_in_flight();
-    if (TheSectorMap) TheSectorMap->decay();
-    if (BattleScene && shell_services::WorldLoaded()) RunBattleSteps();
+    TheTickCalls.update_rounds_in_flight();
+    if (TheSectorMap) TheTickCalls.sector_map_decay(*TheSectorMap);
+    if (BattleScene && WorldLoaded()) RunBattleSteps();
 }
 
 void RunCamera() {
-    if (BattleScene && shell_services::WorldLoaded() && TheScenario)
-        for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) u->update_follow_camera();
-    shell_services::CameraUpdate(TickStepSeconds);
+    if (BattleScene && WorldLoaded() && TheScenario)
+        for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) TheTickCalls.update_follow_camera(*u);
+    TheTickCalls.camera_update(TickStepSeconds);
     float x, y, z;
-    shell_services::CameraEyePosition(&x, &y, &z);
-    SetEnvironmentCamera(x, y, z);
+    CameraEyePosition(&x, &y, &z);
+    TheTickCalls.set_environment_camera(x, y, z);
 }
 
 }  // namespace
@@ -89,8 +121,8 @@ bool GameTick(int stepMs) {
     }
     TickStepMs = stepMs;
     TickStepSeconds = static_cast<float>(stepMs) * 0.001f;
-    bool stalled = shell_services::NetStalled();
-    bool paused = shell_services::NetPaused();
+    bool stalled = TheNetManager && TheNetManager->IsStalled();
+    bool paused = TheNetManager && TheNetManager->IsPaused();
     if (!stalled && !paused) RunSimulation();
     Updateable::UpdateAll(TickStepSeconds, 0);
     bool updateWhilePaused = !TheOptions || TheOptions->update_while_paused;

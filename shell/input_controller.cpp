@@ -4,12 +4,17 @@
 
 #include "ai/player_manager.h"
 #include "battle/options.h"
+#include "battle/scenario.h"
+#include "battleui/in_game_panel.h"
 #include "battleui/order_plotting.h"
 #include "environment/collideable.h"
-#include "kit/camera.h"
 #include "network/net_manager.h"
-#include "screens/lobby.h"
-#include "shell/services.h"
+#include "presentation/drag_selection_box.h"
+#include "screens/current_screen.h"
+#include "shell/camera.h"
+#include "simulation/selection.h"
+#include "simulation/soldier.h"
+#include "ui/interface_controller.h"
 
 InputControllerClass* TheInputController = nullptr;
 soldier* HoveredUnit = nullptr;
@@ -18,21 +23,36 @@ namespace {
 
 constexpr float kPickLength = 1000.0f;
 
-bool Call(const std::function<bool()>& hook) { return hook && hook(); }
+// The test's hook when it set one, else the subsystem's own call.
+template <class Hook, class Own, class... Args>
+auto Through(const Hook& hook, Own own, Args&&... args) {
+    return hook ? hook(std::forward<Args>(args)...) : own(std::forward<Args>(args)...);
+}
 
 // Paused with the update-while-paused option off (on without options).
 bool PickingPaused() {
     return TheNetManager && TheNetManager->IsPaused() && TheOptions && !TheOptions->update_while_paused;
 }
 
-bool PickRay(int x, int y, Vec3& start, Vec3& direction) {
-    if (TheInputHooks.pickRay) return TheInputHooks.pickRay(x, y, start, direction);
-    kit::Camera* camera = shell_services::KitCamera();
-    if (!camera) return false;
-    kit::Line line = camera->PixelRay(static_cast<float>(x), static_cast<float>(y));
-    start = {line.start.x, line.start.y, line.start.z};
-    direction = Vec3{line.end.x, line.end.y, line.end.z} - start;
-    return true;
+bool WindowsTakeInput(float seconds) {
+    return Through(TheInputHooks.windowsTakeInput, [](float s) {
+        return TheInterfaceController && TheInterfaceController->HandleInput(s);
+    }, seconds);
+}
+
+void HideDragBox() { Through(TheInputHooks.dragBoxHide, DragSelectionBox::Hide); }
+
+void SelectUnitsInBox() {
+    Through(TheInputHooks.selectUnitsInBox, [] {
+        select_units_in_box();
+        InGamePanel::SelectUnits();
+    });
+}
+
+void ResetUnitCycling() {
+    Through(TheInputHooks.resetUnitCycling, [] {
+        if (TheScenario) TheScenario->reset_unit_cycling();
+    });
 }
 
 // The hit of HitList nearest to a point; the first of equal ones.
@@ -61,29 +81,28 @@ InputControllerClass::~InputControllerClass() {
 
 void InputControllerClass::Update(float seconds) {
     elapsedTime += seconds;
-    const InputHooks& h = TheInputHooks;
-    if (h.windowsTakeInput && h.windowsTakeInput(seconds)) return;
-    if (Call(h.overlayMapShown)) return;
+    if (WindowsTakeInput(seconds)) return;
+    if (Through(TheInputHooks.overlayMapShown, OverlayMapShown)) return;
     int screen = CurrentScreenId;
     if ((screen == InBattleScreenId || screen == MapScreenId) && !PickingPaused()) PickAndSelect(seconds);
 }
 
 void InputControllerClass::CancelDragBox() {
     if (!dragFlag) return;
-    if (TheInputHooks.dragBoxHide) TheInputHooks.dragBoxHide();
+    HideDragBox();
     dragFlag = 0;
 }
 
 void InputControllerClass::SetFocusUnit(soldier* unit) {
     focusUnit = unit;
-    if (unit && TheInputHooks.resetUnitCycling) TheInputHooks.resetUnitCycling();
+    if (unit) ResetUnitCycling();
 }
 
 void InputControllerClass::PickAndSelect(float seconds) {
     const InputHooks& h = TheInputHooks;
     DirectInputClass* devices = TheDirectInput;
     Vec3 start, direction;
-    if (!devices || !PickRay(devices->cursorX, devices->cursorY, start, direction)) return;
+    if (!devices || !Through(h.pickRay, CameraPickRay, devices->cursorX, devices->cursorY, start, direction)) return;
     bool leftDown = devices->IsMouseButtonDown(0);
     bool clicked = devices->CountMouseClicks(0) > 0;
     Vec3 end = start + Normalize(direction) * kPickLength;
@@ -91,25 +110,25 @@ void InputControllerClass::PickAndSelect(float seconds) {
     if (!leftDown && !dragFlag && !clicked) {
         HoveredUnit = nullptr;
     } else {
-        bool plotterIdle = TheOrderPlottingController && !Call(h.orderPlotting);
+        bool plotterIdle = TheOrderPlottingController && !TheOrderPlottingController->IsPlotting();
         if (leftDown || (dragFlag && plotterIdle)) {
             Collideable::FindHits(start, end, CollideLand);
             if (const HitRecord* ground = NearestHit(start)) {
                 Vec3 point = {ground->x, ground->y, ground->z};
                 if (!dragFlag && leftDown) dragFlag = 1;
                 if (dragFlag) {
-                    if (Call(h.dragBoxHidden)) {
-                        if (h.dragBoxStart) h.dragBoxStart(point);
-                        if (h.dragBoxShow) h.dragBoxShow();
+                    if (Through(h.dragBoxHidden, DragSelectionBox::IsHidden)) {
+                        Through(h.dragBoxStart, DragSelectionBox::SetStartCorner, point);
+                        Through(h.dragBoxShow, DragSelectionBox::Show);
                     }
-                    if (h.dragBoxEnd) h.dragBoxEnd(point);
-                    if (h.dragBoxUpdate) h.dragBoxUpdate(seconds);
+                    Through(h.dragBoxEnd, DragSelectionBox::SetEndCorner, point);
+                    Through(h.dragBoxUpdate, DragSelectionBox::Update, seconds);
                 }
             }
         }
         if (dragFlag && !leftDown) {
-            if (h.dragBoxHide) h.dragBoxHide();
-            if (h.selectUnitsInBox) h.selectUnitsInBox();
+            HideDragBox();
+            SelectUnitsInBox();
             dragFlag = 0;
         }
     }
@@ -123,14 +142,15 @@ void InputControllerClass::PickAndSelect(float seconds) {
 void InputControllerClass::ClickUnit(Collideable* model, bool clicked) {
     const InputHooks& h = TheInputHooks;
     if (CurrentScreenId != InBattleScreenId) return;
-    soldier* unit = h.unitOfModel ? h.unitOfModel(model) : nullptr;
+    soldier* unit = Through(h.unitOfModel, UnitOfModel, model);
     if (!clicked) {
         HoveredUnit = unit;
         return;
     }
-    if (unit && h.unitSide && h.unitSide(unit) == QAI::CPlayerManager::GetLocalSide()) {
+    if (unit && Through(h.unitSide, [](soldier* u) { return u->side; }, unit) ==
+                    QAI::CPlayerManager::GetLocalSide()) {
         SetFocusUnit(unit);
-        if (h.selectUnit && h.unitIndex) h.selectUnit(h.unitIndex(unit));
+        Through(h.selectUnit, InGamePanel::SelectUnit, Through(h.unitIndex, [](soldier* u) { return u->index; }, unit));
     }
     elapsedTime = 0;
 }

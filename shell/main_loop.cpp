@@ -1,9 +1,13 @@
 // The main loop, its frame time and the window procedure.
 #include "battle/options.h"
-#include "screens/lobby.h"
+#include "core/texture.h"
+#include "network/net_manager.h"
+#include "screens/current_screen.h"
 #include "shell/app.h"
+#include "shell/camera.h"
 #include "shell/game_tick.h"
-#include "shell/services.h"
+#include "shell/main_window.h"
+#include "shell/sound_facade.h"
 #include "shell/test_switches.h"
 #include "win/clock.h"
 
@@ -14,7 +18,7 @@ int g_ticks_run = 0;
 
 void Pump() {
     if (g_test_pump) g_test_pump();
-    else shell_services::PumpWindowEvents();
+    else PumpWindowEvents();
 }
 
 // One tick, one network update, one frame, and what the test switches ask.
@@ -22,30 +26,30 @@ void RunDueStep() {
     const TestSwitches& switches = CurrentTestSwitches();
     ++g_ticks_run;
     Trace("tick " + std::to_string(g_ticks_run));
-    GameTick(shell_services::MillisecondsPerTurn());
-    FrameAccumulator -= shell_services::MillisecondsPerTurn();
+    GameTick(TheNetManager->GetMsPerTurn());
+    FrameAccumulator -= TheNetManager->GetMsPerTurn();
     Trace("QV_Net::Update");
-    shell_services::NetUpdate();
+    QV_Net::Update();
     if (g_ticks_run == switches.screenshotTick) RequestFrameScreenshot(switches.screenshotFile);
     Trace("Render");
-    Render(shell_services::KitCamera());
+    Render(KitCamera());
     // Ends the loop at its next pass the way closing the window does.
     if (g_ticks_run == switches.quitAfterTicks) PostQuitMessage(0);
 }
 
 void ActivateApp(bool active) {
     if (active) {
-        shell_services::EvictManagedTextures();
-        shell_services::CameraRestoreEye();
-        shell_services::SoundFacadeAppActive(true);
+        QV_Util::Texture::EvictManagedTextures();
+        CameraRestoreEye();
+        SoundFacade::OnActivate(true);
         return;
     }
     // One frame that shows no world while the game is in the background.
-    shell_services::CameraSaveEyeAndLookFromOrigin();
-    shell_services::CameraSetClipPlanes(0.1f, 0.05f);
-    Render(shell_services::KitCamera());
-    shell_services::CameraSetClipPlanes(1200.0f, 0.5f);
-    if (ShellState.loopActive) shell_services::SoundFacadeAppActive(false);
+    CameraSaveEyeAndLookFromOrigin();
+    CameraSetClipPlanes(0.1f, 0.05f);
+    Render(KitCamera());
+    CameraSetClipPlanes(1200.0f, 0.5f);
+    if (ShellState.loopActive) SoundFacade::OnActivate(false);
 }
 
 }  // namespace
@@ -60,7 +64,7 @@ int UpdateFrameTime() {
     int sincePrevious = delta;
     ShellState.previousPassTime = now;
     if (ShellState.minimised || !ShellState.windowActive) delta = 0;
-    else if (!shell_services::NetPaused() && CurrentScreenId == 13) BattleClock += delta;
+    else if (!(TheNetManager && TheNetManager->IsPaused()) && CurrentScreenId == 13) BattleClock += delta;
     ShellState.passDelta = delta;
     return sincePrevious;
 }
@@ -77,14 +81,14 @@ int RunMainLoop() {
             continue;
         }
         if (!ShellState.loopActive) {
-            shell_services::WaitWindowEvent();
+            WaitWindowEvent();
             continue;
         }
         UpdateFrameTime();
         // An inactive window runs nothing, not even a tick already owed.
         if (ShellState.passDelta == 0) continue;
-        FrameAccumulator += shell_services::TakeElapsedTime();
-        if (FrameAccumulator >= shell_services::MillisecondsPerTurn()) RunDueStep();
+        FrameAccumulator += QV_Net::TakeElapsedTime();
+        if (FrameAccumulator >= TheNetManager->GetMsPerTurn()) RunDueStep();
     }
     return result;
 }
@@ -92,7 +96,7 @@ int RunMainLoop() {
 int MainWindowProc(const ShellMessage& message) {
     switch (message.kind) {
     case ShellMessageKind::Destroy:
-        shell_services::ReleaseCursorClip();
+        ReleaseCursorClip();
         PostQuitMessage(0);
         return 0;
     case ShellMessageKind::Activate:

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "battlefield/battlefield.h"
+#include "battlefield/terrain_map.h"
 #include "battlefield/data_base.h"
 #include "environment/environment.h"
 

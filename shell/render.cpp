@@ -3,13 +3,17 @@
 #include <cstdio>
 
 #include "battlefield/data_base.h"
+#include "battlefield/mini_data.h"
 #include "battleui/order_plotting.h"
 #include "environment/environment.h"
 #include "environment/render_list.h"
-#include "presentation/presentation.h"
+#include "presentation/translucent_parts.h"
 #include "shell/app.h"
+#include "shell/console.h"
+#include "shell/frame_drawing.h"
 #include "shell/game_tick.h"
-#include "shell/services.h"
+#include "shell/kit_world.h"
+#include "win/debug.h"
 
 namespace {
 
@@ -33,7 +37,7 @@ void DrawFrameRateLine() {
         composed = true;
     }
     g_previous_battle_seconds = BattleClock / 1000;
-    if (composed) shell_services::FramePrintTopLine(line);
+    if (composed) FramePrintTopLine(line);
 }
 
 }  // namespace
@@ -45,27 +49,26 @@ kit::Camera* Render(kit::Camera* camera) {
     int red = settings ? settings->fogRed : 0;
     int green = settings ? settings->fogGreen : 0;
     int blue = settings ? settings->fogBlue : 0;
-    if (!shell_services::FrameClear(red, green, blue))
-        shell_services::DebugOutput("Render() - CameraClear failed!\n");
-    bool began = shell_services::FrameBeginUpdate();
+    if (!FrameClear(red, green, blue)) win::DebugOutput("Render() - CameraClear failed!\n");
+    bool began = FrameBeginUpdate();
     if (began) {
-        shell_services::FrameSetFog(settings ? settings->fogTable : nullptr, red, green, blue);
+        FrameSetFog(settings ? settings->fogTable : nullptr, red, green, blue);
         Renderable::RenderPreWorld();
-        shell_services::FrameEnableDepthTest();
-        if (shell_services::WorldExists()) {
-            shell_services::FrameRenderWorld();
-            if (shell_services::TreeAlphaSortOn()) AlphaSortRenderDeferred();
+        FrameEnableDepthTest();
+        if (WorldExists()) {
+            FrameRenderWorld();
+            if (TreeAlphaSort) AlphaSortRenderDeferred();
         }
         Renderable::RenderPostWorld();
-        shell_services::FrameDrawConsole();
+        DebugConsole::Draw();
         DrawFrameRateLine();
-        shell_services::FrameEndUpdate();
+        FrameEndUpdate();
     }
     if (!g_screenshot_file.empty()) {
-        if (!shell_services::FrameSavePng(g_screenshot_file))
-            shell_services::DebugOutput("Render() - Could not save " + g_screenshot_file + "\n");
+        if (!FrameSavePng(g_screenshot_file))
+            win::DebugOutput("Render() - Could not save " + g_screenshot_file + "\n");
         g_screenshot_file.clear();
     }
-    shell_services::FramePresent();
+    FramePresent();
     return camera;
 }

@@ -1,12 +1,24 @@
 // Shutdown: every singleton torn down in its fixed order.
-#include "battle/options.h"
-#include "battle/scenario.h"
-#include "battlefield/battlefield.h"
+#include "battle/game_data.h"
+#include "battle/life_cycle.h"
+#include "battlefield/buildings.h"
+#include "core/util_library.h"
 #include "environment/environment.h"
-#include "presentation/presentation.h"
+#include "network/net_manager.h"
+#include "presentation/trees.h"
 #include "shell/app.h"
-#include "shell/services.h"
+#include "shell/audio.h"
+#include "shell/camera.h"
+#include "shell/console.h"
+#include "shell/direct_input.h"
+#include "shell/frame_drawing.h"
+#include "shell/input_controller.h"
+#include "shell/input_tables.h"
+#include "shell/kit_world.h"
+#include "shell/main_window.h"
+#include "shell/render_kit.h"
 #include "shell/test_switches.h"
+#include "ui/interface_controller.h"
 
 namespace {
 void Step(int number, const char* name) { Trace("shutdown " + std::to_string(number) + " " + name); }
@@ -14,40 +26,42 @@ void Step(int number, const char* name) { Trace("shutdown " + std::to_string(num
 
 void AppShutdown() {
     Step(1, "close_audio");
-    shell_services::CloseAudio();
+    close_audio();
     Step(2, "release_game_data");
     release_game_data();
     Step(3, "MouseCursorClass");
-    shell_services::DeleteMouseCursor();
+    delete TheMouseCursor;
     Step(4, "destroy_battle");
     if (BattleScene) destroy_battle();
     Step(5, "DestroyRasterCharset");
-    shell_services::CharsetDestroy();
+    CharsetDestroy();
     Step(6, "InterfaceControllerClass::Shutdown");
-    shell_services::ShutdownInterfaceController();
+    if (TheInterfaceController) TheInterfaceController->Shutdown();
     Step(7, "DirectInputClass, InputControllerClass, InputClass");
-    shell_services::DeleteInputObjects();
+    delete TheDirectInput;
+    delete TheInputController;
+    delete TheInput;
     Step(8, "ShutdownEnvironmentSystem");
     ShutdownEnvironmentSystem();
     CopyEnvironmentObjects();
     Step(9, "UnloadTreeModels");
     UnloadTreeModels();
     Step(10, "QV_Net::Shutdown, QV_Util::Shutdown");
-    shell_services::NetShutdown();
-    shell_services::UtilShutdown();
+    QV_Net::Shutdown();
+    QV_Util::Shutdown();
     Step(11, "RemoveCameraFromWorld");
-    if (shell_services::CameraExists()) shell_services::WorldRemoveCamera();
+    if (CameraExists()) WorldRemoveCamera();
     Step(12, "CleanupAllBuildings, CleanupAllClumps");
     CleanupAllBuildings();
     CleanupAllClumps();
     Step(13, "DestroyWorld, DestroyCamera, DestroyConsole");
-    shell_services::WorldDestroy();
-    shell_services::CameraDestroy();
-    shell_services::ConsoleDestroy();
+    WorldDestroy();
+    CameraDestroy();
+    DebugConsole::Destroy();
     Step(14, "DeleteInterfaceController");
-    shell_services::DeleteInterfaceController();
+    delete TheInterfaceController;
     Step(15, "StopKit");
-    shell_services::KitStopAndClose();
+    KitStopAndClose();
     Step(16, "DestroyMainWindow");
-    shell_services::DestroyMainWindow();
+    DestroyMainWindow();
 }

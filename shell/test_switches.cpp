@@ -3,11 +3,12 @@
 
 #include <cstdlib>
 
-#include "shell/services.h"
+#include "win/debug.h"
 
 namespace {
 
 TestSwitches g_switches;
+void (*g_trace_observer)(const std::string&) = nullptr;
 
 // A whole non-negative decimal number, or -1.
 int ParseCount(const std::string& text) {
@@ -43,6 +44,9 @@ void ReadTestSwitches() {
 const TestSwitches& CurrentTestSwitches() { return g_switches; }
 void SetTestSwitchesForTest(const TestSwitches& switches) { g_switches = switches; }
 
+void SetTraceObserverForTest(void (*observer)(const std::string&)) { g_trace_observer = observer; }
+
 void Trace(const std::string& text) {
-    if (g_switches.trace) shell_services::DebugOutput("trace: " + text + "\n");
+    if (g_trace_observer) g_trace_observer(text);
+    if (g_switches.trace) win::DebugOutput("trace: " + text + "\n");
 }

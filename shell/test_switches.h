@@ -24,3 +24,6 @@ void SetTestSwitchesForTest(const TestSwitches& switches);
 
 // One trace line "trace: <text>" to the log, when tracing is on.
 void Trace(const std::string& text);
+// A test sees every trace line as it is written, tracing on or off, and may
+// look at what exists at that moment (null ends that).
+void SetTraceObserverForTest(void (*observer)(const std::string& text));

@@ -1,15 +1,13 @@
 // File and data-file helpers: retrying open, line reading and counting,
-// file names and the random ordering.
+// file names.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/file_helpers.h"
-#include "core/random.h"
 #include "win/message_box.h"
 
 namespace {
@@ -139,30 +137,4 @@ TEST(FileNames, GetFileNameAndStripExtension) {
         StripExtension(QV_Util::String(c.path), wide);
         EXPECT_STREQ(wide.GetNarrow(), c.stripped) << c.path;
     }
-}
-
-TEST(RandomOrder, PermutationFromCountedDraws) {
-    SeedCrtRand(7);
-    const int* one = make_random_order(1);
-    EXPECT_EQ(one[0], 0);
-    EXPECT_EQ(RandDrawCount, 1u);
-
-    const int* order = make_random_order(RandomOrderCapacity);
-    std::vector<int> sorted(order, order + RandomOrderCapacity);
-    std::sort(sorted.begin(), sorted.end());
-    for (int i = 0; i < RandomOrderCapacity; ++i) ASSERT_EQ(sorted[i], i);
-    EXPECT_GE(RandDrawCount, 1u + RandomOrderCapacity);
-
-    // Same seed, same order.
-    std::vector<int> first(order, order + 20);
-    SeedCrtRand(7);
-    make_random_order(1);
-    make_random_order(RandomOrderCapacity);
-    EXPECT_EQ(std::vector<int>(order, order + 20), first);
-
-    // Refused counts draw nothing and leave the table alone.
-    const uint64_t draws = RandDrawCount;
-    EXPECT_EQ(make_random_order(RandomOrderCapacity + 1)[0], first[0]);
-    EXPECT_EQ(make_random_order(0)[0], first[0]);
-    EXPECT_EQ(RandDrawCount, draws);
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 TEST(CrtRandom, SeedOneGivesKnownSequenceAndCountsDraws) {
     SeedCrtRand(1);
     const int expected[] = {41, 18467, 6334, 26500, 19169};
@@ -59,4 +62,30 @@ TEST(KitRandom, SeedingZeroesOnlyItsOwnCounter) {
     SeedKitRand(4);
     EXPECT_EQ(KitRandomDrawCount, 0u);
     EXPECT_EQ(RandDrawCount, 1u);
+}
+
+TEST(RandomOrder, PermutationFromCountedDraws) {
+    SeedCrtRand(7);
+    const int* one = make_random_order(1);
+    EXPECT_EQ(one[0], 0);
+    EXPECT_EQ(RandDrawCount, 1u);
+
+    const int* order = make_random_order(RandomOrderCapacity);
+    std::vector<int> sorted(order, order + RandomOrderCapacity);
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < RandomOrderCapacity; ++i) ASSERT_EQ(sorted[i], i);
+    EXPECT_GE(RandDrawCount, 1u + RandomOrderCapacity);
+
+    // Same seed, same order.
+    std::vector<int> first(order, order + 20);
+    SeedCrtRand(7);
+    make_random_order(1);
+    make_random_order(RandomOrderCapacity);
+    EXPECT_EQ(std::vector<int>(order, order + 20), first);
+
+    // Refused counts draw nothing and leave the table alone.
+    const uint64_t draws = RandDrawCount;
+    EXPECT_EQ(make_random_order(RandomOrderCapacity + 1)[0], first[0]);
+    EXPECT_EQ(make_random_order(0)[0], first[0]);
+    EXPECT_EQ(RandDrawCount, draws);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "modelfiles/model_recipe.h"
+#include "tools/lib/model_recipe.h"
 #include "modelfiles/modelfiles.h"
 
 namespace fixtures {

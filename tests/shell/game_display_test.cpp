@@ -50,7 +50,9 @@ std::vector<uint8_t> ReadPng(const std::string& file, int* width, int* height) {
     return pixels;
 }
 
-// Every start-up and shutdown step, in order, with the ticks between.
+// The trace's shape: every start-up and shutdown step line, with the ticks
+// between. What each step brings up or tears down is pinned by
+// startup_order_display_test.cpp.
 std::vector<std::string> ExpectedTrace(int ticks) {
     std::vector<std::string> want;
     for (int i = 1; i <= 28; ++i) want.push_back("start " + std::to_string(i));

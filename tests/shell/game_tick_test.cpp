@@ -3,10 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "battle/life_cycle.h"
+#include "battle/options.h"
+#include "battle/scenario.h"
+#include "battlefield/sector_map.h"
 #include "environment/update_list.h"
 #include "network/net_manager.h"
 #include "shell/game_tick.h"
 #include "shell/interval_timer.h"
+#include "shell/world_load.h"
+#include "simulation/soldier.h"
 #include "win/clock.h"
 
 namespace {
@@ -84,5 +90,159 @@ TEST_F(GameTickTest, IntervalTimerRunsOnTheGameClock) {
     TheNetManager->ResetTurnCounter();
     EXPECT_TRUE(timer.Due());
 }
+
+// The battle part of the tick, with a world reported loaded, a scenario and
+// a sector map present, and every call of other subsystems recorded.
+namespace battle_tick {
+
+std::vector<std::string>& Calls() { return g_calls; }
+std::string Unit(const char* what, const soldier& u) { return std::string(what) + " " + std::to_string(u.index); }
+
+TickCalls Recorders() {
+    TickCalls c;
+    c.map_manager_update = [] { Calls().push_back("map manager"); };
+    c.player_manager_update = [] { Calls().push_back("player manager"); };
+    c.update_rounds_in_flight = [] { Calls().push_back("rounds in flight"); };
+    c.sector_map_decay = [](sector_map&) { Calls().push_back("danger decay"); };
+    c.spot_enemies = [](soldier& u) { Calls().push_back(Unit("spot", u)); };
+    c.update_group_status = [](scenario&) { Calls().push_back("group status"); };
+    c.rebuild_occupancy = [] { Calls().push_back("occupancy"); };
+    c.soldier_update = [](soldier& u) { Calls().push_back(Unit("update", u)); };
+    c.update_building_visibility = [] { Calls().push_back("buildings"); };
+    c.victory_flags_update = [](int side) { Calls().push_back("flags " + std::to_string(side)); };
+    c.debris_update = [] { Calls().push_back("debris"); };
+    c.countdown_timers_update = [] { Calls().push_back("countdown timers"); };
+    c.update_ai = [](scenario&) { Calls().push_back("battle thinking"); };
+    c.update_follow_camera = [](soldier& u) { Calls().push_back(Unit("follow", u)); };
+    c.camera_update = [](float) { Calls().push_back("camera"); };
+    c.set_environment_camera = [](float, float, float) { Calls().push_back("environment camera"); };
+    return c;
+}
+
+// Units 0 and 5 may spot; 1 surrendered, 2 an empty slot, 3 rides in a
+// vehicle, 4 has status 3.
+class BattleTick : public GameTickTest {
+protected:
+    void SetUp() override {
+        GameTickTest::SetUp();
+        TheNetManager->ResetTurnCounter();
+        TheNetManager->SetBattleClockRunning(true);
+        for (int i = 0; i < 6; ++i) {
+            units[i].index = i;
+            units[i].unit_class = 1;
+            units[i].spotted = 1;
+            if (i) units[i - 1].next_in_battle = &units[i];
+        }
+        units[1].condition = 6;
+        units[2].unit_class = -1;
+        units[3].aboard_vehicle = 1;
+        units[4].status = 3;
+        battle.first_unit = &units[0];
+        battle.started = true;
+        TheScenario = &battle;
+        TheSectorMap = &sectors;
+        BattleScene = 1;
+        SetWorldLoadedForTest(true);
+        TheTickCalls = Recorders();
+    }
+    void TearDown() override {
+        TheTickCalls = DefaultTickCalls();
+        SetWorldLoadedForTest(false);
+        BattleScene = 0;
+        TheSectorMap = nullptr;
+        TheScenario = nullptr;
+        TheOptions = nullptr;
+        // The tick's timers live on; leave them started after game time 0,
+        // so the next test's clock (0 again) finds them due at once.
+        for (int i = 0; i < 140; ++i) TheNetManager->AdvanceTurn();
+        TheTickCalls = Recorders();
+        GameTick(67);
+        TheTickCalls = DefaultTickCalls();
+        GameTickTest::TearDown();
+    }
+    void Advance(int turns) {
+        for (int i = 0; i < turns; ++i) TheNetManager->AdvanceTurn();
+    }
+    std::vector<std::string> Tick() {
+        g_calls.clear();
+        GameTick(67);
+        return g_calls;
+    }
+
+    soldier units[6];
+    scenario battle;
+    sector_map sectors;
+    Recorder phase0{0, "phase 0", true};
+    Recorder input{-6000, "phase 1", false};
+};
+
+const std::vector<std::string> kSimulationStart = {"map manager", "player manager", "rounds in flight",
+                                                   "danger decay"};
+const std::vector<std::string> kUnitsToBattleStep = {
+    "update 0", "update 1", "update 2", "update 3", "update 4", "update 5",
+    "buildings", "flags 0", "debris", "countdown timers", "battle thinking"};
+const std::vector<std::string> kSpotting = {"spot 0", "spot 5", "group status"};
+const std::vector<std::string> kAfterSimulation = {
+    "phase 0/0",
+    "follow 0", "follow 1", "follow 2", "follow 3", "follow 4", "follow 5", "camera", "environment camera",
+    "phase 1/1", "phase 0/1"};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+TEST_F(BattleTick, RunsItsStepsInTheirFixedOrder) {
+    EXPECT_EQ(Tick(), Join({kSimulationStart, kSpotting, {"occupancy"}, kUnitsToBattleStep, kAfterSimulation}));
+    for (const soldier& u : units) EXPECT_EQ(u.spotted, 0) << "spotting clears every unit's flag, " << u.index;
+
+    // Spotting every 500 ms and occupancy every 9300 ms of game time.
+    const std::vector<std::string> plain = Join({kSimulationStart, kUnitsToBattleStep, kAfterSimulation});
+    EXPECT_EQ(Tick(), plain);
+    Advance(7);  // 469 ms
+    EXPECT_EQ(Tick(), plain);
+    Advance(1);  // 536 ms
+    EXPECT_EQ(Tick(), Join({kSimulationStart, kSpotting, kUnitsToBattleStep, kAfterSimulation}));
+    Advance(131);  // 9313 ms
+    EXPECT_EQ(Tick(), Join({kSimulationStart, kSpotting, {"occupancy"}, kUnitsToBattleStep, kAfterSimulation}));
+}
+
+TEST_F(BattleTick, WhatRunsWhileStalledPausedOrStopped) {
+    QV_AI::AIOptionsC options;
+    TheOptions = &options;
+    const std::vector<std::string> camera = {"follow 0", "follow 1", "follow 2", "follow 3",
+                                             "follow 4", "follow 5", "camera", "environment camera"};
+    struct Case {
+        const char* name;
+        bool stalled, paused, stopped;
+        uint8_t updateWhilePaused;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"stalled: the update lists only", true, false, false, 1, {"phase 0/0", "phase 1/1", "phase 0/1"}},
+        {"stalled and paused", true, true, false, 1, {"phase 0/0", "phase 1/1", "phase 0/1"}},
+        {"paused, camera on", false, true, false, 1, Join({{"phase 0/0"}, camera, {"phase 1/1", "phase 0/1"}})},
+        {"paused, camera off", false, true, false, 0, {"phase 0/0", "phase 1/1", "phase 0/1"}},
+        {"stopped: the computer player only",
+         false, false, true, 1,
+         Join({{"map manager", "player manager", "phase 0/0"}, camera, {"phase 1/1", "phase 0/1"}})},
+    };
+    for (const Case& c : cases) {
+        TheNetManager->SetStalledForTest(c.stalled);
+        TheNetManager->SetPaused(c.paused);
+        battle.stopped = c.stopped;
+        options.update_while_paused = c.updateWhilePaused;
+        TickRate = -1;
+        for (soldier& u : units) u.spotted = 1;
+        EXPECT_EQ(Tick(), c.want) << c.name;
+        if (c.stalled || c.paused) EXPECT_EQ(TickRate, -1) << c.name << ": no frame meter";
+        for (const soldier& u : units) EXPECT_EQ(u.spotted, 1) << c.name << ": no spotting";
+    }
+    TheNetManager->SetStalledForTest(false);
+    TheNetManager->SetPaused(false);
+    battle.stopped = false;
+}
+
+}  // namespace battle_tick
 
 }  // namespace

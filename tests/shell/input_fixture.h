@@ -7,7 +7,7 @@
 #include <string>
 
 #include "input/input.h"
-#include "screens/lobby.h"
+#include "screens/current_screen.h"
 #include "shell/direct_input.h"
 #include "shell/input_tables.h"
 #include "win/debug.h"

@@ -4,9 +4,8 @@
 
 #include "environment/update_list.h"
 #include "network/net_manager.h"
-#include "screens/lobby.h"
+#include "screens/current_screen.h"
 #include "shell/app.h"
-#include "shell/services.h"
 #include "win/clock.h"
 
 namespace {
@@ -52,10 +51,10 @@ protected:
         ClearShellMessages();
         win::SetTimeSourceForTest(FakeNow);
         SetMessagePumpForTest(ScriptedPump);
-        shell_services::NetInit();
+        QV_Net::Init();
     }
     void TearDown() override {
-        shell_services::NetShutdown();
+        QV_Net::Shutdown();
         SetMessagePumpForTest(nullptr);
         win::SetTimeSourceForTest(nullptr);
     }

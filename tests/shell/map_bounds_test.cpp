@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "battlefield/battlefield.h"
+#include "battlefield/terrain_map.h"
 #include "battlefield/data_base.h"
 #include "shell/map_bounds.h"
 

@@ -9,7 +9,7 @@
 #include "platform/gfx/kit_scene.h"
 #include "shell/app.h"
 #include "shell/game_tick.h"
-#include "shell/services.h"
+#include "shell/frame_drawing.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(Render, NegativePrioritiesBeforeTheWorldTheRestAfterOnAFogColouredClear) {
     gfx::RecordingDevice device;
     gfx_test::KitScene scene;
     scene.clump->atomics.front()->SetRenderCallback(RecordWorldAtomic);
-    shell_services::UseFrameForTest(&device, scene.camera, scene.world);
+    UseFrameForTest(&device, scene.camera, scene.world);
     ASSERT_TRUE(InitEnvironmentSystem(true, scene.camera, scene.world));
     CopyEnvironmentObjects();
 
@@ -41,7 +41,7 @@ TEST(Render, NegativePrioritiesBeforeTheWorldTheRestAfterOnAFogColouredClear) {
 
     ShutdownEnvironmentSystem();
     CopyEnvironmentObjects();
-    shell_services::UseFrameForTest(nullptr, nullptr, nullptr);
+    UseFrameForTest(nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ namespace {
 TEST(Render, DeactivationDrawsOneEmptyFrameAndActivationRestoresTheEye) {
     gfx::RecordingDevice device;
     gfx_test::KitScene scene;
-    shell_services::UseFrameForTest(&device, scene.camera, scene.world);
+    UseFrameForTest(&device, scene.camera, scene.world);
     scene.camera->frame->Translate({5, 6, 7}, kit::CombineOp::Replace);
     ShellState = ShellStateRecord{};
     ShellState.skipNextActivateApp = false;
@@ -68,7 +68,7 @@ TEST(Render, DeactivationDrawsOneEmptyFrameAndActivationRestoresTheEye) {
 
     MainWindowProc({ShellMessageKind::ActivateApp, 1, 0});
     EXPECT_EQ(scene.camera->frame->modelling.pos, kit::V3d(5, 6, 7));
-    shell_services::UseFrameForTest(nullptr, nullptr, nullptr);
+    UseFrameForTest(nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include <filesystem>
 
 #include "shell/app.h"
-#include "shell/services.h"
+#include "shell/main_window.h"
+#include "shell/render_kit.h"
 #include "win/debug.h"
 #include "win/message_box.h"
 
@@ -14,13 +15,13 @@ TEST(Startup, KitFailureShowsTwoBoxesAndEndsWithoutShutdown) {
     std::string cwd = std::filesystem::current_path().string();
     setenv("QOVA_INSTALL_PATH", cwd.c_str(), 1);
     setenv("QOVA_TRACE", "1", 1);
-    shell_services::ForceKitStartFailureForTest(true);
+    ForceKitStartFailureForTest(true);
 
     win::MessageBoxCapture boxes;
     win::DebugOutputCapture log;
     int result = QovaMain({"qova"});
 
-    shell_services::ForceKitStartFailureForTest(false);
+    ForceKitStartFailureForTest(false);
     unsetenv("QOVA_TRACE");
     unsetenv("QOVA_INSTALL_PATH");
 
@@ -36,7 +37,7 @@ TEST(Startup, KitFailureShowsTwoBoxesAndEndsWithoutShutdown) {
     EXPECT_EQ(log.Text().find("trace: shutdown"), std::string::npos);
     EXPECT_EQ(log.Text().find("trace: tick"), std::string::npos);
     EXPECT_EQ(AppSettings.quit, 1);
-    EXPECT_FALSE(shell_services::HasMainWindow());
+    EXPECT_FALSE(HasMainWindow());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The window stack ahead of the input controller: a window that takes the
-// tick's input keeps it from the battlefield picking.
+// tick's input keeps it from the battlefield picking (no hook: the game's path).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,9 +16,6 @@ protected:
     void SetUp() override {
         InputFixture::SetUp();
         controller = std::make_unique<InputControllerClass>(tables.get());
-        TheInputHooks.windowsTakeInput = [](float s) {
-            return TheInterfaceController && TheInterfaceController->HandleInput(s);
-        };
         TheInputHooks.pickRay = [this](int, int, Vec3&, Vec3&) {
             ++rays;
             return false;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kit/kit.h"
-#include "modelfiles/model_recipe.h"
+#include "tools/lib/model_recipe.h"
 #include "modelfiles/modelfiles.h"
 #include "tool.h"
 

@@ -1,0 +1,7 @@
+#pragma once
+// Debris thrown out of explosions.
+
+class DebrisClass {
+public:
+    static void Update();
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The sector danger grid as the tick sees it.
+
+class sector_map {
+public:
+    // Danger values fade with game time.
+    void decay();
+};
+
+// Null while no battle runs.
+extern sector_map* TheSectorMap;

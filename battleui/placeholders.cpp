@@ -1,4 +1,0 @@
-// Least in-battle interface the shell needs: no order plotting controller exists.
-#include "battleui/order_plotting.h"
-
-OrderPlottingController* TheOrderPlottingController = nullptr;

@@ -1,0 +1,6 @@
+// The battlefield's trees.
+#include "presentation/trees.h"
+
+void UnloadTreeModels() {
+    // stand-in: no tree models are ever loaded.
+}

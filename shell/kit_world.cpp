@@ -1,0 +1,33 @@
+// The kit world the camera draws.
+#include "shell/kit_world.h"
+
+#include "kit/kit.h"
+#include "shell/camera.h"
+
+namespace {
+kit::World* g_world = nullptr;
+}
+
+bool WorldCreate() {
+    kit::BBox box;
+    box.inf = {0, 0, 0};
+    box.sup = {3000, 3000, 3000};
+    g_world = kit::World::Create(box);
+    if (!g_world) return false;
+    kit::Camera* camera = KitCamera();
+    if (camera && camera->frame) g_world->AddCamera(camera);
+    g_world->flags &= ~kit::kWorldPrelit;
+    return true;
+}
+
+bool WorldExists() { return g_world != nullptr; }
+void WorldRemoveCamera() {
+    if (g_world && KitCamera()) g_world->RemoveCamera(KitCamera());
+}
+void WorldDestroy() {
+    if (g_world) kit::World::Destroy(g_world);
+    g_world = nullptr;
+}
+kit::World* KitWorld() { return g_world; }
+
+void UseWorldForTest(kit::World* world) { g_world = world; }

@@ -1,0 +1,59 @@
+// The 3D kit's start-up and stop.
+#include "shell/render_kit.h"
+
+#include <memory>
+
+#include "gfx/gfx.h"
+#include "gfx/kit_render.h"
+#include "kit/kit.h"
+#include "modelfiles/modelfiles.h"
+#include "shell/main_window.h"
+#include "win/paths.h"
+
+namespace {
+bool g_force_kit_failure = false;
+std::unique_ptr<gfx::KitRenderer> g_renderer;
+}  // namespace
+
+bool KitInitEngine() {
+    if (g_force_kit_failure) return false;
+    // Every file the kit opens goes through the game's resolver.
+    kit::SetPathResolver([](std::string_view path) { return win::ResolvePath(path); });
+    return true;
+}
+bool KitAttachPlugins() {
+    // The kit's own plug-ins are part of it; the game's extension's result
+    // is not looked at.
+    modelfiles::RegisterAtomicNamePlugin();
+    return true;
+}
+bool KitOpen() {
+    gfx::Device* device = MainWindowDevice();
+    if (!device) return false;
+    g_renderer = std::make_unique<gfx::KitRenderer>(*device);
+    return true;
+}
+bool KitChooseVideoMode(int* width, int* height, bool* exclusive) {
+    gfx::Window* window = MainWindow();
+    *width = window->Width();
+    *height = window->Height();
+    *exclusive = window->FullScreen();
+    return true;
+}
+// The kit needs no start beyond its drawing.
+bool KitStart() { return true; }
+bool KitRegisterImageFormats() {
+    kit::ClearImageFormats();
+    return kit::RegisterImageFormat("bmp", kit::ReadBmp) && kit::RegisterImageFormat("png", kit::ReadPng);
+}
+// The kit allocates as it goes; it keeps no resource arena.
+void KitSetResourceArena(int) {}
+void KitStopAndClose() { g_renderer.reset(); }
+gfx::KitRenderer* KitDrawing() { return g_renderer.get(); }
+
+void ForceKitStartFailureForTest(bool fail) { g_force_kit_failure = fail; }
+
+void UseKitDrawingForTest(gfx::Device* device) {
+    g_renderer.reset();
+    if (device) g_renderer = std::make_unique<gfx::KitRenderer>(*device);
+}

@@ -1,0 +1,6 @@
+// The sound facade.
+#include "shell/sound_facade.h"
+
+void SoundFacade::OnActivate(bool) {
+    // stand-in: no ambience or music plays yet, so none pauses or restarts.
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The sound facade: the game's voices, ambience and music on the audio layer.
+
+class SoundFacade {
+public:
+    // The application went to the background (false) or came back (true):
+    // ambience or menu music pause and restart.
+    static void OnActivate(bool active);
+};

@@ -1,0 +1,6 @@
+// The battle's occupancy grid.
+#include "simulation/movement_grid.h"
+
+void movement_grid::rebuild_occupancy() {
+    // stand-in: no grid is built at battle start, so there is nothing to mark.
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The battle's occupancy grid as the tick sees it.
+
+class movement_grid {
+public:
+    // Every cell's occupant and reservation marked afresh from the units.
+    static void rebuild_occupancy();
+};

@@ -1,0 +1,4 @@
+#pragma once
+// Shells, bullets and grenades on their way.
+
+void update_rounds_in_flight();

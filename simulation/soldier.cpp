@@ -1,0 +1,19 @@
+// Units.
+#include "simulation/soldier.h"
+
+void soldier::spot_enemies() {
+    // stand-in: units have no field of view yet, so nobody is spotted.
+}
+
+void soldier::update() {
+    // stand-in: the unit tick (orders, moves, fire) is not built.
+}
+
+void soldier::update_follow_camera() {
+    // stand-in: no follow camera is attached to any unit.
+}
+
+soldier* UnitOfModel(Collideable*) {
+    // stand-in: units have no models, so no model belongs to a unit.
+    return nullptr;
+}
