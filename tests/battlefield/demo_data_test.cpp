@@ -9,6 +9,7 @@
 #include <string>
 
 #include "battle/data_bases.h"
+#include "battle/game_data.h"
 #include "battle/options.h"
 #include "battlefield/data_base.h"
 #include "battlefield/mini_data.h"
