@@ -3,6 +3,7 @@
 #include "battle/data_bases.h"
 #include "battle/scenario.h"
 #include "battlefield/data_base.h"
+#include "core/texture.h"
 
 scenario* TheScenario = nullptr;
 uint8_t BattleScene = 0;
@@ -18,6 +19,7 @@ int init_game_data() {
     load_data_bases();
     delete TheOptions;
     TheOptions = new QV_AI::AIOptionsC;
+    QV_Util::Texture::SetLowResolution(TheOptions->texture_detail == 0);
     return 1;
 }
 
@@ -25,4 +27,5 @@ void release_game_data() {
     free_data_base_tables();
     delete TheOptions;
     TheOptions = nullptr;
+    QV_Util::Texture::SetLowResolution(false);
 }
