@@ -5,9 +5,11 @@
 
 #include "battle/options.h"
 #include "environment/environment.h"
+#include "shell/audio.h"
 #include "shell/command_line.h"
 #include "shell/services.h"
 #include "shell/test_switches.h"
+#include "ui/gadget.h"
 #include "win/clock.h"
 #include "win/message_box.h"
 
@@ -131,6 +133,7 @@ bool StartSingletons() {
     shell_services::SeedCrtRandom(AppRandomSeed);
     Step(27, "open_audio");
     shell_services::OpenAudio();
+    QV_UI::SetSoundPlayer(play_sound_2d);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "shell/app.h"
 #include "shell/services.h"
 #include "shell/test_switches.h"
+#include "ui/gadget.h"
 
 namespace {
 void Step(int number, const char* name) { Trace("shutdown " + std::to_string(number) + " " + name); }
@@ -14,6 +15,7 @@ void Step(int number, const char* name) { Trace("shutdown " + std::to_string(num
 
 void AppShutdown() {
     Step(1, "close_audio");
+    QV_UI::SetSoundPlayer(nullptr);
     shell_services::CloseAudio();
     Step(2, "release_game_data");
     release_game_data();

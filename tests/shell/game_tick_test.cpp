@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "core/interval_timer.h"
 #include "environment/update_list.h"
 #include "network/net_manager.h"
 #include "shell/game_tick.h"
-#include "shell/interval_timer.h"
 #include "win/clock.h"
 
 namespace {
