@@ -4,6 +4,7 @@
 #include "battle/data_bases.h"
 #include "battle/options.h"
 #include "battlefield/data_base.h"
+#include "core/texture.h"
 
 int init_game_data() {
     create_data_base_tables();
@@ -11,6 +12,7 @@ int init_game_data() {
     delete TheOptions;
     TheOptions = new QV_AI::AIOptionsC;
     TheOptions->Load();
+    QV_Util::Texture::SetLowResolution(TheOptions->texture_detail == 0);
     return 1;
 }
 
@@ -19,4 +21,5 @@ void release_game_data() {
     if (TheOptions) TheOptions->Save();
     delete TheOptions;
     TheOptions = nullptr;
+    QV_Util::Texture::SetLowResolution(false);
 }

@@ -6,7 +6,9 @@ namespace QV_AI {
 class AIOptionsC {
 public:
     uint8_t update_while_paused = 1;  // camera keeps moving while paused
-    uint8_t texture_detail = 1;       // 0 takes textures from the low-resolution folders
+    // 0 takes textures from the low-resolution folders; whoever sets it
+    // hands it to QV_Util::Texture::SetLowResolution.
+    uint8_t texture_detail = 1;
 
     // The record from "options.sav" and back.
     void Load();

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "environment/env_device.h"
+#include "core/draw_device.h"
 #include "gfx/device.h"
 
 namespace QV_Util {
@@ -98,7 +98,7 @@ void Bitmap::UpdateGeometry() {
 }
 
 bool Bitmap::Draw(int32_t filter) {
-    gfx::Device* device = EnvironmentDevice();
+    gfx::Device* device = DrawDevice();
     if (!loaded || !device) return false;
     gfx::Device& dev = *device;
     using gfx::RenderState;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "environment/env_device.h"
+#include "core/draw_device.h"
 #include "gdi/gdi.h"
 #include "gfx/device.h"
 #include "win/cp1252.h"
@@ -47,7 +47,7 @@ std::string FaceFile(const String& face, bool bold) {
 bool InitManager() {
     FontManager& m = g_fonts;
     if (m.initialised) return true;
-    m.device = EnvironmentDevice();
+    m.device = DrawDevice();
     if (!m.device) return false;
     m.hasFormat = false;
     for (gfx::PixelFormat format : m.device->TextureFormats()) {

@@ -1,15 +1,16 @@
-// Stopwatch over the net manager's game clock.
+// The game clock and the stopwatches on it.
 #include "core/stopwatch.h"
 
-#include "network/net_manager.h"
-
 namespace {
-uint32_t GameClockNow() { return TheNetManager ? TheNetManager->GetGameClock() : 0; }
+uint32_t g_gameClock = 0;
 }  // namespace
 
+uint32_t GetGameClock() { return g_gameClock; }
+void SetGameClock(uint32_t ms) { g_gameClock = ms; }
+
 uint32_t Stopwatch::Start() {
-    start_ = GameClockNow();
+    start_ = g_gameClock;
     return start_;
 }
 
-uint32_t Stopwatch::GetElapsed() const { return GameClockNow() - start_; }
+uint32_t Stopwatch::GetElapsed() const { return g_gameClock - start_; }

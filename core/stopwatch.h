@@ -5,9 +5,15 @@
 // difference becomes very large. Compare results as unsigned numbers.
 #include <cstdint>
 
+// Milliseconds of battle time, wrapping as unsigned 32-bit. The net manager
+// sets it: 0 while there is none and after a reset, one turn length more for
+// each turn that runs while the battle clock runs unpaused.
+uint32_t GetGameClock();
+void SetGameClock(uint32_t ms);
+
 class Stopwatch {
 public:
-    // Stores the current game clock (0 without a net manager) and returns it.
+    // Stores the current game clock and returns it.
     uint32_t Start();
     // Game clock minus the start time, wrapping as unsigned 32-bit.
     uint32_t GetElapsed() const;

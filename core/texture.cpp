@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "battle/options.h"
+#include "core/draw_device.h"
 #include "core/picture.h"
-#include "environment/env_device.h"
 #include "gfx/device.h"
 #include "win/paths.h"
 
@@ -32,6 +31,7 @@ const char* const kTextureFoldersLowRes[] = {
 struct Manager {
     bool initialised = false;
     bool hasNoAlpha = false, hasOneBit = false, hasWide = false;
+    bool lowResolution = false;
     gfx::PixelFormat noAlpha{}, oneBit{}, wide{};
     Texture* head = nullptr;
 };
@@ -47,7 +47,7 @@ bool Opens(const String& path) {
 bool Locate(String& name, bool mayUseLowRes) {
     if (name.Empty()) return false;
     if (Opens(name)) return true;
-    bool lowRes = mayUseLowRes && TheOptions && TheOptions->texture_detail == 0;
+    bool lowRes = mayUseLowRes && g_manager.lowResolution;
     for (const char* folder : lowRes ? kTextureFoldersLowRes : kTextureFolders) {
         String candidate = String(folder) + name;
         if (Opens(candidate)) {
@@ -145,7 +145,7 @@ void ReadMask(String& maskPath, int32_t& flags) {
 
 void Texture::InitManager() {
     Manager& m = g_manager;
-    gfx::Device* device = EnvironmentDevice();
+    gfx::Device* device = DrawDevice();
     if (m.initialised || !device) return;
     // The last 16-bit RGB format of each kind, as the device lists them.
     for (gfx::PixelFormat format : device->TextureFormats()) {
@@ -168,8 +168,10 @@ void Texture::InitManager() {
 }
 
 void Texture::EvictManagedTextures() {
-    if (gfx::Device* device = EnvironmentDevice()) device->EvictManagedTextures();
+    if (gfx::Device* device = DrawDevice()) device->EvictManagedTextures();
 }
+
+void Texture::SetLowResolution(bool lowResolution) { g_manager.lowResolution = lowResolution; }
 
 bool Texture::LocateFile(String& name) { return Locate(name, true); }
 bool Texture::LocateFullResFile(String& name) { return Locate(name, false); }
@@ -219,7 +221,7 @@ Texture* Texture::Find(const String& fileName, int32_t flags, const String& mask
 
 Texture* Texture::Load(const String& name, int32_t flags, const String& maskName) {
     InitManager();
-    gfx::Device* device = EnvironmentDevice();
+    gfx::Device* device = DrawDevice();
     String path = name;
     if (!g_manager.initialised || !device || !LocateFile(path)) return nullptr;
     String maskPath = LocateMask(name, flags, maskName);
@@ -259,7 +261,7 @@ Texture* Texture::Load(const String& name, int32_t flags, const String& maskName
 Texture* Texture::LoadTile(const String& name, int32_t tileWidth, int32_t tileHeight,
                            const PixelRect& source, int32_t flags, const String& maskName) {
     InitManager();
-    gfx::Device* device = EnvironmentDevice();
+    gfx::Device* device = DrawDevice();
     String path = name;
     if (!g_manager.initialised || !device || !LocateFullResFile(path)) return nullptr;
     String maskPath = LocateMask(name, flags, maskName);

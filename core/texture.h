@@ -58,9 +58,13 @@ public:
     // Picks the texture formats from the device; runs once, on the first load.
     static void InitManager();
 
+    // Whoever owns the options hands their texture detail over: true makes
+    // LocateFile search the low-resolution folders. False until then.
+    static void SetLowResolution(bool lowResolution);
+
     // The name as given when it opens, else the first folder of the list
-    // (low resolution when the options ask for it) where it opens; the name
-    // becomes the path found.
+    // (low resolution when set so) where it opens; the name becomes the
+    // path found.
     static bool LocateFile(String& name);
     static bool LocateFullResFile(String& name);
     // "<name without extension>MASK.bmp"

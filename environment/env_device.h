@@ -1,7 +1,7 @@
 #pragma once
-// The drawing device the environment library holds. The utility library's
-// textures, screen bitmaps and fonts draw through it; the application hands
-// it over once the window exists and takes it back before the window goes.
+// The drawing device the environment library holds for its render states
+// and fog. Its start-up takes it from the kit's drawing once the window
+// exists and lets it go before the window goes.
 namespace gfx { class Device; }
 
 // Null while no device is held.

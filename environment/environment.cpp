@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/draw_device.h"
 #include "gfx/device.h"
 #include "gfx/kit_render.h"
 #include "win/debug.h"
@@ -32,6 +33,7 @@ bool InitEnvironmentSystem(bool, kit::Camera*, kit::World*) {
         return false;
     }
     SetEnvironmentDevice(&kitDrawing->GetDevice());
+    QV_Util::SetDrawDevice(&kitDrawing->GetDevice());
     g_settings = new EnvironmentSettings;
     return true;
 }
@@ -40,6 +42,7 @@ bool ShutdownEnvironmentSystem() {
     delete g_settings;
     g_settings = nullptr;
     SetEnvironmentDevice(nullptr);
+    QV_Util::SetDrawDevice(nullptr);
     return true;
 }
 

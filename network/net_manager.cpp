@@ -18,6 +18,9 @@ int32_t AddWrapping(int32_t a, int32_t b) {
 
 }  // namespace
 
+NetManager::NetManager() { SetGameClock(0); }
+NetManager::~NetManager() { SetGameClock(0); }
+
 void NetManager::Update() {
     // In single play the host frame is refilled right after each execution,
     // so a frame is always ready and the manager never stalls.
@@ -35,14 +38,14 @@ void NetManager::Update() {
 void NetManager::ResetTurnCounter() {
     currentTurn_ = 0;
     nextFrameTurn_ = frameInterval_;
-    gameClock_ = 0;
+    SetGameClock(0);
 }
 
 void NetManager::AdvanceTurn() {
     ++currentTurn_;
     elapsedTime_ = AddWrapping(elapsedTime_, msPerTurn_);
     if (battleClockRunning_ && !paused_)
-        gameClock_ += static_cast<uint32_t>(msPerTurn_);
+        SetGameClock(::GetGameClock() + static_cast<uint32_t>(msPerTurn_));
 }
 
 void NetManager::AdvanceFrameTurn() {

@@ -3,17 +3,22 @@
 // of a fixed length; every 10 turns a frame of queued events executes on
 // both machines at the same turn, and no machine advances past a frame turn
 // whose frame has not arrived (it is then "stalled"). The manager also keeps
-// the game clock that stopwatches read and the pause state the tick obeys.
+// the game clock (core's, which stopwatches read) and the pause state the
+// tick obeys.
 //
 // This file holds the turn and clock machinery; events, queues, frames,
 // packets and sessions join it as the network code grows.
 #include <cstdint>
 
+#include "core/stopwatch.h"
+
 namespace QV_Net {
 
 class NetManager {
 public:
-    NetManager() = default;
+    // Both start the game clock at 0: without a manager it reads 0.
+    NetManager();
+    ~NetManager();
     NetManager(const NetManager&) = delete;
     NetManager& operator=(const NetManager&) = delete;
 
@@ -45,7 +50,7 @@ public:
     void SetMsPerTurn(int ms) { msPerTurn_ = ms; }
 
     // Milliseconds of battle time (wraps as unsigned 32-bit).
-    uint32_t GetGameClock() const { return gameClock_; }
+    uint32_t GetGameClock() const { return ::GetGameClock(); }
     // Milliseconds of every turn run, paused or not (chat time stamps).
     int32_t GetElapsedTime() const { return elapsedTime_; }
 
@@ -76,7 +81,6 @@ private:
     uint8_t stalled_ = 0;
     uint8_t frameReady_ = 0;
     int32_t msPerTurn_ = 67;
-    uint32_t gameClock_ = 0;
     int32_t elapsedTime_ = 0;
     int64_t currentTurn_ = 0;
     int64_t frameInterval_ = 10;

@@ -25,6 +25,7 @@
 #include "shell/main_window.h"
 #include "shell/render_kit.h"
 #include "shell/test_switches.h"
+#include "ui/gadget.h"
 #include "ui/interface_controller.h"
 #include "win/clock.h"
 #include "win/message_box.h"
@@ -156,6 +157,7 @@ bool StartSingletons() {
     SeedCrtRand(AppRandomSeed);
     Step(27, "open_audio");
     open_audio(MainWindowId(), 24, "Data\\Music", "Data\\Effects", nullptr, true);
+    QV_UI::SetSoundPlayer(play_sound_2d);
     return true;
 }
 

@@ -2,8 +2,8 @@
 #include "ui/drawing.h"
 
 #include "core/bitmap.h"
+#include "core/draw_device.h"
 #include "core/font.h"
-#include "environment/env_device.h"
 #include "gfx/device.h"
 
 namespace QV_UI {
@@ -50,7 +50,7 @@ void DrawFontText(QV_Util::Font2& font, const QV_Util::String& text, float x, fl
 }
 
 void Begin2DDrawing() {
-    gfx::Device* device = EnvironmentDevice();
+    gfx::Device* device = QV_Util::DrawDevice();
     if (!device) return;
     device->SetRenderState(gfx::RenderState::ZEnable, 0);
     device->SetRenderState(gfx::RenderState::ZWriteEnable, 0);

@@ -2,7 +2,6 @@
 #include "ui/gadget.h"
 
 #include "core/bitmap.h"
-#include "shell/audio.h"
 
 namespace QV_UI {
 
@@ -14,7 +13,7 @@ bool Inside(const Rect& r, int32_t x, int32_t y) {
 }
 }  // namespace
 
-void SetSoundPlayerForTest(SoundPlayer player) { g_soundPlayer = player; }
+void SetSoundPlayer(SoundPlayer player) { g_soundPlayer = player; }
 
 QV_DEFINE_CLASS(Gadget, "Gadget", QV_Util::Object)
 QV_DEFINE_CLASS(Button, "Button", Gadget)
@@ -130,9 +129,7 @@ QV_Util::Bitmap* Gadget::GetImage(int32_t index) const {
 
 void Gadget::PlaySound(const QV_Util::String& fileName) const {
     if (muted_ || fileName.Empty()) return;
-    const char* name = fileName.GetNarrow();
-    if (g_soundPlayer) g_soundPlayer(name);
-    else play_sound_2d(name);
+    if (g_soundPlayer) g_soundPlayer(fileName.GetNarrow());
 }
 
 Button::Button() = default;

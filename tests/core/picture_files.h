@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/picture.h"
-#include "environment/env_device.h"
+#include "core/draw_device.h"
 #include "temp_folder.h"
 #include "win/paths.h"
 
@@ -73,10 +73,10 @@ public:
         setenv("QOVA_INSTALL_PATH", folder_.Path().c_str(), 1);
         win::ClearPathCache();
         QV_Util::ForgetPictures();
-        SetEnvironmentDevice(device);
+        QV_Util::SetDrawDevice(device);
     }
     ~ScratchInstall() {
-        SetEnvironmentDevice(nullptr);
+        QV_Util::SetDrawDevice(nullptr);
         unsetenv("QOVA_INSTALL_PATH");
         win::ClearPathCache();
         QV_Util::ForgetPictures();

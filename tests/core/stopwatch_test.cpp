@@ -1,6 +1,5 @@
-// Stopwatches read the net manager's game clock.
+// Stopwatches on the game clock, set here by hand.
 #include "core/stopwatch.h"
-#include "network/net_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -8,55 +7,36 @@ namespace {
 
 class StopwatchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QV_Net::Init();
-        TheNetManager->SetBattleClockRunning(true);
-    }
-    void TearDown() override { QV_Net::Shutdown(); }
-
-    static void Turns(int n) {
-        for (int i = 0; i < n; ++i)
-            TheNetManager->AdvanceTurn();
-    }
+    void SetUp() override { SetGameClock(0); }
+    void TearDown() override { SetGameClock(0); }
 };
 
 }  // namespace
 
-TEST(StopwatchNoManager, ReadsZero) {
-    ASSERT_EQ(TheNetManager, nullptr);
-    Stopwatch watch;
-    EXPECT_EQ(watch.Start(), 0u);
-    EXPECT_EQ(watch.GetElapsed(), 0u);
-}
-
-TEST_F(StopwatchTest, TenTurnsOf67MsRead670) {
-    Turns(3);
+TEST_F(StopwatchTest, StartTakesTheClockAndElapsedFollowsIt) {
+    SetGameClock(201);
     Stopwatch watch;
     EXPECT_EQ(watch.Start(), 201u);
     EXPECT_EQ(watch.GetElapsed(), 0u);
-    Turns(10);
+    SetGameClock(871);
     EXPECT_EQ(watch.GetElapsed(), 670u);
+    EXPECT_EQ(watch.Start(), 871u);
+    EXPECT_EQ(watch.GetElapsed(), 0u);
 }
 
-TEST_F(StopwatchTest, StaysConstantWhilePausedOrBattleClockStopped) {
-    Stopwatch watch;
-    watch.Start();
-    Turns(2);
-    TheNetManager->SetPaused(true);
-    Turns(10);
-    EXPECT_EQ(watch.GetElapsed(), 134u);
-    TheNetManager->SetPaused(false);
-    TheNetManager->SetBattleClockRunning(false);
-    Turns(10);
-    EXPECT_EQ(watch.GetElapsed(), 134u);
-}
-
-TEST_F(StopwatchTest, ResetCounterPutsOldStartInTheFuture) {
-    Turns(5);
-    Stopwatch watch;
-    watch.Start();
-    TheNetManager->ResetTurnCounter();
-    Turns(1);
-    // 67 - 335 as unsigned 32-bit.
-    EXPECT_EQ(watch.GetElapsed(), 0xffffffffu - 268u + 1u);
+TEST_F(StopwatchTest, ElapsedIsAnUnsignedDifference) {
+    struct Case {
+        uint32_t start, now, elapsed;
+    };
+    const Case cases[] = {
+        {335, 67, 0xffffffffu - 268u + 1u},  // clock reset below the start
+        {0xfffffff0u, 0x10u, 0x20u},         // clock wrapped
+    };
+    for (const Case& c : cases) {
+        SetGameClock(c.start);
+        Stopwatch watch;
+        watch.Start();
+        SetGameClock(c.now);
+        EXPECT_EQ(watch.GetElapsed(), c.elapsed) << c.start << " -> " << c.now;
+    }
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/options.h"
 #include "gfx/recording_device.h"
 #include "picture_files.h"
 
@@ -68,7 +67,7 @@ TEST_F(TextureTest, MissingFileOrNoDeviceGivesNull) {
     EXPECT_EQ(Texture::Load(String("absent.bmp"), 0), nullptr);
     EXPECT_EQ(Texture::Load(String(""), 0), nullptr);
     WriteBmp(install.File("menus/here.bmp"), 2, 2, Solid(0));
-    SetEnvironmentDevice(nullptr);
+    QV_Util::SetDrawDevice(nullptr);
     EXPECT_EQ(Texture::Load(String("here.bmp"), 0), nullptr);
 }
 
@@ -120,12 +119,10 @@ TEST_F(TextureTest, MaskFlagWithoutAMaskFileIsDropped) {
 TEST_F(TextureTest, LowTextureDetailSearchesTheLowResolutionFoldersButTilesDoNot) {
     WriteBmp(install.File("textures/full.bmp"), 2, 2, Solid(0xFF0000));
     WriteBmp(install.File("textureslr/Sky/low.bmp"), 2, 2, Solid(0x00FF00));
-    struct OptionsInPlace {
-        QV_AI::AIOptionsC record;
-        OptionsInPlace() { TheOptions = &record; }
-        ~OptionsInPlace() { TheOptions = nullptr; }
-    } options;
-    options.record.texture_detail = 0;
+    struct LowResolutionSet {
+        LowResolutionSet() { Texture::SetLowResolution(true); }
+        ~LowResolutionSet() { Texture::SetLowResolution(false); }
+    } lowResolution;
     EXPECT_EQ(Texture::Load(String("full.bmp"), 0), nullptr);
     Ref low(Texture::Load(String("low.bmp"), 0));
     ASSERT_NE(low.p, nullptr);
@@ -135,7 +132,7 @@ TEST_F(TextureTest, LowTextureDetailSearchesTheLowResolutionFoldersButTilesDoNot
     Ref tile(Texture::LoadTile(String("full.bmp"), 2, 2, {0, 0, 2, 2}, QV_Util::TextureTile));
     EXPECT_NE(tile.p, nullptr);
 
-    options.record.texture_detail = 1;
+    Texture::SetLowResolution(false);
     Ref full(Texture::Load(String("full.bmp"), 0));
     ASSERT_NE(full.p, nullptr);
     EXPECT_EQ(full.p->GetFileName(), String("textures\\full.bmp"));
@@ -206,7 +203,7 @@ TEST_F(TextureTest, EvictingManagedTexturesGoesToTheDevice) {
     device.ClearLog();
     Texture::EvictManagedTextures();
     EXPECT_EQ(device.Calls(), std::vector<std::string>{"EvictManagedTextures"});
-    SetEnvironmentDevice(nullptr);
+    QV_Util::SetDrawDevice(nullptr);
     Texture::EvictManagedTextures();  // no device: nothing to ask
 }
 

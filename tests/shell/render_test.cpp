@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/draw_device.h"
 #include "environment/environment.h"
 #include "environment/recording_renderable.h"
 #include "gfx/recording_device.h"
@@ -41,6 +42,19 @@ TEST(Render, NegativePrioritiesBeforeTheWorldTheRestAfterOnAFogColouredClear) {
 
     ShutdownEnvironmentSystem();
     CopyEnvironmentObjects();
+    UseFrameForTest(nullptr, nullptr, nullptr);
+}
+
+TEST(Render, EnvironmentStartUpHandsTheDeviceToThe2DDrawingAndTakesItBack) {
+    gfx::RecordingDevice device;
+    gfx_test::KitScene scene;
+    UseFrameForTest(&device, scene.camera, scene.world);
+    ASSERT_TRUE(InitEnvironmentSystem(true, scene.camera, scene.world));
+    EXPECT_EQ(EnvironmentDevice(), &device);
+    EXPECT_EQ(QV_Util::DrawDevice(), &device);
+    ShutdownEnvironmentSystem();
+    EXPECT_EQ(EnvironmentDevice(), nullptr);
+    EXPECT_EQ(QV_Util::DrawDevice(), nullptr);
     UseFrameForTest(nullptr, nullptr, nullptr);
 }
 

@@ -26,9 +26,9 @@ class Gadgets : public ::testing::Test {
 protected:
     void SetUp() override {
         g_sounds.clear();
-        QV_UI::SetSoundPlayerForTest(&RecordSound);
+        QV_UI::SetSoundPlayer(&RecordSound);
     }
-    void TearDown() override { QV_UI::SetSoundPlayerForTest(nullptr); }
+    void TearDown() override { QV_UI::SetSoundPlayer(nullptr); }
 
     // Press at one point, release at another, as the window sends them.
     static void Click(Gadget& g, int x0, int y0, int x1, int y1) {
