@@ -13,19 +13,6 @@ using namespace modelfiles;
 
 namespace {
 
-std::unique_ptr<kit::Image> AnyImage(const std::string&) { return kit::Image::Create(2, 2); }
-
-// The material's texture "crate" exists, as a one-word file of a test format.
-class CrateTexture {
-public:
-    CrateTexture() {
-        kit::RegisterImageFormat("tst", AnyImage);
-        kit::SetImagePath(testing::TempDir());
-        std::ofstream(testing::TempDir() + "/crate.tst") << "x";
-    }
-    ~CrateTexture() { kit::SetImagePath(""); }
-};
-
 // Opens the file by name, finds the clump and builds it, as the game does.
 kit::Clump* LoadFile(const std::vector<uint8_t>& bytes, uint32_t* clumpSize) {
     std::string path = testing::TempDir() + "/hand_model.dff";
@@ -52,7 +39,7 @@ void ExpectV3(kit::V3d got, kit::V3d want, const char* what) {
 class HandWrittenModel : public testing::TestWithParam<uint32_t> {};
 
 TEST_P(HandWrittenModel, ReadsIntoTheKitObjectsItDescribes) {
-    CrateTexture texture;
+    fixtures::TextureFolder texture({"crate"});
     std::vector<uint8_t> bytes = hand_model::Model();
     ASSERT_EQ(bytes.size(), hand_model::kSize);
     ASSERT_EQ(fixtures::GetWord(bytes, hand_model::kGeometryStructSizeAt - 4), 0x01u);
