@@ -3,6 +3,7 @@
 // arrays, mesh sets and level of detail.
 #include "kit/plugin.h"
 #include "modelfiles/model_chunks.h"
+#include "modelfiles/model_error.h"
 
 namespace modelfiles {
 
@@ -208,9 +209,12 @@ bool ReadLevelOfDetail(ChunkStream* s, LevelOfDetailRecord& lod) {
     for (int i = 0; i < kLodSlots; ++i) lod.markers[i] = LeU32(record + 24 + 4 * i);
     for (int i = 0; i < kLodSlots; ++i) {
         if (!lod.markers[i] || i == lod.ownSlot) continue;
-        // A slot whose geometry is missing or unreadable stays empty.
+        // A slot whose geometry is missing or unreadable stays empty, and
+        // its failure is not left pending.
+        PendingErrorMark mark = MarkPendingErrors();
         GeometryRecord g;
         if (FindAndReadGeometry(s, g)) lod.geometries[i] = std::move(g);
+        else ForgetErrorsSince(mark);
     }
     return true;
 }

@@ -78,9 +78,14 @@ bool ReadMorphTarget(ChunkStream* s, GeometryRecord& g, MorphTargetRecord& m) {
     return true;
 }
 
+// The struct's own fields are its first 28 bytes; the vertex data and morph
+// targets follow them directly, whether the struct's size covers them (as
+// our writer has it) or only the 28 bytes. The geometry's fence bounds both.
 bool ReadGeometryStruct(ChunkStream* s, GeometryRecord& g) {
-    FoundChunk st(s, kChunkStruct);
-    if (!st.ok()) return false;
+    uint32_t declared = 0;
+    if (!SeekChunkOfType(s, kChunkStruct, &declared, nullptr)) return false;
+    uint64_t before = StreamBytesLeft(s);
+    if (declared > before) return BadData("geometry struct of %u bytes in %llu", declared, static_cast<unsigned long long>(before));
     uint8_t record[kGeometryStructSize];
     if (!ReadExact(s, record, kGeometryStructSize)) return false;
     uint32_t fileFlags = LeU32(record);
@@ -99,7 +104,8 @@ bool ReadGeometryStruct(ChunkStream* s, GeometryRecord& g) {
     g.morphTargets.resize(static_cast<size_t>(morphs));
     for (MorphTargetRecord& m : g.morphTargets)
         if (!ReadMorphTarget(s, g, m)) return false;
-    return st.Finish();
+    uint64_t used = before - StreamBytesLeft(s);
+    return used >= declared || SkipStreamBytes(s, static_cast<uint32_t>(declared - used));
 }
 
 }  // namespace

@@ -69,4 +69,15 @@ void ClearModelError() {
     g_text.clear();
 }
 
+PendingErrorMark MarkPendingErrors() {
+    kit::Error e = kit::GetError();
+    if (e.code != 0) kit::SetError(e.owner, e.code);
+    return {g_code != 0, e.code != 0};
+}
+
+void ForgetErrorsSince(const PendingErrorMark& mark) {
+    if (!mark.model) ClearModelError();
+    if (!mark.kit) kit::GetError();
+}
+
 }  // namespace modelfiles

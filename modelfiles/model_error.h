@@ -33,4 +33,14 @@ const std::string& PendingModelErrorText();
 // Clears code and text without reading them.
 void ClearModelError();
 
+// Which errors were pending at a point of a read, so that a failure the
+// reader gets over can be forgotten again.
+struct PendingErrorMark {
+    bool model = false;
+    bool kit = false;
+};
+PendingErrorMark MarkPendingErrors();
+// Drops the model error and the kit's pending error recorded since the mark.
+void ForgetErrorsSince(const PendingErrorMark& mark);
+
 }  // namespace modelfiles

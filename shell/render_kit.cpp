@@ -22,8 +22,9 @@ bool KitInitEngine() {
     return true;
 }
 bool KitAttachPlugins() {
-    // The kit's own plug-ins are part of it; the game's extension's result
-    // is not looked at.
+    // The kit's plug-ins in their fixed order, then the game's atomic name,
+    // whose result is not looked at.
+    if (!kit::AttachStandardPlugins()) return false;
     modelfiles::RegisterAtomicNamePlugin();
     return true;
 }

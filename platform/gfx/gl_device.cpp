@@ -129,6 +129,27 @@ Vector3 Through(const Matrix& m, const Vector3& v, float w) {
             v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + w * m.m[3][2]};
 }
 
+// Normals go through the inverse transpose of the rotation part of the
+// world-view matrix (as Direct3D does), so that they stay at right angles to
+// surfaces under non-uniform scale. For row vectors that is the plain
+// inverse read as a column-vector matrix: out is row-major, for upload with
+// transpose. A singular matrix keeps its own rotation part.
+void NormalMatrix(const Matrix& m, float out[9]) {
+    const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
+    const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
+    const float g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
+    const float co[9] = {e * i - f * h, c * h - b * i, b * f - c * e,
+                         f * g - d * i, a * i - c * g, c * d - a * f,
+                         d * h - e * g, b * g - a * h, a * e - b * d};
+    float det = a * co[0] + b * co[3] + c * co[6];
+    if (std::fabs(det) < 1e-12f) {
+        const float rows[9] = {a, d, g, b, e, h, c, f, i};
+        std::memcpy(out, rows, sizeof rows);
+        return;
+    }
+    for (int k = 0; k < 9; ++k) out[k] = co[k] / det;
+}
+
 }  // namespace
 
 GlDevice::GlDevice(int width, int height) : Device(width, height) {
@@ -276,6 +297,9 @@ void GlDevice::ApplyState(const VertexLayout& layout, Program& p) {
     Matrix worldView = state_.transform[size_t(Transform::World)] * view;
     // Row-vector matrices read column-major are the column-vector ones.
     glUniformMatrix4fv(loc[UWorldView], 1, GL_FALSE, &worldView.m[0][0]);
+    float normal[9];
+    NormalMatrix(worldView, normal);
+    glUniformMatrix3fv(loc[UNormalMatrix], 1, GL_TRUE, normal);
     glUniformMatrix4fv(loc[UProj], 1, GL_FALSE, &state_.transform[size_t(Transform::Projection)].m[0][0]);
     glUniform1i(loc[UHasNormal], layout.normal >= 0);
     glUniform1i(loc[UHasDiffuse], layout.diffuse >= 0);

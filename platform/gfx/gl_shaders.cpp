@@ -5,7 +5,7 @@
 namespace gfx {
 
 const char* const UniformNames[UniformCount] = {
-    "uPreTransformed", "uViewport", "uWorldView", "uProj", "uHasNormal", "uLighting",
+    "uPreTransformed", "uViewport", "uWorldView", "uNormalMatrix", "uProj", "uHasNormal", "uLighting",
     "uHasDiffuse", "uMatDiffuse", "uMatAmbient", "uMatEmissive", "uAmbient", "uLightCount",
     "uLightType", "uLightDiffuse", "uLightAmbient", "uLightPos", "uLightDir", "uLightAtten",
     "uLightSpot", "uTexIndex", "uTex0", "uTex1", "uHasTex", "uColorOp", "uColorArg1",
@@ -25,6 +25,7 @@ layout(location = 6) in vec2 aTex2;
 uniform bool uPreTransformed;
 uniform vec4 uViewport;      // x, y, width, height in target pixels, y down
 uniform mat4 uWorldView;
+uniform mat3 uNormalMatrix;  // inverse transpose of the world-view rotation part
 uniform mat4 uProj;
 uniform bool uHasNormal;
 uniform bool uLighting;
@@ -99,7 +100,7 @@ void main() {
         gl_Position = clip;
         vDepth = view.z;
         if (uLighting) {
-            vec3 n = uHasNormal ? normalize(mat3(uWorldView) * aNormal) : vec3(0.0);
+            vec3 n = uHasNormal ? normalize(uNormalMatrix * aNormal) : vec3(0.0);
             vDiffuse = Light(view.xyz, n, uHasDiffuse ? aDiffuse : uMatDiffuse);
         } else {
             vDiffuse = diffuse;

@@ -5,7 +5,7 @@
 namespace gfx {
 
 enum Uniform {
-    UPreTransformed, UViewport, UWorldView, UProj, UHasNormal, ULighting, UHasDiffuse,
+    UPreTransformed, UViewport, UWorldView, UNormalMatrix, UProj, UHasNormal, ULighting, UHasDiffuse,
     UMatDiffuse, UMatAmbient, UMatEmissive, UAmbient, ULightCount, ULightType, ULightDiffuse,
     ULightAmbient, ULightPos, ULightDir, ULightAtten, ULightSpot, UTexIndex, UTex0, UTex1,
     UHasTex, UColorOp, UColorArg1, UColorArg2, UAlphaOp, UAlphaArg1, UAlphaArg2, UFog,

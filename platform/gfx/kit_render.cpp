@@ -397,30 +397,10 @@ void KitRenderer::DrawAtomic(kit::Atomic& atomic) {
                     hasNormals ? target.normals.begin() + n : target.normals.end());
 
     Matrix world = atomic.frame ? FromKit(atomic.frame->GetLTM()) : Matrix();
-    const kit::SkinData* skin = g->skin.get();
-    const kit::AnimHierarchy* h = atomic.hierarchy;
-    if (skin && h && !h->matrices.empty() && int(skin->weights.size()) >= n &&
-        int(skin->bone_indices.size()) >= n) {
-        // Four weighted bones a vertex; a bone without a posed matrix or
-        // inverse counts nothing.
-        int bones = std::min<int>(int(h->matrices.size()), int(skin->inverse_bone_matrices.size()));
-        std::vector<kit::Matrix> m(size_t(std::max(bones, 0)));
-        for (int b = 0; b < bones; ++b)
-            m[b] = kit::Multiply(skin->inverse_bone_matrices[b], h->matrices[b]);
-        for (int v = 0; v < n; ++v) {
-            kit::V3d p(0), q(0);
-            for (int k = 0; k < 4; ++k) {
-                float w = skin->weights[v][k];
-                int b = skin->bone_indices[v][k];
-                if (w == 0 || b >= bones) continue;
-                p += w * kit::TransformPoint(m[b], target.positions[v]);
-                if (hasNormals) q += w * kit::TransformVector(m[b], target.normals[v]);
-            }
-            positions_[v] = p;
-            if (hasNormals) normals_[v] = q;
-        }
-        if (!(h->flags & kit::kHierarchyLocalSpace)) world = Matrix();
-    }
+    // The kit's skinning, so that the screen shows what the game's logic reads.
+    if (kit::SkinAtomic(atomic, positions_, hasNormals ? &normals_ : nullptr) &&
+        !(atomic.hierarchy->flags & kit::kHierarchyLocalSpace))
+        world = Matrix();
 
     // The world says whether prelit colours and lighting are used at all.
     const kit::World* w = atomic.clump ? atomic.clump->world : nullptr;

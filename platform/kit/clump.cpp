@@ -71,7 +71,9 @@ const Sphere& Atomic::GetBoundingSphere() {
         sphere_ = Sphere{};
     } else if (sphere_geometry_ != geometry || sphere_revision_ != geometry->revision) {
         const MorphTarget& mt = geometry->morph_targets.front();
-        sphere_ = mt.positions.empty() ? mt.bounding : geometry->CalculateBoundingSphere(0);
+        // Computed here, not stored: the morph target keeps the sphere its
+        // file gave, and writes it back unchanged.
+        sphere_ = mt.positions.empty() ? mt.bounding : SphereAround(mt.positions);
         sphere_geometry_ = geometry;
         sphere_revision_ = geometry->revision;
     }

@@ -87,8 +87,10 @@ public:
     // Runs the drawing handler.
     Atomic* Render() { return render_callback ? render_callback(this) : this; }
 
-    // Bounding sphere in the frame's space, from the geometry's first morph
-    // target, refreshed when the geometry or its revision changed.
+    // Bounding sphere in the frame's space around the positions of the
+    // geometry's first morph target (its stored sphere when it holds none),
+    // refreshed when the geometry or its revision changed. The morph
+    // target's own sphere is left as it is.
     const Sphere& GetBoundingSphere();
     // The same carried by the frame's world matrix (radius scaled by the
     // largest row length).

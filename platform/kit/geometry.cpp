@@ -193,23 +193,28 @@ void Geometry::Transform(const Matrix& m) {
 }
 
 Sphere Geometry::CalculateBoundingSphere(int morph) {
-    Sphere s;
-    if (morph < 0 || morph >= static_cast<int>(morph_targets.size())) return s;
+    if (morph < 0 || morph >= static_cast<int>(morph_targets.size())) return Sphere{};
     MorphTarget& mt = morph_targets[morph];
     if (mt.positions.empty()) return mt.bounding;
-    V3d lo = mt.positions[0], hi = lo;
-    for (const V3d& p : mt.positions) {
+    mt.bounding = SphereAround(mt.positions);
+    return mt.bounding;
+}
+
+Sphere SphereAround(const std::vector<V3d>& points) {
+    Sphere s;
+    if (points.empty()) return s;
+    V3d lo = points[0], hi = lo;
+    for (const V3d& p : points) {
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
     }
     s.center = (lo + hi) * 0.5f;
     float r2 = 0;
-    for (const V3d& p : mt.positions) {
+    for (const V3d& p : points) {
         V3d d = p - s.center;
         r2 = std::max(r2, glm::dot(d, d));
     }
     s.radius = std::sqrt(r2);
-    mt.bounding = s;
     return s;
 }
 

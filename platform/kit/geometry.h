@@ -204,4 +204,7 @@ private:
     ~Geometry();
 };
 
+// Sphere around the box of the points (centre and radius 0 for none).
+Sphere SphereAround(const std::vector<V3d>& points);
+
 }  // namespace kit

@@ -235,12 +235,25 @@ TEST(PluginData, MarkedLodSlotWithoutItsGeometryStaysEmpty) {
     lod.geometries[4] = Box();
     std::vector<uint8_t> bytes = WriteToMemory([&](ChunkStream* s) { return WriteLevelOfDetail(s, lod); });
     bytes.resize(12 + 64);  // the geometry chunk is missing
+    TakePendingModelError();
+    kit::GetError();
     LevelOfDetailRecord back;
     ASSERT_TRUE(ReadBytes(bytes, [&](ChunkStream* s) {
         StreamLimit fence(s, static_cast<uint32_t>(bytes.size()));
         return ReadLevelOfDetail(s, back);
     }));
     EXPECT_FALSE(back.geometries[4]);
+    // The read went on: nothing is left pending.
+    EXPECT_EQ(TakePendingModelError(), 0u);
+    EXPECT_EQ(kit::GetError().code, 0);
+    // An error pending before the read stays the one reported.
+    RecordModelError(kErrWriteFailed);
+    ASSERT_TRUE(ReadBytes(bytes, [&](ChunkStream* s) {
+        StreamLimit fence(s, static_cast<uint32_t>(bytes.size()));
+        return ReadLevelOfDetail(s, back);
+    }));
+    EXPECT_EQ(TakePendingModelError(), kErrWriteFailed);
+    EXPECT_EQ(kit::GetError().code, static_cast<int32_t>(kErrWriteFailed));
     fixtures::PutWord(bytes, 12 + 20, 10);  // own slot past 9
     EXPECT_FALSE(ReadBytes(bytes, [&](ChunkStream* s) { return ReadLevelOfDetail(s, back); }));
 }

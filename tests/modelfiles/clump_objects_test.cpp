@@ -22,17 +22,10 @@ std::vector<uint8_t> SaveClump(kit::Clump* clump) {
     return fixtures::WriteToMemory([&](ChunkStream* s) { return SaveClumpToStream(clump, s) != nullptr; });
 }
 
-std::unique_ptr<kit::Image> AnyImage(const std::string&) { return kit::Image::Create(2, 2); }
-
-// Every image the kit asks for exists, as a one-word file of a test format.
-class TextureFolder {
+// Every image the kit asks for exists.
+class TextureFolder : public fixtures::TextureFolder {
 public:
-    TextureFolder() {
-        kit::RegisterImageFormat("tst", AnyImage);
-        kit::SetImagePath(testing::TempDir());
-        for (const char* name : {"uniform", "wood", "woodmask"}) std::ofstream(testing::TempDir() + "/" + name + ".tst") << "x";
-    }
-    ~TextureFolder() { kit::SetImagePath(""); }
+    TextureFolder() : fixtures::TextureFolder({"uniform", "wood", "woodmask"}) {}
 };
 
 const char* NameOf(const kit::Atomic* a) {

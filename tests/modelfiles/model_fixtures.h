@@ -1,8 +1,15 @@
 #pragma once
 // Model records and byte buffers shared by the model-file tests.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "kit/kit.h"
 
 #include "tools/lib/model_recipe.h"
 #include "modelfiles/modelfiles.h"
@@ -98,5 +105,21 @@ inline size_t FindHeader(const std::vector<uint8_t>& bytes, uint32_t type, size_
             return at;
     return std::string::npos;
 }
+
+inline std::unique_ptr<kit::Image> AnyImage(const std::string&) { return kit::Image::Create(2, 2); }
+
+// Every named image exists, as a one-word file of a test format in the
+// image search path, for as long as the object lives.
+class TextureFolder {
+public:
+    explicit TextureFolder(std::initializer_list<const char*> names) {
+        kit::RegisterImageFormat("tst", AnyImage);
+        kit::SetImagePath(testing::TempDir());
+        for (const char* name : names) std::ofstream(testing::TempDir() + "/" + name + ".tst") << "x";
+    }
+    ~TextureFolder() { kit::SetImagePath(""); }
+    TextureFolder(const TextureFolder&) = delete;
+    TextureFolder& operator=(const TextureFolder&) = delete;
+};
 
 }  // namespace fixtures

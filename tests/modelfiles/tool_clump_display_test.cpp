@@ -75,31 +75,22 @@ TEST(ToolClumpDisplayTest, ToolWrittenClumpDrawsInsideItsProjectedBox) {
     std::vector<uint8_t> frame;
     window->ReadFrame(frame);
 
-    gfx::Matrix view, projection;
-    gfx::KitRenderer::CameraMatrices(*camera, view, projection);
-    gfx::Matrix m = view * projection;
-    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
-    for (const kit::V3d& p : WorldVertices(clump)) {
-        float in[4] = {p.x, p.y, p.z, 1}, clip[4] = {};
-        for (int c = 0; c < 4; ++c)
-            for (int k = 0; k < 4; ++k) clip[c] += in[k] * m.m[k][c];
-        float x = (clip[0] / clip[3] + 1) * 0.5f * 1024, y = (1 - clip[1] / clip[3]) * 0.5f * 768;
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
-    }
-    ASSERT_GT(right - left, 50);
+    // The box is worked out from the camera's definition, not from the
+    // renderer's matrices, so a picture drawn mirrored or shifted fails.
+    gfx_test::PixelBox box;
+    for (const kit::V3d& p : WorldVertices(clump)) box.Add(p);
+    ASSERT_GT(box.right - box.left, 50);
 
     int inside = 0, outside = 0;
     for (int y = 0; y < 768; ++y)
         for (int x = 0; x < 1024; ++x) {
             const uint8_t* px = &frame[(size_t(y) * 1024 + x) * 4];
             if (px[0] == 0 && px[1] == 0 && px[2] == 0) continue;
-            bool in = x >= left - 1 && x <= right + 1 && y >= top - 1 && y <= bottom + 1;
-            (in ? inside : outside)++;
+            (box.Holds(x, y, 1) ? inside : outside)++;
         }
     EXPECT_EQ(outside, 0);
     // The two crates' front faces cover a good part of the box.
-    EXPECT_GT(inside, int((right - left) * (bottom - top) * 0.3f));
+    EXPECT_GT(inside, int((box.right - box.left) * (box.bottom - box.top) * 0.3f));
 
     world->RemoveClump(clump);
     kit::Clump::Destroy(clump);

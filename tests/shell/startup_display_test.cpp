@@ -2,12 +2,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
+#include "kit/kit.h"
+#include "modelfiles/modelfiles.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
 #include "shell/render_kit.h"
 #include "win/debug.h"
 #include "win/message_box.h"
+#include "tests/modelfiles/hand_model.h"
 
 namespace {
 
@@ -38,6 +43,65 @@ TEST(Startup, KitFailureShowsTwoBoxesAndEndsWithoutShutdown) {
     EXPECT_EQ(log.Text().find("trace: tick"), std::string::npos);
     EXPECT_EQ(AppSettings.quit, 1);
     EXPECT_FALSE(HasMainWindow());
+}
+
+std::vector<uint32_t> Ids(kit::ObjectKind kind) {
+    std::vector<uint32_t> ids;
+    for (const kit::PluginEntry& e : kit::Registry(kind).Entries()) ids.push_back(e.id);
+    return ids;
+}
+
+// After a start-up of the demo installation, the kit's plug-ins are attached
+// in their fixed order, and a skinned model whose file carries no render
+// rights is set up for skinned drawing and written back with its rights.
+TEST(Startup, AttachesTheKitPluginsSoSkinnedModelsAreSetUp) {
+    const char* game = std::getenv("QOVA_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    setenv("QOVA_INSTALL_PATH", game, 1);
+    setenv("QOVA_QUIT_AFTER_TICKS", "1", 1);
+    win::MessageBoxCapture boxes;
+    int result = QovaMain({"qova"});
+    unsetenv("QOVA_QUIT_AFTER_TICKS");
+    unsetenv("QOVA_INSTALL_PATH");
+    ASSERT_EQ(result, 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    using kit::ObjectKind;
+    EXPECT_EQ(Ids(ObjectKind::Frame), (std::vector<uint32_t>{0x108, 0x11e, 0x11f}));
+    EXPECT_EQ(Ids(ObjectKind::Clump), (std::vector<uint32_t>{0x108}));
+    EXPECT_EQ(Ids(ObjectKind::Atomic), (std::vector<uint32_t>{0x1f, 0x116, 0x112, 0x1ff}));
+    EXPECT_EQ(Ids(ObjectKind::Geometry), (std::vector<uint32_t>{0x50e, 0x510, 0x11d, 0x116, 0x11f}));
+
+    // The model file the game reads: a skinned geometry, no render rights.
+    std::string path = testing::TempDir() + "/skinned.dff";
+    std::vector<uint8_t> bytes = hand_model::Model();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    using namespace modelfiles;
+    ChunkStream* s = OpenChunkStream(kStreamFileName, kStreamRead, path.c_str());
+    ASSERT_NE(s, nullptr);
+    uint32_t size = 0;
+    kit::Clump* clump = SeekChunkOfType(s, kChunkClump, &size, nullptr) ? LoadClumpFromStream(s) : nullptr;
+    CloseChunkStream(s);
+    ASSERT_NE(clump, nullptr) << PendingModelErrorText();
+    kit::Atomic* a = clump->atomics[0];
+    ASSERT_NE(a->geometry->skin, nullptr);
+    EXPECT_EQ(a->render_plugin_id, 0x116u);
+
+    ChunkStream* out = OpenChunkStream(kStreamMemory, kStreamWrite, nullptr);
+    EXPECT_NE(SaveClumpToStream(clump, out), nullptr);
+    StreamMemoryBlock written;
+    CloseChunkStream(out, &written);
+    kit::Clump::Destroy(clump);
+    ClumpRecord record;
+    StreamMemoryBlock in{written.buffer, written.size};
+    ChunkStream* back = OpenChunkStream(kStreamMemory, kStreamRead, &in);
+    bool read = SeekChunkOfType(back, kChunkClump, &size, nullptr) && ReadClumpChunk(back, record);
+    CloseChunkStream(back);
+    std::free(written.buffer);
+    ASSERT_TRUE(read) << PendingModelErrorText();
+    ASSERT_EQ(record.atomics.size(), 1u);
+    EXPECT_TRUE(record.atomics[0].hasRenderRights);
+    EXPECT_EQ(record.atomics[0].rightsPlugin, 0x116);
 }
 
 }  // namespace

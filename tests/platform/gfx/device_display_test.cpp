@@ -68,6 +68,25 @@ protected:
         Dev().DrawIndexedPrimitive(Primitive::TriangleList, FvfScreen, v, 4, idx, 6);
     }
 
+    // Camera at z = -10 looking along +z; a white directional light in slot
+    // `index` travelling along +z; the material and scene ambient given.
+    static void FrontLitScene(int index, ColorValue diffuse, ColorValue ambient, Color sceneAmbient) {
+        Device& d = Dev();
+        d.SetTransform(Transform::View, LookAtLH({0, 0, -10}, {0, 0, 0}, {0, 1, 0}));
+        d.SetTransform(Transform::Projection, PerspectiveFovLH(1.0f, 4.0f / 3, 1, 100));
+        Material m;
+        m.diffuse = diffuse;
+        m.ambient = ambient;
+        d.SetMaterial(m);
+        d.SetRenderState(RenderState::Ambient, sceneAmbient);
+        Light light;
+        light.type = LightType::Directional;
+        light.diffuse = {1, 1, 1, 1};
+        light.direction = {0, 0, 1};
+        ASSERT_TRUE(d.SetLight(index, light));
+        d.LightEnable(index, true);
+    }
+
     static Window* window_;
     std::vector<uint8_t> frame_;
 };
@@ -147,19 +166,7 @@ TEST_F(DeviceDisplayTest, LitFoggedTexturedTriangle) {
     tex->Unlock(0);
     Device& d = Dev();
     d.Clear(ClearTarget | ClearZBuffer, MakeColor(0, 0, 0), 1.0f);
-    d.SetTransform(Transform::View, LookAtLH({0, 0, -10}, {0, 0, 0}, {0, 1, 0}));
-    d.SetTransform(Transform::Projection, PerspectiveFovLH(1.0f, 4.0f / 3, 1, 100));
-    Material m;
-    m.diffuse = {0.8f, 0.8f, 0.8f, 1};
-    m.ambient = {1, 1, 1, 1};
-    d.SetMaterial(m);
-    d.SetRenderState(RenderState::Ambient, MakeColor(51, 51, 51));
-    Light light;
-    light.type = LightType::Directional;
-    light.diffuse = {1, 1, 1, 1};
-    light.direction = {0, 0, 1};
-    ASSERT_TRUE(d.SetLight(3, light));
-    d.LightEnable(3, true);
+    FrontLitScene(3, {0.8f, 0.8f, 0.8f, 1}, {1, 1, 1, 1}, MakeColor(51, 51, 51));
     d.SetTexture(0, tex.get());
     d.SetRenderState(RenderState::FogEnable, 1);
     d.SetRenderState(RenderState::FogTableMode, FogLinear);
@@ -189,6 +196,30 @@ TEST_F(DeviceDisplayTest, LitFoggedTexturedTriangle) {
     d.DrawPrimitive(Primitive::TriangleList, FvfLitTextured, v, 3);
     Read();
     ExpectNear(At(512, 384), {0, 0, 0, 255}, 0, "culled");
+}
+
+// Under a world matrix that stretches x by 4, a normal (1, 0, -1) / sqrt 2
+// must turn to (1/4, 0, -1), normalised (0.2425, 0, -0.9701), as the
+// inverse transpose gives, not to (4, 0, -1) as the matrix itself would. A
+// light travelling along +z then lights it 0.9701 (247), not 0.2425 (62).
+TEST_F(DeviceDisplayTest, NormalsStayAtRightAnglesUnderNonUniformScale) {
+    Device& d = Dev();
+    FrontLitScene(0, {1, 1, 1, 1}, {0, 0, 0, 1}, MakeColor(0, 0, 0));
+    d.SetTransform(Transform::World, ScalingMatrix(4, 1, 1));
+    d.SetRenderState(RenderState::CullMode, CullNone);
+    const float k = 0.70710678f;
+    LitTexturedVertex v[3] = {{-0.75f, -2, 0, k, 0, -k, 0, 0}, {0, 3, 0, k, 0, -k, 0, 1},
+                              {0.75f, -2, 0, k, 0, -k, 1, 0}};
+    d.DrawPrimitive(Primitive::TriangleList, FvfLitTextured, v, 3);
+    Read();
+    ExpectNear(At(512, 384), {247, 247, 247, 255}, 4, "stretched triangle");
+    // A uniform scale leaves the normal's direction: 0.7071 (180).
+    d.SetTransform(Transform::World, ScalingMatrix(4, 4, 4));
+    d.Clear(ClearTarget | ClearZBuffer, MakeColor(0, 0, 0), 1.0f);
+    d.DrawPrimitive(Primitive::TriangleList, FvfLitTextured, v, 3);
+    Read();
+    ExpectNear(At(512, 384), {180, 180, 180, 255}, 4, "uniformly scaled triangle");
+    d.LightEnable(0, false);
 }
 
 // The land's two stages: a base texture from coordinate set 0 and a detail

@@ -133,6 +133,56 @@ TEST(KitRenderTest, SkinnedVertexFollowsItsBone) {
     EXPECT_FLOAT_EQ(v[1].y, rest1.y);
 }
 
+// The screen shows the kit's skinning: a vertex without weight stays where
+// the model has it, and a normal split between two bones is drawn unit long.
+TEST(KitRenderTest, DrawnSkinIsTheKitsSkin) {
+    KitScene scene;
+    kit::Atomic* a = FirstAtomic(scene);
+    kit::Geometry* g = a->geometry;
+    g->skin = kit::SkinData::Create(g->num_vertices, 2);
+    // Vertex 0 (2, -2, -2) has no weight; vertex 1 (2, 2, -2), normal
+    // (1, 0, 0), is shared half and half by bones 0 and 1.
+    g->skin->weights[1] = {0.5f, 0.5f, 0, 0};
+    g->skin->bone_indices[1] = {0, 1, 0, 0};
+    g->skin->inverse_bone_matrices.assign(2, kit::IdentityMatrix());
+    kit::AnimHierarchy* h = kit::AnimHierarchy::Create(2, nullptr, nullptr, 0, 36);
+    h->matrices.assign(2, kit::IdentityMatrix());
+    // Bone 1: a quarter turn about z, then 4 along z.
+    h->matrices[1].right = {0, 1, 0};
+    h->matrices[1].up = {-1, 0, 0};
+    h->matrices[1].at = {0, 0, 1};
+    h->matrices[1].pos = {0, 0, 4};
+    a->hierarchy = h;
+    Drawn d;
+    d.Render(scene);
+    std::vector<kit::V3d> positions, normals;
+    ASSERT_TRUE(kit::SkinAtomic(*a, positions, &normals));
+    kit::AnimHierarchy::Destroy(h);
+    a->hierarchy = nullptr;
+
+    ASSERT_EQ(d.device.Draws().size(), 1u);
+    const RecordedDraw& draw = d.device.Draws()[0];
+    ASSERT_EQ(draw.fvf, FvfLitTextured);
+    ASSERT_GE(draw.vertices.size(), 2 * sizeof(LitTexturedVertex));
+    LitTexturedVertex v[2];
+    std::memcpy(v, draw.vertices.data(), sizeof v);
+    struct Expected {
+        float x, y, z, nx, ny, nz;
+    } want[2] = {{2, -2, -2, 1, 0, 0}, {0, 2, 0, 0.70710678f, 0.70710678f, 0}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(v[i].x, want[i].x, 1e-5f);
+        EXPECT_NEAR(v[i].y, want[i].y, 1e-5f);
+        EXPECT_NEAR(v[i].z, want[i].z, 1e-5f);
+        EXPECT_NEAR(v[i].nx, want[i].nx, 1e-5f);
+        EXPECT_NEAR(v[i].ny, want[i].ny, 1e-5f);
+        EXPECT_NEAR(v[i].nz, want[i].nz, 1e-5f);
+        // And the kit's own result is the same.
+        EXPECT_EQ(kit::V3d(v[i].x, v[i].y, v[i].z), positions[size_t(i)]);
+        EXPECT_EQ(kit::V3d(v[i].nx, v[i].ny, v[i].nz), normals[size_t(i)]);
+    }
+}
+
 TEST(KitRenderTest, TexturesUploadInTheFormatTheirAlphaNeeds) {
     RecordingDevice device;
     KitRenderer kr(device);

@@ -2,6 +2,8 @@
 // A small kit scene for the drawing tests: a lit, textured cube clump in
 // front of a camera, built with the kit's API (header only: the plain and
 // the display test programs both use it).
+#include <algorithm>
+
 #include "kit/kit.h"
 
 namespace gfx_test {
@@ -40,6 +42,30 @@ inline kit::Camera* MakeCamera(kit::World* world) {
     world->AddCamera(camera);
     return camera;
 }
+
+// Where the camera of MakeCamera shows a world point, worked out from the
+// camera's definition alone: seen from the origin along +z, with the frame's
+// right vector (+x) pointing to the left of the screen and up (+y) to the
+// top, x / z = -0.7 at the right edge (pixel 1024) and y / z = 0.525 at the
+// top (pixel 0).
+inline kit::V2d TestCameraPixel(kit::V3d p) {
+    return {512 * (1 - p.x / (0.7f * p.z)), 384 * (1 - p.y / (0.525f * p.z))};
+}
+
+// Pixel rectangle around the test camera's picture of the points.
+struct PixelBox {
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+    void Add(kit::V3d p) {
+        kit::V2d s = TestCameraPixel(p);
+        left = std::min(left, s.x);
+        right = std::max(right, s.x);
+        top = std::min(top, s.y);
+        bottom = std::max(bottom, s.y);
+    }
+    bool Holds(int x, int y, float margin) const {
+        return x >= left - margin && x <= right + margin && y >= top - margin && y <= bottom + margin;
+    }
+};
 
 inline void DestroyCamera(kit::Camera* camera) {
     kit::Frame* frame = camera->frame;
