@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "win/file_writer.h"
 #include "win/paths.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -139,20 +140,13 @@ bool Archive::WriteFile(const String& path) {
     std::vector<uint8_t> bytes;
     if (!ToBytes(bytes))
         return false;
-    std::string target = win::ResolvePath(path.GetNarrow());
-    std::string temp = target + ".tmp";
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file)
-        return false;
-    const int32_t header[2] = {kFileMajorVersion, kFileMinorVersion};
-    bool ok = std::fwrite(header, sizeof header, 1, file) == 1;
-    if (ok && !bytes.empty())
-        ok = std::fwrite(bytes.data(), bytes.size(), 1, file) == 1;
-    ok = (std::fclose(file) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        std::remove(temp.c_str());
-    return ok;
+    return win::WriteFileSafely(path.GetNarrow(), [&](FILE* file) {
+        const int32_t header[2] = {kFileMajorVersion, kFileMinorVersion};
+        bool ok = std::fwrite(header, sizeof header, 1, file) == 1;
+        if (ok && !bytes.empty())
+            ok = std::fwrite(bytes.data(), bytes.size(), 1, file) == 1;
+        return ok;
+    });
 }
 
 bool Archive::ReadFile(const String& path) {

@@ -40,13 +40,32 @@ uint64_t StreamEnd(const ChunkStream* s) {
 
 uint64_t FenceEnd(const ChunkStream* s) { return s->limits.empty() ? UINT64_MAX : s->limits.back(); }
 
+// An append writes the whole file anew: the old bytes, then the new ones.
+bool CopyOldBytes(const char* name, FILE* to) {
+    FILE* from = win::FOpen(name, "rb");
+    if (!from) return true;  // nothing to keep
+    char piece[4096];
+    size_t got = 0;
+    bool ok = true;
+    while (ok && (got = std::fread(piece, 1, sizeof piece, from)) > 0) ok = std::fwrite(piece, 1, got, to) == got;
+    ok = ok && !std::ferror(from);
+    std::fclose(from);
+    return ok;
+}
+
 bool OpenFileByName(ChunkStream* s, int access, const char* name) {
     const char* mode = access == kStreamRead ? "rb" : access == kStreamWrite ? "wb" : access == kStreamAppend ? "ab" : nullptr;
     if (!mode) {
         RecordModelError(kErrInvalidAccess);
         return false;
     }
-    s->file = name ? win::FOpen(name, mode) : nullptr;
+    if (name && access == kStreamRead) {
+        s->file = win::FOpen(name, mode);
+    } else if (name) {
+        s->writer = std::make_unique<win::FileWriter>(name);
+        s->file = s->writer->File();
+        if (s->file && access == kStreamAppend && !CopyOldBytes(name, s->file)) s->file = nullptr;
+    }
     if (!s->file) {
         RecordModelError(kErrFileOpen, std::string("cannot open ") + (name ? name : "(no name)"));
         return false;
@@ -248,7 +267,7 @@ bool CloseChunkStream(ChunkStream* s, StreamMemoryBlock* out) {
     case kStreamFileHandle:
         break;
     case kStreamFileName:
-        ok = std::fclose(s->file) == 0;
+        ok = s->writer ? s->writer->Commit() : std::fclose(s->file) == 0;
         break;
     case kStreamMemory:
         if (s->access != kStreamRead) {

@@ -9,7 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
+
+#include "win/file_writer.h"
 
 namespace modelfiles {
 
@@ -44,6 +47,8 @@ struct ChunkStream {
     int access = 0;
     bool ownedByOpen = false;
     FILE* file = nullptr;
+    // A file written by name goes beside its target until the close.
+    std::unique_ptr<win::FileWriter> writer;
     // Memory: position, size (capacity while writing) and buffer.
     uint32_t position = 0;
     uint32_t size = 0;
@@ -57,7 +62,8 @@ struct ChunkStream {
 
 // argument: FILE* (1), const char* name (2, a Windows path through the
 // game's path resolver, or an absolute one), StreamMemoryBlock* (3),
-// StreamCallbacks* (4). Returns null on failure.
+// StreamCallbacks* (4). Returns null on failure. A file written or appended
+// by name replaces its target only when it is closed with every write done.
 ChunkStream* OpenChunkStream(int type, int access, const void* argument);
 // Returns the bytes read (fewer at the end of the data or of a limit).
 uint32_t ReadStreamBytes(ChunkStream* stream, void* destination, uint32_t n);

@@ -2,7 +2,7 @@
 // and written beside their target, then renamed over it.
 #include "modelfiles/model_chunks.h"
 #include "modelfiles/modelfiles.h"
-#include "win/paths.h"
+#include "win/file_writer.h"
 
 namespace modelfiles {
 namespace {
@@ -22,15 +22,17 @@ bool ReadRootChunk(const std::string& path, uint32_t type, Read read) {
 
 template <typename Write>
 bool WriteBesideAndRename(const std::string& path, Write write) {
-    std::string temporary = path + ".tmp";
-    ChunkStream* s = OpenChunkStream(kStreamFileName, kStreamWrite, temporary.c_str());
-    if (!s) return false;
-    bool ok = write(s);
-    ok = CloseChunkStream(s) && ok;
-    if (ok && win::RenameFile(temporary, path)) return true;
-    win::RemoveFile(temporary);
-    if (ok) RecordModelErrorf(kErrWriteFailed, "cannot replace %s", path.c_str());
-    return false;
+    bool opened = false, wrote = false;
+    bool ok = win::WriteFileSafely(path, [&](FILE* file) {
+        opened = true;
+        ChunkStream* s = OpenChunkStream(kStreamFileHandle, kStreamWrite, file);
+        if (!s) return false;
+        wrote = write(s);
+        return CloseChunkStream(s) && wrote;
+    });
+    if (!opened) RecordModelErrorf(kErrFileOpen, "cannot open %s", path.c_str());
+    else if (!ok && wrote) RecordModelErrorf(kErrWriteFailed, "cannot replace %s", path.c_str());
+    return ok;
 }
 
 }  // namespace

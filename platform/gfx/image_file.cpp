@@ -6,18 +6,14 @@
 #include <cctype>
 #include <cstdio>
 
+#include "win/file_writer.h"
+
 namespace gfx {
 
 namespace {
 
 bool Valid(int width, int height, const std::vector<uint8_t>& rgba) {
     return width > 0 && height > 0 && rgba.size() == size_t(width) * height * 4;
-}
-
-bool Commit(const std::string& temp, const std::string& path, bool ok) {
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    std::remove(temp.c_str());
-    return false;
 }
 
 bool WritePng(FILE* f, int width, int height, const std::vector<uint8_t>& rgba) {
@@ -53,12 +49,7 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) {
 
 bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
     if (!Valid(width, height, rgba)) return false;
-    std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = WritePng(f, width, height, rgba);
-    ok = std::fclose(f) == 0 && ok;
-    return Commit(temp, path, ok);
+    return win::WriteFileSafely(path, [&](FILE* f) { return WritePng(f, width, height, rgba); });
 }
 
 bool SaveBmp(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
@@ -85,12 +76,7 @@ bool SaveBmp(const std::string& path, int width, int height, const std::vector<u
         }
         for (uint32_t pad = uint32_t(width) * 3; pad < row; ++pad) b.push_back(0);
     }
-    std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    ok = std::fclose(f) == 0 && ok;
-    return Commit(temp, path, ok);
+    return win::WriteFileSafely(path, b.data(), b.size());
 }
 
 bool SaveImage(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {

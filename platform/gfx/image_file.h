@@ -1,6 +1,7 @@
 #pragma once
-// Writes RGBA pictures (top row first) as PNG or 24-bit BMP files, beside
-// the target and renamed over it so a failure leaves the old file whole.
+// Writes RGBA pictures (top row first) as PNG or 24-bit BMP files through
+// win::WriteFileSafely: the path is a game path, and a failure leaves the
+// old file whole.
 #include <cstdint>
 #include <string>
 #include <vector>

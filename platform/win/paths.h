@@ -29,6 +29,8 @@ std::string InstallPath();
 // makes the working folder); a path starting with a separator is absolute.
 std::string ResolvePath(std::string_view windowsPath);
 
+// For reading: the game writes its files with WriteFileSafely
+// (win/file_writer.h).
 FILE* FOpen(std::string_view windowsPath, const char* mode);
 
 // The names (no folder, code page 1252) of the files matching a pattern

@@ -12,6 +12,7 @@
 
 #include "core/archive_test_objects.h"
 #include "core/temp_folder.h"
+#include "platform/win/disk_full.h"
 
 using archive_test::TestSoldier;
 using archive_test::TestSquad;
@@ -330,7 +331,7 @@ TEST_F(ArchiveFileTest, EmptyArchiveFileIsExactlyTheHeader) {
     Archive reread;
     EXPECT_TRUE(reread.ReadFile(String(Path("empty.sav").c_str())));
     EXPECT_EQ(reread.GetCount(), 0);
-    EXPECT_FALSE(std::filesystem::exists(Path("empty.sav.tmp")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);  // no temporary left
 }
 
 TEST_F(ArchiveFileTest, FileRoundTripAndHeaderChecks) {
@@ -383,4 +384,14 @@ TEST_F(ArchiveFileTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_FALSE(bad.WriteFile(String(Path("options.sav").c_str())));
     EXPECT_EQ(Load(Path("options.sav")), before);
     EXPECT_FALSE(good.WriteFile(String(Path("no/such/folder/options.sav").c_str())));
+
+    // The disk fills up part-way through a bigger archive.
+    Archive big;
+    for (int i = 0; i < 200; ++i) big.Add(MakeSoldier("Baker", i));
+    {
+        DiskFull full(before.size() + 10);
+        EXPECT_FALSE(big.WriteFile(String(Path("options.sav").c_str())));
+    }
+    EXPECT_EQ(Load(Path("options.sav")), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
 }

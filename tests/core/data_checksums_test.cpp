@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "core/temp_folder.h"
 #include "tests/ui/game_dir.h"
@@ -18,6 +19,13 @@ using QV_Util::kDataFileCount;
 using QV_Util::String;
 
 namespace {
+
+// The data-base files in checksum order.
+const char* const kFiles[kDataFileCount] = {
+    "3D_Elements.txt", "animdatabase.azz", "GE_Groups.txt", "GE_Units.txt", "GE_Vehicle.txt",
+    "GE_Weapons.txt",  "Mini_data.txt",    "US_Groups.txt", "US_Units.txt", "US_Vehicle.txt",
+    "US_Weapons.txt",  "GENames.txt",      "USNames.txt",
+};
 
 // Runs each test on a fresh installation folder holding data/BASE (letter
 // case as the resolver finds it) with all 13 files; file i holds the bytes
@@ -32,7 +40,7 @@ protected:
         old_ = old ? old : "";
         fs::create_directories(dir_ / "data" / "BASE");
         for (int i = 0; i < kDataFileCount; ++i)
-            Write(QV_Util::DataFileNames[i], std::string{static_cast<char>(i + 1), '\x10'});
+            Write(kFiles[i], std::string{static_cast<char>(i + 1), '\x10'});
         setenv("QOVA_INSTALL_PATH", dir_.c_str(), 1);
         std::memset(DataFileChecksums, 0, sizeof DataFileChecksums);
         DataFileChecksumError = String("No Error");
@@ -92,10 +100,19 @@ TEST_F(DataChecksumTest, FileChecksumIsXorOfItsBytes) {
 
 TEST_F(DataChecksumTest, TablesCompareByteForByte) {
     ASSERT_TRUE(QV_Util::ComputeDataFileChecksums());
+    const uint8_t local[kDataFileCount] = {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
+                                           0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d};
     uint8_t other[kDataFileCount];
-    std::memcpy(other, DataFileChecksums, sizeof other);
+    std::memcpy(other, local, sizeof other);
     EXPECT_TRUE(QV_Util::CompareDataFileChecksums(other));
-    other[12] ^= 1;
+    // Every byte counts, in its own place.
+    for (int i = 0; i < kDataFileCount; ++i) {
+        std::memcpy(other, local, sizeof other);
+        other[i] ^= 0x80;
+        EXPECT_FALSE(QV_Util::CompareDataFileChecksums(other)) << i;
+    }
+    std::memcpy(other, local, sizeof other);
+    std::swap(other[0], other[12]);
     EXPECT_FALSE(QV_Util::CompareDataFileChecksums(other));
 }
 

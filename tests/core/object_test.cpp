@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/archive.h"
 
 #include "core/archive_test_objects.h"
@@ -163,8 +165,19 @@ TEST(ClassFactory, MacroClassesCreateFromTheStreamOrNothing) {
 }
 
 TEST(ClassFactory, NamesAreOrderedByCharacterValue) {
+    // Registered out of order; by 16-bit character value, case first by
+    // value, a prefix before its longer names, and the code-page characters
+    // by their Unicode values (the euro sign, 0x80 in code page 1252, is
+    // U+20AC and comes after U+00C4).
+    for (const char* name : {"ZZ\x80", "ZZb", "ZZ~", "ZZa", "ZZ", "ZZ\xC4", "ZZB"})
+        ClassFactory::Register(name, [](QV_Util::Archive&) -> Object* { return nullptr; }, nullptr);
     std::vector<String> names = ClassFactory::GetNames();
     ASSERT_EQ(static_cast<int32_t>(names.size()), ClassFactory::GetCount());
-    for (size_t i = 1; i < names.size(); ++i)
-        EXPECT_LT(names[i - 1], names[i]);
+    std::vector<String> probes;
+    for (const String& name : names)
+        if (name.Length() >= 2 && name.Substring(0, 2) == String("ZZ"))
+            probes.push_back(name);
+    const std::vector<String> expected = {String("ZZ"),  String("ZZB"),    String("ZZa"),    String("ZZb"),
+                                          String("ZZ~"), String("ZZ\xC4"), String("ZZ\x80")};
+    EXPECT_EQ(probes, expected);
 }

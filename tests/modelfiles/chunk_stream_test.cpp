@@ -125,6 +125,32 @@ TEST(ChunkStream, FilesByNameAndCallerHandle) {
     std::fclose(f);
 }
 
+TEST(ChunkStream, FilesWrittenByNameReplaceTheTargetOnlyWhenClosed) {
+    std::string path = TempPath("stream_append.bin");
+    auto contents = [&] {
+        std::vector<uint8_t> bytes(64);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        bytes.resize(f ? std::fread(bytes.data(), 1, bytes.size(), f) : 0);
+        if (f) std::fclose(f);
+        return bytes;
+    };
+    ChunkStream* w = OpenChunkStream(kStreamFileName, kStreamWrite, path.c_str());
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(WriteStreamBytes(w, "ab", 2), w);
+    EXPECT_TRUE(contents().empty());  // nothing at the target before the close
+    ASSERT_TRUE(CloseChunkStream(w));
+    EXPECT_EQ(contents(), (std::vector<uint8_t>{'a', 'b'}));
+
+    // An append keeps the old bytes in front of the new.
+    ChunkStream* a = OpenChunkStream(kStreamFileName, kStreamAppend, path.c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(WriteStreamBytes(a, "cd", 2), a);
+    EXPECT_EQ(contents().size(), 2u);
+    ASSERT_TRUE(CloseChunkStream(a));
+    EXPECT_EQ(contents(), (std::vector<uint8_t>{'a', 'b', 'c', 'd'}));
+    std::remove(path.c_str());
+}
+
 TEST(ChunkStream, CallbacksCarryEveryOperation) {
     struct Sink {
         std::vector<uint8_t> bytes;

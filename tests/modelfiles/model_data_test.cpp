@@ -2,6 +2,7 @@
 // readers and match what the recipe writer makes of their recipes today.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -67,5 +68,6 @@ TEST(ModelData, WrittenFilesReplaceTheirTargetWhole) {
     broken.atomics[0].geometry = 9;
     EXPECT_FALSE(WriteClumpFile(path, broken));
     EXPECT_TRUE(ReadClumpFile(path, back));
-    EXPECT_FALSE(std::ifstream(path + ".tmp").good());
+    for (const auto& entry : std::filesystem::directory_iterator(testing::TempDir()))
+        EXPECT_NE(entry.path().filename().string().rfind("replaced.dff.", 0), 0u) << entry.path();  // no temporary left
 }

@@ -23,20 +23,46 @@ protected:
 }  // namespace
 
 TEST_F(NetManagerTest, InitAndShutdownOwnTheOneManager) {
-    ASSERT_NE(TheNetManager, nullptr);
-    EXPECT_EQ(nm().GetPhase(), 2);
-    EXPECT_EQ(nm().GetMsPerTurn(), 67);
-    EXPECT_EQ(nm().GetCurrentTurn(), 0);
-    EXPECT_EQ(nm().GetFrameInterval(), 10);
-    EXPECT_EQ(nm().GetNextFrameTurn(), 10);
-    EXPECT_EQ(nm().GetGameClock(), 0u);
-    EXPECT_FALSE(nm().IsStalled());
-    EXPECT_FALSE(nm().IsPaused());
-    EXPECT_FALSE(nm().IsTurnClockRunning());
-    EXPECT_TRUE(nm().IsPingEnabled());
-    EXPECT_TRUE(QV_Net::Shutdown());
+    auto expectFresh = [] {
+        ASSERT_NE(TheNetManager, nullptr);
+        const QV_Net::NetManager& m = *TheNetManager;
+        EXPECT_EQ(m.GetPhase(), 2);
+        EXPECT_EQ(m.GetMsPerTurn(), 67);
+        EXPECT_EQ(m.GetCurrentTurn(), 0);
+        EXPECT_EQ(m.GetFrameInterval(), 10);
+        EXPECT_EQ(m.GetNextFrameTurn(), 10);
+        EXPECT_EQ(m.GetGameClock(), 0u);
+        EXPECT_EQ(m.GetElapsedTime(), 0);
+        EXPECT_EQ(m.GetBattleTimeLimit(), 0);
+        EXPECT_FALSE(m.IsStalled());
+        EXPECT_FALSE(m.IsFrameReady());
+        EXPECT_FALSE(m.IsPaused());
+        EXPECT_FALSE(m.IsTurnClockRunning());
+        EXPECT_FALSE(m.IsBattleClockRunning());
+        EXPECT_TRUE(m.IsPingEnabled());
+    };
+    expectFresh();
+
+    // A second start-up replaces the manager with a fresh one.
+    nm().SetPhase(4);
+    nm().SetMsPerTurn(100);
+    nm().StartTurnClock();
+    nm().SetBattleClockRunning(true);
+    nm().SetPaused(true);
+    nm().SetPingEnabled(false);
+    for (int i = 0; i < 12; ++i) QV_Net::Update();
+    ASSERT_EQ(nm().GetCurrentTurn(), 12);
+    QV_Net::Init();
+    expectFresh();
+
+    // Update drives the one manager, and nothing once it is gone.
+    nm().StartTurnClock();
+    QV_Net::Update();
+    EXPECT_EQ(nm().GetCurrentTurn(), 1);
+    QV_Net::Shutdown();
     EXPECT_EQ(TheNetManager, nullptr);
-    EXPECT_TRUE(QV_Net::Update());  // harmless without a manager
+    QV_Net::Update();
+    EXPECT_EQ(TheNetManager, nullptr);
 }
 
 TEST_F(NetManagerTest, GameClockGrowsOnlyWhileBattleRunsUnpaused) {

@@ -65,6 +65,7 @@ TEST_F(TextFieldDrawn, LongTextWrapsToTheWidth) {
 }
 
 TEST_F(TextFieldDrawn, CaretAtTheEndOfAWrappedLineStaysOnThatLine) {
+    field_->SetAlignment(5);  // ignored: the field stays left-aligned
     field_->SetText(kText, true);
     const String first = field_->GetLine(0);
     const int32_t end = first.Length() + 1;  // the line consumed the space after it
@@ -131,6 +132,33 @@ TEST_F(TextFieldDrawn, FieldLowerThanOneLineShowsNoLines) {
     EXPECT_EQ(field_->GetVisibleLineCount(), 0);
     field_->SetTextScale(0.5f);  // 11 pixels hold a line of 10
     EXPECT_EQ(field_->GetVisibleLineCount(), 1);
+    field_->SetTextScale(0.0f);  // ignored, as is any scale not above 0
+    field_->SetTextScale(-2.0f);
+    EXPECT_EQ(field_->GetVisibleLineCount(), 1);
+}
+
+TEST_F(TextFieldDrawn, NoFontMeansNoLines) {
+    field_->SetText(kText, true);
+    ASSERT_GE(field_->GetLineCount(), 3);
+    EXPECT_EQ(field_->GetVisibleLineCount(), 9);  // (301 - 20) / (20 x 1.75) + 1
+    field_->SetFont(nullptr);
+    EXPECT_EQ(field_->GetVisibleLineCount(), 0);
+    field_->SetText(kText, true);
+    EXPECT_EQ(field_->GetLineCount(), 0);
+    EXPECT_EQ(field_->GetText(), kText);  // the text itself is kept
+    field_->GainFocus();
+    Clear(0, 0, 0);
+    field_->Draw();
+    Read();
+    int lit = 0;
+    for (int y = 90; y < 410; ++y)
+        for (int x = 90; x < 310; ++x) lit += At(x, y).g > 100;
+    EXPECT_EQ(lit, 0);  // neither text nor caret
+
+    field_->SetFont(font_.Get());
+    EXPECT_EQ(field_->GetVisibleLineCount(), 9);
+    field_->SetText(kText, true);
+    EXPECT_GE(field_->GetLineCount(), 3);
 }
 
 TEST_F(TextFieldDrawn, DrawsTheVisibleLinesAndTheCaret) {

@@ -1,6 +1,6 @@
 // The text field without a font: typing, filters, editing keys, caret
-// placement in wrapped lines, focus and blinking. Wrapping with a real font
-// is in text_edit_display_test.cpp.
+// placement in wrapped lines, focus and blinking. Wrapping with a real font,
+// and what taking the font away does, is in text_edit_display_test.cpp.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -142,15 +142,11 @@ TEST_F(TextField, FocusShowsAndHidesTheCaretAndItBlinks) {
     EXPECT_EQ(field.GetImageIndex(), 2);
 }
 
-TEST_F(TextField, NoFontMeansNoLines) {
-    field.SetRectLTRB(0, 0, 200, 100);
-    field.SetText(String("some words here"), true);
-    EXPECT_EQ(field.GetLineCount(), 0);
-    EXPECT_EQ(field.GetVisibleLineCount(), 0);
+TEST_F(TextField, IsAGadgetWhoseFirstVisibleLineIsNeverNegative) {
     field.SetFirstVisibleLine(-3);
     EXPECT_EQ(field.GetFirstVisibleLine(), 0);
-    field.SetAlignment(5);
-    field.SetTextScale(0.0f);
+    field.SetFirstVisibleLine(7);  // past the last line: drawing stops there
+    EXPECT_EQ(field.GetFirstVisibleLine(), 7);
     EXPECT_EQ(TextEdit::StaticClassInfo().GetParent()->GetClassName(), String("Gadget"));
     EXPECT_EQ(TextEdit::StaticClassInfo().GetClassName(), String("TextEdit"));
 }

@@ -31,7 +31,11 @@ int Make(const char* recipePath, const char* outPath) {
     qova_bitmap::Picture picture;
     std::string error;
     if (!qova_bitmap::DrawRecipe(text.str(), picture, &error)) return Fail(std::string(recipePath) + ": " + error);
-    if (!gfx::SaveBmp(outPath, picture.width, picture.height, picture.rgba))
+    // Written through the game's path resolver, which starts relative names
+    // at the installation folder; the tool's names are relative to where it
+    // runs.
+    std::string out = std::filesystem::absolute(outPath).string();
+    if (!gfx::SaveBmp(out, picture.width, picture.height, picture.rgba))
         return Fail(std::string("cannot write ") + outPath);
     std::printf("%s: %d x %d\n", outPath, picture.width, picture.height);
     return 0;
