@@ -43,6 +43,12 @@ kit::V3d g_saved_eye{0, 0, 0};
 
 gfx::Device* Device() { return g_window ? &g_window->GetDevice() : nullptr; }
 
+// The game reads and sets frame pixels wherever the window shows the frame.
+input::FrameView ShownFrame() {
+    gfx::WindowRect r = g_window->FrameRect();
+    return {{r.x, r.y, r.x + r.width, r.y + r.height}, g_window->Width(), g_window->Height()};
+}
+
 void Post(ShellMessageKind kind, int param1 = 0, int param2 = 0) {
     PostShellMessage({kind, param1, param2});
 }
@@ -96,11 +102,15 @@ bool CreateMainWindow(const std::string& title, int width, int height) {
     std::string error;
     g_window = gfx::Window::Open(options, &error);
     if (!g_window) DebugOutput("CreateMainWindow() - " + error + "\n");
+    if (g_window) input::SetFrameView(g_window->Id(), ShownFrame);
     return g_window != nullptr;
 }
 
 void ShowMainWindow() {}
-void DestroyMainWindow() { g_window.reset(); }
+void DestroyMainWindow() {
+    input::SetFrameView(0, {});
+    g_window.reset();
+}
 bool HasMainWindow() { return g_window != nullptr; }
 
 void PumpWindowEvents() {
