@@ -118,8 +118,8 @@ void PumpWindowEvents() {
     while (win::PeekWindowMessage(&m)) PostFor(m);
 }
 
-void WaitWindowEvent() {
-    if (g_window) win::WaitWindowEvent(100);
+void WaitWindowEvent(int timeoutMs) {
+    if (g_window) win::WaitWindowEvent(timeoutMs);
 }
 
 void WarpCursor(int x, int y) {

@@ -31,7 +31,7 @@ void ShowMainWindow();
 void DestroyMainWindow();
 bool HasMainWindow();
 void PumpWindowEvents();
-void WaitWindowEvent();
+void WaitWindowEvent(int timeoutMs);
 void WarpCursor(int x, int y);
 void ReleaseCursorClip();
 
