@@ -82,7 +82,7 @@ void SetMessagePumpForTest(void (*pump)());
 // in place of the real wait (null restores it).
 void SetEventWaitForTest(void (*wait)(int timeoutMs));
 
-int QovaMain(const std::vector<std::string>& args);  // the process entry
+int QovaMain(const std::vector<std::string>& args);  // the process entry; 1 when start-up fails
 bool AppCreate(const std::vector<std::string>& args);
 int RunMainLoop();
 void AppShutdown();

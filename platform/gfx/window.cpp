@@ -55,6 +55,11 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     // The video subsystem stays up to the end of the process once started:
     // the input layer shares it.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return FailSdl(error, "SDL video");
+    // Without a display SDL falls back to drivers that show nothing; a
+    // window nobody can see would run on until it is killed.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!options.hidden && (driver == "offscreen" || driver == "dummy"))
+        return Fail(error, "no display: SDL's video driver \"" + driver + "\" shows nothing");
     // Hold the GL library for the life of the process: unloading the driver
     // at each window's end costs time and hides its allocations from the
     // leak checker's suppressions.
