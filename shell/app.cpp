@@ -93,20 +93,24 @@ const std::string& KitFailureText() {
     return text;
 }
 
+// The 3D environment cannot start: string 58, and the window goes.
+bool FailKitStart() {
+    win::MessageBox(KitFailureText(), win::kErrorTitle, win::MessageBoxIcon::Error);
+    DestroyMainWindow();
+    AppSettings.quit = 1;
+    return false;
+}
+
 bool CreateWindowAndKit() {
     Step(5, "InitAppSettings");
     AppSettings = AppSettingsRecord{};
     Step(6, "RegisterMainWindowClass");
     Step(7, "CreateMainWindow");
+    // No window means no display to draw on: the same failure as the kit's.
     if (!CreateMainWindow(AppSettings.title, AppSettings.width, AppSettings.height))
-        return false;
+        return FailKitStart();
     Step(8, "StartRenderKit");
-    if (!StartRenderKit()) {
-        win::MessageBox(KitFailureText(), win::kErrorTitle, win::MessageBoxIcon::Error);
-        DestroyMainWindow();
-        AppSettings.quit = 1;
-        return false;
-    }
+    if (!StartRenderKit()) return FailKitStart();
     Step(9, "CreateRasterCharset");
     if (!CharsetCreate()) {
         ShowErrorMessage("Cannot create raster chraset.");
@@ -199,7 +203,8 @@ int QovaMain(const std::vector<std::string>& args) {
     if (CurrentTestSwitches().quitAfterTicks >= 0) win::SetMessageBoxesOnScreen(false);
     if (!AppCreate(args)) {
         win::MessageBox("Error in initialization!", win::kErrorTitle, win::MessageBoxIcon::Error);
-        return 0;
+        // A failed start is an error to whoever started the program.
+        return 1;
     }
     int result = RunMainLoop();
     AppShutdown();

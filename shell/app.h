@@ -78,8 +78,11 @@ bool TakeShellMessage(ShellMessage* message);
 // Tests drive the loop: called at the start of every pass in place of
 // the window's event pump (null restores the pump).
 void SetMessagePumpForTest(void (*pump)());
+// Tests see the loop's waits for a window event (timeout in milliseconds)
+// in place of the real wait (null restores it).
+void SetEventWaitForTest(void (*wait)(int timeoutMs));
 
-int QovaMain(const std::vector<std::string>& args);  // the process entry
+int QovaMain(const std::vector<std::string>& args);  // the process entry; 1 when start-up fails
 bool AppCreate(const std::vector<std::string>& args);
 int RunMainLoop();
 void AppShutdown();

@@ -14,11 +14,18 @@
 namespace {
 
 void (*g_test_pump)() = nullptr;
+void (*g_test_wait)(int) = nullptr;
 int g_ticks_run = 0;
 
 void Pump() {
     if (g_test_pump) g_test_pump();
     else PumpWindowEvents();
+}
+
+// Sleeps until a window event arrives or the time passes.
+void WaitForEvent(int timeoutMs) {
+    if (g_test_wait) g_test_wait(timeoutMs);
+    else WaitWindowEvent(timeoutMs);
 }
 
 // One tick, one network update, one frame, and what the test switches ask.
@@ -55,6 +62,7 @@ void ActivateApp(bool active) {
 }  // namespace
 
 void SetMessagePumpForTest(void (*pump)()) { g_test_pump = pump; }
+void SetEventWaitForTest(void (*wait)(int timeoutMs)) { g_test_wait = wait; }
 
 int UpdateFrameTime() {
     int now = win::GetTimeMs();
@@ -81,14 +89,26 @@ int RunMainLoop() {
             continue;
         }
         if (!ShellState.loopActive) {
-            WaitWindowEvent();
+            WaitForEvent(100);
             continue;
         }
         UpdateFrameTime();
+        int step = TheNetManager->GetMsPerTurn();
         // An inactive window runs nothing, not even a tick already owed.
-        if (ShellState.passDelta == 0) continue;
-        FrameAccumulator += QV_Net::TakeElapsedTime();
-        if (FrameAccumulator >= TheNetManager->GetMsPerTurn()) RunDueStep();
+        if (!ShellState.windowActive) {
+            WaitForEvent(step);
+            continue;
+        }
+        if (ShellState.passDelta != 0) {
+            FrameAccumulator += QV_Net::TakeElapsedTime();
+            if (FrameAccumulator >= step) {
+                RunDueStep();
+                continue;
+            }
+        }
+        // Nothing due: sleep until the next window event or the tick's
+        // time. Owed ticks (a catch-up) never wait.
+        if (FrameAccumulator < step) WaitForEvent(step - FrameAccumulator);
     }
     return result;
 }

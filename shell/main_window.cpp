@@ -13,6 +13,12 @@ namespace {
 
 std::unique_ptr<gfx::Window> g_window;
 
+// The game reads and sets frame pixels wherever the window shows the frame.
+input::FrameView ShownFrame() {
+    gfx::WindowRect r = g_window->FrameRect();
+    return {{r.x, r.y, r.x + r.width, r.y + r.height}, g_window->Width(), g_window->Height()};
+}
+
 void Post(ShellMessageKind kind, int param1 = 0, int param2 = 0) {
     PostShellMessage({kind, param1, param2});
 }
@@ -49,12 +55,16 @@ bool CreateMainWindow(const std::string& title, int width, int height) {
     std::string error;
     g_window = gfx::Window::Open(options, &error);
     if (!g_window) win::DebugOutput("CreateMainWindow() - " + error + "\n");
+    if (g_window) input::SetFrameView(g_window->Id(), ShownFrame);
     return g_window != nullptr;
 }
 
 // The drawing layer shows the window when it opens it.
 void ShowMainWindow() {}
-void DestroyMainWindow() { g_window.reset(); }
+void DestroyMainWindow() {
+    input::SetFrameView(0, {});
+    g_window.reset();
+}
 bool HasMainWindow() { return g_window != nullptr; }
 gfx::Window* MainWindow() { return g_window.get(); }
 gfx::Device* MainWindowDevice() { return g_window ? &g_window->GetDevice() : nullptr; }
@@ -65,8 +75,8 @@ void PumpWindowEvents() {
     while (win::PeekWindowMessage(&m)) PostFor(m);
 }
 
-void WaitWindowEvent() {
-    if (g_window) win::WaitWindowEvent(100);
+void WaitWindowEvent(int timeoutMs) {
+    if (g_window) win::WaitWindowEvent(timeoutMs);
 }
 
 void WarpCursor(int x, int y) {

@@ -19,7 +19,7 @@ uint32_t MainWindowId();
 // Every waiting window event, translated and posted.
 void PumpWindowEvents();
 // Waits a while for the next window event (the idle loop).
-void WaitWindowEvent();
+void WaitWindowEvent(int timeoutMs);
 // The cursor to a client point of the window.
 void WarpCursor(int x, int y);
 void ReleaseCursorClip();

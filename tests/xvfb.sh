@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
-# Starts or stops the virtual display the drawing tests use.
+# Starts or stops the virtual display the drawing tests use, with its state
+# in the given folder. Xvfb picks a free display number itself and the
+# number goes to <folder>/xvfb.display (with_display.sh reads it). Stopping
+# ends only the server started here, which removes its own lock and socket.
 set -u
-cmd=$1; num=$2; pidfile=$3
+cmd=$1; dir=$2
+pidfile=$dir/xvfb.pid; numfile=$dir/xvfb.display
+
+ours() {  # the pid in the pid file is a live Xvfb
+  [ -f "$pidfile" ] || return 1
+  local pid; pid=$(cat "$pidfile")
+  [ -n "$pid" ] && [ "$(ps -p "$pid" -o comm= 2>/dev/null)" = Xvfb ]
+}
+
 case "$cmd" in
   start)
-    if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then exit 0; fi
-    rm -f "/tmp/.X${num}-lock" "/tmp/.X11-unix/X${num}" 2>/dev/null
-    Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp +extension GLX >/dev/null 2>&1 &
+    if ours && [ -s "$numfile" ]; then exit 0; fi
+    rm -f "$pidfile" "$numfile" "$numfile.new"
+    # Xvfb writes the number to fd 3 once it accepts connections.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp +extension GLX \
+      3>"$numfile.new" >/dev/null 2>&1 &
     echo $! > "$pidfile"
     for _ in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X${num}" ] && exit 0
+      num=$(tr -dc 0-9 < "$numfile.new")
+      if [ -n "$num" ] && [ "$(tail -c1 "$numfile.new")" = "" ]; then
+        echo "$num" > "$numfile"; rm -f "$numfile.new"; exit 0
+      fi
+      ours || break
       sleep 0.1
     done
-    echo "Xvfb :$num did not start" >&2; exit 1 ;;
+    echo "Xvfb did not start" >&2; exit 1 ;;
   stop)
-    [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null
-    rm -f "$pidfile"; exit 0 ;;
+    if ours; then
+      pid=$(cat "$pidfile")
+      kill "$pid"
+      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    fi
+    rm -f "$pidfile" "$numfile" "$numfile.new"; exit 0 ;;
 esac

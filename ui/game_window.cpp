@@ -26,11 +26,24 @@ void GameWindowClass::ForEachGadget(Fn fn) {
         if (QV_UI::Gadget* gadget = gadgets_[i].Get()) fn(*gadget);
 }
 
-void GameWindowClass::SendButtonEdge(bool down, uint8_t& latch, void (QV_UI::Gadget::*pressed)(),
+// The polled state misses a press and release that fall inside one tick;
+// the tick's table still shows their edges. Any edge of the tick ends a
+// press the gadgets hold (a click), and a press seen only in the table goes
+// out now with its release in the next pass: every tap is a click.
+void GameWindowClass::SendButtonEdge(int button, uint8_t& latch, void (QV_UI::Gadget::*pressed)(),
                                      void (QV_UI::Gadget::*released)()) {
-    if (down == (latch != 0)) return;
-    latch = down ? 1 : 0;
-    ForEachGadget([&](QV_UI::Gadget& g) { (g.*(down ? pressed : released))(); });
+    bool down = TheDirectInput->IsMouseButtonDown(button);
+    MouseButtonState* table = TheInput ? TheInput->Mouse() : nullptr;
+    const InputKeyState none;
+    const InputKeyState& edges = table ? table->Button(button) : none;
+    if (latch && (!down || edges.presses > 0 || edges.releases > 0)) {
+        latch = 0;
+        ForEachGadget([&](QV_UI::Gadget& g) { (g.*released)(); });
+    }
+    if (!latch && (down || edges.presses > 0)) {
+        latch = 1;
+        ForEachGadget([&](QV_UI::Gadget& g) { (g.*pressed)(); });
+    }
 }
 
 bool GameWindowClass::HandleInput(float) {
@@ -44,8 +57,7 @@ bool GameWindowClass::HandleInput(float) {
         }
         mouseFirst_ = 0;
 
-        SendButtonEdge(in->IsMouseButtonDown(0), leftLatch_, &QV_UI::Gadget::LeftButtonDown,
-                       &QV_UI::Gadget::LeftButtonUp);
+        SendButtonEdge(0, leftLatch_, &QV_UI::Gadget::LeftButtonDown, &QV_UI::Gadget::LeftButtonUp);
         if (!focusLocked_) {
             QV_UI::Gadget* clicked = nullptr;
             ForEachGadget([&](QV_UI::Gadget& g) {
@@ -53,8 +65,7 @@ bool GameWindowClass::HandleInput(float) {
             });
             if (clicked && clicked != focus_.Get()) SetFocus(clicked);
         }
-        SendButtonEdge(in->IsMouseButtonDown(1), rightLatch_, &QV_UI::Gadget::RightButtonDown,
-                       &QV_UI::Gadget::RightButtonUp);
+        SendButtonEdge(1, rightLatch_, &QV_UI::Gadget::RightButtonDown, &QV_UI::Gadget::RightButtonUp);
     }
     if (focus_ && TheInput && TheInput->Keyboard()) {
         KeyboardState& keys = *TheInput->Keyboard();

@@ -130,8 +130,8 @@ private:
     // Calls fn on every gadget of the list, skipping empty entries.
     template <class Fn>
     void ForEachGadget(Fn fn);
-    // A button's press or release (against its latch) sent to every gadget.
-    void SendButtonEdge(bool down, uint8_t& latch, void (QV_UI::Gadget::*pressed)(),
+    // A mouse button's press or release (against its latch) sent to every gadget.
+    void SendButtonEdge(int button, uint8_t& latch, void (QV_UI::Gadget::*pressed)(),
                         void (QV_UI::Gadget::*released)());
     void ShowCursor(bool shown) const;
 };

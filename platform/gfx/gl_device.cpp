@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gfx/gl_shaders.h"
+#include "gfx/window.h"
 
 namespace gfx {
 
@@ -491,10 +492,7 @@ void GlDevice::ReadScreen(int width, int height, std::vector<uint8_t>& rgba) {
 
 void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
     // Scale to fit, aspect kept, bars black.
-    int w = TargetWidth(), h = TargetHeight();
-    double scale = std::min(double(screenWidth) / w, double(screenHeight) / h);
-    int dw = std::max(1, int(w * scale)), dh = std::max(1, int(h * scale));
-    int dx = (screenWidth - dw) / 2, dy = (screenHeight - dh) / 2;
+    WindowRect fit = FitFrame(TargetWidth(), TargetHeight(), screenWidth, screenHeight);
 
     const GammaRamp& g = GetGammaRamp();
     uint16_t ramp[256 * 3];
@@ -517,7 +515,7 @@ void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
     glViewport(0, 0, screenWidth, screenHeight);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glViewport(dx, dy, dw, dh);
+    glViewport(fit.x, screenHeight - fit.y - fit.height, fit.width, fit.height);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

@@ -1,6 +1,8 @@
 // The SDL window, its GL 3.3 core context, mode choice and present.
 #include "gfx/window.h"
 
+#include <algorithm>
+
 #include "gfx/gl.h"
 #include "gfx/gl_device.h"
 #include "gfx/image_file.h"
@@ -40,6 +42,12 @@ std::unique_ptr<Window> FailSdl(std::string* error, const std::string& text) {
 
 }  // namespace
 
+WindowRect FitFrame(int frameWidth, int frameHeight, int windowWidth, int windowHeight) {
+    double scale = std::min(double(windowWidth) / frameWidth, double(windowHeight) / frameHeight);
+    int w = std::max(1, int(frameWidth * scale)), h = std::max(1, int(frameHeight * scale));
+    return {(windowWidth - w) / 2, (windowHeight - h) / 2, w, h};
+}
+
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
     std::unique_ptr<Window> w(new Window());
     w->impl_ = std::make_unique<Impl>();
@@ -47,6 +55,11 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     // The video subsystem stays up to the end of the process once started:
     // the input layer shares it.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return FailSdl(error, "SDL video");
+    // Without a display SDL falls back to drivers that show nothing; a
+    // window nobody can see would run on until it is killed.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!options.hidden && (driver == "offscreen" || driver == "dummy"))
+        return Fail(error, "no display: SDL's video driver \"" + driver + "\" shows nothing");
     // Hold the GL library for the life of the process: unloading the driver
     // at each window's end costs time and hides its allocations from the
     // leak checker's suppressions.
@@ -98,6 +111,12 @@ Window::~Window() = default;
 Device& Window::GetDevice() { return *impl_->device; }
 
 uint32_t Window::Id() const { return SDL_GetWindowID(impl_->window); }
+
+WindowRect Window::FrameRect() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    return FitFrame(width_, height_, w, h);
+}
 
 void Window::Present() {
     int w = 0, h = 0;

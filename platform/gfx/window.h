@@ -12,6 +12,15 @@
 
 namespace gfx {
 
+// A rectangle of window pixels: top-left corner and size.
+struct WindowRect {
+    int x, y, width, height;
+};
+
+// Where a frame shows in a window of the given size: scaled to fit with
+// its aspect kept and centred; the rest is black bars.
+WindowRect FitFrame(int frameWidth, int frameHeight, int windowWidth, int windowHeight);
+
 struct WindowOptions {
     int width = 1024, height = 768;
     std::string title = "QOVA";
@@ -34,6 +43,9 @@ public:
     bool FullScreen() const { return fullScreen_; }
     // SDL's id of the window, for the input layer's events.
     uint32_t Id() const;
+    // Where Present shows the frame, in the window's own pixels (those of
+    // its mouse events).
+    WindowRect FrameRect() const;
 
     // Shows the frame drawn since the last present.
     void Present();

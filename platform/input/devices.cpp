@@ -1,6 +1,7 @@
 // The devices: acquisition, key and mouse state, the 32-event buffers.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "input/state.h"
 
@@ -221,8 +222,14 @@ Point GetCursorPos() { return Get().cursor; }
 void SetCursorPos(int screenX, int screenY) {
     State& s = Get();
     ++s.warps;
-    if (!s.fake) WarpSdlCursor(screenX, screenY);
-    OnCursor(screenX, screenY, s.time);
+    Point p = s.fake ? Point{screenX, screenY} : WarpSdlCursor(screenX, screenY);
+    OnCursor(p.x, p.y, s.time);
+}
+
+void SetFrameView(uint32_t windowId, std::function<FrameView()> view) {
+    State& s = Get();
+    s.windowId = windowId;
+    s.frameView = std::move(view);
 }
 
 void ShowSystemCursor(bool shown) {
@@ -235,7 +242,7 @@ bool SystemCursorShown() { return Get().systemCursorShown; }
 
 Rect GetWindowRect() {
     State& s = Get();
-    if (!s.fake && s.open) s.window = SdlWindowRect();
+    if (!s.fake && (s.open || s.windowId)) s.window = SdlWindowRect();
     return s.window;
 }
 

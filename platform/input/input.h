@@ -11,6 +11,7 @@
 // Key repeats never arrive: a press of a key that is already down is no event.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,7 +143,22 @@ private:
     System() = default;
 };
 
-// The system cursor and the window, in screen pixels.
+// Where the program's frame shows in its window: the window pixels it
+// covers (the frame may be scaled into a larger window, with bars) and the
+// frame's own size.
+struct FrameView {
+    Rect shown;
+    int width, height;
+};
+// From then on every position this layer reports or takes is in frame
+// pixels: the window rectangle is the frame's size at the window's place,
+// the cursor over a bar reads as the nearest frame edge, and a warp lands on
+// the window pixel that shows the asked frame pixel. Asked for each time a
+// position is converted. Without a view (an empty function) the window's
+// client area is the frame.
+void SetFrameView(uint32_t windowId, std::function<FrameView()> view);
+
+// The system cursor and the window, in screen pixels (see SetFrameView).
 Point GetCursorPos();
 void SetCursorPos(int screenX, int screenY);  // warps the cursor
 Rect GetWindowRect();

@@ -1,5 +1,7 @@
 // SDL as the event source: an event watch sees every event as it is queued,
 // so the devices fill whoever pumps the queue. Runs on the game thread.
+#include <algorithm>
+
 #include "input/sdl.h"
 #include "input/state.h"
 
@@ -22,11 +24,40 @@ bool Ours(uint32_t windowId) {
     return id == 0 || windowId == 0 || windowId == id;
 }
 
+// The frame's place in the window; without a view, the whole client area.
+FrameView View(SDL_Window* window) {
+    if (Get().frameView) return Get().frameView();
+    int w = 0, h = 0;
+    if (window) SDL_GetWindowSize(window, &w, &h);
+    else w = Get().window.right - Get().window.left, h = Get().window.bottom - Get().window.top;
+    return {{0, 0, w, h}, w, h};
+}
+
+int FloorDiv(int64_t a, int64_t b) { return int(a / b - (a % b != 0 && (a < 0) != (b < 0))); }
+
+// Window pixel to frame pixel; bars and the outside clamp to the edge.
+Point ToFrame(const FrameView& v, Point p) {
+    int shownW = std::max(1, v.shown.right - v.shown.left);
+    int shownH = std::max(1, v.shown.bottom - v.shown.top);
+    int x = FloorDiv(int64_t(p.x - v.shown.left) * v.width, shownW);
+    int y = FloorDiv(int64_t(p.y - v.shown.top) * v.height, shownH);
+    return {std::clamp(x, 0, std::max(0, v.width - 1)), std::clamp(y, 0, std::max(0, v.height - 1))};
+}
+
+// Frame pixel to the window pixel at its centre, so that it maps back.
+Point ToWindow(const FrameView& v, Point p) {
+    int shownW = v.shown.right - v.shown.left, shownH = v.shown.bottom - v.shown.top;
+    int x = v.shown.left + FloorDiv(int64_t(2 * p.x + 1) * shownW, 2 * int64_t(std::max(1, v.width)));
+    int y = v.shown.top + FloorDiv(int64_t(2 * p.y + 1) * shownH, 2 * int64_t(std::max(1, v.height)));
+    return {x, y};
+}
+
 void MoveTo(int clientX, int clientY, uint32_t time) {
     gClient = {clientX, clientY};
     Rect r = SdlWindowRect();
     Get().window = r;
-    OnCursor(r.left + clientX, r.top + clientY, time);
+    Point f = ToFrame(View(Window()), gClient);
+    OnCursor(r.left + f.x, r.top + f.y, time);
 }
 
 int ButtonIndex(uint8_t sdlButton) {
@@ -88,9 +119,11 @@ bool StartSdl(uint32_t windowId) {
     uint32_t flags = window ? SDL_GetWindowFlags(window) : 0;
     bool shown = (flags & SDL_WINDOW_SHOWN) && !(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
     Get().focused = (flags & SDL_WINDOW_INPUT_FOCUS) || shown;
-    int x = 0, y = 0;
-    if (window && SDL_GetMouseFocus() == window) SDL_GetMouseState(&x, &y);
-    MoveTo(x, y, SDL_GetTicks());
+    // Until SDL has seen the pointer over the window, it is where we last
+    // put it (start-up centres it before the devices exist).
+    Point p = gClient;
+    if (window && SDL_GetMouseFocus() == window) SDL_GetMouseState(&p.x, &p.y);
+    MoveTo(p.x, p.y, SDL_GetTicks());
     SDL_AddEventWatch(Watch, nullptr);
     return true;
 }
@@ -126,21 +159,24 @@ void ShowSdlCursor(bool shown) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void WarpSdlCursor(int screenX, int screenY) {
+Point WarpSdlCursor(int screenX, int screenY) {
     SDL_Window* window = Window();
-    if (!window) return;
+    if (!window) return {screenX, screenY};
     Rect r = SdlWindowRect();
-    gClient = {screenX - r.left, screenY - r.top};
+    FrameView view = View(window);
+    gClient = ToWindow(view, {screenX - r.left, screenY - r.top});
     SDL_WarpMouseInWindow(window, gClient.x, gClient.y);
+    Point f = ToFrame(view, gClient);
+    return {r.left + f.x, r.top + f.y};
 }
 
 Rect SdlWindowRect() {
     SDL_Window* window = Window();
     if (!window) return Get().window;
-    int x = 0, y = 0, w = 0, h = 0;
+    int x = 0, y = 0;
     SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &w, &h);
-    return {x, y, x + w, y + h};
+    FrameView view = View(window);
+    return {x, y, x + view.width, y + view.height};
 }
 
 }  // namespace input::detail

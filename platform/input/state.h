@@ -25,6 +25,7 @@ struct State {
     bool fake = false;
     bool fakeDevices[3] = {false, false, false};
     uint32_t windowId = 0;
+    std::function<FrameView()> frameView;
     bool focused = false;
     uint32_t time = 0;
     uint32_t sequence = 0;
@@ -52,7 +53,8 @@ void StopSdl();
 void AddSdlDevices(std::vector<DeviceInstance>& out);
 void* OpenSdlJoystick(int index);
 void CloseSdlJoystick(void* joystick);
-void WarpSdlCursor(int screenX, int screenY);
+// Returns where the cursor now reads.
+Point WarpSdlCursor(int screenX, int screenY);
 void ShowSdlCursor(bool shown);
 Rect SdlWindowRect();
 

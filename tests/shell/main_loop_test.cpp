@@ -112,6 +112,94 @@ TEST_F(MainLoop, SteadyClockTicksOncePerStep) {
     EXPECT_EQ(g_tick_passes.size(), size_t((999 - 1) * 10 / 67));
 }
 
+// The loop's waits for a window event: each moves the fake clock by its
+// timeout, as a wait that no event cuts short would.
+std::vector<int> g_waits;
+std::vector<int> g_wait_passes;
+std::vector<int64_t> g_tick_times;
+
+void RecordWait(int timeoutMs) {
+    g_waits.push_back(timeoutMs);
+    g_wait_passes.push_back(g_pass);
+    g_now += timeoutMs;
+}
+
+// Each pass costs 1 ms; the script may stall it or end the loop.
+int g_stall_pass = -1;
+int g_quit_pass = 0;
+void WorkingPump() {
+    ++g_pass;
+    g_now += g_pass == g_stall_pass ? 1000 : 1;
+    if (g_pass == g_quit_pass) PostQuitMessage(0);
+}
+
+class TickTimes : public Updateable {
+public:
+    TickTimes() : Updateable(-6999, "TickTimes") {}
+    void Update(float) override {
+        if (Updateable::CurrentPhase == 1) g_tick_times.push_back(g_now);
+    }
+};
+
+class IdleLoop : public MainLoop {
+protected:
+    void SetUp() override {
+        MainLoop::SetUp();
+        g_waits.clear();
+        g_wait_passes.clear();
+        g_tick_times.clear();
+        g_stall_pass = -1;
+        SetMessagePumpForTest(WorkingPump);
+        SetEventWaitForTest(RecordWait);
+    }
+    void TearDown() override {
+        SetEventWaitForTest(nullptr);
+        MainLoop::TearDown();
+    }
+    TickTimes times;
+};
+
+TEST_F(IdleLoop, WaitsForTheNextTickInsteadOfSpinning) {
+    g_quit_pass = 600;
+    RunMainLoop();
+    // About two passes a tick: one runs it, the next sleeps to the next.
+    ASSERT_GT(g_tick_times.size(), 250u);
+    EXPECT_LE(g_pass, int(g_tick_times.size()) * 2 + 4);
+    // Ticks come every 67 ms, never later than the pass that finds them due.
+    for (size_t i = 1; i < g_tick_times.size(); ++i)
+        EXPECT_EQ(g_tick_times[i] - g_tick_times[i - 1], 67) << i;
+    for (int w : g_waits) {
+        EXPECT_GT(w, 0);
+        EXPECT_LE(w, 67);
+    }
+}
+
+TEST_F(IdleLoop, CatchUpAfterAStallRunsOneTickAPassWithoutWaiting) {
+    g_stall_pass = 100;
+    g_quit_pass = 300;
+    RunMainLoop();
+    // The stall's second is owed: 14 ticks in the passes right after it,
+    // one each, none of them waiting.
+    EXPECT_EQ(TicksBetween(g_stall_pass + 1, g_stall_pass + 14), 14);
+    for (int p : g_wait_passes) EXPECT_FALSE(p > g_stall_pass && p < g_stall_pass + 14) << p;
+    for (size_t i = 1; i < g_tick_passes.size(); ++i)
+        EXPECT_LT(g_tick_passes[i - 1], g_tick_passes[i]) << "two ticks in one pass";
+}
+
+TEST_F(IdleLoop, InactiveOrMinimisedWindowSleepsBetweenPasses) {
+    for (int minimised : {0, 1}) {
+        SCOPED_TRACE(minimised);
+        g_pass = 0;
+        g_waits.clear();
+        ShellState = ShellStateRecord{};
+        MainWindowProc({ShellMessageKind::Activate, 0, minimised});
+        g_quit_pass = 50;
+        RunMainLoop();
+        EXPECT_EQ(g_waits.size(), 49u) << "every pass but the quitting one waits";
+        EXPECT_TRUE(g_tick_passes.empty());
+    }
+}
+
 TEST_F(MainLoop, QuitFlagEndsTheLoop) {
     AppSettings.quit = 1;
     EXPECT_EQ(RunMainLoop(), 0);

@@ -30,7 +30,7 @@ TEST(Startup, KitFailureShowsTwoBoxesAndEndsWithoutShutdown) {
     unsetenv("QOVA_TRACE");
     unsetenv("QOVA_INSTALL_PATH");
 
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, 1);
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Could not Initialize the 3D Environment.");
     EXPECT_EQ(boxes.Boxes()[0].title, "QOVA Application Error");

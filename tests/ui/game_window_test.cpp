@@ -108,6 +108,56 @@ TEST_F(Window, RightClickDoesNotMoveTheFocus) {
     EXPECT_EQ(window.GetFocus(), nullptr);
 }
 
+// A touchpad tap: press and release between two polls. The press goes out
+// in that pass and the release in the next, so the gadgets see the click.
+TEST_F(Window, PressAndReleaseInsideOneTickAreAClick) {
+    for (int button : {0, 1}) {
+        SCOPED_TRACE(button);
+        MoveTo(60, 60);
+        inject::PressButton(button);
+        inject::ReleaseButton(button);
+        Pass();
+        EXPECT_FALSE(second->WasLeftClicked() || second->WasRightClicked());
+        Pass();
+        EXPECT_EQ(second->WasLeftClicked(), button == 0);
+        EXPECT_EQ(second->WasRightClicked(), button == 1);
+        EXPECT_FALSE(first->WasLeftClicked() || first->WasRightClicked());
+        Pass();
+        EXPECT_FALSE(second->WasLeftClicked() || second->WasRightClicked());
+    }
+    EXPECT_EQ(window.GetFocus(), second);
+}
+
+// Two taps in two ticks in a row, and a release and a new press inside one
+// tick while the button was held: every click counts.
+TEST_F(Window, EveryQuickClickCounts) {
+    MoveTo(60, 60);
+    int clicks = 0;
+    auto pass = [&] {
+        Pass();
+        clicks += second->WasLeftClicked();
+    };
+    inject::PressButton(0);
+    inject::ReleaseButton(0);
+    pass();
+    inject::PressButton(0);
+    inject::ReleaseButton(0);
+    pass();
+    pass();
+    pass();
+    EXPECT_EQ(clicks, 2);
+
+    inject::PressButton(0);
+    pass();
+    inject::ReleaseButton(0);
+    inject::PressButton(0);
+    pass();
+    inject::ReleaseButton(0);
+    pass();
+    pass();
+    EXPECT_EQ(clicks, 4);
+}
+
 TEST_F(Window, FirstPassSendsTheMousePositionEvenWithoutAMove) {
     MoveTo(20, 20);
     Poll();
