@@ -282,6 +282,22 @@ TEST_F(ClumpWrapperTest, LoadingASecondModelDestroysTheFirst) {
     EXPECT_TRUE(world->clumps.empty());
 }
 
+TEST_F(ClumpWrapperTest, ModelLoadedAfterDestroyClumpGoesIntoTheWorld) {
+    std::string path = WriteModel("again.dff", kThreeBoxes);
+    ClumpWrapperClass wrapper;
+    // Loaded while no world exists, destroyed, loaded again once there is one.
+    SetClumpWorld(nullptr);
+    ASSERT_TRUE(wrapper.LoadClump(path.c_str(), -1));
+    wrapper.DestroyClump();
+    EXPECT_EQ(wrapper.PartCount(), 3);
+    EXPECT_STREQ(wrapper.GetName(), path.c_str());
+    SetClumpWorld(world);
+    ASSERT_TRUE(wrapper.LoadClump(path.c_str(), -1));
+    ASSERT_EQ(world->clumps.size(), 1u);
+    EXPECT_EQ(world->clumps[0], wrapper.GetClump());
+    wrapper.RemoveFromWorld();
+}
+
 TEST_F(ClumpWrapperTest, NameKeepsItsBound) {
     std::string longName = testing::TempDir() + std::string(120, 'n') + ".dff";
     ClumpWrapperClass wrapper;
