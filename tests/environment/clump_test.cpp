@@ -50,24 +50,24 @@ key 0 time=1 pos=0,3,0
 key 1 time=1 pos=0,0.6,0
 )";
 
-modelfiles::ClumpRecord Model(const std::string& recipe) {
-    modelfiles::ClumpRecord clump;
+template <typename Record>
+Record FromRecipe(const std::string& recipe, bool (*parse)(const std::string&, Record&, std::string&)) {
+    Record record;
     std::string error;
-    EXPECT_TRUE(modelfiles::ParseModelRecipe(recipe, clump, error)) << error;
-    return clump;
+    EXPECT_TRUE(parse(recipe, record, error)) << error;
+    return record;
 }
 
+modelfiles::ClumpRecord Model(const std::string& recipe) { return FromRecipe(recipe, modelfiles::ParseModelRecipe); }
+modelfiles::AnimationRecord Animation(const std::string& recipe) {
+    return FromRecipe(recipe, modelfiles::ParseAnimationRecipe);
+}
+
+// Written to the test folder; the full path.
 std::string WriteModel(const std::string& file, const std::string& recipe) {
     std::string path = testing::TempDir() + file;
     EXPECT_TRUE(modelfiles::WriteClumpFile(path, Model(recipe)));
     return path;
-}
-
-modelfiles::AnimationRecord Animation(const std::string& recipe) {
-    modelfiles::AnimationRecord animation;
-    std::string error;
-    EXPECT_TRUE(modelfiles::ParseAnimationRecipe(recipe, animation, error)) << error;
-    return animation;
 }
 
 std::string WriteAnimation(const std::string& file, const std::string& recipe) {
