@@ -142,6 +142,23 @@ TEST_F(ClumpWrapperTest, PlacementTurnsTheModelAndPutsItAtThePosition) {
     }
 }
 
+TEST_F(ClumpWrapperTest, DirectionsFollowTheHeading) {
+    struct Case {
+        float heading;
+        Vec3 forward, right;
+    } cases[] = {{0, {0, 0, -1}, {1, 0, 0}}, {kPi / 2, {1, 0, 0}, {0, 0, 1}}, {kPi, {0, 0, 1}, {-1, 0, 0}}};
+    ClumpWrapperClass wrapper;
+    for (const Case& c : cases) {
+        wrapper.SetHeading(c.heading);
+        ExpectNear({wrapper.GetForward().x, wrapper.GetForward().y, wrapper.GetForward().z},
+                   {c.forward.x, c.forward.y, c.forward.z});
+        ExpectNear({wrapper.GetRight().x, wrapper.GetRight().y, wrapper.GetRight().z}, {c.right.x, c.right.y, c.right.z});
+    }
+    // Pitch of b - a: rising toward b is negative.
+    EXPECT_NEAR(ClumpWrapperClass::PitchBetween({0, 0, 1}, {0, 1, 0}), -kPi / 4, 1e-5f);
+    EXPECT_NEAR(ClumpWrapperClass::RollBetween({-1, 0, 0}, {1, 0, 0}), 0, 1e-6f);
+}
+
 TEST_F(ClumpWrapperTest, NewPositionShowsAfterPhaseZeroOnlyAndNotWhilePausedOrStalled) {
     std::string path = WriteModel("moved.dff", kThreeBoxes);
     ClumpWrapperClass wrapper;
