@@ -79,8 +79,8 @@ std::string WriteAnimation(const std::string& file, const std::string& recipe) {
 // An image in memory the reader may free.
 modelfiles::StreamMemoryBlock Image(const std::vector<uint8_t>& bytes) {
     modelfiles::StreamMemoryBlock block;
-    block.buffer = static_cast<uint8_t*>(std::malloc(bytes.size()));
-    std::memcpy(block.buffer, bytes.data(), bytes.size());
+    block.buffer = static_cast<uint8_t*>(std::malloc(bytes.size() + 1));
+    if (!bytes.empty()) std::memcpy(block.buffer, bytes.data(), bytes.size());
     block.size = static_cast<uint32_t>(bytes.size());
     return block;
 }
@@ -500,6 +500,23 @@ TEST(ReadDffClumpFromMemory, FreesTheImageUnlessToldToKeepIt) {
         bool kept = (c.keep & 0xFF) != 0;
         EXPECT_EQ(image.buffer, kept ? buffer : nullptr);
         if (kept) std::free(image.buffer);
+    }
+}
+
+TEST(ReadDffClumpFromMemory, TruncatedAndCorruptedImagesGiveNullOrAClump) {
+    std::vector<uint8_t> model = fixtures::ClumpBytes(Model(std::string(kFigure) + "userdata root tag strings=2000\n"));
+    auto read = [](std::vector<uint8_t> bytes) {
+        modelfiles::StreamMemoryBlock image = Image(bytes);
+        kit::Clump* clump = ReadDffClumpFromMemory(&image, 0);
+        EXPECT_EQ(image.buffer, nullptr);
+        if (clump) kit::Clump::Destroy(clump);
+        modelfiles::ClearModelError();
+    };
+    for (size_t n = 0; n < model.size(); n += 5) read({model.begin(), model.begin() + static_cast<long>(n)});
+    for (size_t at = 0; at < model.size(); at += 3) {
+        std::vector<uint8_t> bytes = model;
+        bytes[at] ^= 0xA5;
+        read(bytes);
     }
 }
 
