@@ -1,6 +1,7 @@
 // The lock-step scheduler's turns, frame turns and game clock.
 #include "network/net_manager.h"
 
+#include "environment/clump.h"
 #include "win/clock.h"
 
 QV_Net::NetManager* TheNetManager = nullptr;
@@ -15,6 +16,10 @@ int g_lastElapsedMs = 0;
 int32_t AddWrapping(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
+
+// Placed models keep their placement while the game waits for a frame or
+// is paused.
+bool ModelsHeld() { return TheNetManager && (TheNetManager->IsStalled() || TheNetManager->IsPaused()); }
 
 }  // namespace
 
@@ -57,12 +62,14 @@ bool Init() {
     delete TheNetManager;
     TheNetManager = new NetManager();
     g_elapsedStarted = false;
+    SetClumpHoldCheck(ModelsHeld);
     return true;
 }
 
 bool Shutdown() {
     delete TheNetManager;
     TheNetManager = nullptr;
+    SetClumpHoldCheck(nullptr);
     return true;
 }
 

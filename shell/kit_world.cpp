@@ -1,6 +1,7 @@
 // The kit world the camera draws.
 #include "shell/kit_world.h"
 
+#include "environment/clump.h"
 #include "kit/kit.h"
 #include "shell/camera.h"
 
@@ -17,6 +18,7 @@ bool WorldCreate() {
     kit::Camera* camera = KitCamera();
     if (camera && camera->frame) g_world->AddCamera(camera);
     g_world->flags &= ~kit::kWorldPrelit;
+    SetClumpWorld(g_world);
     return true;
 }
 
@@ -27,7 +29,11 @@ void WorldRemoveCamera() {
 void WorldDestroy() {
     if (g_world) kit::World::Destroy(g_world);
     g_world = nullptr;
+    SetClumpWorld(nullptr);
 }
 kit::World* KitWorld() { return g_world; }
 
-void UseWorldForTest(kit::World* world) { g_world = world; }
+void UseWorldForTest(kit::World* world) {
+    g_world = world;
+    SetClumpWorld(world);
+}

@@ -1,0 +1,131 @@
+#pragma once
+// Clump wrappers: every model placed in the battlefield world (scenery,
+// buildings, grenades, flags, debris, unit models) is one wrapper or embeds
+// one. The wrapper owns its clump, keeps the model's position and angles,
+// puts the clump in the kit world and takes it out, rebuilds its placement
+// once per tick (in phase 0 only), answers segment tests through one sphere
+// per collision part, and can pose the model's bones by a keyframe
+// animation. Every wrapper sits in one list, newest first, so those still
+// alive at shutdown can be cleaned up.
+#include <cstdint>
+
+#include "environment/collideable.h"
+#include "environment/update_list.h"
+
+namespace kit {
+class AnimHierarchy;
+class Animation;
+class Atomic;
+class Clump;
+class World;
+}  // namespace kit
+namespace modelfiles { struct StreamMemoryBlock; }
+
+struct CollisionPart {
+    kit::Atomic* atomic = nullptr;
+    BoundingSphere* sphere = nullptr;  // sphere i + 1 of the bounds for part i
+};
+
+class ClumpWrapperClass : public Collideable, public Updateable {
+public:
+    static constexpr int MaxParts = 528;
+    static constexpr int NameSize = 80;
+    static constexpr uint32_t FlagInWorld = 4;
+
+    // Part modes of LoadClump.
+    static constexpr int NoParts = 101;
+    static constexpr int MarkedParts = 2;
+    // The user-data token that makes an atomic a hidden collision part.
+    static constexpr int CollisionToken = 2000;
+
+    ClumpWrapperClass();
+    // Warns about a clump still in the world, then destroys it.
+    ~ClumpWrapperClass() override;
+
+    // Replaces any model with the file's; false when it cannot be read.
+    bool LoadClump(const char* name, int mode);
+    // From a ".dff" image in memory; no name is kept and every mode gets one
+    // part per atomic. The image is freed unless keep is set.
+    bool LoadClumpFromMemory(modelfiles::StreamMemoryBlock* image, int keep, int mode);
+    // Out of the world and destroyed; flags, parts and name cleared.
+    void UnloadClump();
+    // Destroyed; name and parts stay.
+    void DestroyClump();
+    void AddToWorld();
+    void RemoveFromWorld();
+    bool InWorld() const { return (flags & FlagInWorld) != 0; }
+
+    void SetPosition(float x, float y, float z) { position = {x, y, z}; }
+    Vec3 GetPosition() const { return position; }
+    float GetHeading() const { return heading; }
+    void SetHeading(float radians) { heading = radians; }
+    float GetPitch() const { return pitch; }
+    void SetPitch(float radians) { pitch = radians; }
+    float GetRoll() const { return roll; }
+    void SetRoll(float radians) { roll = radians; }
+    Vec3 GetForward() const;
+    Vec3 GetRight() const;
+    // VectorPitch of b - a: front and back ground points give the pitch,
+    // left and right ones the roll.
+    static float PitchBetween(const Vec3& a, const Vec3& b);
+    static float RollBetween(const Vec3& a, const Vec3& b);
+    float GetBoundingRadius() { return bounds.First().radius; }
+
+    // Poses the model's bone hierarchy by the animation; true without a
+    // hierarchy too. False when no animation could be read.
+    bool LoadAnimation(const char* name);
+    // From an image holding a keyframe-animation chunk; without one the
+    // current animation stays.
+    bool LoadAnimationFromMemory(modelfiles::StreamMemoryBlock* image);
+
+    bool HitSegment(const Vec3& start, const Vec3& end) override;
+    bool SegmentBlocked(const Vec3& start, const Vec3& end) override;
+    void RecomputeBounds() override;
+    void Update(float seconds) override;
+
+    void BuildCollisionParts();
+    void BuildMarkedCollisionParts();
+
+    int PartCount() const { return partCount; }
+    const CollisionPart& Part(int i) const { return parts[i]; }
+    const char* GetName() const { return name; }
+    kit::Clump* GetClump() const { return clump; }
+    kit::Animation* GetAnimation() const { return animation; }
+    kit::AnimHierarchy* GetHierarchy() const { return hierarchy; }
+    ClumpWrapperClass* NextWrapper() const { return nextWrapper; }
+    static ClumpWrapperClass* FirstWrapper();
+
+private:
+    friend void CleanupAllClumps();
+
+    bool TakeClump(kit::Clump* read);
+    void AddPart(kit::Atomic* atomic);
+    void LinkPartSpheres();
+    bool UseAnimation(kit::Animation* read);
+
+    ClumpWrapperClass* nextWrapper = nullptr;
+    char name[NameSize] = {};
+    kit::Clump* clump = nullptr;
+    Vec3 position = {0, 0, 0};
+    float heading = 0, pitch = 0, roll = 0;
+    CollisionPart parts[MaxParts];
+    int partCount = 0;
+    kit::Animation* animation = nullptr;  // owned
+    kit::AnimHierarchy* hierarchy = nullptr;  // the clump's
+    uint32_t flags = 0;
+};
+
+// Scales every atomic's geometry uniformly about its origin so that its
+// bounding sphere's diameter becomes size (the grenade models).
+void ScaleClumpToSize(kit::Clump* clump, float size);
+
+// The kit world wrappers put their clumps in, handed over by whoever makes
+// the world (null: models stay out of any world).
+void SetClumpWorld(kit::World* world);
+kit::World* ClumpWorld();
+
+// Wrappers hold their placement while the lock-step scheduler is stalled or
+// the game paused; the scheduler, which lies above this library, says so
+// through this check (none: never held).
+using ClumpHoldCheck = bool (*)();
+void SetClumpHoldCheck(ClumpHoldCheck check);
