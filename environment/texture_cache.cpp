@@ -9,9 +9,9 @@
 
 #include "core/texture.h"
 #include "environment/env_file.h"
+#include "gfx/image_file.h"
 #include "kit/texture.h"
 #include "win/debug.h"
-#include "win/file_writer.h"
 #include "win/paths.h"
 
 namespace {
@@ -110,10 +110,6 @@ uint32_t ReadTexel(const uint8_t* at, int bytes) {
 }
 
 void WriteTexel(uint8_t* at, int bytes, uint32_t v) { std::memcpy(at, &v, size_t(bytes)); }
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -409,29 +405,20 @@ bool TextureManager::SaveScreenBitmap(gfx::Texture* surface, const char* path) {
     const gfx::PixelFormatInfo& f = gfx::DescribePixelFormat(surface->Format());
     const int bytes = f.bits / 8;
     const int width = std::min(locked.width, 640), height = std::min(locked.height, 480);
-    // Rows padded to whole 4-byte words, as every reader of the format expects.
-    const size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
-    std::vector<uint8_t> out(54 + rowBytes * size_t(height), 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    Put32(out, 2, uint32_t(out.size()));
-    Put32(out, 10, 54);
-    Put32(out, 14, 40);
-    Put32(out, 18, uint32_t(width));
-    Put32(out, 22, uint32_t(height));
-    out[26] = 1;
-    out[28] = 24;
-    for (int r = 0; r < height; ++r) {
-        const int y = height - 1 - r;
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; ++y) {
         const auto* src = static_cast<const uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch);
-        uint8_t* dst = out.data() + 54 + rowBytes * size_t(r);
-        for (int x = 0; x < width; ++x) {
+        uint8_t* dst = rgba.data() + size_t(y) * size_t(width) * 4;
+        for (int x = 0; x < width; ++x, dst += 4) {
             uint32_t v = ReadTexel(src + size_t(x) * size_t(bytes), bytes);
-            dst[3 * x] = Take(v, f.blueMask);
-            dst[3 * x + 1] = Take(v, f.greenMask);
-            dst[3 * x + 2] = Take(v, f.redMask);
+            dst[0] = Take(v, f.redMask);
+            dst[1] = Take(v, f.greenMask);
+            dst[2] = Take(v, f.blueMask);
+            dst[3] = 255;
         }
     }
     surface->Unlock(0);
-    return win::WriteFileSafely(path, out.data(), out.size());
+    // The writer pads each row to whole 4-byte words, as every reader of
+    // the format expects.
+    return gfx::SaveBmp(path, width, height, rgba);
 }

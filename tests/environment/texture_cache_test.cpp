@@ -94,6 +94,21 @@ TEST_F(TextureCacheTest, NoShareFlagMakesASecondTextureAndMissingFilesGiveNone) 
     EXPECT_EQ(manager_->TextureCount(), 2);
 }
 
+TEST_F(TextureCacheTest, AReusedRecordKeepsItsPlaceAndTheTotalsStayTrue) {
+    WriteBmp(File("textures/Small.bmp"), 2, 2, Solid(0));
+    WriteBmp(File("textures/Large.bmp"), 8, 4, Solid(0));
+    ManagedTexture* t = manager_->Load("Small.bmp", nullptr, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(manager_->Load("Large.bmp", nullptr, 0, t), t);
+    EXPECT_STREQ(t->name, "Large.bmp");
+    EXPECT_EQ(t->surface->Width(), 8);
+    EXPECT_EQ(manager_->TextureCount(), 1);
+    EXPECT_EQ(manager_->ByteTotal(), 8 * 4 * 2);
+    manager_->Release(t);
+    EXPECT_EQ(manager_->TextureCount(), 0);
+    EXPECT_EQ(manager_->ByteTotal(), 0);
+}
+
 TEST_F(TextureCacheTest, MipFilesStopAtTheFirstMissingNumber) {
     WriteBmp(File("textures/Tile.bmp"), 8, 8, Solid(0xff0000));
     WriteBmp(File("textures/Tile_MIP2.bmp"), 4, 4, Solid(0x0000ff));
