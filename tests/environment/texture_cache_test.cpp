@@ -109,6 +109,19 @@ TEST_F(TextureCacheTest, AReusedRecordKeepsItsPlaceAndTheTotalsStayTrue) {
     EXPECT_EQ(manager_->ByteTotal(), 0);
 }
 
+TEST_F(TextureCacheTest, LongNamesAreCutToTheirBuffers) {
+    const std::string a(200, 'a'), b(200, 'b');
+    WriteBmp(File("textures/" + a + "/" + b + "/x.bmp"), 2, 2, Solid(0));
+    const std::string name = a + "\\" + b + "\\x.bmp";
+    ManagedTexture* t = manager_->Load(name.c_str(), nullptr, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::string(t->name), name.substr(0, 299));
+
+    EnvFile file;
+    EXPECT_FALSE(file.Open(("textures\\" + name).c_str(), "rb"));
+    EXPECT_EQ(std::string(file.GetPath()), ("textures\\" + name).substr(0, 299));
+}
+
 TEST_F(TextureCacheTest, MipFilesStopAtTheFirstMissingNumber) {
     WriteBmp(File("textures/Tile.bmp"), 8, 8, Solid(0xff0000));
     WriteBmp(File("textures/Tile_MIP2.bmp"), 4, 4, Solid(0x0000ff));
