@@ -123,11 +123,6 @@ void ApplyTextureSearchPaths() {
     kit::SetImagePath(joined);
 }
 
-std::string TextureSearchPath(int slot) {
-    const SearchPaths& p = Paths();
-    return slot >= 0 && slot < p.count ? std::string(p.slots[slot]) : std::string();
-}
-
 int TextureSearchPathCount() { return Paths().count; }
 
 FILE* OpenInSearchPaths(const char* name) {

@@ -102,8 +102,6 @@ private:
 
 // The kit's image search path: the first slots joined by ";".
 void ApplyTextureSearchPaths();
-// The folder of a search slot ("" beyond the count); for tests and tools.
-std::string TextureSearchPath(int slot);
 int TextureSearchPathCount();
 // The first folder of the search slots under which the file opens ("rb");
 // null when none. The caller closes it.
