@@ -1,18 +1,135 @@
-// The environment library's start-up, shutdown and settings.
+// The environment library's start-up, shutdown, world load and unload, and
+// its settings.
 #include "environment/environment.h"
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "battlefield/buildings.h"
 #include "core/draw_device.h"
-#include "gfx/device.h"
+#include "environment/dividers.h"
+#include "environment/effect_pools.h"
+#include "environment/env_file.h"
+#include "environment/land.h"
+#include "environment/lights.h"
+#include "environment/lines.h"
+#include "environment/projectiles.h"
+#include "environment/sky.h"
+#include "environment/static_models.h"
+#include "environment/terrain_element_grid.h"
+#include "environment/texture_cache.h"
+#include "environment/tracers.h"
+#include "environment/world_file.h"
 #include "gfx/kit_render.h"
+#include "kit/camera.h"
+#include "presentation/muzzle_flashes.h"
+#include "presentation/smoke.h"
+#include "presentation/trees.h"
+#include "shell/sound_facade.h"
 #include "win/debug.h"
 
 namespace {
-EnvironmentSettings* g_settings = nullptr;
+
+struct Library {
+    kit::Camera* camera = nullptr;
+    kit::World* world = nullptr;
+    float cameraX = 0, cameraY = 0, cameraZ = 0;
+    TextureManager* textures = nullptr;
+    EnvironmentSettings* settings = nullptr;
+    SkyClass* sky = nullptr;
+    LightSystemClass* lights = nullptr;
+    LandSystemClass* land = nullptr;
+    LineClass* lines = nullptr;
+    PLineClass* polyLines = nullptr;
+    TerrainElementGrid* grid = nullptr;
+    ProjectileController* projectiles = nullptr;
+    GrenadeExplosionController* explosions = nullptr;
+    MuzzleFlashController* muzzleFlashes = nullptr;
+    TracerControllerClass* tracers = nullptr;
+    SmokeController* smokes = nullptr;
+    DirtKickupController* dirtKickups = nullptr;
+    SoundFacade* soundFacade = nullptr;
+};
+Library g_env;
+void (*g_observer)(const char*) = nullptr;
+
+void Note(const char* step) {
+    if (g_observer) g_observer(step);
 }
 
-EnvironmentSettings::EnvironmentSettings() { std::memset(fogTable, 0, sizeof fogTable); }
+template <class T>
+T* Create(const char* name) {
+    Note(name);
+    return new T;
+}
+
+template <class T>
+void Delete(T*& object, const char* name) {
+    Note(name);
+    delete object;
+    object = nullptr;
+}
+
+int32_t I32(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+float F32(const uint8_t* p) {
+    uint32_t bits = uint32_t(I32(p));
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// A name field of the file; its last byte always ends the text.
+void CopyName(char (&dst)[EnvironmentSettings::kTextureNameSize], const uint8_t* src) {
+    std::memcpy(dst, src, sizeof dst);
+    dst[sizeof dst - 1] = '\0';
+}
+
+void SetName(char (&dst)[EnvironmentSettings::kTextureNameSize], const char* text) {
+    std::memset(dst, 0, sizeof dst);
+    std::memcpy(dst, text, strnlen(text, sizeof dst - 1));
+}
+
+}  // namespace
+
+EnvironmentSettings::EnvironmentSettings() {
+    SetName(cloudTexture, "textures\\Sky7.bmp");
+    SetName(backgroundTexture, "textures\\SkyBG_Standardblue2.bmp");
+    SetName(horizonTexture, "textures\\Horizon2.bmp");
+    std::memset(fogTable, 0, sizeof fogTable);
+    sunLight.type = gfx::LightType::Directional;
+    sunLight.diffuse = {sunRed, sunGreen, sunBlue, 1.0f};
+    sunLight.direction = {sunDirectionX, -1.0f, sunDirectionZ};
+    sunLight.range = 2000.0f;
+}
+
+bool EnvironmentSettings::ReadChunk(EnvFile& file) {
+    uint8_t b[kChunkBytes];
+    if (!file.Read(b, sizeof b)) return false;
+    ambientRed = F32(b), ambientGreen = F32(b + 4), ambientBlue = F32(b + 8);
+    sunRed = F32(b + 12), sunGreen = F32(b + 16), sunBlue = F32(b + 20);
+    sunDirectionX = F32(b + 24);
+    sunDirectionZ = F32(b + 32);
+    fogRed = I32(b + 36), fogGreen = I32(b + 40), fogBlue = I32(b + 44);
+    fogStart = F32(b + 48);
+    CopyName(cloudTexture, b + 52);
+    CopyName(backgroundTexture, b + 132);
+    CopyName(horizonTexture, b + 212);
+    unusedReals[0] = F32(b + 292), unusedReals[1] = F32(b + 296);
+    fogEnd = F32(b + 316);
+    return file.Seek(kReservedBytes, SEEK_CUR);
+}
+
+void EnvironmentSettings::Apply() {
+    if (g_env.camera) g_env.camera->fog_distance = g_env.camera->far_clip * fogStart;
+    if (!g_env.sky) return;
+    g_env.sky->SetBackgroundTexture(backgroundTexture);
+    g_env.sky->SetCloudTexture(cloudTexture);
+    g_env.sky->SetHorizonTexture(horizonTexture);
+}
 
 void EnvironmentSettings::ApplyFog() {
     gfx::Device* device = EnvironmentDevice();
@@ -24,33 +141,146 @@ void EnvironmentSettings::ApplyFog() {
     device->SetRenderStateF(gfx::RenderState::FogEnd, fogEnd * 1600.0f);
 }
 
-// The land, sky, lights and effect pools join the settings here as they are
-// built; until then the settings are the library's only object.
-bool InitEnvironmentSystem(bool, kit::Camera*, kit::World*) {
+bool InitEnvironmentSystem(bool createSky, kit::Camera* camera, kit::World* world) {
+    g_env.camera = camera;
+    g_env.world = world;
+    win::DebugOutput("------------------------------------------\nInitEnvironmentSystem() - Starting up system!\n");
+    win::DebugOutput(std::string("Environment System, built ") + __DATE__ + " at " + __TIME__ + "\n");
     gfx::KitRenderer* kitDrawing = gfx::KitRenderer::Current();
     if (!kitDrawing) {
         win::DebugOutput("InitEnvironmentSystem(): Failed to get Direct 3d Device!\n");
         return false;
     }
-    SetEnvironmentDevice(&kitDrawing->GetDevice());
-    QV_Util::SetDrawDevice(&kitDrawing->GetDevice());
-    g_settings = new EnvironmentSettings;
+    if (!camera || !kitDrawing->BeginUpdate(*camera)) return false;
+    gfx::Device* device = &kitDrawing->GetDevice();
+    kitDrawing->EndUpdate();
+    SetEnvironmentDevice(device);
+    QV_Util::SetDrawDevice(device);
+
+    // Equal priorities in the lists keep this order.
+    g_env.textures = Create<TextureManager>("TextureManager");
+    g_env.textures->InitFormats(device);
+    g_env.settings = Create<EnvironmentSettings>("EnvironmentSettings");
+    if (createSky) g_env.sky = Create<SkyClass>("SkyClass");
+    g_env.lights = Create<LightSystemClass>("LightSystemClass");
+    g_env.land = Create<LandSystemClass>("LandSystemClass");
+    g_env.lines = Create<LineClass>("LineClass");
+    g_env.polyLines = Create<PLineClass>("PLineClass");
+    g_env.grid = Create<TerrainElementGrid>("TerrainElementGrid");
+    g_env.projectiles = Create<ProjectileController>("ProjectileController");
+    g_env.explosions = Create<GrenadeExplosionController>("GrenadeExplosionController");
+    g_env.muzzleFlashes = Create<MuzzleFlashController>("MuzzleFlashController");
+    g_env.tracers = Create<TracerControllerClass>("TracerControllerClass");
+    g_env.smokes = Create<SmokeController>("SmokeController");
+    g_env.dirtKickups = Create<DirtKickupController>("DirtKickupController");
+    g_env.soundFacade = Create<SoundFacade>("SoundFacade");
     return true;
 }
 
 bool ShutdownEnvironmentSystem() {
-    delete g_settings;
-    g_settings = nullptr;
+    Note("DestroyAllDividers");
+    DestroyAllDividers();
+    Delete(g_env.projectiles, "ProjectileController");
+    Delete(g_env.muzzleFlashes, "MuzzleFlashController");
+    Delete(g_env.tracers, "TracerControllerClass");
+    Delete(g_env.smokes, "SmokeController");
+    Delete(g_env.dirtKickups, "DirtKickupController");
+    Delete(g_env.explosions, "GrenadeExplosionController");
+    Delete(g_env.lines, "LineClass");
+    Delete(g_env.polyLines, "PLineClass");
+    Delete(g_env.land, "LandSystemClass");
+    Delete(g_env.settings, "EnvironmentSettings");
+    Delete(g_env.lights, "LightSystemClass");
+    Delete(g_env.sky, "SkyClass");
+    Delete(g_env.grid, "TerrainElementGrid");
+    Delete(g_env.textures, "TextureManager");
+    Delete(g_env.soundFacade, "SoundFacade");
     SetEnvironmentDevice(nullptr);
     QV_Util::SetDrawDevice(nullptr);
     return true;
 }
 
-void GetEnvironmentObjects(EnvironmentObjects* table) {
-    *table = EnvironmentObjects{};
-    table->settings = g_settings;
+bool LoadEnvironment(const char* path) {
+    win::DebugOutput("LoadEnvironment: Enter\n");
+    if (!g_env.land || !g_env.settings) {
+        win::DebugOutput(
+            "LoadEnvironment(): EnvLib_LandSystem was NULL. Make sure you initialized the environment system.\n");
+        return false;
+    }
+    char text[EnvFile::kPathSize + 64];
+    std::snprintf(text, sizeof text, "LoadEnvironment() - Loading file: %.299s\n", path ? path : "");
+    win::DebugOutput(text);
+    auto file = std::make_unique<EnvFile>();
+    bool result = false;
+    if (file->Open(path, "rb")) {
+        win::DebugOutput("LoadEnvironment() - Ready to parse World file.\n");
+        WorldFileReader reader(*file, *g_env.settings);
+        result = reader.Read();
+    } else {
+        win::DebugOutput("LoadEnvironment() - Error opening file.\n");
+    }
+    file->Close();
+    return result;
 }
 
-void SetEnvironmentCamera(float, float, float) {
-    // stand-in: nothing of the library (sky, land, sound) follows the camera yet.
+bool UnloadEnvironment() {
+    Note("DestroyTrees");
+    DestroyTrees();
+    Note("ProjectileController::StopAll");
+    if (g_env.projectiles) g_env.projectiles->StopAll();
+    Note("MuzzleFlashController::RemoveAll");
+    if (g_env.muzzleFlashes) g_env.muzzleFlashes->RemoveAll();
+    Note("TracerControllerClass::StopAll");
+    if (g_env.tracers) g_env.tracers->StopAll();
+    Note("SmokeController::RemoveAll");
+    if (g_env.smokes) g_env.smokes->RemoveAll();
+    Note("DirtKickupController::StopAll");
+    if (g_env.dirtKickups) g_env.dirtKickups->StopAll();
+    Note("ModelManager::Clear");
+    TheModelManager().Clear();
+    Note("DestroyAllDividers");
+    DestroyAllDividers();
+    Note("CleanupAllBuildings");
+    CleanupAllBuildings();
+    Note("LandSystemClass::Clear");
+    if (g_env.land) g_env.land->Clear();
+    Note("LightSystemClass::Unload");
+    if (g_env.lights) g_env.lights->Unload();
+    return true;
 }
+
+void GetEnvironmentObjects(EnvironmentObjects* table) {
+    table->settings = g_env.settings;
+    table->land = g_env.land;
+    table->sky = g_env.sky;
+    table->textureManager = g_env.textures;
+    table->lines = g_env.lines;
+    table->polyLines = g_env.polyLines;
+    table->terrainElementGrid = g_env.grid;
+    table->projectiles = g_env.projectiles;
+    table->muzzleFlashes = g_env.muzzleFlashes;
+    table->smokes = g_env.smokes;
+    table->dirtKickups = g_env.dirtKickups;
+    table->lights = g_env.lights;
+    table->grenadeExplosions = g_env.explosions;
+    table->tracers = g_env.tracers;
+    table->soundFacade = g_env.soundFacade;
+}
+
+void SetEnvironmentCamera(float x, float y, float z) {
+    g_env.cameraX = x, g_env.cameraY = y, g_env.cameraZ = z;
+}
+
+void GetEnvironmentCamera(float* x, float* y, float* z) {
+    *x = g_env.cameraX, *y = g_env.cameraY, *z = g_env.cameraZ;
+}
+
+void EnvApplyLights() {
+    if (g_env.lights) g_env.lights->Apply();
+}
+
+void EnvRestoreLights() {
+    if (g_env.lights) g_env.lights->Restore();
+}
+
+void SetEnvironmentStepObserver(void (*observer)(const char* step)) { g_observer = observer; }

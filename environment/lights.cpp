@@ -1,10 +1,20 @@
-// The world's lights around direct drawing.
-#include "environment/environment.h"
+// The world's lights.
+#include "environment/lights.h"
 
-void EnvApplyLights() {
+LightSystemClass::LightSystemClass() : Updateable(-50, "Light System") {}
+
+void LightSystemClass::Update(float) {
     // stand-in: the world has no lights yet.
 }
 
-void EnvRestoreLights() {
+void LightSystemClass::Apply() {
+    // stand-in: the world has no lights yet.
+}
+
+void LightSystemClass::Restore() {
+    // stand-in: the world has no lights yet.
+}
+
+void LightSystemClass::Unload() {
     // stand-in: the world has no lights yet.
 }

@@ -4,3 +4,7 @@
 void UnloadTreeModels() {
     // stand-in: no tree models are ever loaded.
 }
+
+void DestroyTrees() {
+    // stand-in: no world plants trees yet.
+}

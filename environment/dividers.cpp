@@ -1,0 +1,6 @@
+// Dividers.
+#include "environment/dividers.h"
+
+void DestroyAllDividers() {
+    // stand-in: no dividers are read from world files yet.
+}

@@ -1,0 +1,16 @@
+#pragma once
+// LightSystemClass: the world's lights, read from the world file and set on
+// the device around direct drawing.
+#include "environment/update_list.h"
+
+class LightSystemClass : public Updateable {
+public:
+    LightSystemClass();
+    void Update(float seconds) override;
+    // Lighting on, the ambient colour and the enabled lights on the device.
+    void Apply();
+    // The ambient colour Apply changed.
+    void Restore();
+    // Drops the world's lights (per battle).
+    void Unload();
+};

@@ -1,0 +1,17 @@
+// Muzzle flashes.
+#include "presentation/muzzle_flashes.h"
+
+MuzzleFlashController::MuzzleFlashController()
+    : Renderable(1, "MuzzleFlashes"), Updateable(-890, "MuzzleFlashes") {}
+
+void MuzzleFlashController::Render() {
+    // stand-in: no weapon fires, so no flash is shown.
+}
+
+void MuzzleFlashController::Update(float) {
+    // stand-in: no weapon fires, so no flash fades.
+}
+
+void MuzzleFlashController::RemoveAll() {
+    // stand-in: no flash is ever started, so none is on.
+}
