@@ -153,8 +153,6 @@ void BuildCollision(const CollisionRecord& c, kit::Geometry* g) {
     g->collision = std::move(tree);
 }
 
-uint16_t g_meshSerial = 0;
-
 kit::Geometry* BuildGeometry(const GeometryRecord& r) {
     // Triangles only where vertices are: a geometry without vertex data
     // builds none, so no mesh can name a vertex that is not there.
@@ -211,7 +209,7 @@ kit::Geometry* BuildGeometry(const GeometryRecord& r) {
     if (r.meshSet) {
         auto set = std::make_unique<kit::MeshSet>();
         set->flags = r.meshSet->flags;
-        set->serial = ++g_meshSerial;
+        set->serial = kit::NextMeshSetSerial();
         for (const MeshRecord& m : r.meshSet->meshes) {
             kit::Mesh mesh;
             mesh.material_index = static_cast<uint16_t>(m.material);

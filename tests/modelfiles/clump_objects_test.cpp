@@ -218,6 +218,23 @@ std::vector<uint8_t> LargeClumpBytes(const ClumpRecord& clump) {
 
 }  // namespace
 
+TEST(ClumpObjects, SetsFromFilesAndFromTrianglesNeverShareASerial) {
+    ClumpRecord record = OneGeometry({{{0, 1, 2}, kNoMaterial}});
+    record.geometries[0].meshSet = MeshSetRecord{0, {{0, {0, 1, 2}}}};
+    record.geometries[0].materials.resize(1);
+    record.geometries[0].materialSlots = {0};
+    std::vector<uint8_t> bytes = fixtures::ClumpBytes(record);
+    uint16_t before = kit::NextMeshSetSerial();
+    kit::Clump* clump = LoadClump(bytes);
+    ASSERT_NE(clump, nullptr);
+    kit::Geometry* read = clump->atomics[0]->geometry;
+    ASSERT_NE(read->meshes, nullptr);
+    EXPECT_EQ(read->meshes->serial, static_cast<uint16_t>(before + 1));
+    ASSERT_TRUE(read->BuildMeshes());  // now built from its triangles
+    EXPECT_EQ(read->meshes->serial, static_cast<uint16_t>(before + 2));
+    kit::Clump::Destroy(clump);
+}
+
 TEST(ClumpObjects, MaterialSlotsShareOneObjectPerMaterial) {
     // Slots red, green, red, green, red: the file lists -1, -1, 0, 1, 0.
     ClumpRecord record = OneGeometry({{{0, 1, 2}, 4}, {{0, 1, 2}, 1}});

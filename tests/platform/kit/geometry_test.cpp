@@ -121,6 +121,18 @@ TEST(Geometry, TrianglesWithoutAMaterialShareOneMesh) {
     g->Release();
 }
 
+TEST(MeshSet, SerialsComeFromOneSixteenBitCounter) {
+    uint16_t first = kit::NextMeshSetSerial();
+    Geometry* g = Geometry::Create(3, 1, 0);
+    g->triangles[0] = {{0, 1, 2}, kit::kNoMaterial};
+    ASSERT_TRUE(g->BuildMeshes());
+    EXPECT_EQ(g->meshes->serial, static_cast<uint16_t>(first + 1));
+    g->Release();
+    // 65,536 sets later the counter is back where it was.
+    for (int i = 2; i < 0x10000; ++i) kit::NextMeshSetSerial();
+    EXPECT_EQ(kit::NextMeshSetSerial(), first);
+}
+
 TEST(Geometry, MeshBuildRejectsVertexOutOfRange) {
     Geometry* g = Geometry::Create(3, 1, 0);
     g->triangles[0] = {{0, 1, 3}, kit::kNoMaterial};
