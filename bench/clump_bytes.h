@@ -1,8 +1,11 @@
 #pragma once
-// Model file bytes in memory for the model benchmarks.
+// Model file bytes in memory, and loading them, for the model benchmarks.
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <vector>
 
+#include "kit/clump.h"
 #include "modelfiles/chunk.h"
 #include "modelfiles/chunk_stream.h"
 #include "modelfiles/modelfiles.h"
@@ -29,6 +32,20 @@ inline modelfiles::ChunkStream* OpenAtClump(std::vector<uint8_t>& bytes) {
     uint32_t size = 0, version = 0;
     if (!SeekChunkOfType(s, kChunkClump, &size, &version)) std::abort();
     return s;
+}
+
+// Builds the clump's objects from the bytes and frees them again, once per
+// iteration.
+inline void LoadAndFree(benchmark::State& state, std::vector<uint8_t>& bytes) {
+    for (auto _ : state) {
+        modelfiles::ChunkStream* s = OpenAtClump(bytes);
+        kit::Clump* clump = modelfiles::LoadClumpFromStream(s);
+        modelfiles::CloseChunkStream(s);
+        if (!clump) state.SkipWithError("load failed");
+        kit::Clump::Destroy(clump);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }
 
 }  // namespace bench

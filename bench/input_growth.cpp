@@ -13,24 +13,10 @@
 #include "clump_bytes.h"
 #include "core/archive.h"
 #include "core/object.h"
-#include "kit/clump.h"
 
 namespace {
 
 using namespace modelfiles;
-
-// Reads the clump's objects from the bytes and frees them again.
-void LoadAndFree(benchmark::State& state, std::vector<uint8_t>& bytes) {
-    for (auto _ : state) {
-        ChunkStream* s = bench::OpenAtClump(bytes);
-        kit::Clump* clump = LoadClumpFromStream(s);
-        CloseChunkStream(s);
-        if (!clump) state.SkipWithError("load failed");
-        kit::Clump::Destroy(clump);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-    state.counters["file_bytes"] = static_cast<double>(bytes.size());
-}
 
 // 1,000 frames (68 KB) at 1x, each the child of the one before.
 void FrameChain(benchmark::State& state) {
@@ -39,7 +25,7 @@ void FrameChain(benchmark::State& state) {
     clump.frames.resize(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) clump.frames[static_cast<size_t>(i)].parent = i - 1;
     std::vector<uint8_t> bytes = bench::ClumpFileBytes(clump);
-    LoadAndFree(state, bytes);
+    bench::LoadAndFree(state, bytes);
 }
 BENCHMARK(FrameChain)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -61,7 +47,7 @@ void MaterialPerTriangle(benchmark::State& state) {
     clump.geometries.push_back(std::move(g));
     clump.atomics.resize(1);
     std::vector<uint8_t> bytes = bench::ClumpFileBytes(clump);
-    LoadAndFree(state, bytes);
+    bench::LoadAndFree(state, bytes);
 }
 BENCHMARK(MaterialPerTriangle)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -81,7 +67,7 @@ void AnimationsOnOneFrame(benchmark::State& state) {
     }
     clump.frames[0].animations = std::move(set);
     std::vector<uint8_t> bytes = bench::ClumpFileBytes(clump);
-    LoadAndFree(state, bytes);
+    bench::LoadAndFree(state, bytes);
 }
 BENCHMARK(AnimationsOnOneFrame)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 

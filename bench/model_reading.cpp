@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "clump_bytes.h"
-#include "kit/clump.h"
 #include "modelfiles/chunk.h"
 #include "modelfiles/chunk_stream.h"
 #include "modelfiles/model_recipe.h"
@@ -50,14 +49,7 @@ BENCHMARK(ReadClumpRecords)->Arg(8)->Arg(64)->Arg(512);
 
 void LoadClumpObjects(benchmark::State& state) {
     std::vector<uint8_t> bytes = ClumpFileBytes(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        ChunkStream* s = bench::OpenAtClump(bytes);
-        kit::Clump* clump = LoadClumpFromStream(s);
-        CloseChunkStream(s);
-        if (!clump) state.SkipWithError("load failed");
-        kit::Clump::Destroy(clump);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    bench::LoadAndFree(state, bytes);
 }
 BENCHMARK(LoadClumpObjects)->Arg(8)->Arg(64)->Arg(512);
 
