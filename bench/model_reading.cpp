@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/clump.h"
+#include "clump_bytes.h"
 #include "modelfiles/chunk.h"
 #include "modelfiles/chunk_stream.h"
 #include "tools/lib/model_recipe.h"
@@ -32,28 +32,13 @@ std::vector<uint8_t> ClumpFileBytes(int boxes) {
     ClumpRecord clump;
     std::string error;
     if (!ParseModelRecipe(Recipe(boxes), clump, error)) std::abort();
-    ChunkStream* s = OpenChunkStream(kStreamMemory, kStreamWrite, nullptr);
-    if (!WriteClumpChunk(s, clump, false)) std::abort();
-    StreamMemoryBlock out;
-    CloseChunkStream(s, &out);
-    std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
-    std::free(out.buffer);
-    return bytes;
-}
-
-// Opens a read stream over the bytes, positioned at the clump's payload.
-ChunkStream* OpenAtClump(std::vector<uint8_t>& bytes) {
-    StreamMemoryBlock block{bytes.data(), static_cast<uint32_t>(bytes.size())};
-    ChunkStream* s = OpenChunkStream(kStreamMemory, kStreamRead, &block);
-    uint32_t size = 0, version = 0;
-    if (!SeekChunkOfType(s, kChunkClump, &size, &version)) std::abort();
-    return s;
+    return bench::ClumpFileBytes(clump);
 }
 
 void ReadClumpRecords(benchmark::State& state) {
     std::vector<uint8_t> bytes = ClumpFileBytes(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        ChunkStream* s = OpenAtClump(bytes);
+        ChunkStream* s = bench::OpenAtClump(bytes);
         ClumpRecord clump;
         benchmark::DoNotOptimize(ReadClumpChunk(s, clump));
         CloseChunkStream(s);
@@ -64,14 +49,7 @@ BENCHMARK(ReadClumpRecords)->Arg(8)->Arg(64)->Arg(512);
 
 void LoadClumpObjects(benchmark::State& state) {
     std::vector<uint8_t> bytes = ClumpFileBytes(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        ChunkStream* s = OpenAtClump(bytes);
-        kit::Clump* clump = LoadClumpFromStream(s);
-        CloseChunkStream(s);
-        if (!clump) state.SkipWithError("load failed");
-        kit::Clump::Destroy(clump);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    bench::LoadAndFree(state, bytes);
 }
 BENCHMARK(LoadClumpObjects)->Arg(8)->Arg(64)->Arg(512);
 

@@ -46,17 +46,14 @@ void Archive::Clear() {
     // Detach first: a destructor that runs on release must not see the list.
     std::vector<Object*> held;
     held.swap(objects_);
+    heldSet_.clear();
     for (Object* object : held)
         object->Release();
 }
 
 bool Archive::Add(Object* object) {
-    if (!object)
+    if (!object || !heldSet_.insert(object).second)
         return false;
-    for (Object* held : objects_) {
-        if (held == object)
-            return false;
-    }
     objects_.push_back(object);
     object->AddRef();
     return true;

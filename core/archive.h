@@ -17,6 +17,7 @@
 // sizes an allocation must be checked with CanRead first. Writes are bounded
 // the same way by the buffer sized from GetStreamSize.
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "core/object.h"
@@ -106,6 +107,9 @@ private:
     int32_t majorVersion_ = 1;
     int32_t minorVersion_ = 0;
     std::vector<Object*> objects_;
+    // The same objects, to refuse a second Add without searching the list;
+    // never walked, so its order cannot leak into a stream.
+    std::unordered_set<const Object*> heldSet_;
     int32_t size_ = 0;
     int32_t cursor_ = 0;
     const uint8_t* readBuffer_ = nullptr;

@@ -58,10 +58,10 @@ void BuildFrameAnimations(const FrameAnimationSetRecord& r, kit::FrameAnimationS
 
 // Every frame's animations from the root down: a frame's 16-byte-key list
 // first, then its 12-byte one, then its children.
-void GatherFrameAnimations(kit::Frame* f, std::vector<std::shared_ptr<kit::FrameAnimation>>& out) {
-    for (int list : {1, 0})
-        for (const auto& a : f->animations.lists[list]) out.push_back(a);
-    for (kit::Frame* c = f->child; c; c = c->next) GatherFrameAnimations(c, out);
+void GatherFrameAnimations(kit::Frame* root, std::vector<std::shared_ptr<kit::FrameAnimation>>& out) {
+    for (kit::Frame* f = root; f; f = f->NextInWalk(root))
+        for (int list : {1, 0})
+            for (const auto& a : f->animations.lists[list]) out.push_back(a);
 }
 
 kit::V3d Vec(const float* v) { return kit::V3d(v[0], v[1], v[2]); }
@@ -153,8 +153,6 @@ void BuildCollision(const CollisionRecord& c, kit::Geometry* g) {
     g->collision = std::move(tree);
 }
 
-uint16_t g_meshSerial = 0;
-
 kit::Geometry* BuildGeometry(const GeometryRecord& r) {
     // Triangles only where vertices are: a geometry without vertex data
     // builds none, so no mesh can name a vertex that is not there.
@@ -182,17 +180,19 @@ kit::Geometry* BuildGeometry(const GeometryRecord& r) {
             for (size_t v = 0; v < to->size(); ++v) (*to)[v] = Vec(&(*from)[3 * v]);
         }
     }
+    // One material object per distinct record, in the order of first use; a
+    // slot naming it again takes one more reference.
+    std::vector<kit::Material*> built(r.materials.size(), nullptr), finished;
     for (uint32_t slot : r.materialSlots) {
-        // One material object per distinct record; a slot naming it again
-        // takes one more reference.
-        size_t first = std::find(r.materialSlots.begin(), r.materialSlots.end(), slot) - r.materialSlots.begin();
-        if (first < static_cast<size_t>(g->materials.Count())) {
-            g->materials.Append(g->materials.Get(static_cast<int>(first)));
+        kit::Material*& m = built[slot];
+        if (m) {
+            g->materials.Append(m);
             continue;
         }
-        kit::Material* m = BuildMaterial(r.materials[slot]);
+        m = BuildMaterial(r.materials[slot]);
         g->materials.Append(m);
         m->Release();
+        finished.push_back(m);
     }
     if (r.skin) BuildSkin(*r.skin, g);
     if (r.collision) BuildCollision(*r.collision, g);
@@ -200,12 +200,7 @@ kit::Geometry* BuildGeometry(const GeometryRecord& r) {
     // As in the file: each material's extension ends when the material is
     // read, the geometry's before its meshes are built.
     bool accepted = true;
-    std::vector<kit::Material*> finished;
-    for (kit::Material* m : g->materials.slots)
-        if (std::find(finished.begin(), finished.end(), m) == finished.end()) {
-            finished.push_back(m);
-            accepted = accepted && FinishExtension(m, {});
-        }
+    for (kit::Material* m : finished) accepted = accepted && FinishExtension(m, {});
     accepted = accepted && FinishExtension(g, r.otherPlugins);
     if (!accepted) {
         g->Release();
@@ -214,7 +209,7 @@ kit::Geometry* BuildGeometry(const GeometryRecord& r) {
     if (r.meshSet) {
         auto set = std::make_unique<kit::MeshSet>();
         set->flags = r.meshSet->flags;
-        set->serial = ++g_meshSerial;
+        set->serial = kit::NextMeshSetSerial();
         for (const MeshRecord& m : r.meshSet->meshes) {
             kit::Mesh mesh;
             mesh.material_index = static_cast<uint16_t>(m.material);

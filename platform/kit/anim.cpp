@@ -197,22 +197,14 @@ int AnimHierarchy::IndexOfId(int32_t id) const {
     return -1;
 }
 
-namespace {
-void LinkFrames(AnimHierarchy& h, Frame* f) {
-    for (; f; f = f->next) {
-        int i = h.IndexOfId(f->node_id);
-        if (i >= 0 && f->node_id >= 0) h.nodes[i].frame = f;
-        LinkFrames(h, f->child);
-    }
-}
-}  // namespace
-
 void AnimHierarchy::Attach(Frame* root) {
     Detach();
-    if (!root) return;
-    int i = IndexOfId(root->node_id);
-    if (i >= 0 && root->node_id >= 0) nodes[i].frame = root;
-    LinkFrames(*this, root->child);
+    // Every frame from the root down in the kit's walk order; of two frames
+    // with one id, the later wins.
+    for (Frame* f = root; f; f = f->NextInWalk(root)) {
+        int i = IndexOfId(f->node_id);
+        if (i >= 0 && f->node_id >= 0) nodes[i].frame = f;
+    }
 }
 
 void AnimHierarchy::Detach() {
@@ -290,10 +282,8 @@ void AnimHierarchy::UpdateMatrices() {
 }
 
 AnimHierarchy* FindHierarchy(Frame* frame) {
-    if (!frame) return nullptr;
-    if (frame->hierarchy) return frame->hierarchy;
-    for (Frame* c = frame->child; c; c = c->next)
-        if (AnimHierarchy* h = FindHierarchy(c)) return h;
+    for (Frame* f = frame; f; f = f->NextInWalk(frame))
+        if (f->hierarchy) return f->hierarchy;
     return nullptr;
 }
 

@@ -1,5 +1,8 @@
 #include "kit/frame.h"
 
+#include <iterator>
+#include <vector>
+
 #include "kit/anim.h"
 
 namespace kit {
@@ -9,6 +12,12 @@ Frame* Frame::Create() {
     f->modelling.flags = kMatrixOrthonormal | kMatrixIdentity;
     Registry(kKind).Construct(f, f->plugin);
     return f;
+}
+
+void Frame::Free(Frame* frame) {
+    Registry(kKind).Destruct(frame, frame->plugin);
+    AnimHierarchy::Destroy(frame->hierarchy);
+    delete frame;
 }
 
 void Frame::Destroy(Frame* frame) {
@@ -22,35 +31,67 @@ void Frame::Destroy(Frame* frame) {
         c = n;
     }
     frame->child = nullptr;
-    Registry(kKind).Destruct(frame, frame->plugin);
-    AnimHierarchy::Destroy(frame->hierarchy);
-    delete frame;
+    Free(frame);
 }
 
 void Frame::DestroyHierarchy(Frame* frame) {
     if (!frame) return;
     frame->RemoveFromParent();
-    while (frame->child) DestroyHierarchy(frame->child);
-    Destroy(frame);
+    // Children before their parent, the first child first; each frame is
+    // unlinked as it goes, so nothing below is marked again.
+    Frame* f = frame;
+    for (;;) {
+        while (f->child) f = f->child;
+        if (f == frame) break;
+        Frame* p = f->parent;
+        p->child = f->next;
+        f->parent = nullptr;
+        f->next = nullptr;
+        Free(f);
+        f = p;
+    }
+    Free(frame);
 }
 
 const Matrix& Frame::GetLTM() {
-    if (dirty_) {
-        ltm_ = parent ? Multiply(modelling, parent->GetLTM()) : modelling;
-        dirty_ = false;
+    if (!dirty_) return ltm_;
+    // The marked frames from here up to the first clean one, worked out from
+    // the top down.
+    Frame* near[16];
+    std::vector<Frame*> far;
+    size_t n = 0;
+    for (Frame* f = this; f && f->dirty_; f = f->parent) {
+        if (n < std::size(near))
+            near[n] = f;
+        else
+            far.push_back(f);
+        ++n;
+    }
+    while (n-- > 0) {
+        Frame* f = n < std::size(near) ? near[n] : far[n - std::size(near)];
+        f->ltm_ = f->parent ? Multiply(f->modelling, f->parent->ltm_) : f->modelling;
+        f->dirty_ = false;
     }
     return ltm_;
 }
 
 void Frame::UpdateObjects() {
-    dirty_ = true;
-    for (Frame* c = child; c; c = c->next) c->UpdateObjects();
+    for (Frame* f = this; f; f = f->NextInWalk(this)) f->dirty_ = true;
+}
+
+bool Frame::IsBelow(const Frame* c) const {
+    // Up from here, one step for each frame below c: c at k steps up has at
+    // least k frames below it, so the walk ends by the smaller of the depth
+    // and c's frames, and a new leaf joins a deep chain in one step.
+    const Frame* up = parent;
+    for (const Frame* below = c->child; up && below; up = up->parent, below = below->NextInWalk(c))
+        if (up == c) return true;
+    return false;
 }
 
 Frame* Frame::AddChild(Frame* c) {
     if (!c || c == this) return this;
-    for (Frame* a = parent; a; a = a->parent)
-        if (a == c) return this;  // would make a loop
+    if (IsBelow(c)) return this;  // would make a loop
     c->RemoveFromParent();
     c->parent = this;
     c->next = child;
@@ -84,9 +125,16 @@ Frame* Frame::ForAllChildren(FrameCallback callback, void* data) {
     return this;
 }
 
+Frame* Frame::NextInWalk(const Frame* root) const {
+    if (child) return child;
+    for (const Frame* f = this; f != root; f = f->parent)
+        if (f->next) return f->next;
+    return nullptr;
+}
+
 int Frame::Count() const {
-    int n = 1;
-    for (const Frame* c = child; c; c = c->next) n += c->Count();
+    int n = 0;
+    for (const Frame* f = this; f; f = f->NextInWalk(this)) ++n;
     return n;
 }
 

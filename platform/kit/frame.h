@@ -61,6 +61,10 @@ public:
     Frame* ForAllChildren(FrameCallback callback, void* data);
     // This frame and every frame below it.
     int Count() const;
+    // The frame after this one in a walk of root and every frame below it (a
+    // frame before its children, children in list order); null at the end.
+    // The walk follows the links, so a chain of any depth stays off the stack.
+    Frame* NextInWalk(const Frame* root) const;
 
     Frame* Rotate(V3d axis, float degrees, CombineOp op);
     Frame* Translate(V3d offset, CombineOp op);
@@ -72,6 +76,10 @@ public:
 private:
     Frame() = default;
     ~Frame() = default;
+    // Runs the plug-in destructors and deletes; the links are already cut.
+    static void Free(Frame* frame);
+    // True when c is an ancestor of this frame.
+    bool IsBelow(const Frame* c) const;
     Matrix ltm_;
     bool dirty_ = true;
 };

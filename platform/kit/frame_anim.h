@@ -4,6 +4,7 @@
 // (std::shared_ptr); a frame's list holds one reference per entry.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,31 @@ struct FrameAnimation {
     int KeyCount() const { return static_cast<int>(keys.size()) / RealsPerKey(); }
 };
 
+// The animations of one key type, the first entry first. Kept oldest first
+// with their names beside them, so that adding to a long list neither
+// searches it nor moves it; read-only outside FrameAnimationSet::Add.
+class FrameAnimationList {
+public:
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const std::shared_ptr<FrameAnimation>& operator[](size_t i) const { return items_[items_.size() - 1 - i]; }
+    const std::shared_ptr<FrameAnimation>& front() const { return items_.back(); }
+    auto begin() const { return items_.rbegin(); }
+    auto end() const { return items_.rend(); }
+
+private:
+    friend struct FrameAnimationSet;
+    std::vector<std::shared_ptr<FrameAnimation>> items_;
+    std::set<std::string> names_;
+};
+
 struct FrameAnimationSet {
     // Two data words kept with the frame and written back unchanged.
     int32_t first_word = 0;
     int32_t second_word = 0;
     // [0]: animations with 12-byte keys (type 1), [1]: 16-byte keys (type 2);
     // the front is the first entry.
-    std::vector<std::shared_ptr<FrameAnimation>> lists[2];
+    FrameAnimationList lists[2];
 
     bool HasAnimations() const { return !lists[0].empty() || !lists[1].empty(); }
     // Puts a at the front of its key type's list unless that list already

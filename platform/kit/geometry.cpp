@@ -157,22 +157,25 @@ bool Geometry::BuildMeshes() {
     bool strips = flags & kGeometryTriStrip;
     set->flags = strips ? kMeshSetTriStrip : 0;
     set->serial = NextMeshSetSerial();
+    // The mesh of each material slot, the last entry for triangles without
+    // a material; -1 until the slot's first triangle.
+    std::vector<int> mesh_of(static_cast<size_t>(materials.Count()) + 1, -1);
     for (const Triangle& t : triangles) {
         if (t.v[0] >= num_vertices || t.v[1] >= num_vertices || t.v[2] >= num_vertices) return false;
         uint16_t mat = t.material < materials.Count() ? t.material : kNoMaterial;
-        auto it = std::find_if(set->meshes.begin(), set->meshes.end(),
-                               [&](const Mesh& m) { return m.material_index == mat; });
-        if (it == set->meshes.end()) {
+        int& index = mesh_of[mat == kNoMaterial ? mesh_of.size() - 1 : mat];
+        if (index < 0) {
             Mesh m;
             m.material_index = mat;
             m.material = materials.Get(mat);
+            index = static_cast<int>(set->meshes.size());
             set->meshes.push_back(std::move(m));
-            it = set->meshes.end() - 1;
         }
+        Mesh& mesh = set->meshes[static_cast<size_t>(index)];
         if (strips)
-            AppendToStrip(it->indices, t);
+            AppendToStrip(mesh.indices, t);
         else
-            it->indices.insert(it->indices.end(), {t.v[0], t.v[1], t.v[2]});
+            mesh.indices.insert(mesh.indices.end(), {t.v[0], t.v[1], t.v[2]});
     }
     meshes = std::move(set);
     return true;

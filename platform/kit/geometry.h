@@ -103,7 +103,8 @@ struct Mesh {
 
 constexpr uint32_t kMeshSetTriStrip = 0x1;
 
-// The next value of the 16-bit mesh-set serial counter.
+// The next value of the 16-bit mesh-set serial counter, the one counter of
+// sets built from triangles and sets read from model files.
 uint16_t NextMeshSetSerial();
 
 struct MeshSet {

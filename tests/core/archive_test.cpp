@@ -193,6 +193,28 @@ TEST(Archive, AddHoldsEachObjectOnce) {
     EXPECT_EQ(archive.GetObject(0xffffffffu), nullptr);
 }
 
+TEST(Archive, ClearedObjectsCanBeAddedAgain) {
+    Archive archive;
+    auto* first = new TestSoldier();
+    auto* second = new TestSoldier();
+    first->AddRef();  // held here too, so Clear does not delete it
+    EXPECT_TRUE(archive.Add(first));
+    EXPECT_TRUE(archive.Add(second));
+    archive.Clear();
+    EXPECT_EQ(archive.GetCount(), 0);
+    EXPECT_TRUE(archive.Add(first));
+    EXPECT_FALSE(archive.Add(first));
+    EXPECT_EQ(archive.GetCount(), 1);
+    EXPECT_EQ(first->GetRefCount(), 2);
+    // Reading a stream empties the archive the same way.
+    Bytes bytes = TwoSoldierStream();
+    ASSERT_TRUE(Parse(archive, bytes));
+    EXPECT_TRUE(archive.Add(first));
+    EXPECT_EQ(archive.GetCount(), 3);
+    EXPECT_EQ(archive.GetObject(2), first);
+    first->Release();
+}
+
 TEST(Archive, FromBytesReleasesTheObjectsHeldBefore) {
     Archive archive;
     bool keptDeleted = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "kit/kit.h"
@@ -172,4 +173,130 @@ TEST(ClumpObjects, BuildRefusesRecordsThatDoNotHold) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->keyframes[1].prev, nullptr);
     kit::Animation::Destroy(a);
+}
+
+namespace {
+
+// One frame and one geometry of three vertices with the given triangles,
+// drawn by one atomic.
+ClumpRecord OneGeometry(std::vector<TriangleRecord> triangles) {
+    ClumpRecord r;
+    r.frames.resize(1);
+    GeometryRecord& g = r.geometries.emplace_back();
+    g.vertexCount = 3;
+    g.triangleCount = static_cast<int32_t>(triangles.size());
+    g.triangles = std::move(triangles);
+    g.morphTargets.resize(1);
+    g.morphTargets[0].positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    r.atomics.resize(1);
+    return r;
+}
+
+std::vector<uint8_t> g_finished;  // red of each material as its extension ends
+
+// Written through a temporary file: a memory stream grows 512 bytes at a
+// time, which takes long for many megabytes.
+std::vector<uint8_t> LargeClumpBytes(const ClumpRecord& clump) {
+    std::FILE* file = std::tmpfile();
+    ChunkStream* s = OpenChunkStream(kStreamFileHandle, kStreamWrite, file);
+    bool ok = WriteClumpChunk(s, clump, false);
+    CloseChunkStream(s);
+    long size = ok ? std::ftell(file) : 0;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size > 0 ? size : 0));
+    std::rewind(file);
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
+    std::fclose(file);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(ClumpObjects, SetsFromFilesAndFromTrianglesNeverShareASerial) {
+    ClumpRecord record = OneGeometry({{{0, 1, 2}, kNoMaterial}});
+    record.geometries[0].meshSet = MeshSetRecord{0, {{0, {0, 1, 2}}}};
+    record.geometries[0].materials.resize(1);
+    record.geometries[0].materialSlots = {0};
+    std::vector<uint8_t> bytes = fixtures::ClumpBytes(record);
+    uint16_t before = kit::NextMeshSetSerial();
+    kit::Clump* clump = LoadClump(bytes);
+    ASSERT_NE(clump, nullptr);
+    kit::Geometry* read = clump->atomics[0]->geometry;
+    ASSERT_NE(read->meshes, nullptr);
+    EXPECT_EQ(read->meshes->serial, static_cast<uint16_t>(before + 1));
+    ASSERT_TRUE(read->BuildMeshes());  // now built from its triangles
+    EXPECT_EQ(read->meshes->serial, static_cast<uint16_t>(before + 2));
+    kit::Clump::Destroy(clump);
+}
+
+TEST(ClumpObjects, MaterialSlotsShareOneObjectPerMaterial) {
+    // Slots red, green, red, green, red: the file lists -1, -1, 0, 1, 0.
+    ClumpRecord record = OneGeometry({{{0, 1, 2}, 4}, {{0, 1, 2}, 1}});
+    GeometryRecord& g = record.geometries[0];
+    g.materials.resize(2);
+    g.materials[0].color[0] = 200;
+    g.materials[1].color[0] = 100;
+    g.materialSlots = {0, 1, 0, 1, 0};
+    std::vector<uint8_t> bytes = fixtures::ClumpBytes(record);
+    kit::PluginRegistry& materials = kit::Registry(kit::ObjectKind::Material);
+    materials.Clear();
+    materials.Attach(0x7002, 0, nullptr, nullptr, nullptr);
+    materials.SetAlwaysHandler(0x7002, [](void* m, int32_t, int32_t) -> int32_t {
+        g_finished.push_back(static_cast<kit::Material*>(m)->color.r);
+        return 1;
+    });
+    g_finished.clear();
+    kit::Clump* clump = LoadClump(bytes);
+    materials.Clear();
+    ASSERT_NE(clump, nullptr);
+    EXPECT_EQ(g_finished, (std::vector<uint8_t>{200, 100}));  // once each, in order of first use
+    const kit::MaterialList& list = clump->atomics[0]->geometry->materials;
+    ASSERT_EQ(list.Count(), 5);
+    kit::Material* red = list.Get(0);
+    kit::Material* green = list.Get(1);
+    EXPECT_NE(red, green);
+    EXPECT_EQ(red->color.r, 200);
+    EXPECT_EQ(green->color.r, 100);
+    EXPECT_EQ(list.Get(2), red);
+    EXPECT_EQ(list.Get(3), green);
+    EXPECT_EQ(list.Get(4), red);
+    EXPECT_EQ(red->ref_count, 3);
+    EXPECT_EQ(green->ref_count, 2);
+    // Meshes in order of first use, each naming its slot's material.
+    const auto& meshes = clump->atomics[0]->geometry->meshes->meshes;
+    ASSERT_EQ(meshes.size(), 2u);
+    EXPECT_EQ(meshes[0].material_index, 4);
+    EXPECT_EQ(meshes[0].material, red);
+    EXPECT_EQ(meshes[1].material_index, 1);
+    EXPECT_EQ(meshes[1].material, green);
+    kit::Clump::Destroy(clump);
+}
+
+// A file whose frames form one chain, each the child of the one before,
+// with an animation on the last: it loads and frees without recursing as
+// deep as the chain.
+TEST(ClumpObjects, ChainOfFramesAsDeepAsTheFile) {
+    constexpr int kFrames = 200000;
+    ClumpRecord record;
+    record.frames.resize(kFrames);
+    for (int i = 0; i < kFrames; ++i) record.frames[static_cast<size_t>(i)].parent = i - 1;
+    record.frameAnimationFlag = 1;
+    FrameAnimationSetRecord& set = record.frames.back().animations.emplace();
+    set.hasAnimations = true;
+    set.keys12.push_back({"last", 1, {0, 0, 0}, {}});
+    std::vector<uint8_t> bytes = LargeClumpBytes(record);
+    kit::Clump* clump = LoadClump(bytes);
+    ASSERT_NE(clump, nullptr);
+    EXPECT_EQ(clump->frame->Count(), kFrames);
+    ASSERT_EQ(clump->frame_animations.size(), 1u);
+    EXPECT_EQ(clump->frame_animations[0]->name, "last");
+    kit::Frame* tip = clump->frame;
+    int depth = 0;
+    while (tip->child) {
+        EXPECT_EQ(tip->child->next, nullptr);
+        tip = tip->child;
+        ++depth;
+    }
+    EXPECT_EQ(depth, kFrames - 1);
+    EXPECT_EQ(tip->animations.lists[0].front(), clump->frame_animations[0]);
+    kit::Clump::Destroy(clump);
 }

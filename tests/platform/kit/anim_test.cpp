@@ -154,6 +154,32 @@ TEST(AnimHierarchy, BlendHalfwayLiesBetween) {
     Animation::Destroy(a);
 }
 
+// A model file can hang a hierarchy at the end of a chain of any depth.
+TEST(AnimHierarchy, FramesOfADeepChainAreFoundWithoutRecursing) {
+    constexpr int kDepth = 200000;
+    kit::Frame* root = kit::Frame::Create();
+    kit::Frame* tip = root;
+    kit::Frame* marked = nullptr;
+    for (int depth = 1; depth < kDepth; ++depth) {
+        kit::Frame* next = kit::Frame::Create();
+        tip->AddChild(next);
+        tip = next;
+        if (depth == kDepth / 2) {
+            tip->node_id = 10;
+            marked = tip;
+        }
+    }
+    tip->node_id = 11;
+    AnimHierarchy* h = MakeHierarchy();
+    tip->hierarchy = h;
+    h->parent_frame = tip;
+    EXPECT_EQ(kit::FindHierarchy(root), h);
+    h->Attach(root);
+    EXPECT_EQ(h->nodes[0].frame, marked);
+    EXPECT_EQ(h->nodes[1].frame, tip);
+    kit::Frame::DestroyHierarchy(root);
+}
+
 TEST(InterpolationScheme, RegistrationRefusals) {
     kit::GetError();
     EXPECT_NE(kit::FindInterpolationScheme(1), nullptr);

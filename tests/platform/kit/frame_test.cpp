@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "kit/frame.h"
+#include "kit/plugin.h"
 #include "platform/kit/near.h"
 
 namespace {
@@ -86,6 +89,120 @@ TEST(Frame, ChildrenAreAddedFirstAndWalkStops) {
     c->AddChild(root);
     EXPECT_EQ(root->parent, nullptr);
     Frame::DestroyHierarchy(root);
+}
+
+// Frames a-b-c-d-e in a chain under r, and s with its child t beside them.
+struct Forest {
+    Frame* r = Frame::Create();
+    Frame* chain[5];
+    Frame* s = Frame::Create();
+    Frame* t = Frame::Create();
+    Forest() {
+        Frame* up = r;
+        for (Frame*& f : chain) {
+            f = Frame::Create();
+            up->AddChild(f);
+            up = f;
+        }
+        s->AddChild(t);
+    }
+    bool broken = false;  // a loop was made: it can be neither walked nor freed
+    ~Forest() {
+        if (broken) return;
+        Frame* a = r->Root();
+        Frame* b = s->Root();
+        Frame::DestroyHierarchy(a);
+        if (b != a) Frame::DestroyHierarchy(b);
+    }
+};
+
+TEST(Frame, NoFrameBecomesAChildOfItsOwnDescendant) {
+    struct Case {
+        const char* what;
+        Frame* (*parent)(Forest&);
+        Frame* (*child)(Forest&);
+        bool taken;
+    };
+    const Case cases[] = {
+        {"root under the deepest", [](Forest& w) { return w.chain[4]; }, [](Forest& w) { return w.r; }, false},
+        {"middle under the deepest", [](Forest& w) { return w.chain[4]; }, [](Forest& w) { return w.chain[1]; }, false},
+        {"parent under its child", [](Forest& w) { return w.chain[2]; }, [](Forest& w) { return w.chain[1]; }, false},
+        {"frame under itself", [](Forest& w) { return w.chain[2]; }, [](Forest& w) { return w.chain[2]; }, false},
+        {"deepest under the root", [](Forest& w) { return w.r; }, [](Forest& w) { return w.chain[4]; }, true},
+        {"leaf of a deep chain", [](Forest& w) { return w.chain[4]; }, [](Forest& w) { return w.t; }, true},
+        {"tree with children", [](Forest& w) { return w.chain[3]; }, [](Forest& w) { return w.s; }, true},
+        {"deep chain under a leaf", [](Forest& w) { return w.t; }, [](Forest& w) { return w.chain[0]; }, true},
+        {"root under a leaf beside it", [](Forest& w) { return w.t; }, [](Forest& w) { return w.r; }, true},
+        {"holder under its leaf", [](Forest& w) { return w.t; }, [](Forest& w) { return w.s; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forest w;
+        Frame* parent = c.parent(w);
+        Frame* child = c.child(w);
+        Frame* before = child->parent;
+        parent->AddChild(child);
+        w.broken = child->parent != (c.taken ? parent : before);
+        EXPECT_FALSE(w.broken) << (c.taken ? "refused" : "taken");
+        if (w.broken) continue;
+        if (c.taken) EXPECT_EQ(parent->child, child);
+        EXPECT_EQ(w.r->Root()->Count() + (w.s->Root() == w.r->Root() ? 0 : w.s->Root()->Count()), 8);
+    }
+}
+
+// A chain as deep as a hostile model file can make: the world matrix,
+// marking, counting and destruction all walk it without recursing.
+TEST(Frame, DeepChainStaysOffTheStack) {
+    constexpr int kDepth = 300000;
+    Frame* root = Frame::Create();
+    Frame* tip = root;
+    for (int i = 1; i < kDepth; ++i) {
+        Frame* f = Frame::Create();
+        f->Translate(V3d(0, 0, 1), CombineOp::Replace);
+        tip->AddChild(f);
+        tip = f;
+    }
+    ExpectNear(tip->GetLTM().pos, V3d(0, 0, kDepth - 1));
+    root->Translate(V3d(2, 0, 0), CombineOp::Replace);  // marks every frame below
+    ExpectNear(tip->GetLTM().pos, V3d(2, 0, kDepth - 1));
+    EXPECT_EQ(root->Count(), kDepth);
+    EXPECT_EQ(tip->Root(), root);
+    Frame::DestroyHierarchy(root);
+}
+
+// The order in which the frame plug-ins' destructors see the frames.
+std::vector<int32_t> g_destroyed;
+
+TEST(Frame, HierarchyGoesChildrenFirstInListOrder) {
+    kit::PluginRegistry& reg = kit::Registry(kit::ObjectKind::Frame);
+    reg.Clear();
+    reg.Attach(0x7001, 4, nullptr,
+               [](void* o, int32_t, int32_t) -> void* {
+                   auto* f = static_cast<Frame*>(o);
+                   // Each frame has left its parent and lost its children.
+                   EXPECT_EQ(f->parent, nullptr);
+                   EXPECT_EQ(f->child, nullptr);
+                   g_destroyed.push_back(f->node_id);
+                   return o;
+               },
+               nullptr);
+    // 0 { 1 { 3, 4 { 6 } }, 2 { 5 } }, children listed in that order.
+    Frame* f[7];
+    for (int i = 0; i < 7; ++i) {
+        f[i] = Frame::Create();
+        f[i]->node_id = i;
+    }
+    const int links[][2] = {{0, 2}, {0, 1}, {1, 4}, {1, 3}, {2, 5}, {4, 6}};
+    for (const auto& link : links) f[link[0]]->AddChild(f[link[1]]);
+    Frame* outside = Frame::Create();
+    outside->node_id = 9;
+    outside->AddChild(f[0]);
+    g_destroyed.clear();
+    Frame::DestroyHierarchy(f[0]);
+    EXPECT_EQ(g_destroyed, (std::vector<int32_t>{3, 6, 4, 1, 5, 2, 0}));
+    EXPECT_EQ(outside->child, nullptr);
+    Frame::Destroy(outside);
+    reg.Clear();
 }
 
 TEST(Matrix, OrthonormalTypeFromRows) {

@@ -95,6 +95,44 @@ TEST(Geometry, MeshesGroupTrianglesPerMaterialAsListsOrStrips) {
     }
 }
 
+TEST(Geometry, TrianglesWithoutAMaterialShareOneMesh) {
+    // Three materials; 0xFFFF and the index 7, past the list, both mean none.
+    const uint16_t kinds[] = {2, kit::kNoMaterial, 7, 0, 2, kit::kNoMaterial};
+    Geometry* g = Geometry::Create(3, 6, 0);
+    for (int i = 0; i < 3; ++i) {
+        Material* m = Material::Create();
+        g->materials.Append(m);
+        m->Release();
+    }
+    for (int t = 0; t < 6; ++t) g->triangles[t] = {{0, 1, 2}, kinds[t]};
+    ASSERT_TRUE(g->BuildMeshes());
+    const auto& meshes = g->meshes->meshes;
+    ASSERT_EQ(meshes.size(), 3u);
+    // In order of first use: material 2, none, material 0.
+    EXPECT_EQ(meshes[0].material_index, 2);
+    EXPECT_EQ(meshes[0].material, g->materials.Get(2));
+    EXPECT_EQ(meshes[0].indices.size(), 6u);
+    EXPECT_EQ(meshes[1].material_index, kit::kNoMaterial);
+    EXPECT_EQ(meshes[1].material, nullptr);
+    EXPECT_EQ(meshes[1].indices.size(), 9u);
+    EXPECT_EQ(meshes[2].material_index, 0);
+    EXPECT_EQ(meshes[2].material, g->materials.Get(0));
+    EXPECT_EQ(meshes[2].indices.size(), 3u);
+    g->Release();
+}
+
+TEST(MeshSet, SerialsComeFromOneSixteenBitCounter) {
+    uint16_t first = kit::NextMeshSetSerial();
+    Geometry* g = Geometry::Create(3, 1, 0);
+    g->triangles[0] = {{0, 1, 2}, kit::kNoMaterial};
+    ASSERT_TRUE(g->BuildMeshes());
+    EXPECT_EQ(g->meshes->serial, static_cast<uint16_t>(first + 1));
+    g->Release();
+    // 65,536 sets later the counter is back where it was.
+    for (int i = 2; i < 0x10000; ++i) kit::NextMeshSetSerial();
+    EXPECT_EQ(kit::NextMeshSetSerial(), first);
+}
+
 TEST(Geometry, MeshBuildRejectsVertexOutOfRange) {
     Geometry* g = Geometry::Create(3, 1, 0);
     g->triangles[0] = {{0, 1, 3}, kit::kNoMaterial};

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/clump.h"
 #include "kit/frame_anim.h"
@@ -93,6 +94,32 @@ TEST(FrameAnimations, ListKeepsTheFirstOfAName) {
     EXPECT_EQ(set.lists[1].front(), c);
     EXPECT_EQ(b.use_count(), 1);  // not taken
     EXPECT_EQ(a.use_count(), 2);
+}
+
+TEST(FrameAnimations, NewestFirstAndNamesMatchExactly) {
+    kit::FrameAnimationSet set;
+    std::vector<std::shared_ptr<kit::FrameAnimation>> made;
+    for (const char* name : {"wheel", "gun", "Wheel", "hatch", "gun", "wheel "}) {
+        made.push_back(std::make_shared<kit::FrameAnimation>());
+        made.back()->name = name;
+    }
+    std::vector<bool> taken;
+    for (const auto& a : made) taken.push_back(set.Add(a));
+    EXPECT_EQ(taken, (std::vector<bool>{true, true, true, true, false, true}));
+    std::vector<std::string> names;
+    for (const auto& a : set.lists[0]) names.push_back(a->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"wheel ", "hatch", "Wheel", "gun", "wheel"}));
+    ASSERT_EQ(set.lists[0].size(), 5u);
+    EXPECT_EQ(set.lists[0][0], made[5]);
+    EXPECT_EQ(set.lists[0].front(), made[5]);
+    EXPECT_EQ(set.lists[0][4], made[0]);
+    EXPECT_TRUE(set.lists[1].empty());
+    // A name held in one key type's list does not bar the other.
+    auto other = std::make_shared<kit::FrameAnimation>();
+    other->name = "gun";
+    other->key_type = 2;
+    EXPECT_TRUE(set.Add(other));
+    EXPECT_EQ(set.lists[1].front(), other);
 }
 
 TEST(UserData, ArraysByIndexFormatAndElements) {
