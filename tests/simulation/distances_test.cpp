@@ -21,6 +21,9 @@ TEST(ChebyshevDistance, TruncatesAsEachFormSays) {
         // 2.4 - (-0.7) is 3.1, cut to 3 (cut coordinates would give 0 and 2).
         {{0.9f, 0.0f, 2.4f}, {-0.9f, 0.0f, -0.7f}, 3.0f, 3},
         {{-0.9f, 0.0f, -0.7f}, {0.9f, 0.0f, 2.4f}, 3.0f, 3},
+        // The same with x deciding: 2.5 - (-0.75) is 3.25, cut to 3 (cut
+        // coordinates would give 2).
+        {{2.5f, 0.0f, 0.5f}, {-0.75f, 0.0f, -0.25f}, 3.25f, 3},
         // Below one in z: nothing, however close to one.
         {{10.0f, 0.0f, 10.0f}, {10.0f, 0.0f, 10.99f}, 0.0f, 0},
         {{10.0f, 0.0f, 10.0f}, {10.5f, 0.0f, 10.99f}, 0.5f, 0},

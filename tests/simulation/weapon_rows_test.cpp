@@ -116,7 +116,8 @@ TEST_F(WeaponTable, EffectByRangeBand) {
         // Maximum range inside, past it nothing.
         {0, 0, 1000, 1010}, {0, 0, 1001, 0}, {1, 0, 1001, 0},
         // Bad ammunition types and rows read nothing.
-        {0, 5, 150, 0}, {0, -1, 150, 0}, {1, 5, 150, 0}, {-1, 0, 150, 0}, {6, 0, 150, 0},
+        {0, 5, 150, 0}, {0, -1, 150, 0}, {1, 5, 150, 0}, {1, 5, 0, 0}, {1, -1, 0, 0},
+        {-1, 0, 150, 0}, {6, 0, 150, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(weapon_effect_at_range(c.weapon, c.type, c.range), c.effect)
