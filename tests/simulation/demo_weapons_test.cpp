@@ -2,49 +2,14 @@
 // for every ammunition type, target kind and range up to its maximum without
 // reading outside its row.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 
-#include "battle/data_bases.h"
 #include "battlefield/data_base.h"
-#include "battlefield/mini_data.h"
+#include "battlefield/demo_installation.h"
 #include "simulation/weapon_rows.h"
-#include "win/message_box.h"
-#include "win/paths.h"
 
-namespace {
-
-std::filesystem::path SourceDir() {
-    if (const char* dir = std::getenv("QOVA_SOURCE_DIR")) return dir;
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-class DemoWeapons : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(SourceDir());
-        ::setenv("QOVA_INSTALL_PATH", SourceDir().c_str(), 1);
-        win::ClearPathCache();
-        free_data_base_tables();
-        reset_tuning_defaults();
-        load_data_bases();
-    }
-    void TearDown() override {
-        free_data_base_tables();
-        reset_tuning_defaults();
-        ::unsetenv("QOVA_INSTALL_PATH");
-        win::ClearPathCache();
-        std::filesystem::current_path(previous_);
-    }
-    std::filesystem::path previous_;
-    win::MessageBoxCapture boxes_;
-};
-
-}  // namespace
+using DemoWeapons = DemoData;
 
 TEST_F(DemoWeapons, EveryWeaponRatesAtEveryRange) {
     ASSERT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
