@@ -142,6 +142,8 @@ int weapon_rating(int w, int r, int target_kind, int t) {
                 rating = (e >> 6) + (m >> 6) + 2 * area;
             break;
         case TargetVehicle:
+            // The indirect mode, not the direct one: weapons that can only
+            // fire direct take the power branch.
             if (weapon_can_engage(w, EngageIndirect, t, r))
                 rating = std::max<int64_t>(0, 10 * e - 50);
             else
