@@ -14,12 +14,18 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/archive.h"
 #include "core/temp_folder.h"
 #include "win/paths.h"
+
+namespace QV_Util {
+// Texts in failure messages.
+void PrintTo(const String& text, std::ostream* out) { *out << '"' << text.ToUtf8() << '"'; }
+}  // namespace QV_Util
 
 using QV_AI::AIOptionsC;
 using QV_Util::Archive;
