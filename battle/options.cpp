@@ -334,35 +334,45 @@ void AIOptionsC::SetGameMode(int32_t mode) { game_mode = mode >= 0 && mode <= 3 
 
 void AIOptionsC::SetTimeLimit(int32_t timeLimit) { time_limit = TimeLimitOrNone(timeLimit); }
 
+namespace {
+
+// Where each game mode keeps its files; empty where it has none.
+struct ModeFolders {
+    const char* scenarioFolder;
+    const char* savedScenarioFolder;  // with saved games listed
+    const char* saveFolder;
+    const char* mask;
+    const char* savedMask;
+};
+
+const ModeFolders kModeFolders[] = {
+    {"game\\battles\\", "game\\save\\custombattles\\", "", "game\\battles\\*.btl", "game\\save\\custombattles\\*.btl"},
+    {"game\\operations\\", "game\\operations\\", "game\\save\\operations\\", "game\\operations\\*.op",
+     "game\\save\\operations\\*.sav"},
+    {"game\\campaigns\\", "game\\campaigns\\", "game\\save\\campaigns\\", "game\\campaigns\\*.cpn",
+     "game\\save\\campaigns\\*.sav"},
+    {"game\\Basic\\", "game\\Basic\\", "", "", ""},
+};
+const ModeFolders kNoFolders = {"", "", "", "", ""};
+
+const ModeFolders& FoldersOf(int32_t mode) { return mode >= 0 && mode <= 3 ? kModeFolders[mode] : kNoFolders; }
+
+}  // namespace
+
 String AIOptionsC::GetScenarioFolder() const {
-    switch (game_mode) {
-        case 0: return saved_games ? "game\\save\\custombattles\\" : "game\\battles\\";
-        case 1: return "game\\operations\\";
-        case 2: return "game\\campaigns\\";
-        case 3: return "game\\Basic\\";
-        default: return String();
-    }
+    const ModeFolders& f = FoldersOf(game_mode);
+    return saved_games ? f.savedScenarioFolder : f.scenarioFolder;
 }
 
 String AIOptionsC::GetScenarioPath() const { return GetScenarioFolder() + scenario_name + ".scn"; }
 
-String AIOptionsC::GetSaveFolder() const {
-    switch (game_mode) {
-        case 1: return "game\\save\\operations\\";
-        case 2: return "game\\save\\campaigns\\";
-        default: return String();
-    }
-}
+String AIOptionsC::GetSaveFolder() const { return FoldersOf(game_mode).saveFolder; }
 
 String AIOptionsC::GetSavePath() const { return GetSaveFolder() + save_name + ".sav"; }
 
 String AIOptionsC::GetFileMask() const {
-    switch (game_mode) {
-        case 0: return saved_games ? "game\\save\\custombattles\\*.btl" : "game\\battles\\*.btl";
-        case 1: return saved_games ? "game\\save\\operations\\*.sav" : "game\\operations\\*.op";
-        case 2: return saved_games ? "game\\save\\campaigns\\*.sav" : "game\\campaigns\\*.cpn";
-        default: return String();
-    }
+    const ModeFolders& f = FoldersOf(game_mode);
+    return saved_games ? f.savedMask : f.mask;
 }
 
 }  // namespace QV_AI

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "core/archive.h"
+#include "core/command_run.h"
 #include "core/temp_folder.h"
 #include "win/paths.h"
 
@@ -699,24 +699,12 @@ TEST(OptionsRecord, OverlayMapShownFollowsTheRecord) {
     TheOptions = saved;
 }
 
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
-
 // qova-archive from the build, beside the demo installation.
-ToolRun RunArchiveTool(const std::string& arguments) {
+CommandRun RunArchiveTool(const std::string& arguments) {
     const char* game = std::getenv("QOVA_GAME_DIR");
     const std::filesystem::path tool = std::filesystem::path(game ? game : "../game").parent_path() / "tools" /
                                        "qova-archive" / "qova-archive";
-    ToolRun run;
-    FILE* out = ::popen((tool.string() + " " + arguments + " 2>&1").c_str(), "r");
-    if (!out) return run;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) run.output.append(buffer, n);
-    const int status = ::pclose(out);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return RunCommand(tool.string() + " " + arguments);
 }
 
 TEST_F(OptionsFile, ArchiveToolDumpsTheRecordAndTheStreamer) {
@@ -730,7 +718,7 @@ TEST_F(OptionsFile, ArchiveToolDumpsTheRecordAndTheStreamer) {
     o.WriteScenarioOptions(archive);
     ASSERT_TRUE(archive.WriteFile(folder_.File("game.sav").c_str()));
 
-    ToolRun run = RunArchiveTool("dump " + folder_.File("game.sav"));
+    CommandRun run = RunArchiveTool("dump " + folder_.File("game.sav"));
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* line : {"AIOptionsC \"\"\n  version 0\n  player_name \"Ivan\"\n  host_address \"0.0.0.0\"\n"
                              "  draw_distance 250.5\n",

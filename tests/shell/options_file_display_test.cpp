@@ -1,7 +1,6 @@
 // "options.sav" seen from outside: the installed game writes it at shutdown
 // and reads it back, with its checks, at the next start-up.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_run.h"
 #include "core/temp_folder.h"
 
 namespace {
@@ -21,22 +21,6 @@ namespace fs = std::filesystem;
 fs::path GameDir() {
     if (const char* dir = std::getenv("QOVA_GAME_DIR")) return dir;
     return fs::current_path().parent_path() / "game";
-}
-
-struct CommandRun {
-    int status = -1;
-    std::string output;
-};
-
-CommandRun Command(const std::string& command) {
-    CommandRun run;
-    FILE* out = ::popen((command + " 2>&1").c_str(), "r");
-    if (!out) return run;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) run.output.append(buffer, n);
-    const int status = ::pclose(out);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
 }
 
 // The demo installation's data, copied without the program and without any
@@ -100,10 +84,10 @@ TEST(InstalledGame, WritesOptionsAtShutdownAndClampsThemAtStartUp) {
     const std::string dump =
         (GameDir().parent_path() / "tools" / "qova-archive" / "qova-archive").string() + " dump " + options;
 
-    CommandRun run = Command(game);
+    CommandRun run = RunCommand(game);
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_TRUE(fs::exists(options));
-    run = Command(dump);
+    run = RunCommand(dump);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, kDefaultDump);
 
@@ -126,9 +110,9 @@ TEST(InstalledGame, WritesOptionsAtShutdownAndClampsThemAtStartUp) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
-    run = Command(game);
+    run = RunCommand(game);
     ASSERT_EQ(run.status, 0) << run.output;
-    run = Command(dump);
+    run = RunCommand(dump);
     EXPECT_EQ(run.status, 0);
     std::string want = kDefaultDump;
     want.replace(want.find("draw_distance 100"), 17, "draw_distance 300");
