@@ -39,6 +39,31 @@ String PlainFileName(const String& name) {
     return name;
 }
 
+// Side, handicaps, time limit and the realism switches: one block in both
+// the options file and the save games' set-up.
+template <class T>
+void ReadSidesAndRealism(Archive& archive, T& o) {
+    o.side = archive.ReadInt32();
+    o.handicap[0] = archive.ReadInt32();
+    o.handicap[1] = archive.ReadInt32();
+    o.time_limit = archive.ReadInt32();
+    o.no_morale = archive.ReadByte();
+    o.fixed_qualities = archive.ReadByte();
+    o.enemy_always_visible = archive.ReadByte();
+    o.all_locations_win = archive.ReadByte();
+}
+template <class T>
+void WriteSidesAndRealism(Archive& archive, const T& o) {
+    archive.WriteInt32(o.side);
+    archive.WriteInt32(o.handicap[0]);
+    archive.WriteInt32(o.handicap[1]);
+    archive.WriteInt32(o.time_limit);
+    archive.WriteByte(o.no_morale);
+    archive.WriteByte(o.fixed_qualities);
+    archive.WriteByte(o.enemy_always_visible);
+    archive.WriteByte(o.all_locations_win);
+}
+
 }  // namespace
 
 namespace QV_AI {
@@ -165,14 +190,7 @@ void AIOptionsC::Read(Archive& archive) {
     ambience = archive.ReadInt32();
     german_voices = archive.ReadByte();
     french_voices = archive.ReadByte();
-    side = archive.ReadInt32();
-    handicap[0] = archive.ReadInt32();
-    handicap[1] = archive.ReadInt32();
-    time_limit = archive.ReadInt32();
-    no_morale = archive.ReadByte();
-    fixed_qualities = archive.ReadByte();
-    enemy_always_visible = archive.ReadByte();
-    all_locations_win = archive.ReadByte();
+    ReadSidesAndRealism(archive, *this);
     air_delay = archive.ReadUInt32();
     artillery_delay = archive.ReadUInt32();
     naval_delay = archive.ReadUInt32();
@@ -204,14 +222,7 @@ void AIOptionsC::Write(Archive& archive) const {
     archive.WriteInt32(ambience);
     archive.WriteByte(german_voices);
     archive.WriteByte(french_voices);
-    archive.WriteInt32(side);
-    archive.WriteInt32(handicap[0]);
-    archive.WriteInt32(handicap[1]);
-    archive.WriteInt32(time_limit);
-    archive.WriteByte(no_morale);
-    archive.WriteByte(fixed_qualities);
-    archive.WriteByte(enemy_always_visible);
-    archive.WriteByte(all_locations_win);
+    WriteSidesAndRealism(archive, *this);
     archive.WriteUInt32(air_delay);
     archive.WriteUInt32(artillery_delay);
     archive.WriteUInt32(naval_delay);
@@ -379,14 +390,7 @@ String AIOptionsC::GetFileMask() const {
 
 void _ScenarioOptionsStreamer::Read(Archive& archive) {
     Object::Read(archive);
-    side = archive.ReadInt32();
-    handicap[0] = archive.ReadInt32();
-    handicap[1] = archive.ReadInt32();
-    time_limit = archive.ReadInt32();
-    no_morale = archive.ReadByte();
-    fixed_qualities = archive.ReadByte();
-    enemy_always_visible = archive.ReadByte();
-    all_locations_win = archive.ReadByte();
+    ReadSidesAndRealism(archive, *this);
     game_mode = archive.ReadInt32();
     fire_modifier_level = archive.ReadInt32();
     game_speed = archive.ReadInt32();
@@ -400,14 +404,7 @@ void _ScenarioOptionsStreamer::Read(Archive& archive) {
 
 void _ScenarioOptionsStreamer::Write(Archive& archive) const {
     Object::Write(archive);
-    archive.WriteInt32(side);
-    archive.WriteInt32(handicap[0]);
-    archive.WriteInt32(handicap[1]);
-    archive.WriteInt32(time_limit);
-    archive.WriteByte(no_morale);
-    archive.WriteByte(fixed_qualities);
-    archive.WriteByte(enemy_always_visible);
-    archive.WriteByte(all_locations_win);
+    WriteSidesAndRealism(archive, *this);
     archive.WriteInt32(game_mode);
     archive.WriteInt32(fire_modifier_level);
     archive.WriteInt32(game_speed);

@@ -26,6 +26,19 @@ void Field(const char* name, const T& value) {
         std::printf("  %s %lld\n", name, static_cast<long long>(value));
 }
 
+// The block both classes write alike.
+template <class T>
+void SidesAndRealism(const T& o) {
+    Field("side", o.side);
+    Field("handicap[0]", o.handicap[0]);
+    Field("handicap[1]", o.handicap[1]);
+    Field("time_limit", o.time_limit);
+    Field("no_morale", o.no_morale);
+    Field("fixed_qualities", o.fixed_qualities);
+    Field("enemy_always_visible", o.enemy_always_visible);
+    Field("all_locations_win", o.all_locations_win);
+}
+
 void PrintOptions(const QV_Util::Object& object) {
     const auto& o = static_cast<const QV_AI::AIOptionsC&>(object);
     Field("version", o.version);
@@ -52,14 +65,7 @@ void PrintOptions(const QV_Util::Object& object) {
     Field("ambience", o.ambience);
     Field("german_voices", o.german_voices);
     Field("french_voices", o.french_voices);
-    Field("side", o.side);
-    Field("handicap[0]", o.handicap[0]);
-    Field("handicap[1]", o.handicap[1]);
-    Field("time_limit", o.time_limit);
-    Field("no_morale", o.no_morale);
-    Field("fixed_qualities", o.fixed_qualities);
-    Field("enemy_always_visible", o.enemy_always_visible);
-    Field("all_locations_win", o.all_locations_win);
+    SidesAndRealism(o);
     Field("air_delay", o.air_delay);
     Field("artillery_delay", o.artillery_delay);
     Field("naval_delay", o.naval_delay);
@@ -67,14 +73,7 @@ void PrintOptions(const QV_Util::Object& object) {
 
 void PrintScenarioOptions(const QV_Util::Object& object) {
     const auto& s = static_cast<const _ScenarioOptionsStreamer&>(object);
-    Field("side", s.side);
-    Field("handicap[0]", s.handicap[0]);
-    Field("handicap[1]", s.handicap[1]);
-    Field("time_limit", s.time_limit);
-    Field("no_morale", s.no_morale);
-    Field("fixed_qualities", s.fixed_qualities);
-    Field("enemy_always_visible", s.enemy_always_visible);
-    Field("all_locations_win", s.all_locations_win);
+    SidesAndRealism(s);
     Field("game_mode", s.game_mode);
     Field("fire_modifier_level", s.fire_modifier_level);
     Field("game_speed", s.game_speed);
