@@ -19,6 +19,7 @@
 
 #include "core/archive.h"
 #include "core/command_run.h"
+#include "core/demo_installation.h"
 #include "core/temp_folder.h"
 #include "win/paths.h"
 
@@ -701,9 +702,7 @@ TEST(OptionsRecord, OverlayMapShownFollowsTheRecord) {
 
 // qova-archive from the build, beside the demo installation.
 CommandRun RunArchiveTool(const std::string& arguments) {
-    const char* game = std::getenv("QOVA_GAME_DIR");
-    const std::filesystem::path tool = std::filesystem::path(game ? game : "../game").parent_path() / "tools" /
-                                       "qova-archive" / "qova-archive";
+    const std::filesystem::path tool = DemoGameDir().parent_path() / "tools" / "qova-archive" / "qova-archive";
     return RunCommand(tool.string() + " " + arguments);
 }
 

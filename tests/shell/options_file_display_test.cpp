@@ -12,26 +12,12 @@
 #include <vector>
 
 #include "core/command_run.h"
+#include "core/demo_installation.h"
 #include "core/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path GameDir() {
-    if (const char* dir = std::getenv("QOVA_GAME_DIR")) return dir;
-    return fs::current_path().parent_path() / "game";
-}
-
-// The demo installation's data, copied without the program and without any
-// options file a test left there.
-void CopyInstallation(const fs::path& to) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(GameDir())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "qova" || name == "options.sav") continue;
-        fs::copy(entry.path(), to / name, fs::copy_options::recursive);
-    }
-}
 
 // Every default of the record, as the archive tool prints it.
 const char* const kDefaultDump =
@@ -75,14 +61,14 @@ const char* const kDefaultDump =
 TEST(InstalledGame, WritesOptionsAtShutdownAndClampsThemAtStartUp) {
     TempFolder install;
     ASSERT_TRUE(install.Ok());
-    CopyInstallation(install.Path());
+    CopyDemoInstallation(install.Path());
     const std::string options = install.File("options.sav");
     ASSERT_FALSE(fs::exists(options));
 
     const std::string game =
-        "QOVA_QUIT_AFTER_TICKS=5 QOVA_INSTALL_PATH=" + install.Path().string() + " " + (GameDir() / "qova").string();
+        "QOVA_QUIT_AFTER_TICKS=5 QOVA_INSTALL_PATH=" + install.Path().string() + " " + (DemoGameDir() / "qova").string();
     const std::string dump =
-        (GameDir().parent_path() / "tools" / "qova-archive" / "qova-archive").string() + " dump " + options;
+        (DemoGameDir().parent_path() / "tools" / "qova-archive" / "qova-archive").string() + " dump " + options;
 
     CommandRun run = RunCommand(game);
     ASSERT_EQ(run.status, 0) << run.output;
