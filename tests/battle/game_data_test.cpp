@@ -4,7 +4,6 @@
 #include "battle/game_data.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,26 +11,18 @@
 #include "battle/options.h"
 #include "core/archive.h"
 #include "core/demo_installation.h"
-#include "core/temp_folder.h"
 #include "core/texture.h"
+#include "temp_installation.h"
 #include "win/message_box.h"
-#include "win/paths.h"
 
 namespace {
 
-class GameData : public ::testing::Test {
+class GameData : public TempInstallation {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(install_.Ok());
+        TempInstallation::SetUp();
         CopyDemoInstallation(install_.Path());
-        ::setenv("QOVA_INSTALL_PATH", install_.Path().c_str(), 1);
-        win::ClearPathCache();
     }
-    void TearDown() override {
-        ::unsetenv("QOVA_INSTALL_PATH");
-        win::ClearPathCache();
-    }
-    TempFolder install_;
     win::MessageBoxCapture boxes_;
 };
 

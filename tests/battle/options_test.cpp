@@ -3,7 +3,6 @@
 #include "battle/options.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -21,7 +20,7 @@
 #include "core/command_run.h"
 #include "core/demo_installation.h"
 #include "core/temp_folder.h"
-#include "win/paths.h"
+#include "temp_installation.h"
 
 namespace QV_Util {
 // Texts in failure messages.
@@ -93,18 +92,9 @@ T* ReadBack(Archive& archive, const Bytes& bytes) {
 Bytes StoredForm(const AIOptionsC& o) { return StreamOf(new AIOptionsC(o)); }
 
 // Runs each test in an empty installation folder of its own.
-class OptionsFile : public ::testing::Test {
+class OptionsFile : public TempInstallation {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder_.Ok());
-        ::setenv("QOVA_INSTALL_PATH", folder_.Path().c_str(), 1);
-        win::ClearPathCache();
-    }
-    void TearDown() override {
-        ::unsetenv("QOVA_INSTALL_PATH");
-        win::ClearPathCache();
-    }
-    std::string OptionsPath() const { return folder_.File("options.sav"); }
+    std::string OptionsPath() const { return install_.File("options.sav"); }
     void WriteBytes(const std::string& path, const Bytes& bytes) {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -119,7 +109,6 @@ protected:
         archive.Add(new AIOptionsC(stored));
         ASSERT_TRUE(archive.WriteFile(OptionsPath().c_str()));
     }
-    TempFolder folder_;
 };
 
 TEST(OptionsRecord, DefaultsAreTheDocumentedOnes) {
@@ -438,8 +427,8 @@ TEST_F(OptionsFile, UnreadableFilesChangeNothing) {
     Archive foreign;
     foreign.Add(new _ScenarioOptionsStreamer);
     foreign.Add(new AIOptionsC(stored));
-    ASSERT_TRUE(foreign.WriteFile(folder_.File("foreign.sav").c_str()));
-    const Bytes foreignFirst = FileBytes(folder_.File("foreign.sav"));
+    ASSERT_TRUE(foreign.WriteFile(install_.File("foreign.sav").c_str()));
+    const Bytes foreignFirst = FileBytes(install_.File("foreign.sav"));
 
     Bytes nan = whole;
     const float notANumber = std::numeric_limits<float>::quiet_NaN();
@@ -501,7 +490,7 @@ TEST_F(OptionsFile, SaveReplacesTheFileWhole) {
     EXPECT_EQ(o.GetRefCount(), 0);
     // Nothing but the file is left in the folder.
     int files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.Path())) ++files;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(install_.Path())) ++files;
     EXPECT_EQ(files, 1);
 }
 
@@ -590,10 +579,10 @@ TEST_F(OptionsFile, SetUpTravelsThroughASaveGame) {
     EXPECT_TRUE(source.WriteScenarioOptions(save));
     ASSERT_EQ(save.GetCount(), 1);
     EXPECT_STREQ(save.GetObject(0)->GetClassInfo()->GetClassName().GetNarrow(), "_ScenarioOptionsStreamer");
-    ASSERT_TRUE(save.WriteFile(folder_.File("game.sav").c_str()));
+    ASSERT_TRUE(save.WriteFile(install_.File("game.sav").c_str()));
 
     AIOptionsC o;
-    ASSERT_TRUE(o.LoadScenarioOptions(folder_.File("game.sav").c_str()));
+    ASSERT_TRUE(o.LoadScenarioOptions(install_.File("game.sav").c_str()));
     AIOptionsC want;
     SetUpOf(want);
     EXPECT_EQ(StoredForm(o), StoredForm(want));
@@ -604,7 +593,7 @@ TEST_F(OptionsFile, SetUpTravelsThroughASaveGame) {
     // The saved-games flag is not carried.
     EXPECT_EQ(o.saved_games, 0);
 
-    EXPECT_FALSE(o.LoadScenarioOptions(folder_.File("missing.sav").c_str()));
+    EXPECT_FALSE(o.LoadScenarioOptions(install_.File("missing.sav").c_str()));
 }
 
 TEST(ScenarioStreamer, SaveWithoutStreamerChangesNothing) {
@@ -715,9 +704,9 @@ TEST_F(OptionsFile, ArchiveToolDumpsTheRecordAndTheStreamer) {
     Archive archive;
     archive.Add(new AIOptionsC(o));
     o.WriteScenarioOptions(archive);
-    ASSERT_TRUE(archive.WriteFile(folder_.File("game.sav").c_str()));
+    ASSERT_TRUE(archive.WriteFile(install_.File("game.sav").c_str()));
 
-    CommandRun run = RunArchiveTool("dump " + folder_.File("game.sav"));
+    CommandRun run = RunArchiveTool("dump " + install_.File("game.sav"));
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* line : {"AIOptionsC \"\"\n  version 0\n  player_name \"Ivan\"\n  host_address \"0.0.0.0\"\n"
                              "  draw_distance 250.5\n",
@@ -726,12 +715,12 @@ TEST_F(OptionsFile, ArchiveToolDumpsTheRecordAndTheStreamer) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 
     // A file it cannot read: one line, a non-zero exit.
-    const Bytes whole = FileBytes(folder_.File("game.sav"));
-    WriteBytes(folder_.File("cut.sav"), Bytes(whole.begin(), whole.end() - 3));
+    const Bytes whole = FileBytes(install_.File("game.sav"));
+    WriteBytes(install_.File("cut.sav"), Bytes(whole.begin(), whole.end() - 3));
     for (const std::string name : {"cut.sav", "missing.sav"}) {
-        run = RunArchiveTool("dump " + folder_.File(name));
+        run = RunArchiveTool("dump " + install_.File(name));
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, "qova-archive: cannot read " + folder_.File(name) + "\n");
+        EXPECT_EQ(run.output, "qova-archive: cannot read " + install_.File(name) + "\n");
     }
     run = RunArchiveTool("show");
     EXPECT_EQ(run.status, 2);
