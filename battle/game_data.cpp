@@ -9,8 +9,10 @@
 int init_game_data() {
     create_data_base_tables();
     load_data_bases();
-    delete TheOptions;
+    if (TheOptions) TheOptions->Release();
     TheOptions = new QV_AI::AIOptionsC;
+    TheOptions->AddRef();
+    TheOptions->SetDefaults();
     TheOptions->Load();
     QV_Util::Texture::SetLowResolution(TheOptions->texture_detail == 0);
     return 1;
@@ -18,8 +20,10 @@ int init_game_data() {
 
 void release_game_data() {
     free_data_base_tables();
-    if (TheOptions) TheOptions->Save();
-    delete TheOptions;
-    TheOptions = nullptr;
+    if (TheOptions) {
+        TheOptions->Save();
+        TheOptions->Release();
+        TheOptions = nullptr;
+    }
     QV_Util::Texture::SetLowResolution(false);
 }

@@ -1,0 +1,71 @@
+// The options steps of start-up and shutdown: the record read from the
+// installation folder, the texture quality following it, the record saved
+// and released at the end.
+#include "battle/game_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "battle/options.h"
+#include "core/archive.h"
+#include "core/demo_installation.h"
+#include "core/texture.h"
+#include "temp_installation.h"
+#include "win/message_box.h"
+
+namespace {
+
+class GameData : public TempInstallation {
+protected:
+    void SetUp() override {
+        TempInstallation::SetUp();
+        CopyDemoInstallation(install_.Path());
+    }
+    win::MessageBoxCapture boxes_;
+};
+
+TEST_F(GameData, OptionsAreReadAtStartUpAndSavedAtShutdown) {
+    QV_AI::AIOptionsC stored;
+    stored.player_name = "Ivan";
+    stored.texture_detail = 0;
+    stored.camera_min_height = 1;
+    QV_Util::Archive file;
+    file.Add(new QV_AI::AIOptionsC(stored));
+    ASSERT_TRUE(file.WriteFile(install_.File("options.sav").c_str()));
+    std::filesystem::create_directories(install_.Path() / "textureslr");
+    std::ofstream(install_.File("textureslr/only.bmp")) << "x";
+
+    // An earlier record is released (one of its two references here).
+    auto* earlier = new QV_AI::AIOptionsC;
+    earlier->AddRef();
+    earlier->AddRef();
+    TheOptions = earlier;
+
+    init_game_data();
+    for (const win::MessageBoxRecord& box : boxes_.Boxes()) ADD_FAILURE() << box.text;
+    EXPECT_EQ(earlier->GetRefCount(), 1);
+    earlier->Release();
+    ASSERT_NE(TheOptions, nullptr);
+    ASSERT_NE(TheOptions, earlier);
+    EXPECT_EQ(TheOptions->player_name, QV_Util::String("Ivan"));
+    EXPECT_EQ(TheOptions->camera_min_height, 2);
+    // Texture detail 0 takes textures from the low-resolution folders.
+    QV_Util::String name = "only.bmp";
+    EXPECT_TRUE(QV_Util::Texture::LocateFile(name));
+    EXPECT_EQ(name, QV_Util::String("textureslr\\only.bmp"));
+
+    TheOptions->player_name = "Sasha";
+    release_game_data();
+    EXPECT_EQ(TheOptions, nullptr);
+    name = "only.bmp";
+    EXPECT_FALSE(QV_Util::Texture::LocateFile(name));
+    QV_AI::AIOptionsC back;
+    back.Load();
+    EXPECT_EQ(back.player_name, QV_Util::String("Sasha"));
+    EXPECT_EQ(back.texture_detail, 0);
+    EXPECT_EQ(back.camera_min_height, 2);
+}
+
+}  // namespace
