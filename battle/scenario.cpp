@@ -31,23 +31,86 @@ int32_t lowest_empty_slot(Record* (&table)[N]) {
     return -1;
 }
 
+// A new record in the lowest empty slot of its table, counted; null (and
+// nothing counted) when the table is full.
+template <class Record, int N>
+Record* place_new(Record* (&table)[N], int32_t& count, int32_t& slot) {
+    slot = lowest_empty_slot(table);
+    if (slot < 0) return nullptr;
+    table[slot] = new Record();
+    ++count;
+    return table[slot];
+}
+
 template <class Record, int N>
 Record* live_record(Record* (&table)[N], int32_t slot) {
     return slot >= 0 && slot < N ? table[slot] : nullptr;
+}
+
+// Frees the record of a slot and empties it; nothing for an empty slot or
+// one outside the table.
+template <class Record, int N>
+void free_slot(Record* (&table)[N], int32_t slot) {
+    if (!live_record(table, slot)) return;
+    delete table[slot];
+    table[slot] = nullptr;
 }
 
 // A high-water count can pass the table's size after records are freed and
 // made again; loops stop at the table's end.
 template <class Record, int N>
 void free_table_up_to(Record* (&table)[N], int32_t count) {
-    for (int32_t slot = 0; slot < std::min(count, N); ++slot) {
-        delete table[slot];
-        table[slot] = nullptr;
-    }
+    for (int32_t slot = 0; slot < std::min(count, N); ++slot) free_slot(table, slot);
 }
 
 float chebyshev_distance(const Vec3& a, const Vec3& b) {
     return std::max(std::fabs(a.x - b.x), std::fabs(a.z - b.z));
+}
+
+// Puts record at the tail of the chain through `next`; the cursor walks the
+// chain and is left on the former tail (an empty chain leaves it alone).
+template <class Record>
+void append(Record*& head, Record*& cursor, Record* record, Record* Record::*next) {
+    record->*next = nullptr;
+    if (!head) {
+        head = record;
+        return;
+    }
+    for (cursor = head; cursor->*next;) cursor = cursor->*next;
+    cursor->*next = record;
+}
+
+// Takes record out of the chain through `next`.
+template <class Record>
+void unlink(Record*& head, Record* record, Record* Record::*next) {
+    Record** link = &head;
+    while (*link && *link != record) link = &((*link)->*next);
+    if (*link) *link = record->*next;
+}
+
+// Removes, by slot, every record of a chain through `next` that still sits
+// in its table slot.
+template <class Record, int N, class Remove>
+void remove_chain(Record* first, Record* Record::*next, Record* (&table)[N], Remove remove) {
+    for (Record* record = first; record;) {
+        Record* following = record->*next;
+        if (live_record(table, record->index) == record) remove(record->index);
+        record = following;
+    }
+}
+
+// Frees every record of a chain through `next`, emptying the table slots
+// that still hold them; the number freed.
+template <class Record, int N>
+int32_t free_chain(Record* first, Record* Record::*next, Record* (&table)[N]) {
+    int32_t freed = 0;
+    for (Record* record = first; record; ++freed) {
+        Record* following = record->*next;
+        if (live_record(table, record->index) == record) table[record->index] = nullptr;
+        delete record;
+        record = following;
+    }
+    return freed;
 }
 
 }  // namespace
@@ -55,18 +118,8 @@ float chebyshev_distance(const Vec3& a, const Vec3& b) {
 scenario::scenario() = default;
 
 scenario::~scenario() {
-    for (full_group* g = first_group; g;) {
-        full_group* next = g->next_group;
-        if (live_record(group_table, g->index) == g) group_table[g->index] = nullptr;
-        delete g;
-        g = next;
-    }
-    for (team* t = first_team; t;) {
-        team* next = t->next_team;
-        if (live_record(team_table, t->index) == t) team_table[t->index] = nullptr;
-        delete t;
-        t = next;
-    }
+    free_chain(first_group, &full_group::next_group, group_table);
+    free_chain(first_team, &team::next_team, team_table);
     if (owns_battle_tables_) free_table_up_to(vehicle_table, MaxVehicles);
     messages.clear_messages();
     messages.clear_cues();
@@ -99,50 +152,31 @@ int32_t scenario::GetMemorySize() const {
 int32_t scenario::GetStreamSize() const { return Object::GetStreamSize() + 8; }
 
 int32_t scenario::new_group() {
-    int32_t slot = lowest_empty_slot(group_table);
-    if (slot < 0) return -1;
-    full_group* group = new full_group();
-    group_table[slot] = group;
+    int32_t slot;
+    full_group* group = place_new(group_table, group_count, slot);
+    if (!group) return -1;
     group->index = slot;
-    group->next_group = nullptr;
-    full_group** tail = &first_group;
-    while (*tail) tail = &(*tail)->next_group;
-    *tail = group;
-    ++group_count;
+    full_group* tail = nullptr;
+    append(first_group, tail, group, &full_group::next_group);
     return slot;
 }
 
 int32_t scenario::new_team() {
-    int32_t slot = lowest_empty_slot(team_table);
-    if (slot < 0) return -1;
-    team* record = new team();
-    team_table[slot] = record;
-    if (!first_team) {
-        first_team = record;
-    } else {
-        for (team_cursor = first_team; team_cursor->next_team;) team_cursor = team_cursor->next_team;
-        team_cursor->next_team = record;
-    }
-    ++team_count;
+    int32_t slot;
+    team* record = place_new(team_table, team_count, slot);
+    if (!record) return -1;
+    append(first_team, team_cursor, record, &team::next_team);
     record->reset_for_group(slot);
     record->next_team = nullptr;
     return slot;
 }
 
 int32_t scenario::new_unit(int32_t type_id, bool vehicle_flag) {
-    int32_t slot = lowest_empty_slot(unit_table);
-    if (slot < 0) return -1;
-    soldier* unit = new soldier();
-    unit_table[slot] = unit;
+    int32_t slot;
+    soldier* unit = place_new(unit_table, unit_count, slot);
+    if (!unit) return -1;
     unit->index = slot;
-    unit->next_in_battle = nullptr;
-    if (!first_unit) {
-        first_unit = unit;
-    } else {
-        for (unit_cursor = first_unit; unit_cursor->next_in_battle;) unit_cursor = unit_cursor->next_in_battle;
-        unit_cursor->next_in_battle = unit;
-    }
-    ++unit_count;
+    append(first_unit, unit_cursor, unit, &soldier::next_in_battle);
 
     // An id the data bases lack leaves the type blocks at their defaults and
     // the type index -1, which the unit code never uses as an index.
@@ -171,20 +205,15 @@ int32_t scenario::new_unit(int32_t type_id, bool vehicle_flag) {
 }
 
 int32_t scenario::new_vehicle() {
-    int32_t slot = lowest_empty_slot(vehicle_table);
-    if (slot < 0) return -1;
-    vehicle_table[slot] = new vehicle();
-    ++vehicle_count;
-    return slot;
+    int32_t slot;
+    return place_new(vehicle_table, vehicle_count, slot) ? slot : -1;
 }
 
 int32_t scenario::new_weapon_slots() {
-    int32_t slot = lowest_empty_slot(weapon_slot_table);
-    if (slot < 0) return -1;
-    weapon_slot* record = new weapon_slot();
+    int32_t slot;
+    weapon_slot* record = place_new(weapon_slot_table, weapon_slot_count, slot);
+    if (!record) return -1;
     record->weapon = -1;
-    weapon_slot_table[slot] = record;
-    ++weapon_slot_count;
     return slot;
 }
 
@@ -194,9 +223,7 @@ void scenario::delete_unit(int32_t slot) {
     if (unit->vehicle_kind == 0)
         for (int i = 0; i < 3; ++i)
             if (unit->weapon_slots[i] != -1) delete_weapon_slots(unit->weapon_slots[i]);
-    soldier** link = &first_unit;
-    while (*link && *link != unit) link = &(*link)->next_in_battle;
-    if (*link) *link = unit->next_in_battle;
+    unlink(first_unit, unit, &soldier::next_in_battle);
     unit_cursor = nullptr;
     delete unit;
     unit_table[slot] = nullptr;
@@ -206,16 +233,10 @@ void scenario::delete_unit(int32_t slot) {
 void scenario::delete_team(int32_t slot) {
     team* record = live_record(team_table, slot);
     if (!record) return;
-    for (soldier* member = record->first_member; member;) {
-        soldier* next = member->next_in_team;
-        if (live_record(unit_table, member->index) == member) delete_unit(member->index);
-        member = next;
-    }
+    remove_chain(record->first_member, &soldier::next_in_team, unit_table, [this](int32_t s) { delete_unit(s); });
     record->first_member = nullptr;
     if (record->vehicle_index != -1) delete_vehicle(record->vehicle_index);
-    team** link = &first_team;
-    while (*link && *link != record) link = &(*link)->next_team;
-    if (*link) *link = record->next_team;
+    unlink(first_team, record, &team::next_team);
     team_cursor = nullptr;
     team_table[slot] = nullptr;
     delete record;
@@ -225,31 +246,17 @@ void scenario::delete_team(int32_t slot) {
 void scenario::delete_group(int32_t slot) {
     full_group* group = live_record(group_table, slot);
     if (!group) return;
-    for (team* member = group->first_team; member;) {
-        team* next = member->next_in_group;
-        if (live_record(team_table, member->index) == member) delete_team(member->index);
-        member = next;
-    }
+    remove_chain(group->first_team, &team::next_in_group, team_table, [this](int32_t s) { delete_team(s); });
     group->first_team = nullptr;
-    full_group** link = &first_group;
-    while (*link && *link != group) link = &(*link)->next_group;
-    if (*link) *link = group->next_group;
+    unlink(first_group, group, &full_group::next_group);
     delete group;
     group_table[slot] = nullptr;
     --group_count;
 }
 
-void scenario::delete_vehicle(int32_t slot) {
-    if (!live_record(vehicle_table, slot)) return;
-    delete vehicle_table[slot];
-    vehicle_table[slot] = nullptr;
-}
+void scenario::delete_vehicle(int32_t slot) { free_slot(vehicle_table, slot); }
 
-void scenario::delete_weapon_slots(int32_t slot) {
-    if (!live_record(weapon_slot_table, slot)) return;
-    delete weapon_slot_table[slot];
-    weapon_slot_table[slot] = nullptr;
-}
+void scenario::delete_weapon_slots(int32_t slot) { free_slot(weapon_slot_table, slot); }
 
 void scenario::delete_all_weapon_slots() {
     free_table_up_to(weapon_slot_table, weapon_slot_count);
@@ -262,13 +269,7 @@ void scenario::delete_all_vehicles() {
 }
 
 void scenario::delete_all_units() {
-    for (soldier* unit = first_unit; unit;) {
-        soldier* next = unit->next_in_battle;
-        if (live_record(unit_table, unit->index) == unit) unit_table[unit->index] = nullptr;
-        delete unit;
-        --unit_count;
-        unit = next;
-    }
+    unit_count -= free_chain(first_unit, &soldier::next_in_battle, unit_table);
     first_unit = nullptr;
     unit_cursor = nullptr;
     first_marker = nullptr;
