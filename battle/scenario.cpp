@@ -1,7 +1,330 @@
-// The running battle.
+// The running battle: its slot allocators, removal, archive form and the
+// queries over its tables.
 #include "battle/scenario.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "battlefield/data_base.h"
+#include "core/archive.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
+#include "simulation/soldier.h"
+#include "simulation/team.h"
+#include "simulation/vehicle.h"
+#include "simulation/weapon_slot.h"
+
 scenario* TheScenario = nullptr;
+side_unit_list SideUnitLists[2] = {{nullptr, 0}, {nullptr, 1}};
+void (*BattleCameraEye)(float* x, float* y, float* z) = nullptr;
+
+QV_DEFINE_FACTORY_CLASS(scenario, "scenario", QV_Util::Object)
+
+namespace {
+
+constexpr int32_t HighIdUnits = 12000;
+
+template <class Record, int N>
+int32_t lowest_empty_slot(Record* (&table)[N]) {
+    for (int32_t slot = 0; slot < N; ++slot)
+        if (!table[slot]) return slot;
+    return -1;
+}
+
+// A new record in the lowest empty slot of its table, counted; null (and
+// nothing counted) when the table is full.
+template <class Record, int N>
+Record* place_new(Record* (&table)[N], int32_t& count, int32_t& slot) {
+    slot = lowest_empty_slot(table);
+    if (slot < 0) return nullptr;
+    table[slot] = new Record();
+    ++count;
+    return table[slot];
+}
+
+template <class Record, int N>
+Record* live_record(Record* (&table)[N], int32_t slot) {
+    return slot >= 0 && slot < N ? table[slot] : nullptr;
+}
+
+// Frees the record of a slot and empties it; nothing for an empty slot or
+// one outside the table.
+template <class Record, int N>
+void free_slot(Record* (&table)[N], int32_t slot) {
+    if (!live_record(table, slot)) return;
+    delete table[slot];
+    table[slot] = nullptr;
+}
+
+// A high-water count can pass the table's size after records are freed and
+// made again; loops stop at the table's end.
+template <class Record, int N>
+void free_table_up_to(Record* (&table)[N], int32_t count) {
+    for (int32_t slot = 0; slot < std::min(count, N); ++slot) free_slot(table, slot);
+}
+
+float chebyshev_distance(const Vec3& a, const Vec3& b) {
+    return std::max(std::fabs(a.x - b.x), std::fabs(a.z - b.z));
+}
+
+// Puts record at the tail of the chain through `next`; the cursor walks the
+// chain and is left on the former tail (an empty chain leaves it alone).
+template <class Record>
+void append(Record*& head, Record*& cursor, Record* record, Record* Record::*next) {
+    record->*next = nullptr;
+    if (!head) {
+        head = record;
+        return;
+    }
+    for (cursor = head; cursor->*next;) cursor = cursor->*next;
+    cursor->*next = record;
+}
+
+// Takes record out of the chain through `next`.
+template <class Record>
+void unlink(Record*& head, Record* record, Record* Record::*next) {
+    Record** link = &head;
+    while (*link && *link != record) link = &((*link)->*next);
+    if (*link) *link = record->*next;
+}
+
+// Removes, by slot, every record of a chain through `next` that still sits
+// in its table slot.
+template <class Record, int N, class Remove>
+void remove_chain(Record* first, Record* Record::*next, Record* (&table)[N], Remove remove) {
+    for (Record* record = first; record;) {
+        Record* following = record->*next;
+        if (live_record(table, record->index) == record) remove(record->index);
+        record = following;
+    }
+}
+
+// Frees every record of a chain through `next`, emptying the table slots
+// that still hold them; the number freed.
+template <class Record, int N>
+int32_t free_chain(Record* first, Record* Record::*next, Record* (&table)[N]) {
+    int32_t freed = 0;
+    for (Record* record = first; record; ++freed) {
+        Record* following = record->*next;
+        if (live_record(table, record->index) == record) table[record->index] = nullptr;
+        delete record;
+        record = following;
+    }
+    return freed;
+}
+
+}  // namespace
+
+scenario::scenario() = default;
+
+scenario::~scenario() {
+    free_chain(first_group, &full_group::next_group, group_table);
+    free_chain(first_team, &team::next_team, team_table);
+    if (owns_battle_tables_) free_table_up_to(vehicle_table, MaxVehicles);
+    messages.clear_messages();
+    messages.clear_cues();
+    support_fire.Clear();
+}
+
+void scenario::Read(QV_Util::Archive& archive) {
+    Object::Read(archive);
+    archive_word = archive.ReadInt32();
+    int32_t groups = archive.ReadInt32();
+    if (groups < 0 || groups > MaxGroups) {
+        archive.Fail();
+        return;
+    }
+    group_count = groups;
+}
+
+void scenario::Write(QV_Util::Archive& archive) const {
+    Object::Write(archive);
+    archive.WriteInt32(0);
+    // Nothing is written that Read would refuse: the count of a scenario no
+    // battle has reset yet (-1) goes out as 0.
+    archive.WriteInt32(std::clamp(group_count, 0, static_cast<int32_t>(MaxGroups)));
+}
+
+int32_t scenario::GetMemorySize() const {
+    return Object::GetMemorySize() + static_cast<int32_t>(sizeof(scenario) - sizeof(QV_Util::Object));
+}
+
+int32_t scenario::GetStreamSize() const { return Object::GetStreamSize() + 8; }
+
+int32_t scenario::new_group() {
+    int32_t slot;
+    full_group* group = place_new(group_table, group_count, slot);
+    if (!group) return -1;
+    group->index = slot;
+    full_group* tail = nullptr;
+    append(first_group, tail, group, &full_group::next_group);
+    return slot;
+}
+
+int32_t scenario::new_team() {
+    int32_t slot;
+    team* record = place_new(team_table, team_count, slot);
+    if (!record) return -1;
+    append(first_team, team_cursor, record, &team::next_team);
+    record->reset_for_group(slot);
+    record->next_team = nullptr;
+    return slot;
+}
+
+int32_t scenario::new_unit(int32_t type_id, bool vehicle_flag) {
+    int32_t slot;
+    soldier* unit = place_new(unit_table, unit_count, slot);
+    if (!unit) return -1;
+    unit->index = slot;
+    append(first_unit, unit_cursor, unit, &soldier::next_in_battle);
+
+    // An id the data bases lack leaves the type blocks at their defaults and
+    // the type index -1, which the unit code never uses as an index.
+    if (!vehicle_flag) {
+        int32_t row = Unit_data_base ? find_unit_type(type_id) : -1;
+        if (row >= 0) {
+            unit->unit_record = Unit_data_base->rows[row];
+            unit->facts = Unit_data_base->facts[row];
+        }
+        unit->facts[FactsUnitClass] = row;
+        unit->facts[FactsUnitCode] = type_id;
+        unit->vehicle_kind = 0;
+        unit->facts[FactsSide1Type] = type_id >= HighIdUnits ? 1 : 0;
+    } else {
+        if (Unit_data_base) {
+            unit->unit_record = Unit_data_base->rows[0];
+            unit->facts = Unit_data_base->facts[0];
+        }
+        int32_t row = Vehicle_data_base ? unit_db_find_vehicle_type(type_id) : -1;
+        unit->facts[FactsUnitClass] = row;
+        unit->facts[FactsUnitCode] = type_id;
+        unit->vehicle_kind = row >= 0 && Vehicle_data_base->rows[row][24] > 3 ? 1 : 2;
+    }
+    std::copy(std::begin(posture_heights), std::end(posture_heights), unit->eye_height);
+    return slot;
+}
+
+int32_t scenario::new_vehicle() {
+    int32_t slot;
+    return place_new(vehicle_table, vehicle_count, slot) ? slot : -1;
+}
+
+int32_t scenario::new_weapon_slots() {
+    int32_t slot;
+    weapon_slot* record = place_new(weapon_slot_table, weapon_slot_count, slot);
+    if (!record) return -1;
+    record->weapon = -1;
+    return slot;
+}
+
+void scenario::delete_unit(int32_t slot) {
+    soldier* unit = live_record(unit_table, slot);
+    if (!unit) return;
+    if (unit->vehicle_kind == 0)
+        for (int i = 0; i < 3; ++i)
+            if (unit->weapon_slots[i] != -1) delete_weapon_slots(unit->weapon_slots[i]);
+    unlink(first_unit, unit, &soldier::next_in_battle);
+    unit_cursor = nullptr;
+    delete unit;
+    unit_table[slot] = nullptr;
+    --unit_count;
+}
+
+void scenario::delete_team(int32_t slot) {
+    team* record = live_record(team_table, slot);
+    if (!record) return;
+    remove_chain(record->first_member, &soldier::next_in_team, unit_table, [this](int32_t s) { delete_unit(s); });
+    record->first_member = nullptr;
+    if (record->vehicle_index != -1) delete_vehicle(record->vehicle_index);
+    unlink(first_team, record, &team::next_team);
+    team_cursor = nullptr;
+    team_table[slot] = nullptr;
+    delete record;
+    --team_count;
+}
+
+void scenario::delete_group(int32_t slot) {
+    full_group* group = live_record(group_table, slot);
+    if (!group) return;
+    remove_chain(group->first_team, &team::next_in_group, team_table, [this](int32_t s) { delete_team(s); });
+    group->first_team = nullptr;
+    unlink(first_group, group, &full_group::next_group);
+    delete group;
+    group_table[slot] = nullptr;
+    --group_count;
+}
+
+void scenario::delete_vehicle(int32_t slot) { free_slot(vehicle_table, slot); }
+
+void scenario::delete_weapon_slots(int32_t slot) { free_slot(weapon_slot_table, slot); }
+
+void scenario::delete_all_weapon_slots() {
+    free_table_up_to(weapon_slot_table, weapon_slot_count);
+    weapon_slot_count = 0;
+}
+
+void scenario::delete_all_vehicles() {
+    free_table_up_to(vehicle_table, vehicle_count);
+    vehicle_count = 0;
+}
+
+void scenario::delete_all_units() {
+    unit_count -= free_chain(first_unit, &soldier::next_in_battle, unit_table);
+    first_unit = nullptr;
+    unit_cursor = nullptr;
+    first_marker = nullptr;
+    // The per-side lists would point at freed units until the next battle
+    // start rebuilds them.
+    for (side_unit_list& list : SideUnitLists) list.first = nullptr;
+}
+
+void scenario::build_marker_list() {
+    first_marker = nullptr;
+    for (soldier* unit = first_unit; unit; unit = unit->next_in_battle) {
+        if (!unit->visible || unit->aboard_vehicle) continue;
+        soldier** link = &first_marker;
+        while (*link && (*link)->camera_distance >= unit->camera_distance) link = &(*link)->next_marker;
+        unit->next_marker = *link;
+        *link = unit;
+    }
+}
+
+void scenario::build_side_unit_list(int32_t side) {
+    if (side != 0 && side != 1) return;
+    side_unit_list& list = SideUnitLists[side];
+    list = {nullptr, side};
+    soldier** tail = &list.first;
+    for (soldier* unit = first_unit; unit; unit = unit->next_in_battle) {
+        if (unit->side != side) continue;
+        unit->side_list_links[side] = nullptr;
+        *tail = unit;
+        tail = &unit->side_list_links[side];
+    }
+}
+
+soldier* scenario::unit_near_point(const Vec3& point, float r) const {
+    soldier* man = nullptr;
+    float manDistance = r;
+    soldier* vehicleUnit = nullptr;
+    float vehicleDistance = 2 * r;
+    for (soldier* unit = first_unit; unit; unit = unit->next_in_battle) {
+        if (unit->health < 1 || unit->health > 3 || unit->aboard_vehicle) continue;
+        float d = chebyshev_distance(unit->position, point);
+        if (unit->vehicle_kind == 0) {
+            if (d < manDistance) man = unit, manDistance = d;
+        } else if (unit->is_vehicle_unit()) {
+            if (d < vehicleDistance) vehicleUnit = unit, vehicleDistance = d;
+        }
+    }
+    if (vehicleUnit && (!man || vehicleDistance <= manDistance)) return vehicleUnit;
+    return man;
+}
+
+soldier* scenario::unit_near_camera(const Vec3& point) const {
+    Vec3 eye = point;
+    if (BattleCameraEye) BattleCameraEye(&eye.x, &eye.y, &eye.z);
+    return unit_near_point(point, chebyshev_distance(point, eye) / 50 + 1);
+}
 
 void scenario::update_group_status() {
     // stand-in: no groups exist whose visibility could change.
@@ -12,5 +335,34 @@ void scenario::update_ai() {
 }
 
 void scenario::reset_unit_cycling() {
-    // stand-in: no unit cycling indices exist yet.
+    for (int32_t* cursor : {&cycle_unit, &cycle_team, &cycle_group}) {
+        if (*cursor != -2) {
+            *cursor = -1;
+            return;
+        }
+    }
+}
+
+scenario* create_battle_scenario() {
+    scenario* battle = new scenario();
+    battle->owns_battle_tables_ = true;
+    battle->AddRef();
+    scenario* previous = TheScenario;
+    TheScenario = battle;
+    if (previous) previous->Release();
+    return battle;
+}
+
+void release_battle_scenario() {
+    scenario* battle = TheScenario;
+    TheScenario = nullptr;
+    if (battle) battle->Release();
+}
+
+void clear_battle_tables() {
+    std::fill(std::begin(unit_table), std::end(unit_table), nullptr);
+    std::fill(std::begin(team_table), std::end(team_table), nullptr);
+    std::fill(std::begin(group_table), std::end(group_table), nullptr);
+    std::fill(std::begin(weapon_slot_table), std::end(weapon_slot_table), nullptr);
+    std::fill(std::begin(vehicle_table), std::end(vehicle_table), nullptr);
 }

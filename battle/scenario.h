@@ -1,23 +1,156 @@
 #pragma once
-// The running battle as the shell's tick and shutdown see it.
+// The running battle, `scenario`: exactly one exists while a battle (or the
+// scenario-selection map view) is loaded, reached through TheScenario.
+//
+// It owns every group, team, unit, vehicle and weapon-slot record of the
+// battle through the slot tables (simulation/battle_tables.h), keeps their
+// counts and creation-ordered chains, and the battle's flags, supply,
+// weather, support, link names and message log. Allocators take the lowest
+// empty slot; every walk follows slot or creation order.
+//
+// Counts: teams, groups and units count live records; the vehicle and
+// weapon-slot counts are high-water marks (records handed out since the
+// per-battle reset) that single removals leave alone, so loops over those
+// two tables run to the count and skip empty slots.
+//
+// Only the battle's own scenario (made by create_battle_scenario) frees the
+// records of the process-wide vehicle table; a scenario the class factory
+// makes from a save game or a packet frees only its own fields.
 #include <cstdint>
 
+#include "battle/support_fire.h"
+#include "core/object.h"
+#include "core/string.h"
+#include "environment/geometry.h"
+#include "simulation/battle_messages.h"
+
+class full_group;
+class team;
 class soldier;
 
-class scenario {
+class scenario : public QV_Util::Object {
+    QV_DECLARE_FACTORY_CLASS(scenario)
+
 public:
-    bool running = false;  // begun and not paused
-    bool started = false;
-    bool stopped = false;
-    soldier* first_unit = nullptr;  // the battle's chain of units
+    scenario();
+    ~scenario() override;
+
+    // Archive form after the object part: int32 archive word (written 0),
+    // int32 group count. A group count outside 0-280 fails the archive.
+    void Read(QV_Util::Archive& archive) override;
+    void Write(QV_Util::Archive& archive) const override;
+    int32_t GetMemorySize() const override;
+    int32_t GetStreamSize() const override;
+
+    // Allocators: the new record's slot, or -1 (nothing made, no count
+    // changed) when its table is full.
+    int32_t new_group();
+    int32_t new_team();
+    // A man of unit type id, or (vehicle flag) the unit that stands for a
+    // vehicle or gun of vehicle type id.
+    int32_t new_unit(int32_t type_id, bool vehicle_flag);
+    int32_t new_vehicle();
+    int32_t new_weapon_slots();
+
+    // Removal by slot; a slot outside the table or an empty one is ignored.
+    void delete_unit(int32_t slot);
+    void delete_team(int32_t slot);  // with its members and its vehicle
+    void delete_group(int32_t slot); // with its teams
+    void delete_vehicle(int32_t slot);
+    void delete_weapon_slots(int32_t slot);
+    void delete_all_weapon_slots();
+    void delete_all_vehicles();
+    void delete_all_units();
+
+    // The marker list from the unit list: visible units that are not
+    // mounted men, largest camera distance first, equal ones in unit order.
+    void build_marker_list();
+    // The side's unit list (side 0 or 1; others do nothing), in unit order.
+    void build_side_unit_list(int32_t side);
+    // The nearest live man nearer than r, or the nearest vehicle unit nearer
+    // than 2r when it is no farther than that man (planar Chebyshev
+    // distance); null when neither.
+    soldier* unit_near_point(const Vec3& point, float r) const;
+    // unit_near_point with r = (distance from the point to the camera) / 50 + 1.
+    soldier* unit_near_camera(const Vec3& point) const;
 
     // Visibility of every group from this pass's spotting.
     void update_group_status();
     // The battle's time-budgeted thinking step, last of the tick.
     void update_ai();
-    // A newly focused unit starts the cycling through own units afresh.
+    // A newly focused unit starts the cycling afresh: the first of the
+    // three cycling cursors that is not -2 becomes -1.
     void reset_unit_cycling();
+
+    // 1. Keyboard cycling: cursors -2 while another level is active, -1
+    // cleared; level 0 units, 1 teams, 2 groups.
+    int32_t cycle_unit = 0;
+    int32_t cycle_team = 0;
+    int32_t cycle_group = 0;
+    int32_t cycle_level = 0;
+    // 2. Eye height above the ground by stance 0-3, copied into every new unit.
+    float posture_heights[4] = {};
+    // 3-6.
+    int32_t archive_word = -1;
+    int32_t side_count = -1;
+    int32_t reserved[2] = {-1, -1};
+    int32_t team_count = -1;
+    int32_t group_count = -1;
+    int32_t unit_count = -1;
+    int32_t weapon_slot_count = -1;
+    int32_t vehicle_count = -1;
+    // 7-11. Chains in creation order; the cursors are left on the last
+    // record the operations visited.
+    full_group* first_group = nullptr;
+    team* first_team = nullptr;
+    team* team_cursor = nullptr;
+    soldier* first_unit = nullptr;
+    soldier* unit_cursor = nullptr;
+    soldier* first_marker = nullptr;
+    full_group* first_saved_group = nullptr;  // after-battle group copies
+    // 12-13.
+    bool running = false;  // begun and not paused
+    bool started = false;
+    bool stopped = false;
+    bool side_beaten = false;
+    int32_t beaten_side = -1;
+    bool basic_training = false;
+    // 14-17.
+    int32_t supply_status[2] = {1, 1};
+    int32_t weather = 0;  // 0-5
+    AISupportFireQueueC support_fire;
+    int32_t support_counts[2][9] = {};
+    QV_Util::String link_names[5];
+    battle_message_log messages;
+
+private:
+    friend scenario* create_battle_scenario();
+    bool owns_battle_tables_ = false;
 };
 
-// Null while no battle runs.
+QV_REGISTER_CLASS(scenario)
+
+// Null while no battle runs; holds one reference.
 extern scenario* TheScenario;
+
+// Battle creation: a new scenario becomes TheScenario, taking its reference;
+// the previous one loses it.
+scenario* create_battle_scenario();
+// Teardown: TheScenario becomes null and drops its reference.
+void release_battle_scenario();
+
+// A per-side unit list: its first unit, chained through the units'
+// side_list_links[side].
+struct side_unit_list {
+    soldier* first = nullptr;
+    int32_t side = 0;
+};
+extern side_unit_list SideUnitLists[2];
+
+// The camera eye for unit_near_camera; the shell sets it (the camera lives
+// above the battle). While null the eye is taken at the point asked about.
+extern void (*BattleCameraEye)(float* x, float* y, float* z);
+
+// Empties the five slot tables without freeing anything; battle set-up
+// calls it before it builds the forces.
+void clear_battle_tables();

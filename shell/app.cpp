@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "battle/game_data.h"
+#include "battle/scenario.h"
 #include "battlefield/mini_data.h"
 #include "core/random.h"
 #include "core/util_library.h"
@@ -78,6 +79,7 @@ bool StartRenderKit() {
     KitSetResourceArena(10240000);
     if (!CameraCreate(AppSettings.width, AppSettings.height)) return false;
     CameraSetClipPlanes(1200.0f, 0.5f);
+    BattleCameraEye = CameraEyePosition;
     DebugConsole::Create();
     CreateEmptyWorld();
     return true;

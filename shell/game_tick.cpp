@@ -65,7 +65,7 @@ void RunFrameMeter() {
 }
 
 bool Spottable(const soldier& unit) {
-    return unit.unit_class != -1 && unit.status < 3 && unit.condition != 6 &&
+    return unit.facts[FactsUnitClass] != -1 && unit.status < 3 && unit.condition != 6 &&
            unit.condition != 7 && unit.condition != 8 && unit.aboard_vehicle == 0;
 }
 

@@ -1,6 +1,10 @@
 // Units.
 #include "simulation/soldier.h"
 
+soldier::soldier() { facts[FactsUnitClass] = -1; }
+
+soldier::~soldier() = default;
+
 void soldier::spot_enemies() {
     // stand-in: units have no field of view yet, so nobody is spotted.
 }

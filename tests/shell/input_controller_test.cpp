@@ -5,6 +5,7 @@
 
 #include "ai/player_manager.h"
 #include "battle/options.h"
+#include "battle/scenario.h"
 #include "battleui/order_plotting.h"
 #include "environment/collideable.h"
 #include "network/net_manager.h"
@@ -157,6 +158,22 @@ TEST_F(InputController, AClickOnAnOwnUnitFocusesAndSelectsIt) {
     EXPECT_EQ(controller->focusUnit, AsUnit(own));
     EXPECT_EQ(events, (std::vector<std::string>{"cycling", "select 7"}));
     EXPECT_FLOAT_EQ(controller->elapsedTime, 0);
+}
+
+TEST_F(InputController, AFocusUnitRestartsTheBattlesCycling) {
+    TheInputHooks.resetUnitCycling = nullptr;
+    scenario battle;
+    battle.cycle_unit = -2;
+    battle.cycle_team = 4;
+    battle.cycle_group = 6;
+    TheScenario = &battle;
+    controller->SetFocusUnit(nullptr);
+    EXPECT_EQ(battle.cycle_team, 4) << "no unit, no reset";
+    controller->SetFocusUnit(AsUnit(own));
+    EXPECT_EQ(battle.cycle_unit, -2);
+    EXPECT_EQ(battle.cycle_team, -1);
+    EXPECT_EQ(battle.cycle_group, 6);
+    TheScenario = nullptr;
 }
 
 TEST_F(InputController, OfStackedModelsTheOneFarthestFromTheCameraIsTaken) {

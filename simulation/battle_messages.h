@@ -1,0 +1,26 @@
+#pragma once
+// The battle's message log: the lines the in-battle message panel drains,
+// and the voice cues.
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "core/string.h"
+
+struct battle_message {
+    QV_Util::String text;
+    int32_t serial = 0;
+    int32_t subject = -1;  // the group the line is about, -1 the battle or a side
+    int32_t priority = 0;
+};
+
+class battle_message_log {
+public:
+    void clear_messages() { messages_.clear(); }
+    void clear_cues() { cues_.clear(); }
+    bool empty() const { return messages_.empty() && cues_.empty(); }
+
+private:
+    std::deque<std::unique_ptr<battle_message>> messages_;  // oldest first
+    std::deque<int32_t> cues_;
+};

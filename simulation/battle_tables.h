@@ -1,0 +1,22 @@
+#pragma once
+// The battle's five slot tables: process-wide arrays of the records a
+// running battle owns. A record's slot number is its index everywhere in the
+// program (-1 none); an empty slot is null. The scenario allocates and frees
+// the records; everything else reads them by slot.
+class full_group;
+class team;
+class soldier;
+class vehicle;
+struct weapon_slot;
+
+constexpr int MaxGroups = 280;
+constexpr int MaxTeams = 280;
+constexpr int MaxUnits = 280;
+constexpr int MaxVehicles = 280;
+constexpr int MaxWeaponSlots = 2000;
+
+extern full_group* group_table[MaxGroups];
+extern team* team_table[MaxTeams];
+extern soldier* unit_table[MaxUnits];
+extern vehicle* vehicle_table[MaxVehicles];
+extern weapon_slot* weapon_slot_table[MaxWeaponSlots];
