@@ -5,7 +5,11 @@ target_compile_options(qova_flags INTERFACE
   # Lock-step play needs bit-identical float results on both machines.
   -ffp-contract=off -fno-fast-math)
 if(QOVA_SANITIZE)
+  # Optimised with debug information whatever the build type: battles and
+  # cover computations run in the tests, and -O0 under the sanitizers is
+  # several times slower. These come after the build type's own -O and win.
   target_compile_options(qova_flags INTERFACE
+    -O1 -g -fno-optimize-sibling-calls
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(qova_flags INTERFACE -fsanitize=address,undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
