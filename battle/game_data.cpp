@@ -5,6 +5,7 @@
 #include "battle/options.h"
 #include "battlefield/data_base.h"
 #include "core/texture.h"
+#include "environment/texture_cache.h"
 
 int init_game_data() {
     create_data_base_tables();
@@ -14,7 +15,9 @@ int init_game_data() {
     TheOptions->AddRef();
     TheOptions->SetDefaults();
     TheOptions->Load();
+    // Both texture caches follow the detail setting.
     QV_Util::Texture::SetLowResolution(TheOptions->texture_detail == 0);
+    TextureManager::SetQuality(TheOptions->texture_detail);
     return 1;
 }
 

@@ -63,6 +63,8 @@ void free_table_up_to(Record* (&table)[N], int32_t count) {
     for (int32_t slot = 0; slot < std::min(count, N); ++slot) free_slot(table, slot);
 }
 
+// The container's look-ups measure the plain planar distance; the
+// simulation's chebyshev_distance (simulation/distances.h) truncates z.
 float chebyshev_distance(const Vec3& a, const Vec3& b) {
     return std::max(std::fabs(a.x - b.x), std::fabs(a.z - b.z));
 }
