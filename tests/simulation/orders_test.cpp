@@ -54,6 +54,18 @@ void ExpectEmpty(const AIGroupOrder& o, const std::string& where) {
     ExpectPoint(o.second_point, kUnset, where + " second point");
 }
 
+// An empty list that follows the player's orders, whatever its morale.
+void ExpectEmptyList(const AIGroupOrderList& list) {
+    for (int i = 0; i < 20; ++i) ExpectEmpty(list.slots[i], "slot " + std::to_string(i));
+    ExpectEmpty(list.own_order, "own order");
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.current, -1);
+    EXPECT_EQ(list.follow_player_orders, 1);
+    EXPECT_EQ(list.replan, 0);
+    EXPECT_EQ(list.arrived, 0);
+    EXPECT_EQ(list.contact, 0);
+}
+
 constexpr Vec3 kBridge = {10.0f, 2.0f, -30.0f};
 constexpr Vec3 kFarm = {-4.5f, 0.0f, 7.25f};
 
@@ -104,14 +116,7 @@ TEST(AIGroupOrder, EachSetterAcceptsOnlyItsKinds) {
 
 TEST(AIGroupOrderList, ConstructedEmptyAndFollowingThePlayer) {
     AIGroupOrderList list;
-    for (int i = 0; i < 20; ++i) ExpectEmpty(list.slots[i], "slot " + std::to_string(i));
-    ExpectEmpty(list.own_order, "own order");
-    EXPECT_EQ(list.count, 0);
-    EXPECT_EQ(list.current, -1);
-    EXPECT_EQ(list.replan, 0);
-    EXPECT_EQ(list.follow_player_orders, 1);
-    EXPECT_EQ(list.arrived, 0);
-    EXPECT_EQ(list.contact, 0);
+    ExpectEmptyList(list);
     EXPECT_EQ(list.morale.state, 0);
     EXPECT_EQ(list.morale.previous_state, -1);
     EXPECT_EQ(list.morale.check_interval, 0);
@@ -219,14 +224,7 @@ TEST(AIGroupOrderList, ClearKeepsMoraleAndFollowsThePlayerAgain) {
     SetGameClock(4000);
 
     list.Clear();
-    for (int i = 0; i < 20; ++i) ExpectEmpty(list.slots[i], "slot " + std::to_string(i));
-    ExpectEmpty(list.own_order, "own order");
-    EXPECT_EQ(list.count, 0);
-    EXPECT_EQ(list.current, -1);
-    EXPECT_EQ(list.follow_player_orders, 1);
-    EXPECT_EQ(list.replan, 0);
-    EXPECT_EQ(list.arrived, 0);
-    EXPECT_EQ(list.contact, 0);
+    ExpectEmptyList(list);
     EXPECT_EQ(list.morale.state, 3);
     EXPECT_EQ(list.morale.previous_state, 1);
     EXPECT_EQ(list.morale.check_interval, 15000);
