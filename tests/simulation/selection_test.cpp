@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/archive.h"
+#include "core/command_run.h"
+#include "core/demo_installation.h"
+#include "core/temp_folder.h"
 #include "three_groups.h"
 
 using QV_AI::SelectList;
@@ -397,4 +402,31 @@ TEST(SelectList, HostileStreamsFailOrSkipCleanly) {
         // Through the factory too: only a whole list is handed out.
         EXPECT_EQ(Read(c.bytes).ok, c.ok) << c.what;
     }
+}
+
+TEST(SelectList, ArchiveToolDumpsAFileWrittenByHand) {
+    // An archive file (version 1.0) holding a list read from indices 5, 2,
+    // with a stored primary that is not among them, then a list whose
+    // count the reader refuses.
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    Bytes good;
+    good.Int(1).Int(0).Header().Int(2).Int(5).Int(2).Int(9).Int(-1);
+    Bytes bad = good;
+    bad.Header().Int(281).Int(0).Int(-1);
+    const std::string tool =
+        (DemoGameDir().parent_path() / "tools" / "qova-archive" / "qova-archive").string() + " dump ";
+    for (const auto& [name, bytes] : {std::pair{"good.sav", good.data}, std::pair{"bad.sav", bad.data}}) {
+        FILE* file = std::fopen(folder.File(name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+
+    CommandRun run = RunCommand(tool + folder.File("good.sav"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "SelectList \"\"\n  groups 2 5\n  primary_group 5\n  selected_soldier -1\n");
+    run = RunCommand(tool + folder.File("bad.sav"));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output, "qova-archive: cannot read " + folder.File("bad.sav") + "\n");
 }
