@@ -55,7 +55,7 @@ public:
     soldier* side_list_links[8] = {};
 
     bool is_vehicle_unit() const { return vehicle_kind >= 1 && vehicle_kind <= 3; }
-    // The current player's slot while the unit follows the player's orders
+    // The player's current slot while the unit follows the player's orders
     // and that slot holds one; otherwise its own order.
     AIGroupOrder get_current_order() const;
 
