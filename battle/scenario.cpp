@@ -328,6 +328,10 @@ soldier* scenario::unit_near_camera(const Vec3& point) const {
     return unit_near_point(point, chebyshev_distance(point, eye) / 50 + 1);
 }
 
+void scenario::select_units_in_box(QV_AI::SelectList&, int32_t) {
+    // stand-in: units have no screen positions yet, so no box holds any.
+}
+
 void scenario::update_group_status() {
     // stand-in: no groups exist whose visibility could change.
 }

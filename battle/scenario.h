@@ -27,6 +27,9 @@
 class full_group;
 class team;
 class soldier;
+namespace QV_AI {
+class SelectList;
+}
 
 class scenario : public QV_Util::Object {
     QV_DECLARE_FACTORY_CLASS(scenario)
@@ -74,6 +77,9 @@ public:
     // unit_near_point with r = (distance from the point to the camera) / 50 + 1.
     soldier* unit_near_camera(const Vec3& point) const;
 
+    // Puts the local player's units whose screen positions fall inside the
+    // drag-selection box into the selection (flag 1 from the box release).
+    void select_units_in_box(QV_AI::SelectList& selection, int32_t flag);
     // Visibility of every group from this pass's spotting.
     void update_group_status();
     // The battle's time-budgeted thinking step, last of the tick.

@@ -1,7 +1,7 @@
 // The in-battle panel.
 #include "battleui/in_game_panel.h"
 
-void InGamePanel::SelectUnits() {
+void InGamePanel::SelectUnits(const QV_AI::SelectList&) {
     // stand-in: the panel is not built; it shows no selection.
 }
 

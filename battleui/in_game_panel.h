@@ -1,10 +1,15 @@
 #pragma once
 // The in-battle panel's unit selection as the input controller calls it.
 
+namespace QV_AI {
+class SelectList;
+}
+
 class InGamePanel {
 public:
-    // The panel shows the selection the drag box made.
-    static void SelectUnits();
+    // The panel selects the units of the list the drag box made (Control
+    // adds them to the selection).
+    static void SelectUnits(const QV_AI::SelectList& selection);
     // The panel selects the unit at this slot of the unit table.
     static void SelectUnit(int index);
 };

@@ -33,7 +33,7 @@ struct InputHooks {
     std::function<void(const Vec3&)> dragBoxStart;
     std::function<void(const Vec3&)> dragBoxEnd;
     std::function<void(float)> dragBoxUpdate;
-    std::function<void()> selectUnitsInBox;              // select_units_in_box, InGamePanel::SelectUnits
+    std::function<void()> selectUnitsInBox;              // scenario::select_units_in_box, InGamePanel::SelectUnits
     std::function<soldier*(Collideable*)> unitOfModel;   // UnitOfModel
     std::function<int(soldier*)> unitSide;               // soldier::side
     std::function<int(soldier*)> unitIndex;              // soldier::index

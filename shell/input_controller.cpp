@@ -44,8 +44,9 @@ void HideDragBox() { Through(TheInputHooks.dragBoxHide, DragSelectionBox::Hide);
 
 void SelectUnitsInBox() {
     Through(TheInputHooks.selectUnitsInBox, [] {
-        select_units_in_box();
-        InGamePanel::SelectUnits();
+        QV_AI::SelectList selection;
+        if (TheScenario) TheScenario->select_units_in_box(selection, 1);
+        if (selection.GetCount() > 0) InGamePanel::SelectUnits(selection);
     });
 }
 

@@ -5,6 +5,11 @@ soldier::soldier() { facts[FactsUnitClass] = -1; }
 
 soldier::~soldier() = default;
 
+AIGroupOrder soldier::get_current_order() const {
+    if (orders.follow_player_orders && orders.IsCurrentValid()) return orders.slots[orders.current];
+    return orders.own_order;
+}
+
 void soldier::spot_enemies() {
     // stand-in: units have no field of view yet, so nobody is spotted.
 }

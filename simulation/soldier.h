@@ -5,6 +5,7 @@
 
 #include "battlefield/data_base.h"
 #include "environment/geometry.h"
+#include "simulation/orders.h"
 
 class Collideable;
 
@@ -43,6 +44,7 @@ public:
     uint8_t visible = 0;    // shown to the local player
     uint8_t spotted = 0;
     float camera_distance = 0;  // from the camera at the last marker pass
+    AIGroupOrderList orders;
 
     // Chains of the battle, the team, the group, the marker list and the two
     // per-side unit lists (entry s for side s).
@@ -53,6 +55,9 @@ public:
     soldier* side_list_links[8] = {};
 
     bool is_vehicle_unit() const { return vehicle_kind >= 1 && vehicle_kind <= 3; }
+    // The player's current slot while the unit follows the player's orders
+    // and that slot holds one; otherwise its own order.
+    AIGroupOrder get_current_order() const;
 
     void spot_enemies();
     void update();

@@ -11,6 +11,7 @@
 #include "battle/options.h"
 #include "core/archive.h"
 #include "core/object.h"
+#include "simulation/selection.h"
 
 namespace {
 
@@ -85,6 +86,15 @@ void PrintScenarioOptions(const QV_Util::Object& object) {
     Field("naval_delay", s.naval_delay);
 }
 
+void PrintSelectList(const QV_Util::Object& object) {
+    const auto& list = static_cast<const QV_AI::SelectList&>(object);
+    std::printf("  groups");
+    for (int32_t i = 0; i < list.GetCount(); ++i) std::printf(" %d", list.GetAt(i));
+    std::printf("\n");
+    Field("primary_group", list.GetPrimaryIndex());
+    Field("selected_soldier", list.GetSelectedIndex());
+}
+
 struct Printer {
     const QV_Util::ClassInfo& info;
     void (*print)(const QV_Util::Object&);
@@ -93,6 +103,7 @@ struct Printer {
 const Printer kPrinters[] = {
     {QV_AI::AIOptionsC::StaticClassInfo(), PrintOptions},
     {_ScenarioOptionsStreamer::StaticClassInfo(), PrintScenarioOptions},
+    {QV_AI::SelectList::StaticClassInfo(), PrintSelectList},
 };
 
 void Print(const QV_Util::Object& object) {
