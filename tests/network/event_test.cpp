@@ -23,13 +23,8 @@ using QV_Net::SeedRandom;
 using QV_Util::Archive;
 using QV_Util::Ref;
 
-Bytes WriteOne(QV_Util::Object* object) {
-    Archive archive;
-    archive.Add(object);
-    Bytes bytes;
-    EXPECT_TRUE(archive.ToBytes(bytes));
-    return bytes;
-}
+// The bytes a packet of the one object sends.
+Bytes WriteOne(QV_Util::Object* object) { return QV_Net::Packet(object).GetBytes(); }
 
 // The objects the bytes parse to; parsing must reach the end.
 template <class T>

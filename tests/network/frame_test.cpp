@@ -136,12 +136,25 @@ TEST(Frame, HostileListsKeepTheEventsBeforeTheStop) {
         const char* listing;
     };
     std::vector<Case> cases;
-    {
+    // A host frame of three: a ping at turn 1, the given bytes, a ping at turn 3.
+    const auto between = [](const Bytes& middle) {
         Bytes b = FrameHead("HostFrame", 3);
         Append(b, packet_bytes::Ping(1, 0, 1));
-        packet_bytes::EventPart(b, "NoSuchEvent", 0, 2, 0);
+        Append(b, middle);
         Append(b, packet_bytes::Ping(1, 0, 3));
-        cases.push_back({"second names an unknown class", b, "P1 "});
+        return b;
+    };
+    const auto eventPart = [](const char* className) {
+        Bytes b;
+        packet_bytes::EventPart(b, className, 0, 2, 0);
+        return b;
+    };
+    cases.push_back({"second names an unknown class", between(eventPart("NoSuchEvent")), "P1 "});
+    cases.push_back({"an object that makes nothing", between(eventPart("Event")), "P1 "});
+    {
+        Bytes nested = FrameHead("HostFrame", 1);
+        Append(nested, packet_bytes::Ping(1, 0, 2));
+        cases.push_back({"a frame inside the frame", between(nested), "P1 "});
     }
     {
         Bytes b = FrameHead("HostFrame", 5);
@@ -153,21 +166,6 @@ TEST(Frame, HostileListsKeepTheEventsBeforeTheStop) {
         Bytes b = FrameHead("HostFrame", 2'000'000'000);
         Append(b, packet_bytes::Ping(1, 0, 1));
         cases.push_back({"count of two thousand million", b, "P1 "});
-    }
-    {
-        Bytes b = FrameHead("HostFrame", 3);
-        Append(b, packet_bytes::Ping(1, 0, 1));
-        packet_bytes::EventPart(b, "Event", 0, 2, 0);
-        Append(b, packet_bytes::Ping(1, 0, 3));
-        cases.push_back({"an object that makes nothing", b, "P1 "});
-    }
-    {
-        Bytes b = FrameHead("HostFrame", 3);
-        Append(b, packet_bytes::Ping(1, 0, 1));
-        Append(b, FrameHead("HostFrame", 1));
-        Append(b, packet_bytes::Ping(1, 0, 2));
-        Append(b, packet_bytes::Ping(1, 0, 3));
-        cases.push_back({"a frame inside the frame", b, "P1 "});
     }
     {
         Bytes b = FrameHead("HostFrame", 0);
