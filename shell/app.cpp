@@ -13,6 +13,7 @@
 #include "core/video.h"
 #include "environment/environment.h"
 #include "network/net_manager.h"
+#include "network/seed_and_ping.h"
 #include "screens/video_screen.h"
 #include "shell/audio.h"
 #include "shell/camera.h"
@@ -37,7 +38,6 @@ AppSettingsRecord AppSettings;
 ShellStateRecord ShellState;
 int BattleClock = 0;
 int32_t FrameAccumulator = 0;
-uint32_t AppRandomSeed = 0;
 EnvironmentSettings* EnvSettings = nullptr;
 void* EnvTextureManager = nullptr;
 char ErrorMessageText[1024];
@@ -153,14 +153,14 @@ bool StartSingletons() {
     QV_Net::Init();
     load_tree_and_ground_data();
     Step(23, "SeedKitRandom");
-    AppRandomSeed = static_cast<uint32_t>(ThePerfClock.NowMs());
-    SeedKitRand(AppRandomSeed);
+    QV_Net::LastSeed = static_cast<int32_t>(ThePerfClock.NowMs());
+    SeedKitRand(static_cast<uint32_t>(QV_Net::LastSeed));
     Step(24, "init_game_data");
     init_game_data();
     Step(25, "ShowFirstScreen");
     TheInterfaceController->ShowFirstScreen(StartUpVideoScreen());
     Step(26, "SeedCrtRandom");
-    SeedCrtRand(AppRandomSeed);
+    SeedCrtRand(static_cast<uint32_t>(QV_Net::LastSeed));
     Step(27, "open_audio");
     open_audio(MainWindowId(), 24, "Data\\Music", "Data\\Effects", nullptr, true);
     QV_UI::SetSoundPlayer(play_sound_2d);

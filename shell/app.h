@@ -41,8 +41,6 @@ extern ShellStateRecord ShellState;
 extern int BattleClock;
 // Real milliseconds not yet consumed by ticks; never clamped.
 extern int32_t FrameAccumulator;
-// The seed both random generators get at start-up.
-extern uint32_t AppRandomSeed;
 
 // The environment library's objects the shell keeps: the settings (the
 // frame's fog) and the texture manager. Copied after the library starts

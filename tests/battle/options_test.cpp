@@ -724,7 +724,7 @@ TEST_F(OptionsFile, ArchiveToolDumpsTheRecordAndTheStreamer) {
     }
     run = RunArchiveTool("show");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, "qova-archive: usage: qova-archive dump FILE\n");
+    EXPECT_EQ(run.output, "qova-archive: usage: qova-archive dump FILE | qova-archive dump-stream FILE\n");
 }
 
 }  // namespace

@@ -2,29 +2,46 @@
 // and prints each object as its class name and quoted object name, then one
 // field a line, indented, under the name the game's readers use. A class the
 // tool does not know prints its name alone.
+// qova-archive dump-stream FILE: the same for raw stream bytes with no file
+// header, such as a saved network packet; the events inside a frame print
+// under it, one level deeper.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "battle/options.h"
 #include "core/archive.h"
 #include "core/object.h"
+#include "network/event.h"
+#include "network/frame.h"
+#include "network/seed_and_ping.h"
 #include "simulation/selection.h"
 
 namespace {
 
 using QV_Util::String;
 
+// Two spaces per level.
+template <typename T>
+void FieldAt(int depth, const char* name, const T& value) {
+    std::printf("%*s", depth * 2, "");
+    if constexpr (std::is_same_v<T, String>)
+        std::printf("%s \"%s\"\n", name, value.GetNarrow());
+    else if constexpr (std::is_floating_point_v<T>)
+        std::printf("%s %g\n", name, static_cast<double>(value));
+    else
+        std::printf("%s %lld\n", name, static_cast<long long>(value));
+}
+
 template <typename T>
 void Field(const char* name, const T& value) {
-    if constexpr (std::is_same_v<T, String>)
-        std::printf("  %s \"%s\"\n", name, value.GetNarrow());
-    else if constexpr (std::is_floating_point_v<T>)
-        std::printf("  %s %g\n", name, static_cast<double>(value));
-    else
-        std::printf("  %s %lld\n", name, static_cast<long long>(value));
+    FieldAt(1, name, value);
 }
 
 // The block both classes write alike.
@@ -106,8 +123,38 @@ const Printer kPrinters[] = {
     {QV_AI::SelectList::StaticClassInfo(), PrintSelectList},
 };
 
+void PrintHeader(int depth, const QV_Util::Object& object) {
+    std::printf("%*s%s \"%s\"\n", depth * 2, "", object.GetClassInfo()->GetClassName().GetNarrow(),
+                object.GetName().GetNarrow());
+}
+
+// An event's part and payload; a frame's events follow one level deeper.
+void PrintEvent(int depth, const QV_Net::Event& event) {
+    FieldAt(depth, "phase", event.GetPhase());
+    FieldAt(depth, "turn", event.GetTurn());
+    FieldAt(depth, "player", event.GetPlayer());
+    if (event.IsKindOf(&QV_Net::SeedRandom::StaticClassInfo()))
+        FieldAt(depth, "seed", static_cast<const QV_Net::SeedRandom&>(event).GetSeed());
+    if (event.IsKindOf(&QV_Net::Ping::StaticClassInfo()))
+        FieldAt(depth, "counter", static_cast<const QV_Net::Ping&>(event).GetCounter());
+    if (!event.IsKindOf(&QV_Net::Frame::StaticClassInfo()))
+        return;
+    const auto& frame = static_cast<const QV_Net::Frame&>(event);
+    FieldAt(depth, "events", frame.Count());
+    for (int32_t i = 0; i < frame.Count(); ++i) {
+        PrintHeader(depth, *frame.Get(i));
+        PrintEvent(depth + 1, *frame.Get(i));
+    }
+    if (event.IsKindOf(&QV_Net::ClientFrame::StaticClassInfo()))
+        FieldAt(depth, "trailer", static_cast<const QV_Net::ClientFrame&>(event).GetTrailer());
+}
+
 void Print(const QV_Util::Object& object) {
-    std::printf("%s \"%s\"\n", object.GetClassInfo()->GetClassName().GetNarrow(), object.GetName().GetNarrow());
+    PrintHeader(0, object);
+    if (object.IsKindOf(&QV_Net::Event::StaticClassInfo())) {
+        PrintEvent(1, static_cast<const QV_Net::Event&>(object));
+        return;
+    }
     for (const Printer& printer : kPrinters) {
         if (object.GetClassInfo() == &printer.info) {
             printer.print(object);
@@ -121,16 +168,29 @@ int Fail(const std::string& message, int code) {
     return code;
 }
 
+// A file of stream bytes with no header; false when it cannot be read whole
+// or does not parse to its end.
+bool ReadStream(const std::string& path, QV_Util::Archive& archive) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad() || bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+    return archive.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::string(argv[1]) != "dump") return Fail("usage: qova-archive dump FILE", 2);
+    const std::string command = argc == 3 ? argv[1] : "";
+    if (command != "dump" && command != "dump-stream")
+        return Fail("usage: qova-archive dump FILE | qova-archive dump-stream FILE", 2);
     // The game resolves relative paths from its installation folder; a file
     // named to the tool is taken from the working folder.
     std::error_code error;
     const std::string path = std::filesystem::absolute(argv[2], error).string();
     QV_Util::Archive archive;
-    if (error || !archive.ReadFile(path.c_str())) return Fail(std::string("cannot read ") + argv[2], 1);
+    const bool read = !error && (command == "dump" ? archive.ReadFile(path.c_str()) : ReadStream(path, archive));
+    if (!read) return Fail(std::string("cannot read ") + argv[2], 1);
     for (int32_t i = 0; i < archive.GetCount(); ++i) Print(*archive.GetObject(static_cast<uint32_t>(i)));
     return 0;
 }

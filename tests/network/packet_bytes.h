@@ -1,0 +1,58 @@
+#pragma once
+// Network message bytes composed by hand, field by field, for the event,
+// frame and packet tests and the packet fuzz target's checks.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace packet_bytes {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void Int32(Bytes& b, int32_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+inline void Text(Bytes& b, const std::string& text) {
+    Int32(b, static_cast<int32_t>(text.size()));
+    b.insert(b.end(), text.begin(), text.end());
+}
+
+// Class name, empty object name, phase, turn (two words), player.
+inline void EventPart(Bytes& b, const std::string& className, int32_t phase, int64_t turn, int32_t player) {
+    Text(b, className);
+    Int32(b, 0);
+    Int32(b, phase);
+    const uint64_t t = static_cast<uint64_t>(turn);
+    Int32(b, static_cast<int32_t>(static_cast<uint32_t>(t)));
+    Int32(b, static_cast<int32_t>(static_cast<uint32_t>(t >> 32)));
+    Int32(b, player);
+}
+
+inline Bytes Ping(int32_t counter, int32_t phase = 0, int64_t turn = -1, int32_t player = 0) {
+    Bytes b;
+    EventPart(b, "Ping", phase, turn, player);
+    Int32(b, counter);
+    return b;
+}
+
+inline Bytes Seed(int32_t seed, int32_t phase = 0, int64_t turn = -1, int32_t player = -1) {
+    Bytes b;
+    EventPart(b, "SeedRandom", phase, turn, player);
+    Int32(b, seed);
+    return b;
+}
+
+// A frame header with its count; the events and a client frame's byte are
+// appended by the caller.
+inline Bytes FrameHead(const std::string& className, int32_t count, int32_t phase = 4, int64_t turn = 20) {
+    Bytes b;
+    EventPart(b, className, phase, turn, -3);
+    Int32(b, count);
+    return b;
+}
+
+inline void Append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
+
+}  // namespace packet_bytes

@@ -1,0 +1,41 @@
+// Fuzz target: packets received from the other machine.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "network/frame.h"
+#include "network/packet.h"
+#include "network/seed_and_ping.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        return 0;
+    // An exact-size copy, so any read past the end is caught.
+    std::vector<uint8_t> bytes(data, data + size);
+    QV_Net::Packet packet(bytes.data(), static_cast<int32_t>(bytes.size()));
+    QV_Util::Object* object = packet.GetObject();
+    if (!object)
+        return 0;
+    if (object->IsKindOf(&QV_Net::Frame::StaticClassInfo())) {
+        const auto* frame = static_cast<const QV_Net::Frame*>(object);
+        for (int32_t i = 0; i < frame->Count(); ++i) {
+            // A frame holds events only, and never another frame.
+            const QV_Net::Event* event = frame->Get(i);
+            if (!event || !event->IsKindOf(&QV_Net::Event::StaticClassInfo()) ||
+                event->IsKindOf(&QV_Net::Frame::StaticClassInfo()))
+                std::abort();
+        }
+        frame->Dump();
+    }
+
+    // What was accepted must send again, and read back as the same bytes.
+    const std::vector<uint8_t> sent = packet.GetBytes();
+    if (static_cast<int32_t>(sent.size()) != object->GetStreamSize())
+        std::abort();
+    QV_Net::Packet again(sent.data(), static_cast<int32_t>(sent.size()));
+    if (!again.GetObject() || again.GetBytes() != sent)
+        std::abort();
+    return 0;
+}
