@@ -183,7 +183,7 @@ bool ReadGridHeader(Source& in, GridHeader& out) {
     Reals(b + 8, out.origin, 3);
     if (out.columns <= 0 || out.rows <= 0)
         return in.Fail(Text("the element grid is %lld x %lld cells", out.columns, out.rows));
-    if (int64_t(out.columns) * out.rows * kCellBytes > in.Remaining())
+    if (int64_t(out.columns) * out.rows > in.Remaining() / kCellBytes)
         return in.Fail(Text("the element grid of %lld x %lld cells is longer than the file", out.columns, out.rows));
     return true;
 }
@@ -295,6 +295,8 @@ bool ReadTile(Source& in, Tile& t) {
 }
 
 // A texture's size at the current position; its pixels are stepped over.
+// (Products of two 32-bit counts fit 64 bits; the byte sizes are compared
+// by division so that they never overflow.)
 bool ReadTextureHeader(Source& in, LandTexture& t) {
     if (!in.ReadI32(t.width) || !in.ReadI32(t.height)) return false;
     if (t.width < 0 || t.height < 0)
@@ -302,7 +304,7 @@ bool ReadTextureHeader(Source& in, LandTexture& t) {
     int64_t pixels = int64_t(t.width) * t.height;
     t.refused = pixels > kMaxLandTexturePixels;
     t.pixelOffset = in.Tell();
-    if (pixels * 2 > in.Remaining()) return in.Fail("the file ends inside a land texture");
+    if (pixels > in.Remaining() / 2) return in.Fail("the file ends inside a land texture");
     return in.Skip(pixels * 2);
 }
 
@@ -318,7 +320,7 @@ bool ReadLand(Source& in, int32_t version, Land& out) {
     if (!in.ReadI32(out.heightWidth) || !in.ReadI32(out.heightDepth)) return false;
     if (out.heightWidth <= 0 || out.heightDepth <= 0)
         return in.Fail(Text("the height field is %lld x %lld points", out.heightWidth, out.heightDepth));
-    if (int64_t(out.heightWidth) * out.heightDepth * 4 > in.Remaining())
+    if (int64_t(out.heightWidth) * out.heightDepth > in.Remaining() / 4)
         return in.Fail("the height field is longer than the file");
     out.heights.resize(size_t(out.heightWidth) * size_t(out.heightDepth));
     {
@@ -327,7 +329,7 @@ bool ReadLand(Source& in, int32_t version, Land& out) {
         Reals(raw.data(), out.heights.data(), int(out.heights.size()));
     }
     int64_t tiles = int64_t(out.tilesX) * out.tilesZ;
-    if (tiles * (kTileHeaderBytes + kTileTrailerBytes) > in.Remaining())
+    if (tiles > in.Remaining() / (kTileHeaderBytes + kTileTrailerBytes))
         return in.Fail(Text("%lld land tiles do not fit the file", tiles));
     out.tiles.resize(size_t(tiles));
     for (Tile& t : out.tiles)
