@@ -34,3 +34,13 @@ bool LandSystemClass::Read(world::Source& file, int32_t version) {
     }
     return true;
 }
+
+int LandSystemClass::TilesX() const {
+    // stand-in: the land keeps no tiles yet.
+    return 0;
+}
+
+int LandSystemClass::TilesZ() const {
+    // stand-in: the land keeps no tiles yet.
+    return 0;
+}

@@ -16,6 +16,9 @@ public:
     // Reads the land chunk's payload; its texture block is laid out by the
     // file's version. False when the chunk is not valid.
     bool Read(world::Source& file, int32_t version);
+    // The loaded land in 180-unit tiles.
+    int TilesX() const;
+    int TilesZ() const;
     // Frees the tiles (per battle).
     void Clear();
 };

@@ -117,8 +117,6 @@ bool WorldFileReader::ReadStaticObjects(world::Source& in) {
 }
 
 WorldExtent GetWorldExtent() {
-    // stand-in: the land keeps no tiles yet, so its extents stay empty; the
-    // grid's are real.
     WorldExtent extent;
     EnvironmentObjects objects;
     GetEnvironmentObjects(&objects);
@@ -128,6 +126,10 @@ WorldExtent GetWorldExtent() {
         extent.gridOriginX = grid->OriginX();
         extent.gridOriginY = grid->OriginY();
         extent.gridOriginZ = grid->OriginZ();
+    }
+    if (const LandSystemClass* land = objects.land) {
+        extent.landTilesX = land->TilesX();
+        extent.landTilesZ = land->TilesZ();
     }
     return extent;
 }

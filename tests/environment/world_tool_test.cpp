@@ -11,24 +11,17 @@
 
 #include "environment/world_layout.h"
 
+#include "support/run_tool.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Tool() { return fs::read_symlink("/proc/self/exe").parent_path() / "../tools/qova-world/qova-world"; }
+fs::path Tool() { return BuiltTool("qova-world"); }
 
 fs::path Recipe() { return fs::path(__FILE__).parent_path() / "../data/worlds/small.recipe"; }
 
-int RunTool(const std::string& arguments, std::string& output) {
-    std::string command = Tool().string() + " " + arguments;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    output.clear();
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunTool(const std::string& arguments, std::string& output) { return RunBuiltTool(Tool(), arguments, output); }
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

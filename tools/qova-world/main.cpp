@@ -15,6 +15,7 @@
 #include "environment/environment.h"
 #include "environment/world_file.h"
 #include "tool.h"
+#include "tools/lib/tool_arguments.h"
 #include "tools/lib/world_recipe.h"
 #include "win/debug.h"
 #include "win/file_writer.h"
@@ -74,11 +75,7 @@ int Usage() {
 int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     std::string command = argv[1];
-    // Game paths resolve from the installation folder; the tool's names are
-    // relative to where it runs.
-    std::vector<std::string> args;
-    for (int i = 2; i < argc; ++i)
-        args.push_back(argv[i][0] == '-' ? argv[i] : std::filesystem::absolute(argv[i]).string());
+    std::vector<std::string> args = ToolArguments(argc, argv, 2);
     if (command == "dump" && args.size() == 1) {
         std::vector<uint8_t> bytes;
         if (!ReadBytes(args[0], bytes)) return Fail(args[0], "cannot be read");
