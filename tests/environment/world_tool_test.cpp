@@ -130,12 +130,28 @@ TEST_F(WorldTool, RefusesDamagedFilesWithOneLine) {
     std::vector<std::vector<uint8_t>> damaged;
     for (const world::ChunkFrame& f : c.frames) {
         if (f.offset > 0) damaged.emplace_back(whole.begin(), whole.begin() + f.offset);
+        const size_t payload = size_t(f.offset) + 8;
+        std::vector<uint8_t> b = whole;
         if (f.type == world::kChunkGrid) {
-            std::vector<uint8_t> b = whole;
-            b[size_t(f.offset) + 8 + 3] = 0xFF;  // columns negative
+            b[payload + 3] = 0xFF;  // columns negative
+            damaged.push_back(b);
+        } else if (f.type == world::kChunkDivider) {
+            b[payload + 268] = 1, b[payload + 269] = 1;  // 257 points
+            damaged.push_back(b);
+        } else if (f.type == world::kChunkLand) {
+            // Tile 0's first index (after 37 x 37 heights, the tile's 56
+            // bytes and 361 vertices) names vertex 361.
+            size_t index = payload + 16 + 37 * 37 * 4 + 56 + 361 * 24;
+            b[index] = 0x69, b[index + 1] = 0x01;
+            damaged.push_back(b);
+        } else if (f.type == world::kChunkEnd) {
+            // A skipped chunk whose size would step backwards.
+            const uint8_t skip[] = {2, 0, 0, 0, 0xF8, 0xFF, 0xFF, 0xFF};
+            b.insert(b.begin() + f.offset, std::begin(skip), std::end(skip));
             damaged.push_back(b);
         }
     }
+    ASSERT_EQ(damaged.size(), c.frames.size() - 1 + 4);
     for (size_t k = 0; k < damaged.size(); ++k) {
         std::string file = dir_ + "/small_damaged.wld";
         WriteAll(file, damaged[k]);
