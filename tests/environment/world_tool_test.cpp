@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/picture_files.h"
 #include "environment/world_layout.h"
 
 #include "support/run_tool.h"
@@ -43,15 +44,15 @@ protected:
         if (!fs::exists(Tool())) GTEST_SKIP() << "qova-world is not built";
         dir_ = testing::TempDir();
     }
-    // Writes the small recipe with extra lines (pictures and models are
-    // found beside the original).
+    // Writes the small recipe with extra lines into the temporary folder,
+    // with the model it reads.
     std::string WriteRecipe(const std::string& name, const std::string& extra, std::string& out) {
-        std::string recipe = (Recipe().parent_path() / (name + ".recipe")).string();
+        fs::copy_file(Recipe().parent_path() / "barn.dff", fs::path(dir_) / "barn.dff",
+                      fs::copy_options::overwrite_existing);
+        std::string recipe = dir_ + "/" + name + ".recipe";
         std::ofstream(recipe) << Text(Recipe()) << extra;
         std::string world = dir_ + "/" + name + ".wld";
-        int rc = RunTool("write " + recipe + " " + world, out);
-        fs::remove(recipe);
-        return rc == 0 ? world : "";
+        return RunTool("write " + recipe + " " + world, out) == 0 ? world : "";
     }
     std::string dir_;
 };
@@ -109,6 +110,27 @@ TEST_F(WorldTool, WritesTheOlderFormsTheGameReads) {
         EXPECT_EQ(RunTool("check " + world, out), 0) << form << ": " << out;
         EXPECT_EQ(RunTool("dump " + world, out), 0) << form;
     }
+}
+
+TEST_F(WorldTool, TakesHeightsAndLandTexturesFromPictures) {
+    // Black on the left half, white on the right.
+    test_pictures::WriteFile(dir_ + "/heights.bmp",
+                             test_pictures::BmpBytes(4, 4, [](int x, int) { return x < 2 ? 0x000000u : 0xFFFFFFu; }));
+    test_pictures::WriteFile(dir_ + "/ground.bmp", test_pictures::BmpBytes(2, 2, test_pictures::Solid(0xFF0000)));
+    std::string out;
+    std::string world = WriteRecipe("pictures", "heightmap heights.bmp 5 25\nlandtexture ground.bmp\n", out);
+    ASSERT_FALSE(world.empty()) << out;
+    std::vector<uint8_t> bytes = ReadAll(world);
+    world::MemorySource in(bytes.data(), bytes.size());
+    world::Contents c;
+    ASSERT_TRUE(world::ReadContents(in, c)) << in.Error();
+    EXPECT_FLOAT_EQ(c.land.heights[0], 5.0f);    // x 0: black
+    EXPECT_FLOAT_EQ(c.land.heights[36], 25.0f);  // x 360: white
+    // Every land texture pixel is pure red in 5-6-5.
+    const world::LandTexture& t = c.land.textures[0];
+    ASSERT_EQ(t.width, 128);
+    EXPECT_EQ(bytes[size_t(t.pixelOffset)], 0x00);
+    EXPECT_EQ(bytes[size_t(t.pixelOffset) + 1], 0xF8);
 }
 
 TEST_F(WorldTool, RefusesHeightsBelowZeroAndBadRecipes) {
