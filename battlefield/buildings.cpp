@@ -8,3 +8,7 @@ void UpdateBuildingVisibility() {
 void CleanupAllBuildings() {
     // stand-in: no buildings are ever made, so none is left to free.
 }
+
+void CreateWorldBuildings(const std::vector<WorldBuilding>&) {
+    // stand-in: no building is made from the world file yet.
+}

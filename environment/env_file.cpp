@@ -36,3 +36,9 @@ long EnvFile::Remaining() const {
     std::fseek(file_, here, SEEK_SET);
     return end > here ? end - here : 0;
 }
+
+EnvFileSource::EnvFileSource(EnvFile& file) : file_(file), size_(file.Tell() + file.Remaining()) {}
+
+bool EnvFileSource::SeekTo(int64_t position) {
+    return position >= 0 && position <= size_ && file_.Seek(long(position), SEEK_SET);
+}

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "environment/world_layout.h"
+
 class EnvFile {
 public:
     static constexpr int kPathSize = 300;
@@ -29,4 +31,19 @@ private:
     char path_[kPathSize] = {};
     FILE* file_ = nullptr;
     uint8_t open_ = 0;
+};
+
+// An open EnvFile as the world layout reads it. The file's length is taken
+// once, when the source is made.
+class EnvFileSource : public world::Source {
+public:
+    explicit EnvFileSource(EnvFile& file);
+    bool Read(void* buffer, size_t size) override { return file_.Read(buffer, size); }
+    bool SeekTo(int64_t position) override;
+    int64_t Tell() const override { return file_.Tell(); }
+    int64_t Size() const override { return size_; }
+
+private:
+    EnvFile& file_;
+    int64_t size_;
 };

@@ -21,6 +21,7 @@
 #include "environment/texture_cache.h"
 #include "environment/tracers.h"
 #include "environment/world_file.h"
+#include "environment/world_layout.h"
 #include "gfx/kit_render.h"
 #include "kit/camera.h"
 #include "presentation/muzzle_flashes.h"
@@ -71,23 +72,6 @@ void Delete(T*& object, const char* name) {
     object = nullptr;
 }
 
-int32_t I32(const uint8_t* p) {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-float F32(const uint8_t* p) {
-    uint32_t bits = uint32_t(I32(p));
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-// A name field of the file; its last byte always ends the text.
-void CopyName(char (&dst)[EnvironmentSettings::kTextureNameSize], const uint8_t* src) {
-    std::memcpy(dst, src, sizeof dst);
-    dst[sizeof dst - 1] = '\0';
-}
-
 void SetName(char (&dst)[EnvironmentSettings::kTextureNameSize], const char* text) {
     std::memset(dst, 0, sizeof dst);
     std::memcpy(dst, text, strnlen(text, sizeof dst - 1));
@@ -107,20 +91,26 @@ EnvironmentSettings::EnvironmentSettings() {
 }
 
 bool EnvironmentSettings::ReadChunk(EnvFile& file) {
-    uint8_t b[kChunkBytes];
-    if (!file.Read(b, sizeof b)) return false;
-    ambientRed = F32(b), ambientGreen = F32(b + 4), ambientBlue = F32(b + 8);
-    sunRed = F32(b + 12), sunGreen = F32(b + 16), sunBlue = F32(b + 20);
-    sunDirectionX = F32(b + 24);
-    sunDirectionZ = F32(b + 32);
-    fogRed = I32(b + 36), fogGreen = I32(b + 40), fogBlue = I32(b + 44);
-    fogStart = F32(b + 48);
-    CopyName(cloudTexture, b + 52);
-    CopyName(backgroundTexture, b + 132);
-    CopyName(horizonTexture, b + 212);
-    unusedReals[0] = F32(b + 292), unusedReals[1] = F32(b + 296);
-    fogEnd = F32(b + 316);
-    return file.Seek(kReservedBytes, SEEK_CUR);
+    EnvFileSource source(file);
+    return ReadChunk(source);
+}
+
+bool EnvironmentSettings::ReadChunk(world::Source& file) {
+    static_assert(kTextureNameSize == world::kSettingsNameBytes);
+    world::Settings s;
+    if (!world::ReadSettings(file, s)) return false;
+    ambientRed = s.ambient[0], ambientGreen = s.ambient[1], ambientBlue = s.ambient[2];
+    sunRed = s.sun[0], sunGreen = s.sun[1], sunBlue = s.sun[2];
+    sunDirectionX = s.sunX;
+    sunDirectionZ = s.sunZ;
+    fogRed = s.fog[0], fogGreen = s.fog[1], fogBlue = s.fog[2];
+    fogStart = s.fogStart;
+    std::memcpy(cloudTexture, s.cloud, sizeof cloudTexture);
+    std::memcpy(backgroundTexture, s.background, sizeof backgroundTexture);
+    std::memcpy(horizonTexture, s.horizon, sizeof horizonTexture);
+    unusedReals[0] = s.unusedReals[0], unusedReals[1] = s.unusedReals[1];
+    fogEnd = s.fogEnd;
+    return true;
 }
 
 void EnvironmentSettings::Apply() {
@@ -216,6 +206,12 @@ bool LoadEnvironment(const char* path) {
         win::DebugOutput("LoadEnvironment() - Ready to parse World file.\n");
         WorldFileReader reader(*file, *g_env.settings);
         result = reader.Read();
+        if (!result) {
+            // Never half a world: what the file filled goes, as for a
+            // missing file.
+            UnloadEnvironment();
+            if (g_env.grid) g_env.grid->Clear();
+        }
     } else {
         win::DebugOutput("LoadEnvironment() - Error opening file.\n");
     }

@@ -12,6 +12,7 @@
 namespace kit { class Camera; class World; }
 
 class EnvFile;
+namespace world { class Source; }
 class TextureManager;
 class SkyClass;
 class LightSystemClass;
@@ -32,12 +33,11 @@ class SoundFacade;
 class EnvironmentSettings {
 public:
     static constexpr int kTextureNameSize = 80;
-    static constexpr int kChunkBytes = 324;      // the fields read
-    static constexpr int kReservedBytes = 2040;  // skipped after them
 
     EnvironmentSettings();
     // Reads the chunk's payload; false when the file ends inside it.
     bool ReadChunk(EnvFile& file);
+    bool ReadChunk(world::Source& file);
     // The camera's fog distance and the sky's three textures.
     void Apply();
     // Linear table fog from these settings on the device.

@@ -1,6 +1,8 @@
 // The world's lights.
 #include "environment/lights.h"
 
+#include "environment/world_layout.h"
+
 LightSystemClass::LightSystemClass() : Updateable(-50, "Light System") {}
 
 void LightSystemClass::Update(float) {
@@ -17,4 +19,10 @@ void LightSystemClass::Restore() {
 
 void LightSystemClass::Unload() {
     // stand-in: the world has no lights yet.
+}
+
+bool LightSystemClass::Read(world::Source& file) {
+    // stand-in: the lights are read and checked but none is kept.
+    world::Lights lights;
+    return world::ReadLights(file, lights);
 }

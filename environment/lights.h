@@ -3,6 +3,8 @@
 // the device around direct drawing.
 #include "environment/update_list.h"
 
+namespace world { class Source; }
+
 class LightSystemClass : public Updateable {
 public:
     LightSystemClass();
@@ -11,6 +13,8 @@ public:
     void Apply();
     // The ambient colour Apply changed.
     void Restore();
+    // Reads the lights chunk's payload; false when the file ends inside it.
+    bool Read(world::Source& file);
     // Drops the world's lights (per battle).
     void Unload();
 };

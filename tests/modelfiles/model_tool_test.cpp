@@ -7,25 +7,18 @@
 #include <fstream>
 #include <string>
 
+#include "support/run_tool.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Tool() { return fs::read_symlink("/proc/self/exe").parent_path() / "../tools/qova-model/qova-model"; }
+fs::path Tool() { return BuiltTool("qova-model"); }
 
 fs::path Data(const char* name) { return fs::path(__FILE__).parent_path() / "../data/models" / name; }
 
 // Exit code and standard output of the tool.
-int RunTool(const std::string& arguments, std::string& output) {
-    std::string command = Tool().string() + " " + arguments;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    output.clear();
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunTool(const std::string& arguments, std::string& output) { return RunBuiltTool(Tool(), arguments, output); }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "tools/lib/model_recipe.h"
 #include "modelfiles/modelfiles.h"
 #include "tool.h"
+#include "tools/lib/tool_arguments.h"
 
 namespace {
 
@@ -94,11 +95,7 @@ int Usage() {
 int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     std::string command = argv[1];
-    // The readers resolve relative names from the installation folder; the
-    // tool's names are relative to where it runs.
-    std::vector<std::string> args;
-    for (int i = 2; i < argc; ++i)
-        args.push_back(argv[i][0] == '-' ? argv[i] : std::filesystem::absolute(argv[i]).string());
+    std::vector<std::string> args = ToolArguments(argc, argv, 2);
     if (command == "dump" && args.size() == 1) return DumpFile(args[0]);
     if (command == "check" && args.size() == 1) return Check(args[0]);
     if (command == "model" && (args.size() == 2 || (args.size() == 3 && args[2] == "--legacy")))

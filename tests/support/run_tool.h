@@ -1,0 +1,24 @@
+#pragma once
+// Runs one of the built tools and collects what it prints.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+// The tool NAME as built beside the test programs.
+inline std::filesystem::path BuiltTool(const char* name) {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../tools" / name / name;
+}
+
+// Exit code and standard output of the tool.
+inline int RunBuiltTool(const std::filesystem::path& tool, const std::string& arguments, std::string& output) {
+    std::string command = tool.string() + " " + arguments;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    output.clear();
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

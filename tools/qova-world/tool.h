@@ -1,0 +1,8 @@
+#pragma once
+// Commands of qova-world.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Prints the chunk sequence of a world file and a summary of each chunk.
+int DumpWorld(const std::string& path, const std::vector<uint8_t>& bytes);
