@@ -163,6 +163,8 @@ using ScenInitUnit = UnitFixture;
 
 TEST_F(ScenInitUnit, LoadsDrawTwicePerPositiveBase) {
     battle->supply_status[0] = 2;  // factor 600
+    // A large base shows every unit of the draws in the load.
+    Unit_data_base->rows[0][21] = 1000;
     soldier& u = NewUnit(kRifleman, false);
     SeedCrtRand(77);
     u.reset_for_scenario();
@@ -175,7 +177,7 @@ TEST_F(ScenInitUnit, LoadsDrawTwicePerPositiveBase) {
     EXPECT_EQ(u.behaviour_timer.period, t1 % 5000);
     EXPECT_EQ(u.area_fire_timer.period, t2 % 90000);
     EXPECT_EQ(u.resupply_timer.period, 0);
-    const int magazines = (8 * (r2 % 200 + 600 - r1 % 200) + 500) / 1000;
+    const int magazines = (1000 * (r2 % 200 + 600 - r1 % 200) + 500) / 1000;
     const int grenades = (2 * (g2 % 200 + 600 - g1 % 200) + 500) / 1000;
     EXPECT_EQ(u.unit_record[21], magazines);
     EXPECT_EQ(u.unit_record[36], grenades);
@@ -320,14 +322,22 @@ TEST_F(UnitAmmunition, ExpendRoundSequences) {
 TEST_F(UnitAmmunition, RoundsLeftAndNoRecord) {
     soldier& u = NewUnit(kUnarmed, false);
     u.ammo[0][0] = 3;
-    u.weapon_slots[0] = u.new_weapon_slot(kMachinePistol, 0);
+    const int k = u.new_weapon_slot(kMachinePistol, 0);
+    u.weapon_slots[0] = k;
     EXPECT_EQ(u.rounds_left(0, 0), 2 * 30 + 30);
     EXPECT_EQ(u.rounds_left(0, 1), 0);
     EXPECT_EQ(u.rounds_left(1, 0), 0) << "no record";
     EXPECT_EQ(u.rounds_left(4, 0), 1);
     EXPECT_EQ(u.expend_round(nullptr), 1);
+    EXPECT_EQ(u.current_weapon_slot(), 0) << "the first slot with a record";
+    u.weapon_slots[0] = -1;
+    EXPECT_EQ(u.current_weapon_slot(), 1) << "no record at all";
+    u.weapon_slots[0] = k;
     u.preferred_slot = 0;
-    EXPECT_EQ(u.expend_round(weapon_slot_table[u.weapon_slots[0]]), 27 + 60);
+    EXPECT_EQ(u.expend_round(weapon_slot_table[k]), 27 + 60);
+    u.fire.firing = 1;  // a burst with no slot uses nothing
+    EXPECT_EQ(u.expend_round(weapon_slot_table[k]), 1);
+    EXPECT_EQ(weapon_slot_table[k]->magazine_rounds, 27);
 }
 
 TEST_F(UnitAmmunition, DisplayCodeOfSideOneUsesItsOwnRows) {
