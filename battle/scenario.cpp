@@ -188,18 +188,18 @@ int32_t scenario::new_unit(int32_t type_id, bool vehicle_flag) {
             unit->unit_record = Unit_data_base->rows[row];
             unit->facts = Unit_data_base->facts[row];
         }
-        unit->facts[FactsUnitClass] = row;
-        unit->facts[FactsUnitCode] = type_id;
+        unit->facts.unit_class = row;
+        unit->facts.unit_code = type_id;
         unit->vehicle_kind = 0;
-        unit->facts[FactsSide1Type] = type_id >= HighIdUnits ? 1 : 0;
+        unit->facts.side1_type = type_id >= HighIdUnits ? 1 : 0;
     } else {
         if (Unit_data_base) {
             unit->unit_record = Unit_data_base->rows[0];
             unit->facts = Unit_data_base->facts[0];
         }
         int32_t row = Vehicle_data_base ? unit_db_find_vehicle_type(type_id) : -1;
-        unit->facts[FactsUnitClass] = row;
-        unit->facts[FactsUnitCode] = type_id;
+        unit->facts.unit_class = row;
+        unit->facts.unit_code = type_id;
         unit->vehicle_kind = row >= 0 && Vehicle_data_base->rows[row][24] > 3 ? 1 : 2;
     }
     std::copy(std::begin(posture_heights), std::end(posture_heights), unit->eye_height);
@@ -285,7 +285,7 @@ void scenario::build_marker_list() {
     for (soldier* unit = first_unit; unit; unit = unit->next_in_battle) {
         if (!unit->visible || unit->aboard_vehicle) continue;
         soldier** link = &first_marker;
-        while (*link && (*link)->camera_distance >= unit->camera_distance) link = &(*link)->next_marker;
+        while (*link && (*link)->anim.camera_distance >= unit->anim.camera_distance) link = &(*link)->next_marker;
         unit->next_marker = *link;
         *link = unit;
     }

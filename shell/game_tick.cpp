@@ -65,8 +65,7 @@ void RunFrameMeter() {
 }
 
 bool Spottable(const soldier& unit) {
-    return unit.facts[FactsUnitClass] != -1 && unit.status < 3 && unit.condition != 6 &&
-           unit.condition != 7 && unit.condition != 8 && unit.aboard_vehicle == 0;
+    return unit.facts.unit_class != -1 && unit.status < 3 && !unit.surrendered && unit.aboard_vehicle == 0;
 }
 
 void RunSpottingPass() {

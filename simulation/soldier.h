@@ -1,68 +1,357 @@
 #pragma once
-// A unit of a running battle: a man, or the unit that stands for a gun or
-// vehicle with its crew. Held in the unit table and reached by its slot.
+// A unit of a running battle: a man, a crewman riding in his team's vehicle,
+// or the unit that stands for a gun or vehicle. Held in the unit table and
+// reached by its slot.
+//
+// Archive form after the object part (a vehicle unit writes nothing at all):
+// int32 format (written 0), int32 unit code, int32 group (-1 to 279, else the
+// archive fails), the name as a string (cut to 27 characters on reading),
+// 8 x int32 rank and skills, 5 x int32 statistics, 6 x int32 results.
 #include <cstdint>
+#include <cstring>
 
 #include "battlefield/data_base.h"
+#include "core/object.h"
+#include "core/stopwatch.h"
 #include "environment/geometry.h"
 #include "simulation/orders.h"
+#include "simulation/weapon_slot.h"
 
 class Collideable;
+struct path_request;
 
-// Positions of the career record (`facts`) that unit creation sets.
-constexpr int FactsSide1Type = 15;  // 1 for unit ids of 12000 and more
-constexpr int FactsUnitClass = 17;  // row of the unit's type (a vehicle unit: of its vehicle type); -1 none
-constexpr int FactsUnitCode = 18;   // data-base id of the unit (a vehicle unit: the vehicle id)
+// The career record: the unit type's extended record (51 positions) with
+// its positions named.
+struct unit_facts {
+    char name[28] = {};  // 27 characters and the terminator
+    int32_t rank = 0;    // 0-7
+    int32_t skill = 0;
+    int32_t experience = 0;  // 0-1000
+    int32_t marksmanship = 0;
+    int32_t skill_11 = 0;
+    int32_t skill_12 = 0;
+    int32_t close_combat_skill = 0;
+    int32_t weapon_handling = 0;
+    int32_t side1_type = 0;    // 1 for unit codes of 12000 and more
+    int32_t target_value = 0;  // base score as a target
+    int32_t unit_class = -1;   // row of the unit's type (a vehicle unit: of its vehicle type)
+    int32_t unit_code = 0;     // data-base id (a vehicle unit: the vehicle id)
+    int32_t values_19[3] = {};
+    int32_t rank_class = 0;  // display class from the rank
+    int32_t values_23[4] = {};
+    int32_t statistics[5] = {};
+    int32_t values_32[2] = {-1, -1};
+    int32_t results[6] = {};  // counters of battle results 0-5
+    int32_t values_40[7] = {};
+    int32_t last_gain = 0;  // experience of the last counted result
+    int32_t values_48[3] = {};
 
-class soldier {
+    unit_facts() = default;
+    explicit unit_facts(const FactsTemplate& t) { *this = t; }
+    unit_facts& operator=(const FactsTemplate& t) {
+        std::memcpy(static_cast<void*>(this), t.pos, sizeof *this);
+        name[sizeof name - 1] = 0;
+        return *this;
+    }
+};
+static_assert(sizeof(unit_facts) == sizeof(FactsTemplate));
+
+// One entry of the action queue; type -1 with value -1 is free.
+struct unit_action {
+    int32_t type = -1;
+    int32_t value = -1;
+    int32_t p1 = 0;  // ms the entry waits before it is taken
+    int32_t p2 = 0;  // for a turn's timed wait: the heading as float bits
+    int32_t second_wait = 0;
+    int32_t sixth = 0;
+};
+
+struct unit_action_history {
+    int32_t type = -1;
+    int32_t value = -1;
+    int32_t p1 = 0;
+    int32_t sixth = 0;
+};
+
+// A change of idle kind the team has scheduled; kind -1 is free.
+struct pending_idle {
+    int32_t kind = -1;
+    int32_t delay = 0;
+    Vec3 point = {0, 0, 0};
+};
+
+// A game-clock stopwatch with the period it waits for.
+struct unit_timer {
+    Stopwatch watch;
+    int32_t period = 0;
+    void restart(int32_t ms) {
+        period = ms;
+        watch.Start();
+    }
+};
+
+// Animation state of a unit's model. The model references stay null until
+// a model is bound.
+struct anim_node_entry {
+    float reals[2] = {1.0f, 1.0f};
+    uint32_t words[3] = {};
+};
+
+struct anim_state {
+    int32_t stance = -1;  // 0 prone, 1 crouched, 2 standing, 3 seated
+    int32_t previous_stance = -1;
+    int32_t stance_target = -1;
+    int32_t animation_id = -1;
+    int32_t override_animation = -1;
+    int32_t common_animation = -1;
+    int32_t override_flag = 0;
+    float speed_factor_a = 0;
+    float speed_factor_b = 0;
+    float tick_speed_factor = 0;
+    float speed_ramp = 0;
+    float ramp_limit = 0;
+    uint8_t turn_direction = 0;  // set for a turn toward a smaller heading
+    float animation_length = 0;
+    float animation_time = 0;
+    float time_per_frame = 0;
+    int32_t frame_index = 0;
+    float pending_time = 0;
+    int32_t last_applied_frame = 0;
+    int32_t inserted_animation = -1;
+    int32_t play_direction = 0;
+    int32_t direction_field = 1;
+    void* root_frames[3] = {};
+    void* root_matrices[3] = {};
+    void* clumps[3] = {};
+    void* animations[3] = {};
+    void* hierarchies[3] = {};
+    float blend_duration = 0;
+    float blend_time_left = 0;
+    void* blend_animation = nullptr;
+    void* blend_output = nullptr;
+    void* blend_source = nullptr;
+    float turn_rate = 16.8f;  // a gun's seconds for half a turn
+    int32_t model_id = 0;
+    int32_t animation_row = 0;
+    void* weapon_node_matrix = nullptr;
+    int32_t node_count = 0;
+    anim_node_entry nodes[35];
+    int32_t last_whole_frame = 0;
+    float frame_time = 0;
+    uint8_t fired = 0;
+    int32_t face_variant = 0;
+    int32_t blood_turn = 0;
+    float blood_distance = 0.45f;
+    int32_t blood_index = 0;
+    float camera_distance = 45678.0f;  // from the camera at the last update
+};
+
+struct unit_waypoint {
+    Vec3 point = {-1.0f, -1.0f, -1.0f};
+    int32_t pace = 0;
+    int32_t extra[2] = {};
+};
+
+constexpr int MaxQueuedActions = 10;
+constexpr int MaxActionHistory = 5;
+constexpr int MaxPendingIdle = 10;
+constexpr int MaxWaypoints = 40;
+
+// Action types the unit code names.
+constexpr int32_t UNIT_ACT_REST = 1;
+constexpr int32_t UNIT_ACT_REST_AIM = 2;
+constexpr int32_t UNIT_ACT_TURN = 4;
+constexpr int32_t UNIT_ACT_AIM = 12;
+constexpr int32_t UNIT_ACT_RELOAD = 16;
+constexpr int32_t UNIT_ACT_DEATH = 26;
+
+constexpr int32_t SurrenderedPostureLock = 6;
+
+class soldier : public QV_Util::Object {
+    QV_DECLARE_FACTORY_CLASS(soldier)
+
 public:
     soldier();
-    virtual ~soldier();
-    soldier(const soldier&) = delete;
+    // For units built from template groups: career, loads, weapons and
+    // state; no place, movement, actions, targets or links.
+    soldier(const soldier& other);
     soldier& operator=(const soldier&) = delete;
+    ~soldier() override;
 
-    // Slots in the battle's tables, -1 none.
+    void Read(QV_Util::Archive& archive) override;
+    void Write(QV_Util::Archive& archive) const override;
+    int32_t GetMemorySize() const override;
+    int32_t GetStreamSize() const override;
+    // XOR of the bytes of an archive holding this unit alone.
+    uint8_t GetChecksum() const override;
+
+    // Links.
     int32_t index = -1;
     int32_t team = -1;
     int32_t group = -1;
+    int32_t group_entry = -1;
+    int32_t team_vehicle = -1;
+    int32_t unit_type_code = -1;
     int32_t side = -1;  // 0 or 1
-
+    int32_t owning_player = -1;
+    int32_t nation = -1;
+    int32_t type_index = -1;
+    int32_t role_index = -1;
+    // Place.
+    Vec3 position = {-1.0f, -1.0f, -1.0f};
+    Vec3 previous_position = {-1.0f, -1.0f, -1.0f};
+    float facing = 0;
+    float turn_heading = 0;
+    int32_t cell = -1;
+    int32_t cell_element = -1;
+    int32_t last_cell = -1;
+    int32_t reserved_cell = -1;
+    int32_t sector_index = -1;
+    int32_t region_index = -1;
+    // Kind.
+    int32_t own_vehicle = -1;
+    int32_t mount_position = -1;
     int32_t aboard_vehicle = 0;  // 1: a crewman riding in his team's vehicle
     int32_t vehicle_kind = 0;    // 0 a man, 1 a gun, 2 a vehicle that drives (1-3: a vehicle unit)
-
-    FactsTemplate facts;         // the career record, a copy of the type's template
-    UnitTypeRecord unit_record;  // a copy of the unit's type record
-    float eye_height[4] = {};    // eye height above the position by stance 0-3
-
-    // Slots 0-2: weapon-slot record indices (-1 empty); 3 grenades, 4 hands.
-    int32_t weapon_slots[5] = {-1, -1, -1, -1, -1};
-
-    Vec3 position = {0, 0, 0};
-    int32_t status = 0;
-    int32_t health = 0;  // 1 fit, 2 wounded, 3 incapacitated, 4 dead
-    int32_t condition = 0;  // 6 surrendered
-    uint8_t visible = 0;    // shown to the local player
-    uint8_t spotted = 0;
-    float camera_distance = 0;  // from the camera at the last marker pass
-    AIGroupOrderList orders;
-
-    // Chains of the battle, the team, the group, the marker list and the two
-    // per-side unit lists (entry s for side s).
-    soldier* next_in_battle = nullptr;
+    int32_t reload_pending = 0;
+    soldier* vehicle_unit = nullptr;
+    // Posture.
+    anim_state anim;
+    int32_t animation_request = -1;
+    float speed = 0;
+    float speed_factor = 0;
+    float speed_boost = 0;
+    float speed_limit = 0;
+    int32_t move_direction = 0;  // 1 forwards, -1 backwards
+    // Career and type.
+    unit_facts facts;
+    UnitTypeRecord unit_record;  // ammunition columns hold the starting loads
+    // Lists: the per-side unit lists (entry s for side s), the battle, the
+    // team and the group, and the marker list.
+    soldier* side_list_links[8] = {};
     soldier* next_in_team = nullptr;
     soldier* next_in_group = nullptr;
+    soldier* next_in_battle = nullptr;
     soldier* next_marker = nullptr;
-    soldier* side_list_links[8] = {};
+    int32_t team_position = -1;
+    int32_t model_slot = 0;
+    int32_t anim_class = -1;
+    // Weapons. Slots 0-2: weapon-slot record indices (-1 empty); 3 grenades
+    // (1), 4 hands (0).
+    int32_t weapon_slots[5] = {-1, -1, -1, -1, -1};
+    int32_t archive_format = -1;
+    uint8_t has_model = 1;
+    int32_t ammo[5][5] = {};  // magazines by slot and type; slot 3 grenades
+    int32_t protection[3] = {};
+    int32_t further_values[3] = {};
+    // Flags.
+    uint8_t make_room = 0;
+    uint8_t stopped_short = 0;
+    int32_t posture_lock = 0;
+    int32_t cover_radius = 0;
+    float eye_height[4] = {};  // by stance 0-3
+    // Fire.
+    fire_state fire;
+    soldier* chosen_target = nullptr;
+    unit_timer retarget_timer;
+    int32_t forced_slot = -1;
+    int32_t forced_ammo = -1;
+    int32_t preferred_slot = -1;
+    unit_timer resupply_timer;
+    // Movement.
+    Vec3 anchor = {-1.0f, -1.0f, -1.0f};
+    Vec3 reserved_position = {-1.0f, -1.0f, -1.0f};
+    unit_waypoint waypoints[MaxWaypoints];
+    int32_t waypoint_index = 0;
+    int32_t waypoint_count = 0;
+    // State.
+    int32_t casualty_state = 0;
+    int32_t status = 0;
+    int32_t health = 0;  // 1 fit, 2 wounded, 3 incapacitated, 4 dead
+    int32_t morale_state = 0;
+    int32_t morale_value = 0;
+    int32_t cell_danger = 0;
+    int32_t cover_a = 0;
+    int32_t cover_b = 0;
+    uint8_t surrendered = 0;  // surrendered or captured
+    float deploy_facing = 0;
+    int32_t morale_multiplier = 0;
+    path_request* path = nullptr;
+    uint8_t visible = 0;  // shown to the local player
+    uint8_t model_visible = 0;
+    uint8_t spotted = 0;
+    int32_t spotted_timer = 0;
+    uint8_t closing_in[3] = {};
+    int32_t incoming_fire = 0;
+    soldier* last_attacker = nullptr;
+    unit_timer incoming_fire_timer;
+    int32_t reset_counters[10] = {};  // cleared with the incoming fire at reset
+    // Actions.
+    int32_t action = 0;
+    int32_t previous_action = 0;
+    unit_action_history action_history[MaxActionHistory];
+    unit_action actions[MaxQueuedActions];
+    int32_t idle_kind = 0;
+    int32_t idle_step = 0;
+    int32_t previous_idle_kind = 0;
+    int32_t idle_ms_left = 0;
+    int32_t idle_jitter = 0;
+    pending_idle pending_states[MaxPendingIdle];
+    int32_t engine_sound = 0;
+    int32_t engine_sound_state = 0;
+    int32_t marker_flag = 0;
+    int32_t marker_effect = -1;
+    void* model_instances[3] = {};
+    // Orders.
+    AIGroupOrderList orders;
+    unit_timer behaviour_timer;
+    unit_timer area_fire_timer;
+    int32_t engagement_range = 0;
+    // Combat.
+    soldier* killed_by = nullptr;
+    int32_t wounds = 0;
+    int32_t building = -1;
 
     bool is_vehicle_unit() const { return vehicle_kind >= 1 && vehicle_kind <= 3; }
     // The player's current slot while the unit follows the player's orders
     // and that slot holds one; otherwise its own order.
     AIGroupOrder get_current_order() const;
 
+    // Set-up for a battle: the fields a scenario starts from, then
+    // scen_init_unit.
+    void reset_for_scenario();
+    // Weapons and randomised ammunition loads (two counted draws per
+    // positive base load after the two timer draws).
+    void scen_init_unit();
+    void init_weapon_anim_class();
+
+    // Action queue (at most eight entries used) and its history.
+    void queue_action(int32_t type, int32_t value, int32_t p1, int32_t p2);
+    void clear_actions();
+    void pop_action();
+    int32_t find_action(int32_t type) const;
+    int32_t find_action_value(int32_t value) const;
+    int32_t find_action_history(int32_t value) const;
+    void clear_pending_states();
+
+    // Weapons and ammunition.
+    int32_t new_weapon_slot(int32_t weapon_row, int32_t slot);
+    int32_t current_weapon_slot() const;
+    int32_t weapon_in_slot(int32_t slot) const;  // weapon row, -1 none
+    int32_t rounds_left(int32_t slot, int32_t type) const;
+    // Rounds left after one shot of the slot in use; changes magazines.
+    int32_t expend_round(weapon_slot* record);
+    int32_t weapon_display_code(int32_t slot) const;
+
     void spot_enemies();
     void update();
     void update_follow_camera();
+
+private:
+    weapon_slot* slot_record(int32_t slot) const;
 };
+
+QV_REGISTER_CLASS(soldier)
 
 // The unit whose current model is this collideable; null for none.
 soldier* UnitOfModel(Collideable* model);

@@ -207,37 +207,37 @@ TEST_F(Battle, NewUnitsCopyTheirTypes) {
     EXPECT_EQ(man->vehicle_kind, 0);
     EXPECT_EQ(man->unit_record[9], 11);
     EXPECT_EQ(man->unit_record[17], 3);
-    EXPECT_EQ(man->facts[7], 2);
-    EXPECT_EQ(man->facts[FactsUnitClass], 0);
-    EXPECT_EQ(man->facts[FactsUnitCode], kRifleman);
-    EXPECT_EQ(man->facts[FactsSide1Type], 0);
+    EXPECT_EQ(man->facts.rank, 2);
+    EXPECT_EQ(man->facts.unit_class, 0);
+    EXPECT_EQ(man->facts.unit_code, kRifleman);
+    EXPECT_EQ(man->facts.side1_type, 0);
     const float heights[4] = {0.67f, 1.5f, 2.0f, 3.0f};
     for (int s = 0; s < 4; ++s) EXPECT_EQ(man->eye_height[s], heights[s]);
 
     soldier* high = Unit(battle->new_unit(kGrenadier, false));
     EXPECT_EQ(high->vehicle_kind, 0);
     EXPECT_EQ(high->unit_record[9], 22);
-    EXPECT_EQ(high->facts[7], 5);
-    EXPECT_EQ(high->facts[FactsUnitClass], 1);
-    EXPECT_EQ(high->facts[FactsSide1Type], 1);
+    EXPECT_EQ(high->facts.rank, 5);
+    EXPECT_EQ(high->facts.unit_class, 1);
+    EXPECT_EQ(high->facts.side1_type, 1);
 
     struct Case { int id; int crewRole; int row; };
     for (Case c : {Case{kAtGun, 1, 1}, Case{kHalfTrack, 2, 0}}) {
         soldier* unit = Unit(battle->new_unit(c.id, true));
         EXPECT_EQ(unit->vehicle_kind, c.crewRole) << c.id;
-        EXPECT_EQ(unit->facts[FactsUnitClass], c.row) << c.id;
-        EXPECT_EQ(unit->facts[FactsUnitCode], c.id);
+        EXPECT_EQ(unit->facts.unit_class, c.row) << c.id;
+        EXPECT_EQ(unit->facts.unit_code, c.id);
         EXPECT_EQ(unit->unit_record[9], 11) << "unit type 0's record";
-        EXPECT_EQ(unit->facts[7], 2) << "unit type 0's template";
+        EXPECT_EQ(unit->facts.rank, 2) << "unit type 0's template";
     }
 }
 
 TEST_F(Battle, UnknownTypeIdsMakeUnitsWithoutAType) {
     soldier* man = Unit(battle->new_unit(999, false));
-    EXPECT_EQ(man->facts[FactsUnitClass], -1);
+    EXPECT_EQ(man->facts.unit_class, -1);
     EXPECT_EQ(man->unit_record[9], 0);
     soldier* unit = Unit(battle->new_unit(999, true));
-    EXPECT_EQ(unit->facts[FactsUnitClass], -1);
+    EXPECT_EQ(unit->facts.unit_class, -1);
     EXPECT_EQ(unit->vehicle_kind, 2);
 }
 
@@ -319,7 +319,7 @@ TEST_F(Battle, MarkerListRunsFromFarthestToNearest) {
     };
     for (const Case& c : units) {
         soldier* u = Unit(battle->new_unit(kRifleman, false));
-        u->camera_distance = c.distance;
+        u->anim.camera_distance = c.distance;
         u->visible = c.visible;
         u->aboard_vehicle = c.mounted;
     }

@@ -129,12 +129,12 @@ protected:
         TheNetManager->SetBattleClockRunning(true);
         for (int i = 0; i < 6; ++i) {
             units[i].index = i;
-            units[i].facts[FactsUnitClass] = 1;
+            units[i].facts.unit_class = 1;
             units[i].spotted = 1;
             if (i) units[i - 1].next_in_battle = &units[i];
         }
-        units[1].condition = 6;
-        units[2].facts[FactsUnitClass] = -1;
+        units[1].surrendered = 1;
+        units[2].facts.unit_class = -1;
         units[3].aboard_vehicle = 1;
         units[4].status = 3;
         battle.first_unit = &units[0];

@@ -4,9 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
-#include <vector>
 
+#include "archive_fuzz_check.h"
 #include "core/archive.h"
 #include "simulation/battle_tables.h"
 #include "simulation/selection.h"
@@ -27,31 +26,12 @@ void CheckList(const QV_AI::SelectList& list) {
         std::abort();
 }
 
-std::vector<uint8_t> Write(QV_Util::Archive& archive) {
-    std::vector<uint8_t> bytes;
-    if (!archive.ToBytes(bytes)) std::abort();
-    return bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return 0;
-    // An exact-size copy, so any read past the end is caught.
-    std::vector<uint8_t> bytes(data, data + size);
     QV_Util::Archive archive;
-    archive.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0);
-    for (int32_t i = 0; i < archive.GetCount(); ++i) {
-        const QV_Util::Object* object = archive.GetObject(static_cast<uint32_t>(i));
-        if (object->IsKindOf(&QV_AI::SelectList::StaticClassInfo()))
-            CheckList(static_cast<const QV_AI::SelectList&>(*object));
-    }
-
-    const std::vector<uint8_t> written = Write(archive);
-    QV_Util::Archive reread;
-    if (!reread.FromBytes(written.data(), static_cast<int32_t>(written.size()), 0) ||
-        reread.GetCount() != archive.GetCount())
-        std::abort();
-    if (Write(reread) != written) std::abort();
+    if (!archive_fuzz::Read(archive, data, size)) return 0;
+    archive_fuzz::ForEachOf<QV_AI::SelectList>(archive, CheckList);
+    archive_fuzz::CheckRewriteIsStable(archive);
     return 0;
 }

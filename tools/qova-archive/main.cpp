@@ -22,6 +22,7 @@
 #include "network/frame.h"
 #include "network/seed_and_ping.h"
 #include "simulation/selection.h"
+#include "simulation/soldier.h"
 
 namespace {
 
@@ -112,6 +113,27 @@ void PrintSelectList(const QV_Util::Object& object) {
     Field("selected_soldier", list.GetSelectedIndex());
 }
 
+void PrintSoldier(const QV_Util::Object& object) {
+    const auto& u = static_cast<const soldier&>(object);
+    Field("archive_format", u.archive_format);
+    Field("unit_code", u.facts.unit_code);
+    Field("group", u.group);
+    std::printf("  name \"%s\"\n", u.facts.name);
+    Field("rank", u.facts.rank);
+    Field("skill", u.facts.skill);
+    Field("experience", u.facts.experience);
+    Field("marksmanship", u.facts.marksmanship);
+    Field("skill_11", u.facts.skill_11);
+    Field("skill_12", u.facts.skill_12);
+    Field("close_combat_skill", u.facts.close_combat_skill);
+    Field("weapon_handling", u.facts.weapon_handling);
+    std::printf("  statistics");
+    for (int32_t v : u.facts.statistics) std::printf(" %d", v);
+    std::printf("\n  results");
+    for (int32_t v : u.facts.results) std::printf(" %d", v);
+    std::printf("\n");
+}
+
 struct Printer {
     const QV_Util::ClassInfo& info;
     void (*print)(const QV_Util::Object&);
@@ -121,6 +143,7 @@ const Printer kPrinters[] = {
     {QV_AI::AIOptionsC::StaticClassInfo(), PrintOptions},
     {_ScenarioOptionsStreamer::StaticClassInfo(), PrintScenarioOptions},
     {QV_AI::SelectList::StaticClassInfo(), PrintSelectList},
+    {soldier::StaticClassInfo(), PrintSoldier},
 };
 
 void PrintHeader(int depth, const QV_Util::Object& object) {
