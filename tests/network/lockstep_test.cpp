@@ -76,6 +76,7 @@ public:
         int32_t phase;
         int32_t player;
         int32_t tag;  // TestOrder's tag, -1 for others
+        int64_t eventTurn;
         Bytes bytes;
     };
 
@@ -84,7 +85,7 @@ public:
     void OnEventExecuted(const Event& event) override {
         const auto* order = dynamic_cast<const TestOrder*>(&event);
         events.push_back({manager_.GetCurrentTurn(), event.GetClassInfo()->GetClassName().GetNarrow(), event.GetPhase(),
-                          event.GetPlayer(), order ? order->GetTag() : -1, BytesOf(event)});
+                          event.GetPlayer(), order ? order->GetTag() : -1, event.GetTurn(), BytesOf(event)});
     }
     void OnFrameExecuted(int64_t frameTurn) override { frames.push_back(frameTurn); }
 
@@ -211,4 +212,175 @@ TEST(NetManagerStartUp, InitLoadsTheLostConnectionTextAndShutdownReleases) {
     TheNetManager->Enqueue(new TestOrder(2, 10, 0, 2));
     QV_Net::Shutdown();
     EXPECT_EQ(QV_Net::NetDebugFileName, "");
+}
+
+namespace {
+
+// One direction of the in-process link.
+using ByteQueue = std::deque<Bytes>;
+
+// One machine's seam: it sends into one queue and receives from the other.
+class LinkSeam : public QV_Net::NetSeam {
+public:
+    LinkSeam(bool host, ByteQueue& out, ByteQueue& in) : host_(host), out_(out), in_(in) {}
+
+    void ProcessMessages() override {}
+    bool IsHost() override { return host_; }
+    bool IsNetworkGame() override { return networkGame; }
+    void ShutdownTransport() override {
+        networkGame = false;
+        ++shutdowns;
+    }
+    bool ServerSendAll(const uint8_t* bytes, int32_t length) override { return Send(true, bytes, length); }
+    bool ClientSend(const uint8_t* bytes, int32_t length) override { return Send(false, bytes, length); }
+    bool ServerReceive(std::vector<uint8_t>& bytes) override { return Receive(true, bytes); }
+    bool ClientReceive(std::vector<uint8_t>& bytes) override { return Receive(false, bytes); }
+    bool IsMultiplayer() override { return multiplayer; }
+    int32_t GetLocalPlayerIndex() override { return multiplayer && !host_ ? 1 : 0; }
+    void SetupSinglePlayer() override { multiplayer = false; }
+    void CloseMessageBox() override { ++closes; }
+    void ShowLostConnection(const char* text) override { shown.emplace_back(text); }
+
+    bool networkGame = true;
+    bool multiplayer = true;
+    int shutdowns = 0;
+    int closes = 0;
+    std::vector<std::string> shown;
+    int wrongSideCalls = 0;
+
+private:
+    // The manager must use the server calls on the host, the client calls
+    // on the client.
+    bool Send(bool server, const uint8_t* bytes, int32_t length) {
+        if (server != host_) ++wrongSideCalls;
+        out_.emplace_back(bytes, bytes + length);
+        return true;
+    }
+    bool Receive(bool server, std::vector<uint8_t>& bytes) {
+        if (server != host_) ++wrongSideCalls;
+        if (in_.empty()) return false;
+        bytes = std::move(in_.front());
+        in_.pop_front();
+        return true;
+    }
+
+    bool host_;
+    ByteQueue& out_;
+    ByteQueue& in_;
+};
+
+// A host and a client with a session up on both, each having marked ready
+// the frame it had before the session began.
+class TwoMachines : public ::testing::Test {
+protected:
+    TwoMachines() : hostRecorder(host), clientRecorder(client) {
+        for (NetManager* m : {&host, &client}) {
+            m->SetSessionActive(true);
+            m->SetFrameReady(true);
+            m->StartTurnClock();
+        }
+        host.SetObserver(&hostRecorder);
+        client.SetObserver(&clientRecorder);
+    }
+    ~TwoMachines() override { win::SetTimeSourceForTest(nullptr); }
+
+    ByteQueue toClient, toHost;
+    LinkSeam hostSeam{true, toClient, toHost};
+    LinkSeam clientSeam{false, toHost, toClient};
+    NetManager host{&hostSeam};
+    NetManager client{&clientSeam};
+    Recorder hostRecorder;
+    Recorder clientRecorder;
+};
+
+template <class T>
+Ref<T> ObjectOf(const Bytes& bytes) {
+    Ref<QV_Net::Packet> packet(new QV_Net::Packet(bytes.data(), static_cast<int32_t>(bytes.size())));
+    QV_Util::Object* object = packet->GetObject();
+    if (!object || !object->IsKindOf(&T::StaticClassInfo())) return {};
+    return Ref<T>(static_cast<T*>(object));
+}
+
+Bytes PacketOf(QV_Util::Object* object) {
+    Ref<QV_Net::Packet> packet(new QV_Net::Packet(object));
+    return packet->GetBytes();
+}
+
+}  // namespace
+
+TEST_F(TwoMachines, BothExecuteTheSameFramesAtTheSameTurns) {
+    int32_t hostTag = 1000, hostAnyTag = 5000, clientTag = 9000;
+    std::vector<int32_t> clientQueued;
+    while (host.GetCurrentTurn() < 300 || client.GetCurrentTurn() < 300) {
+        const int64_t turn = host.GetCurrentTurn();
+        if (turn % 3 == 0) host.Enqueue(new TestOrder(2, host.GetNextFrameTurn(), 0, hostTag++));
+        if (turn % 7 == 0) host.Enqueue(new TestOrder(0, -1, 0, hostAnyTag++));
+        if (client.GetCurrentTurn() % 4 == 1 && client.GetCurrentTurn() < 280) {
+            clientQueued.push_back(clientTag);
+            client.Enqueue(new TestOrder(2, client.GetNextFrameTurn(), 1, clientTag++));
+        }
+        host.Update();
+        client.Update();
+        ASSERT_LE(host.GetCurrentTurn(), 310);
+        // The link answers within a turn, so neither waits long.
+        ASSERT_LE(std::abs(host.GetCurrentTurn() - client.GetCurrentTurn()), 1);
+    }
+    EXPECT_EQ(hostSeam.wrongSideCalls + clientSeam.wrongSideCalls, 0);
+
+    // From the first exchanged frame (20) on, the same events in the same
+    // order at the same turns, byte for byte.
+    auto from = [](const Recorder& r, int64_t turn) {
+        std::vector<std::pair<int64_t, Bytes>> out;
+        for (const Recorder::Executed& e : r.events)
+            if (e.turn >= turn) out.emplace_back(e.turn, e.bytes);
+        return out;
+    };
+    const auto hostRan = from(hostRecorder, 20);
+    EXPECT_EQ(hostRan, from(clientRecorder, 20));
+    EXPECT_GT(hostRan.size(), 150u);
+    auto framesFrom20 = [](const Recorder& r) {
+        std::vector<int64_t> out;
+        for (int64_t t : r.frames)
+            if (t >= 20) out.push_back(t);
+        return out;
+    };
+    EXPECT_EQ(framesFrom20(hostRecorder), framesFrom20(clientRecorder));
+    EXPECT_EQ(framesFrom20(hostRecorder).size(), 28u);  // 20 to 290
+
+    // Every host frame: the host's phase-0 events with the fresh seed last
+    // among them, the host's phase events, then the client's in its order.
+    std::vector<int32_t> clientRan;
+    int64_t frameTurn = -1;
+    int stage = 0;  // 0 host phase-0, 1 seed seen, 2 host phase events, 3 client events
+    int seeds = 0;
+    for (const Recorder::Executed& e : clientRecorder.events) {
+        if (e.turn < 20) continue;
+        if (e.turn != frameTurn) {
+            EXPECT_TRUE(frameTurn < 0 || stage >= 1) << "frame " << frameTurn << " had no seed";
+            frameTurn = e.turn;
+            stage = 0;
+        }
+        SCOPED_TRACE(testing::Message() << "frame " << frameTurn << " tag " << e.tag);
+        if (e.className == "SeedRandom") {
+            EXPECT_EQ(stage, 0);
+            EXPECT_EQ(e.phase, 0);
+            EXPECT_EQ(e.player, -1);
+            stage = 1;
+            ++seeds;
+            EXPECT_EQ(e.eventTurn, -1);
+        } else if (e.tag >= 5000 && e.tag < 9000) {
+            EXPECT_EQ(stage, 0);
+        } else if (e.tag >= 1000 && e.tag < 5000) {
+            EXPECT_GE(stage, 1);
+            EXPECT_LE(stage, 2);
+            stage = 2;
+        } else {
+            EXPECT_GE(stage, 1);
+            stage = 3;
+            clientRan.push_back(e.tag);
+        }
+    }
+    EXPECT_EQ(seeds, 28);  // frames 20..290 exchanged; 300's frame is still in flight
+    // The client's events all ran, in its order, each exactly once.
+    EXPECT_EQ(clientRan, clientQueued);
 }
