@@ -384,3 +384,173 @@ TEST_F(TwoMachines, BothExecuteTheSameFramesAtTheSameTurns) {
     // The client's events all ran, in its order, each exactly once.
     EXPECT_EQ(clientRan, clientQueued);
 }
+
+namespace {
+
+int64_t g_now = 0;
+int64_t TestNow() { return g_now; }
+
+Bytes Joined(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+TEST_F(TwoMachines, AClientWaitsAtItsFrameTurnForTheHostFrame) {
+    win::SetTimeSourceForTest(TestNow);
+    RunTo(client, 20);  // frame 10 was its own; nothing has come since
+    ASSERT_EQ(toHost.size(), 1u);  // its first client frame
+    for (int i = 0; i < 50; ++i) {
+        client.Update();
+        ASSERT_TRUE(client.IsStalled());
+        ASSERT_EQ(client.GetCurrentTurn(), 20);
+    }
+
+    Ref<QV_Net::HostFrame> frame(new QV_Net::HostFrame());
+    frame->SetTurn(20);
+    frame->Push(new TestOrder(2, 20, 0, 7));
+    toClient.push_back(PacketOf(frame.Get()));
+    client.Update();
+    EXPECT_FALSE(client.IsStalled());
+    EXPECT_EQ(client.GetCurrentTurn(), 21);
+    EXPECT_EQ(clientRecorder.TurnOf(7), 20);
+    ASSERT_NE(client.GetHostFrame(), nullptr);
+    RunTo(client, 30);
+
+    // Two objects in one packet: nothing changes.
+    frame->Push(new TestOrder(2, 30, 0, 8));
+    toClient.push_back(Joined(PacketOf(frame.Get()), packet_bytes::Ping(1)));
+    client.Update();
+    EXPECT_TRUE(client.IsStalled());
+    EXPECT_FALSE(client.IsFrameReady());
+    EXPECT_NE(client.GetHostFrame(), nullptr);
+    EXPECT_EQ(clientRecorder.TurnOf(8), -1);
+
+    // A client frame on the client drops its host frame; nothing is ready.
+    Ref<QV_Net::ClientFrame> wrong(new QV_Net::ClientFrame());
+    wrong->Push(new TestOrder(2, 30, 1, 9));
+    toClient.push_back(PacketOf(wrong.Get()));
+    client.Update();
+    EXPECT_EQ(client.GetHostFrame(), nullptr);
+    EXPECT_FALSE(client.IsFrameReady());
+    EXPECT_TRUE(client.IsStalled());
+    EXPECT_EQ(client.GetCurrentTurn(), 30);
+    client.Update();
+    EXPECT_TRUE(client.IsStalled());
+    EXPECT_TRUE(clientRecorder.TurnOf(9) == -1 && clientRecorder.TurnOf(8) == -1);
+}
+
+TEST_F(TwoMachines, AHostFrameOnTheHostDropsItsClientFrame) {
+    win::SetTimeSourceForTest(TestNow);
+    RunTo(host, 11);
+    Ref<QV_Net::ClientFrame> frame(new QV_Net::ClientFrame());
+    toHost.push_back(PacketOf(frame.Get()));
+    RunTo(host, 21);
+    ASSERT_NE(host.GetClientFrame(), nullptr);
+    EXPECT_FALSE(host.IsFrameReady());
+
+    Ref<QV_Net::HostFrame> wrong(new QV_Net::HostFrame());
+    toHost.push_back(PacketOf(wrong.Get()));
+    host.Update();
+    EXPECT_EQ(host.GetClientFrame(), nullptr);
+    EXPECT_FALSE(host.IsFrameReady());
+    RunTo(host, 30);
+    host.Update();
+    EXPECT_TRUE(host.IsStalled());
+}
+
+TEST_F(TwoMachines, TheHostKeepsOnlyTheClientsOwnSendableEvents) {
+    win::SetTimeSourceForTest(TestNow);
+    host.Enqueue(new TestOrder(0, -1, 0, 1));
+    RunTo(host, 11);
+    toClient.clear();
+    Ref<QV_Net::ClientFrame> frame(new QV_Net::ClientFrame());
+    frame->Push(new QV_Net::SeedRandom(0, -1, -1, 77));
+    frame->Push(new TestOrder(2, 20, 0, 2));  // acting as the host
+    frame->Push(new TestOrder(2, 20, 1, 3));
+    frame->Push(new TestOrder(4, 20, 1, 4));  // the client's, any phase
+    toHost.push_back(PacketOf(frame.Get()));
+    host.Update();
+    ASSERT_TRUE(host.IsFrameReady());
+
+    ASSERT_EQ(toClient.size(), 1u);
+    Ref<QV_Net::HostFrame> sent = ObjectOf<QV_Net::HostFrame>(toClient.front());
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->GetTurn(), 20);
+    EXPECT_EQ(sent->GetPhase(), 2);
+    ASSERT_EQ(sent->Count(), 4);
+    EXPECT_EQ(static_cast<TestOrder*>(sent->Get(0))->GetTag(), 1);
+    auto* seed = dynamic_cast<QV_Net::SeedRandom*>(sent->Get(1));
+    ASSERT_NE(seed, nullptr);
+    EXPECT_EQ(seed->GetPhase(), 0);
+    EXPECT_EQ(seed->GetTurn(), -1);
+    EXPECT_EQ(seed->GetPlayer(), -1);
+    EXPECT_EQ(seed->GetSeed(), QV_Net::LastSeed);
+    EXPECT_EQ(static_cast<TestOrder*>(sent->Get(2))->GetTag(), 3);
+    EXPECT_EQ(static_cast<TestOrder*>(sent->Get(3))->GetTag(), 4);
+}
+
+TEST_F(TwoMachines, KeepAliveAsksAfterThirtySecondsAndGivesUpAfterSixty) {
+    QV_Net::Init();  // the lost-connection text
+    win::SetTimeSourceForTest(TestNow);
+    g_now = 1000;
+    RunTo(client, 11);  // the first tick waiting with nothing received arms
+    client.Update();
+    toHost.clear();
+    g_now = 1000 + 29999;
+    client.Update();
+    EXPECT_TRUE(toHost.empty());
+    g_now = 1000 + 30000;
+    client.Update();
+    ASSERT_EQ(toHost.size(), 1u);
+    EXPECT_EQ(toHost.front(), packet_bytes::Ping(1, 0, -1, 1));
+    toHost.clear();
+
+    // A question from the other machine is answered at once; one that is
+    // our own is not.
+    toClient.push_back(packet_bytes::Ping(1, 0, -1, 0));
+    toClient.push_back(packet_bytes::Ping(1, 0, -1, 1));
+    client.Update();
+    ASSERT_EQ(toHost.size(), 1u);
+    EXPECT_EQ(toHost.front(), packet_bytes::Ping(-1, 0, -1, 0));
+    toHost.clear();
+
+    // No answer: the second expiry loses the connection.
+    g_now = 1000 + 59999;
+    client.Update();
+    EXPECT_TRUE(clientSeam.shown.empty());
+    g_now = 1000 + 60000;
+    client.Update();
+    EXPECT_EQ(clientSeam.closes, 1);
+    EXPECT_EQ(clientSeam.shown, (std::vector<std::string>{"Connection lost. Press OK to abort."}));
+    EXPECT_EQ(clientSeam.shutdowns, 1);
+    EXPECT_FALSE(client.IsSessionActive());
+    EXPECT_FALSE(clientSeam.multiplayer);
+    EXPECT_TRUE(toHost.empty());
+    QV_Net::Shutdown();
+}
+
+TEST_F(TwoMachines, AnAnsweredPingRestartsTheWait) {
+    win::SetTimeSourceForTest(TestNow);
+    g_now = 0;
+    RunTo(client, 12);  // armed at 0
+    g_now = 30000;
+    client.Update();  // asks
+    g_now = 40000;
+    toClient.push_back(packet_bytes::Ping(-1, 0, -1, 1));
+    client.Update();  // the answer: a packet, so no check on this tick
+    g_now = 40001;
+    client.Update();  // armed again
+    toHost.clear();
+    g_now = 70000;
+    client.Update();
+    EXPECT_TRUE(clientSeam.shown.empty());
+    EXPECT_TRUE(toHost.empty());
+    g_now = 70001;
+    client.Update();
+    EXPECT_TRUE(clientSeam.shown.empty());
+    ASSERT_EQ(toHost.size(), 1u);
+    EXPECT_EQ(toHost.front(), packet_bytes::Ping(1, 0, -1, 1));
+    EXPECT_TRUE(client.IsSessionActive());
+}
