@@ -58,11 +58,13 @@ bool NetManager::IsHostSide() { return !seam_->IsNetworkGame() || seam_->IsHost(
 void NetManager::Enqueue(Event* event) {
     if (!event)
         return;
+    // Phase -1 is never queued; a peer's or a fault's phase outside the six
+    // queues must not index past them.
     const int32_t phase = event->GetPhase();
-    // Queued all the same: a late event runs with the next frame that
-    // drains its queue.
     if (phase < 0 || phase >= kPhaseQueueCount)
         return;
+    // A turn stamp already passed is kept: the event runs with the next
+    // frame that drains its queue.
     queues_[phase].Push(event);
 }
 
