@@ -9,3 +9,37 @@ int QAI::CPlayerManager::GetLocalSide() {
     // stand-in: no players exist; the local player is on side 0.
     return 0;
 }
+
+namespace {
+// stand-in state: the two flags, without players or names.
+bool g_twoPlayer = false;
+bool g_host = true;
+}  // namespace
+
+bool QAI::CPlayerManager::IsMultiplayer() {
+    // stand-in: players have no records; only the two-player flag is kept.
+    return g_twoPlayer;
+}
+
+int QAI::CPlayerManager::GetLocalPlayerIndex() {
+    // stand-in: players have no records; the index follows the two flags.
+    return g_twoPlayer && !g_host ? 1 : 0;
+}
+
+void QAI::CPlayerManager::SetupHost() {
+    // stand-in: the players are not named; only the flags are set.
+    g_twoPlayer = true;
+    g_host = true;
+}
+
+void QAI::CPlayerManager::SetupClient() {
+    // stand-in: the players are not named; only the flags are set.
+    g_twoPlayer = true;
+    g_host = false;
+}
+
+void QAI::CPlayerManager::SetupSinglePlayer() {
+    // stand-in: the players are not named; only the flags are set.
+    g_twoPlayer = false;
+    g_host = true;
+}

@@ -51,6 +51,9 @@ public:
 
     // Applies the event on this machine; only frame execution calls it.
     virtual void Execute() {}
+    // Whether a client may send events of this class in its frame; the
+    // host drops every other class a client frame carries.
+    virtual bool IsClientSendable() const { return false; }
 
     int32_t GetPhase() const { return phase_; }
     int64_t GetTurn() const { return turn_; }

@@ -1,8 +1,9 @@
-// The lock-step scheduler's turns, frame turns and game clock.
+// The lock-step scheduler: turns, queues, frames and the keep-alive.
 #include "network/net_manager.h"
 
 #include "environment/clump.h"
 #include "win/clock.h"
+#include "win/resources.h"
 
 QV_Net::NetManager* TheNetManager = nullptr;
 
@@ -11,6 +12,14 @@ namespace {
 
 bool g_elapsedStarted = false;
 int g_lastElapsedMs = 0;
+
+SinglePlaySeam g_singlePlaySeam;
+NetSeam* g_gameSeam = nullptr;
+
+constexpr int kLostConnectionTextId = 64;
+constexpr int32_t kClientPlayer = 1;
+// The second expiry without an answer gives the connection up.
+constexpr int32_t kLostAfterExpiries = 2;
 
 // Wrapping add: the clocks are allowed to run over.
 int32_t AddWrapping(int32_t a, int32_t b) {
@@ -21,20 +30,221 @@ int32_t AddWrapping(int32_t a, int32_t b) {
 // is paused.
 bool ModelsHeld() { return TheNetManager && (TheNetManager->IsStalled() || TheNetManager->IsPaused()); }
 
+// What a client may put in its frame: events of the classes a client may
+// send, for player 1 only. Anything else would let it act for the host.
+bool ClientMaySend(const Event& event) { return event.IsClientSendable() && event.GetPlayer() == kClientPlayer; }
+
 }  // namespace
 
-NetManager::NetManager() { SetGameClock(0); }
-NetManager::~NetManager() { SetGameClock(0); }
+std::string LostConnectionText;
+std::string NetDebugFileName;
+
+void SetGameSeam(NetSeam* seam) { g_gameSeam = seam; }
+
+NetManager::NetManager(NetSeam* seam) : seam_(seam ? seam : g_gameSeam ? g_gameSeam : &g_singlePlaySeam) {
+    SetGameClock(0);
+}
+
+NetManager::~NetManager() {
+    hostFrame_.Release();
+    clientFrame_.Release();
+    for (EventQueue& queue : queues_)
+        queue.Clear();
+    SetGameClock(0);
+}
+
+bool NetManager::IsHostSide() { return !seam_->IsNetworkGame() || seam_->IsHost(); }
+
+void NetManager::Enqueue(Event* event) {
+    if (!event)
+        return;
+    // Phase -1 is never queued; a peer's or a fault's phase outside the six
+    // queues must not index past them.
+    const int32_t phase = event->GetPhase();
+    if (phase < 0 || phase >= kPhaseQueueCount)
+        return;
+    // A turn stamp already passed is kept: the event runs with the next
+    // frame that drains its queue.
+    queues_[phase].Push(event);
+}
+
+void NetManager::FillFrame(Frame* frame) {
+    if (!frame)
+        return;
+    frame->Clear();
+    frame->SetPhase(phase_);
+    frame->SetTurn(nextFrameTurn_);
+    auto drain = [frame](EventQueue& queue) {
+        while (Event* event = queue.Front()) {
+            frame->Push(event);
+            queue.Pop();
+        }
+    };
+    drain(queues_[PhaseAny]);
+    if (phase_ >= 0 && phase_ < kPhaseQueueCount)
+        drain(queues_[phase_]);
+}
+
+void NetManager::ExecuteFrame() {
+    // Keep the frame alive: an event may replace the stored one.
+    QV_Util::Ref<HostFrame> frame = hostFrame_;
+    if (!frame)
+        return;
+    while (Event* front = frame->Front()) {
+        QV_Util::Ref<Event> event(front);
+        frame->Pop();
+        event->Execute();
+        if (observer_)
+            observer_->OnEventExecuted(*event);
+    }
+}
+
+void NetManager::SendFrame(Frame* frame) { SendEvent(frame); }
+
+void NetManager::SendEvent(Event* event) {
+    if (!event || !seam_->IsMultiplayer())
+        return;
+    QV_Util::Ref<Packet> packet(new Packet(event));
+    SendPacket(packet.Get());
+}
+
+bool NetManager::SendPacket(Packet* packet) {
+    if (!packet)
+        return false;
+    const std::vector<uint8_t>& bytes = packet->GetBytes();
+    const auto length = static_cast<int32_t>(bytes.size());
+    if (IsHostSide())
+        return seam_->ServerSendAll(bytes.data(), length);
+    return seam_->ClientSend(bytes.data(), length);
+}
+
+QV_Util::Ref<Packet> NetManager::ReceivePacket() {
+    std::vector<uint8_t> bytes;
+    const bool received = IsHostSide() ? seam_->ServerReceive(bytes) : seam_->ClientReceive(bytes);
+    if (!received || bytes.empty())
+        return {};
+    return QV_Util::Ref<Packet>(new Packet(bytes.data(), static_cast<int32_t>(bytes.size())));
+}
+
+void NetManager::Disconnect() {
+    seam_->ShutdownTransport();
+    sessionActive_ = 0;
+    seam_->SetupSinglePlayer();
+}
+
+void NetManager::MergeClientFrame(ClientFrame* clientFrame) {
+    const auto seed = static_cast<int32_t>(ThePerfClock.NowMs());
+    LastSeed = seed;
+    Enqueue(new SeedRandom(PhaseAny, kAnyTurn, kSystemPlayer, seed));
+    FillFrame(hostFrame_.Get());
+    for (int32_t i = 0; i < clientFrame->Count(); ++i) {
+        Event* event = clientFrame->Get(i);
+        if (ClientMaySend(*event))
+            hostFrame_->Push(event);
+    }
+    SendFrame(hostFrame_.Get());
+}
+
+void NetManager::AnswerPing(Ping* ping) {
+    if (ping->GetCounter() == Ping::kAnswer) {
+        pingArmed_ = 0;
+    } else if (ping->GetPlayer() != seam_->GetLocalPlayerIndex()) {
+        ping->SetCounter(Ping::kAnswer);
+        SendEvent(ping);
+    }
+}
+
+void NetManager::ReceiveFrame(bool hostSide, bool& anyPacket) {
+    while (QV_Util::Ref<Packet> packet = ReceivePacket()) {
+        anyPacket = true;
+        QV_Util::Object* object = packet->GetObject();
+        if (!object)
+            continue;
+        if (object->IsKindOf(&Frame::StaticClassInfo())) {
+            if (hostSide) {
+                clientFrame_ = object->IsKindOf(&ClientFrame::StaticClassInfo()) ? static_cast<ClientFrame*>(object)
+                                                                                 : nullptr;
+                if (clientFrame_) {
+                    MergeClientFrame(clientFrame_.Get());
+                    frameReady_ = 1;
+                    return;
+                }
+            } else {
+                hostFrame_ =
+                    object->IsKindOf(&HostFrame::StaticClassInfo()) ? static_cast<HostFrame*>(object) : nullptr;
+                if (hostFrame_) {
+                    frameReady_ = 1;
+                    return;
+                }
+            }
+        } else if (object->IsKindOf(&Ping::StaticClassInfo())) {
+            AnswerPing(static_cast<Ping*>(object));
+        }
+    }
+}
+
+void NetManager::KeepAlive() {
+    const int32_t now = win::GetTimeMs();
+    if (!pingArmed_) {
+        pingCounter_ = 0;
+        pingArmed_ = 1;
+        pingCheckTime_ = now;
+        return;
+    }
+    // Wrapping difference: the system timer runs over after 49 days.
+    const auto waited = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(pingCheckTime_));
+    if (waited < kKeepAliveMs)
+        return;
+    ++pingCounter_;
+    if (pingCounter_ >= kLostAfterExpiries) {
+        seam_->CloseMessageBox();
+        if (seam_->IsNetworkGame())
+            Disconnect();
+        seam_->ShowLostConnection(LostConnectionText.c_str());
+    } else {
+        QV_Util::Ref<Ping> ping(new Ping(PhaseAny, kAnyTurn, seam_->GetLocalPlayerIndex(), pingCounter_));
+        SendEvent(ping.Get());
+    }
+    pingCheckTime_ = now;
+}
 
 void NetManager::Update() {
-    // In single play the host frame is refilled right after each execution,
-    // so a frame is always ready and the manager never stalls.
-    if (!frameReady_)
-        frameReady_ = 1;
+    seam_->ProcessMessages();
+    const bool hostSide = IsHostSide();
+    if (hostSide) {
+        if (!hostFrame_)
+            hostFrame_ = new HostFrame();
+    } else if (!clientFrame_) {
+        clientFrame_ = new ClientFrame();
+    }
+
+    if (!frameReady_) {
+        if (!sessionActive_) {
+            // Single play, or a host with no client yet.
+            if (!hostFrame_)
+                hostFrame_ = new HostFrame();
+            FillFrame(hostFrame_.Get());
+            frameReady_ = 1;
+        } else {
+            bool anyPacket = false;
+            ReceiveFrame(hostSide, anyPacket);
+            if (!anyPacket && pingEnabled_ && sessionActive_)
+                KeepAlive();
+        }
+    }
+
     if (currentTurn_ == nextFrameTurn_ && frameReady_) {
+        ExecuteFrame();
+        if (observer_)
+            observer_->OnFrameExecuted(currentTurn_);
         AdvanceFrameTurn();
+        if (!IsHostSide() && seam_->IsMultiplayer() && sessionActive_) {
+            FillFrame(clientFrame_.Get());
+            SendFrame(clientFrame_.Get());
+        }
         frameReady_ = 0;
     }
+
     stalled_ = (currentTurn_ >= nextFrameTurn_ && !frameReady_) ? 1 : 0;
     if (!stalled_ && turnClockRunning_)
         AdvanceTurn();
@@ -59,6 +269,12 @@ void NetManager::AdvanceFrameTurn() {
 }
 
 bool Init() {
+    NetDebugFileName = "NetDebug.txt";
+    if (LostConnectionText.empty()) {
+        char text[256];
+        const int length = win::LoadStringResource(kLostConnectionTextId, text, sizeof(text));
+        LostConnectionText.assign(text, static_cast<size_t>(length));
+    }
     delete TheNetManager;
     TheNetManager = new NetManager();
     g_elapsedStarted = false;
@@ -67,6 +283,7 @@ bool Init() {
 }
 
 bool Shutdown() {
+    NetDebugFileName.clear();
     delete TheNetManager;
     TheNetManager = nullptr;
     SetClumpHoldCheck(nullptr);

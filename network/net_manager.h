@@ -6,25 +6,79 @@
 // the game clock (core's, which stopwatches read) and the pause state the
 // tick obeys.
 //
-// This file holds the turn and clock machinery; events, queues, frames,
-// packets and sessions join it as the network code grows.
+// Every event enters one of six queues, one per phase. A frame takes the
+// queue of phase 0 and the queue of the current phase. In single play (and
+// on a host with no client yet) the host frame is refilled on the update
+// after each execution; in a session the client sends its events in a
+// client frame, the host puts them behind its own and a fresh seed, and
+// sends the host frame back, which both execute at the same turn.
 #include <cstdint>
+#include <string>
 
+#include "core/counted_ref.h"
 #include "core/stopwatch.h"
+#include "network/event.h"
+#include "network/frame.h"
+#include "network/net_seam.h"
+#include "network/packet.h"
+#include "network/seed_and_ping.h"
 
 namespace QV_Net {
 
+constexpr int kPhaseQueueCount = 6;
+// A machine that hears nothing while it waits asks after this long, and
+// gives the connection up after twice this long.
+constexpr int32_t kKeepAliveMs = 30000;
+
 class NetManager {
 public:
-    // Both start the game clock at 0: without a manager it reads 0.
-    NetManager();
+    // Both start the game clock at 0: without a manager it reads 0. Null
+    // seam: the game's seam (SetGameSeam), else single play.
+    explicit NetManager(NetSeam* seam = nullptr);
     ~NetManager();
     NetManager(const NetManager&) = delete;
     NetManager& operator=(const NetManager&) = delete;
 
-    // Once per tick, after the tick and before the frame is drawn: executes
-    // the frame due at this turn, works out the stall and advances the turn.
+    // Once per tick, after the tick and before the frame is drawn: handles
+    // the session's messages, fills or receives the next frame, executes the
+    // frame due at this turn, works out the stall and advances the turn.
     void Update();
+
+    // The one way to send an event: queued (with a reference) for its
+    // phase. Null, phase -1 and phases outside the six queues are ignored.
+    void Enqueue(Event* event);
+    // Empties frame, stamps it with the phase and the next frame turn, and
+    // moves queue 0 then the current phase's queue into it, oldest first.
+    void FillFrame(Frame* frame);
+    // Executes and drops the host frame's events in order.
+    void ExecuteFrame();
+    // Each wraps the object in a packet and sends it, in a two-player game
+    // only.
+    void SendFrame(Frame* frame);
+    void SendEvent(Event* event);
+    // Host side (or no network game) to every player, client to the host.
+    bool SendPacket(Packet* packet);
+    // The oldest message received, or null.
+    QV_Util::Ref<Packet> ReceivePacket();
+    // Shuts the transport down, ends the session, back to single play.
+    // Turns, phase, queues and frames stay as they are.
+    void Disconnect();
+
+    // Host side: no network game, or this machine hosts it.
+    bool IsHostSide();
+
+    int GetRequestedPhase() const { return requestedPhase_; }
+    void SetRequestedPhase(int phase) { requestedPhase_ = phase; }
+    bool IsSessionActive() const { return sessionActive_ != 0; }
+    void SetSessionActive(bool active) { sessionActive_ = active ? 1 : 0; }
+    void SetFrameReady(bool ready) { frameReady_ = ready ? 1 : 0; }
+
+    const EventQueue& GetQueue(int phase) const { return queues_[phase]; }
+    HostFrame* GetHostFrame() const { return hostFrame_.Get(); }
+    ClientFrame* GetClientFrame() const { return clientFrame_.Get(); }
+
+    // Null stops observing; the observer must outlive its use.
+    void SetObserver(NetObserver* observer) { observer_ = observer; }
 
     // Turn 0, next frame turn = the frame interval, game clock 0. The
     // frame-ready flag and the elapsed time stay as they are.
@@ -90,7 +144,34 @@ private:
     uint8_t paused_ = 0;
     int32_t battleTimeLimit_ = 0;
     uint8_t pingEnabled_ = 1;
+    int32_t requestedPhase_ = 0;
+    uint8_t sessionActive_ = 0;
+    EventQueue queues_[kPhaseQueueCount];
+    QV_Util::Ref<ClientFrame> clientFrame_;
+    QV_Util::Ref<HostFrame> hostFrame_;
+
+    NetSeam* seam_;
+    NetObserver* observer_ = nullptr;
+
+    // The keep-alive state. One per manager, so that two managers in one
+    // process keep their own timers.
+    uint8_t pingArmed_ = 0;
+    int32_t pingCheckTime_ = 0;
+    int32_t pingCounter_ = 0;
+
+    void ReceiveFrame(bool hostSide, bool& anyPacket);
+    void MergeClientFrame(ClientFrame* clientFrame);
+    void AnswerPing(Ping* ping);
+    void KeepAlive();
 };
+
+// The seam new managers use; set by the game before Init. Null: single play.
+void SetGameSeam(NetSeam* seam);
+
+// The lost-connection message, loaded by Init.
+extern std::string LostConnectionText;
+// The debug log's name; the file is never opened.
+extern std::string NetDebugFileName;
 
 // Creates the one manager; true.
 bool Init();

@@ -21,6 +21,7 @@
 #include "shell/console.h"
 #include "shell/direct_input.h"
 #include "shell/frame_drawing.h"
+#include "shell/game_net_seam.h"
 #include "shell/input_controller.h"
 #include "shell/input_tables.h"
 #include "shell/kit_world.h"
@@ -150,6 +151,7 @@ bool StartSingletons() {
     new MouseCursorClass;
     Step(22, "QV_Util::Initialize, QV_Net::Init, load_tree_and_ground_data");
     QV_Util::Initialize();
+    QV_Net::SetGameSeam(&TheGameNetSeam);
     QV_Net::Init();
     load_tree_and_ground_data();
     Step(23, "SeedKitRandom");
