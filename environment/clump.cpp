@@ -86,6 +86,7 @@ void CleanupAllClumps() {
 void SetClumpWorld(kit::World* world) { g_world = world; }
 kit::World* ClumpWorld() { return g_world; }
 void SetClumpHoldCheck(ClumpHoldCheck check) { g_holdCheck = check; }
+bool WorldHeld() { return g_holdCheck && g_holdCheck(); }
 
 bool ClumpWrapperClass::LoadClump(const char* file, int mode) {
     UnloadClump();

@@ -129,3 +129,6 @@ kit::World* ClumpWorld();
 // through this check (none: never held).
 using ClumpHoldCheck = bool (*)();
 void SetClumpHoldCheck(ClumpHoldCheck check);
+// The same check for the rest of the library (the lights and the sky wait
+// too): true while stalled or paused.
+bool WorldHeld();

@@ -272,11 +272,11 @@ void GetEnvironmentCamera(float* x, float* y, float* z) {
 }
 
 void EnvApplyLights() {
-    if (g_env.lights) g_env.lights->Apply();
+    if (g_env.lights) g_env.lights->ApplyToDevice();
 }
 
 void EnvRestoreLights() {
-    if (g_env.lights) g_env.lights->Restore();
+    if (g_env.lights) g_env.lights->RestoreDevice();
 }
 
 void SetEnvironmentStepObserver(void (*observer)(const char* step)) { g_observer = observer; }

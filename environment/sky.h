@@ -1,16 +1,69 @@
 #pragma once
-// SkyClass: the sky dome drawn first of all, with its background, cloud and
-// horizon textures.
+// SkyClass: the sky drawn first of all around the camera, with depth off: a
+// background dome, a cloud dome that drifts with time and with the camera's
+// travel, and a ring of horizon haze.
+#include <array>
+#include <cstdint>
+
 #include "environment/render_list.h"
 #include "environment/update_list.h"
+#include "gfx/device.h"
+
+namespace kit { class Texture; }
 
 class SkyClass : public Renderable, public Updateable {
 public:
+    static constexpr int kDomeSide = 17;
+    static constexpr int kDomeVertices = kDomeSide * kDomeSide;  // 289
+    static constexpr int kDomeIndices = 16 * 16 * 6;             // 1536
+    static constexpr int kRingVertices = 63;
+    static constexpr int kRingIndices = 240;
+    static constexpr int kNameSize = 200;
+
     SkyClass();
+    ~SkyClass() override;
+    SkyClass(const SkyClass&) = delete;
+    SkyClass& operator=(const SkyClass&) = delete;
+
     void Render() override;
     int Query() override { return -1; }
     void Update(float seconds) override;
-    void SetBackgroundTexture(const char* name);
-    void SetCloudTexture(const char* name);
-    void SetHorizonTexture(const char* name);
+    // Each replaces its layer's texture; true when the new one was read.
+    bool SetBackgroundTexture(const char* name);
+    bool SetCloudTexture(const char* name);
+    bool SetHorizonTexture(const char* name);
+    // The background texture n times across the dome.
+    void SetBackgroundTiling(int n);
+
+    using Vertex = gfx::ColouredTexturedVertex;
+    const std::array<Vertex, kDomeVertices>& ReferenceDome() const { return reference_; }
+    const std::array<Vertex, kDomeVertices>& CloudDome() const { return cloud_; }
+    const std::array<Vertex, kDomeVertices>& BackgroundDome() const { return background_; }
+    const std::array<uint16_t, kDomeIndices>& DomeIndices() const { return domeIndices_; }
+    const std::array<Vertex, kRingVertices>& Ring() const { return ring_; }
+    const std::array<uint16_t, kRingIndices>& RingIndices() const { return ringIndices_; }
+    kit::Texture* CloudTexture() const { return cloudTexture_; }
+    kit::Texture* HorizonTexture() const { return horizonTexture_; }
+    kit::Texture* BackgroundTexture() const { return backgroundTexture_; }
+    float ScrollU() const { return scrollU_; }
+    float ScrollV() const { return scrollV_; }
+
+private:
+    bool SetTexture(kit::Texture*& texture, char (&keptName)[kNameSize], const char* name);
+    void BuildMeshes();
+    void DrawDome(const std::array<Vertex, kDomeVertices>& dome, kit::Texture* texture);
+
+    kit::Texture* cloudTexture_ = nullptr;
+    kit::Texture* horizonTexture_ = nullptr;
+    kit::Texture* backgroundTexture_ = nullptr;
+    char cloudName_[kNameSize] = {};
+    char horizonName_[kNameSize] = {};
+    char backgroundName_[kNameSize] = {};
+    std::array<Vertex, kDomeVertices> reference_{}, cloud_{}, background_{};
+    std::array<uint16_t, kDomeIndices> domeIndices_{};
+    std::array<Vertex, kRingVertices> ring_{};
+    std::array<uint16_t, kRingIndices> ringIndices_{};
+    float lastX_ = 0, lastY_ = 0, lastZ_ = 0;  // y is 0.9 x the camera's
+    float scrollU_ = 0, scrollV_ = 0;
+    int tiling_ = 0;
 };

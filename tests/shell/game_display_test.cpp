@@ -78,7 +78,7 @@ TEST(Game, TracesStartUpThirtyTicksAndShutdownAndExitsZero) {
     }
 }
 
-TEST(Game, ScreenShotShowsTheFogColourWhereNothingIsDrawn) {
+TEST(Game, ScreenShotShowsTheSkyInTheTopRows) {
     std::string file = ::testing::TempDir() + "qova_shot.png";
     std::remove(file.c_str());
     GameRun run = RunGame("QOVA_QUIT_AFTER_TICKS=3 QOVA_SCREENSHOT=2:" + file);
@@ -88,12 +88,13 @@ TEST(Game, ScreenShotShowsTheFogColourWhereNothingIsDrawn) {
     ASSERT_EQ(width, 1024);
     ASSERT_EQ(height, 768);
     ASSERT_EQ(shot.size(), size_t(1024 * 768 * 4));
-    for (int y : {0, 383, 767})
+    // The default sky: its blue dome over the whole width, where the fog
+    // colour (198, 166, 208) showed before it was drawn.
+    for (int y : {60, 150})
         for (int x : {0, 511, 1023}) {
             const uint8_t* p = &shot[(size_t(y) * 1024 + x) * 4];
-            EXPECT_NEAR(p[0], 198, 2) << x << "," << y;
-            EXPECT_NEAR(p[1], 166, 2);
-            EXPECT_NEAR(p[2], 208, 2);
+            EXPECT_GT(int(p[2]), int(p[0]) + 40) << x << "," << y;
+            EXPECT_GT(int(p[2]), 180) << x << "," << y;
         }
 }
 

@@ -1,7 +1,11 @@
 // qova-bitmap: makes the interface's 24-bit pictures from recipes and
 // prints pictures as text.
 //
-//   qova-bitmap make RECIPE OUT.bmp   draw a recipe (see recipe.h)
+//   qova-bitmap make RECIPE OUT.bmp [LOW.bmp]
+//                                     draw a recipe (see recipe.h); a recipe
+//                                     with a mask writes OUTMask.bmp beside
+//                                     it; LOW gets the half-size copy (and
+//                                     LOWMask.bmp)
 //   qova-bitmap dump FILE.bmp         size, colours and, for small pictures,
 //                                     a map with one letter per colour
 #include <cstdio>
@@ -23,7 +27,27 @@ int Fail(const std::string& why) {
     return 1;
 }
 
-int Make(const char* recipePath, const char* outPath) {
+// "sky.bmp" -> "skyMask.bmp": the name the game looks for.
+std::string MaskName(const std::string& path) {
+    std::string base = path;
+    if (base.size() > 4 && (base.compare(base.size() - 4, 4, ".bmp") == 0 || base.compare(base.size() - 4, 4, ".BMP") == 0))
+        base.resize(base.size() - 4);
+    return base + "Mask.bmp";
+}
+
+// The picture and its mask, when it has one. Written through the game's
+// path resolver, which starts relative names at the installation folder;
+// the tool's names are relative to where it runs.
+bool Save(const qova_bitmap::Picture& picture, const char* outPath) {
+    std::string out = std::filesystem::absolute(outPath).string();
+    if (!gfx::SaveBmp(out, picture.width, picture.height, picture.rgba)) return false;
+    if (!picture.mask.empty() && !gfx::SaveBmp(MaskName(out), picture.width, picture.height, picture.mask))
+        return false;
+    std::printf("%s: %d x %d%s\n", outPath, picture.width, picture.height, picture.mask.empty() ? "" : " with mask");
+    return true;
+}
+
+int Make(const char* recipePath, const char* outPath, const char* lowPath) {
     std::ifstream file(recipePath, std::ios::binary);
     if (!file) return Fail(std::string("cannot read ") + recipePath);
     std::stringstream text;
@@ -31,13 +55,9 @@ int Make(const char* recipePath, const char* outPath) {
     qova_bitmap::Picture picture;
     std::string error;
     if (!qova_bitmap::DrawRecipe(text.str(), picture, &error)) return Fail(std::string(recipePath) + ": " + error);
-    // Written through the game's path resolver, which starts relative names
-    // at the installation folder; the tool's names are relative to where it
-    // runs.
-    std::string out = std::filesystem::absolute(outPath).string();
-    if (!gfx::SaveBmp(out, picture.width, picture.height, picture.rgba))
-        return Fail(std::string("cannot write ") + outPath);
-    std::printf("%s: %d x %d\n", outPath, picture.width, picture.height);
+    if (!Save(picture, outPath)) return Fail(std::string("cannot write ") + outPath);
+    if (lowPath && !Save(qova_bitmap::HalfSize(picture), lowPath))
+        return Fail(std::string("cannot write ") + lowPath);
     return 0;
 }
 
@@ -71,7 +91,7 @@ int Dump(const char* path) {
 
 int main(int argc, char** argv) {
     std::string command = argc > 1 ? argv[1] : "";
-    if (command == "make" && argc == 4) return Make(argv[2], argv[3]);
+    if (command == "make" && (argc == 4 || argc == 5)) return Make(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     if (command == "dump" && argc == 3) return Dump(argv[2]);
-    return Fail("usage: qova-bitmap make RECIPE OUT.bmp | dump FILE.bmp");
+    return Fail("usage: qova-bitmap make RECIPE OUT.bmp [LOW.bmp] | dump FILE.bmp");
 }

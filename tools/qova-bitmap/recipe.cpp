@@ -1,6 +1,7 @@
 // The recipe interpreter: one shape per line, painted in order.
 #include "tools/qova-bitmap/recipe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -22,17 +23,45 @@ bool ReadColour(std::istringstream& in, Colour& c) {
     return true;
 }
 
-void Put(Picture& p, int x, int y, Colour c) {
-    uint8_t* px = &p.rgba[(size_t(y) * p.width + x) * 4];
-    px[0] = c.r, px[1] = c.g, px[2] = c.b, px[3] = 255;
+// The canvas lines paint: the picture, or its mask after a mask line.
+struct Canvas {
+    Picture& p;
+    std::vector<uint8_t>* pixels;
+};
+
+void Blend(Canvas& k, int x, int y, Colour c, double a) {
+    uint8_t* px = &(*k.pixels)[(size_t(y) * size_t(k.p.width) + size_t(x)) * 4];
+    const uint8_t to[3] = {c.r, c.g, c.b};
+    for (int i = 0; i < 3; ++i) px[i] = uint8_t(std::lround(px[i] + (to[i] - px[i]) * a));
+    px[3] = 255;
+}
+
+void Put(Canvas& k, int x, int y, Colour c) { Blend(k, x, y, c, 1.0); }
+
+Colour Mix(Colour a, Colour b, double t) {
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    auto channel = [t](uint8_t x, uint8_t y) { return uint8_t(std::lround(x + (y - x) * t)); };
+    return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
 }
 
 // Paints every pixel whose centre passes the test.
 template <class Inside>
-void Paint(Picture& p, Colour c, Inside inside) {
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            if (inside(x + 0.5, y + 0.5)) Put(p, x, y, c);
+void Paint(Canvas& k, Colour c, Inside inside) {
+    for (int y = 0; y < k.p.height; ++y)
+        for (int x = 0; x < k.p.width; ++x)
+            if (inside(x + 0.5, y + 0.5)) Put(k, x, y, c);
+}
+
+// Every pixel gets the colour and opacity the shader gives its centre;
+// opacity 0 leaves it alone.
+template <class Shader>
+void Shade(Canvas& k, Shader shader) {
+    for (int y = 0; y < k.p.height; ++y)
+        for (int x = 0; x < k.p.width; ++x) {
+            Colour c{};
+            double a = shader(x + 0.5, y + 0.5, c);
+            if (a > 0) Blend(k, x, y, c, a > 1 ? 1 : a);
+        }
 }
 
 double SegmentDistance(double px, double py, double x1, double y1, double x2, double y2) {
@@ -54,43 +83,91 @@ bool InsidePolygon(const std::vector<double>& v, double x, double y) {
     return in;
 }
 
-bool DrawLine(const std::string& op, std::istringstream& in, Picture& p, std::string& why) {
+std::vector<uint8_t> Black(int w, int h) {
+    std::vector<uint8_t> b(size_t(w) * size_t(h) * 4, 0);
+    for (size_t i = 3; i < b.size(); i += 4) b[i] = 255;
+    return b;
+}
+
+bool DrawLine(const std::string& op, std::istringstream& in, Canvas& k, std::string& why) {
+    Picture& p = k.p;
     if (op == "size") {
         int w, h;
         if (!(in >> w >> h) || w < 1 || h < 1 || w > kMaxWidth || h > kMaxHeight)
             return why = "size must be 1..1024 x 1..768", false;
+        if (!p.rgba.empty()) return why = "only one size line", false;
         p.width = w, p.height = h;
-        p.rgba.assign(size_t(w) * h * 4, 0);
-        for (size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+        p.rgba = Black(w, h);
         return true;
     }
     if (p.rgba.empty()) return why = "a size line must come first", false;
+    if (op == "mask") {
+        if (!p.mask.empty()) return why = "only one mask line", false;
+        p.mask = Black(p.width, p.height);
+        k.pixels = &p.mask;
+        return true;
+    }
     Colour c;
     if (!ReadColour(in, c)) return why = "bad colour", false;
     if (op == "fill") {
-        Paint(p, c, [](double, double) { return true; });
+        Paint(k, c, [](double, double) { return true; });
     } else if (op == "rect") {
         double l, t, r, b;
         if (!(in >> l >> t >> r >> b)) return why = "rect needs L T R B", false;
-        Paint(p, c, [&](double x, double y) { return x >= l && x < r && y >= t && y < b; });
+        Paint(k, c, [&](double x, double y) { return x >= l && x < r && y >= t && y < b; });
     } else if (op == "polygon") {
         std::vector<double> v;
         double value;
         while (in >> value) v.push_back(value);
         if (v.size() < 6 || v.size() % 2) return why = "polygon needs at least 3 corners", false;
-        Paint(p, c, [&](double x, double y) { return InsidePolygon(v, x, y); });
+        Paint(k, c, [&](double x, double y) { return InsidePolygon(v, x, y); });
     } else if (op == "line") {
         double x1, y1, x2, y2, width;
         if (!(in >> x1 >> y1 >> x2 >> y2 >> width) || width <= 0) return why = "line needs X1 Y1 X2 Y2 WIDTH", false;
-        Paint(p, c, [&](double x, double y) { return SegmentDistance(x, y, x1, y1, x2, y2) <= width / 2; });
+        Paint(k, c, [&](double x, double y) { return SegmentDistance(x, y, x1, y1, x2, y2) <= width / 2; });
     } else if (op == "disc" || op == "ring") {
         double cx, cy, inner = 0, outer;
         if (!(in >> cx >> cy)) return why = op + " needs a centre", false;
         if (op == "ring" && !(in >> inner)) return why = "ring needs INNER OUTER", false;
         if (!(in >> outer)) return why = op + " needs a radius", false;
-        Paint(p, c, [&](double x, double y) {
+        Paint(k, c, [&](double x, double y) {
             double d = std::hypot(x - cx, y - cy);
             return d <= outer && d >= inner;
+        });
+    } else if (op == "gradient" || op == "radial") {
+        Colour c2;
+        if (!ReadColour(in, c2)) return why = "bad second colour", false;
+        if (op == "gradient") {
+            double x1, y1, x2, y2;
+            if (!(in >> x1 >> y1 >> x2 >> y2) || (x1 == x2 && y1 == y2))
+                return why = "gradient needs two different points X1 Y1 X2 Y2", false;
+            double dx = x2 - x1, dy = y2 - y1, len2 = dx * dx + dy * dy;
+            Shade(k, [&](double x, double y, Colour& out) {
+                double t = ((x - x1) * dx + (y - y1) * dy) / len2;
+                if (t < 0 || t > 1) return 0.0;
+                out = Mix(c, c2, t);
+                return 1.0;
+            });
+        } else {
+            double cx, cy, radius;
+            if (!(in >> cx >> cy >> radius) || radius <= 0) return why = "radial needs CX CY RADIUS", false;
+            Shade(k, [&](double x, double y, Colour& out) {
+                double d = std::hypot(x - cx, y - cy);
+                if (d > radius) return 0.0;
+                out = Mix(c, c2, d / radius);
+                return 1.0;
+            });
+        }
+    } else if (op == "soft") {
+        double cx, cy, rx, ry, opacity;
+        if (!(in >> cx >> cy >> rx >> ry >> opacity) || rx <= 0 || ry <= 0 || opacity < 0 || opacity > 1)
+            return why = "soft needs CX CY RX RY OPACITY (0..1)", false;
+        Shade(k, [&](double x, double y, Colour& out) {
+            double ex = (x - cx) / rx, ey = (y - cy) / ry;
+            double d2 = ex * ex + ey * ey;
+            if (d2 >= 1) return 0.0;
+            out = c;
+            return opacity * (1 - d2) * (1 - d2);
         });
     } else {
         return why = "unknown shape \"" + op + "\"", false;
@@ -100,8 +177,31 @@ bool DrawLine(const std::string& op, std::istringstream& in, Picture& p, std::st
 
 }  // namespace
 
+Picture HalfSize(const Picture& picture) {
+    Picture half;
+    half.width = picture.width > 1 ? picture.width / 2 : 1;
+    half.height = picture.height > 1 ? picture.height / 2 : 1;
+    auto shrink = [&](const std::vector<uint8_t>& from) {
+        std::vector<uint8_t> to = Black(half.width, half.height);
+        for (int y = 0; y < half.height; ++y)
+            for (int x = 0; x < half.width; ++x)
+                for (int i = 0; i < 3; ++i) {
+                    int sum = 0, n = 0;
+                    for (int sy = 2 * y; sy < std::min(2 * y + 2, picture.height); ++sy)
+                        for (int sx = 2 * x; sx < std::min(2 * x + 2, picture.width); ++sx, ++n)
+                            sum += from[(size_t(sy) * size_t(picture.width) + size_t(sx)) * 4 + size_t(i)];
+                    to[(size_t(y) * size_t(half.width) + size_t(x)) * 4 + size_t(i)] = uint8_t((sum + n / 2) / n);
+                }
+        return to;
+    };
+    half.rgba = shrink(picture.rgba);
+    if (!picture.mask.empty()) half.mask = shrink(picture.mask);
+    return half;
+}
+
 bool DrawRecipe(const std::string& text, Picture& picture, std::string* error) {
     picture = Picture{};
+    Canvas canvas{picture, &picture.rgba};
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
@@ -110,7 +210,7 @@ bool DrawRecipe(const std::string& text, Picture& picture, std::string* error) {
         std::string op;
         if (!(in >> op) || op[0] == '#') continue;
         std::string why;
-        if (!DrawLine(op, in, picture, why)) {
+        if (!DrawLine(op, in, canvas, why)) {
             if (error) *error = "line " + std::to_string(number) + ": " + why;
             return false;
         }

@@ -10,6 +10,19 @@
 //   line R G B X1 Y1 X2 Y2 WIDTH   a thick segment with round ends
 //   disc R G B CX CY RADIUS
 //   ring R G B CX CY INNER OUTER
+//   gradient R G B R2 G2 B2 X1 Y1 X2 Y2
+//                                  the first colour at (X1, Y1) to the second
+//                                  at (X2, Y2), over the band between the
+//                                  lines through the ends across the segment
+//   radial R G B R2 G2 B2 CX CY RADIUS
+//                                  the first colour at the centre to the
+//                                  second at the radius, inside it
+//   soft R G B CX CY RX RY OPACITY  an ellipse blended over what lies below,
+//                                  OPACITY (0..1) at its centre fading
+//                                  smoothly to nothing at its rim
+//   mask                           later lines paint the companion mask
+//                                  picture (black at first; its grey level
+//                                  is the texture's alpha)
 //
 // A pixel belongs to a shape when its centre (x + 0.5, y + 0.5) does.
 // Later shapes paint over earlier ones. Colours are 0..255.
@@ -22,7 +35,12 @@ namespace qova_bitmap {
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // top row first
+    std::vector<uint8_t> mask;  // the same layout; empty without a mask line
 };
+
+// Half the size (at least 1 x 1), each pixel the mean of the 2 x 2 block
+// it covers: the low-resolution copy of a texture. The mask too.
+Picture HalfSize(const Picture& picture);
 
 // Draws the recipe text; false with a one-line reason in *error.
 bool DrawRecipe(const std::string& text, Picture& picture, std::string* error);

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/temp_folder.h"
+#include "kit/texture.h"
+#include "support/run_tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Tool() { return BuiltTool("qova-bitmap"); }
+
+class BitmapTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(Tool())) GTEST_SKIP() << "qova-bitmap is not built";
+        ASSERT_TRUE(folder_.Ok());
+    }
+    std::string Recipe(const std::string& text) {
+        std::string path = folder_.File("recipe.txt");
+        std::ofstream(path) << text;
+        return path;
+    }
+    int Make(const std::string& arguments, std::string& out) { return RunBuiltTool(Tool(), "make " + arguments, out); }
+    std::string File(const std::string& name) const { return folder_.File(name); }
+
+    TempFolder folder_;
+};
+
+int Red(const kit::Image& image, int x, int y) { return image.Pixel(x, y)[0]; }
+
+TEST_F(BitmapTool, GradientsSoftShapesMaskAndLowResolutionCopy) {
+    // Across four pixel centres a black-to-white gradient reads 1/8, 3/8,
+    // 5/8 and 7/8 of the way; the soft ellipse in the mask gives
+    // (1 - d^2)^2 at each centre.
+    std::string recipe = Recipe(
+        "size 4 2\n"
+        "gradient 0 0 0 255 255 255 0 0 4 0\n"
+        "mask\n"
+        "soft 255 255 255 2 1 2 1 1.0\n");
+    std::string out;
+    fs::create_directories(File("low"));
+    ASSERT_EQ(Make(recipe + " " + File("a.bmp") + " " + File("low/a.bmp"), out), 0) << out;
+    auto picture = kit::ReadBmp(File("a.bmp"));
+    auto mask = kit::ReadBmp(File("aMask.bmp"));
+    auto low = kit::ReadBmp(File("low/a.bmp"));
+    auto lowMask = kit::ReadBmp(File("low/aMask.bmp"));
+    ASSERT_TRUE(picture && mask && low && lowMask);
+    const int gradient[4] = {32, 96, 159, 223};
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(Red(*picture, x, 0), gradient[x]) << x;
+        EXPECT_EQ(Red(*picture, x, 1), gradient[x]) << x;
+    }
+    EXPECT_EQ(Red(*mask, 0, 0), 9);
+    EXPECT_EQ(Red(*mask, 1, 0), 121);
+    EXPECT_EQ(Red(*mask, 2, 1), 121);
+    EXPECT_EQ(mask->Pixel(1, 0)[1], 121);
+    ASSERT_EQ(low->width, 2);
+    ASSERT_EQ(low->height, 1);
+    EXPECT_EQ(Red(*low, 0, 0), 64);
+    EXPECT_EQ(Red(*low, 1, 0), 191);
+    EXPECT_EQ(Red(*lowMask, 0, 0), 65);
+}
+
+TEST_F(BitmapTool, RadialGradientAndNoMaskWithoutAMaskLine) {
+    std::string recipe = Recipe(
+        "size 5 1\n"
+        "fill 9 9 9\n"
+        "radial 200 100 0 0 100 200 0.5 0.5 3\n");
+    std::string out;
+    ASSERT_EQ(Make(recipe + " " + File("r.bmp"), out), 0) << out;
+    auto picture = kit::ReadBmp(File("r.bmp"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(Red(*picture, 0, 0), 200);  // the centre
+    EXPECT_EQ(picture->Pixel(0, 0)[2], 0);
+    EXPECT_EQ(Red(*picture, 1, 0), 133);  // a third of the way
+    EXPECT_EQ(Red(*picture, 4, 0), 9);    // outside: untouched
+    EXPECT_FALSE(fs::exists(File("rMask.bmp")));
+}
+
+TEST_F(BitmapTool, RefusesBadLinesWithOneLine) {
+    const char* bad[] = {
+        "size 4 4\nsoft 255 255 255 2 2 1 1 1.5\n",
+        "size 4 4\ngradient 1 1 1 2 2 2 3 3 3 3\n",
+        "size 4 4\nradial 1 1 1 2 2 2 0 0 0\n",
+        "mask\nsize 4 4\n",
+        "size 4 4\nmask\nmask\n",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        std::string out;
+        EXPECT_NE(Make(Recipe(text) + " " + File("x.bmp"), out), 0);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+}
+
+TEST(SkyContent, DefaultTexturesComeWithMasksAndHalfSizeCopies) {
+    const char* dir = std::getenv("QOVA_GAME_DIR");
+    if (!dir || !fs::exists(fs::path(dir) / "textures/Sky/sky7.bmp")) GTEST_SKIP() << "no built installation";
+    for (const char* name : {"sky7", "skybg_standardblue2", "horizon2"}) {
+        SCOPED_TRACE(name);
+        auto full = kit::ReadBmp((fs::path(dir) / "textures/Sky" / (std::string(name) + ".bmp")).string());
+        auto mask = kit::ReadBmp((fs::path(dir) / "textures/Sky" / (std::string(name) + "Mask.bmp")).string());
+        auto low = kit::ReadBmp((fs::path(dir) / "textureslr/Sky" / (std::string(name) + ".bmp")).string());
+        auto lowMask = kit::ReadBmp((fs::path(dir) / "textureslr/Sky" / (std::string(name) + "Mask.bmp")).string());
+        ASSERT_TRUE(full && mask && low && lowMask);
+        EXPECT_EQ(low->width * 2, full->width);
+        EXPECT_EQ(lowMask->height * 2, mask->height);
+    }
+    // The clouds fade out before the edges; the sky behind is bluer than red.
+    auto clouds = kit::ReadBmp((fs::path(dir) / "textures/Sky/sky7Mask.bmp").string());
+    ASSERT_TRUE(clouds);
+    for (int i = 0; i < clouds->width; ++i) {
+        EXPECT_EQ(Red(*clouds, i, 0), 0);
+        EXPECT_EQ(Red(*clouds, 0, i), 0);
+    }
+    auto blue = kit::ReadBmp((fs::path(dir) / "textures/Sky/skybg_standardblue2.bmp").string());
+    ASSERT_TRUE(blue);
+    EXPECT_GT(blue->Pixel(128, 128)[2], blue->Pixel(128, 128)[0] + 100);
+}
+
+}  // namespace
