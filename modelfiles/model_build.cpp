@@ -157,7 +157,10 @@ kit::Geometry* BuildGeometry(const GeometryRecord& r) {
     // Triangles only where vertices are: a geometry without vertex data
     // builds none, so no mesh can name a vertex that is not there.
     int triangles = static_cast<int>(r.triangles.size());
-    kit::Geometry* g = kit::Geometry::Create(r.vertexCount, triangles, r.flags | (r.texCoordSets << 16));
+    // Morph targets hold only the arrays the file carries, so a count of
+    // vertices or targets without their data costs nothing.
+    kit::Geometry* g = kit::Geometry::Create(r.vertexCount, triangles, r.flags | (r.texCoordSets << 16),
+                                             kit::Geometry::VertexArrays::Empty);
     if (!g) return nullptr;
     if (r.morphTargets.size() > 1) g->AddMorphTargets(static_cast<int>(r.morphTargets.size()) - 1);
     g->surface = {r.surface[0], r.surface[1], r.surface[2]};
