@@ -247,3 +247,47 @@ TEST(HostileSizes, DeepFrameChainSaves) {
     EXPECT_EQ(record.frames[depth].parent, depth - 1);
     kit::Clump::Destroy(clump);
 }
+
+namespace {
+
+// A clump of atomics, each on its own frame under the root with its own
+// geometry.
+kit::Clump* ManyAtomics(int count) {
+    kit::Clump* clump = kit::Clump::Create();
+    clump->SetFrame(kit::Frame::Create());
+    for (int i = 0; i < count; ++i) {
+        kit::Frame* f = kit::Frame::Create();
+        clump->frame->AddChild(f);
+        kit::Geometry* g = kit::Geometry::Create(3, 0, 0);
+        kit::Atomic* a = kit::Atomic::Create();
+        a->SetFrame(f);
+        a->SetGeometry(g);
+        g->Release();
+        clump->AddAtomic(a);
+    }
+    return clump;
+}
+
+double SecondsToCapture(kit::Clump* clump) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        ClumpRecord record;
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(CaptureClump(clump, record));
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+}  // namespace
+
+TEST(HostileSizes, SavingManyAtomicsGrowsWithTheirNumber) {
+    kit::Clump* some = ManyAtomics(3000);
+    kit::Clump* many = ManyAtomics(30000);
+    double first = SecondsToCapture(some), second = SecondsToCapture(many);
+    // Ten times the atomics, ten times the work; looking each one up in a
+    // list would make it a hundred.
+    EXPECT_LE(second, 40 * first) << first << " s, then " << second << " s";
+    kit::Clump::Destroy(some);
+    kit::Clump::Destroy(many);
+}
