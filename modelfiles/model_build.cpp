@@ -328,11 +328,14 @@ kit::Clump* BuildCheckedClump(const ClumpRecord& r) {
         geometries.push_back(ok ? BuildGeometry(g) : nullptr);
         ok = ok && geometries.back();
     }
+    // Each new atomic goes to the front, all of them at once.
+    std::vector<kit::Atomic*> atomics;
     for (size_t i = 0; ok && i < r.atomics.size(); ++i) {
         kit::Atomic* a = BuildAtomic(r.atomics[i], frames, geometries);
-        if (a) clump->AddAtomic(a);
+        if (a) atomics.push_back(a);
         ok = a != nullptr;
     }
+    clump->AddAtomics(atomics);
     for (kit::Geometry* g : geometries)
         if (g) g->Release();
     if (!ok) {

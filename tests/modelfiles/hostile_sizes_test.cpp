@@ -217,7 +217,7 @@ TEST(HostileSizes, CostGrowsWithTheFileNotFaster) {
             // Records, kit objects, the records captured for writing and
             // the bytes written: each a small multiple of what was read.
             if (cost.peak >= 0)
-                EXPECT_LE(cost.peak, 128 * int64_t(bytes.size()) + (256 << 10)) << scale << "x, " << bytes.size() << " bytes";
+                EXPECT_LE(cost.peak, 24 * int64_t(bytes.size()) + (256 << 10)) << scale << "x, " << bytes.size() << " bytes";
             seconds[step++] = cost.seconds;
         }
         // Ten times the file may take ten times as long; a cost that grows
