@@ -100,6 +100,15 @@ bool Archive::ToBytes(std::vector<uint8_t>& bytes) {
     return ok;
 }
 
+bool Archive::EnterObject() {
+    if (nesting_ >= kMaxNesting) {
+        failed_ = true;
+        return false;
+    }
+    ++nesting_;
+    return true;
+}
+
 bool Archive::FromBytes(const uint8_t* bytes, int32_t size, int32_t start) {
     Clear();
     if (size < 0 || (!bytes && size > 0))
@@ -108,20 +117,13 @@ bool Archive::FromBytes(const uint8_t* bytes, int32_t size, int32_t start) {
     cursor_ = start;
     readBuffer_ = bytes;
     failed_ = false;
+    nesting_ = 0;
     bool ok = true;
     // Unsigned, so a negative start parses nothing.
     while (static_cast<uint32_t>(cursor_) < static_cast<uint32_t>(size_)) {
-        String className;
-        ReadString(className);
-        CreateFunction create = failed_ ? nullptr : ClassFactory::Find(className);
-        if (!create) {
-            ok = false;
-            break;
-        }
-        Object* object = create(*this);
+        // A half-read object is not handed out.
+        Object* object = ReadByClassName(*this);
         if (failed_) {
-            // A half-read object is not handed out.
-            delete object;
             ok = false;
             break;
         }

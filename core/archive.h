@@ -92,6 +92,14 @@ public:
     bool Failed() const { return failed_; }
     void Fail() { failed_ = true; }
 
+    // Objects read inside objects (a holder reading its members) nest at
+    // most this deep, so a stream cannot run the reader out of stack.
+    static constexpr int32_t kMaxNesting = 64;
+    // One level deeper while an object is read; false (and the archive
+    // failed) past kMaxNesting. Each true call is paired with LeaveObject.
+    bool EnterObject();
+    void LeaveObject() { --nesting_; }
+
 private:
     int64_t TotalStreamSize() const;
     bool Take(void* out, int32_t count);
@@ -115,6 +123,7 @@ private:
     const uint8_t* readBuffer_ = nullptr;
     uint8_t* writeBuffer_ = nullptr;
     bool failed_ = false;
+    int32_t nesting_ = 0;
 };
 
 }  // namespace QV_Util

@@ -123,11 +123,29 @@ int32_t Object::GetStreamSize() const {
 void ReadNested(Archive& archive, Object& object) {
     String className;
     archive.ReadString(className);
-    if (archive.Failed() || !(className == object.GetClassInfo()->GetClassName())) {
+    if (archive.Failed() || !(className == object.GetClassInfo()->GetClassName()) || !archive.EnterObject()) {
         archive.Fail();
         return;
     }
     object.Read(archive);
+    archive.LeaveObject();
+}
+
+Object* ReadByClassName(Archive& archive) {
+    String className;
+    archive.ReadString(className);
+    CreateFunction create = archive.Failed() ? nullptr : ClassFactory::Find(className);
+    if (!create || !archive.EnterObject()) {
+        archive.Fail();
+        return nullptr;
+    }
+    Object* object = create(archive);
+    archive.LeaveObject();
+    if (archive.Failed()) {
+        delete object;
+        return nullptr;
+    }
+    return object;
 }
 
 }  // namespace QV_Util

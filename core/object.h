@@ -116,6 +116,11 @@ private:
 // checks the class name, then calls the object's Read. On a different name
 // the archive fails and nothing more is read.
 void ReadNested(Archive& archive, Object& object);
+// Reads an object of any registered class that a holder writes inside its
+// payload: its class name, then the object through the class factory. Null
+// (and the archive failed) on an unknown name, a half-read object, or
+// objects nested deeper than the archive allows.
+Object* ReadByClassName(Archive& archive);
 
 }  // namespace QV_Util
 

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -108,11 +109,14 @@ bool GrowMemory(ChunkStream* s, uint32_t n) {
         s->size = kMemoryGrowth;
     }
     if (s->size - s->position >= n) return true;
-    uint64_t capacity = uint64_t(s->size) + (n > kMemoryGrowth ? n : kMemoryGrowth);
-    if (capacity > UINT32_MAX) {
+    // Doubling, so writing a large model copies each byte a bounded number
+    // of times however often realloc has to move the block.
+    uint64_t need = uint64_t(s->position) + n;
+    if (need > UINT32_MAX) {
         RecordModelError(kErrOutOfMemory);
         return false;
     }
+    uint64_t capacity = std::min<uint64_t>(std::max<uint64_t>(need, 2 * uint64_t(s->size)), UINT32_MAX);
     auto* grown = static_cast<uint8_t*>(std::realloc(s->buffer, capacity));
     if (!grown) {
         RecordModelError(kErrOutOfMemory);

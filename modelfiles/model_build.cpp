@@ -157,7 +157,10 @@ kit::Geometry* BuildGeometry(const GeometryRecord& r) {
     // Triangles only where vertices are: a geometry without vertex data
     // builds none, so no mesh can name a vertex that is not there.
     int triangles = static_cast<int>(r.triangles.size());
-    kit::Geometry* g = kit::Geometry::Create(r.vertexCount, triangles, r.flags | (r.texCoordSets << 16));
+    // Morph targets hold only the arrays the file carries, so a count of
+    // vertices or targets without their data costs nothing.
+    kit::Geometry* g = kit::Geometry::Create(r.vertexCount, triangles, r.flags | (r.texCoordSets << 16),
+                                             kit::Geometry::VertexArrays::Empty);
     if (!g) return nullptr;
     if (r.morphTargets.size() > 1) g->AddMorphTargets(static_cast<int>(r.morphTargets.size()) - 1);
     g->surface = {r.surface[0], r.surface[1], r.surface[2]};
@@ -325,11 +328,14 @@ kit::Clump* BuildCheckedClump(const ClumpRecord& r) {
         geometries.push_back(ok ? BuildGeometry(g) : nullptr);
         ok = ok && geometries.back();
     }
+    // Each new atomic goes to the front, all of them at once.
+    std::vector<kit::Atomic*> atomics;
     for (size_t i = 0; ok && i < r.atomics.size(); ++i) {
         kit::Atomic* a = BuildAtomic(r.atomics[i], frames, geometries);
-        if (a) clump->AddAtomic(a);
+        if (a) atomics.push_back(a);
         ok = a != nullptr;
     }
+    clump->AddAtomics(atomics);
     for (kit::Geometry* g : geometries)
         if (g) g->Release();
     if (!ok) {

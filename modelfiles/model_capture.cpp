@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <unordered_map>
 
 #include "kit/kit.h"
 #include "modelfiles/model_chunks.h"
@@ -53,26 +54,60 @@ std::vector<PluginBlobRecord> CaptureOtherPlugins(const Object* object, std::ini
 }
 
 // A frame before its next siblings, those before their children, so every
-// parent comes before its children.
+// parent comes before its children. Without recursion: a chain of frames may
+// be as deep as it is long.
 void ListFrames(kit::Frame* first, std::vector<kit::Frame*>& list) {
-    for (kit::Frame* f = first; f; f = f->next) list.push_back(f);
-    for (kit::Frame* f = first; f; f = f->next)
-        if (f->child) ListFrames(f->child, list);
+    auto listSiblings = [&list](kit::Frame* f) {
+        for (; f; f = f->next) list.push_back(f);
+    };
+    listSiblings(first);
+    // Per level, the next sibling whose children are still to be listed.
+    std::vector<kit::Frame*> pending{first};
+    while (!pending.empty()) {
+        kit::Frame* f = pending.back();
+        if (!f) {
+            pending.pop_back();
+            continue;
+        }
+        pending.back() = f->next;
+        if (f->child) {
+            listSiblings(f->child);
+            pending.push_back(f->child);
+        }
+    }
 }
 
-template <typename T, typename U>
-int32_t IndexOf(const std::vector<T*>& list, const U* item) {
-    auto it = std::find(list.begin(), list.end(), item);
-    return it == list.end() ? -1 : static_cast<int32_t>(it - list.begin());
-}
+// Positions of objects in a list, found without searching it; only looked
+// up, never walked, so pointer order cannot reach a file.
+template <typename T>
+class IndexOfObjects {
+public:
+    explicit IndexOfObjects(const std::vector<T*>& list) {
+        for (size_t i = 0; i < list.size(); ++i) index_.emplace(list[i], static_cast<int32_t>(i));
+    }
+    // The first position holding the object, -1 when it is not listed.
+    int32_t operator()(const T* item) const {
+        auto it = index_.find(item);
+        return it == index_.end() ? -1 : it->second;
+    }
+    // Lists the object at the end unless it is there; its position.
+    int32_t Add(std::vector<T*>& list, T* item) {
+        auto [it, added] = index_.emplace(item, static_cast<int32_t>(list.size()));
+        if (added) list.push_back(item);
+        return it->second;
+    }
 
-FrameRecord CaptureFrame(kit::Frame* f, const std::vector<kit::Frame*>& frames) {
+private:
+    std::unordered_map<const T*, int32_t> index_;
+};
+
+FrameRecord CaptureFrame(kit::Frame* f, const IndexOfObjects<kit::Frame>& frameIndex) {
     FrameRecord r;
     Put(f->modelling.right, r.right);
     Put(f->modelling.up, r.up);
     Put(f->modelling.at, r.at);
     Put(f->modelling.pos, r.position);
-    r.parent = f->parent ? IndexOf(frames, f->parent) : -1;
+    r.parent = f->parent ? frameIndex(f->parent) : -1;
     r.matrixFlags = f->modelling.flags;
     if (f->node_id != -1 || f->hierarchy) r.nodeId = f->node_id;
     if (f->hierarchy) {
@@ -147,11 +182,11 @@ GeometryRecord CaptureGeometry(const kit::Geometry& g) {
         r.morphTargets.push_back(std::move(m));
     }
     std::vector<const kit::Material*> distinct;
+    IndexOfObjects<const kit::Material> distinctIndex(distinct);
     for (const kit::Material* m : g.materials.slots) {
-        int32_t index = IndexOf(distinct, m);
-        if (index < 0) {
-            index = static_cast<int32_t>(distinct.size());
-            distinct.push_back(m);
+        size_t before = distinct.size();
+        int32_t index = distinctIndex.Add(distinct, m);
+        if (distinct.size() > before) {
             MaterialRecord mr;
             std::memcpy(mr.color, &m->color, 4);
             mr.surface[0] = m->surface.ambient;
@@ -165,9 +200,10 @@ GeometryRecord CaptureGeometry(const kit::Geometry& g) {
     if (g.meshes) {
         MeshSetRecord set;
         set.flags = g.meshes->flags;
+        IndexOfObjects<kit::Material> slotIndex(g.materials.slots);
         for (const kit::Mesh& m : g.meshes->meshes) {
             // The list index of the mesh's material, 0 when it is not there.
-            int slot = m.material ? g.materials.Find(m.material) : m.material_index;
+            int slot = m.material ? slotIndex(m.material) : m.material_index;
             set.meshes.push_back({static_cast<uint32_t>(slot >= 0 && slot < g.materials.Count() ? slot : 0), m.indices});
         }
         r.meshSet = std::move(set);
@@ -217,15 +253,17 @@ bool CaptureClump(kit::Clump* clump, ClumpRecord& r) {
     if (!clump || !clump->frame) return BadData("a clump without a root frame cannot be written");
     std::vector<kit::Frame*> frames{clump->frame};
     if (clump->frame->child) ListFrames(clump->frame->child, frames);
-    for (kit::Frame* f : frames) r.frames.push_back(CaptureFrame(f, frames));
+    const IndexOfObjects<kit::Frame> frameIndex(frames);
+    for (kit::Frame* f : frames) r.frames.push_back(CaptureFrame(f, frameIndex));
     std::vector<kit::Geometry*> geometries;
+    IndexOfObjects<kit::Geometry> geometryIndex(geometries);
     for (kit::Atomic* a : clump->atomics)
-        if (a->geometry && IndexOf(geometries, a->geometry) < 0) geometries.push_back(a->geometry);
+        if (a->geometry) geometryIndex.Add(geometries, a->geometry);
     for (kit::Geometry* g : geometries) r.geometries.push_back(CaptureGeometry(*g));
     for (kit::Atomic* a : clump->atomics) {
         AtomicRecord ar;
-        ar.frame = IndexOf(frames, a->frame);
-        ar.geometry = IndexOf(geometries, a->geometry);
+        ar.frame = frameIndex(a->frame);
+        ar.geometry = geometryIndex(a->geometry);
         if (ar.frame < 0 || ar.geometry < 0) return BadData("an atomic's frame or geometry is not in its clump");
         ar.flags = a->flags;
         if (a->render_plugin_id != 0) {

@@ -6,6 +6,7 @@
 // (model_build.h) and captured into them for writing.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -145,6 +146,35 @@ struct GeometryRecord {
     bool HasVertexData() const { return !(flags & kGeoNative) && vertexCount > 0; }
 };
 
+// An optional record held on the heap: an empty one costs one pointer, so
+// a record with room for several stays small when a file carries none.
+template <typename T>
+class Boxed {
+public:
+    Boxed() = default;
+    Boxed(const Boxed& other) : held_(other.held_ ? std::make_unique<T>(*other.held_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& other) {
+        if (this != &other) held_ = other.held_ ? std::make_unique<T>(*other.held_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    Boxed& operator=(T value) {
+        held_ = std::make_unique<T>(std::move(value));
+        return *this;
+    }
+    bool has_value() const { return held_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    T& operator*() { return *held_; }
+    const T& operator*() const { return *held_; }
+    T* operator->() { return held_.get(); }
+    const T* operator->() const { return held_.get(); }
+    void reset() { held_.reset(); }
+
+private:
+    std::unique_ptr<T> held_;
+};
+
 struct LevelOfDetailRecord {
     uint32_t installed = 0;
     uint32_t savedHandler = 0;
@@ -155,7 +185,7 @@ struct LevelOfDetailRecord {
     std::array<uint32_t, kLodSlots> markers = {};
     // The slot geometries carried in the chunk (every marked slot but the own
     // one); a marked slot whose geometry could not be read stays empty.
-    std::array<std::optional<GeometryRecord>, kLodSlots> geometries;
+    std::array<Boxed<GeometryRecord>, kLodSlots> geometries;
 };
 
 struct AtomicRecord {

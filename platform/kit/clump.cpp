@@ -164,6 +164,18 @@ Clump* Clump::AddAtomic(Atomic* a) {
     return this;
 }
 
+Clump* Clump::AddAtomics(const std::vector<Atomic*>& list) {
+    std::vector<Atomic*> fresh;
+    for (Atomic* a : list) {
+        if (!a || a->clump == this) continue;
+        if (a->clump) a->clump->RemoveAtomic(a);
+        a->clump = this;
+        fresh.push_back(a);
+    }
+    atomics.insert(atomics.begin(), fresh.rbegin(), fresh.rend());
+    return this;
+}
+
 Clump* Clump::RemoveAtomic(Atomic* a) {
     auto it = std::find(atomics.begin(), atomics.end(), a);
     if (it != atomics.end()) {

@@ -149,6 +149,9 @@ public:
         return this;
     }
     Clump* AddAtomic(Atomic* a);
+    // As AddAtomic on each in turn (the last ends up first), moving the
+    // list once rather than once per atomic.
+    Clump* AddAtomics(const std::vector<Atomic*>& list);
     Clump* RemoveAtomic(Atomic* a);
     // In list order; stops at the first null from the callback.
     Clump* ForAllAtomics(AtomicCallback callback, void* data);

@@ -96,7 +96,7 @@ int Geometry::TexCoordSetsFromFlags(uint32_t flags) {
     return 0;
 }
 
-Geometry* Geometry::Create(int num_vertices, int num_triangles, uint32_t flags) {
+Geometry* Geometry::Create(int num_vertices, int num_triangles, uint32_t flags, VertexArrays arrays) {
     int sets = TexCoordSetsFromFlags(flags);
     if (num_vertices < 0 || num_triangles < 0 || sets > kMaxTexCoordSets || num_vertices > 0x10000) return nullptr;
     Geometry* g = new Geometry();
@@ -113,8 +113,10 @@ Geometry* Geometry::Create(int num_vertices, int num_triangles, uint32_t flags) 
         g->triangles.assign(num_triangles, Triangle{});
     }
     g->morph_targets.resize(1);
-    if (!native) g->morph_targets[0].positions.assign(num_vertices, V3d(0));
-    if (!native && (flags & kGeometryNormals)) g->morph_targets[0].normals.assign(num_vertices, V3d(0));
+    if (!native && arrays == VertexArrays::Allocate) {
+        g->morph_targets[0].positions.assign(num_vertices, V3d(0));
+        if (flags & kGeometryNormals) g->morph_targets[0].normals.assign(num_vertices, V3d(0));
+    }
     Registry(kKind).Construct(g, g->plugin);
     return g;
 }

@@ -159,7 +159,11 @@ public:
     // 0x04), one morph target with positions (unless native) and normals
     // with 0x10. Every triangle's material starts as 0xFFFF. Reference count
     // 1. Null for negative counts or more than 8 coordinate sets.
-    static Geometry* Create(int num_vertices, int num_triangles, uint32_t flags);
+    // With VertexArrays::Empty the morph target gets no positions or normals:
+    // a reader fills only the arrays its file carries.
+    enum class VertexArrays { Allocate, Empty };
+    static Geometry* Create(int num_vertices, int num_triangles, uint32_t flags,
+                            VertexArrays arrays = VertexArrays::Allocate);
     // Coordinate sets a flags word asks for.
     static int TexCoordSetsFromFlags(uint32_t flags);
 
@@ -188,8 +192,9 @@ public:
     void Release();
     void Changed() { ++revision; }
 
-    // Adds count morph targets shaped like the first; returns the index of
-    // the first new one, -1 on failure.
+    // Adds count morph targets shaped like the first (with its arrays only
+    // when it has them); returns the index of the first new one, -1 on
+    // failure.
     int AddMorphTargets(int count);
     // Groups the triangles by material (in order of first use) into lists,
     // or into strips with kGeometryTriStrip; replaces any mesh set.

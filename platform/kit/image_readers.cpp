@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -38,7 +39,7 @@ std::unique_ptr<Image> ReadBmpMemory(const uint8_t* data, size_t size) {
     uint32_t colors_used = U32(data + 46);
     bool top_down = height < 0;
     if (top_down) height = height == INT32_MIN ? 0 : -height;
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
     if (compression != 0 && !(compression == 3 && bits == 32)) return nullptr;
     if (bits != 8 && bits != 24 && bits != 32) return nullptr;
 
@@ -75,24 +76,86 @@ std::unique_ptr<Image> ReadBmpMemory(const uint8_t* data, size_t size) {
     return image;
 }
 
+namespace {
+
+// The bytes libpng asks for, from memory; running out is an error.
+struct PngSource {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, size_t count) {
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > src->size - src->at) png_error(png, "data ends early");
+    std::memcpy(out, src->data + src->at, count);
+    src->at += count;
+}
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+// Rows come in one at a time (all of them once per interlace pass); the
+// image grows to hold each as it arrives, so data that stops early costs
+// no more than the rows it carried.
+struct PngRows {
+    std::unique_ptr<Image> image;
+    size_t stride = 0;
+
+    uint8_t* Row(uint32_t y) {
+        size_t need = (static_cast<size_t>(y) + 1) * stride;
+        std::vector<uint8_t>& p = image->pixels;
+        if (p.size() < need) {
+            size_t whole = static_cast<size_t>(image->height) * stride;
+            if (p.capacity() < need) p.reserve(std::min(whole, std::max(need, 2 * p.capacity())));
+            p.resize(need, 255);
+        }
+        return p.data() + static_cast<size_t>(y) * stride;
+    }
+};
+
+}  // namespace
+
 std::unique_ptr<Image> ReadPngMemory(const uint8_t* data, size_t size) {
-    if (!data || size < 8) return nullptr;
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data, size)) return nullptr;
-    png.format = PNG_FORMAT_RGBA;
-    auto image = Image::Create(static_cast<int>(png.width), static_cast<int>(png.height));
-    if (!image || png.width > 16384 || png.height > 16384) {
-        png_image_free(&png);
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return nullptr;
+    // Set up before the jump point and only reached through pointers after
+    // it, so a jump back finds them as they are.
+    PngSource source{data, size, 0};
+    const auto rows = std::make_unique<PngRows>();
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnorePngWarning);
+    if (!png) return nullptr;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
         return nullptr;
     }
-    if (!png_image_finish_read(&png, nullptr, image->pixels.data(), 0, nullptr)) {
-        png_image_free(&png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
         return nullptr;
     }
-    image->UpdateHasAlpha();
-    return image;
+    png_set_read_fn(png, &source, ReadPngBytes);
+    png_read_info(png, info);
+    uint32_t width = png_get_image_width(png, info);
+    uint32_t height = png_get_image_height(png, info);
+    // The size is weighed before a single pixel is held.
+    const auto largest = static_cast<uint32_t>(kMaxImageSide);
+    if (width == 0 || height == 0 || width > largest || height > largest) png_error(png, "image too large");
+    // Eight bits of red, green, blue and alpha, whatever the file holds.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) png_error(png, "unexpected row layout");
+    rows->image = std::make_unique<Image>();
+    rows->image->width = static_cast<int>(width);
+    rows->image->height = static_cast<int>(height);
+    rows->stride = static_cast<size_t>(width) * 4;
+    for (int pass = 0; pass < passes; ++pass)
+        for (uint32_t y = 0; y < height; ++y) png_read_row(png, rows->Row(y), nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    rows->image->UpdateHasAlpha();
+    return std::move(rows->image);
 }
 
 std::unique_ptr<Image> ReadBmp(const std::string& file_path) {

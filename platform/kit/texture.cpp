@@ -95,7 +95,7 @@ void ApplyMask(Image& image, const Image& mask) {
 }  // namespace
 
 std::unique_ptr<Image> Image::Create(int width, int height) {
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
     auto image = std::make_unique<Image>();
     image->width = width;
     image->height = height;

@@ -12,6 +12,9 @@
 
 namespace kit {
 
+// The widest and tallest image any reader accepts.
+constexpr int kMaxImageSide = 16384;
+
 // 32-bit RGBA, rows from the top, 4 bytes per pixel (r, g, b, a).
 struct Image {
     int width = 0;

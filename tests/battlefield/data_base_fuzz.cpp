@@ -37,11 +37,11 @@ struct Scratch {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Scratch scratch;
     if (size == 0) return 0;
-    // The first byte picks the reader; the rest is the file. Short inputs
-    // keep the run brief; overlong lines and fields are covered by the
-    // damaged-files test.
+    // The first byte picks the reader; the rest is the file, up to 1 MB:
+    // tables of real size, many rows and long lines.
     const int reader = data[0] % 8;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1 < 2048 ? size - 1 : 2048);
+    const size_t limit = size_t(1) << 20;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1 < limit ? size - 1 : limit);
     std::ofstream(scratch.root / "data" / "base" / "F.TXT", std::ios::binary) << text;
     win::MessageBoxCapture boxes;
 

@@ -417,3 +417,33 @@ TEST_F(ArchiveFileTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(Load(Path("options.sav")), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
 }
+
+TEST(Archive, ObjectsNestedTooDeepFailInsteadOfExhaustingTheStack) {
+    // Squads whose single member is the next squad, depth levels deep.
+    auto nested = [](int depth) {
+        StreamBuilder s;
+        for (int i = 0; i < depth; ++i) {
+            s.Str("TestSquad").Str("").Str("TestSoldier").SoldierBody("", i);
+            s.I32(i + 1 < depth ? 1 : 0);
+        }
+        return s.bytes;
+    };
+    // The leader nested in each squad is one level more: 63 squads fit in 64.
+    Archive fits;
+    ASSERT_TRUE(Parse(fits, nested(63)));
+    ASSERT_EQ(fits.GetCount(), 1);
+    int depth = 1;
+    for (auto* squad = static_cast<TestSquad*>(fits.GetObject(0)); !squad->members.empty(); ++depth)
+        squad = static_cast<TestSquad*>(squad->members[0]);
+    EXPECT_EQ(depth, 63);
+
+    for (int tooDeep : {64, 100000}) {
+        Archive archive;
+        EXPECT_FALSE(Parse(archive, nested(tooDeep))) << tooDeep;
+        EXPECT_EQ(archive.GetCount(), 0) << tooDeep;
+        EXPECT_TRUE(archive.Failed()) << tooDeep;
+    }
+    // The limit is per stream: a later stream starts at the top again.
+    Archive again;
+    EXPECT_TRUE(Parse(again, nested(63)));
+}

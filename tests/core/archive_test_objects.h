@@ -102,14 +102,7 @@ public:
             return;
         }
         for (int32_t i = 0; i < count && !archive.Failed(); ++i) {
-            String className;
-            archive.ReadString(className);
-            QV_Util::CreateFunction create = QV_Util::ClassFactory::Find(className);
-            if (!create) {
-                archive.Fail();
-                return;
-            }
-            if (Object* member = create(archive))
+            if (Object* member = QV_Util::ReadByClassName(archive))
                 AddMember(member);
         }
     }

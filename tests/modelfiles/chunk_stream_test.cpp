@@ -56,15 +56,44 @@ TEST(ChunkStream, MemoryWriteHandsBackBufferAndLength) {
     EXPECT_EQ(out.buffer, nullptr);
     EXPECT_EQ(out.size, 0u);
 
-    // 513 bytes: 512 first, then grown by 513 to 1,025.
+    // 512 bytes first, then doubled to 1,024 when 514 are needed.
     s = OpenChunkStream(kStreamMemory, kStreamWrite, nullptr);
     std::vector<uint8_t> data(513, 0x5a);
     ASSERT_EQ(WriteStreamBytes(s, data.data(), 1), s);
     EXPECT_EQ(s->size, 512u);
     ASSERT_EQ(WriteStreamBytes(s, data.data(), 513), s);
-    EXPECT_EQ(s->size, 1025u);
+    EXPECT_EQ(s->size, 1024u);
     CloseChunkStream(s, &out);
     EXPECT_EQ(out.size, 514u);
+    std::free(out.buffer);
+
+    // A single write larger than the doubling takes exactly what it needs.
+    s = OpenChunkStream(kStreamMemory, kStreamWrite, nullptr);
+    std::vector<uint8_t> large(5000, 0x11);
+    ASSERT_EQ(WriteStreamBytes(s, large.data(), 5000), s);
+    EXPECT_EQ(s->size, 5000u);
+    CloseChunkStream(s, &out);
+    std::free(out.buffer);
+}
+
+TEST(ChunkStream, MemoryWriteGrowsGeometrically) {
+    // 1 MB in 100-byte pieces: a fixed step would move the block thousands
+    // of times, each move copying everything written so far.
+    ChunkStream* s = OpenChunkStream(kStreamMemory, kStreamWrite, nullptr);
+    std::vector<uint8_t> piece(100, 0x33);
+    int grown = 0;
+    uint32_t capacity = 0;
+    for (int i = 0; i < 10486; ++i) {
+        ASSERT_EQ(WriteStreamBytes(s, piece.data(), 100), s);
+        if (s->size != capacity) ++grown;
+        capacity = s->size;
+        ASSERT_LE(capacity, 2 * 100u * (i + 1) + 512) << i;
+    }
+    EXPECT_LE(grown, 13);  // 512 bytes doubled up to 2 MB
+    StreamMemoryBlock out;
+    CloseChunkStream(s, &out);
+    EXPECT_EQ(out.size, 1048600u);
+    EXPECT_EQ(out.buffer[1048599], 0x33);
     std::free(out.buffer);
 }
 

@@ -46,6 +46,22 @@ TEST(Clump, DestroyTakesAtomicsAndFramesButGeometryByReference) {
     kit::Registry(kit::ObjectKind::Frame).Clear();
 }
 
+TEST(Clump, AddingSeveralAtomicsListsThemAsAddingEachInTurn) {
+    // d is already held, b comes twice, e moves over from another clump.
+    Clump* c = Clump::Create();
+    Clump* other = Clump::Create();
+    Atomic* a[5];
+    for (auto& x : a) x = Atomic::Create();
+    c->AddAtomic(a[3]);
+    other->AddAtomic(a[4]);
+    c->AddAtomics({a[0], a[1], nullptr, a[3], a[1], a[2], a[4]});
+    ASSERT_EQ(c->atomics, (std::vector<Atomic*>{a[4], a[2], a[1], a[0], a[3]}));
+    for (Atomic* x : a) EXPECT_EQ(x->clump, c);
+    EXPECT_TRUE(other->atomics.empty());
+    Clump::Destroy(c);
+    Clump::Destroy(other);
+}
+
 TEST(Clump, AtomicsAreListedNewestFirstAndWalkStopsOnNull) {
     Clump* c = Clump::Create();
     c->SetFrame(Frame::Create());

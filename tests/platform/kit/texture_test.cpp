@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/texture.h"
+#include "platform/kit/heap_peak.h"
 
 namespace {
 
@@ -194,3 +195,102 @@ TEST(Texture, ReleaseHookSeesTheLastRelease) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PNG written with libpng's own writer, interlaced or not.
+std::vector<uint8_t> WritePng(int width, int height, int colorType, bool interlaced,
+                              const std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t n) {
+            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, 8, colorType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    size_t stride = pixels.size() / height;
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < height; ++y) rows.push_back(const_cast<uint8_t*>(pixels.data()) + y * stride);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+}  // namespace
+
+TEST(PngReader, HeaderDeclaringTheLargestImageFailsWithoutHoldingIt) {
+    // 41 bytes: the signature, a header for 16384 x 16384 RGBA, and the
+    // start of a data chunk that never comes.
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a,
+                              0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                              0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x40, 0x00, 0x08, 0x06, 0x00, 0x00, 0x00,
+                              0xa9, 0xc8, 0x10, 0x84,
+                              0, 1, 0, 0, 'I', 'D', 'A', 'T'};
+    ASSERT_EQ(b.size(), 41u);
+    heap_peak::HeapPeak::Start();
+    EXPECT_EQ(kit::ReadPngMemory(b.data(), b.size()), nullptr);
+    int64_t peak = heap_peak::HeapPeak::Stop();
+    if (heap_peak::HeapPeak::Available()) EXPECT_LT(peak, 1 << 20);
+
+    // One pixel wider than allowed fails on its header alone.
+    std::vector<uint8_t> wide = b;
+    wide[18] = 0x40, wide[19] = 0x01;  // 16385
+    EXPECT_EQ(kit::ReadPngMemory(wide.data(), wide.size()), nullptr);
+}
+
+TEST(PngReader, DataThatStopsCostsOnlyTheRowsItCarried) {
+    const int side = 2048;
+    std::vector<uint8_t> pixels(size_t(side) * side * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 8191);
+    std::vector<uint8_t> whole = WritePng(side, side, PNG_COLOR_TYPE_RGBA, false, pixels);
+    ASSERT_FALSE(whole.empty());
+    auto read = kit::ReadPngMemory(whole.data(), whole.size());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->pixels, pixels);
+
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + whole.size() / 10);
+    heap_peak::HeapPeak::Start();
+    EXPECT_EQ(kit::ReadPngMemory(cut.data(), cut.size()), nullptr);
+    int64_t peak = heap_peak::HeapPeak::Stop();
+    // A tenth of the data, well under half of the 16 MB image.
+    if (heap_peak::HeapPeak::Available()) EXPECT_LT(peak, int64_t(pixels.size()) / 2);
+}
+
+TEST(PngReader, EveryLayoutBecomesRgba) {
+    // 3 x 3, interlaced and not, in RGB (alpha added), grey and grey with
+    // alpha: every pixel lands where it belongs.
+    struct Case {
+        int colorType;
+        int channels;
+    } cases[] = {{PNG_COLOR_TYPE_RGB, 3}, {PNG_COLOR_TYPE_GRAY, 1}, {PNG_COLOR_TYPE_GRAY_ALPHA, 2},
+                 {PNG_COLOR_TYPE_RGBA, 4}};
+    for (const Case& c : cases) {
+        for (bool interlaced : {false, true}) {
+            std::vector<uint8_t> in(9 * size_t(c.channels));
+            for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(10 + 20 * i);
+            std::vector<uint8_t> bytes = WritePng(3, 3, c.colorType, interlaced, in);
+            auto image = kit::ReadPngMemory(bytes.data(), bytes.size());
+            ASSERT_NE(image, nullptr) << c.colorType << " " << interlaced;
+            for (int p = 0; p < 9; ++p) {
+                const uint8_t* px = image->Pixel(p % 3, p / 3);
+                const uint8_t* src = &in[size_t(p) * c.channels];
+                bool grey = c.channels < 3;
+                uint8_t alpha = c.channels == 2 ? src[1] : c.channels == 4 ? src[3] : 255;
+                uint8_t expect[4] = {src[0], grey ? src[0] : src[1], grey ? src[0] : src[2], alpha};
+                EXPECT_EQ(std::memcmp(px, expect, 4), 0) << c.colorType << " " << interlaced << " pixel " << p;
+            }
+            EXPECT_EQ(image->has_alpha, c.channels == 2 || c.channels == 4);
+        }
+    }
+}

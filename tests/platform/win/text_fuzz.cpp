@@ -8,7 +8,7 @@
 #include "win/string_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 1024) return 0;  // longer inputs find nothing new, only slower
+    if (size > (1u << 20)) return 0;  // string tables and names are far smaller
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     // Code page 1252: one character per byte, and back unchanged.
