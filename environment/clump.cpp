@@ -87,6 +87,8 @@ void SetClumpWorld(kit::World* world) { g_world = world; }
 kit::World* ClumpWorld() { return g_world; }
 void SetClumpHoldCheck(ClumpHoldCheck check) { g_holdCheck = check; }
 
+bool ClumpsHeld() { return g_holdCheck && g_holdCheck(); }
+
 bool ClumpWrapperClass::LoadClump(const char* file, int mode) {
     UnloadClump();
     if (!file) return false;
@@ -184,7 +186,7 @@ void ClumpWrapperClass::RecomputeBounds() {
 }
 
 void ClumpWrapperClass::Update(float) {
-    if (g_holdCheck && g_holdCheck()) return;
+    if (ClumpsHeld()) return;
     if (Updateable::CurrentPhase == 1 || !clump || !clump->frame) return;
     kit::Frame* frame = clump->frame;
     frame->Rotate({0, 0, 1}, roll * kDegreesPerRadian, kit::CombineOp::Replace);

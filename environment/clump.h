@@ -129,3 +129,5 @@ kit::World* ClumpWorld();
 // through this check (none: never held).
 using ClumpHoldCheck = bool (*)();
 void SetClumpHoldCheck(ClumpHoldCheck check);
+// Whether the check says hold now; the land's window holds too.
+bool ClumpsHeld();
