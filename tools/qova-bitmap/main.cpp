@@ -1,7 +1,8 @@
 // qova-bitmap: makes the interface's 24-bit pictures from recipes and
 // prints pictures as text.
 //
-//   qova-bitmap make RECIPE OUT.bmp   draw a recipe (see recipe.h)
+//   qova-bitmap make RECIPE OUT.bmp   draw a recipe (see recipe.h), with its
+//                                     mip files when it asks for them
 //   qova-bitmap dump FILE.bmp         size, colours and, for small pictures,
 //                                     a map with one letter per colour
 #include <cstdio>
@@ -38,6 +39,15 @@ int Make(const char* recipePath, const char* outPath) {
     if (!gfx::SaveBmp(out, picture.width, picture.height, picture.rgba))
         return Fail(std::string("cannot write ") + outPath);
     std::printf("%s: %d x %d\n", outPath, picture.width, picture.height);
+    if (!picture.mipFiles) return 0;
+    // The texture cache takes "<name>_MIP2.bmp" on as level 1, and so on.
+    std::string stem = out.substr(0, out.size() - std::filesystem::path(out).extension().string().size());
+    for (int level = 2; picture.width > 1 || picture.height > 1; ++level) {
+        picture = qova_bitmap::Halve(picture);
+        std::string mip = stem + "_MIP" + std::to_string(level) + ".bmp";
+        if (!gfx::SaveBmp(mip, picture.width, picture.height, picture.rgba)) return Fail("cannot write " + mip);
+        std::printf("%s: %d x %d\n", mip.c_str(), picture.width, picture.height);
+    }
     return 0;
 }
 

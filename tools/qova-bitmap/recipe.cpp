@@ -1,6 +1,7 @@
 // The recipe interpreter: one shape per line, painted in order.
 #include "tools/qova-bitmap/recipe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -65,6 +66,7 @@ bool DrawLine(const std::string& op, std::istringstream& in, Picture& p, std::st
         return true;
     }
     if (p.rgba.empty()) return why = "a size line must come first", false;
+    if (op == "mipfiles") return p.mipFiles = true;
     Colour c;
     if (!ReadColour(in, c)) return why = "bad colour", false;
     if (op == "fill") {
@@ -83,6 +85,19 @@ bool DrawLine(const std::string& op, std::istringstream& in, Picture& p, std::st
         double x1, y1, x2, y2, width;
         if (!(in >> x1 >> y1 >> x2 >> y2 >> width) || width <= 0) return why = "line needs X1 Y1 X2 Y2 WIDTH", false;
         Paint(p, c, [&](double x, double y) { return SegmentDistance(x, y, x1, y1, x2, y2) <= width / 2; });
+    } else if (op == "noise") {
+        int amount;
+        uint32_t seed;
+        if (!(in >> amount >> seed) || amount < 0 || amount > 255) return why = "noise needs AMOUNT (0..255) SEED", false;
+        // A fixed generator of its own, so the picture is the same on every machine.
+        uint32_t state = seed * 2654435761u + 1;
+        auto next = [&] { return state = state * 1664525u + 1013904223u, state >> 8; };
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                int offset = int(next() % uint32_t(2 * amount + 1)) - amount;
+                auto channel = [&](uint8_t v) { return uint8_t(std::clamp(v + offset, 0, 255)); };
+                Put(p, x, y, {channel(c.r), channel(c.g), channel(c.b)});
+            }
     } else if (op == "disc" || op == "ring") {
         double cx, cy, inner = 0, outer;
         if (!(in >> cx >> cy)) return why = op + " needs a centre", false;
@@ -99,6 +114,24 @@ bool DrawLine(const std::string& op, std::istringstream& in, Picture& p, std::st
 }
 
 }  // namespace
+
+Picture Halve(const Picture& picture) {
+    Picture out;
+    out.width = std::max(1, picture.width / 2), out.height = std::max(1, picture.height / 2);
+    out.rgba.assign(size_t(out.width) * out.height * 4, 255);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int k = 0; k < 3; ++k) {
+                int sum = 0, n = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        int sx = std::min(picture.width - 1, 2 * x + dx), sy = std::min(picture.height - 1, 2 * y + dy);
+                        sum += picture.rgba[(size_t(sy) * picture.width + sx) * 4 + k], ++n;
+                    }
+                out.rgba[(size_t(y) * out.width + x) * 4 + k] = uint8_t((sum + n / 2) / n);
+            }
+    return out;
+}
 
 bool DrawRecipe(const std::string& text, Picture& picture, std::string* error) {
     picture = Picture{};
