@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "environment/height_field.h"
@@ -11,23 +10,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void I(Bytes& b, int32_t v) {
-    for (int k = 0; k < 4; ++k) b.push_back(uint8_t(uint32_t(v) >> (8 * k)));
-}
-void F(Bytes& b, float f) {
-    int32_t v;
-    std::memcpy(&v, &f, 4);
-    I(b, v);
-}
-
-// Width, depth and h = i + 10 j, by hand: a plane, on which the two
-// triangles of every cell and their extensions agree.
+// Width, depth and h = i + 10 j, laid out by hand: a plane, on which the
+// two triangles of every cell and their extensions agree.
 Bytes PlaneBytes(int32_t width, int32_t depth) {
-    Bytes b;
-    I(b, width), I(b, depth);
+    world::Writer w;  // little-endian numbers only
+    w.I32(width), w.I32(depth);
     for (int j = 0; j < depth; ++j)
-        for (int i = 0; i < width; ++i) F(b, float(i + 10 * j));
-    return b;
+        for (int i = 0; i < width; ++i) w.F32(float(i + 10 * j));
+    return w.bytes;
 }
 
 HeightFieldClass Plane(int32_t width, int32_t depth) {

@@ -45,6 +45,21 @@ protected:
     LandSystemClass* land_ = nullptr;
 };
 
+TEST_F(LandRender, TheLoadedLandAnswersGroundHeightsAndTheWorldsExtent) {
+    float h = -1;
+    EXPECT_TRUE(GetGroundHeight(300, 50, &h));
+    EXPECT_EQ(h, 0.0f);
+    EXPECT_FALSE(GetGroundHeight(361, 50, &h)) << "past the far edge";
+    WorldExtent extent = GetWorldExtent();
+    EXPECT_EQ(extent.landTilesX, 2);
+    EXPECT_EQ(extent.landTilesZ, 2);
+    UnloadEnvironment();
+    h = -1;
+    EXPECT_FALSE(GetGroundHeight(300, 50, &h));
+    EXPECT_EQ(h, 0.0f);
+    EXPECT_EQ(GetWorldExtent().landTilesX, 0);
+}
+
 TEST_F(LandRender, DrawsEveryWindowTileWithItsTextureOverTheDetailAndRestoresTheStates) {
     ASSERT_EQ(land_->TilesX(), 2);
     device_.SetStageState(0, gfx::StageState::Address, gfx::AddressMirror);
