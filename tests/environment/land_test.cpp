@@ -2,6 +2,7 @@
 // by qova-world, and the land textures read on demand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/temp_folder.h"
+#include "core/texture.h"
 #include "environment/clump.h"
 #include "environment/collideable.h"
 #include "environment/env_file.h"
@@ -266,6 +268,55 @@ TEST_F(LandTextures, BadOffsetsAndMissingFilesGiveNoTexture) {
     LandTextureSet cut;
     cut.Read(land_, longPath.c_str(), world::kCurrentVersion, &manager_);
     EXPECT_EQ(cut.Find(1, 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The detail texture's recipe language: seeded grey noise around a middle
+// and the halved mip files down to 1 x 1.
+TEST(DetailTexture, SeededNoiseKeepsItsMiddleAndHalvesIntoMipFiles) {
+    fs::path tool = BuiltTool("qova-bitmap");
+    if (!fs::exists(tool)) GTEST_SKIP() << "qova-bitmap is not built";
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    std::ofstream(folder.File("noise.txt")) << "size 16 8\nnoise 128 128 128 20 5\nmipfiles\n";
+    std::string out;
+    auto pixels = [](const std::string& path, int32_t& w, int32_t& h) {
+        std::vector<uint32_t> p(1024 * 768);
+        EXPECT_TRUE(QV_Util::Texture::ReadBmp(QV_Util::String(path.c_str()), w, h, p.data())) << path;
+        p.resize(size_t(w) * size_t(h));
+        return p;
+    };
+    std::vector<uint32_t> runs[2];
+    for (auto& run : runs) {
+        ASSERT_EQ(RunBuiltTool(tool, "make " + folder.File("noise.txt") + " " + folder.File("d.bmp"), out), 0) << out;
+        int32_t w, h;
+        run = pixels(folder.File("d.bmp"), w, h);
+        ASSERT_EQ(w, 16);
+        ASSERT_EQ(h, 8);
+    }
+    EXPECT_EQ(runs[0], runs[1]) << "the same seed draws the same noise";
+    long sum = 0;
+    int lo = 255, hi = 0;
+    for (uint32_t p : runs[0]) {
+        int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+        EXPECT_TRUE(r == g && g == b) << "grey";
+        sum += r, lo = std::min(lo, r), hi = std::max(hi, r);
+    }
+    EXPECT_GE(lo, 108);
+    EXPECT_LE(hi, 148);
+    EXPECT_LT(lo, hi);
+    EXPECT_NEAR(double(sum) / double(runs[0].size()), 128.0, 6.0);
+    const int sides[][2] = {{8, 4}, {4, 2}, {2, 1}, {1, 1}};
+    for (int level = 2; level <= 5; ++level) {
+        int32_t w = 0, h = 0;
+        pixels(folder.File("d_MIP" + std::to_string(level) + ".bmp"), w, h);
+        EXPECT_EQ(w, sides[level - 2][0]) << level;
+        EXPECT_EQ(h, sides[level - 2][1]) << level;
+    }
+    EXPECT_FALSE(fs::exists(folder.File("d_MIP6.bmp")));
 }
 
 }  // namespace
