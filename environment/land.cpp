@@ -110,7 +110,7 @@ bool LandSystemClass::Read(world::Source& file, int32_t version) {
     return true;
 }
 
-const LandTile* LandSystemClass::Tile(int column, int row) const {
+LandTile* LandSystemClass::TileAt(int column, int row) const {
     if (column < 0 || column >= tilesX_ || row < 0 || row >= tilesZ_) return nullptr;
     return tiles_[size_t(row) * size_t(tilesX_) + size_t(column)].get();
 }
@@ -126,7 +126,7 @@ void LandSystemClass::PlaceWindow(float cameraX, float cameraZ) {
     const int32_t firstRow = std::clamp(TruncateCoordinate(cameraZ / kTileSize), -1000000, 1000000) - kHalfWindow;
     for (int r = 0; r < kWindow; ++r) {
         for (int c = 0; c < kWindow; ++c) {
-            LandTile* tile = const_cast<LandTile*>(Tile(firstColumn + c, firstRow + r));
+            LandTile* tile = TileAt(firstColumn + c, firstRow + r);
             window_[r * kWindow + c] = tile;
             if (!tile) continue;
             tile->origin[0] = float(tile->column) * kTileSize;

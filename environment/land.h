@@ -80,11 +80,12 @@ public:
     void PlaceWindow(float cameraX, float cameraZ);
     // Window slot (row, column), 0..18; null where the window leaves the land.
     const LandTile* WindowSlot(int row, int column) const;
-    const LandTile* Tile(int column, int row) const;
+    const LandTile* Tile(int column, int row) const { return TileAt(column, row); }
     const HeightFieldClass& Heights() const { return heights_; }
     LandTextureSet& Textures() { return textures_; }
 
 private:
+    LandTile* TileAt(int column, int row) const;
     bool Blocks(LandTile& tile, const Vec3& start, const Vec3& end, bool record);
 
     LandTile* window_[kWindow * kWindow] = {};
