@@ -13,3 +13,21 @@ foreach(name village)
   list(APPEND _world_outputs ${out})
 endforeach()
 add_custom_target(world_content ALL DEPENDS ${_world_outputs})
+
+# The land's detail texture and its mip files, drawn by qova-bitmap, in the
+# full and the low-resolution texture folders.
+set(_detail_outputs)
+foreach(folder textures textureslr)
+  set(out ${QOVA_GAME_DIR}/${folder}/detail.bmp)
+  set(mips)
+  foreach(level 2 3 4 5 6 7 8)
+    list(APPEND mips ${QOVA_GAME_DIR}/${folder}/detail_MIP${level}.bmp)
+  endforeach()
+  add_custom_command(OUTPUT ${out} ${mips}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/${folder}
+    COMMAND qova-bitmap make ${_world_recipes}/detail.txt ${out}
+    DEPENDS qova-bitmap ${_world_recipes}/detail.txt
+    VERBATIM)
+  list(APPEND _detail_outputs ${out} ${mips})
+endforeach()
+add_custom_target(detail_texture ALL DEPENDS ${_detail_outputs})

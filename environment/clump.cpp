@@ -86,6 +86,7 @@ void CleanupAllClumps() {
 void SetClumpWorld(kit::World* world) { g_world = world; }
 kit::World* ClumpWorld() { return g_world; }
 void SetClumpHoldCheck(ClumpHoldCheck check) { g_holdCheck = check; }
+
 bool WorldHeld() { return g_holdCheck && g_holdCheck(); }
 
 bool ClumpWrapperClass::LoadClump(const char* file, int mode) {
@@ -185,7 +186,7 @@ void ClumpWrapperClass::RecomputeBounds() {
 }
 
 void ClumpWrapperClass::Update(float) {
-    if (g_holdCheck && g_holdCheck()) return;
+    if (WorldHeld()) return;
     if (Updateable::CurrentPhase == 1 || !clump || !clump->frame) return;
     kit::Frame* frame = clump->frame;
     frame->Rotate({0, 0, 1}, roll * kDegreesPerRadian, kit::CombineOp::Replace);

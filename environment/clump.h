@@ -129,6 +129,6 @@ kit::World* ClumpWorld();
 // through this check (none: never held).
 using ClumpHoldCheck = bool (*)();
 void SetClumpHoldCheck(ClumpHoldCheck check);
-// The same check for the rest of the library (the lights and the sky wait
-// too): true while stalled or paused.
+// The same check for the rest of the library (the lights, the sky and the
+// land's window wait too): true while stalled or paused.
 bool WorldHeld();

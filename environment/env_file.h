@@ -42,6 +42,7 @@ public:
     bool SeekTo(int64_t position) override;
     int64_t Tell() const override { return file_.Tell(); }
     int64_t Size() const override { return size_; }
+    const char* Path() const override { return file_.GetPath(); }
 
 private:
     EnvFile& file_;

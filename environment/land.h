@@ -1,24 +1,97 @@
 #pragma once
-// LandSystemClass: the land tiles of the loaded world.
+// LandSystemClass: the ground of the battlefield. It owns the height field,
+// the land tiles (180 x 180-unit patches with ready-made meshes in three
+// levels of detail) and the land textures; each tick it picks the 19 x 19
+// tiles around the camera, each frame it draws the visible ones straight
+// through the device, and it answers segment hit tests against the ground.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "environment/collideable.h"
+#include "environment/height_field.h"
+#include "environment/land_textures.h"
 #include "environment/render_list.h"
 #include "environment/update_list.h"
 
-namespace world { class Source; }
+namespace world { class Source; struct Tile; }
+namespace QV_Util { class Texture; }
 
-class LandSystemClass : public Renderable, public Updateable {
+class LandSystemClass;
+
+// Position, normal and three texture-coordinate sets, as the device draws.
+struct LandVertex {
+    float x, y, z, nx, ny, nz;
+    float u0, v0, u1, v1, u2, v2;
+};
+static_assert(sizeof(LandVertex) == 48);
+
+struct LandTileLevel {
+    std::vector<LandVertex> vertices;  // at most 361
+    std::vector<uint16_t> indices;     // at most 1944, each below the vertex count
+};
+
+struct LandTile {
+    LandSystemClass* owner = nullptr;
+    int32_t column = 0, row = 0;
+    LandTileLevel levels[world::kTileLevels];
+    float origin[3] = {};
+    int32_t texture = 0;
+    uint8_t visible = 0;
+    int32_t level = 0;
+    BoundingSphere sphere;
+
+    // From the decoded record: texture coordinates filled in, the sphere
+    // computed.
+    void Assign(const world::Tile& record);
+    // The box of level 0's 361 vertex slots (slots not read count as the
+    // origin); the radius is its whole diagonal.
+    void ComputeSphere();
+};
+
+class LandSystemClass : public Collideable, public Renderable, public Updateable {
 public:
+    static constexpr int kWindow = 19;
+    static constexpr float kTileSize = 180.0f;
+
     LandSystemClass();
+    ~LandSystemClass() override;
+
+    bool HitSegment(const Vec3& start, const Vec3& end) override { return FindAgainstLine(start, end); }
+    bool SegmentBlocked(const Vec3& start, const Vec3& end) override;
+    void RecomputeBounds() override {}
     void Render() override;
     int Query() override { return -1; }
     void Update(float seconds) override;
+
     // Reads the land chunk's payload; its texture block is laid out by the
-    // file's version. False when the chunk is not valid.
+    // file's version. False (and the land left empty) when the chunk is not
+    // valid.
     bool Read(world::Source& file, int32_t version);
+    // Hits of the segment with the first tile it meets go to HitList.
+    bool FindAgainstLine(const Vec3& start, const Vec3& end);
     // The loaded land in 180-unit tiles.
-    int TilesX() const;
-    int TilesZ() const;
-    // Frees the tiles (per battle).
+    int TilesX() const { return tilesX_; }
+    int TilesZ() const { return tilesZ_; }
+    // Frees the tiles, the heights and the textures (per battle).
     void Clear();
+
+    // Fills the window around a camera at (x, z).
+    void PlaceWindow(float cameraX, float cameraZ);
+    // Window slot (row, column), 0..18; null where the window leaves the land.
+    const LandTile* WindowSlot(int row, int column) const;
+    const LandTile* Tile(int column, int row) const { return TileAt(column, row); }
+    const HeightFieldClass& Heights() const { return heights_; }
+    LandTextureSet& Textures() { return textures_; }
+
+private:
+    LandTile* TileAt(int column, int row) const;
+    bool Blocks(LandTile& tile, const Vec3& start, const Vec3& end, bool record);
+
+    LandTile* window_[kWindow * kWindow] = {};
+    std::vector<std::unique_ptr<LandTile>> tiles_;
+    int32_t tilesX_ = 0, tilesZ_ = 0;
+    LandTextureSet textures_;
+    HeightFieldClass heights_;
+    QV_Util::Texture* detail_ = nullptr;
 };

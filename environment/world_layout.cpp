@@ -310,6 +310,20 @@ bool ReadTextureHeader(Source& in, LandTexture& t) {
 
 }  // namespace
 
+bool ReadHeightField(Source& in, int32_t& width, int32_t& depth, std::vector<float>& heights) {
+    if (!in.ReadI32(width) || !in.ReadI32(depth)) return false;
+    // A height is taken from a cell's four corners, so a field needs two
+    // points each way.
+    if (width < kMinHeightPoints || depth < kMinHeightPoints)
+        return in.Fail(Text("the height field is %lld x %lld points", width, depth));
+    if (int64_t(width) * depth > in.Remaining() / 4) return in.Fail("the height field is longer than the file");
+    heights.resize(size_t(width) * size_t(depth));
+    std::vector<uint8_t> raw(heights.size() * 4);
+    if (!in.ReadBytes(raw.data(), raw.size())) return false;
+    Reals(raw.data(), heights.data(), int(heights.size()));
+    return true;
+}
+
 bool ReadLand(Source& in, int32_t version, Land& out) {
     if (!in.ReadI32(out.tilesX)) return false;
     out.extendedPrefix = out.tilesX == kExtendedLandMarker;
@@ -317,17 +331,7 @@ bool ReadLand(Source& in, int32_t version, Land& out) {
     if (!in.ReadI32(out.tilesZ)) return false;
     if (out.tilesX <= 0 || out.tilesZ <= 0)
         return in.Fail(Text("the land is %lld x %lld tiles", out.tilesX, out.tilesZ));
-    if (!in.ReadI32(out.heightWidth) || !in.ReadI32(out.heightDepth)) return false;
-    if (out.heightWidth <= 0 || out.heightDepth <= 0)
-        return in.Fail(Text("the height field is %lld x %lld points", out.heightWidth, out.heightDepth));
-    if (int64_t(out.heightWidth) * out.heightDepth > in.Remaining() / 4)
-        return in.Fail("the height field is longer than the file");
-    out.heights.resize(size_t(out.heightWidth) * size_t(out.heightDepth));
-    {
-        std::vector<uint8_t> raw(out.heights.size() * 4);
-        if (!in.ReadBytes(raw.data(), raw.size())) return false;
-        Reals(raw.data(), out.heights.data(), int(out.heights.size()));
-    }
+    if (!ReadHeightField(in, out.heightWidth, out.heightDepth, out.heights)) return false;
     int64_t tiles = int64_t(out.tilesX) * out.tilesZ;
     if (tiles > in.Remaining() / (kTileHeaderBytes + kTileTrailerBytes))
         return in.Fail(Text("%lld land tiles do not fit the file", tiles));

@@ -80,6 +80,7 @@ constexpr int kMaxTileVertices = 361;
 constexpr int kMaxTileIndices = 1944;
 constexpr float kTileSize = 180.0f;
 constexpr int kTilePoints = 19;  // a height point every 10 units, edges shared
+constexpr int kMinHeightPoints = 2;
 constexpr int kLandTextureEntryBytes = 16;
 constexpr int kMaxLandTexturePixels = 32768;
 
@@ -94,6 +95,8 @@ public:
     virtual int64_t Tell() const = 0;
     virtual int64_t Size() const = 0;
     int64_t Remaining() const { return Size() - Tell(); }
+    // The game path of the file behind the stream; null for memory.
+    virtual const char* Path() const { return nullptr; }
 
     bool ReadI32(int32_t& value);
     bool ReadF32(float& value);
@@ -247,6 +250,8 @@ bool ReadTrees(Source& in, std::vector<Tree>& out);
 // Reads every record and keeps the first `keep` of them.
 bool ReadObjects(Source& in, std::vector<Object>& out, int keep);
 bool ReadLights(Source& in, Lights& out);
+// Width, depth and the heights, index x + width z.
+bool ReadHeightField(Source& in, int32_t& width, int32_t& depth, std::vector<float>& heights);
 // The land texture block is laid out by the file's version (1 or other).
 bool ReadLand(Source& in, int32_t version, Land& out);
 

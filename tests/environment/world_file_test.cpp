@@ -43,14 +43,14 @@ void Grid2x1(Bytes& b) {
     I(b, 14);
 }
 
-// A land chunk of one tile without meshes and a 1 x 1 height field, its one
+// A land chunk of one tile without meshes and a 2 x 2 height field, its one
 // texture entry pointing past four bytes of 0xFF: only the offsets find the
 // textures.
 void LandWithGap(Bytes& b, bool extended) {
     I(b, 25), I(b, 0);
     if (extended) I(b, -42), Z(b, 12 + 512);
     I(b, 1), I(b, 1);              // tiles
-    I(b, 1), I(b, 1), F(b, 4.5f);  // height field
+    I(b, 2), I(b, 2), F(b, 4.5f), F(b, 0), F(b, 0), F(b, 0);  // height field
     I(b, 0), I(b, 0), Z(b, 24);    // tile column, row
     for (int k = 0; k < 6; ++k) I(b, 0);
     F(b, 0), F(b, 0), F(b, 0), I(b, 0);

@@ -185,8 +185,8 @@ TEST_F(WorldTool, RefusesDamagedFilesWithOneLine) {
 TEST_F(WorldTool, ReportsAnOversizedLandTexture) {
     world::Land land;
     land.tilesX = land.tilesZ = 1;
-    land.heightWidth = land.heightDepth = 1;
-    land.heights = {0};
+    land.heightWidth = land.heightDepth = 2;
+    land.heights = {0, 0, 0, 0};
     land.tiles.resize(1);
     land.entries.resize(1);
     std::vector<world::LandImage> images(3);

@@ -1,13 +1,13 @@
 // Small model files that declare much more than they hold, and shapes whose
 // cost could grow faster than their size: each is refused or read and
-// written back with memory bounded by a multiple of its size and time that
-// grows with it, not with its square.
+// written back with memory bounded by a multiple of its size. How their
+// time grows is shown by the benchmark (bench/input_growth.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "hand_model.h"
@@ -34,29 +34,22 @@ std::vector<uint8_t> Save(kit::Clump* clump) {
 
 struct Cost {
     bool loaded = false;
-    double seconds = 0;   // the quickest of the runs
     int64_t peak = 0;     // heap bytes at the highest, -1 when not known
 };
 
 // Reads the file into kit objects and writes them back, as a game that
 // receives a model and saves it would.
-Cost LoadAndSave(std::vector<uint8_t>& bytes, int runs) {
+Cost LoadAndSave(std::vector<uint8_t>& bytes) {
     Cost cost;
-    cost.seconds = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        if (run == 0) heap_peak::HeapPeak::Start();
-        auto start = std::chrono::steady_clock::now();
-        kit::Clump* clump = Load(bytes);
-        cost.loaded = clump != nullptr;
-        if (clump) {
-            EXPECT_FALSE(Save(clump).empty()) << PendingModelErrorText();
-            kit::Clump::Destroy(clump);
-        }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (run == 0) cost.peak = heap_peak::HeapPeak::Available() ? heap_peak::HeapPeak::Stop() : -1;
-        cost.seconds = std::min(cost.seconds, seconds);
-        ClearModelError();
+    heap_peak::HeapPeak::Start();
+    kit::Clump* clump = Load(bytes);
+    cost.loaded = clump != nullptr;
+    if (clump) {
+        EXPECT_FALSE(Save(clump).empty()) << PendingModelErrorText();
+        kit::Clump::Destroy(clump);
     }
+    cost.peak = heap_peak::HeapPeak::Available() ? heap_peak::HeapPeak::Stop() : -1;
+    ClearModelError();
     return cost;
 }
 
@@ -204,26 +197,19 @@ TEST(HostileSizes, MorphTargetsHoldOnlyTheArraysTheFileCarries) {
     made->Release();
 }
 
-TEST(HostileSizes, CostGrowsWithTheFileNotFaster) {
+TEST(HostileSizes, MemoryGrowsWithTheFileNotFaster) {
     for (const Shape& shape : kShapes) {
         SCOPED_TRACE(shape.what);
-        double seconds[3] = {};
-        int step = 0;
         for (int scale : {1, 10, 100}) {
             std::vector<uint8_t> bytes = fixtures::ClumpBytes(shape.make(scale));
             ASSERT_FALSE(bytes.empty()) << scale;
-            Cost cost = LoadAndSave(bytes, scale == 100 ? 2 : 5);
+            Cost cost = LoadAndSave(bytes);
             EXPECT_TRUE(cost.loaded) << scale << ": " << PendingModelErrorText();
             // Records, kit objects, the records captured for writing and
             // the bytes written: each a small multiple of what was read.
             if (cost.peak >= 0)
                 EXPECT_LE(cost.peak, 24 * int64_t(bytes.size()) + (256 << 10)) << scale << "x, " << bytes.size() << " bytes";
-            seconds[step++] = cost.seconds;
         }
-        // Ten times the file may take ten times as long; a cost that grows
-        // with the square would take a hundred.
-        EXPECT_LE(seconds[1], 40 * seconds[0]) << seconds[0] << " s, then " << seconds[1] << " s";
-        EXPECT_LE(seconds[2], 40 * seconds[1]) << seconds[1] << " s, then " << seconds[2] << " s";
     }
 }
 
@@ -268,26 +254,26 @@ kit::Clump* ManyAtomics(int count) {
     return clump;
 }
 
-double SecondsToCapture(kit::Clump* clump) {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        ClumpRecord record;
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(CaptureClump(clump, record));
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 }  // namespace
 
-TEST(HostileSizes, SavingManyAtomicsGrowsWithTheirNumber) {
-    kit::Clump* some = ManyAtomics(3000);
+// Each atomic finds its frame and geometry among many (the benchmark shows
+// the time; a list search made 30,000 take minutes under the sanitizers).
+TEST(HostileSizes, SavingManyAtomicsKeepsEachOnItsFrame) {
     kit::Clump* many = ManyAtomics(30000);
-    double first = SecondsToCapture(some), second = SecondsToCapture(many);
-    // Ten times the atomics, ten times the work; looking each one up in a
-    // list would make it a hundred.
-    EXPECT_LE(second, 40 * first) << first << " s, then " << second << " s";
-    kit::Clump::Destroy(some);
+    ClumpRecord record;
+    ASSERT_TRUE(CaptureClump(many, record));
+    ASSERT_EQ(record.atomics.size(), 30000u);
+    ASSERT_EQ(record.frames.size(), 30001u);
+    ASSERT_EQ(record.geometries.size(), 30000u);
+    // Every atomic on a frame of its own below the root, with a geometry of
+    // its own.
+    std::set<int32_t> frames, geometries;
+    for (const AtomicRecord& a : record.atomics) {
+        EXPECT_GE(a.frame, 1);
+        frames.insert(a.frame);
+        geometries.insert(a.geometry);
+    }
+    EXPECT_EQ(frames.size(), 30000u);
+    EXPECT_EQ(geometries.size(), 30000u);
     kit::Clump::Destroy(many);
 }

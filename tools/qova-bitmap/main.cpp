@@ -5,7 +5,8 @@
 //                                     draw a recipe (see recipe.h); a recipe
 //                                     with a mask writes OUTMask.bmp beside
 //                                     it; LOW gets the half-size copy (and
-//                                     LOWMask.bmp)
+//                                     LOWMask.bmp), and its mip files
+//                                     when it asks for them
 //   qova-bitmap dump FILE.bmp         size, colours and, for small pictures,
 //                                     a map with one letter per colour
 #include <cstdio>
@@ -58,6 +59,16 @@ int Make(const char* recipePath, const char* outPath, const char* lowPath) {
     if (!Save(picture, outPath)) return Fail(std::string("cannot write ") + outPath);
     if (lowPath && !Save(qova_bitmap::HalfSize(picture), lowPath))
         return Fail(std::string("cannot write ") + lowPath);
+    if (!picture.mipFiles) return 0;
+    // The texture cache takes "<name>_MIP2.bmp" on as level 1, and so on.
+    std::string out = std::filesystem::absolute(outPath).string();
+    std::string stem = out.substr(0, out.size() - std::filesystem::path(out).extension().string().size());
+    for (int level = 2; picture.width > 1 || picture.height > 1; ++level) {
+        picture = qova_bitmap::HalfSize(picture);
+        std::string mip = stem + "_MIP" + std::to_string(level) + ".bmp";
+        if (!gfx::SaveBmp(mip, picture.width, picture.height, picture.rgba)) return Fail("cannot write " + mip);
+        std::printf("%s: %d x %d\n", mip.c_str(), picture.width, picture.height);
+    }
     return 0;
 }
 

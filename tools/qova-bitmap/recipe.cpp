@@ -107,6 +107,7 @@ bool DrawLine(const std::string& op, std::istringstream& in, Canvas& k, std::str
         k.pixels = &p.mask;
         return true;
     }
+    if (op == "mipfiles") return p.mipFiles = true;
     Colour c;
     if (!ReadColour(in, c)) return why = "bad colour", false;
     if (op == "fill") {
@@ -125,6 +126,19 @@ bool DrawLine(const std::string& op, std::istringstream& in, Canvas& k, std::str
         double x1, y1, x2, y2, width;
         if (!(in >> x1 >> y1 >> x2 >> y2 >> width) || width <= 0) return why = "line needs X1 Y1 X2 Y2 WIDTH", false;
         Paint(k, c, [&](double x, double y) { return SegmentDistance(x, y, x1, y1, x2, y2) <= width / 2; });
+    } else if (op == "noise") {
+        int amount;
+        uint32_t seed;
+        if (!(in >> amount >> seed) || amount < 0 || amount > 255) return why = "noise needs AMOUNT (0..255) SEED", false;
+        // A fixed generator of its own, so the picture is the same on every machine.
+        uint32_t state = seed * 2654435761u + 1;
+        auto next = [&] { return state = state * 1664525u + 1013904223u, state >> 8; };
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                int offset = int(next() % uint32_t(2 * amount + 1)) - amount;
+                auto channel = [&](uint8_t v) { return uint8_t(std::clamp(v + offset, 0, 255)); };
+                Put(k, x, y, {channel(c.r), channel(c.g), channel(c.b)});
+            }
     } else if (op == "disc" || op == "ring") {
         double cx, cy, inner = 0, outer;
         if (!(in >> cx >> cy)) return why = op + " needs a centre", false;

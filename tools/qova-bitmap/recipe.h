@@ -23,6 +23,10 @@
 //   mask                           later lines paint the companion mask
 //                                  picture (black at first; its grey level
 //                                  is the texture's alpha)
+//   noise R G B AMOUNT SEED        each pixel R G B plus one seeded offset
+//                                  in -AMOUNT..AMOUNT (grey noise)
+//   mipfiles                       also write the halved pictures
+//                                  "<out>_MIP2.bmp", "_MIP3" ... down to 1 x 1
 //
 // A pixel belongs to a shape when its centre (x + 0.5, y + 0.5) does.
 // Later shapes paint over earlier ones. Colours are 0..255.
@@ -36,10 +40,12 @@ struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // top row first
     std::vector<uint8_t> mask;  // the same layout; empty without a mask line
+    bool mipFiles = false;
 };
 
 // Half the size (at least 1 x 1), each pixel the mean of the 2 x 2 block
-// it covers: the low-resolution copy of a texture. The mask too.
+// it covers: the low-resolution copy of a texture and each mip level. The
+// mask too.
 Picture HalfSize(const Picture& picture);
 
 // Draws the recipe text; false with a one-line reason in *error.

@@ -1,0 +1,103 @@
+// The land's drawing on the recording device: the states it sets and puts
+// back, the detail texture on stage 1 and a texture per tile on stage 0.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/picture_files.h"
+#include "environment/environment.h"
+#include "environment/land.h"
+#include "environment/land_world.h"
+#include "environment/texture_cache.h"
+#include "gfx/kit_render.h"
+#include "gfx/recording_device.h"
+#include "platform/gfx/kit_scene.h"
+
+namespace {
+
+class LandRender : public ::testing::Test {
+protected:
+    LandRender() : kitDrawing_(device_), install_(&device_) {}
+    void SetUp() override {
+        // The detail picture with one mip file.
+        test_pictures::WriteBmp(install_.File("textures/detail.bmp"), 4, 4, test_pictures::Solid(0x808080));
+        test_pictures::WriteBmp(install_.File("textures/detail_MIP2.bmp"), 2, 2, test_pictures::Solid(0x808080));
+        test_pictures::WriteFile(install_.File("models/four.wld"), land_test::FourTileWorld());
+        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        EnvironmentObjects objects;
+        GetEnvironmentObjects(&objects);
+        land_ = objects.land;
+        ASSERT_TRUE(LoadEnvironment("models\\four.wld"));
+    }
+    void TearDown() override { ShutdownEnvironmentSystem(); }
+
+    bool Called(const std::string& call) const {
+        const auto& calls = device_.Calls();
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+
+    gfx::RecordingDevice device_;
+    gfx::KitRenderer kitDrawing_;
+    test_pictures::ScratchInstall install_;
+    gfx_test::KitScene scene_;
+    LandSystemClass* land_ = nullptr;
+};
+
+TEST_F(LandRender, TheLoadedLandAnswersGroundHeightsAndTheWorldsExtent) {
+    float h = -1;
+    EXPECT_TRUE(GetGroundHeight(300, 50, &h));
+    EXPECT_EQ(h, 0.0f);
+    EXPECT_FALSE(GetGroundHeight(361, 50, &h)) << "past the far edge";
+    WorldExtent extent = GetWorldExtent();
+    EXPECT_EQ(extent.landTilesX, 2);
+    EXPECT_EQ(extent.landTilesZ, 2);
+    UnloadEnvironment();
+    h = -1;
+    EXPECT_FALSE(GetGroundHeight(300, 50, &h));
+    EXPECT_EQ(h, 0.0f);
+    EXPECT_EQ(GetWorldExtent().landTilesX, 0);
+}
+
+TEST_F(LandRender, DrawsEveryWindowTileWithItsTextureOverTheDetailAndRestoresTheStates) {
+    ASSERT_EQ(land_->TilesX(), 2);
+    device_.SetStageState(0, gfx::StageState::Address, gfx::AddressMirror);
+    device_.SetStageState(1, gfx::StageState::MipFilter, gfx::FilterPoint);
+    // Everything in front of the camera: it looks along +z from the origin.
+    device_.SetTransform(gfx::Transform::View, gfx::LookAtLH({180, 400, -300}, {180, 0, 180}, {0, 1, 0}));
+    device_.SetTransform(gfx::Transform::Projection, gfx::PerspectiveFovLH(1.0f, 4.0f / 3, 1, 3000));
+    SetEnvironmentCamera(180, 400, -300);
+    land_->Update(0);
+    device_.ClearLog();
+    land_->Render();
+
+    ASSERT_EQ(device_.Draws().size(), 4u);
+    EXPECT_TRUE(Called("SetStageState 1 ColorOp " + std::to_string(gfx::OpAddSigned)));
+    EXPECT_TRUE(Called("SetStageState 1 TexCoordIndex 1"));
+    EXPECT_TRUE(Called("SetStageState 0 Address " + std::to_string(gfx::AddressClamp)));
+    EXPECT_EQ(device_.GetStageState(0, gfx::StageState::Address), uint32_t(gfx::AddressMirror));
+    EXPECT_EQ(device_.GetStageState(1, gfx::StageState::MipFilter), uint32_t(gfx::FilterPoint));
+    EXPECT_EQ(device_.GetStageState(1, gfx::StageState::ColorOp), uint32_t(gfx::OpDisable));
+    ASSERT_NE(device_.GetTexture(1), nullptr) << "the detail texture";
+    EXPECT_EQ(device_.GetTexture(1)->Levels(), 2);
+    EXPECT_EQ(device_.GetTransform(gfx::Transform::World), gfx::Matrix::Identity());
+    // Three tiles read their texture on demand; the fourth names none.
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    EXPECT_EQ(objects.textureManager->TextureCount(), 3);
+    EXPECT_EQ(land_->Textures().Entry(1)->loadCount, 1);
+    EXPECT_EQ(device_.GetTexture(0), nullptr) << "the last tile drawn has no texture";
+
+    // Turned away, nothing is drawn and the textures age out.
+    device_.SetTransform(gfx::Transform::View, gfx::LookAtLH({180, 400, -300}, {180, 400, -900}, {0, 1, 0}));
+    for (int update = 0; update < 7; ++update) {
+        device_.ClearLog();
+        land_->Render();
+        EXPECT_TRUE(device_.Draws().empty());
+        land_->Update(0);
+    }
+    EXPECT_EQ(objects.textureManager->TextureCount(), 0);
+}
+
+}  // namespace
