@@ -82,7 +82,6 @@ TEST_F(Dividers, TwoSegmentsHaveAStartAndAnEndCapAndSpanTheWall) {
     EXPECT_NEAR(v[12].x, 10.0f, 0.01f);
     EXPECT_NEAR(v[1].y, 2.0f, 1e-5f);
     EXPECT_NEAR(v[3].z - v[0].z, 1.0f, 1e-5f);
-    EXPECT_NEAR(std::abs(v[3].z - v[0].z), 1.0f, 1e-5f);
     const float vs[4] = {0, 0.45f, 0.55f, 1.0f};
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(v[size_t(i)].v, vs[i]);
     EXPECT_EQ(v[0].u, 0.0f);
