@@ -14,7 +14,6 @@
 InputHooks TheInputHooks;
 DirectInputClass* TheDirectInput = nullptr;
 uint8_t SpaceHeldFlag = 0;
-float NearTreeClipDistanceSq = 225.0f;
 
 namespace {
 

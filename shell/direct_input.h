@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "environment/geometry.h"
+#include "environment/static_models.h"
 #include "input/input.h"
 #include "shell/input_tables.h"
 
@@ -103,7 +104,6 @@ private:
 
 extern DirectInputClass* TheDirectInput;
 
-// Hot-key globals: Space held on the battlefield, and the squared distance
-// within which near trees are clipped (225 at start; L toggles 100 / 5625).
+// Hot-key globals: Space held on the battlefield; L toggles the near-tree
+// clip distance (NearTreeClipDistanceSq, 100 / 5625) kept with the bands.
 extern uint8_t SpaceHeldFlag;
-extern float NearTreeClipDistanceSq;
