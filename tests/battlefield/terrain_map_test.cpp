@@ -86,6 +86,29 @@ TEST(TerrainMapCells, BuildStoresHeightInEighthsAndOnlyTheElementBits) {
     EXPECT_EQ(m.map.row_starts[3], 24);
 }
 
+TEST(TerrainMapCells, NonSquareGridTakesTheSmallerSide) {
+    // 10 columns, 6 rows, as a world file would hold them.
+    std::vector<uint8_t> b;
+    auto put = [&b](const void* p, size_t k) { b.insert(b.end(), (const uint8_t*)p, (const uint8_t*)p + k); };
+    int32_t cols = 10, rows = 6;
+    float origin = 0;
+    put(&cols, 4), put(&rows, 4), put(&origin, 4), put(&origin, 4), put(&origin, 4);
+    for (int k = 0; k < cols * rows; ++k) {
+        uint8_t cell[4] = {uint8_t(k % 5), 0, 0, 0};
+        put(cell, 4);
+    }
+    world::MemorySource in(b.data(), b.size());
+    TerrainElementGrid grid;
+    ASSERT_TRUE(grid.Read(in));
+    terrain_map map;
+    map.set_world(&grid, nullptr);
+    EXPECT_EQ(map.init_size(), 36);
+    map.build_cells();
+    EXPECT_EQ(map.width, 6);
+    EXPECT_EQ(map.cell(5, 5) & 0x7F, uint32_t((5 + 10 * 5) % 5));
+    EXPECT_EQ(map.cell(3, 1) >> 16, 40u) << "no heights: 2 cells up from the origin, in eighths";
+}
+
 TEST(TerrainMapCells, NearObstacleMarksReachThreeOrOneCell) {
     SmallMap m(16);
     m.Element(0, 0, 56);
