@@ -153,6 +153,21 @@ TEST(TerrainMapCells, SmokeOfRadiusTwoRaisesFourCellsAndTheCentreTwiceUpToThree)
     EXPECT_EQ(m.Smoke(5, 5), 0);
 }
 
+TEST(TerrainMapCells, BurningWindowIsHalfOpenAndClears) {
+    SmallMap m(12);
+    m.Element(8, 8, 11);  // reaches three cells, as element 56 does
+    m.Build();
+    EXPECT_NE(m.Word(11, 5) & 0x100, 0u);
+    EXPECT_EQ(m.Word(8, 4) & 0x100, 0u);
+    // 7.9 units: truncated to 7, 7 x 10 / 25 = 2 cells; x from 3 to 6, z from 2 to 5.
+    m.map.mark_burning(SmallMap::At(5, 4), 7.9f, true);
+    auto burning = [&](int i, int j) { return (m.Word(i, j) & 0x80) != 0; };
+    EXPECT_TRUE(burning(3, 2) && burning(6, 5) && burning(5, 4));
+    EXPECT_FALSE(burning(7, 4) || burning(5, 6) || burning(2, 4));
+    m.map.mark_burning(SmallMap::At(5, 4), 7.9f, false);
+    EXPECT_FALSE(burning(3, 2) || burning(5, 4));
+}
+
 TEST(TerrainMapCells, CraterLeavesElement59AndKeepsTheOtherBits) {
     SmallMap m(8);
     m.Element(3, 2, 12);
