@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "battlefield/data_base.h"
+#include "battlefield/line_of_sight.h"
 #include "core/archive.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
@@ -117,9 +118,11 @@ int32_t free_chain(Record* first, Record* Record::*next, Record* (&table)[N]) {
 
 }  // namespace
 
-scenario::scenario() = default;
+// The line of fire adds the running battle's eye heights by stance.
+scenario::scenario() { LineOfFireEyeHeights = posture_heights; }
 
 scenario::~scenario() {
+    if (LineOfFireEyeHeights == posture_heights) LineOfFireEyeHeights = nullptr;
     free_chain(first_group, &full_group::next_group, group_table);
     free_chain(first_team, &team::next_team, team_table);
     if (owns_battle_tables_) free_table_up_to(vehicle_table, MaxVehicles);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "battle/scenario.h"
+#include "battlefield/line_of_sight.h"
+#include "battlefield/terrain_map.h"
 #include "core/archive.h"
 #include "core/random.h"
 #include "simulation/battle_tables.h"
@@ -469,6 +471,13 @@ int32_t soldier::weapon_display_code(int32_t slot) const {
         if (own >= 0) w = own;
     }
     return Weapon_data_base->rows[w][weapon_pos::display_code];
+}
+
+bool soldier::line_of_sight(const Vec3& from, const Vec3& to) {
+    if (!TheTerrainMap) return true;
+    SightWalk walk = walk_line_of_sight(*TheTerrainMap, from, to);
+    if (walk.visible) fire.obscurement = walk.obscurement;
+    return walk.visible;
 }
 
 void soldier::spot_enemies() {

@@ -343,6 +343,9 @@ public:
     int32_t expend_round(weapon_slot* record);
     int32_t weapon_display_code(int32_t slot) const;
 
+    // True when `to` is visible from `from` on the terrain map; then the
+    // fire state's obscurement takes what the walk gathered.
+    bool line_of_sight(const Vec3& from, const Vec3& to);
     void spot_enemies();
     void update();
     void update_follow_camera();
