@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/picture_files.h"
@@ -17,6 +18,10 @@
 #include "shell/map_bounds.h"
 #include "shell/test_switches.h"
 #include "shell/world_load.h"
+#include "battleui/order_plotting.h"
+#include "environment/render_list.h"
+#include "environment/update_list.h"
+#include "presentation/water.h"
 
 namespace {
 
@@ -220,12 +225,31 @@ TEST_F(CameraOverLand, APositionOffTheMapIsClampedTwentyBeyondItsEdge) {
     EXPECT_EQ(CameraClass::GetPosition().y, 310.0f);
 }
 
+template <typename Entry>
+std::vector<std::string> Names(Entry* head) {
+    std::vector<std::string> names;
+    for (Entry* e = head; e; e = e->Next()) names.push_back(e->Name());
+    return names;
+}
+
 TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
+    const std::vector<std::string> battleObjects = {"WaterAnim", "MarkerElementController", "MarkerFactory",
+                                                    "SoldierDataGraphics", "OrderMarkers", "OrderPlotting"};
     LoadWorld("models\\world\\noon.wld");
     EXPECT_EQ(WorldPath(), "models\\world\\noon");
     EXPECT_TRUE(WorldLoaded());
+    EXPECT_EQ(Names(Renderable::Head()), battleObjects) << "drawn in priority order";
+    std::vector<std::string> updated = Names(Updateable::Head());
+    EXPECT_EQ(updated, (std::vector<std::string>{"WaterAnim", "MarkerElementController", "MarkerFactory",
+                                                 "SoldierDataGraphics", "OrderPlotting", "OrderMarkers"}))
+        << "updated in creation order";
+    ASSERT_NE(TheOrderPlottingController, nullptr);
     UnloadWorld();
     EXPECT_FALSE(WorldLoaded());
+    EXPECT_TRUE(Names(Renderable::Head()).empty());
+    EXPECT_TRUE(Names(Updateable::Head()).empty());
+    EXPECT_EQ(TheOrderPlottingController, nullptr);
+    EXPECT_EQ(TheWaterAnim, nullptr);
     UnloadWorld();
     EXPECT_FALSE(WorldLoaded());
 }
