@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/player_manager.h"
 #include "battle/options.h"
+#include "battle/scenario.h"
 #include "environment/environment.h"
 #include "kit/kit.h"
 #include "input/input.h"
@@ -12,6 +14,7 @@
 #include "shell/app.h"
 #include "shell/direct_input.h"
 #include "shell/map_bounds.h"
+#include "simulation/soldier.h"
 
 float MarkerScaleByHeight = 1.0f;
 CameraFollowState CameraFollow;
@@ -39,6 +42,8 @@ struct CameraState {
     bool positionChanged = false, anglesChanged = false;
     float heightAboveGround = 100.0f;
     int cell = -1;
+    soldier* currentUnit = nullptr;
+    int currentGroup = -1;
 };
 
 CameraState g_state;
@@ -215,7 +220,29 @@ bool ChatTyping() { return TheInputHooks.chatTyping && TheInputHooks.chatTyping(
 
 void CameraClass::ResetFollow() {
     CameraFollow = CameraFollowState{};
+    g_state.currentUnit = nullptr;
+    g_state.currentGroup = -1;
     g_state.heightAboveGround = 100.0f;
+}
+
+soldier* CameraClass::CurrentUnit() { return g_state.currentUnit; }
+
+void CameraClass::JumpToNextOwnUnit() {
+    if (g_state.currentUnit || !TheScenario) return;
+    int side = QAI::CPlayerManager::GetLocalSide();
+    soldier* unit = TheScenario->first_unit;
+    // One walk through the list: a battle without a unit of ours keeps the view.
+    while (unit && unit->side != side) unit = unit->next_in_battle;
+    if (!unit) return;
+    g_state.currentUnit = unit;
+    g_state.currentGroup = unit->group;
+    // No unit model is bound yet, so the eye rises from the unit's position.
+    Vec3 eye = unit->position;
+    eye.y += 1.0f;
+    if (unit->vehicle_kind != 0) eye.y += 2.1f;
+    SetPosition(eye.x, eye.y, eye.z);
+    float pitch = std::atan2(eye.y, std::sqrt(eye.x * eye.x + eye.z * eye.z));
+    SetAngles(unit->facing, pitch, 0.0f);
 }
 
 void CameraClass::HandleKeys(float dt, const CameraControls& c) {

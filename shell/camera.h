@@ -7,6 +7,7 @@
 #include "environment/geometry.h"
 
 namespace kit { class Camera; }
+class soldier;
 
 bool CameraCreate(int width, int height);
 bool CameraExists();
@@ -60,6 +61,9 @@ public:
     // Keys, screen edges, wheel and mouse look (the in-battle and map screens).
     static void HandleKeys(float seconds, const CameraControls& controls);
     static void ResetFollow();
+    // Once per battle: puts the eye behind the first unit of the local side.
+    static void JumpToNextOwnUnit();
+    static soldier* CurrentUnit();
     static Vec3 GetPosition();
     static Vec3 GetAngles();       // yaw, pitch, roll
     static Vec3 GetViewAngles();   // yaw, view pitch, roll

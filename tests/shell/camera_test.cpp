@@ -18,7 +18,9 @@
 #include "shell/map_bounds.h"
 #include "shell/test_switches.h"
 #include "shell/world_load.h"
+#include "battle/scenario.h"
 #include "battleui/order_plotting.h"
+#include "simulation/soldier.h"
 #include "environment/render_list.h"
 #include "environment/update_list.h"
 #include "presentation/water.h"
@@ -164,6 +166,38 @@ TEST(CameraKeys, InFollowModesTheTurnKeysOrbitAndAMiddleClickFreesTheCamera) {
     EXPECT_FALSE(clicked) << "the latch is cleared";
     EXPECT_EQ(CameraFollow.groupYaw, 0.0f);
     EXPECT_NEAR(CameraClass::GetPosition().z, 58.0f, 1e-3) << "free again";
+}
+
+TEST(CameraJump, WalksTheUnitListOnceAndKeepsTheViewWithoutAUnitOfOurs) {
+    MapBounds::SetForTest({});
+    soldier theirs[2];
+    for (soldier& u : theirs) u.side = 1;
+    theirs[0].next_in_battle = &theirs[1];
+    scenario battle;
+    battle.first_unit = &theirs[0];
+    TheScenario = &battle;
+    CameraClass::Reset();
+    CameraClass::ResetFollow();
+    CameraClass::SetPosition(10, 20, 30);
+    CameraClass::SetAngles(1, 0.5f, 0);
+    CameraClass::JumpToNextOwnUnit();
+    EXPECT_EQ(CameraClass::CurrentUnit(), nullptr);
+    EXPECT_EQ(CameraClass::GetPosition().x, 10.0f);
+    EXPECT_EQ(CameraClass::GetAngles().x, 1.0f);
+
+    soldier ours;
+    ours.side = 0;
+    ours.position = {50, 4, 60};
+    ours.facing = 2;
+    ours.vehicle_kind = 2;
+    theirs[1].next_in_battle = &ours;
+    CameraClass::JumpToNextOwnUnit();
+    EXPECT_EQ(CameraClass::CurrentUnit(), &ours);
+    Vec3 eye = CameraClass::GetPosition();
+    EXPECT_FLOAT_EQ(eye.y, 4 + 1 + 2.1f) << "a vehicle's eye sits higher";
+    EXPECT_FLOAT_EQ(CameraClass::GetAngles().x, 2.0f);
+    battle.first_unit = nullptr;
+    TheScenario = nullptr;
 }
 
 // A 360 x 360 world whose ground stands at height 10.
