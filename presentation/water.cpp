@@ -7,6 +7,7 @@ bool AddWaterModel(const char*, float, float, float, float) {
 }
 
 WaterAnimClass* TheWaterAnim = nullptr;
+float WaterLevel = 0.0f;
 
 WaterAnimClass::WaterAnimClass() : Renderable(-20, "WaterAnim"), Updateable(0, "WaterAnim") {}
 

@@ -13,6 +13,9 @@ public:
     void Update(float seconds) override;
 };
 extern WaterAnimClass* TheWaterAnim;
+// The height of the world's water, set by the water models; the camera's
+// ground over water cells.
+extern float WaterLevel;
 
 // Takes a static object of the world file whose model is water (name
 // without its folder prefix, position, heading in radians): true when it

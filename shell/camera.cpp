@@ -8,7 +8,9 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "environment/environment.h"
+#include "environment/terrain_element_grid.h"
 #include "kit/kit.h"
+#include "presentation/water.h"
 #include "input/input.h"
 #include "screens/current_screen.h"
 #include "shell/app.h"
@@ -27,6 +29,7 @@ kit::V3d g_saved_eye{0, 0, 0};
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
 constexpr float kRadiansPerDegree = kPi / 180.0f;
+constexpr uint8_t kShallowWater = 11, kDeepWater = 12;
 
 struct Timed {
     float start = 0, target = 0, duration = 0, remaining = 0;
@@ -101,9 +104,27 @@ void StepTurns(float dt) {
     }
 }
 
+// Over a water cell the ground is the water's surface. No building is
+// found on any cell yet, so no roof lifts the ground.
+void GroundOfCell(float* ground) {
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    if (!objects.terrainElementGrid) return;
+    const MapBoundsRecord& b = MapBounds::Get();
+    float fi = std::floor((g_state.eye[0] - b.gridOriginX) * b.cellsPerUnit);
+    float fj = std::floor((g_state.eye[2] - b.gridOriginZ) * b.cellsPerUnit);
+    const TerrainElementGrid& grid = *objects.terrainElementGrid;
+    if (!(fi >= 0 && fi < float(grid.Columns()) && fj >= 0 && fj < float(grid.Rows()))) return;
+    int i = int(fi), j = int(fj);
+    g_state.cell = i * grid.Rows() + j;
+    const TerrainCell* cell = grid.GetCell(i, j);
+    if (cell && (cell->element == kShallowWater || cell->element == kDeepWater)) *ground = WaterLevel;
+}
+
 void KeepAboveGround() {
     float ground;
     if (!GetGroundHeight(g_state.eye[0], g_state.eye[2], &ground)) return;
+    GroundOfCell(&ground);
     float& y = g_state.eye[1];
     y = ClampToHeights(y, ground);
     MarkerScaleByHeight = (y - ground) * 0.016f + 1.0f;

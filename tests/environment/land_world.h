@@ -11,8 +11,9 @@ namespace land_test {
 
 inline constexpr uint16_t kTileColours[3] = {0xF800, 0x07E0, 0x001F};  // 5-6-5
 
-// The height field stands at groundHeight everywhere.
-inline std::vector<uint8_t> FourTileWorld(float groundHeight = 0.0f) {
+// The height field stands at groundHeight everywhere; a grid, when given,
+// is written too.
+inline std::vector<uint8_t> FourTileWorld(float groundHeight = 0.0f, const world::Grid* grid = nullptr) {
     world::Land land;
     land.tilesX = land.tilesZ = 2;
     land.heightWidth = land.heightDepth = 37;
@@ -43,6 +44,7 @@ inline std::vector<uint8_t> FourTileWorld(float groundHeight = 0.0f) {
     world::Writer w;
     world::WriteHeaderChunk(w);
     world::WriteLandChunk(w, land, images);
+    if (grid) world::WriteGridChunk(w, *grid);
     world::WriteEndChunk(w);
     return w.bytes;
 }

@@ -206,7 +206,14 @@ protected:
     CameraOverLand() : kitDrawing_(device_), install_(&device_) {}
     void SetUp() override {
         test_pictures::WriteBmp(install_.File("textures/detail.bmp"), 4, 4, test_pictures::Solid(0x808080));
-        test_pictures::WriteFile(install_.File("models/world/flat.wld"), land_test::FourTileWorld(10.0f));
+        // 144 x 144 cells of 2.5 units; the 20 x 20 cells in the corner at
+        // the origin are shallow water, the rest have no element.
+        world::Grid grid;
+        grid.header.columns = grid.header.rows = 144;
+        grid.cells.assign(144 * 144 * 4, 0);
+        for (int j = 0; j < 144; ++j)
+            for (int i = 0; i < 144; ++i) grid.cells[size_t(j * 144 + i) * 4] = (i < 20 && j < 20) ? 11 : 255;
+        test_pictures::WriteFile(install_.File("models/world/flat.wld"), land_test::FourTileWorld(10.0f, &grid));
         ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
         LoadWorld("models\\world\\flat.wld");
         MapBounds::Init();
@@ -233,6 +240,19 @@ TEST_F(CameraOverLand, TheEyeStaysBetweenTwoAndThreeHundredAboveTheGround) {
         CameraClass::Update(0.0625f);
         EXPECT_EQ(CameraClass::GetPosition().y, c.want) << c.y;
     }
+}
+
+TEST_F(CameraOverLand, OverWaterTheGroundIsTheWaterLevel) {
+    WaterLevel = 15.0f;
+    struct Case {
+        float x, z, want;
+    } cases[] = {{20, 20, 17}, {49, 10, 17}, {51, 10, 12}, {100, 100, 12}};
+    for (const Case& c : cases) {
+        CameraClass::SetPosition(c.x, 0, c.z);
+        CameraClass::Update(0.0625f);
+        EXPECT_EQ(CameraClass::GetPosition().y, c.want) << c.x << "," << c.z;
+    }
+    WaterLevel = 0.0f;
 }
 
 TEST_F(CameraOverLand, AHundredAboveTheGroundScalesTheMarkersAndTiltsTheView) {
