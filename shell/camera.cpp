@@ -47,6 +47,9 @@ struct CameraState {
     int cell = -1;
     soldier* currentUnit = nullptr;
     int currentGroup = -1;
+    const void* foci[31] = {};
+    int focusCount = 0;
+    bool followFoci = false;
 };
 
 CameraState g_state;
@@ -247,6 +250,23 @@ void CameraClass::ResetFollow() {
 }
 
 soldier* CameraClass::CurrentUnit() { return g_state.currentUnit; }
+
+void CameraClass::RemoveFocus(const void* object) {
+    for (int i = 0; i < g_state.focusCount; ++i) {
+        if (g_state.foci[i] != object) continue;
+        // The last entry takes its place.
+        g_state.foci[i] = g_state.foci[g_state.focusCount - 1];
+        g_state.foci[--g_state.focusCount] = nullptr;
+        return;
+    }
+}
+
+void CameraClass::SetFollowFoci(bool on) { g_state.followFoci = on; }
+int CameraClass::FocusCount() { return g_state.focusCount; }
+
+void CameraClass::AddFocusForTest(const void* object) {
+    if (g_state.focusCount < 31) g_state.foci[g_state.focusCount++] = object;
+}
 
 void CameraClass::JumpToNextOwnUnit() {
     if (g_state.currentUnit || !TheScenario) return;

@@ -64,6 +64,12 @@ public:
     // Once per battle: puts the eye behind the first unit of the local side.
     static void JumpToNextOwnUnit();
     static soldier* CurrentUnit();
+    // The follow list: nothing fills it, so following it never takes effect.
+    static void RemoveFocus(const void* object);
+    static void SetFollowFoci(bool on);
+    static int FocusCount();
+    // Tests fill the list (at most 31; more are dropped).
+    static void AddFocusForTest(const void* object);
     static Vec3 GetPosition();
     static Vec3 GetAngles();       // yaw, pitch, roll
     static Vec3 GetViewAngles();   // yaw, view pitch, roll

@@ -200,6 +200,21 @@ TEST(CameraJump, WalksTheUnitListOnceAndKeepsTheViewWithoutAUnitOfOurs) {
     TheScenario = nullptr;
 }
 
+TEST(CameraFoci, ARemovedFocusGivesItsPlaceToTheLastAndOthersAreIgnored) {
+    CameraClass::Reset();
+    int a = 0, b = 0, c = 0, stranger = 0;
+    for (int* p : {&a, &b, &c}) CameraClass::AddFocusForTest(p);
+    CameraClass::RemoveFocus(&stranger);
+    EXPECT_EQ(CameraClass::FocusCount(), 3);
+    CameraClass::RemoveFocus(&a);
+    EXPECT_EQ(CameraClass::FocusCount(), 2);
+    CameraClass::RemoveFocus(&c);
+    CameraClass::RemoveFocus(&b);
+    EXPECT_EQ(CameraClass::FocusCount(), 0) << "c moved into a's place and was still found";
+    CameraClass::RemoveFocus(&b);
+    EXPECT_EQ(CameraClass::FocusCount(), 0);
+}
+
 // A 360 x 360 world whose ground stands at height 10.
 class CameraOverLand : public ::testing::Test {
 protected:
