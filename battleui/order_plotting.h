@@ -1,9 +1,16 @@
 #pragma once
 // The order plotting controller as the frame-rate line and the input
 // controller read it.
+#include "environment/render_list.h"
+#include "environment/update_list.h"
 
-class OrderPlottingController {
+class OrderPlottingController : public Renderable, public Updateable {
 public:
+    OrderPlottingController();
+    void Render() override;
+    int Query() override { return 0; }
+    void Update(float seconds) override;
+
     // The cursor reading kept while the frame-rate display is on.
     float cursor_height = 0.0f;
     int cursor_element = 0;      // terrain element under the cursor

@@ -210,7 +210,9 @@ int QovaMain(const std::vector<std::string>& args) {
         // A failed start is an error to whoever started the program.
         return 1;
     }
+    LoadTestWorld();
     int result = RunMainLoop();
+    UnloadTestWorld();
     AppShutdown();
     return result;
 }

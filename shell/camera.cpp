@@ -1,13 +1,388 @@
 // The battlefield camera's kit camera.
 #include "shell/camera.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "ai/player_manager.h"
+#include "battle/options.h"
+#include "battle/scenario.h"
+#include "environment/environment.h"
+#include "environment/terrain_element_grid.h"
 #include "kit/kit.h"
+#include "presentation/water.h"
+#include "input/input.h"
+#include "screens/current_screen.h"
+#include "shell/app.h"
+#include "shell/direct_input.h"
+#include "shell/map_bounds.h"
+#include "simulation/soldier.h"
+
+float MarkerScaleByHeight = 1.0f;
+CameraFollowState CameraFollow;
 
 namespace {
 kit::Camera* g_camera = nullptr;
 kit::Frame* g_camera_frame = nullptr;
 kit::V3d g_saved_eye{0, 0, 0};
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kRadiansPerDegree = kPi / 180.0f;
+constexpr uint8_t kShallowWater = 11, kDeepWater = 12;
+
+struct Timed {
+    float start = 0, target = 0, duration = 0, remaining = 0;
+    bool active = false;
+};
+
+struct CameraState {
+    float eye[3] = {0, 0, 0};
+    float yaw = 0, pitch = 0, roll = 0;
+    float viewPitch = 0;
+    Timed move[3];
+    Timed turn[3];
+    bool positionChanged = false, anglesChanged = false;
+    float heightAboveGround = 100.0f;
+    int cell = -1;
+    soldier* currentUnit = nullptr;
+    int currentGroup = -1;
+    const void* foci[31] = {};
+    int focusCount = 0;
+    bool followFoci = false;
+};
+
+CameraState g_state;
+
+float Wrap(float angle) {
+    angle = std::fmod(angle, kTwoPi);
+    if (angle < 0) angle += kTwoPi;
+    return angle >= kTwoPi ? 0.0f : angle;
+}
+
+void CameraHeights(float* lowest, float* highest) {
+    *lowest = TheOptions ? float(TheOptions->camera_min_height) : 2.0f;
+    *highest = TheOptions ? float(TheOptions->camera_max_height) : 300.0f;
+}
+
+float ClampToHeights(float y, float ground) {
+    float lowest, highest;
+    CameraHeights(&lowest, &highest);
+    y = std::max(y, ground + lowest);
+    return std::min(y, ground + highest);
+}
+
+float Progress(const Timed& t) {
+    if (t.duration <= 0) return 1.0f;
+    return std::min(1.0f, 1.0f - t.remaining / t.duration);
+}
+
+void StepMoves(float dt) {
+    for (int i = 0; i < 3; ++i) {
+        Timed& m = g_state.move[i];
+        if (!m.active) continue;
+        g_state.positionChanged = true;
+        m.remaining = std::max(m.remaining - dt, 0.0f);
+        float value = m.start + (m.target - m.start) * Progress(m);
+        g_state.eye[i] = value;
+        m.active = value != m.target;
+    }
+}
+
+void StepTurns(float dt) {
+    float* angles[2] = {&g_state.yaw, &g_state.pitch};
+    for (int i = 0; i < 2; ++i) {
+        Timed& t = g_state.turn[i];
+        if (!t.active) continue;
+        g_state.anglesChanged = true;
+        t.remaining = std::max(t.remaining - dt, 0.0f);
+        float way = t.target - t.start;
+        // The shorter way round.
+        if (std::fabs(way) > kPi) way = way > 0 ? way - kTwoPi : way + kTwoPi;
+        float result = Wrap(t.start + Progress(t) * way);
+        *angles[i] = result;
+        t.active = std::fabs(result - t.target) >= 0.01f;
+        // The pitch is the player's from start-up on.
+        if (i == 1) t.active = false;
+    }
+}
+
+// Over a water cell the ground is the water's surface. No building is
+// found on any cell yet, so no roof lifts the ground.
+void GroundOfCell(float* ground) {
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    if (!objects.terrainElementGrid) return;
+    const MapBoundsRecord& b = MapBounds::Get();
+    float fi = std::floor((g_state.eye[0] - b.gridOriginX) * b.cellsPerUnit);
+    float fj = std::floor((g_state.eye[2] - b.gridOriginZ) * b.cellsPerUnit);
+    const TerrainElementGrid& grid = *objects.terrainElementGrid;
+    if (!(fi >= 0 && fi < float(grid.Columns()) && fj >= 0 && fj < float(grid.Rows()))) return;
+    int i = int(fi), j = int(fj);
+    g_state.cell = i * grid.Rows() + j;
+    const TerrainCell* cell = grid.GetCell(i, j);
+    if (cell && (cell->element == kShallowWater || cell->element == kDeepWater)) *ground = WaterLevel;
+}
+
+void KeepAboveGround() {
+    float ground;
+    if (!GetGroundHeight(g_state.eye[0], g_state.eye[2], &ground)) return;
+    GroundOfCell(&ground);
+    float& y = g_state.eye[1];
+    y = ClampToHeights(y, ground);
+    MarkerScaleByHeight = (y - ground) * 0.016f + 1.0f;
+    g_state.viewPitch = (4.0f + (y - ground) / (300.0f - 2.0f) * (88.0f - 4.0f)) * kRadiansPerDegree;
+}
+
+void RebuildFrame() {
+    if (!g_state.positionChanged && !g_state.anglesChanged) return;
+    float yaw = g_state.yaw, pitch = g_state.pitch;
+    kit::Matrix m;
+    m.at = {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
+    m.right = {std::sin(yaw - kPi / 2), 0.0f, -std::cos(yaw - kPi / 2)};
+    kit::V3d up{m.at.y * m.right.z - m.at.z * m.right.y, m.at.z * m.right.x - m.at.x * m.right.z,
+                m.at.x * m.right.y - m.at.y * m.right.x};
+    float length = std::sqrt(up.x * up.x + up.y * up.y + up.z * up.z);
+    m.up = {up.x / length, up.y / length, up.z / length};
+    m.pos = {g_state.eye[0], g_state.eye[1], g_state.eye[2]};
+    m.flags = kit::kMatrixOrthonormal;
+    if (g_camera_frame) {
+        g_camera_frame->modelling = m;
+        g_camera_frame->UpdateObjects();
+    }
+    g_state.positionChanged = g_state.anglesChanged = false;
+}
+
 }  // namespace
+
+void CameraClass::Reset() {
+    g_state = CameraState{};
+    MarkerScaleByHeight = 1.0f;
+}
+
+void CameraClass::StartView() {
+    MoveTo(745.0f, 22.0f, 725.0f, 2.0f);
+    TurnTo(168.0f * kRadiansPerDegree, 22.0f * kRadiansPerDegree, 0.0f, 2.0f);
+}
+
+void CameraClass::SetPosition(float x, float y, float z) {
+    const MapBoundsRecord& bounds = MapBounds::Get();
+    bool replaced = false;
+    float at[2] = {x, z};
+    float* axis[2] = {&x, &z};
+    float extent[2] = {bounds.landExtentX, bounds.landExtentZ};
+    for (int i = 0; i < 2; ++i) {
+        float& v = *axis[i];
+        if (v < -20.0f) v = -20.0f;
+        at[i] = v;
+        if (v < 0) {
+            at[i] = 1.0f;
+            replaced = true;
+        }
+        if (extent[i] > 0 && v > extent[i]) {
+            at[i] = extent[i] - 1.0f;
+            v = std::min(v, extent[i] + 20.0f);
+            replaced = true;
+        }
+    }
+    float ground = 0.0f;
+    bool land = GetGroundHeight(at[0], at[1], &ground);
+    if (land && replaced) {
+        y = ClampToHeights(y, ground);
+        g_state.cell = -1;
+    }
+    g_state.eye[0] = x;
+    g_state.eye[1] = y;
+    g_state.eye[2] = z;
+    g_state.heightAboveGround = y - ground;
+    for (Timed& m : g_state.move) m.active = false;
+    g_state.positionChanged = true;
+}
+
+void CameraClass::SetAngles(float yaw, float pitch, float roll) {
+    g_state.yaw = Wrap(yaw);
+    g_state.pitch = pitch;
+    g_state.roll = roll;
+    for (Timed& t : g_state.turn) t.active = false;
+    g_state.anglesChanged = true;
+}
+
+void CameraClass::MoveTo(float x, float y, float z, float seconds) {
+    float target[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) g_state.move[i] = {g_state.eye[i], target[i], seconds, seconds, true};
+}
+
+void CameraClass::TurnTo(float yaw, float pitch, float roll, float seconds) {
+    g_state.turn[0] = {g_state.yaw, Wrap(yaw), seconds, seconds, true};
+    g_state.turn[1] = {g_state.pitch, pitch, seconds, seconds, true};
+    g_state.turn[2] = {g_state.roll, roll, seconds, seconds, false};
+}
+
+namespace {
+
+bool Held(const uint8_t* keys, uint8_t key) { return (keys[key] & 0x80) != 0; }
+
+CameraControls ControlsFromDevices() {
+    CameraControls c;
+    if (!TheDirectInput) return c;
+    c.keys = TheDirectInput->keyState;
+    c.cursorX = TheDirectInput->cursorX;
+    c.cursorY = TheDirectInput->cursorY;
+    c.rightHeld = TheDirectInput->IsMouseButtonDown(1);
+    c.middleHeld = ShellState.middleHeld;
+    c.middleClicked = &ShellState.middleClicked;
+    c.wheelDelta = &ShellState.wheelDelta;
+    c.wheelDeltaMiddle = &ShellState.wheelDeltaMiddle;
+    c.mouseMotionX = TheDirectInput->mouseMotionX;
+    c.mouseMotionY = TheDirectInput->mouseMotionY;
+    return c;
+}
+
+bool ChatTyping() { return TheInputHooks.chatTyping && TheInputHooks.chatTyping(); }
+
+}  // namespace
+
+void CameraClass::ResetFollow() {
+    CameraFollow = CameraFollowState{};
+    g_state.currentUnit = nullptr;
+    g_state.currentGroup = -1;
+    g_state.heightAboveGround = 100.0f;
+}
+
+soldier* CameraClass::CurrentUnit() { return g_state.currentUnit; }
+
+void CameraClass::RemoveFocus(const void* object) {
+    for (int i = 0; i < g_state.focusCount; ++i) {
+        if (g_state.foci[i] != object) continue;
+        // The last entry takes its place.
+        g_state.foci[i] = g_state.foci[g_state.focusCount - 1];
+        g_state.foci[--g_state.focusCount] = nullptr;
+        return;
+    }
+}
+
+void CameraClass::SetFollowFoci(bool on) { g_state.followFoci = on; }
+int CameraClass::FocusCount() { return g_state.focusCount; }
+
+void CameraClass::AddFocusForTest(const void* object) {
+    if (g_state.focusCount < 31) g_state.foci[g_state.focusCount++] = object;
+}
+
+void CameraClass::JumpToNextOwnUnit() {
+    if (g_state.currentUnit || !TheScenario) return;
+    int side = QAI::CPlayerManager::GetLocalSide();
+    soldier* unit = TheScenario->first_unit;
+    // One walk through the list: a battle without a unit of ours keeps the view.
+    while (unit && unit->side != side) unit = unit->next_in_battle;
+    if (!unit) return;
+    g_state.currentUnit = unit;
+    g_state.currentGroup = unit->group;
+    // No unit model is bound yet, so the eye rises from the unit's position.
+    Vec3 eye = unit->position;
+    eye.y += 1.0f;
+    if (unit->vehicle_kind != 0) eye.y += 2.1f;
+    SetPosition(eye.x, eye.y, eye.z);
+    float pitch = std::atan2(eye.y, std::sqrt(eye.x * eye.x + eye.z * eye.z));
+    SetAngles(unit->facing, pitch, 0.0f);
+}
+
+void CameraClass::HandleKeys(float dt, const CameraControls& c) {
+    if (!c.keys) return;
+    namespace key = input::key;
+    const uint8_t* k = c.keys;
+    dt = std::min(dt, 1.0f);
+    float m = 1.0f, s = 42.0f;
+    if (Held(k, key::LShift) || Held(k, key::RShift)) {
+        m = 2.0f;
+        s = 126.0f;
+    } else if (Held(k, key::LControl) || Held(k, key::RControl)) {
+        m = 0.25f;
+        s = 10.5f;
+    }
+    if (ChatTyping()) return;
+
+    float strafe = 0, forward = 0, height = 0, yawValue = 0, pitchValue = 0;
+    bool edges = !c.rightHeld;
+    if (Held(k, key::Home) || Held(k, key::E) || (edges && c.cursorX > 1022 && c.cursorX <= 1024)) strafe = dt;
+    if (Held(k, key::End) || Held(k, key::Q) || (edges && c.cursorX >= 0 && c.cursorX <= 1)) strafe = -dt;
+    if (Held(k, key::Up) || Held(k, key::W) || (edges && c.cursorY >= 0 && c.cursorY <= 1)) forward = dt;
+    if (Held(k, key::Down) || Held(k, key::S) || (edges && c.cursorY > 766 && c.cursorY <= 768)) forward = -dt;
+
+    if (c.wheelDelta && *c.wheelDelta != 0 && !c.middleHeld) {
+        height = 3.0f * dt * (float(*c.wheelDelta) / 120.0f);
+        *c.wheelDelta = 0;
+    } else if (c.middleHeld && c.wheelDeltaMiddle && *c.wheelDeltaMiddle != 0) {
+        forward = 2.5f * dt * (float(*c.wheelDeltaMiddle) / 120.0f);
+        height = 0;
+        *c.wheelDeltaMiddle = 0;
+    }
+
+    if (c.rightHeld) {
+        yawValue = dt * m * c.mouseMotionX * -0.25f;
+        pitchValue = dt * m * c.mouseMotionY * -0.5f;
+    } else {
+        if (Held(k, key::T)) pitchValue = -dt * m;
+        else if (Held(k, key::G)) pitchValue = dt * m;
+        if (Held(k, key::Left) || Held(k, key::A)) yawValue = -dt * m;
+        else if (Held(k, key::Right) || Held(k, key::D)) yawValue = dt * m;
+    }
+    if (Held(k, key::Prior) || Held(k, key::R)) height = dt;
+    if (Held(k, key::Next) || Held(k, key::F)) height = -dt;
+
+    float yawChange = m * yawValue;
+    float moveForward = s * forward, moveStrafe = s * strafe, rise = s * height;
+
+    if (c.middleClicked && *c.middleClicked) {
+        if (CameraFollow.mode != 0) CameraFollow.modeChanged = 0;
+        CameraFollow.mode = 0;
+        CameraFollow.groupYaw = CameraFollow.groupPitch = 0;
+        *c.middleClicked = false;
+    } else if (CameraFollow.mode == 1 || CameraFollow.mode == 2) {
+        if (CameraFollow.mode == 1) {
+            CameraFollow.unitYaw += yawChange;
+            CameraFollow.unitPitch += pitchValue;
+        } else {
+            CameraFollow.groupYaw -= yawChange;
+            CameraFollow.groupPitch += pitchValue;
+        }
+        moveForward = moveStrafe = rise = 0;
+    }
+
+    if (yawChange != 0) {
+        g_state.yaw = Wrap(g_state.yaw + yawChange);
+        g_state.anglesChanged = true;
+    }
+    if (pitchValue != 0) {
+        float p = Wrap(g_state.pitch + pitchValue);
+        if (p > kPi / 2 && p < kPi) p = kPi / 2;
+        else if (p >= kPi && p < 3 * kPi / 2) p = 3 * kPi / 2;
+        g_state.pitch = p;
+        g_state.anglesChanged = true;
+    }
+    if (moveForward != 0 || moveStrafe != 0 || rise != 0) {
+        float fx = std::sin(g_state.yaw), fz = -std::cos(g_state.yaw);
+        // Forward turned a quarter further round.
+        float rx = -fz, rz = fx;
+        CameraClass::SetPosition(g_state.eye[0] + fx * moveForward + rx * moveStrafe, g_state.eye[1] + rise,
+                                 g_state.eye[2] + fz * moveForward + rz * moveStrafe);
+    }
+}
+
+void CameraClass::Update(float seconds) {
+    if (CurrentScreenId == InBattleScreenId || CurrentScreenId == MapScreenId)
+        HandleKeys(seconds, ControlsFromDevices());
+    StepMoves(seconds);
+    StepTurns(seconds);
+    KeepAboveGround();
+    RebuildFrame();
+}
+
+Vec3 CameraClass::GetPosition() { return {g_state.eye[0], g_state.eye[1], g_state.eye[2]}; }
+Vec3 CameraClass::GetAngles() { return {g_state.yaw, g_state.pitch, g_state.roll}; }
+Vec3 CameraClass::GetViewAngles() { return {g_state.yaw, g_state.viewPitch, g_state.roll}; }
+float CameraClass::HeightAboveGround() { return g_state.heightAboveGround; }
+bool CameraClass::Moving() { return g_state.move[0].active || g_state.move[1].active || g_state.move[2].active; }
+bool CameraClass::Turning() { return g_state.turn[0].active || g_state.turn[1].active; }
 
 bool CameraCreate(int width, int height) {
     g_camera = kit::Camera::Create();
@@ -18,6 +393,8 @@ bool CameraCreate(int width, int height) {
     g_camera->raster_height = height;
     // Fog starts here until a world's settings move it.
     g_camera->fog_distance = 420.0f;
+    CameraClass::Reset();
+    CameraClass::StartView();
     return true;
 }
 
@@ -55,9 +432,7 @@ void CameraRestoreEye() {
     g_camera_frame->UpdateObjects();
 }
 
-void CameraUpdate(float) {
-    // stand-in: the battlefield camera does not move yet (no keys, mouse look or follow).
-}
+void CameraUpdate(float seconds) { CameraClass::Update(seconds); }
 
 void CameraEyePosition(float* x, float* y, float* z) {
     kit::V3d eye = g_camera_frame ? g_camera_frame->modelling.pos : kit::V3d{0, 0, 0};
@@ -71,6 +446,7 @@ void CameraDestroy() {
     if (g_camera_frame) kit::Frame::Destroy(g_camera_frame);
     g_camera = nullptr;
     g_camera_frame = nullptr;
+    CameraClass::Reset();
 }
 
 kit::Camera* KitCamera() { return g_camera; }

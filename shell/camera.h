@@ -2,9 +2,12 @@
 // The battlefield camera's kit camera: created at start-up, its clip planes
 // and viewport, the eye saved while the game is in the background, the
 // per-tick update and the pick ray under the cursor.
+#include <cstdint>
+
 #include "environment/geometry.h"
 
 namespace kit { class Camera; }
+class soldier;
 
 bool CameraCreate(int width, int height);
 bool CameraExists();
@@ -19,6 +22,64 @@ void CameraDestroy();
 kit::Camera* KitCamera();
 // The ray from the eye through a client pixel; false without a camera.
 bool CameraPickRay(int x, int y, Vec3& start, Vec3& direction);
+
+// The one battlefield camera: eye and angles (radians; heading 0 looks
+// along -z and grows toward +x; a positive pitch looks down), timed moves
+// and turns, and the eye kept between the lowest and highest height above
+// the ground.
+// What the free camera control reads in a tick: the key-state array (key
+// codes of the input layer), the cursor, the mouse and the window's wheel.
+struct CameraControls {
+    const uint8_t* keys = nullptr;  // 256 entries
+    int cursorX = 512, cursorY = 384;
+    bool rightHeld = false, middleHeld = false;
+    bool* middleClicked = nullptr;  // latch, cleared when read
+    int16_t* wheelDelta = nullptr;
+    int16_t* wheelDeltaMiddle = nullptr;
+    float mouseMotionX = 0, mouseMotionY = 0;
+};
+
+// Follow modes: 0 free, 1 a unit, 2 a group.
+struct CameraFollowState {
+    int32_t mode = 2;
+    int32_t modeChanged = 0;
+    float unitYaw = 0, unitPitch = 0.52359878f;
+    float groupYaw = 0, groupPitch = 0.78539816f;
+};
+extern CameraFollowState CameraFollow;
+
+class CameraClass {
+public:
+    static void Reset();
+    // Starts the 2-second move and turn to the start view.
+    static void StartView();
+    static void SetPosition(float x, float y, float z);
+    static void SetAngles(float yaw, float pitch, float roll);
+    static void MoveTo(float x, float y, float z, float seconds);
+    static void TurnTo(float yaw, float pitch, float roll, float seconds);
+    static void Update(float seconds);
+    // Keys, screen edges, wheel and mouse look (the in-battle and map screens).
+    static void HandleKeys(float seconds, const CameraControls& controls);
+    static void ResetFollow();
+    // Once per battle: puts the eye behind the first unit of the local side.
+    static void JumpToNextOwnUnit();
+    static soldier* CurrentUnit();
+    // The follow list: nothing fills it, so following it never takes effect.
+    static void RemoveFocus(const void* object);
+    static void SetFollowFoci(bool on);
+    static int FocusCount();
+    // Tests fill the list (at most 31; more are dropped).
+    static void AddFocusForTest(const void* object);
+    static Vec3 GetPosition();
+    static Vec3 GetAngles();       // yaw, pitch, roll
+    static Vec3 GetViewAngles();   // yaw, view pitch, roll
+    static float HeightAboveGround();
+    static bool Moving();
+    static bool Turning();
+};
+
+// Read by the soldier markers: larger the higher the eye.
+extern float MarkerScaleByHeight;
 
 // Tests draw through their own camera (kept by the test; null ends that).
 void UseCameraForTest(kit::Camera* camera);

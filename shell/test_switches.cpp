@@ -1,8 +1,12 @@
 // The test switches and the trace they turn on.
 #include "shell/test_switches.h"
 
+#include <cmath>
 #include <cstdlib>
 
+#include "shell/camera.h"
+#include "shell/map_bounds.h"
+#include "shell/world_load.h"
 #include "win/debug.h"
 
 namespace {
@@ -36,9 +40,49 @@ TestSwitches ParseTestSwitches(const char* trace, const char* quitAfterTicks,
     return s;
 }
 
+void ParseWorldSwitches(const char* world, const char* view, TestSwitches* s) {
+    if (world) s->world = world;
+    if (!view) return;
+    const char* p = view;
+    float values[5];
+    for (int i = 0; i < 5; ++i) {
+        char* end = nullptr;
+        values[i] = std::strtof(p, &end);
+        if (end == p || !std::isfinite(values[i])) return;
+        p = end;
+        if (i < 4) {
+            if (*p != ',') return;
+            ++p;
+        }
+    }
+    if (*p != '\0') return;
+    s->hasView = true;
+    for (int i = 0; i < 5; ++i) s->view[i] = values[i];
+}
+
 void ReadTestSwitches() {
     g_switches = ParseTestSwitches(std::getenv("QOVA_TRACE"), std::getenv("QOVA_QUIT_AFTER_TICKS"),
                                    std::getenv("QOVA_SCREENSHOT"));
+    ParseWorldSwitches(std::getenv("QOVA_WORLD"), std::getenv("QOVA_VIEW"), &g_switches);
+}
+
+void LoadTestWorld() {
+    if (g_switches.world.empty()) return;
+    Trace("LoadWorld " + g_switches.world);
+    LoadWorld(g_switches.world.c_str());
+    // Battle set-up would measure the map; the camera's edge clamps need it.
+    MapBounds::Init();
+    if (!g_switches.hasView) return;
+    constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+    const float* v = g_switches.view;
+    CameraClass::SetPosition(v[0], v[1], v[2]);
+    CameraClass::SetAngles(v[3] * kRadiansPerDegree, v[4] * kRadiansPerDegree, 0.0f);
+}
+
+void UnloadTestWorld() {
+    if (g_switches.world.empty()) return;
+    Trace("UnloadWorld");
+    UnloadWorld();
 }
 
 const TestSwitches& CurrentTestSwitches() { return g_switches; }

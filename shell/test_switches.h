@@ -5,7 +5,11 @@
 //                            network update and frame writes one log line;
 //   QOVA_QUIT_AFTER_TICKS=N  the main loop ends after N ticks and the
 //                            program shuts down normally;
-//   QOVA_SCREENSHOT=N:FILE   the frame drawn after tick N is saved as PNG.
+//   QOVA_SCREENSHOT=N:FILE   the frame drawn after tick N is saved as PNG;
+//   QOVA_WORLD=PATH          the world at a game path is loaded once start-up
+//                            is done and unloaded before shutdown;
+//   QOVA_VIEW=x,y,z,yaw,pitch  the camera is placed there (degrees) after
+//                            the world is loaded.
 #include <string>
 
 struct TestSwitches {
@@ -13,12 +17,20 @@ struct TestSwitches {
     int quitAfterTicks = -1;   // -1: never
     int screenshotTick = -1;   // -1: none
     std::string screenshotFile;
+    std::string world;         // empty: none
+    bool hasView = false;
+    float view[5] = {0, 0, 0, 0, 0};   // x, y, z, yaw and pitch in degrees
 };
 
 // Parses the three values (null when unset); malformed values switch off.
 TestSwitches ParseTestSwitches(const char* trace, const char* quitAfterTicks,
                                const char* screenshot);
+// Adds the world and view switches; a malformed view is ignored.
+void ParseWorldSwitches(const char* world, const char* view, TestSwitches* switches);
 void ReadTestSwitches();
+// The world switch's load once start-up is done, and its unload.
+void LoadTestWorld();
+void UnloadTestWorld();
 const TestSwitches& CurrentTestSwitches();
 void SetTestSwitchesForTest(const TestSwitches& switches);
 

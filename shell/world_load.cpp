@@ -1,10 +1,55 @@
 // The battle's world load.
 #include "shell/world_load.h"
 
+#include "core/file_helpers.h"
+#include "battleui/order_plotting.h"
+#include "environment/environment.h"
+#include "presentation/markers.h"
+#include "presentation/water.h"
+#include "shell/app.h"
+#include "simulation/rounds_in_flight.h"
+
 namespace {
-// Nothing loads a battle world yet (no LoadWorld); only tests set it.
 bool g_world_loaded = false;
+std::string g_world_path;
+}  // namespace
+
+void LoadWorld(const char* path) {
+    TheWaterAnim = new WaterAnimClass;
+    StripExtension(std::string_view(path ? path : ""), g_world_path);
+    // A world that fails to read is only logged by the library.
+    LoadEnvironment(path);
+    CopyEnvironmentObjects();
+    TheMarkerElementController = new MarkerElementController;
+    TheMarkerFactory = new MarkerFactory;
+    TheSoldierDataGraphicsController = new SoldierDataGraphicsController;
+    TheOrderPlottingController = new OrderPlottingController;
+    TheOrderMarkers = new OrderMarkersClass;
+    g_world_loaded = true;
 }
 
+namespace {
+template <typename T>
+void Delete(T*& object) {
+    delete object;
+    object = nullptr;
+}
+}  // namespace
+
+bool UnloadWorld() {
+    Delete(TheWaterAnim);
+    clear_rounds_in_flight();
+    Delete(TheOrderMarkers);
+    Delete(TheOrderPlottingController);
+    Delete(TheSoldierDataGraphicsController);
+    Delete(TheMarkerElementController);
+    Delete(TheMarkerFactory);
+    bool result = UnloadEnvironment();
+    CopyEnvironmentObjects();
+    g_world_loaded = false;
+    return result;
+}
+
+const std::string& WorldPath() { return g_world_path; }
 bool WorldLoaded() { return g_world_loaded; }
 void SetWorldLoadedForTest(bool loaded) { g_world_loaded = loaded; }

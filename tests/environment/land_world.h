@@ -11,11 +11,13 @@ namespace land_test {
 
 inline constexpr uint16_t kTileColours[3] = {0xF800, 0x07E0, 0x001F};  // 5-6-5
 
-inline std::vector<uint8_t> FourTileWorld() {
+// The height field stands at groundHeight everywhere; a grid, when given,
+// is written too.
+inline std::vector<uint8_t> FourTileWorld(float groundHeight = 0.0f, const world::Grid* grid = nullptr) {
     world::Land land;
     land.tilesX = land.tilesZ = 2;
     land.heightWidth = land.heightDepth = 37;
-    land.heights.assign(37 * 37, 0.0f);
+    land.heights.assign(37 * 37, groundHeight);
     const int32_t textures[4] = {0, 1, 2, 7};
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c) {
@@ -42,6 +44,7 @@ inline std::vector<uint8_t> FourTileWorld() {
     world::Writer w;
     world::WriteHeaderChunk(w);
     world::WriteLandChunk(w, land, images);
+    if (grid) world::WriteGridChunk(w, *grid);
     world::WriteEndChunk(w);
     return w.bytes;
 }
