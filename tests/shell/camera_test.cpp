@@ -316,7 +316,9 @@ TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
     UnloadWorld();
     EXPECT_FALSE(WorldLoaded());
     EXPECT_TRUE(Names(Renderable::Head()).empty());
-    EXPECT_TRUE(Names(Updateable::Head()).empty());
+    // The static scenery's manager lives for the whole run once made (the
+    // unload empties it); the battle's objects are gone.
+    for (const std::string& name : Names(Updateable::Head())) EXPECT_EQ(name, "ModelManageUpdate");
     EXPECT_EQ(TheOrderPlottingController, nullptr);
     EXPECT_EQ(TheWaterAnim, nullptr);
     UnloadWorld();
