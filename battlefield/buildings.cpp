@@ -12,3 +12,13 @@ void CleanupAllBuildings() {
 void CreateWorldBuildings(const std::vector<WorldBuilding>&) {
     // stand-in: no building is made from the world file yet.
 }
+
+int FindBuildingAtCell(int) {
+    // stand-in: no building marks its footprint, so no cell holds one.
+    return -1;
+}
+
+float BuildingRoofHeight(int) {
+    // stand-in: no building is ever found, so no roof is asked for.
+    return 0.0f;
+}

@@ -17,3 +17,8 @@ struct WorldBuilding {
 void CreateWorldBuildings(const std::vector<WorldBuilding>& buildings);
 void UpdateBuildingVisibility();
 void CleanupAllBuildings();
+// The building whose number the terrain-element grid cell holds (cell
+// index column x rows + row); -1 for none.
+int FindBuildingAtCell(int cell);
+// The roof height of a building FindBuildingAtCell found.
+float BuildingRoofHeight(int building);

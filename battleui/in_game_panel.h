@@ -1,9 +1,7 @@
 #pragma once
 // The in-battle panel's unit selection as the input controller calls it.
 
-namespace QV_AI {
-class SelectList;
-}
+#include "simulation/selection.h"
 
 class InGamePanel {
 public:
@@ -13,3 +11,6 @@ public:
     // The panel selects the unit at this slot of the unit table.
     static void SelectUnit(int index);
 };
+
+// The player's current selection; changed only through the panel.
+extern QV_AI::SelectList TheSelection;

@@ -7,15 +7,21 @@
 #include "ai/player_manager.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
+#include "battlefield/buildings.h"
+#include "battleui/in_game_panel.h"
+#include "environment/clump.h"
 #include "environment/environment.h"
 #include "environment/terrain_element_grid.h"
 #include "kit/kit.h"
 #include "presentation/water.h"
+#include "presentation/weather_globe.h"
 #include "input/input.h"
 #include "screens/current_screen.h"
 #include "shell/app.h"
 #include "shell/direct_input.h"
 #include "shell/map_bounds.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
 #include "simulation/soldier.h"
 
 float MarkerScaleByHeight = 1.0f;
@@ -30,6 +36,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
 constexpr float kRadiansPerDegree = kPi / 180.0f;
 constexpr uint8_t kShallowWater = 11, kDeepWater = 12;
+// Under a roof on this element the weather still falls on the camera.
+constexpr uint8_t kOpenFloor = 56;
 
 struct Timed {
     float start = 0, target = 0, duration = 0, remaining = 0;
@@ -50,7 +58,11 @@ struct CameraState {
     const void* foci[31] = {};
     int focusCount = 0;
     bool followFoci = false;
+    bool groupKeyDown[3] = {};  // Backslash, left and right bracket
 };
+
+int (*g_find_building)(int) = FindBuildingAtCell;
+float (*g_roof_height)(int) = BuildingRoofHeight;
 
 CameraState g_state;
 
@@ -107,8 +119,9 @@ void StepTurns(float dt) {
     }
 }
 
-// Over a water cell the ground is the water's surface. No building is
-// found on any cell yet, so no roof lifts the ground.
+// A building on the cell under the eye lifts the ground to its roof; over
+// a water cell without one the ground is the water's surface. Under a roof
+// the weather globe is told the camera is indoors.
 void GroundOfCell(float* ground) {
     EnvironmentObjects objects;
     GetEnvironmentObjects(&objects);
@@ -121,12 +134,21 @@ void GroundOfCell(float* ground) {
     int i = int(fi), j = int(fj);
     g_state.cell = i * grid.Rows() + j;
     const TerrainCell* cell = grid.GetCell(i, j);
-    if (cell && (cell->element == kShallowWater || cell->element == kDeepWater)) *ground = WaterLevel;
+    if (!cell) return;
+    int building = ElementIsBuildingFloor(cell->element) ? g_find_building(g_state.cell) : -1;
+    float roof = building >= 0 ? g_roof_height(building) : 0.0f;
+    if (building >= 0 && roof + 10.0f > g_state.eye[1] && cell->element != kOpenFloor)
+        WeatherGlobeClass::CameraOutdoors = false;
+    if (cell->element == kShallowWater || cell->element == kDeepWater)
+        *ground = building >= 0 ? roof : WaterLevel;
+    else if (building >= 0)
+        *ground = roof;
 }
 
 void KeepAboveGround() {
     float ground;
     if (!GetGroundHeight(g_state.eye[0], g_state.eye[2], &ground)) return;
+    WeatherGlobeClass::CameraOutdoors = true;
     GroundOfCell(&ground);
     float& y = g_state.eye[1];
     y = ClampToHeights(y, ground);
@@ -154,6 +176,11 @@ void RebuildFrame() {
 }
 
 }  // namespace
+
+void SetBuildingLookupForTest(int (*find)(int), float (*roofHeight)(int)) {
+    g_find_building = find ? find : FindBuildingAtCell;
+    g_roof_height = roofHeight ? roofHeight : BuildingRoofHeight;
+}
 
 void CameraClass::Reset() {
     g_state = CameraState{};
@@ -240,6 +267,85 @@ CameraControls ControlsFromDevices() {
 
 bool ChatTyping() { return TheInputHooks.chatTyping && TheInputHooks.chatTyping(); }
 
+// The model record the unit shows, null while it has none.
+const ClumpWrapperClass* ModelInUse(const soldier& unit) {
+    if (!unit.has_model || unit.model_slot < 0 || unit.model_slot > 2) return nullptr;
+    return static_cast<const ClumpWrapperClass*>(unit.model_instances[unit.model_slot]);
+}
+
+void FollowMode(int32_t mode) {
+    if (CameraFollow.mode != mode) CameraFollow.modeChanged = mode;
+    CameraFollow.mode = mode;
+}
+
+bool FitOrWounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
+
+// The man a group key lands on: the first fit or wounded man with a unit
+// index; a fit man without one met first, or none such, gives the first
+// man. Null when every member is a vehicle unit.
+soldier* ManToShow(const full_group& group) {
+    soldier* firstMan = nullptr;
+    int steps = 0;
+    for (soldier* unit = group.first_unit; unit && steps < MaxUnits; unit = unit->next_in_group, ++steps) {
+        if (unit->is_vehicle_unit()) continue;
+        if (!firstMan) firstMan = unit;
+        if (!FitOrWounded(*unit)) continue;
+        if (unit->index >= 0) return unit;
+        if (unit->health == 1) break;
+    }
+    return firstMan;
+}
+
+// Backslash (-1) and left bracket (+1): the next group of ours in play,
+// followed as a group.
+void CycleGroup(int step) {
+    soldier* selected = TheSelection.GetSelectedSoldier();
+    if (!selected || !TheScenario) return;
+    int count = std::min<int32_t>(TheScenario->group_count, MaxGroups);
+    int start = TheSelection.GetPrimaryIndex();
+    int side = QAI::CPlayerManager::GetLocalSide();
+    int found = -1;
+    for (int g = start, n = 0; n < count; ++n) {
+        g = step < 0 ? (g <= 0 ? count - 1 : g - 1) : (g >= count - 1 ? 0 : g + 1);
+        const full_group* group = group_table[g];
+        if (group && group->side == side && group->status == 0) {
+            found = g;
+            break;
+        }
+    }
+    soldier* man = nullptr;
+    if (found >= 0 && found != start) {
+        man = ManToShow(*group_table[found]);
+        // A group of vehicle units alone has nobody to show: the press is ignored.
+        if (!man) return;
+    }
+    FollowMode(2);
+    g_state.currentUnit = selected;
+    g_state.currentGroup = start;
+    if (!man) return;
+    g_state.currentUnit = man;
+    g_state.currentGroup = found;
+    InGamePanel::SelectUnit(man->index);
+}
+
+// Right bracket: the next fit or wounded man of the selected group.
+void CycleSoldier() {
+    soldier* selected = TheSelection.GetSelectedSoldier();
+    full_group* group = TheSelection.GetPrimaryGroup();
+    if (!selected || !group || group->status != 0) return;
+    g_state.currentUnit = selected;
+    g_state.currentGroup = TheSelection.GetPrimaryIndex();
+    soldier* unit = selected;
+    for (int steps = 0; steps < MaxUnits; ++steps) {
+        unit = unit->next_in_group ? unit->next_in_group : group->first_unit;
+        if (!unit || unit == selected) return;
+        if (unit->is_vehicle_unit() || !FitOrWounded(*unit)) continue;
+        g_state.currentUnit = unit;
+        InGamePanel::SelectUnit(unit->index);
+        return;
+    }
+}
+
 }  // namespace
 
 void CameraClass::ResetFollow() {
@@ -277,14 +383,32 @@ void CameraClass::JumpToNextOwnUnit() {
     if (!unit) return;
     g_state.currentUnit = unit;
     g_state.currentGroup = unit->group;
-    // No unit model is bound yet, so the eye rises from the unit's position.
     Vec3 eye = unit->position;
-    eye.y += 1.0f;
+    if (const ClumpWrapperClass* model = ModelInUse(*unit)) {
+        eye = eye - model->GetForward() * 2.5f;
+        eye.y += 2.0f;
+    } else {
+        eye.y += 1.0f;
+    }
     if (unit->vehicle_kind != 0) eye.y += 2.1f;
     SetPosition(eye.x, eye.y, eye.z);
-    float pitch = std::atan2(eye.y, std::sqrt(eye.x * eye.x + eye.z * eye.z));
-    SetAngles(unit->facing, pitch, 0.0f);
+    SetAngles(unit->facing, VectorPitch(eye), 0.0f);
 }
+
+void CameraClass::HandleGroupKeys(const uint8_t* keys) {
+    namespace key = input::key;
+    const uint8_t codes[3] = {key::Backslash, key::LBracket, key::RBracket};
+    for (int i = 0; i < 3; ++i) {
+        bool down = Held(keys, codes[i]);
+        bool pressed = down && !g_state.groupKeyDown[i];
+        g_state.groupKeyDown[i] = down;
+        if (!pressed) continue;
+        if (i == 2) CycleSoldier();
+        else CycleGroup(i == 0 ? -1 : 1);
+    }
+}
+
+int CameraClass::CurrentGroup() { return g_state.currentGroup; }
 
 void CameraClass::HandleKeys(float dt, const CameraControls& c) {
     if (!c.keys) return;
@@ -300,6 +424,7 @@ void CameraClass::HandleKeys(float dt, const CameraControls& c) {
         s = 10.5f;
     }
     if (ChatTyping()) return;
+    HandleGroupKeys(k);
 
     float strafe = 0, forward = 0, height = 0, yawValue = 0, pitchValue = 0;
     bool edges = !c.rightHeld;
@@ -457,6 +582,15 @@ bool CameraPickRay(int x, int y, Vec3& start, Vec3& direction) {
     start = {line.start.x, line.start.y, line.start.z};
     direction = Vec3{line.end.x, line.end.y, line.end.z} - start;
     return true;
+}
+
+bool CameraScreenPoint(const Vec3& point, float* x, float* y) {
+    return g_camera && g_camera->PixelOf({point.x, point.y, point.z}, *x, *y);
+}
+
+float CameraPanAngle(const Vec3& point) {
+    Vec3 eye = CameraClass::GetPosition();
+    return Wrap(g_state.yaw - VectorHeading(eye - point));
 }
 
 void UseCameraForTest(kit::Camera* camera) {

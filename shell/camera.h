@@ -22,6 +22,12 @@ void CameraDestroy();
 kit::Camera* KitCamera();
 // The ray from the eye through a client pixel; false without a camera.
 bool CameraPickRay(int x, int y, Vec3& start, Vec3& direction);
+// Where a world point shows on the screen (client pixels), for the markers;
+// false without a camera or for a point behind the eye.
+bool CameraScreenPoint(const Vec3& point, float* x, float* y);
+// For the sound's pan: the yaw less the heading from the point to the eye,
+// in [0, 2 pi): pi ahead, pi/2 a quarter turn right, 3 pi/2 left, 0 behind.
+float CameraPanAngle(const Vec3& point);
 
 // The one battlefield camera: eye and angles (radians; heading 0 looks
 // along -z and grows toward +x; a positive pitch looks down), timed moves
@@ -60,10 +66,16 @@ public:
     static void Update(float seconds);
     // Keys, screen edges, wheel and mouse look (the in-battle and map screens).
     static void HandleKeys(float seconds, const CameraControls& controls);
+    // Backslash and the brackets, once per press: the previous or next group
+    // of ours in play, or the next man of the selected group. Without a
+    // selected soldier, or when the group reached holds only vehicle units,
+    // the press is ignored.
+    static void HandleGroupKeys(const uint8_t* keys);
     static void ResetFollow();
     // Once per battle: puts the eye behind the first unit of the local side.
     static void JumpToNextOwnUnit();
     static soldier* CurrentUnit();
+    static int CurrentGroup();
     // The follow list: nothing fills it, so following it never takes effect.
     static void RemoveFocus(const void* object);
     static void SetFollowFoci(bool on);
@@ -77,6 +89,10 @@ public:
     static bool Moving();
     static bool Turning();
 };
+
+// Tests stand in for the buildings' lookup and roof heights (null: the
+// buildings' own).
+void SetBuildingLookupForTest(int (*find)(int), float (*roofHeight)(int));
 
 // Read by the soldier markers: larger the higher the eye.
 extern float MarkerScaleByHeight;

@@ -33,10 +33,14 @@ void SnapToTerrain(Vec3* point) {
     if (GetGroundHeight(point->x, point->z, &height)) point->y = height;
 }
 
-namespace {
+bool ElementIsBuildingFloor(int element) {
+    constexpr int kElementFlags = 34;
+    constexpr int32_t kBuildingFloor = 8;
+    return elements_data_base && element >= 0 && element < MaxElements &&
+           (elements_data_base[element][kElementFlags] & kBuildingFloor) != 0;
+}
 
-constexpr int kElementFlags = 34;
-constexpr int32_t kBuildingFloor = 8;
+namespace {
 
 bool OnBuildingFloor(const Vec3& point) {
     const terrain_map* map = TheTerrainMap;
@@ -46,8 +50,7 @@ bool OnBuildingFloor(const Vec3& point) {
     float fj = std::floor((point.z - b.gridOriginZ) * 0.4f);
     if (!(fi >= 0.0f && fi < map->width && fj >= 0.0f && fj < map->depth)) return false;
     size_t cell = size_t(fi) * size_t(map->depth) + size_t(fj);
-    int element = int(map->cells[cell] & 0x7F);
-    return elements_data_base && (elements_data_base[element][kElementFlags] & kBuildingFloor) != 0;
+    return ElementIsBuildingFloor(int(map->cells[cell] & 0x7F));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ public:
 
     int32_t index = -1;  // slot in the group table
     int32_t side = -1;
+    int32_t status = 0;  // 0 in play, 2 surrendered, 3 vehicle knocked out, 5 eliminated
     full_group* next_group = nullptr;  // the battle's chain, creation order
     team* first_team = nullptr;        // chained through team::next_in_group
     soldier* first_unit = nullptr;     // chained through soldier::next_in_group

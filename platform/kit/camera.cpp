@@ -87,6 +87,25 @@ Line Camera::PixelRay(float px, float py) const {
     return line;
 }
 
+bool Camera::PixelOf(V3d p, float& px, float& py) const {
+    V3d r, u, a, pos;
+    Axes(r, u, a, pos);
+    V3d d = p - pos;
+    float depth = glm::dot(d, a);
+    float scale = 1.0f;
+    if (projection == Projection::Perspective) {
+        if (!(depth > 0)) return false;
+        scale = depth;
+    }
+    float sx = glm::dot(d, r) / (scale * view_window.x);
+    float sy = glm::dot(d, u) / (scale * view_window.y);
+    float w = raster_width > 0 ? static_cast<float>(raster_width) : 1.0f;
+    float h = raster_height > 0 ? static_cast<float>(raster_height) : 1.0f;
+    px = (sx + 1) * w / 2;
+    py = (1 - sy) * h / 2;
+    return true;
+}
+
 glm::mat4 Camera::ViewMatrix() const {
     V3d r, u, a, pos;
     Axes(r, u, a, pos);

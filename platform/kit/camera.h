@@ -57,6 +57,11 @@ public:
     // pixels) from the near plane to the far plane. The raster centre
     // (width/2, height/2) gives the line along the view direction.
     Line PixelRay(float x, float y) const;
+    // The pixel where a world point shows, as PixelRay counts them (the line
+    // through that pixel passes the point); false for a point not in front
+    // of the camera. The one view convention of picking, markers and the
+    // side a sound comes from.
+    bool PixelOf(V3d world_point, float& x, float& y) const;
 
     // World to eye space in the usual GL form (x right, y up, looking
     // along -z).

@@ -19,6 +19,14 @@
 #include "shell/test_switches.h"
 #include "shell/world_load.h"
 #include "battle/scenario.h"
+#include "battlefield/data_base.h"
+#include "battleui/in_game_panel.h"
+#include "environment/clump.h"
+#include "environment/terrain_element_grid.h"
+#include "kit/kit.h"
+#include "presentation/weather_globe.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
 #include "battleui/order_plotting.h"
 #include "simulation/soldier.h"
 #include "environment/render_list.h"
@@ -196,9 +204,217 @@ TEST(CameraJump, WalksTheUnitListOnceAndKeepsTheViewWithoutAUnitOfOurs) {
     Vec3 eye = CameraClass::GetPosition();
     EXPECT_FLOAT_EQ(eye.y, 4 + 1 + 2.1f) << "a vehicle's eye sits higher";
     EXPECT_FLOAT_EQ(CameraClass::GetAngles().x, 2.0f);
+    // The eye taken as a vector from the origin: above it, so looking up.
+    EXPECT_NEAR(CameraClass::GetAngles().y, -std::atan(7.1f / std::sqrt(50.0f * 50 + 60 * 60)), 1e-6);
+
+    // A man whose model faces +x: the eye 2.5 behind him and 2 up.
+    soldier man;
+    man.side = 0;
+    man.position = {50, 4, 60};
+    ClumpWrapperClass model;
+    model.SetHeading(3.14159265f / 2);
+    man.model_slot = 1;
+    man.model_instances[1] = &model;
+    battle.first_unit = &man;
+    CameraClass::ResetFollow();
+    CameraClass::JumpToNextOwnUnit();
+    eye = CameraClass::GetPosition();
+    EXPECT_NEAR(eye.x, 47.5f, 1e-5);
+    EXPECT_NEAR(eye.y, 6.0f, 1e-5);
+    EXPECT_NEAR(eye.z, 60.0f, 1e-5);
     battle.first_unit = nullptr;
     TheScenario = nullptr;
 }
+
+// Groups of a battle for the cycling keys (side 0 is ours):
+//   0 ours: a fit man, an incapacitated one, a wounded one
+//   1 theirs; 2 ours but surrendered
+//   3 ours: a gun, an incapacitated man, a wounded man
+//   4 ours: two vehicles and nobody else
+//   5 ours: an incapacitated man, a fit man without a unit index, a fit man
+class CameraGroupKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        struct Member {
+            int group, health, vehicle_kind;
+            bool indexed;
+        } members[] = {{0, 1, 0, true},  {0, 3, 0, true}, {0, 2, 0, true}, {1, 1, 0, true},
+                       {2, 1, 0, true},  {3, 1, 1, true}, {3, 3, 0, true}, {3, 2, 0, true},
+                       {4, 1, 2, true},  {4, 1, 2, true}, {5, 3, 0, true}, {5, 1, 0, false},
+                       {5, 1, 0, true}};
+        for (int g = 0; g < 6; ++g) {
+            groups_[g].index = g;
+            groups_[g].side = g == 1 ? 1 : 0;
+            groups_[g].status = g == 2 ? 2 : 0;
+            group_table[g] = &groups_[g];
+        }
+        soldier* last[6] = {};
+        for (int u = 0; u < 13; ++u) {
+            soldier& man = men_[u];
+            const Member& m = members[u];
+            man.index = m.indexed ? u : -1;
+            man.group = m.group;
+            man.side = groups_[m.group].side;
+            man.health = m.health;
+            man.vehicle_kind = m.vehicle_kind;
+            unit_table[u] = &man;
+            (last[m.group] ? last[m.group]->next_in_group : groups_[m.group].first_unit) = &man;
+            last[m.group] = &man;
+        }
+        battle_.group_count = 6;
+        battle_.unit_count = 13;
+        TheScenario = &battle_;
+        CameraClass::Reset();
+        CameraClass::ResetFollow();
+        CameraFollow.mode = 0;
+    }
+    void TearDown() override {
+        TheSelection.Clear();
+        for (full_group*& g : group_table) g = nullptr;
+        for (soldier*& u : unit_table) u = nullptr;
+        TheScenario = nullptr;
+    }
+    void Select(int group, int unit) {
+        TheSelection.Clear();
+        TheSelection.Add(group);
+        ASSERT_TRUE(TheSelection.SetSelectedSoldier(unit));
+    }
+    void Press(uint8_t key) {
+        uint8_t keys[256] = {};
+        CameraClass::HandleGroupKeys(keys);
+        keys[key] = 0x80;
+        CameraClass::HandleGroupKeys(keys);
+    }
+
+    scenario battle_;
+    full_group groups_[6];
+    soldier men_[13];
+};
+
+TEST_F(CameraGroupKeys, TheKeysStepToTheNextGroupOfOursInPlayOrTheNextMan) {
+    namespace key = input::key;
+    struct Case {
+        const char* name;
+        int group, unit;
+        uint8_t key;
+        int wantGroup, wantUnit;
+    } cases[] = {
+        {"back past a surrendered group and theirs", 3, 7, key::Backslash, 0, 0},
+        {"back from 0 wraps to 5; a fit man without index first gives the first man", 0, 0, key::Backslash, 5, 10},
+        {"forward past the gun and the incapacitated man", 0, 2, key::LBracket, 3, 7},
+        {"forward from 5 wraps to 0", 5, 12, key::LBracket, 0, 0},
+        {"next man skips the incapacitated", 0, 0, key::RBracket, 0, 2},
+        {"next man wraps to the group's first", 0, 2, key::RBracket, 0, 0},
+        {"no other man to show", 3, 7, key::RBracket, 3, 7},
+    };
+    for (const Case& c : cases) {
+        Select(c.group, c.unit);
+        CameraClass::Reset();
+        CameraFollow = CameraFollowState{};
+        CameraFollow.mode = 1;
+        Press(c.key);
+        EXPECT_EQ(CameraClass::CurrentGroup(), c.wantGroup) << c.name;
+        EXPECT_EQ(CameraClass::CurrentUnit(), &men_[c.wantUnit]) << c.name;
+        int wantMode = c.key == key::RBracket ? 1 : 2;
+        EXPECT_EQ(CameraFollow.mode, wantMode) << c.name;
+        EXPECT_EQ(CameraFollow.modeChanged, wantMode == 2 ? 2 : 0) << c.name;
+    }
+}
+
+TEST_F(CameraGroupKeys, APressIsIgnoredWithoutASelectedSoldierOrWithOnlyVehiclesToShow) {
+    namespace key = input::key;
+    struct Case {
+        const char* name;
+        int group, unit;  // -1: nothing selected
+        uint8_t key;
+    } cases[] = {
+        {"nothing selected, back", -1, -1, key::Backslash},
+        {"nothing selected, forward", -1, -1, key::LBracket},
+        {"nothing selected, next man", -1, -1, key::RBracket},
+        {"forward reaches the vehicles", 3, 7, key::LBracket},
+        {"back reaches the vehicles", 5, 12, key::Backslash},
+    };
+    for (const Case& c : cases) {
+        if (c.group < 0) TheSelection.Clear();
+        else Select(c.group, c.unit);
+        CameraClass::Reset();
+        CameraFollow = CameraFollowState{};
+        CameraFollow.mode = 0;
+        Press(c.key);
+        EXPECT_EQ(CameraClass::CurrentUnit(), nullptr) << c.name;
+        EXPECT_EQ(CameraClass::CurrentGroup(), -1) << c.name;
+        EXPECT_EQ(CameraFollow.mode, 0) << c.name;
+    }
+}
+
+TEST_F(CameraGroupKeys, AKeyHeldDownActsOnce) {
+    Select(0, 0);
+    uint8_t keys[256] = {};
+    keys[input::key::RBracket] = 0x80;
+    CameraClass::HandleGroupKeys(keys);
+    EXPECT_EQ(CameraClass::CurrentUnit(), &men_[2]);
+    ASSERT_TRUE(TheSelection.SetSelectedSoldier(2));  // what the panel does
+    CameraClass::HandleGroupKeys(keys);
+    EXPECT_EQ(CameraClass::CurrentUnit(), &men_[2]) << "still the same press";
+    keys[input::key::RBracket] = 0;
+    CameraClass::HandleGroupKeys(keys);
+    keys[input::key::RBracket] = 0x80;
+    CameraClass::HandleGroupKeys(keys);
+    EXPECT_EQ(CameraClass::CurrentUnit(), &men_[0]);
+}
+
+// The picture, the pick ray and the sound's side agree: from (0, 10, 0)
+// looking north (-z) and level through a 1024 x 768 picture with view
+// window 0.7 x 0.525, a point 10 ahead and 3.5 east shows at x 768, and the
+// pan angle (yaw less the heading from the point to the eye) puts it right
+// of pi, a quarter turn right at pi/2.
+TEST(CameraView, MarkersPickingAndTheSoundsSideShareOneView) {
+    constexpr float kPi = 3.14159265f;
+    kit::Camera* camera = kit::Camera::Create();
+    kit::Frame* frame = kit::Frame::Create();
+    camera->SetFrame(frame);
+    camera->raster_width = 1024;
+    camera->raster_height = 768;
+    camera->view_window = {0.7f, 0.525f};
+    camera->near_clip = 0.5f;
+    camera->far_clip = 1200;
+    UseCameraForTest(camera);
+    MapBounds::SetForTest({});
+    CameraClass::Reset();
+    CameraClass::SetPosition(0, 10, 0);
+    CameraClass::SetAngles(0, 0, 0);
+    CameraClass::Update(0.0625f);
+
+    struct Case {
+        Vec3 point;
+        float wantX, wantY, wantPan;
+    } cases[] = {
+        {{0, 10, -10}, 512, 384, kPi},
+        {{3.5f, 10, -10}, 768, 384, kPi - std::atan(0.35f)},
+        {{-3.5f, 10, -10}, 256, 384, kPi + std::atan(0.35f)},
+        {{0, 12.625f, -10}, 512, 192, kPi},
+        {{20, 10, 0}, -1, -1, kPi / 2},      // beside the eye on the right: not in the picture
+        {{-20, 10, 0}, -1, -1, 3 * kPi / 2},
+        {{0, 10, 10}, -1, -1, 0},            // behind
+    };
+    for (const Case& c : cases) {
+        float x = -1, y = -1;
+        bool shown = CameraScreenPoint(c.point, &x, &y);
+        EXPECT_EQ(shown, c.wantX >= 0) << c.point.x << "," << c.point.y;
+        if (shown) {
+            EXPECT_NEAR(x, c.wantX, 1e-2) << c.point.x << "," << c.point.y;
+            EXPECT_NEAR(y, c.wantY, 1e-2) << c.point.x << "," << c.point.y;
+            Vec3 start, direction;
+            ASSERT_TRUE(CameraPickRay(int(c.wantX), int(c.wantY), start, direction));
+            EXPECT_LT(LineDistanceSq(start, start + direction, c.point), 1e-6f) << "picked where it shows";
+        }
+        EXPECT_NEAR(CameraPanAngle(c.point), c.wantPan, 1e-5) << c.point.x << "," << c.point.y;
+    }
+    UseCameraForTest(nullptr);
+    kit::Camera::Destroy(camera);
+    kit::Frame::Destroy(frame);
+}
+
 
 TEST(CameraFoci, ARemovedFocusGivesItsPlaceToTheLastAndOthersAreIgnored) {
     CameraClass::Reset();
@@ -268,6 +484,49 @@ TEST_F(CameraOverLand, OverWaterTheGroundIsTheWaterLevel) {
         EXPECT_EQ(CameraClass::GetPosition().y, c.want) << c.x << "," << c.z;
     }
     WaterLevel = 0.0f;
+}
+
+// Cells 80-89 of both axes are a building floor, 90-94 of i beside them
+// an open floor (element 56) under the same roof; the water corner's cells
+// 0-3 also hold the building. The roof stands at 30.
+TEST_F(CameraOverLand, RoofsLiftTheGroundAndAnEyeUnderOneIsIndoors) {
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    ASSERT_NE(objects.terrainElementGrid, nullptr);
+    for (int i = 80; i < 95; ++i)
+        for (int j = 80; j < 90; ++j) objects.terrainElementGrid->GetCell(i, j)->element = i < 90 ? 18 : 56;
+    ElementRecord* saved = elements_data_base;
+    std::vector<ElementRecord> elements(MaxElements);
+    for (int e : {11, 18, 56}) elements[size_t(e)][34] = 8;
+    elements_data_base = elements.data();
+    SetBuildingLookupForTest(
+        [](int cell) {
+            int i = cell / 144, j = cell % 144;
+            return (i >= 80 && i < 95 && j >= 80 && j < 90) || (i < 4 && j < 4) ? 0 : -1;
+        },
+        [](int) { return 30.0f; });
+    WaterLevel = 15.0f;
+    struct Case {
+        float x, y, z, want;
+        bool outdoors;
+    } cases[] = {
+        {210, 0, 210, 32, false},   // on the floor: the roof is the ground
+        {210, 45, 210, 45, true},   // above roof + 10
+        {210, 39, 210, 39, false},  // below roof + 10
+        {230, 0, 210, 32, true},    // the open floor: roof ground, still outdoors
+        {5, 0, 5, 32, false},       // water with a building: the roof
+        {40, 0, 40, 17, true},      // water without one: the water level
+        {100, 0, 100, 12, true},
+    };
+    for (const Case& c : cases) {
+        CameraClass::SetPosition(c.x, c.y, c.z);
+        CameraClass::Update(0.0625f);
+        EXPECT_EQ(CameraClass::GetPosition().y, c.want) << c.x << "," << c.y << "," << c.z;
+        EXPECT_EQ(WeatherGlobeClass::CameraOutdoors, c.outdoors) << c.x << "," << c.y << "," << c.z;
+    }
+    WaterLevel = 0.0f;
+    SetBuildingLookupForTest(nullptr, nullptr);
+    elements_data_base = saved;
 }
 
 TEST_F(CameraOverLand, AHundredAboveTheGroundScalesTheMarkersAndTiltsTheView) {
