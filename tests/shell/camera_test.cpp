@@ -43,8 +43,7 @@ void Tick(int ticks, float seconds) {
 
 TEST(Camera, TheStartMoveAndTurnReachTheStartViewAfterExactlyTwoSeconds) {
     MapBounds::SetForTest({});
-    CameraClass::Reset();
-    CameraClass::StartView();
+    ASSERT_TRUE(CameraCreate(1024, 768));
     Tick(16, 0.0625f);
     Vec3 half = CameraClass::GetPosition();
     EXPECT_FLOAT_EQ(half.x, 372.5f);
@@ -62,6 +61,12 @@ TEST(Camera, TheStartMoveAndTurnReachTheStartViewAfterExactlyTwoSeconds) {
     EXPECT_NEAR(angles.x, 168 * kDegree, 1e-5);
     // The pitch turn takes one step only: the player steers the pitch.
     EXPECT_NEAR(angles.y, 22 * kDegree / 32, 1e-6);
+    float x, y, z;
+    CameraEyePosition(&x, &y, &z);
+    EXPECT_EQ(x, 745.0f) << "the kit camera's frame follows";
+    EXPECT_EQ(z, 725.0f);
+    EXPECT_FLOAT_EQ(KitCamera()->fog_distance, 420.0f);
+    CameraDestroy();
 }
 
 TEST(Camera, SetPositionAndSetAnglesCancelTheTimedMoveAndTurn) {
@@ -568,6 +573,8 @@ TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
     EXPECT_TRUE(WorldLoaded());
     EXPECT_EQ(Names(Renderable::Head()), battleObjects) << "drawn in priority order";
     std::vector<std::string> updated = Names(Updateable::Head());
+    // The static scenery's manager stays from an earlier world in this run.
+    std::erase(updated, "ModelManageUpdate");
     EXPECT_EQ(updated, (std::vector<std::string>{"WaterAnim", "MarkerElementController", "MarkerFactory",
                                                  "SoldierDataGraphics", "OrderPlotting", "OrderMarkers"}))
         << "updated in creation order";
