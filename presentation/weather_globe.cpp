@@ -1,0 +1,4 @@
+// The weather globe.
+#include "presentation/weather_globe.h"
+
+WeatherGlobeSettingsRecord WeatherGlobeSettings;
