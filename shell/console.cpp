@@ -314,32 +314,31 @@ void GlobeSize(const char* argument) {
     ConsolePrintf("Globe Scale = %f \n", double(WeatherGlobeSettings.scale));
 }
 
-void FrameCount(const char* argument) {
+// A whole number within [low, high]; out of range (or no number) sets the
+// fallback and prints the range text.
+void SetBoundedInt(const char* argument, int* value, int low, int high, int fallback, const char* rangeText,
+                   const char* stateFormat) {
     if (!argument) {
-        ConsolePrintf("FRAME_NUMBER = %d \n", WaterFrameNumber);
+        ConsolePrintf(stateFormat, *value);
         return;
     }
-    int value = 0;
-    if (!ReadInt(argument, &value) || value < 1 || value > 100) {
-        WaterFrameNumber = 11;
-        ConsolePrintf("Number has to be between 1 and 100 \n");
+    int read = 0;
+    if (!ReadInt(argument, &read) || read < low || read > high) {
+        *value = fallback;
+        ConsolePrintf("%s", rangeText);
         return;
     }
-    WaterFrameNumber = value;
+    *value = read;
+}
+
+void FrameCount(const char* argument) {
+    SetBoundedInt(argument, &WaterFrameNumber, 1, 100, 11, "Number has to be between 1 and 100 \n",
+                  "FRAME_NUMBER = %d \n");
 }
 
 void FrameDivide(const char* argument) {
-    if (!argument) {
-        ConsolePrintf("FRAME_DIVIDE = %d \n", WaterFrameDivider);
-        return;
-    }
-    int value = 0;
-    if (!ReadInt(argument, &value) || value < 1 || value > 12) {
-        WaterFrameDivider = 1;
-        ConsolePrintf("Number has to be between 1 and 12 \n");
-        return;
-    }
-    WaterFrameDivider = value;
+    SetBoundedInt(argument, &WaterFrameDivider, 1, 12, 1, "Number has to be between 1 and 12 \n",
+                  "FRAME_DIVIDE = %d \n");
 }
 
 void DisplayShowPath(const char* argument) {

@@ -211,12 +211,17 @@ TEST_F(VideoFiles, WhatIsNoVideoGivesNull) {
     EXPECT_EQ(outside, nullptr);
 }
 
-TEST(VideoDemo, TheFirstIntroVideoOpensAndPlaysToItsEnd) {
-    setenv("QOVA_INSTALL_PATH", DemoGameDir().c_str(), 1);
-    win::ClearPathCache();
-    gfx::RecordingDevice device(1024, 768);
-    QV_Util::SetDrawDevice(&device);
-    QV_Util::Video::SetFolder("Videos\\");
+// The demo installation itself.
+class VideoDemo : public VideoFiles {
+protected:
+    void SetUp() override {
+        VideoFiles::SetUp();
+        setenv("QOVA_INSTALL_PATH", DemoGameDir().c_str(), 1);
+        win::ClearPathCache();
+    }
+};
+
+TEST_F(VideoDemo, TheFirstIntroVideoOpensAndPlaysToItsEnd) {
     std::unique_ptr<QV_Util::Video> v(QV_Util::Video::Open(QV_Util::String("Video0.avi")));
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Rect(), (video::Rect{192, 144, 832, 624}));
@@ -227,10 +232,6 @@ TEST(VideoDemo, TheFirstIntroVideoOpensAndPlaysToItsEnd) {
     EXPECT_FALSE(source->Running());
     // A few seconds of it.
     EXPECT_GE(source->FramesDecoded(), 60);
-    QV_Util::Video::SetFolder("");
-    QV_Util::SetDrawDevice(nullptr);
-    unsetenv("QOVA_INSTALL_PATH");
-    win::ClearPathCache();
 }
 
 }  // namespace

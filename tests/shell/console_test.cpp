@@ -213,47 +213,53 @@ TEST_F(GameConsole, DisplayCommandsFromADataFile) {
     const auto D = ConsoleOrigin::DataFile;
     EXPECT_EQ(Run("fps on", D), "");
     EXPECT_EQ(FrameRateDisplay, 1);
-    EXPECT_EQ(Run("fps", D), "fps: on\n");
     EXPECT_EQ(Run("fps yes", D), "");
     EXPECT_EQ(FrameRateDisplay, 0);
 
-    EXPECT_EQ(Run("gsize 2", D), "Globe Scale = 2.000000 \n");
-    EXPECT_EQ(Run("gsize 0", D), "Value entered not in 0.01 to 50.00 range\n");
-    EXPECT_EQ(WeatherGlobeSettings.scale, 2.0f);
-    EXPECT_EQ(Run("gsize", D), "Globe Scale = 2.000000 \n");
-    EXPECT_EQ(Run("gsize nonsense", D), "Globe Scale = 0.500000 \n");
-
-    EXPECT_EQ(Run("fc 0", D), "Number has to be between 1 and 100 \n");
+    // Run in order; each line's printed text.
+    const struct {
+        const char* line;
+        const char* printed;
+    } steps[] = {
+        {"fps on", ""},
+        {"fps", "fps: on\n"},
+        {"gsize 2", "Globe Scale = 2.000000 \n"},
+        {"gsize 0", "Value entered not in 0.01 to 50.00 range\n"},
+        {"gsize", "Globe Scale = 2.000000 \n"},
+        {"gsize nonsense", "Globe Scale = 0.500000 \n"},
+        {"fc 0", "Number has to be between 1 and 100 \n"},
+        {"fc", "FRAME_NUMBER = 11 \n"},
+        {"fc 40", ""},
+        {"fc", "FRAME_NUMBER = 40 \n"},
+        {"fc many", "Number has to be between 1 and 100 \n"},
+        {"dv 13", "Number has to be between 1 and 12 \n"},
+        {"dv", "FRAME_DIVIDE = 1 \n"},
+        {"dv 12", ""},
+        {"dv", "FRAME_DIVIDE = 12 \n"},
+        {"dsp on", ""},
+        {"dsp", "ShowPaht  on\n"},
+        {"gactive on", ""},
+        {"gactive", "WeatherGlobe: on\n"},
+        {"gclip 10", "Value entered not in 20.00 to 150.00 range\n"},
+        {"gclip 100", ""},
+        {"gclip", "Grass being cliped at 100.000000  meters\n"},
+        {"wts 3", "Value entered has to be a 0 , 1 , 2\n"},
+        {"wts", "Selected unit path will be showen \n"},
+        {"wts 2", "Every path will be showen \n"},
+        {"wts 1", "Selected group paths will be showen \n"},
+        {"skirt on", ""},  // no skirt exists
+        {"FPS on", "Unknown: <FPS>\n"},
+        {"   ", ""},
+    };
+    for (const auto& step : steps) EXPECT_EQ(Run(step.line, D), step.printed) << step.line;
+    EXPECT_EQ(FrameRateDisplay, 1);
+    EXPECT_EQ(WeatherGlobeSettings.scale, 0.5f);
+    EXPECT_EQ(WeatherGlobeSettings.active, 1);
     EXPECT_EQ(WaterFrameNumber, 11);
-    EXPECT_EQ(Run("fc 40", D), "");
-    EXPECT_EQ(Run("fc", D), "FRAME_NUMBER = 40 \n");
-    EXPECT_EQ(Run("fc many", D), "Number has to be between 1 and 100 \n");
-    EXPECT_EQ(WaterFrameNumber, 11);
-
-    EXPECT_EQ(Run("dv 13", D), "Number has to be between 1 and 12 \n");
-    EXPECT_EQ(WaterFrameDivider, 1);
-    EXPECT_EQ(Run("dv 12", D), "");
-    EXPECT_EQ(Run("dv", D), "FRAME_DIVIDE = 12 \n");
-
-    EXPECT_EQ(Run("dsp on", D), "");
-    EXPECT_EQ(Run("dsp", D), "ShowPaht  on\n");
-    EXPECT_EQ(Run("gactive on", D), "");
-    EXPECT_EQ(Run("gactive", D), "WeatherGlobe: on\n");
-
-    EXPECT_EQ(Run("gclip 10", D), "Value entered not in 20.00 to 150.00 range\n");
-    EXPECT_EQ(Run("gclip 100", D), "");
-    EXPECT_EQ(Run("gclip", D), "Grass being cliped at 100.000000  meters\n");
-
-    EXPECT_EQ(Run("wts 3", D), "Value entered has to be a 0 , 1 , 2\n");
-    EXPECT_EQ(PathDisplayMode, 0);
-    EXPECT_EQ(Run("wts 2", D), "Every path will be showen \n");
-    EXPECT_EQ(Run("wts", D), "Every path will be showen \n");
-    EXPECT_EQ(Run("wts 1", D), "Selected group paths will be showen \n");
-
-    // No skirt exists: nothing happens.
-    EXPECT_EQ(Run("skirt on", D), "");
-    EXPECT_EQ(Run("FPS on", D), "Unknown: <FPS>\n");
-    EXPECT_EQ(Run("   ", D), "");
+    EXPECT_EQ(WaterFrameDivider, 12);
+    EXPECT_EQ(ShowPath, 1);
+    EXPECT_EQ(GrassClipDistanceSquared, 10000.0f);
+    EXPECT_EQ(PathDisplayMode, 1);
 }
 
 TEST_F(GameConsole, OtherCommandsAreRefusedFromADataFile) {
