@@ -1,6 +1,7 @@
 // The debug console: its text engine and the game's command table.
 #include "shell/console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>

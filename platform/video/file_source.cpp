@@ -1,6 +1,7 @@
 // A video file decoded with FFmpeg's libraries.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "audio/stream.h"
 #include "gfx/device.h"
