@@ -15,6 +15,11 @@ bool dp_is_network_game() {
     return false;
 }
 
+bool dp_startup() {
+    // stand-in: no session layer, so none starts.
+    return false;
+}
+
 void dp_shutdown() {
     // stand-in: no session layer, so nothing to close.
 }

@@ -10,6 +10,8 @@ void dp_process_messages();
 bool dp_is_host();
 // True while a session is up.
 bool dp_is_network_game();
+// Starts the session layer; false when there is no transport.
+bool dp_startup();
 // Closes the server and client objects.
 void dp_shutdown();
 

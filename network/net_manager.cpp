@@ -132,6 +132,11 @@ void NetManager::Disconnect() {
     seam_->SetupSinglePlayer();
 }
 
+bool NetManager::HostSession() {
+    // stand-in: no session layer to host on.
+    return false;
+}
+
 void NetManager::MergeClientFrame(ClientFrame* clientFrame) {
     const auto seed = static_cast<int32_t>(ThePerfClock.NowMs());
     LastSeed = seed;

@@ -21,6 +21,7 @@
 #include "network/frame.h"
 #include "network/net_seam.h"
 #include "network/packet.h"
+#include "network/replay_log.h"
 #include "network/seed_and_ping.h"
 
 namespace QV_Net {
@@ -63,6 +64,9 @@ public:
     // Shuts the transport down, ends the session, back to single play.
     // Turns, phase, queues and frames stay as they are.
     void Disconnect();
+    // Hosts a two-player session with the manager's own settings; true when
+    // hosting succeeded.
+    bool HostSession();
 
     // Host side: no network game, or this machine hosts it.
     bool IsHostSide();
@@ -74,6 +78,10 @@ public:
     void SetFrameReady(bool ready) { frameReady_ = ready ? 1 : 0; }
 
     const EventQueue& GetQueue(int phase) const { return queues_[phase]; }
+    // A phase's queue for the replay log to refill, past Enqueue.
+    EventQueue& GetQueueToRefill(int phase) { return queues_[phase]; }
+    // The orders recorded for a replay.
+    ReplayLog& GetReplayLog() { return replayLog_; }
     HostFrame* GetHostFrame() const { return hostFrame_.Get(); }
     ClientFrame* GetClientFrame() const { return clientFrame_.Get(); }
 
@@ -147,6 +155,7 @@ private:
     int32_t requestedPhase_ = 0;
     uint8_t sessionActive_ = 0;
     EventQueue queues_[kPhaseQueueCount];
+    ReplayLog replayLog_;
     QV_Util::Ref<ClientFrame> clientFrame_;
     QV_Util::Ref<HostFrame> hostFrame_;
 

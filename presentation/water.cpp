@@ -8,6 +8,8 @@ bool AddWaterModel(const char*, float, float, float, float) {
 
 WaterAnimClass* TheWaterAnim = nullptr;
 float WaterLevel = 0.0f;
+int WaterFrameNumber = 100;
+int WaterFrameDivider = 2;
 
 WaterAnimClass::WaterAnimClass() : Renderable(-20, "WaterAnim"), Updateable(0, "WaterAnim") {}
 

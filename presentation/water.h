@@ -21,3 +21,7 @@ extern float WaterLevel;
 // without its folder prefix, position, heading in radians): true when it
 // is one and the water keeps it; false leaves it to the static scenery.
 bool AddWaterModel(const char* name, float x, float y, float z, float heading);
+// The water animation's frame number (100 at start) and frame divider (2 at
+// start); the console sets them.
+extern int WaterFrameNumber;
+extern int WaterFrameDivider;

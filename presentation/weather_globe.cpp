@@ -1,5 +1,7 @@
 // The weather globe.
 #include "presentation/weather_globe.h"
 
-// stand-in: no globe is drawn yet; only the flag the camera keeps exists.
+// stand-in: no globe is drawn yet; only the camera's flag and the settings record exist.
 bool WeatherGlobeClass::CameraOutdoors = true;
+
+WeatherGlobeSettingsRecord WeatherGlobeSettings;

@@ -1,8 +1,20 @@
 #pragma once
-// The weather globe: the rain or snow shown round the camera.
+// The weather globe: rain or snow drawn around the camera.
+#include <cstdint>
 
 class WeatherGlobeClass {
 public:
     // Set by the camera every tick, cleared while the eye is under a roof.
     static bool CameraOutdoors;
 };
+
+// One record that outlives each globe; the next globe's construction resets
+// it, and the console changes its scale and active flag.
+struct WeatherGlobeSettingsRecord {
+    float scale = 0.0f;
+    int32_t unused = 0;
+    uint8_t loaded = 0;
+    uint8_t active = 0;   // the battle has rain or snow
+    uint8_t visible = 0;  // cleared while the camera is inside a building
+};
+extern WeatherGlobeSettingsRecord WeatherGlobeSettings;

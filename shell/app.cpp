@@ -81,7 +81,7 @@ bool StartRenderKit() {
     if (!CameraCreate(AppSettings.width, AppSettings.height)) return false;
     CameraSetClipPlanes(1200.0f, 0.5f);
     BattleCameraEye = CameraEyePosition;
-    DebugConsole::Create();
+    CreateDebugConsole();
     CreateEmptyWorld();
     return true;
 }

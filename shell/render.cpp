@@ -60,7 +60,7 @@ kit::Camera* Render(kit::Camera* camera) {
             if (TreeAlphaSort) AlphaSortRenderDeferred();
         }
         Renderable::RenderPostWorld();
-        DebugConsole::Draw();
+        DrawDebugConsole();
         DrawFrameRateLine();
         FrameEndUpdate();
     }

@@ -59,7 +59,7 @@ void AppShutdown() {
     Step(13, "DestroyWorld, DestroyCamera, DestroyConsole");
     WorldDestroy();
     CameraDestroy();
-    DebugConsole::Destroy();
+    DestroyDebugConsole();
     Step(14, "DeleteInterfaceController");
     delete TheInterfaceController;
     Step(15, "StopKit");

@@ -6,4 +6,6 @@ public:
     // The application went to the background (false) or came back (true):
     // ambience or menu music pause and restart.
     static void OnActivate(bool active);
+    // Stops whatever plays on a positional sound slot (1-23).
+    static void StopSound(int slot);
 };

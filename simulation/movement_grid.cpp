@@ -4,3 +4,5 @@
 void movement_grid::rebuild_occupancy() {
     // stand-in: no grid is built at battle start, so there is nothing to mark.
 }
+
+int ShowPath = 0;

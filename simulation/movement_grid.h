@@ -6,3 +6,7 @@ public:
     // Every cell's occupant and reservation marked afresh from the units.
     static void rebuild_occupancy();
 };
+
+// The path finder's debug markers show paths while this is set (console
+// "dsp"); off at start.
+extern int ShowPath;

@@ -26,3 +26,8 @@
 #include "kit/texture.h"
 #include "kit/user_data.h"
 #include "kit/world.h"
+
+namespace kit {
+// The kit's version: major in bits 8-15, minor in 4-7, revision in 0-3.
+constexpr int kVersion = 0x0100;
+}  // namespace kit

@@ -1,0 +1,4 @@
+// The world skirt.
+#include "presentation/skirt.h"
+
+SkirtClass* TheSkirt = nullptr;

@@ -1,0 +1,365 @@
+// qova-video: writes a video of the game: MPEG-4 Part 2 pictures and 16-bit
+// PCM sound in an AVI file.
+//
+//   qova-video [options] OUT.avi
+//     --size WxH      picture size (640x480)
+//     --frames N      number of frames (90: three seconds)
+//     --rate N        frames a second (30)
+//     --font FILE     face the title is drawn with (none: no title)
+//     --title TEXT    the title ("QOVA")
+//     --plain R,G,B   a flat picture of that colour, no title (test clips)
+//
+// The picture is a slowly moving band of colour behind the title, which
+// fades in; the sound is a chord that swells and dies away.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gdi/gdi.h"
+#include "win/file_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int kSoundRate = 22050;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Options {
+    int width = 640, height = 480, frames = 90, rate = 30;
+    std::string font, title = "QOVA", out;
+    bool plain = false;
+    int plainRgb[3] = {0, 0, 0};
+};
+
+// The file is made in memory (the AVI writer goes back to fill in sizes)
+// and written in one piece by the safe writer.
+struct Memory {
+    std::vector<uint8_t> bytes;
+    int64_t position = 0;
+};
+
+int WritePacket(void* opaque, uint8_t* buf, int size) {
+    auto* m = static_cast<Memory*>(opaque);
+    if (size < 0) return AVERROR(EINVAL);
+    size_t end = size_t(m->position) + size_t(size);
+    if (end > m->bytes.size()) m->bytes.resize(end);
+    std::memcpy(m->bytes.data() + m->position, buf, size_t(size));
+    m->position = int64_t(end);
+    return size;
+}
+
+int64_t Seek(void* opaque, int64_t offset, int whence) {
+    auto* m = static_cast<Memory*>(opaque);
+    if (whence & AVSEEK_SIZE) return int64_t(m->bytes.size());
+    whence &= ~AVSEEK_FORCE;
+    int64_t base = whence == SEEK_CUR ? m->position : whence == SEEK_END ? int64_t(m->bytes.size()) : 0;
+    if (base + offset < 0) return AVERROR(EINVAL);
+    m->position = base + offset;
+    return m->position;
+}
+
+// The title's coverage, one byte a pixel, drawn once.
+struct Title {
+    int width = 0, height = 0;
+    std::vector<uint8_t> coverage;
+};
+
+bool DrawTitle(const Options& o, Title& title, std::string& error) {
+    if (o.font.empty() || o.plain) return true;
+    auto font = gdi::Font::Create(o.font, std::max(8, o.height / 5), false, &error);
+    if (!font) return false;
+    int width = 0;
+    for (char c : o.title) {
+        int cx = 0, cy = 0;
+        font->CharExtent(char16_t(uint8_t(c)), &cx, &cy);
+        width += cx;
+    }
+    gdi::Canvas canvas(std::max(1, width), font->CellHeight());
+    int x = 0;
+    for (char c : o.title) {
+        int cx = 0, cy = 0;
+        font->CharExtent(char16_t(uint8_t(c)), &cx, &cy);
+        font->DrawChar(canvas, char16_t(uint8_t(c)), x, 0);
+        x += cx;
+    }
+    title.width = canvas.width;
+    title.height = canvas.height;
+    title.coverage = std::move(canvas.pixels);
+    return true;
+}
+
+// One picture as RGB bytes.
+void Paint(const Options& o, const Title& title, int frame, std::vector<uint8_t>& rgb) {
+    const int w = o.width, h = o.height;
+    rgb.resize(size_t(w) * size_t(h) * 3);
+    if (o.plain) {
+        for (size_t i = 0; i < rgb.size(); i += 3)
+            for (int k = 0; k < 3; ++k) rgb[i + size_t(k)] = uint8_t(o.plainRgb[k]);
+        return;
+    }
+    const double t = double(frame) / double(o.rate);
+    // Dark olive to slate, a band drifting down and across.
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double band = 0.5 + 0.5 * std::sin((x * 0.6 + y) / double(h) * 2.0 * kPi - t * 0.8);
+            uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+            p[0] = uint8_t(30 + 40 * band);
+            p[1] = uint8_t(38 + 34 * band);
+            p[2] = uint8_t(28 + 20 * (1.0 - band));
+        }
+    }
+    if (title.coverage.empty()) return;
+    const double fade = std::min(1.0, t / 1.2);
+    const int left = (w - title.width) / 2, top = (h - title.height) / 2;
+    const uint8_t gold[3] = {236, 200, 120};
+    for (int y = 0; y < title.height; ++y) {
+        int py = top + y;
+        if (py < 0 || py >= h) continue;
+        for (int x = 0; x < title.width; ++x) {
+            int px = left + x;
+            if (px < 0 || px >= w) continue;
+            double a = fade * title.coverage[size_t(y) * size_t(title.width) + size_t(x)] / 255.0;
+            uint8_t* p = &rgb[(size_t(py) * size_t(w) + size_t(px)) * 3];
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(p[k] * (1.0 - a) + gold[k] * a);
+        }
+    }
+}
+
+// The sound of one frame: a chord rising over the first two thirds, then
+// dying away.
+void Sound(const Options& o, int frame, std::vector<int16_t>& samples) {
+    const int64_t first = int64_t(frame) * kSoundRate / o.rate;
+    const int64_t last = int64_t(frame + 1) * kSoundRate / o.rate;
+    const double total = double(o.frames) / o.rate;
+    samples.resize(size_t(last - first));
+    for (int64_t i = first; i < last; ++i) {
+        double t = double(i) / kSoundRate;
+        double peak = total * 2.0 / 3.0;
+        double envelope = t < peak ? t / peak : std::max(0.0, 1.0 - (t - peak) / (total - peak));
+        double v = std::sin(2 * kPi * 220.0 * t) + 0.6 * std::sin(2 * kPi * 277.18 * t) +
+                   0.5 * std::sin(2 * kPi * 329.63 * t);
+        samples[size_t(i - first)] = int16_t(std::lround(v / 2.1 * envelope * 0.6 * 32767));
+    }
+}
+
+struct Writer {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* picture = nullptr;
+    AVCodecContext* sound = nullptr;
+    AVStream* pictureStream = nullptr;
+    AVStream* soundStream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scaler = nullptr;
+    AVIOContext* io = nullptr;
+    Memory memory;
+
+    ~Writer() {
+        sws_freeContext(scaler);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&picture);
+        avcodec_free_context(&sound);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        if (format) format->pb = nullptr;
+        avformat_free_context(format);
+    }
+
+    bool Drain(AVCodecContext* codec, AVStream* stream) {
+        for (;;) {
+            int r = avcodec_receive_packet(codec, packet);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+            if (r < 0) return false;
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if (av_interleaved_write_frame(format, packet) < 0) return false;
+        }
+    }
+};
+
+bool Write(const Options& o, std::string& error) {
+    Title title;
+    if (!DrawTitle(o, title, error)) return false;
+    Writer w;
+    if (avformat_alloc_output_context2(&w.format, nullptr, "avi", nullptr) < 0 || !w.format) {
+        error = "no AVI writer";
+        return false;
+    }
+    const int bufferSize = 1 << 16;
+    auto* buffer = static_cast<uint8_t*>(av_malloc(bufferSize));
+    w.io = avio_alloc_context(buffer, bufferSize, 1, &w.memory, nullptr, WritePacket, Seek);
+    if (!w.io) {
+        av_free(buffer);
+        error = "out of memory";
+        return false;
+    }
+    w.format->pb = w.io;
+    w.format->flags |= AVFMT_FLAG_BITEXACT;
+
+    const AVCodec* mpeg4 = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    const AVCodec* pcm = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+    if (!mpeg4 || !pcm) {
+        error = "no MPEG-4 or PCM encoder";
+        return false;
+    }
+    w.picture = avcodec_alloc_context3(mpeg4);
+    w.picture->width = o.width;
+    w.picture->height = o.height;
+    w.picture->time_base = {1, o.rate};
+    w.picture->framerate = {o.rate, 1};
+    w.picture->pix_fmt = AV_PIX_FMT_YUV420P;
+    w.picture->gop_size = 12;
+    w.picture->max_b_frames = 0;
+    w.picture->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_BITEXACT;
+    w.picture->global_quality = FF_QP2LAMBDA * 2;
+    w.picture->thread_count = 1;
+    if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.picture->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(w.picture, mpeg4, nullptr) < 0) {
+        error = "cannot start the MPEG-4 encoder";
+        return false;
+    }
+    w.sound = avcodec_alloc_context3(pcm);
+    w.sound->sample_fmt = AV_SAMPLE_FMT_S16;
+    w.sound->sample_rate = kSoundRate;
+    av_channel_layout_default(&w.sound->ch_layout, 1);
+    w.sound->time_base = {1, kSoundRate};
+    if (avcodec_open2(w.sound, pcm, nullptr) < 0) {
+        error = "cannot start the PCM encoder";
+        return false;
+    }
+    w.pictureStream = avformat_new_stream(w.format, nullptr);
+    w.soundStream = avformat_new_stream(w.format, nullptr);
+    if (!w.pictureStream || !w.soundStream ||
+        avcodec_parameters_from_context(w.pictureStream->codecpar, w.picture) < 0 ||
+        avcodec_parameters_from_context(w.soundStream->codecpar, w.sound) < 0) {
+        error = "cannot make the streams";
+        return false;
+    }
+    w.pictureStream->time_base = w.picture->time_base;
+    w.pictureStream->avg_frame_rate = {o.rate, 1};
+    w.soundStream->time_base = w.sound->time_base;
+    if (avformat_write_header(w.format, nullptr) < 0) {
+        error = "cannot write the header";
+        return false;
+    }
+
+    w.frame = av_frame_alloc();
+    w.packet = av_packet_alloc();
+    w.frame->format = AV_PIX_FMT_YUV420P;
+    w.frame->width = o.width;
+    w.frame->height = o.height;
+    if (av_frame_get_buffer(w.frame, 0) < 0) {
+        error = "out of memory";
+        return false;
+    }
+    w.scaler = sws_getContext(o.width, o.height, AV_PIX_FMT_RGB24, o.width, o.height, AV_PIX_FMT_YUV420P,
+                              SWS_POINT | SWS_BITEXACT, nullptr, nullptr, nullptr);
+    AVFrame* pcmFrame = av_frame_alloc();
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> pcmHolder(pcmFrame, [](AVFrame* f) { av_frame_free(&f); });
+    std::vector<uint8_t> rgb;
+    std::vector<int16_t> samples;
+    int64_t soundPts = 0;
+    for (int i = 0; i < o.frames; ++i) {
+        Paint(o, title, i, rgb);
+        if (av_frame_make_writable(w.frame) < 0) return false;
+        const uint8_t* src[1] = {rgb.data()};
+        int pitch[1] = {o.width * 3};
+        sws_scale(w.scaler, src, pitch, 0, o.height, w.frame->data, w.frame->linesize);
+        w.frame->pts = i;
+        w.frame->quality = w.picture->global_quality;
+        if (avcodec_send_frame(w.picture, w.frame) < 0 || !w.Drain(w.picture, w.pictureStream)) {
+            error = "cannot encode a picture";
+            return false;
+        }
+        Sound(o, i, samples);
+        if (samples.empty()) continue;
+        av_frame_unref(pcmFrame);
+        pcmFrame->format = AV_SAMPLE_FMT_S16;
+        pcmFrame->sample_rate = kSoundRate;
+        av_channel_layout_default(&pcmFrame->ch_layout, 1);
+        pcmFrame->nb_samples = int(samples.size());
+        if (av_frame_get_buffer(pcmFrame, 0) < 0) return false;
+        std::memcpy(pcmFrame->data[0], samples.data(), samples.size() * 2);
+        pcmFrame->pts = soundPts;
+        soundPts += int64_t(samples.size());
+        if (avcodec_send_frame(w.sound, pcmFrame) < 0 || !w.Drain(w.sound, w.soundStream)) {
+            error = "cannot encode the sound";
+            return false;
+        }
+    }
+    avcodec_send_frame(w.picture, nullptr);
+    avcodec_send_frame(w.sound, nullptr);
+    if (!w.Drain(w.picture, w.pictureStream) || !w.Drain(w.sound, w.soundStream) || av_write_trailer(w.format) < 0) {
+        error = "cannot finish the file";
+        return false;
+    }
+    avio_flush(w.io);
+    if (!win::WriteFileSafely(o.out, w.memory.bytes.data(), w.memory.bytes.size())) {
+        error = "cannot write " + o.out;
+        return false;
+    }
+    return true;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: qova-video [--size WxH] [--frames N] [--rate N] [--font FILE] [--title TEXT]\n"
+                 "                  [--plain R,G,B] OUT.avi\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    av_log_set_level(AV_LOG_ERROR);
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--size" && value) {
+            if (std::sscanf(value, "%dx%d", &o.width, &o.height) != 2) return Usage();
+        } else if (a == "--frames" && value) {
+            o.frames = std::atoi(value);
+        } else if (a == "--rate" && value) {
+            o.rate = std::atoi(value);
+        } else if (a == "--font" && value) {
+            o.font = value;
+        } else if (a == "--title" && value) {
+            o.title = value;
+        } else if (a == "--plain" && value) {
+            o.plain = std::sscanf(value, "%d,%d,%d", &o.plainRgb[0], &o.plainRgb[1], &o.plainRgb[2]) == 3;
+            if (!o.plain) return Usage();
+        } else if (!a.empty() && a[0] != '-' && o.out.empty()) {
+            // The game's writer takes relative names from the installation.
+            o.out = std::filesystem::absolute(a).string();
+            continue;
+        } else {
+            return Usage();
+        }
+        ++i;
+    }
+    if (o.out.empty() || o.width < 16 || o.height < 16 || o.width > 4096 || o.height > 4096 || o.width % 2 ||
+        o.height % 2 || o.frames < 1 || o.frames > 100000 || o.rate < 1 || o.rate > 120)
+        return Usage();
+    std::string error;
+    if (!Write(o, error)) {
+        std::fprintf(stderr, "qova-video: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
