@@ -18,7 +18,6 @@ namespace {
 
 constexpr int32_t SupplyFactors[3] = {1000, 900, 600};
 constexpr int32_t ArmedPosture = 5;
-constexpr int32_t SpecialWeaponSlot = 3;
 constexpr int32_t TurnToTarget = 101;
 constexpr int32_t GroupTypeValue6 = 20;
 constexpr int32_t GroupTypeValue7 = 21;
