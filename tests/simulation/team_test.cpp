@@ -371,3 +371,47 @@ TEST_F(TeamOrders, StartSoldierAnimationsCrouchesAllButTheCrew) {
     EXPECT_EQ(Of('d').size(), 3u) << "the squad's team with a stored position is formed up";
     EXPECT_EQ(lorry->first_team->centre.x, 0.0f);
 }
+
+TEST_F(TeamOrders, ThirtyMembersAtMost) {
+    team& t = *team_table[battle->new_team()];
+    for (int i = 0; i < MaxTeamMembers; ++i) ASSERT_EQ(t.add_unit(battle->new_unit(kRifleman, false), false, nullptr), i + 1);
+    const int extra = battle->new_unit(kRifleman, false);
+    EXPECT_EQ(t.add_unit(extra, false, nullptr), -1);
+    EXPECT_EQ(t.member_count, MaxTeamMembers);
+    EXPECT_EQ(Members(t).size(), static_cast<size_t>(MaxTeamMembers));
+    EXPECT_EQ(unit_table[extra]->team, -1) << "the refused unit is left alone";
+}
+
+TEST_F(TeamOrders, EnemyBearingWhileTheBattleRuns) {
+    team& ours = *Build(3401)->first_team;
+    team& a = *Build(3401, 1)->first_team;
+    team& b = *Build(3401, 1)->first_team;
+    a.centre = {10, 0, 0};
+    b.centre = {30, 0, 0};
+    battle->running = true;
+    // The mean enemy centre (20, 0, 0) lies along +x from the origin: a quarter turn.
+    EXPECT_NEAR(ours.update_enemy_bearing({0, 0, 0}), 1.570796f, 1e-5);
+    // With no team of another side the front direction stands in.
+    team& lone = *Build(3401, 1)->first_team;
+    a.side = b.side = 1;
+    ours.side = 1;
+    EXPECT_NEAR(lone.update_enemy_bearing({0, 0, 0}), 0.0f, 1e-6);
+    battle->running = false;
+}
+
+TEST_F(TeamOrders, WaypointsGoToTheActiveMembers) {
+    team& t = *Build(3001)->first_team;
+    t.waypoint_count = 2;
+    t.waypoints[0].point = {1, 2, 3};
+    t.waypoints[1].point = {4, 5, 6};
+    t.waypoints[1].move_kind = 2;
+    t.first_member->health = 3;
+    t.first_member->waypoint_count = 9;
+    t.copy_waypoints_to_units();
+    EXPECT_EQ(t.first_member->waypoint_count, 9) << "an incapacitated man keeps his";
+    const soldier& m = *t.first_member->next_in_team;
+    EXPECT_EQ(m.waypoint_count, 2);
+    EXPECT_EQ(m.waypoint_index, 0);
+    EXPECT_EQ(m.waypoints[1].point.z, 6.0f);
+    EXPECT_EQ(m.waypoints[1].pace, 2);
+}
