@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "battlefield/terrain_map.h"
 #include "core/archive.h"
 #include "core/random.h"
@@ -14,14 +15,6 @@
 #include "simulation/weapon_slot.h"
 
 namespace {
-
-void PutInt(std::vector<uint8_t>& b, int32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-}
-void PutText(std::vector<uint8_t>& b, const std::string& s) {
-    PutInt(b, static_cast<int32_t>(s.size()));
-    b.insert(b.end(), s.begin(), s.end());
-}
 
 // A group's archive bytes by hand: class "full_group", empty object name,
 // version, type code, group index, strength count.
