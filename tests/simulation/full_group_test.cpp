@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive_bytes.h"
 #include "battlefield/terrain_map.h"
 #include "core/archive.h"
+#include "core/command_run.h"
+#include "core/demo_installation.h"
+#include "core/temp_folder.h"
 #include "core/random.h"
 #include "group_fixture.h"
 #include "simulation/weapon_slot.h"
@@ -93,6 +98,30 @@ TEST(GroupArchive, HostileIndicesAndCountsFail) {
         QV_Util::Archive read;
         EXPECT_FALSE(read.FromBytes(bytes.data(), static_cast<int32_t>(cut), 0)) << cut;
     }
+}
+
+TEST(GroupArchive, ArchiveToolDumpsARosterWrittenByHand) {
+    // Raw stream bytes: a group of one man, then a group whose strength
+    // count the reader refuses.
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::vector<uint8_t> good = GroupBytes(0, 2001, 4, 1);
+    std::vector<uint8_t> bad = good;
+    const std::vector<uint8_t> refused = GroupBytes(0, 2001, 4, 14);
+    bad.insert(bad.end(), refused.begin(), refused.end());
+    for (const auto& [name, bytes] : {std::pair{"good.bin", good}, std::pair{"bad.bin", bad}}) {
+        FILE* file = std::fopen(folder.File(name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    const std::string tool =
+        (DemoGameDir().parent_path() / "tools" / "qova-archive" / "qova-archive").string() + " dump-stream ";
+    CommandRun run = RunCommand(tool + folder.File("good.bin"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "full_group \"\"\n  version 0\n  type_code 2001\n  group 4\n  strength_count 1\n");
+    run = RunCommand(tool + folder.File("bad.bin"));
+    EXPECT_EQ(run.status, 1) << run.output;
 }
 
 TEST(GroupCopy, KeepsStateButNotLinksOrdersOrWaypoints) {
