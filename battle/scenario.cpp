@@ -345,7 +345,16 @@ void scenario::place_teams() {
 }
 
 void scenario::update_group_status() {
-    // stand-in: no groups exist whose visibility could change.
+    for (full_group* group = first_group; group; group = group->next_group) {
+        group->visibility = 0;
+        if (group->status != GroupInPlay) continue;
+        // A crewman inside his vehicle is not seen; the vehicle unit is.
+        for (const soldier* unit = group->first_unit; unit; unit = unit->next_in_group)
+            if ((unit->health == 1 || unit->health == 2) && !unit->aboard_vehicle && unit->visible) {
+                group->visibility = 3;
+                break;
+            }
+    }
 }
 
 void scenario::update_ai() {

@@ -400,3 +400,25 @@ TEST_F(GroupCounts, CurrentOrderFollowsTheFlag) {
     g->orders.own_order.SetDefend(3, 0, 90, 50, 90);
     EXPECT_EQ(g->current_order_kind(), 3);
 }
+
+TEST_F(GroupCounts, VisibilityAfterSpotting) {
+    full_group* squad = Build(3001);
+    full_group* lorry = Build(3004);
+    for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) u->visible = 0;
+    soldier* crewman = lorry->first_unit->next_in_group;
+    crewman->visible = 1;
+    soldier* man = squad->first_unit;
+    man->visible = 1;
+    man->health = 3;
+    battle->update_group_status();
+    EXPECT_EQ(squad->visibility, 0) << "an incapacitated man is not counted";
+    EXPECT_EQ(lorry->visibility, 0) << "nor a crewman inside";
+    man->health = 2;
+    lorry->first_unit->visible = 1;
+    battle->update_group_status();
+    EXPECT_EQ(squad->visibility, 3);
+    EXPECT_EQ(lorry->visibility, 3);
+    squad->status = GroupSurrendered;
+    battle->update_group_status();
+    EXPECT_EQ(squad->visibility, 0);
+}
