@@ -335,8 +335,26 @@ void scenario::select_units_in_box(QV_AI::SelectList&, int32_t) {
     // stand-in: units have no screen positions yet, so no box holds any.
 }
 
+void scenario::place_teams() {
+    // stand-in: only teams with a stored position are formed up there; no default diagonal.
+    for (team* t = first_team; t; t = t->next_team) {
+        if (t->start_position.x == -1.0f) continue;
+        t->destination = t->start_position;
+        t->deploy_in_formation();
+    }
+}
+
 void scenario::update_group_status() {
-    // stand-in: no groups exist whose visibility could change.
+    for (full_group* group = first_group; group; group = group->next_group) {
+        group->visibility = 0;
+        if (group->status != GroupInPlay) continue;
+        // A crewman inside his vehicle is not seen; the vehicle unit is.
+        for (const soldier* unit = group->first_unit; unit; unit = unit->next_in_group)
+            if ((unit->health == 1 || unit->health == 2) && !unit->aboard_vehicle && unit->visible) {
+                group->visibility = 3;
+                break;
+            }
+    }
 }
 
 void scenario::update_ai() {

@@ -80,6 +80,8 @@ public:
     // Puts the local player's units whose screen positions fall inside the
     // drag-selection box into the selection (flag 1 from the box release).
     void select_units_in_box(QV_AI::SelectList& selection, int32_t flag);
+    // Every team at its stored position, formed up; run when the battle starts.
+    void place_teams();
     // Visibility of every group from this pass's spotting.
     void update_group_status();
     // The battle's time-budgeted thinking step, last of the tick.

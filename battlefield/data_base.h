@@ -93,6 +93,8 @@ struct group_data_base {
     // from its formation code (position 17); false when the code is not one
     // of the known ones (the fields may still have changed).
     bool derive_type_indices(int n);
+    // The type name of row n; "Unknown" for a row outside the table.
+    static const char* get_name(int n);
 };
 
 // The master tables; null until create_data_base_tables.

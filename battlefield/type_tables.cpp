@@ -178,6 +178,11 @@ void merge_group_data_base(const group_data_base& table) {
     }
 }
 
+const char* group_data_base::get_name(int n) {
+    if (!Group_data_base || n < 0 || n >= Group_data_base->count) return "Unknown";
+    return Group_data_base->rows[n].text(0);
+}
+
 bool group_data_base::derive_type_indices(int n) {
     if (n < 0 || n >= count) return false;
     GroupTypeRecord& g = rows[n];

@@ -1,22 +1,166 @@
 #pragma once
 // A tactical group of a running battle: its teams and units live in the
-// battle's tables and are chained to it.
+// battle's tables and are chained to it. The group is built from a group
+// type, keeps its centre, counts, strength and order permissions, and is the
+// unit of command.
+//
+// Archive form after the object part: int32 version (written 0), int32 type
+// code, int32 group index (-1 to 279, else the archive fails), int32
+// strength count (0 to 13, else the archive fails: the survivor record reads
+// that many soldiers after the group).
 #include <cstdint>
+
+#include "core/object.h"
+#include "core/stopwatch.h"
+#include "environment/geometry.h"
+#include "simulation/orders.h"
 
 class team;
 class soldier;
+class vehicle;
 
-class full_group {
+struct group_waypoint {
+    Vec3 point = {0, 0, 0};
+    int32_t move_kind = 1;
+    int32_t extra[2] = {0, 0};
+};
+
+constexpr int GroupWaypoints = 40;
+constexpr int GroupSlotLists = 30;
+constexpr int GroupTypeNameChars = 27;
+
+// Group status values.
+constexpr int32_t GroupInPlay = 0;
+constexpr int32_t GroupSurrendered = 2;
+constexpr int32_t GroupVehicleKnockedOut = 3;
+constexpr int32_t GroupEliminated = 5;
+
+class full_group : public QV_Util::Object {
+    QV_DECLARE_FACTORY_CLASS(full_group)
+
 public:
-    full_group() = default;
-    virtual ~full_group() = default;
-    full_group(const full_group&) = delete;
+    full_group();
+    // Carries a group out of a battle: everything but the object part, the
+    // chain links, the waypoints and the order list, which start afresh.
+    full_group(const full_group& other);
     full_group& operator=(const full_group&) = delete;
+    ~full_group() override;
 
-    int32_t index = -1;  // slot in the group table
-    int32_t side = -1;
-    int32_t status = 0;  // 0 in play, 2 surrendered, 3 vehicle knocked out, 5 eliminated
+    void Read(QV_Util::Archive& archive) override;
+    void Write(QV_Util::Archive& archive) const override;
+    int32_t GetMemorySize() const override;
+    int32_t GetStreamSize() const override;
+    // XOR of the bytes of an archive holding this group alone.
+    uint8_t GetChecksum() const override;
+
+    // Before a battle is built: set-up record, status, links and counts.
+    void reset_links();
+    // Builds teams, units and vehicle from the group type with this code;
+    // 1 when built, 0 when refused (nothing allocated, type row -1). The
+    // template's men (when it is of the same type) lend their careers.
+    int32_t build_from_data_base(int32_t type_code, const full_group* template_group);
+    void add_team(int32_t team_slot);
+    int32_t add_unit(int32_t unit_slot);
+
+    void update_centre();
+    void init_strength();
+    void update_counts();
+    void update_permissions();
+
+    // A point toward the target group for the computer player's moves.
+    bool point_toward_group(int32_t target, Vec3& out) const;
+    bool smoke_in_range(const Vec3& point, int32_t& shortfall) const;
+    void get_type_name(char* out) const;  // out holds 28 bytes
+
+    // The player's current slot while the group follows the player's orders
+    // and holds one, else its own order; -1 / false when neither is valid.
+    int32_t current_order_kind() const;
+    bool get_current_order(AIGroupOrder& out) const;
+    // What the group makes of a member's report; -1 for nothing.
+    int32_t on_member_report(soldier* unit, int32_t event);
+    // The side's front direction (x, z), toward the enemy.
+    static Vec3 front_direction(int32_t side);
+
+    bool is_infantry() const;  // category below 8 or 17
+    int32_t category() const;  // the type's value 7, -1 without a type
+
+    // Identity and links.
+    int32_t archive_version = -1;
     full_group* next_group = nullptr;  // the battle's chain, creation order
     team* first_team = nullptr;        // chained through team::next_in_group
     soldier* first_unit = nullptr;     // chained through soldier::next_in_group
+    int32_t index = -1;  // slot in the group table
+    int32_t side = -1;
+    int32_t owning_player = -1;
+    int32_t group_entry = -1;  // the fourth index entry, copied to teams and units
+    int32_t army_code = -1;
+    int32_t type_index = -1;
+    int32_t role_index = -1;
+    int32_t index_tail[2] = {-1, -1};
+
+    // Movement.
+    group_waypoint waypoints[GroupWaypoints];
+    int32_t waypoint_count = 0;
+    Vec3 centre = {0, 0, 0};
+    uint8_t centre_valid = 1;
+    Vec3 destination = {0, 0, 0};
+    Vec3 start_position = {-1.0f, 0, 0};
+
+    // Type and set-up record.
+    char type_name[28] = "Unknown";
+    int32_t type_row = -1;
+    int32_t type_code = -1;
+    int32_t slot_lists[2][GroupSlotLists];
+    int32_t setup_values[4] = {};
+
+    // Counts and condition.
+    vehicle* group_vehicle = nullptr;
+    Stopwatch under_fire_watch;
+    int32_t under_fire_period = 0;
+    int32_t team_count = 0;
+    int32_t member_count = 0;
+    int32_t status = GroupInPlay;
+    int32_t strength_count = 0;
+    int32_t active_count = 0;
+    int32_t alive_count = 0;
+    int32_t movement_values[2] = {};
+    int32_t highest_stance = 0;
+    int32_t average_morale = 0;
+    int32_t strength = 0;
+    int32_t initial_strength = 0;
+    int32_t condition = 0;
+    int32_t armour_class = 0;  // of its vehicle
+
+    // Order permissions.
+    uint8_t may_attack = 1;  // kinds 7 and 8
+    uint8_t may_smoke = 1;   // kind 6
+    uint8_t may_move = 1;    // kinds 0-2
+
+    int32_t visibility = 0;  // 3 while a member outside a vehicle is seen
+
+    // Engagement record.
+    uint8_t engaged = 0;
+    Vec3 enemy_point = {0, 0, 0};
+    team* attacker_team = nullptr;
+    float enemy_bearing = -1.0f;
+    int32_t under_fire = 0;
+    full_group* focus_group = nullptr;
+    int32_t last_engagement_ms = -60000;
+
+    AIGroupOrderList orders;
+
+private:
+    void clear_engagement();
 };
+
+QV_REGISTER_CLASS(full_group)
+
+// A point clamped into the terrain map (each grid axis to 0..size - 1),
+// unchanged without a map.
+Vec3 clamp_to_battlefield(const Vec3& point);
+// y becomes the ground height where there is ground.
+Vec3 on_ground(const Vec3& point);
+
+// Puts every unit outside a vehicle in the crouched stance with the rest
+// animation requested, then has the battle place its teams.
+void StartSoldierAnimations();

@@ -13,6 +13,7 @@
 #include "core/archive.h"
 #include "core/random.h"
 #include "simulation/battle_tables.h"
+#include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 #include "win/message_box.h"
 
@@ -451,6 +452,10 @@ int32_t soldier::expend_round(weapon_slot* r) {
             r->magazine_rounds = per_magazine;
             --ammo[s][r->loaded_ammo];
             r->flags |= SlotMagazineLoaded;
+            // A crewman's magazine comes out of his mount's count too.
+            if (aboard_vehicle == 1 && s == 0 && team_vehicle >= 0 && team_vehicle < MaxVehicles &&
+                vehicle_table[team_vehicle])
+                vehicle_table[team_vehicle]->take_ammo(1, r->loaded_ammo, r->mount_group, r->mount_position);
         } else {
             r->magazine_rounds = 0;
             r->loaded_ammo = r->requested_ammo = -1;
@@ -478,6 +483,73 @@ bool soldier::line_of_sight(const Vec3& from, const Vec3& to) {
     SightWalk walk = walk_line_of_sight(*TheTerrainMap, from, to);
     if (walk.visible) fire.obscurement = walk.obscurement;
     return walk.visible;
+}
+
+void soldier::start_move(const Vec3&, int32_t, int32_t random_range, int32_t) {
+    // stand-in: units do not move yet; only the move's counted delay draw is taken.
+    if (random_range > 0) DrawCrtRand();
+}
+
+void soldier::surrender() {
+    // stand-in: no surrender reaction yet; the unit is only marked.
+    surrendered = 1;
+}
+
+void soldier::turn_toward(const Vec3&, int32_t) {
+    // stand-in: no facing actions yet, so the unit does not turn.
+}
+
+void soldier::deploy_at(const Vec3& point, float heading) {
+    // stand-in: the unit is put at the point without a cell, path or reservation.
+    position = point;
+    previous_position = point;
+    facing = heading;
+}
+
+bool soldier::fire_at_unit(soldier&, bool, bool& special) {
+    // stand-in: no fire yet, so nobody fires at a unit.
+    special = false;
+    return false;
+}
+
+bool soldier::fire_at_location(const Vec3&, bool) {
+    // stand-in: no fire yet, so nobody fires at a point.
+    return false;
+}
+
+bool soldier::can_fire_smoke_at(float) const {
+    // stand-in: no weapon choice yet, so no unit can lay smoke.
+    return false;
+}
+
+float soldier::best_smoke_range() const {
+    // stand-in: no weapon choice yet, so no smoke reaches anywhere.
+    return 0.0f;
+}
+
+soldier* soldier::pick_target(full_group&) {
+    // stand-in: no target choice yet, so no target is found.
+    return nullptr;
+}
+
+void soldier::take_hit(int32_t) {
+    // stand-in: no wounds yet; a hit kills at once.
+    health = 4;
+}
+
+void soldier::assign_vehicle_weapons(int32_t record) {
+    // stand-in: the crewman only takes the mount's record into slot 0 and fires its loaded type.
+    const weapon_slot* r = record >= 0 && record < MaxWeaponSlots ? weapon_slot_table[record] : nullptr;
+    weapon_slots[0] = r ? record : -1;
+    forced_slot = r ? 0 : -1;
+    forced_ammo = r ? r->loaded_ammo : -1;
+}
+
+void soldier::clear_vehicle_weapons() {
+    // stand-in: the crewman only drops slot 0 and its forced slot and type.
+    weapon_slots[0] = -1;
+    forced_slot = -1;
+    forced_ammo = -1;
 }
 
 void soldier::spot_enemies() {

@@ -18,6 +18,7 @@
 #include "simulation/weapon_slot.h"
 
 class Collideable;
+class full_group;
 struct path_request;
 
 // The career record: the unit type's extended record (51 positions) with
@@ -311,6 +312,9 @@ public:
     soldier* killed_by = nullptr;
     int32_t wounds = 0;
     int32_t building = -1;
+    // Team and group summaries.
+    int32_t role_code = 0;  // orders the team's members, 0-11
+    int32_t movement_values[2] = {};
 
     bool is_vehicle_unit() const { return vehicle_kind >= 1 && vehicle_kind <= 3; }
     // The player's current slot while the unit follows the player's orders
@@ -342,6 +346,23 @@ public:
     // Rounds left after one shot of the slot in use; changes magazines.
     int32_t expend_round(weapon_slot* record);
     int32_t weapon_display_code(int32_t slot) const;
+
+    // Operations a team asks of its members (team.h's member_requests
+    // reaches them).
+    // Goes to the point at pace 0-2 after base + (draw % range) ms.
+    void start_move(const Vec3& point, int32_t pace, int32_t random_range, int32_t base_delay);
+    void surrender();
+    void turn_toward(const Vec3& point, int32_t mode);
+    void deploy_at(const Vec3& point, float facing);
+    bool fire_at_unit(soldier& target, bool allow_special, bool& special);
+    bool fire_at_location(const Vec3& point, bool smoke);
+    bool can_fire_smoke_at(float distance) const;
+    float best_smoke_range() const;
+    soldier* pick_target(full_group& target_group);
+    void take_hit(int32_t level);
+    // A crewman takes the weapon of the mount's record, or drops it.
+    void assign_vehicle_weapons(int32_t record);
+    void clear_vehicle_weapons();
 
     // True when `to` is visible from `from` on the terrain map; then the
     // fire state's obscurement takes what the walk gathered.

@@ -1,29 +1,101 @@
 #pragma once
 // The live record of a vehicle or gun, held in the battle's vehicle table;
-// its vehicle unit stands for it among the units.
+// its vehicle unit stands for it among the units, its crewmen man its
+// weapon mounts. Two sets of four mounts; each mount holds a weapon-slot
+// record and five ammunition counts, kept in the record's copy of the
+// vehicle type.
 #include <cstdint>
 
+#include "battlefield/data_base.h"
+#include "environment/geometry.h"
+
 class soldier;
+class team;
+struct path_request;
+
+// Positions of the vehicle type record that the live copy changes.
+namespace vehicle_pos {
+constexpr int type_row = 9;
+constexpr int vehicle_class = 24;
+constexpr int crew_aboard = 35;
+constexpr int mount_set = 36;
+constexpr int mounts_set0 = 40;
+constexpr int ammo_set0 = 52;
+constexpr int mounts_set1 = 72;
+constexpr int ammo_set1 = 84;
+}  // namespace vehicle_pos
+
+constexpr int MountSets = 2;
+constexpr int MountsPerSet = 4;
 
 class vehicle {
 public:
-    // The values the battle's allocator hands a new record out with.
-    int32_t index = -1;
-    int32_t counters[2] = {0, 0};
-    uint8_t flags[2] = {0, 0};
+    // Descriptive record.
+    char name[28] = {};
+    int32_t descriptor_index = -1;
+    uint8_t mount_destroyed[8] = {};  // set 0 mounts 0-3, then set 1
     uint8_t immobilised = 0;
-    uint8_t destroyed = 0;
-    uint8_t knocked_out = 0;
+    uint8_t status_spare = 0;
+    int32_t mount4 = 0;  // 1: an aimable mount 4 (set when the model is built)
     uint8_t damaged = 0;
-    uint8_t status[3] = {0, 0, 0};
-    int32_t vehicle_kind = 2;  // 1 a gun, 2 a vehicle that drives
-    int32_t spare_word = 1;
-    int32_t spare_words[2] = {0, 0};
+    uint8_t knocked_out = 0;
+    uint8_t destroyed = 0;
+    int32_t armour_class = 0;  // 1 class 4-5, 2 class 3 or less, 3 class 6 and above
+    uint8_t hatch_open = 0;
+    int32_t vehicle_kind = 2;  // the value the model code reads
     soldier* unit = nullptr;   // its vehicle unit
-    // Slot of its vehicle unit, team, group and side, then seven more.
     int32_t unit_index = -1;
     int32_t team = -1;
     int32_t group = -1;
+    int32_t index = -1;  // own slot
+    // Copied from the team: side, owning player, army code, type and role
+    // index, and the further entry.
     int32_t side = -1;
-    int32_t more_indices[7] = {-1, -1, -1, -1, -1, -1, -1};
+    int32_t more_indices[5] = {-1, -1, -1, -1, -1};
+    float mount4_heading = 0;
+    float turret_heading = 0;
+    Vec3 aim_points[2] = {};
+    float speed_value = 0;
+    Vec3 hull_position = {0, 0, 0};
+    float hull_heading = 0, hull_pitch = 0, hull_roll = 0;
+    path_request* path = nullptr;
+    int32_t pace_value = 0;
+    VehicleTypeRecord type;
+    int32_t mount_occupants[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+    // Set-up.
+    void reset_record();
+    void init(int32_t vehicle_index);
+    // Copies the type, links the team and its group, sets the armour class
+    // and rolls the ammunition (two counted draws per positive count).
+    void set_type(::team& crew, int32_t type_row, int32_t ammo_factor);
+    void create_mount_records();
+
+    // Queries.
+    bool knocked_out_or_destroyed() const { return knocked_out || destroyed; }
+    bool is_out_of_action() const;
+    bool mount_present(int32_t set, int32_t mount) const;
+    int32_t mount_record(int32_t set, int32_t mount) const;
+    bool mount_has_ammo(int32_t set, int32_t mount, int32_t type) const;
+    bool mount_disabled(int32_t set, int32_t mount) const;
+    bool mount_has_any_ammo(int32_t set, int32_t mount) const;
+    // Counts a mount whose loaded magazine is of the type as holding it.
+    bool mount_holds_ammo(int32_t set, int32_t mount, int32_t type) const;
+    // The mount's count of the type after taking up to `count`.
+    int32_t take_ammo(int32_t count, int32_t type, int32_t set, int32_t mount);
+    int32_t ammo(int32_t set, int32_t mount, int32_t type) const;
+    int32_t current_set() const { return type[vehicle_pos::mount_set]; }
+    // The unit the vehicle seated at the mount, null none.
+    soldier* mount_unit(int32_t set, int32_t mount) const;
+
+    // Seats the fit and wounded crewmen on the usable mounts.
+    void assign_crew_to_mounts();
+
+private:
+    bool valid_mount(int32_t set, int32_t mount) const;
+    int32_t* ammo_slot(int32_t set, int32_t mount, int32_t type);
 };
+
+// One ammunition count of a vehicle type rolled for the battle: two draws,
+// c x (r2 % 100 + factor - r1 % 100) / 1000, at least 1; 0 stays 0.
+int32_t roll_vehicle_ammo(int32_t count, int32_t factor);

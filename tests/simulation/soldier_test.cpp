@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "core/archive.h"
 #include "core/random.h"
 #include "simulation/weapon_slot.h"
@@ -12,14 +13,6 @@
 #include "win/message_box.h"
 
 namespace {
-
-void PutInt(std::vector<uint8_t>& b, int32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-}
-void PutText(std::vector<uint8_t>& b, const std::string& s) {
-    PutInt(b, static_cast<int32_t>(s.size()));
-    b.insert(b.end(), s.begin(), s.end());
-}
 
 // A unit's archive bytes by hand: class "soldier", empty object name, then
 // format, unit code, group, name, rank and seven skills (10..17),

@@ -21,6 +21,7 @@
 #include "network/event.h"
 #include "network/frame.h"
 #include "network/seed_and_ping.h"
+#include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 
@@ -134,6 +135,14 @@ void PrintSoldier(const QV_Util::Object& object) {
     std::printf("\n");
 }
 
+void PrintGroup(const QV_Util::Object& object) {
+    const auto& g = static_cast<const full_group&>(object);
+    Field("version", g.archive_version);
+    Field("type_code", g.type_code);
+    Field("group", g.index);
+    Field("strength_count", g.strength_count);
+}
+
 struct Printer {
     const QV_Util::ClassInfo& info;
     void (*print)(const QV_Util::Object&);
@@ -144,6 +153,7 @@ const Printer kPrinters[] = {
     {_ScenarioOptionsStreamer::StaticClassInfo(), PrintScenarioOptions},
     {QV_AI::SelectList::StaticClassInfo(), PrintSelectList},
     {soldier::StaticClassInfo(), PrintSoldier},
+    {full_group::StaticClassInfo(), PrintGroup},
 };
 
 void PrintHeader(int depth, const QV_Util::Object& object) {

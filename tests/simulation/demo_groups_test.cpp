@@ -1,0 +1,94 @@
+// Every group type of the demo data bases, loaded through the real loaders,
+// builds into a battle; the rifle squad, the Sherman and the 57 mm gun have
+// the teams and crews their rows describe.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "battle/scenario.h"
+#include "battlefield/demo_installation.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
+#include "simulation/soldier.h"
+#include "simulation/team.h"
+#include "simulation/vehicle.h"
+
+class DemoGroups : public DemoData {
+protected:
+    void SetUp() override {
+        DemoData::SetUp();
+        clear_battle_tables();
+        battle = create_battle_scenario();
+        battle->team_count = battle->group_count = battle->unit_count = 0;
+        battle->weapon_slot_count = battle->vehicle_count = 0;
+    }
+    void TearDown() override {
+        battle->delete_all_units();
+        battle->delete_all_weapon_slots();
+        release_battle_scenario();
+        clear_battle_tables();
+        DemoData::TearDown();
+    }
+    full_group* Build(int code) {
+        full_group* g = group_table[battle->new_group()];
+        g->reset_links();
+        g->side = 0;
+        EXPECT_EQ(g->build_from_data_base(code, nullptr), 1) << code;
+        return g;
+    }
+    static std::vector<int> TeamSizes(const full_group& g) {
+        std::vector<int> sizes;
+        for (const team* t = g.first_team; t; t = t->next_in_group) sizes.push_back(t->member_count);
+        return sizes;
+    }
+    scenario* battle = nullptr;
+};
+
+TEST_F(DemoGroups, EveryTypeBuilds) {
+    ASSERT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
+    ASSERT_GE(Group_data_base->count, 14);
+    for (int row = 0; row < Group_data_base->count; ++row) {
+        const int code = Group_data_base->rows[row][14];
+        full_group* g = Build(code);
+        EXPECT_EQ(g->type_row, row);
+        EXPECT_GT(g->member_count, 0) << code;
+        EXPECT_EQ(g->condition, 1000) << code;
+        EXPECT_EQ(g->status, GroupInPlay) << code;
+        battle->delete_group(g->index);
+    }
+}
+
+TEST_F(DemoGroups, RifleSquadHasThreeTeamsOfFour) {
+    full_group* g = Build(2001);
+    EXPECT_EQ(TeamSizes(*g), (std::vector<int>{4, 4, 4}));
+    EXPECT_EQ(g->group_vehicle, nullptr);
+    EXPECT_EQ(g->strength_count, 12);
+    EXPECT_EQ(g->strength, 12);
+    EXPECT_STREQ(g->type_name, "Rifle Squad");
+}
+
+TEST_F(DemoGroups, ShermanIsOneTeamOfSix) {
+    full_group* g = Build(9001);
+    EXPECT_EQ(TeamSizes(*g), (std::vector<int>{6}));
+    ASSERT_NE(g->group_vehicle, nullptr);
+    soldier* head = g->first_unit;
+    EXPECT_EQ(head->vehicle_kind, 2);
+    EXPECT_EQ(head, g->first_team->first_member);
+    int aboard = 0;
+    for (soldier* u = head->next_in_group; u; u = u->next_in_group) aboard += u->aboard_vehicle;
+    EXPECT_EQ(aboard, 5);
+    EXPECT_EQ(g->strength_count, 5);
+    EXPECT_EQ(g->armour_class, 2);
+    EXPECT_EQ(g->group_vehicle->armour_class, 2);
+    EXPECT_STREQ(head->facts.name, "M4A1 Sherman");
+}
+
+TEST_F(DemoGroups, FiftySevenMillimetreGunHasFourCrew) {
+    full_group* g = Build(10001);
+    EXPECT_EQ(TeamSizes(*g), (std::vector<int>{5}));
+    EXPECT_EQ(g->first_unit->vehicle_kind, 1);
+    int aboard = 0;
+    for (soldier* u = g->first_unit->next_in_group; u; u = u->next_in_group) aboard += u->aboard_vehicle;
+    EXPECT_EQ(aboard, 4);
+    EXPECT_EQ(g->armour_class, 1);
+}
