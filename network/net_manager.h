@@ -21,6 +21,7 @@
 #include "network/frame.h"
 #include "network/net_seam.h"
 #include "network/packet.h"
+#include "network/replay_log.h"
 #include "network/seed_and_ping.h"
 
 namespace QV_Net {
@@ -47,6 +48,9 @@ public:
     // The one way to send an event: queued (with a reference) for its
     // phase. Null, phase -1 and phases outside the six queues are ignored.
     void Enqueue(Event* event);
+    // How an order is issued: enqueued as above and recorded in the replay
+    // log, the same object in both.
+    void EnqueueAndRecord(Event* event);
     // Empties frame, stamps it with the phase and the next frame turn, and
     // moves queue 0 then the current phase's queue into it, oldest first.
     void FillFrame(Frame* frame);
@@ -74,6 +78,14 @@ public:
     void SetFrameReady(bool ready) { frameReady_ = ready ? 1 : 0; }
 
     const EventQueue& GetQueue(int phase) const { return queues_[phase]; }
+
+    ReplayLog& GetReplayLog() { return replayLog_; }
+    // Puts every recorded order into the queues of phases 3 and 4 (their
+    // earlier contents dropped) with its recorded stamps, and resets the
+    // turn counter: the whole log runs in the next frame filled. Refused
+    // (false, nothing done) during a two-player game, where it would reset
+    // one machine's turns only and break the lock-step.
+    bool RunReplay();
     HostFrame* GetHostFrame() const { return hostFrame_.Get(); }
     ClientFrame* GetClientFrame() const { return clientFrame_.Get(); }
 
@@ -147,6 +159,7 @@ private:
     int32_t requestedPhase_ = 0;
     uint8_t sessionActive_ = 0;
     EventQueue queues_[kPhaseQueueCount];
+    ReplayLog replayLog_;
     QV_Util::Ref<ClientFrame> clientFrame_;
     QV_Util::Ref<HostFrame> hostFrame_;
 
