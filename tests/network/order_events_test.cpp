@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -29,36 +28,6 @@ using QV_Util::Ref;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-void Float(Bytes& b, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    packet_bytes::Int32(b, static_cast<int32_t>(bits));
-}
-
-// The selection part of an order as the wire carries it.
-void Selection(Bytes& b, const std::vector<int32_t>& groups, int32_t primary, int32_t soldier) {
-    packet_bytes::Text(b, "SelectList");
-    packet_bytes::Int32(b, 0);
-    packet_bytes::Int32(b, static_cast<int32_t>(groups.size()));
-    for (int32_t g : groups) packet_bytes::Int32(b, g);
-    packet_bytes::Int32(b, primary);
-    packet_bytes::Int32(b, soldier);
-}
-
-Bytes PointOrderBytes(const std::string& cls, int32_t phase, int64_t turn, int32_t player,
-                      const std::vector<int32_t>& groups, int32_t primary, int32_t soldier, uint8_t append,
-                      int32_t kind, float x, float y, float z) {
-    Bytes b;
-    packet_bytes::EventPart(b, cls, phase, turn, player);
-    Selection(b, groups, primary, soldier);
-    b.push_back(append);
-    packet_bytes::Int32(b, kind);
-    Float(b, x);
-    Float(b, y);
-    Float(b, z);
-    return b;
-}
 
 Bytes WriteOne(QV_Util::Object* object) { return QV_Net::Packet(object).GetBytes(); }
 
@@ -197,7 +166,7 @@ TEST_F(OrderWire, AMoveWritesTheBytesLaidOutByHandAndReadsThemBack) {
     move->SetPhase(4);
     move->SetTurn(0x100000014LL);
     const Bytes expected =
-        PointOrderBytes("OrderMove", 4, 0x100000014LL, 0, {0, 2}, 2, 7, 1, 1, 100.0f, 2.0f, -50.5f);
+        packet_bytes::PointOrder("OrderMove", 4, 0x100000014LL, 0, {0, 2}, 2, 7, 1, 1, 100.0f, 2.0f, -50.5f);
     ASSERT_EQ(expected.size(), 88u);
     EXPECT_EQ(WriteOne(move.Get()), expected);
 
@@ -214,7 +183,7 @@ TEST_F(OrderWire, AnAttackOnAGroupEndsWithTheTargetIndex) {
     attack->SetTurn(30);
     Bytes expected;
     packet_bytes::EventPart(expected, "OrderAttackGroup", 4, 30, 1);
-    Selection(expected, {1}, 1, 5);  // the vehicle unit heading group 1 is passed over
+    packet_bytes::Selection(expected, {1}, 1, 5);  // the vehicle unit heading group 1 is passed over
     expected.push_back(0);
     packet_bytes::Int32(expected, 0);
     packet_bytes::Int32(expected, 2);
@@ -228,7 +197,7 @@ TEST(OrderSupportWire, ItsSelectionIsAlwaysEmptyOnTheWire) {
     // After "OrderSupport" (16), the empty name (4) and the event part (16):
     // "SelectList" (14), its empty name (4), count 0, primary -1, soldier -1.
     Bytes selection;
-    Selection(selection, {}, -1, -1);
+    packet_bytes::Selection(selection, {}, -1, -1);
     ASSERT_GE(bytes.size(), 36u + selection.size());
     EXPECT_EQ(Bytes(bytes.begin() + 36, bytes.begin() + 36 + static_cast<long>(selection.size())), selection);
 }
@@ -321,10 +290,10 @@ TEST(OrderStamps, PhaseAndTurnFollowTheKindAndTheManagersPhase) {
 TEST(OrderRefusal, APositionThatIsNotANumberFailsTheRead) {
     const float bad[][3] = {{kNaN, 0, 0}, {0, kNaN, 0}, {0, 0, kNaN}, {kInf, 0, 0}, {0, -kInf, 0}, {0, 0, kInf}};
     for (const char* cls : {"OrderMove", "OrderDefend", "OrderAttackLocation", "OrderSupport"}) {
-        const Bytes good = PointOrderBytes(cls, 4, 10, 0, {}, -1, -1, 0, 0, 1.0f, 2.0f, 3.0f);
+        const Bytes good = packet_bytes::PointOrder(cls, 4, 10, 0, {}, -1, -1, 0, 0, 1.0f, 2.0f, 3.0f);
         EXPECT_EQ(ReadOrders(good).size(), 1u) << cls;
         for (const auto& p : bad) {
-            const Bytes bytes = PointOrderBytes(cls, 4, 10, 0, {}, -1, -1, 0, 0, p[0], p[1], p[2]);
+            const Bytes bytes = packet_bytes::PointOrder(cls, 4, 10, 0, {}, -1, -1, 0, 0, p[0], p[1], p[2]);
             QV_Util::Archive archive;
             EXPECT_FALSE(archive.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0)) << cls;
             EXPECT_EQ(archive.GetCount(), 0) << cls;
@@ -410,12 +379,12 @@ TEST(OrderDispatcher, WithoutABattleAnOrderDoesNothing) {
 }
 
 TEST(OrderInAFrame, AReceivedFrameHoldingAnOrderWithANaNIsRefusedWhole) {
-    const Bytes first = PointOrderBytes("OrderMove", 4, 20, 0, {}, -1, -1, 0, 1, 1.0f, 0.0f, 1.0f);
-    const Bytes last = PointOrderBytes("OrderMove", 4, 20, 0, {}, -1, -1, 0, 2, 5.0f, 0.0f, 5.0f);
+    const Bytes first = packet_bytes::PointOrder("OrderMove", 4, 20, 0, {}, -1, -1, 0, 1, 1.0f, 0.0f, 1.0f);
+    const Bytes last = packet_bytes::PointOrder("OrderMove", 4, 20, 0, {}, -1, -1, 0, 2, 5.0f, 0.0f, 5.0f);
     for (float nan : {0.0f, kNaN}) {
         Bytes frame = packet_bytes::FrameHead("HostFrame", 3);
         packet_bytes::Append(frame, first);
-        packet_bytes::Append(frame, PointOrderBytes("OrderDefend", 4, 20, 0, {}, -1, -1, 0, 0, nan, 0.0f, 1.0f));
+        packet_bytes::Append(frame, packet_bytes::PointOrder("OrderDefend", 4, 20, 0, {}, -1, -1, 0, 0, nan, 0.0f, 1.0f));
         packet_bytes::Append(frame, last);
         QV_Net::Packet packet(frame.data(), static_cast<int32_t>(frame.size()));
         QV_Util::Object* object = packet.GetObject();

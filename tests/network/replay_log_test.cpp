@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,27 +46,9 @@ Bytes ReadBytes(const std::string& path) {
     return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-void Float(Bytes& b, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    packet_bytes::Int32(b, static_cast<int32_t>(bits));
-}
-
 // A move with no groups, as the wire carries it.
 Bytes MoveBytes(int32_t phase, int64_t turn, int32_t player, int32_t kind, float x, float z) {
-    Bytes b;
-    packet_bytes::EventPart(b, "OrderMove", phase, turn, player);
-    packet_bytes::Text(b, "SelectList");
-    packet_bytes::Int32(b, 0);
-    packet_bytes::Int32(b, 0);
-    packet_bytes::Int32(b, -1);
-    packet_bytes::Int32(b, -1);
-    b.push_back(0);
-    packet_bytes::Int32(b, kind);
-    Float(b, x);
-    Float(b, 0.0f);
-    Float(b, z);
-    return b;
+    return packet_bytes::PointOrder("OrderMove", phase, turn, player, {}, -1, -1, 0, kind, x, 0.0f, z);
 }
 
 Bytes ReplayFile(const std::vector<Bytes>& objects) {
@@ -203,13 +184,7 @@ TEST_F(ReplayFiles, ASavedLogIsItsOrdersBackToBackAndLoadsWithTheirStamps) {
 TEST_F(ReplayFiles, TheArchiveToolPrintsAReplayFile) {
     Bytes attack;
     packet_bytes::EventPart(attack, "OrderAttackGroup", 4, 0x100000002LL, 1);
-    packet_bytes::Text(attack, "SelectList");
-    packet_bytes::Int32(attack, 0);
-    packet_bytes::Int32(attack, 2);
-    packet_bytes::Int32(attack, 3);
-    packet_bytes::Int32(attack, 8);
-    packet_bytes::Int32(attack, 8);
-    packet_bytes::Int32(attack, -1);
+    packet_bytes::Selection(attack, {3, 8}, 8, -1);
     attack.push_back(1);
     packet_bytes::Int32(attack, 1);
     packet_bytes::Int32(attack, 12);
