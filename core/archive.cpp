@@ -148,7 +148,9 @@ bool Archive::WriteFile(const String& path) {
     });
 }
 
-bool Archive::ReadFile(const String& path) {
+bool Archive::ReadFile(const String& path, bool* headerAccepted) {
+    if (headerAccepted)
+        *headerAccepted = false;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes) || bytes.size() < kFileHeaderSize)
         return false;
@@ -157,6 +159,8 @@ bool Archive::ReadFile(const String& path) {
     minorVersion_ = bytes[4];
     if (majorVersion_ >= 10 || minorVersion_ >= 100)
         return false;
+    if (headerAccepted)
+        *headerAccepted = true;
     return FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), kFileHeaderSize);
 }
 

@@ -55,8 +55,10 @@ public:
     bool WriteFile(const String& path);
     // False when the file is missing, shorter than 8 bytes, of a version
     // outside major 0-9 / minor 0-99, or when its stream does not parse (the
-    // objects read before the fault stay held).
-    bool ReadFile(const String& path);
+    // objects read before the fault stay held). Until the header is
+    // accepted the held objects stay as they were; headerAccepted, when
+    // given, tells the two failures apart.
+    bool ReadFile(const String& path, bool* headerAccepted = nullptr);
 
     int32_t GetMajorVersion() const { return majorVersion_; }
     int32_t GetMinorVersion() const { return minorVersion_; }

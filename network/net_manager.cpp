@@ -50,6 +50,7 @@ NetManager::~NetManager() {
     clientFrame_.Release();
     for (EventQueue& queue : queues_)
         queue.Clear();
+    replayLog_.Clear();
     SetGameClock(0);
 }
 
@@ -66,6 +67,25 @@ void NetManager::Enqueue(Event* event) {
     // A turn stamp already passed is kept: the event runs with the next
     // frame that drains its queue.
     queues_[phase].Push(event);
+}
+
+void NetManager::EnqueueAndRecord(Event* event) {
+    if (!event)
+        return;
+    // Held meanwhile, so a fresh event that neither keeps is freed.
+    QV_Util::Ref<Event> held(event);
+    Enqueue(event);
+    replayLog_.Add(event);
+}
+
+bool NetManager::RunReplay() {
+    if (sessionActive_ || seam_->IsNetworkGame())
+        return false;
+    replayLog_.FillQueue(queues_[PhaseLoading]);
+    if (!replayLog_.FillQueue(queues_[PhaseBattle]))
+        return false;
+    ResetTurnCounter();
+    return true;
 }
 
 void NetManager::FillFrame(Frame* frame) {

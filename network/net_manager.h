@@ -48,6 +48,9 @@ public:
     // The one way to send an event: queued (with a reference) for its
     // phase. Null, phase -1 and phases outside the six queues are ignored.
     void Enqueue(Event* event);
+    // How an order is issued: enqueued as above and recorded in the replay
+    // log, the same object in both.
+    void EnqueueAndRecord(Event* event);
     // Empties frame, stamps it with the phase and the next frame turn, and
     // moves queue 0 then the current phase's queue into it, oldest first.
     void FillFrame(Frame* frame);
@@ -78,10 +81,14 @@ public:
     void SetFrameReady(bool ready) { frameReady_ = ready ? 1 : 0; }
 
     const EventQueue& GetQueue(int phase) const { return queues_[phase]; }
-    // A phase's queue for the replay log to refill, past Enqueue.
-    EventQueue& GetQueueToRefill(int phase) { return queues_[phase]; }
-    // The orders recorded for a replay.
+
     ReplayLog& GetReplayLog() { return replayLog_; }
+    // Puts every recorded order into the queues of phases 3 and 4 (their
+    // earlier contents dropped) with its recorded stamps, and resets the
+    // turn counter: the whole log runs in the next frame filled. Refused
+    // (false, nothing done) during a two-player game, where it would reset
+    // one machine's turns only and break the lock-step.
+    bool RunReplay();
     HostFrame* GetHostFrame() const { return hostFrame_.Get(); }
     ClientFrame* GetClientFrame() const { return clientFrame_.Get(); }
 

@@ -1,36 +1,39 @@
 // The replay log.
 #include "network/replay_log.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <vector>
-
-#include "network/event.h"
-#include "win/file_writer.h"
-#include "win/paths.h"
+#include "network/order_events.h"
 
 namespace QV_Net {
 
-bool ReplayLog::Save(const std::string& file) const {
-    // stand-in: no orders are recorded yet, so the file is the header alone.
-    const uint8_t header[8] = {1, 0, 0, 0, 0, 0, 0, 0};
-    return win::WriteFileSafely(file, header, sizeof header);
-}
+bool ReplayLog::Add(Event* event) { return archive_.Add(event); }
 
-bool ReplayLog::Load(const std::string& file) {
-    // stand-in: the header is checked, but no orders are read back.
-    FILE* f = win::FOpen(file, "rb");
-    if (!f) return false;
-    uint8_t header[8];
-    size_t n = std::fread(header, 1, sizeof header, f);
-    std::fclose(f);
-    return n == sizeof header && header[0] < 10 && header[4] < 100;
+bool ReplayLog::Save(const QV_Util::String& fileName) { return archive_.WriteFile(fileName); }
+
+bool ReplayLog::Load(const QV_Util::String& fileName) {
+    // The objects read before a bad one stay: a log cut short still runs.
+    bool headerAccepted = false;
+    archive_.ReadFile(fileName, &headerAccepted);
+    return headerAccepted;
 }
 
 bool ReplayLog::FillQueue(EventQueue& queue) const {
-    // stand-in: no orders are recorded yet, so the queue is left empty.
     queue.Clear();
+    for (int32_t i = 0; i < archive_.GetCount(); ++i) {
+        QV_Util::Object* object = Get(i);
+        if (object->IsKindOf(&Order::StaticClassInfo()))
+            queue.Push(static_cast<Event*>(object));
+    }
     return true;
+}
+
+bool ReplayLog::LoadAndFill(const QV_Util::String& fileName, EventQueue& queue) {
+    if (!Load(fileName))
+        return false;
+    return FillQueue(queue);
+}
+
+QV_Util::Object* ReplayLog::Get(int32_t index) const {
+    return index < 0 ? nullptr : archive_.GetObject(static_cast<uint32_t>(index));
 }
 
 }  // namespace QV_Net

@@ -15,6 +15,7 @@
 #include "network/directplay.h"
 #include "network/net_manager.h"
 #include "network/replay_log.h"
+#include "shell/replay_commands.h"
 #include "presentation/skirt.h"
 #include "presentation/water.h"
 #include "presentation/weather_globe.h"
@@ -221,32 +222,22 @@ void SaveScenario(const char* argument) {
     write_custom_battle_file(word);
 }
 
+void PrintIfActed(const char* text) {
+    if (text) ConsolePrintf("%s", text);
+}
+
 void LoadReplay(const char* argument) {
-    if (!InBattle()) return;
     std::string path = FileInFolder(kReplayFolder, argument);
-    bool ok = !path.empty() && TheNetManager && TheNetManager->GetReplayLog().Load(path);
-    ConsolePrintf(ok ? "Replay loaded.\n" : "Failed to load replay.\n");
+    PrintIfActed(LoadReplayCommand(path.empty() ? nullptr : path.c_str()));
 }
 
 void SaveReplay(const char* argument) {
-    if (!InBattle()) return;
     std::string path = FileInFolder(kReplayFolder, argument);
-    bool ok = !path.empty() && TheNetManager && win::CreateFolder(kReplayFolder) &&
-              TheNetManager->GetReplayLog().Save(path);
-    ConsolePrintf(ok ? "Replay saved.\n" : "Failed to save replay.\n");
+    if (!path.empty() && InBattle() && !win::CreateFolder(kReplayFolder)) path.clear();
+    PrintIfActed(SaveReplayCommand(path.empty() ? nullptr : path.c_str()));
 }
 
-void RunReplay(const char*) {
-    if (!InBattle()) return;
-    bool ok = false;
-    if (TheNetManager) {
-        QV_Net::ReplayLog& log = TheNetManager->GetReplayLog();
-        log.FillQueue(TheNetManager->GetQueueToRefill(3));
-        ok = log.FillQueue(TheNetManager->GetQueueToRefill(4));
-        if (ok) TheNetManager->ResetTurnCounter();
-    }
-    ConsolePrintf(ok ? "Replay running.\n" : "Failed to run replay.\n");
-}
+void RunReplay(const char*) { PrintIfActed(RunReplayCommand()); }
 
 void SoundTest(const char* argument) {
     if (!InBattle() || !argument) return;

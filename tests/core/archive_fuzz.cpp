@@ -8,15 +8,13 @@
 #include "core/archive.h"
 #include "core/archive_test_objects.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-        return 0;
-    // An exact-size copy, so any read past the end is caught.
-    std::vector<uint8_t> bytes(data, data + size);
-    QV_Util::Archive archive;
-    archive.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0);
+namespace {
 
-    // Whatever was read must write back, and that must read back the same.
+// Whatever was read from bytes[start, end) must write back, and that must
+// read back the same.
+void CheckRoundTrip(std::vector<uint8_t>& bytes, int32_t start) {
+    QV_Util::Archive archive;
+    archive.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), start);
     std::vector<uint8_t> written;
     if (!archive.ToBytes(written))
         std::abort();
@@ -27,5 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> again;
     if (!reread.ToBytes(again) || again != written)
         std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        return 0;
+    // An exact-size copy, so any read past the end is caught.
+    std::vector<uint8_t> bytes(data, data + size);
+    CheckRoundTrip(bytes, 0);
+    // Archive files (options, saves, replays) start their stream after an
+    // 8-byte version header.
+    if (size >= 8)
+        CheckRoundTrip(bytes, 8);
     return 0;
 }

@@ -2,6 +2,7 @@
 // Network message bytes composed by hand, field by field, for the event,
 // frame and packet tests and the packet fuzz target's checks.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,39 @@ inline Bytes FrameHead(const std::string& className, int32_t count, int32_t phas
     Bytes b;
     EventPart(b, className, phase, turn, -3);
     Int32(b, count);
+    return b;
+}
+
+inline void Float32(Bytes& b, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    Int32(b, static_cast<int32_t>(bits));
+}
+
+// An order's selection: class name, empty object name, count, indices,
+// primary group, selected soldier.
+inline void Selection(Bytes& b, const std::vector<int32_t>& groups, int32_t primary, int32_t soldier) {
+    Text(b, "SelectList");
+    Int32(b, 0);
+    Int32(b, static_cast<int32_t>(groups.size()));
+    for (int32_t g : groups) Int32(b, g);
+    Int32(b, primary);
+    Int32(b, soldier);
+}
+
+// An order aimed at a point: the event part, the selection, the append
+// byte, the kind and x, y, z.
+inline Bytes PointOrder(const std::string& className, int32_t phase, int64_t turn, int32_t player,
+                        const std::vector<int32_t>& groups, int32_t primary, int32_t soldier, uint8_t append,
+                        int32_t kind, float x, float y, float z) {
+    Bytes b;
+    EventPart(b, className, phase, turn, player);
+    Selection(b, groups, primary, soldier);
+    b.push_back(append);
+    Int32(b, kind);
+    Float32(b, x);
+    Float32(b, y);
+    Float32(b, z);
     return b;
 }
 

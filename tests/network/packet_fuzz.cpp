@@ -1,4 +1,5 @@
 // Fuzz target: packets received from the other machine.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -6,8 +7,23 @@
 #include <vector>
 
 #include "network/frame.h"
+#include "network/order_events.h"
 #include "network/packet.h"
 #include "network/seed_and_ping.h"
+
+namespace {
+
+// No order aimed at a point that is not a number gets past the reader.
+void CheckOrder(const QV_Util::Object& object) {
+    if (!object.IsKindOf(&QV_Net::Order::StaticClassInfo()) ||
+        object.IsKindOf(&QV_Net::OrderAttackGroup::StaticClassInfo()))
+        return;
+    const Vec3& p = static_cast<const QV_Net::PointOrder&>(object).GetPosition();
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
@@ -18,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QV_Util::Object* object = packet.GetObject();
     if (!object)
         return 0;
+    CheckOrder(*object);
     if (object->IsKindOf(&QV_Net::Frame::StaticClassInfo())) {
         const auto* frame = static_cast<const QV_Net::Frame*>(object);
         for (int32_t i = 0; i < frame->Count(); ++i) {
@@ -26,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!event || !event->IsKindOf(&QV_Net::Event::StaticClassInfo()) ||
                 event->IsKindOf(&QV_Net::Frame::StaticClassInfo()))
                 std::abort();
+            CheckOrder(*event);
         }
         frame->Dump();
     }

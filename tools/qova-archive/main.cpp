@@ -2,6 +2,8 @@
 // and prints each object as its class name and quoted object name, then one
 // field a line, indented, under the name the game's readers use. A class the
 // tool does not know prints its name alone.
+// Order events print their selection as a nested "SelectList" line; a
+// replay file is an archive file of orders.
 // qova-archive dump-stream FILE: the same for raw stream bytes with no file
 // header, such as a saved network packet; the events inside a frame print
 // under it, one level deeper.
@@ -20,6 +22,7 @@
 #include "core/object.h"
 #include "network/event.h"
 #include "network/frame.h"
+#include "network/order_events.h"
 #include "network/seed_and_ping.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
@@ -105,13 +108,16 @@ void PrintScenarioOptions(const QV_Util::Object& object) {
     Field("naval_delay", s.naval_delay);
 }
 
-void PrintSelectList(const QV_Util::Object& object) {
-    const auto& list = static_cast<const QV_AI::SelectList&>(object);
-    std::printf("  groups");
+void SelectionFields(int depth, const QV_AI::SelectList& list) {
+    std::printf("%*sgroups", depth * 2, "");
     for (int32_t i = 0; i < list.GetCount(); ++i) std::printf(" %d", list.GetAt(i));
     std::printf("\n");
-    Field("primary_group", list.GetPrimaryIndex());
-    Field("selected_soldier", list.GetSelectedIndex());
+    FieldAt(depth, "primary_group", list.GetPrimaryIndex());
+    FieldAt(depth, "selected_soldier", list.GetSelectedIndex());
+}
+
+void PrintSelectList(const QV_Util::Object& object) {
+    SelectionFields(1, static_cast<const QV_AI::SelectList&>(object));
 }
 
 void PrintSoldier(const QV_Util::Object& object) {
@@ -161,6 +167,22 @@ void PrintHeader(int depth, const QV_Util::Object& object) {
                 object.GetName().GetNarrow());
 }
 
+// The selection prints under its own class line, one level deeper.
+void PrintOrder(int depth, const QV_Net::Order& order) {
+    PrintHeader(depth, order.GetSelection());
+    SelectionFields(depth + 1, order.GetSelection());
+    FieldAt(depth, "append", order.GetAppend());
+    FieldAt(depth, "kind", order.GetKind());
+    if (order.IsKindOf(&QV_Net::OrderAttackGroup::StaticClassInfo())) {
+        FieldAt(depth, "target_group", static_cast<const QV_Net::OrderAttackGroup&>(order).GetTargetGroup());
+        return;
+    }
+    const Vec3& p = static_cast<const QV_Net::PointOrder&>(order).GetPosition();
+    FieldAt(depth, "x", p.x);
+    FieldAt(depth, "y", p.y);
+    FieldAt(depth, "z", p.z);
+}
+
 // An event's part and payload; a frame's events follow one level deeper.
 void PrintEvent(int depth, const QV_Net::Event& event) {
     FieldAt(depth, "phase", event.GetPhase());
@@ -170,6 +192,8 @@ void PrintEvent(int depth, const QV_Net::Event& event) {
         FieldAt(depth, "seed", static_cast<const QV_Net::SeedRandom&>(event).GetSeed());
     if (event.IsKindOf(&QV_Net::Ping::StaticClassInfo()))
         FieldAt(depth, "counter", static_cast<const QV_Net::Ping&>(event).GetCounter());
+    if (event.IsKindOf(&QV_Net::Order::StaticClassInfo()))
+        PrintOrder(depth, static_cast<const QV_Net::Order&>(event));
     if (!event.IsKindOf(&QV_Net::Frame::StaticClassInfo()))
         return;
     const auto& frame = static_cast<const QV_Net::Frame&>(event);

@@ -1,0 +1,170 @@
+#pragma once
+// Unit orders as lock-step events. The player's interface and the computer
+// player make them, enqueue them with the net manager and record them in
+// its replay log; when their frame executes they go to the order
+// dispatcher, which writes order records into the selected groups.
+//
+// Wire form after the event part: the selection as a nested object (class
+// name "SelectList", object name, int32 count n, n int32 group indices
+// ascending, int32 primary group, int32 selected soldier), one append byte
+// (1: behind the groups' present orders, a waypoint; 0: replace them), the
+// int32 kind, then the target: three float32 x, y, z, or for an
+// attack-group order one int32 group index.
+//
+// A move with empty object names and n selected groups is 80 + 4n bytes,
+// an attack-group order 79 + 4n.
+#include <cstdint>
+
+#include "core/archive.h"
+#include "environment/geometry.h"
+#include "network/event.h"
+#include "simulation/selection.h"
+
+namespace QV_Net {
+
+class Order;
+
+// What executing an order calls; the game's is apply_order_event.
+using OrderDispatcher = uint8_t (*)(Order* order);
+// Null restores apply_order_event. Tests watch what reaches the dispatcher.
+void SetOrderDispatcherForTest(OrderDispatcher dispatcher);
+
+class Order : public Event {
+    QV_DECLARE_FACTORY_CLASS(Order)
+public:
+    ~Order() override = 0;
+
+    // Reads the nested selection without checking its class name. Orders
+    // come from the other machine and from replay files; a count larger
+    // than the bytes left fails the archive (the selection's own check).
+    void Read(QV_Util::Archive& archive) override;
+    void Write(QV_Util::Archive& archive) const override;
+    int32_t GetMemorySize() const override;
+    // Event part + selection + 1 + 4; the kinds add their target.
+    int32_t GetStreamSize() const override;
+
+    // The dispatcher's success byte; runs only on an order someone holds,
+    // since it takes and drops a reference of its own meanwhile.
+    uint8_t ExecuteOrder();
+    void Execute() override { ExecuteOrder(); }
+    // A client sends its own player's orders to the host.
+    bool IsClientSendable() const override { return true; }
+
+    const QV_AI::SelectList& GetSelection() const { return selection_; }
+    uint8_t GetAppend() const { return append_; }
+    // Move, defend and attack mode, or the support kind.
+    int32_t GetKind() const { return kind_; }
+
+protected:
+    // The factory's defaults: phase -1, turn -2, player -3, no groups,
+    // append 0, kind -1.
+    Order() = default;
+    // Phase 4 (battle), turn stamped by StampTurn.
+    Order(int32_t phase, int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append);
+    Order(const Order& other);
+
+    // The turn a new order of this phase carries: the net manager's next
+    // frame turn when it is in that phase, else 0 (the creator restamps).
+    static int64_t StampTurn(int32_t phase);
+
+private:
+    QV_AI::SelectList selection_;
+    uint8_t append_ = 0;
+    int32_t kind_ = -1;
+};
+
+// The four kinds aimed at a point. A position that is not finite fails the
+// read: a NaN would pass the dispatcher's clamp and index the grids
+// undefined, so such an order is refused like a corrupt one.
+class PointOrder : public Order {
+public:
+    void Read(QV_Util::Archive& archive) override;
+    void Write(QV_Util::Archive& archive) const override;
+    int32_t GetMemorySize() const override;
+    int32_t GetStreamSize() const override;
+
+    const Vec3& GetPosition() const { return position_; }
+
+protected:
+    PointOrder() = default;
+    PointOrder(int32_t phase, int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
+               const Vec3& position)
+        : Order(phase, player, selection, kind, append), position_(position) {}
+    PointOrder(const PointOrder& other) = default;
+
+private:
+    Vec3 position_ = {0.0f, 0.0f, 0.0f};
+};
+
+// Kinds 0 assault, 1 march, 2 caution; 3 deploys the groups at once and is
+// the one order of the loading phase (3).
+class OrderMove : public PointOrder {
+    QV_DECLARE_FACTORY_CLASS(OrderMove)
+public:
+    static constexpr int32_t kDeploy = 3;
+
+    OrderMove() = default;
+    OrderMove(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
+              const Vec3& position);
+    OrderMove(const OrderMove& other) = default;
+};
+
+// Kinds 0 defend, 1 ambush, 2 hide, facing the point.
+class OrderDefend : public PointOrder {
+    QV_DECLARE_FACTORY_CLASS(OrderDefend)
+public:
+    OrderDefend() = default;
+    OrderDefend(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
+                const Vec3& position);
+    OrderDefend(const OrderDefend& other) = default;
+};
+
+// Kinds 0 fire, 1 smoke at the point.
+class OrderAttackLocation : public PointOrder {
+    QV_DECLARE_FACTORY_CLASS(OrderAttackLocation)
+public:
+    OrderAttackLocation() = default;
+    OrderAttackLocation(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
+                        const Vec3& position);
+    OrderAttackLocation(const OrderAttackLocation& other) = default;
+};
+
+// Kinds 0 fire, 1 smoke at a group; the group index is the dispatcher's to
+// check against the group table.
+class OrderAttackGroup : public Order {
+    QV_DECLARE_FACTORY_CLASS(OrderAttackGroup)
+public:
+    OrderAttackGroup() = default;
+    OrderAttackGroup(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
+                     int32_t targetGroup);
+    OrderAttackGroup(const OrderAttackGroup& other) = default;
+
+    void Read(QV_Util::Archive& archive) override;
+    void Write(QV_Util::Archive& archive) const override;
+    int32_t GetMemorySize() const override;
+    int32_t GetStreamSize() const override;
+
+    int32_t GetTargetGroup() const { return targetGroup_; }
+
+private:
+    int32_t targetGroup_ = -1;
+};
+
+// Kinds 0 artillery, 1 air, 2 naval support at the point; it names no
+// groups, so its selection is always empty.
+class OrderSupport : public PointOrder {
+    QV_DECLARE_FACTORY_CLASS(OrderSupport)
+public:
+    OrderSupport() = default;
+    OrderSupport(int32_t player, int32_t kind, uint8_t append, const Vec3& position);
+    OrderSupport(const OrderSupport& other) = default;
+};
+
+QV_REGISTER_CLASS(Order)
+QV_REGISTER_CLASS(OrderMove)
+QV_REGISTER_CLASS(OrderDefend)
+QV_REGISTER_CLASS(OrderAttackLocation)
+QV_REGISTER_CLASS(OrderAttackGroup)
+QV_REGISTER_CLASS(OrderSupport)
+
+}  // namespace QV_Net
