@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "environment/world_layout.h"
 #include "kit/kit.h"
 #include "modelfiles/modelfiles.h"
+#include "tests/battlefield/demo_installation.h"
 #include "tests/core/temp_folder.h"
 #include "tools/lib/model_recipe.h"
 #include "win/paths.h"
@@ -474,6 +477,46 @@ TEST_F(OpeningHouse, WallsAtTheLimitFromTheViewYaw) {
         viewer.view_yaw = c.yaw;
         UpdateBuildingVisibility(viewer);
         EXPECT_EQ(Hidden(*b), c.hidden) << c.yaw;
+    }
+}
+
+// The demo village's house and barn as the build lays them out.
+class DemoBuildings : public AtInstallation {
+protected:
+    DemoBuildings() : AtInstallation(GameDir()) {}
+    void TearDown() override {
+        CleanupAllBuildings();
+        AtInstallation::TearDown();
+    }
+};
+
+TEST_F(DemoBuildings, TheVillagesHouseAndBarnComeWithTheirStages) {
+    std::ifstream file(folder_ / "models" / "world" / "village.wld", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    world::MemorySource source(bytes.data(), bytes.size());
+    world::Contents contents;
+    ASSERT_TRUE(world::ReadContents(source, contents)) << source.Error();
+    std::vector<WorldBuilding> placed;
+    for (const world::Object& o : contents.buildings)
+        placed.push_back({WorldFileReader::BuildingModelPath(o), o});
+    CreateWorldBuildings(placed);
+    ASSERT_EQ(BuildingCount, 2);
+    struct Expect {
+        const char* model;
+        int parts, damage_class, max_stage, parts_at_last_stage;
+    } expect[] = {
+        {"models\\Buildings\\house_a_01.dff", 6, 1, 2, 4},
+        {"models\\Buildings\\barn_b_01.dff", 7, 2, 2, 4},
+    };
+    for (int i = 0; i < 2; ++i) {
+        BuildingClass& b = *Buildings[i];
+        EXPECT_STREQ(b.model.GetName(), expect[i].model);
+        EXPECT_EQ(b.part_count, expect[i].parts) << i;
+        EXPECT_EQ(b.damage_class, expect[i].damage_class) << i;
+        EXPECT_EQ(b.max_stage, expect[i].max_stage) << i;
+        EXPECT_TRUE(b.AdvanceStage(5));
+        EXPECT_EQ(b.stage, 2);
+        EXPECT_EQ(b.part_count, expect[i].parts_at_last_stage) << i;  // no roof left
     }
 }
 
