@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "battlefield/buildings.h"
+#include "tests/battlefield/building_fixtures.h"
 #include "battlefield/data_base.h"
 #include "battlefield/mini_data.h"
 #include "battlefield/terrain_map.h"
@@ -102,22 +103,9 @@ protected:
         return b;
     }
 
-    // Writes models/Buildings/<file> with one wall box per entry of
-    // numbers, each on its own frame carrying the entry as text.
     void WriteModel(const std::string& file, const std::vector<std::string>& numbers) {
-        std::string recipe = "frame root\n";
-        for (size_t k = 0; k < numbers.size(); ++k) {
-            std::string f = "p" + std::to_string(k);
-            float angle = float(k) * 1.5707963f;
-            recipe += "frame " + f + " parent=root\n";
-            recipe += "box b" + std::to_string(k) + " frame=" + f + " size=6,3,0.2 at=" +
-                      std::to_string(3 * std::sin(angle)) + ",1.5," + std::to_string(3 * std::cos(angle)) + "\n";
-            if (!numbers[k].empty()) recipe += "userdata " + f + " part words=" + numbers[k] + "\n";
-        }
-        modelfiles::ClumpRecord record;
-        std::string error;
-        ASSERT_TRUE(modelfiles::ParseModelRecipe(recipe, record, error)) << error;
-        ASSERT_TRUE(modelfiles::WriteClumpFile((install_.Path() / "models" / "Buildings" / file).string(), record));
+        std::string path = (install_.Path() / "models" / "Buildings" / file).string();
+        ASSERT_TRUE(building_test::WriteNumberedModel(path, numbers)) << file;
     }
     // The house of the tests: four walls of damage class 1 and a roof.
     void WriteHouse(const std::string& file) { WriteModel(file, {"0,10", "10,10", "20,10", "30,10", "50"}); }
@@ -405,15 +393,7 @@ TEST_F(BuildingWorld, AWorldOfAHundredAndOneBuildingsLoadsAHundred) {
 class OpeningHouse : public BuildingWorld {
 protected:
     void SetUp() override { Build(); }
-    std::string Hidden(const BuildingClass& b) const {
-        std::vector<int> numbers;
-        for (int k = 0; k < b.part_count; ++k)
-            if (!(b.parts[k].atomic->flags & 4)) numbers.push_back(b.parts[k].part_number);
-        std::sort(numbers.begin(), numbers.end());
-        std::string hidden;
-        for (int n : numbers) hidden += (hidden.empty() ? "" : " ") + std::to_string(n);
-        return hidden;
-    }
+    static std::string Hidden(const BuildingClass& b) { return building_test::HiddenParts(b); }
 };
 
 TEST_F(OpeningHouse, OpenedHidesRoofAndNearWallsClosedHidesFarWallsWhenViewedLow) {

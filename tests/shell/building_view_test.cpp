@@ -2,10 +2,8 @@
 // away from a low view are hidden, a high view shows them all.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "battlefield/buildings.h"
 #include "core/picture_files.h"
@@ -13,13 +11,12 @@
 #include "environment/land_world.h"
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
-#include "modelfiles/modelfiles.h"
 #include "platform/gfx/kit_scene.h"
 #include "shell/camera.h"
 #include "shell/game_tick.h"
 #include "shell/map_bounds.h"
 #include "shell/world_load.h"
-#include "tools/lib/model_recipe.h"
+#include "tests/battlefield/building_fixtures.h"
 
 namespace {
 
@@ -31,18 +28,9 @@ protected:
     void SetUp() override {
         test_pictures::WriteBmp(install_.File("textures/detail.bmp"), 4, 4, test_pictures::Solid(0x808080));
         test_pictures::WriteFile(install_.File("models/world/flat.wld"), land_test::FourTileWorld(10.0f));
-        std::string recipe = "frame root\n";
-        const char* numbers[] = {"0", "10", "20", "30", "50"};
-        for (int k = 0; k < 5; ++k) {
-            std::string f = "p" + std::to_string(k);
-            recipe += "frame " + f + " parent=root\nbox b" + std::to_string(k) + " frame=" + f +
-                      " size=6,3,0.2\nuserdata " + f + " part words=" + numbers[k] + "\n";
-        }
-        modelfiles::ClumpRecord record;
-        std::string error;
-        ASSERT_TRUE(modelfiles::ParseModelRecipe(recipe, record, error)) << error;
         std::filesystem::create_directories(install_.File("models/Buildings"));
-        ASSERT_TRUE(modelfiles::WriteClumpFile(install_.File("models/Buildings/house_a_01.dff"), record));
+        ASSERT_TRUE(building_test::WriteNumberedModel(install_.File("models/Buildings/house_a_01.dff"),
+                                                      {"0", "10", "20", "30", "50"}));
         ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
         LoadWorld("models\\world\\flat.wld");
         MapBounds::Init();
@@ -59,16 +47,7 @@ protected:
         ShutdownEnvironmentSystem();
         MapBounds::SetForTest({});
     }
-    static std::string Hidden() {
-        const BuildingClass& b = *Buildings[0];
-        std::vector<int> numbers;
-        for (int k = 0; k < b.part_count; ++k)
-            if (!(b.parts[k].atomic->flags & 4)) numbers.push_back(b.parts[k].part_number);
-        std::sort(numbers.begin(), numbers.end());
-        std::string hidden;
-        for (int n : numbers) hidden += (hidden.empty() ? "" : " ") + std::to_string(n);
-        return hidden;
-    }
+    static std::string Hidden() { return building_test::HiddenParts(*Buildings[0]); }
 
     gfx::RecordingDevice device_;
     gfx::KitRenderer kitDrawing_;
