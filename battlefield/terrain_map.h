@@ -47,6 +47,7 @@ public:
     // The loaded world the map is built from and queried against; either
     // may be null (no grid: an empty map; no heights: the flat default).
     void set_world(TerrainElementGrid* grid, const HeightFieldClass* heights);
+    TerrainElementGrid* element_grid() const { return grid_; }
     // N from the element grid; returns the cell count.
     int init_size();
     // Fills every cell from the world, then marks the near-obstacle cells.

@@ -29,6 +29,25 @@ float TickRate = 0.0f;
 int FrameRateDisplay = 0;
 int LineOfSightTest = 0;
 
+namespace {
+
+// The buildings open up by the camera's view and by the local side's units
+// inside them.
+void UpdateBuildingsInView() {
+    BuildingViewer viewer;
+    Vec3 angles = CameraClass::GetViewAngles();
+    viewer.view_yaw = angles.x;
+    viewer.view_pitch = angles.y;
+    CameraEyePosition(&viewer.eye.x, &viewer.eye.y, &viewer.eye.z);
+    int side = QAI::CPlayerManager::GetLocalSide();
+    if (TheScenario)
+        for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle)
+            if (u->side == side && u->building >= 0 && u->building < kMaxBuildings) viewer.held[u->building] = true;
+    UpdateBuildingVisibility(viewer);
+}
+
+}  // namespace
+
 TickCalls DefaultTickCalls() {
     return {
         QAI::CMapManager::Update,
@@ -39,7 +58,7 @@ TickCalls DefaultTickCalls() {
         [](scenario& battle) { battle.update_group_status(); },
         movement_grid::rebuild_occupancy,
         [](soldier& unit) { unit.update(); },
-        UpdateBuildingVisibility,
+        UpdateBuildingsInView,
         VictoryFlagsClass::Update,
         DebrisClass::Update,
         countdown_timer_pool::update,

@@ -237,8 +237,16 @@ struct ModelBuilder {
             a.format = kUserDataStrings;
             for (const std::string& v : SplitList(st.values.at("strings"), ','))
                 a.strings.push_back(v.empty() ? std::nullopt : std::optional<std::string>(v));
+        } else if (st.values.count("words")) {
+            // One text of the listed words parted by blanks, as the game's
+            // numbered model parts carry them.
+            std::string text;
+            for (const std::string& v : SplitList(st.values.at("words"), ','))
+                text += (text.empty() ? "" : " ") + v;
+            a.format = kUserDataStrings;
+            a.strings.push_back(text);
         } else {
-            return fail(st, "userdata needs ints=, reals= or strings=");
+            return fail(st, "userdata needs ints=, reals=, strings= or words=");
         }
         if (frames.count(st.words[0]))
             clump.frames[static_cast<size_t>(frames[st.words[0]])].userData.push_back(std::move(a));

@@ -10,7 +10,8 @@
 //       [lod=RANGE] [hidden]
 //   hierarchy FRAME                       (the skeleton: FRAME and the node
 //                                          frames below it, depth first)
-//   userdata FRAME_OR_BOX TAG ints=1,2 | reals=0.5 | strings=a,b
+//   userdata FRAME_OR_BOX TAG ints=1,2 | reals=0.5 | strings=a,b | words=a,b
+//                                         (words: one text "a b")
 //   frameanimation FRAME NAME keys=X,Y,Z;X,Y,Z
 // A box named in skin= is skinned to that bone frame; with two bones the
 // lower half of the box follows the first and the upper half the second.
