@@ -406,12 +406,7 @@ void CleanupAllBuildings() {
     HighlightedBuilding = -1;
 }
 
-int FindBuildingAtCell(int) {
-    // stand-in: no building marks its footprint, so no cell holds one.
-    return -1;
-}
-
-float BuildingRoofHeight(int) {
-    // stand-in: no building is ever found, so no roof is asked for.
-    return 0.0f;
+float BuildingRoofHeight(int building) {
+    if (building < 0 || building >= BuildingCount || !Buildings[building]) return 0.0f;
+    return Buildings[building]->roof_height;
 }

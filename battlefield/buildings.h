@@ -127,8 +127,5 @@ struct BuildingViewer {
 // buildings' opening and the view angles ask; clears the highlight.
 void UpdateBuildingVisibility(const BuildingViewer& viewer);
 void CleanupAllBuildings();
-// The building whose number the terrain-element grid cell holds (cell
-// index column x rows + row); -1 for none.
-int FindBuildingAtCell(int cell);
 // The roof height of a building FindBuildingAtCell found.
 float BuildingRoofHeight(int building);
