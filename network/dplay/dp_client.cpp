@@ -1,6 +1,5 @@
 // The session layer's client: joins a host, sends to it, takes what it
 // sent, and handles the confirmations of its sends.
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,14 +57,9 @@ bool client_connect(const char* playerName, const char* address, int32_t port) {
 }
 
 bool client_send(const uint8_t* bytes, int32_t count) {
-    if (!bytes || count < 0)
-        return false;
     uint8_t padded[dp_local::kLeastSend] = {};
-    if (count < dp_local::kLeastSend) {
-        std::memcpy(padded, bytes, static_cast<size_t>(count));
-        bytes = padded;
-        count = dp_local::kLeastSend;
-    }
+    if (!dp_local::PadShortSend(bytes, count, padded))
+        return false;
     const net::SendResult result =
         g_client.endpoint ? g_client.endpoint->Send(net::kHostPeer, bytes, static_cast<size_t>(count), 0)
                           : net::SendResult::NoConnection;

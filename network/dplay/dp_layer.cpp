@@ -1,6 +1,7 @@
 // The session layer's start-up, shutdown, drain and log.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -40,6 +41,17 @@ const net::AppId& AppId() {
 }
 
 }  // namespace dp_local
+
+bool dp_local::PadShortSend(const uint8_t*& bytes, int32_t& count, uint8_t (&padded)[kLeastSend]) {
+    if (!bytes || count < 0)
+        return false;
+    if (count < kLeastSend) {
+        std::memcpy(padded, bytes, static_cast<size_t>(count));
+        bytes = padded;
+        count = kLeastSend;
+    }
+    return true;
+}
 
 void dp_set_network_for_test(net::Network* network) { g_network = network; }
 

@@ -30,5 +30,8 @@ bool ServerHosting();
 bool ClientConnected();
 // Sends shorter than this go out padded to it: DirectPlay's least message.
 constexpr int32_t kLeastSend = 8;
+// Points bytes and count at a copy padded to kLeastSend when shorter; false
+// for a negative count or no bytes.
+bool PadShortSend(const uint8_t*& bytes, int32_t& count, uint8_t (&padded)[kLeastSend]);
 
 }  // namespace dp_local

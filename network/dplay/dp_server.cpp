@@ -124,14 +124,9 @@ bool server_host(const char* playerName, const DpSettings& settings, int32_t max
 }
 
 bool server_send_all(const uint8_t* bytes, int32_t count) {
-    if (!bytes || count < 0)
-        return false;
     uint8_t padded[dp_local::kLeastSend] = {};
-    if (count < dp_local::kLeastSend) {
-        std::memcpy(padded, bytes, static_cast<size_t>(count));
-        bytes = padded;
-        count = dp_local::kLeastSend;
-    }
+    if (!dp_local::PadShortSend(bytes, count, padded))
+        return false;
     if (g_server.count < 2)
         return true;
     for (int32_t i = 1; i < g_server.count; ++i) {

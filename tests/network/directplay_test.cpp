@@ -3,10 +3,6 @@
 // server's table, confirmations and queues over the in-process loopback.
 #include "network/dplay/directplay.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +13,7 @@
 #include "net/net.h"
 #include "network/dplay/dp_local.h"
 #include "support/polling.h"
+#include "support/work_folder.h"
 
 namespace {
 
@@ -33,11 +30,6 @@ struct Notified {
 class SessionLayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "dplay_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        before_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
         port_ = polling::FreeUdpPort();
         ASSERT_NE(port_, 0);
         settings_.port = port_;
@@ -46,8 +38,6 @@ protected:
         dp_shutdown();
         client_set_notify_callback(nullptr);
         dp_set_network_for_test(nullptr);
-        std::filesystem::current_path(before_);
-        std::filesystem::remove_all(folder_);
     }
 
     DpNotifyCallback Recorder(std::vector<Notified>& into) {
@@ -82,7 +72,7 @@ protected:
         return lines;
     }
 
-    std::filesystem::path folder_, before_;
+    WorkFolder folder_{"dplay"};
     uint16_t port_ = 0;
     DpSettings settings_;
 };

@@ -6,8 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,43 +19,15 @@
 #include "network/net_manager.h"
 #include "network/net_seam.h"
 #include "network/seed_and_ping.h"
+#include "network/test_order.h"
 #include "support/polling.h"
+#include "support/work_folder.h"
 
 namespace {
 
 using QV_Net::Event;
 using QV_Net::NetManager;
-
-// An order a client may send, told apart by its tag.
-class SessionOrder : public Event {
-    QV_DECLARE_FACTORY_CLASS(SessionOrder)
-public:
-    SessionOrder() = default;
-    SessionOrder(int32_t phase, int64_t turn, int32_t player, int32_t tag) : Event(phase, turn, player), tag_(tag) {}
-
-    bool IsClientSendable() const override { return true; }
-    void Read(QV_Util::Archive& archive) override {
-        Event::Read(archive);
-        tag_ = archive.ReadInt32();
-    }
-    void Write(QV_Util::Archive& archive) const override {
-        Event::Write(archive);
-        archive.WriteInt32(tag_);
-    }
-    int32_t GetStreamSize() const override { return Event::GetStreamSize() + 4; }
-    int32_t GetTag() const { return tag_; }
-
-private:
-    int32_t tag_ = 0;
-};
-
-QV_REGISTER_CLASS(SessionOrder)
-
-}  // namespace
-
-QV_DEFINE_FACTORY_CLASS(SessionOrder, "SessionTestOrder", QV_Net::Event)
-
-namespace {
+using net_test::TestOrder;
 
 // One machine's side of the one session layer of the process: the host
 // talks through the server, the other manager through the client.
@@ -116,7 +86,7 @@ public:
         event.Write(archive);
         std::vector<uint8_t> bytes;
         archive.ToBytes(bytes);
-        const auto* order = dynamic_cast<const SessionOrder*>(&event);
+        const auto* order = dynamic_cast<const TestOrder*>(&event);
         events.push_back({manager_.GetCurrentTurn(), order ? order->GetTag() : -1, std::move(bytes)});
     }
     void OnFrameExecuted(int64_t) override {}
@@ -142,11 +112,6 @@ private:
 class TwoManagersOverTheLayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "session_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        before_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
         port_ = polling::FreeUdpPort();
         ASSERT_NE(port_, 0);
         host.GetDpSettings().port = port_;
@@ -158,11 +123,9 @@ protected:
     void TearDown() override {
         dp_shutdown();
         client_set_notify_callback(nullptr);
-        std::filesystem::current_path(before_);
-        std::filesystem::remove_all(folder_);
     }
 
-    std::filesystem::path folder_, before_;
+    WorkFolder folder_{"session"};
     uint16_t port_ = 0;
     LayerSeam hostSeam{true};
     LayerSeam clientSeam{false};
@@ -200,12 +163,12 @@ TEST_F(TwoManagersOverTheLayer, AJoinedSessionExecutesTheSameFramesOnBoth) {
     while (host.GetCurrentTurn() < 300 || client.GetCurrentTurn() < 300) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         if (!host.IsStalled() && host.GetCurrentTurn() % 3 == 0)
-            host.Enqueue(new SessionOrder(2, host.GetNextFrameTurn(), 0, hostTag++));
+            host.Enqueue(new TestOrder(2, host.GetNextFrameTurn(), 0, hostTag++));
         if (!host.IsStalled() && host.GetCurrentTurn() % 7 == 0)
-            host.Enqueue(new SessionOrder(0, -1, 0, hostAnyTag++));
+            host.Enqueue(new TestOrder(0, -1, 0, hostAnyTag++));
         if (!client.IsStalled() && client.GetCurrentTurn() % 4 == 1 && client.GetCurrentTurn() < 280) {
             clientQueued.push_back(clientTag);
-            client.Enqueue(new SessionOrder(2, client.GetNextFrameTurn(), 1, clientTag++));
+            client.Enqueue(new TestOrder(2, client.GetNextFrameTurn(), 1, clientTag++));
         }
         if (host.GetCurrentTurn() < 300) host.Update();
         if (client.GetCurrentTurn() < 300) client.Update();
@@ -344,7 +307,7 @@ void RunTo300(NetManager& manager, int32_t player, int32_t firstTag) {
     int32_t tag = firstTag;
     while (manager.GetCurrentTurn() < 300 && std::chrono::steady_clock::now() < deadline) {
         if (!manager.IsStalled() && manager.GetCurrentTurn() % 3 == player)
-            manager.Enqueue(new SessionOrder(2, manager.GetNextFrameTurn(), player, tag++));
+            manager.Enqueue(new TestOrder(2, manager.GetNextFrameTurn(), player, tag++));
         manager.Update();
     }
 }

@@ -2,9 +2,6 @@
 // session layer (on the in-process loopback).
 #include "shell/console_session.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -15,12 +12,10 @@
 #include "network/dplay/directplay.h"
 #include "network/net_manager.h"
 #include "shell/game_net_seam.h"
+#include "support/work_folder.h"
 
 TEST(ConsoleSession, CommandsOpenHostAndCloseWithTheirTexts) {
-    std::string pattern = ::testing::TempDir() + "console_session_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(pattern);
+    WorkFolder folder("console_session");
     net::Loopback loopback;
     dp_set_network_for_test(&loopback);
     QV_Net::SetGameSeam(&TheGameNetSeam);
@@ -49,6 +44,4 @@ TEST(ConsoleSession, CommandsOpenHostAndCloseWithTheirTexts) {
     QV_Net::Shutdown();
     QV_Net::SetGameSeam(nullptr);
     dp_set_network_for_test(nullptr);
-    std::filesystem::current_path(before);
-    std::filesystem::remove_all(pattern);
 }

@@ -138,6 +138,15 @@ protected:
         options.sentBeforeHelloForTest = std::move(early);
         return Network().Join(options, result);
     }
+    // A host with Ann joined: her peer id on the host, or -1.
+    net::PeerId StartSession(std::unique_ptr<net::Endpoint>& host, std::unique_ptr<net::Endpoint>& client) {
+        host = Host();
+        net::JoinResult result{};
+        if (host) client = Join("Ann", result);
+        net::Notice joined;
+        if (!client || !NextNotice(*host, joined) || joined.kind != net::Notice::Joined) return -1;
+        return joined.peer;
+    }
     static bool NextNotice(net::Endpoint& endpoint, net::Notice& notice, bool skipSends = true) {
         return polling::WaitUntil([&] {
             while (endpoint.TakeNotice(notice))
@@ -215,16 +224,17 @@ TEST_P(Transport, AClientJoinsByNameAndMessagesArriveWholeAndInOrder) {
 TEST_P(Transport, OnlyOneClientAndOnlyOurApplicationIsAdmitted) {
     auto host = Host();
     ASSERT_TRUE(host);
+    // Another program is not answered, even with room for a client.
     net::JoinResult result{};
-    auto first = Join("Ann", result);
-    ASSERT_EQ(result, net::JoinResult::Joined);
-
-    auto second = Join("Bob", result);
-    EXPECT_EQ(result, net::JoinResult::SessionFull);
-    EXPECT_FALSE(second);
     auto stranger = Join("Eve", result, kOtherApp);
     EXPECT_EQ(result, net::JoinResult::NoAnswer);
     EXPECT_FALSE(stranger);
+
+    auto first = Join("Ann", result);
+    ASSERT_EQ(result, net::JoinResult::Joined);
+    auto second = Join("Bob", result);
+    EXPECT_EQ(result, net::JoinResult::SessionFull);
+    EXPECT_FALSE(second);
 
     // Only Ann's arrival was told, and the session still carries messages.
     const uint8_t b[] = {1, 2, 3};
@@ -245,13 +255,9 @@ TEST_P(Transport, NothingListeningIsNoAnswer) {
 }
 
 TEST_P(Transport, APeerClosingItsEndIsSeenToLeave) {
-    auto host = Host();
-    ASSERT_TRUE(host);
-    net::JoinResult result{};
-    auto client = Join("Ann", result);
-    ASSERT_TRUE(client);
+    std::unique_ptr<net::Endpoint> host, client;
+    ASSERT_NE(StartSession(host, client), -1);
     net::Notice n;
-    ASSERT_TRUE(NextNotice(*host, n));
     client.reset();
     ASSERT_TRUE(NextNotice(*host, n));
     EXPECT_EQ(n.kind, net::Notice::Left);
@@ -259,6 +265,7 @@ TEST_P(Transport, APeerClosingItsEndIsSeenToLeave) {
     EXPECT_EQ(host->Send(n.peer, b, 1, 5), net::SendResult::NoConnection);
 
     // Now the host goes: the client hears it leave and can send no more.
+    net::JoinResult result{};
     client = Join("Ann", result);
     ASSERT_TRUE(client);
     host.reset();
@@ -268,13 +275,9 @@ TEST_P(Transport, APeerClosingItsEndIsSeenToLeave) {
 }
 
 TEST_P(Transport, APeerWithTooManyWaitingIsCutOffAsLost) {
-    auto host = Host();
-    ASSERT_TRUE(host);
-    net::JoinResult result{};
-    auto client = Join("Ann", result);
-    ASSERT_TRUE(client);
+    std::unique_ptr<net::Endpoint> host, client;
+    ASSERT_NE(StartSession(host, client), -1);
     net::Notice n;
-    ASSERT_TRUE(NextNotice(*host, n));
     const uint8_t b[] = {4, 5};
     for (size_t i = 0; i <= net::kMaxWaitingMessages; ++i)
         ASSERT_EQ(client->Send(net::kHostPeer, b, 2, i), net::SendResult::Sent);
