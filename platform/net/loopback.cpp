@@ -111,17 +111,18 @@ private:
     }
 
     // Ends the link on both sides: this side is told `here` (unless quiet),
-    // the other side the same kind, and unacknowledged sends fail on both.
+    // the other side the same kind, and then unacknowledged sends fail on
+    // both, as over UDP.
     void Unlink(PeerId peer, Notice::Kind here, bool noticeHere = true) {
         const Link link = links_.at(peer);
         links_.erase(peer);
-        FailHeld(peer);
         if (noticeHere)
             PushLinkNotice(here, peer);
+        FailHeld(peer);
         LoopEndpoint* other = link.other;
         other->links_.erase(link.idThere);
-        other->FailHeld(link.idThere);
         other->PushLinkNotice(here, link.idThere);
+        other->FailHeld(link.idThere);
     }
 
     void FailHeld(PeerId peer) {

@@ -87,6 +87,7 @@ private:
     void SendOn(ENetPeer* peer, uint8_t channel, const std::vector<uint8_t>& bytes);
     void CutOff(PeerRecord& record);
     void Forget(PeerRecord& record);
+    void FlushFailedSends();
     void SetJoinState(JoinState state);
     PeerRecord* Find(PeerId id);
     static void OnPacketFreed(ENetPacket* packet);
@@ -102,6 +103,7 @@ private:
     int admitted_ = 0;
     PeerId nextId_ = kHostPeer + 1;
     std::map<PeerId, PeerRecord> peers_;
+    std::vector<Notice> failedSends_;  // told after the end of their connection
     bool isClient_ = false;
     std::string name_;
     std::vector<std::vector<uint8_t>> sentBeforeHello_;
@@ -160,12 +162,16 @@ void UdpEndpoint::OnPacketFreed(ENetPacket* packet) {
     UdpEndpoint* owner = context->owner;
     if (!owner->closing_) {
         // ENet marks a packet sent once every peer has acknowledged it; one
-        // freed without the mark went down with its connection.
+        // freed without the mark went down with its connection. ENet frees
+        // those before it reports the connection's end, which is told first.
         Notice notice;
         notice.kind = (packet->flags & ENET_PACKET_FLAG_SENT) ? Notice::SendComplete : Notice::SendFailed;
         notice.peer = context->peer;
         notice.sendId = context->sendId;
-        owner->inbox_.PushNotice(std::move(notice));
+        if (notice.kind == Notice::SendFailed)
+            owner->failedSends_.push_back(std::move(notice));
+        else
+            owner->inbox_.PushNotice(std::move(notice));
     }
     delete context;
 }
@@ -177,6 +183,7 @@ void UdpEndpoint::Drop(PeerId peer) {
         return;
     enet_peer_disconnect_now(record->peer, kByeData);
     Forget(*record);
+    FlushFailedSends();
 }
 
 void UdpEndpoint::Service() {
@@ -188,6 +195,7 @@ void UdpEndpoint::Service() {
         ENetEvent event;
         while (!stopping_ && enet_host_service(host_, &event, 0) > 0)
             Handle(event);
+        FlushFailedSends();
     }
 }
 
@@ -218,6 +226,13 @@ void UdpEndpoint::Handle(const ENetEvent& event) {
     case ENET_EVENT_TYPE_NONE:
         break;
     }
+    FlushFailedSends();
+}
+
+void UdpEndpoint::FlushFailedSends() {
+    for (Notice& notice : failedSends_)
+        inbox_.PushNotice(std::move(notice));
+    failedSends_.clear();
 }
 
 void UdpEndpoint::OnReceive(PeerRecord& record, const ENetPacket& packet, uint8_t channel) {

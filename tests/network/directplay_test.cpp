@@ -282,7 +282,7 @@ TEST_F(LoopbackSession, MessagesPastThirtyTwoWaitingAreKeptUntilTheLimitCutsTheC
     EXPECT_EQ(server_players().size(), 1u);
 }
 
-TEST_F(LoopbackSession, AFailedConfirmationTakesThePlayerOutOfTheTable) {
+TEST_F(LoopbackSession, AClientLeavingWithSendsInFlightIsToldToLeaveBeforeTheirFailures) {
     loopback.HoldAcknowledgements(true);
     const uint8_t b[8] = {7};
     ASSERT_TRUE(server_send_all(b, 8));
@@ -290,10 +290,10 @@ TEST_F(LoopbackSession, AFailedConfirmationTakesThePlayerOutOfTheTable) {
     dp_process_messages();
     const std::vector<std::string> lines = LogLines();
     ASSERT_GE(lines.size(), 2u);
-    // The failure comes first and removes Ann; her leaving then finds no one.
-    EXPECT_EQ(lines[lines.size() - 2], "DP: send_complete : failed");
-    EXPECT_EQ(lines.back(), "DP: server_destroy_player : player not found");
-    EXPECT_EQ(Count(kDpPlayerLeft), 0);
+    // Ann leaves (so the game ends its session), then her send fails.
+    EXPECT_EQ(lines[lines.size() - 2], "DP: Ann left");
+    EXPECT_EQ(lines.back(), "DP: send_complete : failed");
+    EXPECT_EQ(Count(kDpPlayerLeft), 1);
     EXPECT_EQ(server_players().size(), 1u);
     loopback.HoldAcknowledgements(false);
 }

@@ -354,5 +354,5 @@ TEST(LoopbackTransport, HeldAcknowledgementsComeOnReleaseOrFailWithTheLink) {
     host.reset();
     seen.clear();
     while (client->TakeNotice(n)) seen.emplace_back(n.kind, n.sendId);
-    EXPECT_EQ(seen, (std::vector<std::pair<int, uint64_t>>{{net::Notice::SendFailed, 9}, {net::Notice::Left, 0}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, uint64_t>>{{net::Notice::Left, 0}, {net::Notice::SendFailed, 9}}));
 }
