@@ -11,9 +11,10 @@ int QAI::CPlayerManager::GetLocalSide() {
 }
 
 namespace {
-// stand-in state: the two flags, without players or names.
+// stand-in state: the two flags and the two names, without players.
 bool g_twoPlayer = false;
 bool g_host = true;
+std::string g_names[2] = {"Player", ""};
 }  // namespace
 
 bool QAI::CPlayerManager::IsMultiplayer() {
@@ -42,4 +43,21 @@ void QAI::CPlayerManager::SetupSinglePlayer() {
     // stand-in: the players are not named; only the flags are set.
     g_twoPlayer = false;
     g_host = true;
+}
+
+void QAI::CPlayerManager::SetGuestPlayer(const char* name) {
+    // stand-in: players have no records; only the guest's name is kept.
+    g_names[1] = name ? name : "";
+}
+
+std::string QAI::CPlayerManager::GetPlayerName(int index) {
+    // stand-in: players have no records; only the two names are kept.
+    return index == 0 || index == 1 ? g_names[index] : std::string();
+}
+
+int QAI::CPlayerManager::GetPlayerSide(int index) {
+    // stand-in: players have no records; player 1 faces player 0's side.
+    if (index == 0)
+        return GetLocalSide();
+    return index == 1 ? 1 - GetLocalSide() : -1;
 }

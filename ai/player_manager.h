@@ -1,5 +1,6 @@
 #pragma once
 // The computer player's per-tick hooks and the local side.
+#include <string>
 
 namespace QAI {
 class CMapManager {
@@ -20,5 +21,9 @@ public:
     static void SetupClient();
     // Two-player off, host on.
     static void SetupSinglePlayer();
+    // Player 1 of a two-player game: named, on the side opposite player 0.
+    static void SetGuestPlayer(const char* name);
+    static std::string GetPlayerName(int index);
+    static int GetPlayerSide(int index);  // 0 or 1; -1 for no such player
 };
 }  // namespace QAI

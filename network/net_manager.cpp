@@ -17,6 +17,10 @@ SinglePlaySeam g_singlePlaySeam;
 NetSeam* g_gameSeam = nullptr;
 
 constexpr int kLostConnectionTextId = 64;
+constexpr int32_t kSessionPlayers = 2;
+// After the battle a lost connection ends the session without a word.
+constexpr int32_t kPhaseAfterBattle = 5;
+constexpr int32_t kGameModeBattle = 0;
 constexpr int32_t kClientPlayer = 1;
 // The second expiry without an answer gives the connection up.
 constexpr int32_t kLostAfterExpiries = 2;
@@ -152,9 +156,71 @@ void NetManager::Disconnect() {
     seam_->SetupSinglePlayer();
 }
 
+void NetManager::LoseConnection(bool showMessage) {
+    seam_->CloseMessageBox();
+    if (seam_->IsNetworkGame())
+        Disconnect();
+    if (showMessage)
+        seam_->ShowLostConnection(LostConnectionText.c_str());
+}
+
 bool NetManager::HostSession() {
-    // stand-in: no session layer to host on.
-    return false;
+    const std::string name = seam_->GetPlayerName(seam_->GetLocalPlayerIndex());
+    const bool hosted = seam_->HostTransport(name.c_str(), dpSettings_, kSessionPlayers, [this](int32_t type, const void* data) {
+        OnHostSystemMessage(type, data);
+    });
+    pingEnabled_ = 1;
+    return hosted;
+}
+
+bool NetManager::JoinSession(const char* address) {
+    const std::string name = seam_->GetOptionsPlayerName();
+    const bool joined = seam_->JoinTransport(name.c_str(), address, dpSettings_.port);
+    seam_->SetClientNotifyCallback([this](int32_t type, const void*) { OnClientSystemMessage(type); });
+    if (!joined) {
+        lastJoinError_ = seam_->LastJoinError();
+        return false;
+    }
+    seam_->SetupClient();
+    sessionActive_ = 1;
+    turnClockRunning_ = 1;
+    pingEnabled_ = 1;
+    return true;
+}
+
+void NetManager::OnHostSystemMessage(int32_t type, const void* data) {
+    switch (type) {
+    case kDpClientJoined: {
+        if (!data)
+            return;
+        const auto* player = static_cast<const DpPlayer*>(data);
+        seam_->SetupHost();
+        turnClockRunning_ = 1;
+        seam_->SetGuestPlayer(player->name);
+        // The host runs the frame it holds at its next frame turn, then
+        // waits for the client's first.
+        sessionActive_ = 1;
+        frameReady_ = 1;
+        Enqueue(new SeedRandom(PhaseAny, kAnyTurn, kSystemPlayer, LastSeed));
+        break;
+    }
+    case kDpPlayerLeft:
+        if (data)
+            sessionActive_ = 0;
+        break;
+    case kDpConnectionLost:
+        LoseConnection(phase_ != kPhaseAfterBattle && seam_->GetGameMode() != kGameModeBattle);
+        break;
+    default:
+        break;
+    }
+}
+
+void NetManager::OnClientSystemMessage(int32_t type) {
+    if (type == kDpPlayerLeft)
+        sessionActive_ = 0;
+    else if (type == kDpConnectionLost)
+        OnHostSystemMessage(type, nullptr);
 }
 
 void NetManager::MergeClientFrame(ClientFrame* clientFrame) {
@@ -222,10 +288,7 @@ void NetManager::KeepAlive() {
         return;
     ++pingCounter_;
     if (pingCounter_ >= kLostAfterExpiries) {
-        seam_->CloseMessageBox();
-        if (seam_->IsNetworkGame())
-            Disconnect();
-        seam_->ShowLostConnection(LostConnectionText.c_str());
+        LoseConnection(true);
     } else {
         QV_Util::Ref<Ping> ping(new Ping(PhaseAny, kAnyTurn, seam_->GetLocalPlayerIndex(), pingCounter_));
         SendEvent(ping.Get());

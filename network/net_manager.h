@@ -67,9 +67,20 @@ public:
     // Shuts the transport down, ends the session, back to single play.
     // Turns, phase, queues and frames stay as they are.
     void Disconnect();
-    // Hosts a two-player session with the manager's own settings; true when
-    // hosting succeeded.
+    // Hosts a two-player session under the local player's name with the
+    // settings below; pings on. The session is active once a client joins.
     bool HostSession();
+    // Joins the host at the address (the settings' port) under the options'
+    // name; the client's notifications come here whatever the outcome. On
+    // failure the last join error is the layer's.
+    bool JoinSession(const char* address);
+    // The session layer's notifications (types of DpNotification).
+    void OnHostSystemMessage(int32_t type, const void* data);
+    void OnClientSystemMessage(int32_t type);
+
+    // What HostSession hosts with: TCP/IP, adapter 1, port 1944.
+    DpSettings& GetDpSettings() { return dpSettings_; }
+    int32_t GetLastJoinError() const { return lastJoinError_; }
 
     // Host side: no network game, or this machine hosts it.
     bool IsHostSide();
@@ -159,6 +170,8 @@ private:
     uint8_t paused_ = 0;
     int32_t battleTimeLimit_ = 0;
     uint8_t pingEnabled_ = 1;
+    DpSettings dpSettings_;
+    int32_t lastJoinError_ = 0;
     int32_t requestedPhase_ = 0;
     uint8_t sessionActive_ = 0;
     EventQueue queues_[kPhaseQueueCount];
@@ -179,6 +192,7 @@ private:
     void MergeClientFrame(ClientFrame* clientFrame);
     void AnswerPing(Ping* ping);
     void KeepAlive();
+    void LoseConnection(bool showMessage);
 };
 
 // The seam new managers use; set by the game before Init. Null: single play.

@@ -5,7 +5,10 @@
 // a test gives each manager its own, so two managers can talk in one
 // process. Observers watch what a manager executes.
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "network/dplay/directplay.h"
 
 namespace QV_Net {
 
@@ -35,6 +38,23 @@ public:
     // text with an OK button that leads back to the lost-session state.
     virtual void CloseMessageBox() = 0;
     virtual void ShowLostConnection(const char* text) = 0;
+
+    // Sessions: hosting and joining through the session layer, the player
+    // manager's set-up and names, the options' name and game mode. A seam
+    // that has none of these hosts and joins nothing.
+    virtual bool HostTransport(const char* /*playerName*/, const DpSettings& /*settings*/, int32_t /*maxPlayers*/,
+                               DpNotifyCallback /*notify*/) {
+        return false;
+    }
+    virtual bool JoinTransport(const char* /*playerName*/, const char* /*address*/, int32_t /*port*/) { return false; }
+    virtual void SetClientNotifyCallback(DpNotifyCallback /*notify*/) {}
+    virtual int32_t LastJoinError() { return 0; }
+    virtual std::string GetPlayerName(int32_t /*index*/) { return {}; }
+    virtual std::string GetOptionsPlayerName() { return {}; }
+    virtual int32_t GetGameMode() { return 0; }
+    virtual void SetupHost() {}
+    virtual void SetupClient() {}
+    virtual void SetGuestPlayer(const char* /*name*/) {}
 };
 
 // Single play with nothing attached: the host side of no network game, where

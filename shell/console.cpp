@@ -12,9 +12,9 @@
 #include "battle/options.h"
 #include "gfx/charset.h"
 #include "kit/kit.h"
-#include "network/directplay.h"
 #include "network/net_manager.h"
 #include "network/replay_log.h"
+#include "shell/console_session.h"
 #include "shell/replay_commands.h"
 #include "presentation/skirt.h"
 #include "presentation/water.h"
@@ -250,31 +250,11 @@ void SoundTest(const char* argument) {
         for (int slot = 1; slot <= 23; ++slot) SoundFacade::StopSound(slot);
 }
 
-void OpenTcpIp(const char*) {
-    if (dp_is_network_game()) {
-        ConsolePrintf("A connection was already open. Try closeconnection.\n");
-        return;
-    }
-    ConsolePrintf(dp_startup() ? "TCPIP connection open.\n" : "Failed to open TCPIP connection.\n");
-}
+void OpenTcpIp(const char*) { ConsolePrintf("%s", ConsoleOpenTcpIp().c_str()); }
 
-void CloseConnection(const char*) {
-    if (!dp_is_network_game()) {
-        ConsolePrintf("There was no open connection.\n");
-        return;
-    }
-    if (TheNetManager) TheNetManager->Disconnect();
-    ConsolePrintf("Connection closed.\n");
-}
+void CloseConnection(const char*) { ConsolePrintf("%s", ConsoleCloseConnection().c_str()); }
 
-void CreateSession(const char*) {
-    if (!dp_is_network_game()) {
-        ConsolePrintf("There is no open connection. Try opentcpip or openipx.\n");
-        return;
-    }
-    bool ok = TheNetManager && TheNetManager->HostSession();
-    ConsolePrintf(ok ? "Session created.\n" : "Failed to create session.\n");
-}
+void CreateSession(const char*) { ConsolePrintf("%s", ConsoleCreateSession().c_str()); }
 
 // Nothing makes a skirt; without one the command does nothing.
 void Skirt(const char* argument) {

@@ -1,8 +1,11 @@
 // The net manager's seam in the game: forwards to the real functions.
 #include "shell/game_net_seam.h"
 
+#include <utility>
+
 #include "ai/player_manager.h"
-#include "network/directplay.h"
+#include "battle/options.h"
+#include "network/dplay/directplay.h"
 #include "screens/message_box_screen.h"
 
 GameNetSeam TheGameNetSeam;
@@ -22,3 +25,20 @@ void GameNetSeam::CloseMessageBox() { MessageBoxScreen::Close(); }
 void GameNetSeam::ShowLostConnection(const char* text) {
     MessageBoxScreen::Show(text, MessageBoxScreen::OkButton, HandleLostSession, nullptr);
 }
+bool GameNetSeam::HostTransport(const char* playerName, const DpSettings& settings, int32_t maxPlayers,
+                                DpNotifyCallback notify) {
+    return server_host(playerName, settings, maxPlayers, "", std::move(notify));
+}
+bool GameNetSeam::JoinTransport(const char* playerName, const char* address, int32_t port) {
+    return client_connect(playerName, address, port);
+}
+void GameNetSeam::SetClientNotifyCallback(DpNotifyCallback notify) { client_set_notify_callback(std::move(notify)); }
+int32_t GameNetSeam::LastJoinError() { return client_last_error(); }
+std::string GameNetSeam::GetPlayerName(int32_t index) { return QAI::CPlayerManager::GetPlayerName(index); }
+std::string GameNetSeam::GetOptionsPlayerName() {
+    return TheOptions ? TheOptions->player_name.GetNarrow() : std::string("Player");
+}
+int32_t GameNetSeam::GetGameMode() { return TheOptions ? TheOptions->game_mode : 0; }
+void GameNetSeam::SetupHost() { QAI::CPlayerManager::SetupHost(); }
+void GameNetSeam::SetupClient() { QAI::CPlayerManager::SetupClient(); }
+void GameNetSeam::SetGuestPlayer(const char* name) { QAI::CPlayerManager::SetGuestPlayer(name); }

@@ -18,6 +18,17 @@ public:
     void SetupSinglePlayer() override;
     void CloseMessageBox() override;
     void ShowLostConnection(const char* text) override;
+    bool HostTransport(const char* playerName, const DpSettings& settings, int32_t maxPlayers,
+                       DpNotifyCallback notify) override;
+    bool JoinTransport(const char* playerName, const char* address, int32_t port) override;
+    void SetClientNotifyCallback(DpNotifyCallback notify) override;
+    int32_t LastJoinError() override;
+    std::string GetPlayerName(int32_t index) override;
+    std::string GetOptionsPlayerName() override;
+    int32_t GetGameMode() override;
+    void SetupHost() override;
+    void SetupClient() override;
+    void SetGuestPlayer(const char* name) override;
 };
 
 // The one the game's net manager uses.

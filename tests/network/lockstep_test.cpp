@@ -17,6 +17,7 @@
 #include "network/packet.h"
 #include "network/packet_bytes.h"
 #include "network/seed_and_ping.h"
+#include "network/test_order.h"
 #include "win/clock.h"
 
 namespace {
@@ -25,38 +26,7 @@ using packet_bytes::Bytes;
 using QV_Net::Event;
 using QV_Net::NetManager;
 using QV_Util::Ref;
-
-// An order-like event a client may send, told apart by its tag.
-class TestOrder : public Event {
-    QV_DECLARE_FACTORY_CLASS(TestOrder)
-public:
-    TestOrder() = default;
-    TestOrder(int32_t phase, int64_t turn, int32_t player, int32_t tag) : Event(phase, turn, player), tag_(tag) {}
-
-    bool IsClientSendable() const override { return true; }
-    void Read(QV_Util::Archive& archive) override {
-        Event::Read(archive);
-        tag_ = archive.ReadInt32();
-    }
-    void Write(QV_Util::Archive& archive) const override {
-        Event::Write(archive);
-        archive.WriteInt32(tag_);
-    }
-    int32_t GetStreamSize() const override { return Event::GetStreamSize() + 4; }
-
-    int32_t GetTag() const { return tag_; }
-
-private:
-    int32_t tag_ = 0;
-};
-
-QV_REGISTER_CLASS(TestOrder)
-
-}  // namespace
-
-QV_DEFINE_FACTORY_CLASS(TestOrder, "LockstepTestOrder", QV_Net::Event)
-
-namespace {
+using net_test::TestOrder;
 
 Bytes BytesOf(const QV_Util::Object& object) {
     QV_Util::Archive archive;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/options.h"
+#include "network/dplay/directplay.h"
 #include "network/net_manager.h"
 #include "presentation/water.h"
 #include "presentation/weather_globe.h"
@@ -286,9 +287,12 @@ TEST_F(GameConsole, KeyboardCommands) {
     EXPECT_EQ(Run("lostest on", K), "");
     EXPECT_EQ(LineOfSightTest, 1);
     EXPECT_EQ(Run("gclip", K), "Grass being cliped at 60.000000  meters\n");
-    EXPECT_EQ(Run("opentcpip", K), "Failed to open TCPIP connection.\n");
+    // Opening the transport hosts nothing yet, so the session commands still
+    // find no connection.
+    EXPECT_EQ(Run("opentcpip", K), "TCPIP connection open.\n");
     EXPECT_EQ(Run("closeconnection", K), "There was no open connection.\n");
     EXPECT_EQ(Run("createsession", K), "There is no open connection. Try opentcpip or openipx.\n");
+    dp_shutdown();
 
     // Battle only: outside screen 13 nothing at all.
     for (const char* line : {"loadreplay x", "savereplay x", "runreplay", "soundtest 5"})

@@ -1,0 +1,109 @@
+// The session layer's client: joins a host, sends to it, takes what it
+// sent, and handles the confirmations of its sends.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "network/dplay/directplay.h"
+#include "network/dplay/dp_local.h"
+
+namespace {
+
+// Notifications a client keeps waiting for the game thread.
+constexpr size_t kClientNotifications = 32;
+
+struct Client {
+    bool created = false;
+    bool connected = false;
+    std::unique_ptr<net::Endpoint> endpoint;
+    int32_t lastError = 0;
+    DpNotifyCallback notify;
+};
+
+Client g_client;
+
+void Notify(int32_t type) {
+    if (g_client.notify)
+        g_client.notify(type, nullptr);
+}
+
+}  // namespace
+
+bool dp_local::ClientConnected() { return g_client.connected; }
+
+bool client_connect(const char* playerName, const char* address, int32_t port) {
+    if (!dp_local::Started())
+        return false;
+    g_client.lastError = 0;
+    g_client.created = true;
+    g_client.connected = false;
+    g_client.endpoint.reset();
+
+    DpSettings settings;
+    dp_local::CopyCut(settings.ipAddress, address ? address : "");
+    settings.port = port;
+    net::JoinOptions options;
+    options.address = settings.ipAddress;
+    options.port = static_cast<uint16_t>(settings.port);
+    options.app = dp_local::AppId();
+    options.name = playerName ? playerName : "";
+    options.noticeCapacity = kClientNotifications;
+    net::JoinResult result = net::JoinResult::NoAnswer;
+    g_client.endpoint = dp_local::Network().Join(options, result);
+    if (result == net::JoinResult::SessionFull)
+        g_client.lastError = DPNERR_SESSIONFULL;
+    g_client.connected = g_client.endpoint != nullptr;
+    return g_client.connected;
+}
+
+bool client_send(const uint8_t* bytes, int32_t count) {
+    uint8_t padded[dp_local::kLeastSend] = {};
+    if (!dp_local::PadShortSend(bytes, count, padded))
+        return false;
+    const net::SendResult result =
+        g_client.endpoint ? g_client.endpoint->Send(net::kHostPeer, bytes, static_cast<size_t>(count), 0)
+                          : net::SendResult::NoConnection;
+    if (result == net::SendResult::NoConnection) {
+        Notify(kDpConnectionLost);
+        return false;
+    }
+    return result == net::SendResult::Sent;
+}
+
+bool client_receive(std::vector<uint8_t>& bytes) {
+    net::Message message;
+    if (!g_client.endpoint || !g_client.endpoint->Receive(message))
+        return false;
+    bytes = std::move(message.bytes);
+    return true;
+}
+
+int32_t client_last_error() { return g_client.lastError; }
+
+void client_set_notify_callback(DpNotifyCallback callback) { g_client.notify = std::move(callback); }
+
+void client_process_messages() {
+    net::Notice notice;
+    while (g_client.endpoint && g_client.endpoint->TakeNotice(notice)) {
+        switch (notice.kind) {
+        case net::Notice::SendFailed:
+            // A send the host never confirmed: this client is cut off.
+            g_client.connected = false;
+            g_client.endpoint.reset();
+            Notify(kDpSendComplete);
+            break;
+        case net::Notice::SendComplete:
+            Notify(kDpSendComplete);
+            break;
+        default:
+            // The host ending the session is learnt by the next send.
+            break;
+        }
+    }
+}
+
+void client_shutdown() {
+    g_client.endpoint.reset();
+    g_client.connected = false;
+    g_client.created = false;
+}

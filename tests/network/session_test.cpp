@@ -1,0 +1,365 @@
+// Two net managers in one process over the real session layer on
+// 127.0.0.1: one hosts, the other joins, and both execute the same frames
+// at the same turns.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/archive.h"
+#include "core/counted_ref.h"
+#include "network/dplay/directplay.h"
+#include "network/event.h"
+#include "network/net_manager.h"
+#include "network/net_seam.h"
+#include "network/seed_and_ping.h"
+#include "network/test_order.h"
+#include "support/polling.h"
+#include "support/work_folder.h"
+
+namespace {
+
+using QV_Net::Event;
+using QV_Net::NetManager;
+using net_test::TestOrder;
+
+// One machine's side of the one session layer of the process: the host
+// talks through the server, the other manager through the client.
+class LayerSeam : public QV_Net::NetSeam {
+public:
+    explicit LayerSeam(bool host) : host_(host) {}
+
+    void ProcessMessages() override { host_ ? server_process_messages() : client_process_messages(); }
+    bool IsHost() override { return host_; }
+    bool IsNetworkGame() override { return host_ ? server_is_active() : joined_; }
+    void ShutdownTransport() override {
+        host_ ? server_shutdown() : client_shutdown();
+        joined_ = false;
+    }
+    bool ServerSendAll(const uint8_t* bytes, int32_t length) override { return server_send_all(bytes, length); }
+    bool ClientSend(const uint8_t* bytes, int32_t length) override { return client_send(bytes, length); }
+    bool ServerReceive(std::vector<uint8_t>& bytes) override { return server_receive(bytes); }
+    bool ClientReceive(std::vector<uint8_t>& bytes) override { return client_receive(bytes); }
+    bool IsMultiplayer() override { return multiplayer_; }
+    int32_t GetLocalPlayerIndex() override { return multiplayer_ && !host_ ? 1 : 0; }
+    void SetupSinglePlayer() override { multiplayer_ = false; }
+    void CloseMessageBox() override {}
+    void ShowLostConnection(const char* text) override { shown.emplace_back(text); }
+
+    bool HostTransport(const char* name, const DpSettings& settings, int32_t maxPlayers,
+                       DpNotifyCallback notify) override {
+        return server_host(name, settings, maxPlayers, "", std::move(notify));
+    }
+    bool JoinTransport(const char* name, const char* address, int32_t port) override {
+        joined_ = client_connect(name, address, port);
+        return joined_;
+    }
+    void SetClientNotifyCallback(DpNotifyCallback notify) override { client_set_notify_callback(std::move(notify)); }
+    int32_t LastJoinError() override { return client_last_error(); }
+    std::string GetPlayerName(int32_t index) override { return index == 0 ? "Host" : guest; }
+    std::string GetOptionsPlayerName() override { return "Ann"; }
+    void SetupHost() override { multiplayer_ = true; }
+    void SetupClient() override { multiplayer_ = true; }
+    void SetGuestPlayer(const char* name) override { guest = name; }
+
+    std::string guest;
+    std::vector<std::string> shown;
+
+private:
+    bool host_;
+    bool joined_ = false;
+    bool multiplayer_ = false;
+};
+
+// Each event a manager executed, as bytes, with the turn it ran at.
+class Recorder : public QV_Net::NetObserver {
+public:
+    explicit Recorder(const NetManager& manager) : manager_(manager) {}
+    void OnEventExecuted(const Event& event) override {
+        QV_Util::Archive archive;
+        event.Write(archive);
+        std::vector<uint8_t> bytes;
+        archive.ToBytes(bytes);
+        const auto* order = dynamic_cast<const TestOrder*>(&event);
+        events.push_back({manager_.GetCurrentTurn(), order ? order->GetTag() : -1, std::move(bytes)});
+    }
+    void OnFrameExecuted(int64_t) override {}
+
+    struct Executed {
+        int64_t turn;
+        int32_t tag;
+        std::vector<uint8_t> bytes;
+        bool operator==(const Executed&) const = default;
+    };
+    std::vector<Executed> From(int64_t turn) const {
+        std::vector<Executed> out;
+        for (const Executed& e : events)
+            if (e.turn >= turn) out.push_back(e);
+        return out;
+    }
+    std::vector<Executed> events;
+
+private:
+    const NetManager& manager_;
+};
+
+class TwoManagersOverTheLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port_ = polling::FreeUdpPort();
+        ASSERT_NE(port_, 0);
+        host.GetDpSettings().port = port_;
+        client.GetDpSettings().port = port_;
+        host.SetObserver(&hostRecorder);
+        client.SetObserver(&clientRecorder);
+        ASSERT_TRUE(dp_startup());
+    }
+    void TearDown() override {
+        dp_shutdown();
+        client_set_notify_callback(nullptr);
+    }
+
+    WorkFolder folder_{"session"};
+    uint16_t port_ = 0;
+    LayerSeam hostSeam{true};
+    LayerSeam clientSeam{false};
+    NetManager host{&hostSeam};
+    NetManager client{&clientSeam};
+    Recorder hostRecorder{host};
+    Recorder clientRecorder{client};
+};
+
+}  // namespace
+
+TEST_F(TwoManagersOverTheLayer, AJoinedSessionExecutesTheSameFramesOnBoth) {
+    ASSERT_TRUE(host.HostSession());
+    EXPECT_FALSE(host.IsSessionActive());  // until a client joins
+    // Before it joins, the other machine has its own frame ready.
+    client.Update();
+    ASSERT_TRUE(client.IsFrameReady());
+    ASSERT_TRUE(client.JoinSession("127.0.0.1"));
+    EXPECT_TRUE(client.IsSessionActive());
+    EXPECT_TRUE(client.IsTurnClockRunning());
+    EXPECT_TRUE(clientSeam.IsMultiplayer());
+
+    // The host hears of the client on its next updates.
+    ASSERT_TRUE(polling::WaitUntil([&] {
+        host.Update();
+        return host.IsSessionActive();
+    }));
+    EXPECT_EQ(hostSeam.guest, "Ann");
+    EXPECT_TRUE(hostSeam.IsMultiplayer());
+    EXPECT_TRUE(host.IsTurnClockRunning());
+
+    int32_t hostTag = 1000, hostAnyTag = 5000, clientTag = 9000;
+    std::vector<int32_t> clientQueued;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (host.GetCurrentTurn() < 300 || client.GetCurrentTurn() < 300) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        if (!host.IsStalled() && host.GetCurrentTurn() % 3 == 0)
+            host.Enqueue(new TestOrder(2, host.GetNextFrameTurn(), 0, hostTag++));
+        if (!host.IsStalled() && host.GetCurrentTurn() % 7 == 0)
+            host.Enqueue(new TestOrder(0, -1, 0, hostAnyTag++));
+        if (!client.IsStalled() && client.GetCurrentTurn() % 4 == 1 && client.GetCurrentTurn() < 280) {
+            clientQueued.push_back(clientTag);
+            client.Enqueue(new TestOrder(2, client.GetNextFrameTurn(), 1, clientTag++));
+        }
+        if (host.GetCurrentTurn() < 300) host.Update();
+        if (client.GetCurrentTurn() < 300) client.Update();
+        ASSERT_TRUE(host.IsSessionActive() && client.IsSessionActive());
+    }
+
+    // From the first exchanged frame on, the same events in the same order
+    // at the same turns, byte for byte.
+    const auto hostRan = hostRecorder.From(20);
+    EXPECT_EQ(hostRan, clientRecorder.From(20));
+    std::vector<int32_t> clientRan;
+    for (const Recorder::Executed& e : clientRecorder.events)
+        if (e.tag >= 9000) clientRan.push_back(e.tag);
+    EXPECT_EQ(clientRan, clientQueued);
+    EXPECT_TRUE(hostSeam.shown.empty() && clientSeam.shown.empty());
+
+    // The client leaves: the host's session ends without a message.
+    client.Disconnect();
+    EXPECT_FALSE(client.IsSessionActive());
+    ASSERT_TRUE(polling::WaitUntil([&] {
+        host.Update();
+        return !host.IsSessionActive();
+    }));
+    EXPECT_TRUE(hostSeam.shown.empty());
+}
+
+TEST_F(TwoManagersOverTheLayer, AJoinWithNoHostFailsWithErrorZero) {
+    ASSERT_FALSE(client.JoinSession("127.0.0.1"));
+    EXPECT_EQ(client.GetLastJoinError(), 0);
+    EXPECT_FALSE(client.IsSessionActive());
+    EXPECT_FALSE(client.IsTurnClockRunning());
+    EXPECT_FALSE(clientSeam.IsMultiplayer());
+}
+
+namespace {
+
+// A seam with a network game up until the transport is shut down.
+class NoticeSeam : public QV_Net::SinglePlaySeam {
+public:
+    bool IsNetworkGame() override { return up; }
+    void ShutdownTransport() override { up = false; }
+    int32_t GetGameMode() override { return gameMode; }
+    void CloseMessageBox() override { ++closes; }
+    void ShowLostConnection(const char* text) override { shown.emplace_back(text); }
+    void SetupHost() override { ++setups; }
+    void SetGuestPlayer(const char* name) override { guest = name; }
+
+    bool up = true;
+    int32_t gameMode = 1;
+    int closes = 0;
+    int setups = 0;
+    std::string guest;
+    std::vector<std::string> shown;
+};
+
+}  // namespace
+
+TEST(SessionNotices, ALostConnectionEndsTheSessionAndSpeaksUnlessAfterTheBattleOrInASingleBattle) {
+    QV_Net::Init();  // the lost-connection text
+    struct Case {
+        int32_t phase;
+        int32_t gameMode;
+        bool shown;
+    };
+    for (const Case& c : {Case{4, 1, true}, Case{3, 2, true}, Case{5, 1, false}, Case{4, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << "phase " << c.phase << " mode " << c.gameMode);
+        for (bool onHost : {true, false}) {
+            NoticeSeam seam;
+            seam.gameMode = c.gameMode;
+            NetManager manager(&seam);
+            manager.SetPhase(c.phase);
+            manager.SetSessionActive(true);
+            if (onHost)
+                manager.OnHostSystemMessage(kDpConnectionLost, nullptr);
+            else
+                manager.OnClientSystemMessage(kDpConnectionLost);
+            EXPECT_EQ(seam.closes, 1);
+            EXPECT_FALSE(seam.up);
+            EXPECT_FALSE(manager.IsSessionActive());
+            EXPECT_EQ(seam.shown, c.shown ? std::vector<std::string>{"Connection lost. Press OK to abort."}
+                                          : std::vector<std::string>{});
+        }
+    }
+    QV_Net::Shutdown();
+}
+
+TEST(SessionNotices, AClientJoiningReadiesTheHostAndQueuesTheLastSeed) {
+    NoticeSeam seam;
+    NetManager manager(&seam);
+    manager.OnHostSystemMessage(kDpClientJoined, nullptr);  // no data: nothing
+    EXPECT_EQ(seam.setups, 0);
+    EXPECT_FALSE(manager.IsSessionActive());
+
+    DpPlayer ann;
+    ann.id = 3;
+    std::snprintf(ann.name, sizeof(ann.name), "Ann");
+    QV_Net::LastSeed = 4242;
+    manager.OnHostSystemMessage(kDpClientJoined, &ann);
+    EXPECT_EQ(seam.setups, 1);
+    EXPECT_EQ(seam.guest, "Ann");
+    EXPECT_TRUE(manager.IsSessionActive());
+    EXPECT_TRUE(manager.IsFrameReady());
+    EXPECT_TRUE(manager.IsTurnClockRunning());
+    ASSERT_EQ(manager.GetQueue(0).Count(), 1);
+    const auto* seed = dynamic_cast<const QV_Net::SeedRandom*>(manager.GetQueue(0).Front());
+    ASSERT_NE(seed, nullptr);
+    EXPECT_EQ(seed->GetSeed(), 4242);
+    EXPECT_EQ(seed->GetPhase(), 0);
+    EXPECT_EQ(seed->GetTurn(), -1);
+    EXPECT_EQ(seed->GetPlayer(), -1);
+
+    // The client leaving ends the session; no message on the host.
+    manager.OnHostSystemMessage(kDpPlayerLeft, nullptr);
+    EXPECT_TRUE(manager.IsSessionActive());
+    manager.OnHostSystemMessage(kDpPlayerLeft, &ann);
+    EXPECT_FALSE(manager.IsSessionActive());
+    EXPECT_TRUE(seam.shown.empty());
+}
+
+namespace {
+
+// FNV-1a over what a machine executed from turn 20 on.
+uint64_t HashOf(const std::vector<Recorder::Executed>& events) {
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](uint8_t b) { hash = (hash ^ b) * 1099511628211ull; };
+    for (const Recorder::Executed& e : events) {
+        for (int shift = 0; shift < 64; shift += 8) mix(static_cast<uint8_t>(e.turn >> shift));
+        for (uint8_t b : e.bytes) mix(b);
+    }
+    return hash;
+}
+
+// One machine alone: runs to turn 300, queueing orders of its own player.
+void RunTo300(NetManager& manager, int32_t player, int32_t firstTag) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int32_t tag = firstTag;
+    while (manager.GetCurrentTurn() < 300 && std::chrono::steady_clock::now() < deadline) {
+        if (!manager.IsStalled() && manager.GetCurrentTurn() % 3 == player)
+            manager.Enqueue(new TestOrder(2, manager.GetNextFrameTurn(), player, tag++));
+        manager.Update();
+    }
+}
+
+bool WriteAll(int fd, const void* data, size_t size) { return write(fd, data, size) == static_cast<ssize_t>(size); }
+bool ReadAll(int fd, void* data, size_t size) { return read(fd, data, size) == static_cast<ssize_t>(size); }
+
+}  // namespace
+
+TEST_F(TwoManagersOverTheLayer, TwoProcessesExecuteTheSameFrames) {
+    int ready[2], result[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(result), 0);
+    // The other process is forked before any thread starts here.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        char go = 0;
+        uint64_t hash = 0;
+        if (ReadAll(ready[0], &go, 1)) {
+            client.Update();
+            if (client.JoinSession("127.0.0.1")) {
+                RunTo300(client, 1, 9000);
+                if (client.GetCurrentTurn() >= 300) hash = HashOf(clientRecorder.From(20));
+            }
+        }
+        WriteAll(result[1], &hash, sizeof(hash));
+        ReadAll(ready[0], &go, 1);  // stay until the host is done
+        _exit(0);
+    }
+    ASSERT_TRUE(host.HostSession());
+    ASSERT_TRUE(WriteAll(ready[1], "g", 1));
+    ASSERT_TRUE(polling::WaitUntil([&] {
+        host.Update();
+        return host.IsSessionActive();
+    }, std::chrono::seconds(30)));
+    RunTo300(host, 0, 1000);
+    uint64_t clientHash = 0;
+    const bool got = ReadAll(result[0], &clientHash, sizeof(clientHash));
+    WriteAll(ready[1], "g", 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(host.GetCurrentTurn(), 300);
+    ASSERT_TRUE(got);
+    EXPECT_NE(clientHash, 0u);
+    EXPECT_EQ(clientHash, HashOf(hostRecorder.From(20)));
+    // Both players' orders ran.
+    bool hostOrders = false, clientOrders = false;
+    for (const Recorder::Executed& e : hostRecorder.events) {
+        hostOrders |= e.tag >= 1000 && e.tag < 9000;
+        clientOrders |= e.tag >= 9000;
+    }
+    EXPECT_TRUE(hostOrders && clientOrders);
+    for (int fd : {ready[0], ready[1], result[0], result[1]}) close(fd);
+}

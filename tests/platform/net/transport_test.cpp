@@ -1,0 +1,358 @@
+// The session transport, over UDP on 127.0.0.1 and over the in-process
+// loopback: joining, refusals, ordered messages, acknowledgements, and
+// peers leaving or being cut off.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/inbox.h"
+#include "net/net.h"
+#include "support/polling.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const net::AppId kApp{0x51, 0x4f, 0x56, 0x41, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+const net::AppId kOtherApp{0x51, 0x4f, 0x56, 0x41, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13};
+
+TEST(Hello, BytesAreTheIdThenTheNameWithItsLength) {
+    const Bytes hello = net::WriteHello(kApp, "Ann");
+    Bytes expected(kApp.begin(), kApp.end());
+    expected.insert(expected.end(), {3, 'A', 'n', 'n'});
+    EXPECT_EQ(hello, expected);
+
+    // A 300-character name goes out as its first 255.
+    const Bytes longHello = net::WriteHello(kApp, std::string(300, 'x'));
+    ASSERT_EQ(longHello.size(), 16u + 1 + 255);
+    EXPECT_EQ(longHello[16], 255);
+    net::AppId app{};
+    std::string name;
+    ASSERT_TRUE(net::ReadHello(longHello.data(), longHello.size(), app, name));
+    EXPECT_EQ(name, std::string(255, 'x'));
+    EXPECT_EQ(app, kApp);
+}
+
+TEST(Hello, ReaderRefusesAnythingButOneWholeHello) {
+    Bytes good(kApp.begin(), kApp.end());
+    good.insert(good.end(), {2, 'J', 'o'});
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool accepted;
+    };
+    auto with = [&](auto change) {
+        Bytes b = good;
+        change(b);
+        return b;
+    };
+    const Case cases[] = {
+        {"whole", good, true},
+        {"empty name", with([](Bytes& b) { b.resize(17); b[16] = 0; }), true},
+        {"empty", {}, false},
+        {"id only", Bytes(kApp.begin(), kApp.end()), false},
+        {"name cut short", with([](Bytes& b) { b.pop_back(); }), false},
+        {"a byte too many", with([](Bytes& b) { b.push_back('!'); }), false},
+        {"length past the end", with([](Bytes& b) { b[16] = 200; }), false},
+        {"NUL in the name", with([](Bytes& b) { b[18] = 0; }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        net::AppId app{};
+        std::string name = "unchanged";
+        EXPECT_EQ(net::ReadHello(c.bytes.data(), c.bytes.size(), app, name), c.accepted);
+        if (c.accepted) EXPECT_EQ(app, kApp);
+    }
+}
+
+TEST(Hello, AnswerIsReadOnlyForOurApplication) {
+    net::JoinResult result{};
+    Bytes answer(kApp.begin(), kApp.end());
+    answer.push_back(1);
+    EXPECT_EQ(net::WriteAnswer(kApp, net::JoinResult::SessionFull), answer);
+    ASSERT_TRUE(net::ReadAnswer(answer.data(), answer.size(), kApp, result));
+    EXPECT_EQ(result, net::JoinResult::SessionFull);
+    answer.back() = 0;
+    ASSERT_TRUE(net::ReadAnswer(answer.data(), answer.size(), kApp, result));
+    EXPECT_EQ(result, net::JoinResult::Joined);
+    EXPECT_FALSE(net::ReadAnswer(answer.data(), answer.size(), kOtherApp, result));
+    answer.back() = 2;
+    EXPECT_FALSE(net::ReadAnswer(answer.data(), answer.size(), kApp, result));
+    answer.pop_back();
+    EXPECT_FALSE(net::ReadAnswer(answer.data(), answer.size(), kApp, result));
+}
+
+TEST(Inbox, CutsOffAPeerPastItsLimitsAndDropsNoticesWhenFull) {
+    net::Inbox inbox(2);
+    const Bytes big(net::kMaxMessageSize + 1, 7);
+    EXPECT_FALSE(inbox.PushMessage(1, big.data(), big.size()));
+    EXPECT_TRUE(inbox.PushMessage(1, big.data(), net::kMaxMessageSize));
+    const uint8_t b = 9;
+    for (size_t i = 1; i < net::kMaxWaitingMessages; ++i) ASSERT_TRUE(inbox.PushMessage(1, &b, 1));
+    EXPECT_FALSE(inbox.PushMessage(1, &b, 1));  // the 1,025th of one peer
+    EXPECT_TRUE(inbox.PushMessage(2, &b, 1));   // another peer's own count
+    net::Message m;
+    ASSERT_TRUE(inbox.TakeMessage(m));
+    EXPECT_EQ(m.bytes.size(), net::kMaxMessageSize);
+    EXPECT_TRUE(inbox.PushMessage(1, &b, 1));
+
+    for (int kind = 0; kind < 3; ++kind) {
+        net::Notice n;
+        n.peer = kind;
+        inbox.PushNotice(n);
+    }
+    net::Notice n;
+    ASSERT_TRUE(inbox.TakeNotice(n));
+    EXPECT_EQ(n.peer, 0);
+    ASSERT_TRUE(inbox.TakeNotice(n));
+    EXPECT_EQ(n.peer, 1);
+    EXPECT_FALSE(inbox.TakeNotice(n));  // the third found two waiting
+}
+
+// Both transports must behave alike.
+class Transport : public ::testing::TestWithParam<bool> {
+protected:
+    bool Udp() const { return GetParam(); }
+    net::Network& Network() { return Udp() ? net::Udp() : loopback_; }
+
+    std::unique_ptr<net::Endpoint> Host(int clients = 1, uint16_t port = 0) {
+        net::HostOptions options;
+        options.port = port ? port : port_;
+        options.clients = clients;
+        options.app = kApp;
+        options.noticeCapacity = 4096;
+        return Network().Host(options);
+    }
+    std::unique_ptr<net::Endpoint> Join(const std::string& name, net::JoinResult& result, const net::AppId& app = kApp,
+                                        std::vector<Bytes> early = {}) {
+        net::JoinOptions options;
+        options.address = "127.0.0.1";
+        options.port = port_;
+        options.app = app;
+        options.name = name;
+        options.noticeCapacity = 4096;
+        options.sentBeforeHelloForTest = std::move(early);
+        return Network().Join(options, result);
+    }
+    // A host with Ann joined: her peer id on the host, or -1.
+    net::PeerId StartSession(std::unique_ptr<net::Endpoint>& host, std::unique_ptr<net::Endpoint>& client) {
+        host = Host();
+        net::JoinResult result{};
+        if (host) client = Join("Ann", result);
+        net::Notice joined;
+        if (!client || !NextNotice(*host, joined) || joined.kind != net::Notice::Joined) return -1;
+        return joined.peer;
+    }
+    static bool NextNotice(net::Endpoint& endpoint, net::Notice& notice, bool skipSends = true) {
+        return polling::WaitUntil([&] {
+            while (endpoint.TakeNotice(notice))
+                if (!skipSends || (notice.kind != net::Notice::SendComplete && notice.kind != net::Notice::SendFailed))
+                    return true;
+            return false;
+        });
+    }
+    static bool NextMessage(net::Endpoint& endpoint, net::Message& message) {
+        return polling::WaitUntil([&] { return endpoint.Receive(message); });
+    }
+
+    net::Loopback loopback_;
+    uint16_t port_ = polling::FreeUdpPort();
+};
+
+Bytes Numbered(int i) {
+    // Sizes from 1 byte to past one UDP datagram, so some are split.
+    Bytes bytes(static_cast<size_t>(1 + (i * 397) % 5000));
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(i + k);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_P(Transport, AClientJoinsByNameAndMessagesArriveWholeAndInOrder) {
+    ASSERT_NE(port_, 0);
+    auto host = Host();
+    ASSERT_TRUE(host);
+    net::JoinResult result{};
+    auto client = Join("Ann", result);
+    ASSERT_EQ(result, net::JoinResult::Joined);
+    ASSERT_TRUE(client);
+
+    net::Notice joined;
+    ASSERT_TRUE(NextNotice(*host, joined));
+    EXPECT_EQ(joined.kind, net::Notice::Joined);
+    EXPECT_EQ(joined.name, "Ann");
+    EXPECT_EQ(joined.address, "127.0.0.1");
+    const net::PeerId ann = joined.peer;
+    EXPECT_NE(ann, net::kHostPeer);
+
+    for (int i = 0; i < 100; ++i) {
+        const Bytes b = Numbered(i);
+        ASSERT_EQ(host->Send(ann, b.data(), b.size(), 1000 + i), net::SendResult::Sent);
+        ASSERT_EQ(client->Send(net::kHostPeer, b.data(), b.size(), 2000 + i), net::SendResult::Sent);
+    }
+    for (int i = 0; i < 100; ++i) {
+        net::Message m;
+        ASSERT_TRUE(NextMessage(*client, m));
+        EXPECT_EQ(m.peer, net::kHostPeer);
+        ASSERT_EQ(m.bytes, Numbered(i)) << i;
+        ASSERT_TRUE(NextMessage(*host, m));
+        EXPECT_EQ(m.peer, ann);
+        ASSERT_EQ(m.bytes, Numbered(i)) << i;
+    }
+
+    // Every send is acknowledged, by its id, on the side that sent it.
+    for (auto* side : {host.get(), client.get()}) {
+        std::vector<uint64_t> acknowledged;
+        ASSERT_TRUE(polling::WaitUntil([&] {
+            net::Notice n;
+            while (side->TakeNotice(n)) {
+                EXPECT_EQ(n.kind, net::Notice::SendComplete);
+                acknowledged.push_back(n.sendId);
+            }
+            return acknowledged.size() >= 100;
+        }));
+        const uint64_t first = side == host.get() ? 1000 : 2000;
+        std::sort(acknowledged.begin(), acknowledged.end());
+        for (size_t i = 0; i < acknowledged.size(); ++i) EXPECT_EQ(acknowledged[i], first + i);
+    }
+}
+
+TEST_P(Transport, OnlyOneClientAndOnlyOurApplicationIsAdmitted) {
+    auto host = Host();
+    ASSERT_TRUE(host);
+    // Another program is not answered, even with room for a client.
+    net::JoinResult result{};
+    auto stranger = Join("Eve", result, kOtherApp);
+    EXPECT_EQ(result, net::JoinResult::NoAnswer);
+    EXPECT_FALSE(stranger);
+
+    auto first = Join("Ann", result);
+    ASSERT_EQ(result, net::JoinResult::Joined);
+    auto second = Join("Bob", result);
+    EXPECT_EQ(result, net::JoinResult::SessionFull);
+    EXPECT_FALSE(second);
+
+    // Only Ann's arrival was told, and the session still carries messages.
+    const uint8_t b[] = {1, 2, 3};
+    ASSERT_EQ(first->Send(net::kHostPeer, b, 3, 1), net::SendResult::Sent);
+    net::Message m;
+    ASSERT_TRUE(NextMessage(*host, m));
+    net::Notice n;
+    std::vector<std::string> names;
+    while (host->TakeNotice(n))
+        if (n.kind == net::Notice::Joined) names.push_back(n.name);
+    EXPECT_EQ(names, std::vector<std::string>{"Ann"});
+}
+
+TEST_P(Transport, NothingListeningIsNoAnswer) {
+    net::JoinResult result = net::JoinResult::Joined;
+    EXPECT_FALSE(Join("Ann", result));
+    EXPECT_EQ(result, net::JoinResult::NoAnswer);
+}
+
+TEST_P(Transport, APeerClosingItsEndIsSeenToLeave) {
+    std::unique_ptr<net::Endpoint> host, client;
+    ASSERT_NE(StartSession(host, client), -1);
+    net::Notice n;
+    client.reset();
+    ASSERT_TRUE(NextNotice(*host, n));
+    EXPECT_EQ(n.kind, net::Notice::Left);
+    const uint8_t b[] = {1};
+    EXPECT_EQ(host->Send(n.peer, b, 1, 5), net::SendResult::NoConnection);
+
+    // Now the host goes: the client hears it leave and can send no more.
+    net::JoinResult result{};
+    client = Join("Ann", result);
+    ASSERT_TRUE(client);
+    host.reset();
+    ASSERT_TRUE(NextNotice(*client, n));
+    EXPECT_EQ(n.kind, net::Notice::Left);
+    EXPECT_EQ(client->Send(net::kHostPeer, b, 1, 6), net::SendResult::NoConnection);
+}
+
+TEST_P(Transport, APeerWithTooManyWaitingIsCutOffAsLost) {
+    std::unique_ptr<net::Endpoint> host, client;
+    ASSERT_NE(StartSession(host, client), -1);
+    net::Notice n;
+    const uint8_t b[] = {4, 5};
+    for (size_t i = 0; i <= net::kMaxWaitingMessages; ++i)
+        ASSERT_EQ(client->Send(net::kHostPeer, b, 2, i), net::SendResult::Sent);
+    ASSERT_TRUE(NextNotice(*host, n));
+    EXPECT_EQ(n.kind, net::Notice::Lost);
+    ASSERT_TRUE(NextNotice(*client, n));
+    EXPECT_EQ(n.kind, net::Notice::Lost);
+    // What had arrived before the cut stays to be read.
+    size_t received = 0;
+    net::Message m;
+    while (host->Receive(m)) ++received;
+    EXPECT_EQ(received, net::kMaxWaitingMessages);
+
+    const Bytes big(net::kMaxMessageSize + 1);
+    EXPECT_EQ(client->Send(net::kHostPeer, big.data(), big.size(), 1), net::SendResult::TooLarge);
+}
+
+INSTANTIATE_TEST_SUITE_P(UdpAndLoopback, Transport, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Udp" : "Loopback"; });
+
+TEST(UdpTransport, MessagesBeforeTheHelloAreIgnored) {
+    const uint16_t port = polling::FreeUdpPort();
+    net::HostOptions hostOptions;
+    hostOptions.port = port;
+    hostOptions.app = kApp;
+    auto host = net::Udp().Host(hostOptions);
+    ASSERT_TRUE(host);
+    net::JoinOptions options;
+    options.address = "127.0.0.1";
+    options.port = port;
+    options.app = kApp;
+    options.name = "Ann";
+    options.sentBeforeHelloForTest = {{1, 2, 3, 4, 5, 6, 7, 8}, {9}};
+    net::JoinResult result{};
+    auto client = net::Udp().Join(options, result);
+    ASSERT_TRUE(client);
+    const uint8_t after[] = {42};
+    ASSERT_EQ(client->Send(net::kHostPeer, after, 1, 1), net::SendResult::Sent);
+    net::Message m;
+    ASSERT_TRUE(polling::WaitUntil([&] { return host->Receive(m); }));
+    EXPECT_EQ(m.bytes, Bytes{42});
+    EXPECT_FALSE(host->Receive(m));
+}
+
+TEST(LoopbackTransport, HeldAcknowledgementsComeOnReleaseOrFailWithTheLink) {
+    net::Loopback loopback;
+    net::HostOptions hostOptions;
+    hostOptions.port = 1944;
+    hostOptions.app = kApp;
+    auto host = loopback.Host(hostOptions);
+    ASSERT_TRUE(host);
+    EXPECT_FALSE(loopback.Host(hostOptions));  // the port is taken
+    net::JoinOptions options;
+    options.port = 1944;
+    options.app = kApp;
+    net::JoinResult result{};
+    auto client = loopback.Join(options, result);
+    ASSERT_TRUE(client);
+    net::Notice n;
+    ASSERT_TRUE(host->TakeNotice(n));
+
+    loopback.HoldAcknowledgements(true);
+    const uint8_t b[] = {1};
+    host->Send(n.peer, b, 1, 7);
+    host->Send(n.peer, b, 1, 8);
+    EXPECT_FALSE(host->TakeNotice(n));
+    loopback.HoldAcknowledgements(false);
+    std::vector<std::pair<int, uint64_t>> seen;
+    while (host->TakeNotice(n)) seen.emplace_back(n.kind, n.sendId);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, uint64_t>>{{net::Notice::SendComplete, 7}, {net::Notice::SendComplete, 8}}));
+
+    loopback.HoldAcknowledgements(true);
+    client->Send(net::kHostPeer, b, 1, 9);
+    host.reset();
+    seen.clear();
+    while (client->TakeNotice(n)) seen.emplace_back(n.kind, n.sendId);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, uint64_t>>{{net::Notice::Left, 0}, {net::Notice::SendFailed, 9}}));
+}
