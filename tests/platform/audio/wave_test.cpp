@@ -50,6 +50,7 @@ TEST(Wave, RefusesBrokenAndNonPcmFiles) {
         {"file cut inside the header", 10, -1},
         {"RIFF size past the end", 4, 41},
         {"data chunk size past the end", 40, 6},
+        {"data chunk of whole frames past the end", 40, 8},
         {"format chunk size past the end", 16, 200},
         {"float samples (format 3)", 20, 3},
         {"three channels", 22, 3},
