@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -23,6 +24,12 @@ public:
         auto d = std::make_unique<audio::RecordingDevice>(&Now);
         device = d.get();
         return d;
+    }
+
+    // True when the device saw exactly this call ("Play 1 1 once").
+    static bool Called(const std::string& call) {
+        const auto& calls = device->Calls();
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
     }
 
 protected:

@@ -19,11 +19,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-bool Called(const std::string& call) {
-    const auto& calls = AudioFixture::device->Calls();
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
-
 TEST_F(Audio, WithoutMusicFilesStaysClosedAndEveryCallIsANoOp) {
     WriteWave(music_ + "/birds.wav", 500);
     WriteWave(effects_ + "/Snd005.wav", 500);

@@ -15,11 +15,6 @@
 
 namespace {
 
-bool Called(const std::string& call) {
-    const auto& calls = AudioFixture::device->Calls();
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
-
 class Facade : public AudioFixture {
 protected:
     void SetUp() override {

@@ -139,7 +139,9 @@ int Voices(const std::string& linesPath, const std::string& outDir) {
                 // Once espeak-ng is found missing, stop asking.
                 if (spoken == 0) speaker = false;
                 // As long as the line would take to say: 70 ms a character.
-                wave = qova_sound::Silence(std::max(0.5, 0.07 * static_cast<double>(say.size())));
+                size_t letters = 0;
+                for (unsigned char c : say) letters += (c & 0xC0) != 0x80;  // UTF-8 code points
+                wave = qova_sound::Silence(std::max(0.5, 0.07 * static_cast<double>(letters)));
                 ++silent;
             }
             if (!Save(std::filesystem::path(outDir) / f.name / (l.id + ".wav"), wave))
