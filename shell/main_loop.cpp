@@ -48,7 +48,7 @@ void ActivateApp(bool active) {
     if (active) {
         QV_Util::Texture::EvictManagedTextures();
         CameraRestoreEye();
-        SoundFacade::OnActivate(true);
+        SoundFacade::OnActivate();
         return;
     }
     // One frame that shows no world while the game is in the background.
@@ -56,7 +56,7 @@ void ActivateApp(bool active) {
     CameraSetClipPlanes(0.1f, 0.05f);
     Render(KitCamera());
     CameraSetClipPlanes(1200.0f, 0.5f);
-    if (ShellState.loopActive) SoundFacade::OnActivate(false);
+    if (ShellState.loopActive) SoundFacade::OnDeactivate();
 }
 
 }  // namespace

@@ -1,29 +1,94 @@
 #pragma once
-// The sound output: one music path, positional paths and 2D slots.
+// The sound device in the terms the game plays sound in: audio paths, each
+// with a volume in hundredths of a decibel and a pan in DirectSound units
+// (-10000 left to 10000 right), and segment slots holding one wave each,
+// downloaded to a path and played once or looped.
 //
-// A machine without sound gets the null output, which opens always, plays
-// nothing and says so; the game then runs silent.
+// OpenDevice gives the machine's output through OpenAL Soft (its null
+// output when ALSOFT_DRIVERS=null); RecordingDevice plays nothing and notes
+// every call, for tests.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "audio/wave.h"
 
 namespace audio {
 
-class Output {
+constexpr int PathCount = 24;
+constexpr int SlotCount = 30;
+// The quietest volume a path takes; anything lower is silence.
+constexpr int MinVolume = -10000;
+
+// Linear gain of a volume in hundredths of a decibel.
+float GainOf(int volume);
+
+class Device {
 public:
-    virtual ~Output() = default;
-    // True for the null output: nothing will be heard.
-    virtual bool Silent() const = 0;
-    // Plays a sound file once on a free 2D slot, full volume, centred;
-    // false when nothing was played.
-    virtual bool PlayOnce2D(const std::string& path) = 0;
+    virtual ~Device() = default;
+    // A path for sound on its own volume and pan.
+    virtual bool CreatePath(int path) = 0;
+    // The buffer that carries a positional path's pan.
+    virtual bool FetchPanBuffer(int path) = 0;
+    virtual bool CreateSegment(int slot, const Wave& wave) = 0;
+    virtual bool Download(int slot, int path) = 0;
+    virtual void Unload(int slot, int path) = 0;
+    virtual void DeleteSegment(int slot) = 0;
+    virtual bool SetPan(int path, int pan) = 0;
+    virtual bool SetVolume(int path, int volume) = 0;
+    virtual bool Play(int slot, int path, bool looped) = 0;
+    virtual void Stop(int slot) = 0;
+    // Stops with a short fade rather than a click.
+    virtual void StopAtBeat(int slot) = 0;
+    virtual bool IsPlaying(int slot) = 0;
 };
 
-// The output that plays nothing.
-std::unique_ptr<Output> OpenNullOutput();
+// The machine's sound output; null when no device opens.
+std::unique_ptr<Device> OpenDevice();
 
-// The machine's sound output for a window, with the given number of
-// channels; the null output when no sound device opens.
-std::unique_ptr<Output> OpenOutput(uint32_t windowId, int channels);
+// Plays nothing; writes one line per call to Calls() ("Play 3 3 looped"),
+// and counts a segment as playing until stopped or, unless looped, until its
+// length has passed on the given clock (milliseconds).
+class RecordingDevice : public Device {
+public:
+    explicit RecordingDevice(std::function<int64_t()> clockMs);
+    bool CreatePath(int path) override;
+    bool FetchPanBuffer(int path) override;
+    bool CreateSegment(int slot, const Wave& wave) override;
+    bool Download(int slot, int path) override;
+    void Unload(int slot, int path) override;
+    void DeleteSegment(int slot) override;
+    bool SetPan(int path, int pan) override;
+    bool SetVolume(int path, int volume) override;
+    bool Play(int slot, int path, bool looped) override;
+    void Stop(int slot) override;
+    void StopAtBeat(int slot) override;
+    bool IsPlaying(int slot) override;
+
+    const std::vector<std::string>& Calls() const { return calls_; }
+    void ClearCalls() { calls_.clear(); }
+    // The call whose line starts with this word fails from now on ("CreatePath").
+    void FailCall(const std::string& name) { failing_.push_back(name); }
+    // The volume and pan each path was last given (0 before any).
+    int PathVolume(int path) const { return paths_[path].volume; }
+    int PathPan(int path) const { return paths_[path].pan; }
+
+private:
+    bool Note(const std::string& line);
+    struct PathState {
+        int volume = 0, pan = 0;
+    };
+    struct SlotState {
+        bool loaded = false, playing = false, looped = false;
+        int64_t start = 0, lengthMs = 0;
+    };
+    std::function<int64_t()> clock_;
+    std::vector<std::string> calls_;
+    std::vector<std::string> failing_;
+    PathState paths_[PathCount];
+    SlotState slots_[SlotCount];
+};
 
 }  // namespace audio
