@@ -4,3 +4,8 @@
 void movement_grid::rebuild_occupancy() {
     // stand-in: no grid is built at battle start, so there is nothing to mark.
 }
+
+int32_t movement_grid::occupant(int32_t) {
+    // stand-in: no grid is built at battle start, so no cell has an occupant.
+    return -1;
+}
