@@ -43,11 +43,10 @@ int32_t EighthsOf(float y) {
     return int32_t(std::clamp(e, -1.0e9f, 1.0e9f));
 }
 
-WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool smoke, const Thresholds* limits) {
+// From cell (i, j) at h0 eighths to (iEnd, jEnd) at h1 eighths.
+WalkResult WalkCells(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,
+                     bool smoke, const Thresholds* limits) {
     WalkResult r;
-    // Both ends clamp into the map: a point off it reads the edge cells.
-    int i = map.cell_x(from.x), j = map.cell_z(from.z);
-    const int iEnd = map.cell_x(to.x), jEnd = map.cell_z(to.z);
     r.stop = {i, j};
     const int di = std::abs(iEnd - i), dj = std::abs(jEnd - j);
     const bool alongZ = dj >= di;
@@ -56,7 +55,7 @@ WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool s
     if (n == 0 || !map.cells) return r;
     const int si = iEnd > i ? 1 : -1, sj = jEnd > j ? 1 : -1;
 
-    const int64_t h0 = int64_t(EighthsOf(from.y)) * 65536, h1 = int64_t(EighthsOf(to.y)) * 65536;
+    const int64_t h0 = int64_t(h0Eighths) * 65536, h1 = int64_t(h1Eighths) * 65536;
     const int64_t step = (h1 - h0) / n;
     int64_t height = h0;
     int error = n / 2;
@@ -112,6 +111,12 @@ WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool s
     return r;
 }
 
+WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool smoke, const Thresholds* limits) {
+    // Both ends clamp into the map: a point off it reads the edge cells.
+    return WalkCells(map, map.cell_x(from.x), map.cell_z(from.z), map.cell_x(to.x), map.cell_z(to.z),
+                     EighthsOf(from.y), EighthsOf(to.y), smoke, limits);
+}
+
 float CellDistance(Cell a, Cell b) {
     const float dx = float(b.i - a.i), dz = float(b.j - a.j);
     return std::sqrt(dx * dx + dz * dz);
@@ -140,6 +145,17 @@ bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& t
     if (!r.blocked) return true;
     *distance = CellDistance(StartCell(map, from), r.stop);
     return false;
+}
+
+bool cover_walk(const terrain_map& map, const CoverWalkEnd& from, const CoverWalkEnd& to, float* distance) {
+    WalkResult r = WalkCells(map, from.i, from.j, to.i, to.j, from.eighths, to.eighths, false, nullptr);
+    if (!r.blocked) return true;
+    *distance = CellDistance({from.i, from.j}, r.stop);
+    return false;
+}
+
+CoverWalkEnd cover_walk_end(const terrain_map& map, const Vec3& point) {
+    return {map.cell_x(point.x), map.cell_z(point.z), EighthsOf(point.y)};
 }
 
 bool cover_line_of_sight(const Vec3& from, const Vec3& to, float* distance) {

@@ -47,6 +47,8 @@ public:
     // The loaded world the map is built from and queried against; either
     // may be null (no grid: an empty map; no heights: the flat default).
     void set_world(TerrainElementGrid* grid, const HeightFieldClass* heights);
+    // The height field the map was built from; null for none.
+    const HeightFieldClass* height_field() const { return heights_; }
     // N from the element grid; returns the cell count.
     int init_size();
     // Fills every cell from the world, then marks the near-obstacle cells.

@@ -13,3 +13,9 @@ void DebugConsole::Destroy() {
 void DebugConsole::Draw() {
     // stand-in: the console is not built and never shown.
 }
+
+int ConsoleVisible = 0;
+
+void ConsolePrintf(const char*, ...) {
+    // stand-in: the console keeps no text yet, so nothing is printed.
+}
