@@ -29,6 +29,28 @@ int32_t TowardMax(int64_t value, int64_t keepPerMille) {
 
 void SetOwner(grid_cell& cell, int32_t result) { cell.owner = uint8_t(result); }
 
+// Both grids: w x h cells of the initial values, one row start per row.
+void SizeGrid(int32_t w, int32_t h, std::vector<grid_cell>& cells, std::vector<int32_t>& rows, int32_t& count) {
+    count = w * h;
+    cells.assign(size_t(count), grid_cell{});
+    rows.resize(size_t(h));
+    for (int32_t r = 0; r < h; ++r) rows[size_t(r)] = r * w;
+}
+
+void ClearGrid(std::vector<grid_cell>& cells, std::vector<int32_t>& rows, int32_t& count, int32_t& w, int32_t& h) {
+    cells.clear();
+    rows.clear();
+    count = w = h = 0;
+}
+
+// The grid cell over a terrain cell, span terrain cells a side; 0 off the grid.
+int32_t GridCellOf(int32_t cellNumber, int32_t terrainWidth, int32_t span, int32_t width, int32_t count) {
+    if (terrainWidth <= 0) return 0;
+    const int32_t x = cellNumber / terrainWidth, z = cellNumber % terrainWidth;
+    const int32_t n = (x / span) * width + z / span;
+    return n >= 0 && n < count ? n : 0;
+}
+
 std::unique_ptr<IntervalTimer>& DecayTimer() {
     static std::unique_ptr<IntervalTimer> timer;
     return timer;
@@ -44,24 +66,14 @@ void sector_map::build(const terrain_map* terrain, region_map* regions) {
     terrain_width_ = terrain ? terrain->width : 0;
     width = terrain ? terrain->width / kSectorCells : 0;
     height = terrain ? terrain->depth / kSectorCells : 0;
-    count = width * height;
-    cells.assign(size_t(count), grid_cell{});
-    row_starts.resize(size_t(height));
-    for (int32_t r = 0; r < height; ++r) row_starts[size_t(r)] = r * width;
+    SizeGrid(width, height, cells, row_starts, count);
     if (regions) regions->build(*this);
 }
 
-void sector_map::free_cells() {
-    cells.clear();
-    row_starts.clear();
-    count = width = height = 0;
-}
+void sector_map::free_cells() { ClearGrid(cells, row_starts, count, width, height); }
 
 int32_t sector_map::sector_of_cell(int32_t cellNumber) const {
-    if (terrain_width_ <= 0) return 0;
-    const int32_t x = cellNumber / terrain_width_, z = cellNumber % terrain_width_;
-    const int32_t s = (x / kSectorCells) * width + z / kSectorCells;
-    return s >= 0 && s < count ? s : 0;
+    return GridCellOf(cellNumber, terrain_width_, kSectorCells, width, count);
 }
 
 int32_t sector_map::neighbour(int32_t a, int32_t direction) const {
@@ -241,23 +253,13 @@ void region_map::build(const sector_map& sectors) {
     terrain_width_ = sectors.terrain_width();
     width = sectors.width / kRegionSectors;
     height = sectors.height / kRegionSectors;
-    count = width * height;
-    cells.assign(size_t(count), grid_cell{});
-    row_starts.resize(size_t(height));
-    for (int32_t r = 0; r < height; ++r) row_starts[size_t(r)] = r * width;
+    SizeGrid(width, height, cells, row_starts, count);
 }
 
-void region_map::free_cells() {
-    cells.clear();
-    row_starts.clear();
-    count = width = height = 0;
-}
+void region_map::free_cells() { ClearGrid(cells, row_starts, count, width, height); }
 
 int32_t region_map::region_of_cell(int32_t cellNumber) const {
-    if (terrain_width_ <= 0) return 0;
-    const int32_t x = cellNumber / terrain_width_, z = cellNumber % terrain_width_;
-    const int32_t r = (x / 12) * width + z / 12;
-    return r >= 0 && r < count ? r : 0;
+    return GridCellOf(cellNumber, terrain_width_, kSectorCells * kRegionSectors, width, count);
 }
 
 void region_map::recompute(const sector_map& sectors) {
