@@ -43,9 +43,12 @@ int32_t EighthsOf(float y) {
     return int32_t(std::clamp(e, -1.0e9f, 1.0e9f));
 }
 
-// From cell (i, j) at h0 eighths to (iEnd, jEnd) at h1 eighths.
-WalkResult WalkCells(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,
-                     bool smoke, const Thresholds* limits) {
+// From cell (i, j) at h0 eighths to (iEnd, jEnd) at h1 eighths. One copy
+// per kind of walk, so the cover map's billions of walks test neither smoke
+// nor thresholds.
+template <bool kSmoke, bool kLimits>
+WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,
+                       const Thresholds* limits) {
     WalkResult r;
     r.stop = {i, j};
     const int di = std::abs(iEnd - i), dj = std::abs(jEnd - j);
@@ -75,7 +78,7 @@ WalkResult WalkCells(const terrain_map& map, int i, int j, int iEnd, int jEnd, i
             return r;
         }
         if (k > 0) {
-            if (smoke) r.sum += int64_t((w & kCellSmokeMask) >> kCellSmokeShift) * 128;
+            if constexpr (kSmoke) r.sum += int64_t((w & kCellSmokeMask) >> kCellSmokeShift) * 128;
             if (elements) {
                 const ElementRecord& e = elements[w & kCellElementMask];
                 if (e[kElementHeight] >= clearance) {
@@ -90,7 +93,7 @@ WalkResult WalkCells(const terrain_map& map, int i, int j, int iEnd, int jEnd, i
         }
         r.sum += cost;
         bool limit = r.sum >= kObscurementLimit;
-        if (limits) {
+        if constexpr (kLimits) {
             for (; r.stage < kStages && uint32_t(r.sum) >= limits->t[r.stage]; ++r.stage) r.reached[r.stage] = {i, j};
             if (r.stage == kStages && r.sum >= limits->t4) limit = true;
         }
@@ -109,6 +112,13 @@ WalkResult WalkCells(const terrain_map& map, int i, int j, int iEnd, int jEnd, i
         else i += si;
     }
     return r;
+}
+
+WalkResult WalkCells(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,
+                     bool smoke, const Thresholds* limits) {
+    if (limits) return WalkCellsOf<true, true>(map, i, j, iEnd, jEnd, h0Eighths, h1Eighths, limits);
+    if (smoke) return WalkCellsOf<true, false>(map, i, j, iEnd, jEnd, h0Eighths, h1Eighths, nullptr);
+    return WalkCellsOf<false, false>(map, i, j, iEnd, jEnd, h0Eighths, h1Eighths, nullptr);
 }
 
 WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool smoke, const Thresholds* limits) {
