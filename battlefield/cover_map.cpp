@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -238,21 +239,25 @@ void CoverMapClass::Compute() {
     auto computeRow = [&job, n](int r) {
         for (int c = 0; c < n; ++c) job.ComputeCell(r, c, CoverCells[size_t(r) * size_t(n) + size_t(c)]);
     };
-    const int workers = WorkerCount(n);
+    const int wanted = WorkerCount(n);
     RowQueue rows(n);
     std::vector<std::thread> threads;
-    if (workers > 1) {
-        for (int w = 0; w < workers; ++w) {
+    for (int w = 0; wanted > 1 && w < wanted; ++w) {
+        // A machine that refuses more threads computes with those it gave.
+        try {
             threads.emplace_back([&rows, &computeRow, n] {
                 for (int r = rows.Next(); r < n; r = rows.Next()) {
                     computeRow(r);
                     rows.Done(r);
                 }
             });
+        } catch (const std::system_error&) {
+            break;
         }
     }
+    const bool workers = !threads.empty();
     for (int r = 0; r < n; ++r) {
-        if (workers > 1) rows.WaitFor(r);
+        if (workers) rows.WaitFor(r);
         else computeRow(r);
         row_starts[r] = r * n;
         char line[128];
