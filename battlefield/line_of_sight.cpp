@@ -43,11 +43,13 @@ int32_t EighthsOf(float y) {
     return int32_t(std::clamp(e, -1.0e9f, 1.0e9f));
 }
 
-WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool smoke, const Thresholds* limits) {
+// From cell (i, j) at h0 eighths to (iEnd, jEnd) at h1 eighths. One copy
+// per kind of walk, so the cover map's billions of walks test neither smoke
+// nor thresholds.
+template <bool kSmoke, bool kLimits>
+WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,
+                       const Thresholds* limits) {
     WalkResult r;
-    // Both ends clamp into the map: a point off it reads the edge cells.
-    int i = map.cell_x(from.x), j = map.cell_z(from.z);
-    const int iEnd = map.cell_x(to.x), jEnd = map.cell_z(to.z);
     r.stop = {i, j};
     const int di = std::abs(iEnd - i), dj = std::abs(jEnd - j);
     const bool alongZ = dj >= di;
@@ -56,7 +58,7 @@ WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool s
     if (n == 0 || !map.cells) return r;
     const int si = iEnd > i ? 1 : -1, sj = jEnd > j ? 1 : -1;
 
-    const int64_t h0 = int64_t(EighthsOf(from.y)) * 65536, h1 = int64_t(EighthsOf(to.y)) * 65536;
+    const int64_t h0 = int64_t(h0Eighths) * 65536, h1 = int64_t(h1Eighths) * 65536;
     const int64_t step = (h1 - h0) / n;
     int64_t height = h0;
     int error = n / 2;
@@ -76,7 +78,7 @@ WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool s
             return r;
         }
         if (k > 0) {
-            if (smoke) r.sum += int64_t((w & kCellSmokeMask) >> kCellSmokeShift) * 128;
+            if constexpr (kSmoke) r.sum += int64_t((w & kCellSmokeMask) >> kCellSmokeShift) * 128;
             if (elements) {
                 const ElementRecord& e = elements[w & kCellElementMask];
                 if (e[kElementHeight] >= clearance) {
@@ -91,7 +93,7 @@ WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool s
         }
         r.sum += cost;
         bool limit = r.sum >= kObscurementLimit;
-        if (limits) {
+        if constexpr (kLimits) {
             for (; r.stage < kStages && uint32_t(r.sum) >= limits->t[r.stage]; ++r.stage) r.reached[r.stage] = {i, j};
             if (r.stage == kStages && r.sum >= limits->t4) limit = true;
         }
@@ -110,6 +112,19 @@ WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool s
         else i += si;
     }
     return r;
+}
+
+WalkResult WalkCells(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,
+                     bool smoke, const Thresholds* limits) {
+    if (limits) return WalkCellsOf<true, true>(map, i, j, iEnd, jEnd, h0Eighths, h1Eighths, limits);
+    if (smoke) return WalkCellsOf<true, false>(map, i, j, iEnd, jEnd, h0Eighths, h1Eighths, nullptr);
+    return WalkCellsOf<false, false>(map, i, j, iEnd, jEnd, h0Eighths, h1Eighths, nullptr);
+}
+
+WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool smoke, const Thresholds* limits) {
+    // Both ends clamp into the map: a point off it reads the edge cells.
+    return WalkCells(map, map.cell_x(from.x), map.cell_z(from.z), map.cell_x(to.x), map.cell_z(to.z),
+                     EighthsOf(from.y), EighthsOf(to.y), smoke, limits);
 }
 
 float CellDistance(Cell a, Cell b) {
@@ -140,6 +155,17 @@ bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& t
     if (!r.blocked) return true;
     *distance = CellDistance(StartCell(map, from), r.stop);
     return false;
+}
+
+bool cover_walk(const terrain_map& map, const CoverWalkEnd& from, const CoverWalkEnd& to, float* distance) {
+    WalkResult r = WalkCells(map, from.i, from.j, to.i, to.j, from.eighths, to.eighths, false, nullptr);
+    if (!r.blocked) return true;
+    *distance = CellDistance({from.i, from.j}, r.stop);
+    return false;
+}
+
+CoverWalkEnd cover_walk_end(const terrain_map& map, const Vec3& point) {
+    return {map.cell_x(point.x), map.cell_z(point.z), EighthsOf(point.y)};
 }
 
 bool cover_line_of_sight(const Vec3& from, const Vec3& to, float* distance) {

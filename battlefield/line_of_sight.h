@@ -28,6 +28,16 @@ SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec
 // True when visible; else distance = cells to the blocking cell.
 bool cover_line_of_sight(const Vec3& from, const Vec3& to, float* distance);
 bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to, float* distance);
+// The cover walk from cells already found: a point's cell, clamped into the
+// map, and its height in eighths of a unit. The cover map finds these once
+// per cell and walks every pair.
+struct CoverWalkEnd {
+    int i, j;
+    int32_t eighths;
+};
+CoverWalkEnd cover_walk_end(const terrain_map& map, const Vec3& point);
+// cover_line_of_sight between the two points the ends came from.
+bool cover_walk(const terrain_map& map, const CoverWalkEnd& from, const CoverWalkEnd& to, float* distance);
 // d1-d3: cells to where the obscurement first reached t1-t3; d4: to the
 // blocking cell. True when unblocked or blocked in the start cell.
 bool line_of_fire(const Vec3& from, const Vec3& to, int firerStance, int targetStance, float* d1, float* d2,

@@ -48,6 +48,8 @@ public:
     // may be null (no grid: an empty map; no heights: the flat default).
     void set_world(TerrainElementGrid* grid, const HeightFieldClass* heights);
     TerrainElementGrid* element_grid() const { return grid_; }
+    // The height field the map was built from; null for none.
+    const HeightFieldClass* height_field() const { return heights_; }
     // N from the element grid; returns the cell count.
     int init_size();
     // Fills every cell from the world, then marks the near-obstacle cells.

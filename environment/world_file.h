@@ -27,6 +27,9 @@ public:
     bool Read();
     // Why the read failed, in one line.
     const std::string& Error() const { return source_->Error(); }
+    // What the read filled: the library's singletons or the reader's own.
+    TerrainElementGrid& Grid() const { return *grid_; }
+    const LandSystemClass& Land() const { return *land_; }
 
     // "models\\Buildings\\" and the record's file name, or the default house
     // when the name cannot be read.

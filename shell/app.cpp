@@ -19,6 +19,7 @@
 #include "shell/camera.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
+#include "shell/cover_map_seam.h"
 #include "shell/direct_input.h"
 #include "shell/frame_drawing.h"
 #include "shell/game_net_seam.h"
@@ -141,6 +142,7 @@ bool StartSingletons() {
     if (!InitEnvironmentSystem(true, KitCamera(), KitWorld()))
         return false;
     CopyEnvironmentObjects();
+    InstallCoverMapSeam();
     Step(18, "ApplyTextureSearchPaths");
     ApplyTextureSearchPaths();
     Step(19, "InterfaceControllerClass");

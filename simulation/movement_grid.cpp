@@ -6,3 +6,8 @@ void movement_grid::rebuild_occupancy() {
 }
 
 int ShowPath = 0;
+
+int32_t movement_grid::occupant(int32_t) {
+    // stand-in: no grid is built at battle start, so no cell has an occupant.
+    return -1;
+}

@@ -1,10 +1,13 @@
 #pragma once
 // The battle's occupancy grid as the tick sees it.
+#include <cstdint>
 
 class movement_grid {
 public:
     // Every cell's occupant and reservation marked afresh from the units.
     static void rebuild_occupancy();
+    // The unit occupying a terrain cell; -1 none.
+    static int32_t occupant(int32_t cell);
 };
 
 // The path finder's debug markers show paths while this is set (console

@@ -17,11 +17,15 @@ up "$na" || fail ":$na is not up"
 up "$nb" || fail ":$nb is not up"
 "$script" start "$a" || fail "second start of a"
 [ "$(cat "$a/xvfb.display")" = "$na" ] || fail "a second start moved a"
+# Another server may take a freed number at once (other builds testing on
+# the same machine), so a stopped display is judged by its server's process.
+pb=$(cat "$b/xvfb.pid"); pa=$(cat "$a/xvfb.pid")
+gone() { ! kill -0 "$1" 2>/dev/null; }
 "$script" stop "$b"
 up "$na" || fail ":$na went down with :$nb"
 [ -S "/tmp/.X11-unix/X$na" ] || fail "the socket of :$na is gone"
-up "$nb" && fail ":$nb is still up after its stop"
+gone "$pb" || fail ":$nb is still up after its stop"
 "$script" stop "$a"
-up "$na" && fail ":$na is still up after its stop"
+gone "$pa" || fail ":$na is still up after its stop"
 rm -rf "$a" "$b"
 echo "independent displays :$na and :$nb"

@@ -4,6 +4,10 @@
 //   qova-world check FILE                          loads through the game's reader
 //   qova-world write RECIPE OUT [--elements FILE]  writes a world from a recipe
 //                                                  (RECIPE.md beside this file)
+//   qova-world cover FILE [--install DIR]          computes the cover map and
+//                                                  writes FILE's ".cov" cache;
+//                                                  DIR holds data/base (default:
+//                                                  three folders above FILE)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,7 +70,9 @@ int Write(const std::string& recipePath, const std::string& out, const std::stri
 }
 
 int Usage() {
-    std::printf("usage: qova-world dump FILE | check FILE | write RECIPE OUT.wld [--elements FILE]\n");
+    std::printf(
+        "usage: qova-world dump FILE | check FILE | write RECIPE OUT.wld [--elements FILE]"
+        " | cover FILE.wld [--install DIR]\n");
     return 2;
 }
 
@@ -84,5 +90,9 @@ int main(int argc, char** argv) {
     if (command == "check" && args.size() == 1) return Check(args[0]);
     if (command == "write" && args.size() == 2) return Write(args[0], args[1], QOVA_ELEMENTS_FILE);
     if (command == "write" && args.size() == 4 && args[2] == "--elements") return Write(args[0], args[1], args[3]);
+    if (command == "cover" && args.size() == 1)
+        return ComputeCover(args[0], std::filesystem::path(args[0]).parent_path().parent_path().parent_path().string());
+    if (command == "cover" && args.size() == 3 && args[1] == "--install")
+        return ComputeCover(args[0], std::filesystem::absolute(args[2]).string());
     return Usage();
 }

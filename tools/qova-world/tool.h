@@ -6,3 +6,6 @@
 
 // Prints the chunk sequence of a world file and a summary of each chunk.
 int DumpWorld(const std::string& path, const std::vector<uint8_t>& bytes);
+// Computes the world's cover map and writes "<world>.cov" beside it; the
+// element table comes from the installation folder's data\\base.
+int ComputeCover(const std::string& worldPath, const std::string& install);

@@ -1,0 +1,318 @@
+// The cover map: computed from the terrain map on every core, cached beside
+// the world file, summarised per sector.
+#include "battlefield/cover_map.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "battlefield/data_base.h"
+#include "battlefield/line_of_sight.h"
+#include "battlefield/octant.h"
+#include "battlefield/terrain_map.h"
+#include "environment/height_field.h"
+#include "win/debug.h"
+#include "win/file_writer.h"
+#include "win/paths.h"
+
+CoverCell* CoverCells = nullptr;
+CoverSector* CoverSectors = nullptr;
+CoverMapClass* TheCoverMap = nullptr;
+int CoverThreads = 0;
+
+namespace {
+
+CoverMapSeam* g_seam = nullptr;
+
+constexpr int kOctants = 8;
+constexpr int kSectorCells = 4;
+
+// Per direction: the two neighbouring octants and the centre octant.
+constexpr int kSectorWeights[kOctants][3] = {{7, 1, 0}, {6, 0, 7}, {1, 3, 2}, {0, 2, 1},
+                                             {3, 5, 4}, {2, 4, 3}, {5, 7, 6}, {4, 6, 5}};
+
+// Everything a worker reads: the eye point of every cell as a walk end, and
+// the octant of every pair of cells.
+class CoverJob {
+public:
+    explicit CoverJob(const terrain_map& map) : map_(map), n_(map.width) {
+        const HeightFieldClass* heights = map.height_field();
+        xs_.resize(size_t(n_));
+        zs_.resize(size_t(n_));
+        for (int k = 0; k < n_; ++k) {
+            xs_[size_t(k)] = (float(k) + 1.25f) * 2.5f + map.origin_x;
+            zs_[size_t(k)] = (float(k) + 1.25f) * 2.5f + map.origin_z;
+        }
+        ends_.resize(size_t(n_) * size_t(n_));
+        for (int r = 0; r < n_; ++r) {
+            for (int c = 0; c < n_; ++c) {
+                float ground = 0.0f;
+                if (heights) heights->GetHeight(xs_[size_t(r)], zs_[size_t(c)], &ground);
+                const Vec3 eye{xs_[size_t(r)], ground + 1.5f, zs_[size_t(c)]};
+                ends_[size_t(r) * size_t(n_) + size_t(c)] = cover_walk_end(map, eye);
+            }
+        }
+        BuildOctantTable();
+    }
+
+    void ComputeCell(int r, int c, CoverCell& out) const {
+        uint32_t count[kOctants] = {}, blocked[kOctants] = {};
+        float distance[kOctants] = {};
+        const CoverWalkEnd& eye = ends_[size_t(r) * size_t(n_) + size_t(c)];
+        for (int r2 = 0; r2 < n_; ++r2) {
+            for (int c2 = 0; c2 < n_; ++c2) {
+                if (std::abs(r - r2) < 2 && std::abs(c - c2) < 2) continue;
+                const int k = Octant(r, c, r2, c2);
+                ++count[k];
+                float d;
+                if (!cover_walk(map_, eye, ends_[size_t(r2) * size_t(n_) + size_t(c2)], &d)) {
+                    ++blocked[k];
+                    distance[k] += d;
+                }
+            }
+        }
+        std::memset(out.bytes, 0, sizeof out.bytes);
+        for (int k = 0; k < kOctants; ++k) {
+            if (count[k] == 0) continue;
+            out.bytes[2 * k] = uint8_t(blocked[k] * 255 / count[k]);
+            out.bytes[2 * k + 1] = uint8_t(uint32_t(distance[k]) / count[k]);
+        }
+    }
+
+private:
+    static int OctantOf(float dx, float dz) { return angle_to_octant(VectorHeading({dx, 0.0f, dz})); }
+
+    int Octant(int r, int c, int r2, int c2) const {
+        if (!table_.empty()) return table_[size_t(r2 - r + n_ - 1) * size_t(2 * n_ - 1) + size_t(c2 - c + n_ - 1)];
+        return OctantOf(xs_[size_t(r2)] - xs_[size_t(r)], zs_[size_t(c2)] - zs_[size_t(c)]);
+    }
+
+    // When the difference of two eye coordinates depends only on how many
+    // cells lie between them (an origin that loses no bits), the octant of
+    // a pair depends only on its offset and is looked up.
+    static bool OffsetsOnly(const std::vector<float>& v) {
+        for (size_t a = 0; a < v.size(); ++a)
+            for (size_t b = 0; b < v.size(); ++b)
+                if (v[b] - v[a] != v[b > a ? b - a : 0] - v[b > a ? 0 : a - b]) return false;
+        return true;
+    }
+
+    void BuildOctantTable() {
+        if (n_ <= 0 || !OffsetsOnly(xs_) || !OffsetsOnly(zs_)) return;
+        const int side = 2 * n_ - 1;
+        table_.resize(size_t(side) * size_t(side));
+        for (int dr = -(n_ - 1); dr < n_; ++dr) {
+            const float dx = dr >= 0 ? xs_[size_t(dr)] - xs_[0] : xs_[0] - xs_[size_t(-dr)];
+            for (int dc = -(n_ - 1); dc < n_; ++dc) {
+                const float dz = dc >= 0 ? zs_[size_t(dc)] - zs_[0] : zs_[0] - zs_[size_t(-dc)];
+                table_[size_t(dr + n_ - 1) * size_t(side) + size_t(dc + n_ - 1)] = uint8_t(OctantOf(dx, dz));
+            }
+        }
+    }
+
+    const terrain_map& map_;
+    const int n_;
+    std::vector<float> xs_, zs_;
+    std::vector<CoverWalkEnd> ends_;
+    std::vector<uint8_t> table_;
+};
+
+// Rows handed out to workers; the owner waits for them in order.
+class RowQueue {
+public:
+    explicit RowQueue(int rows) : done_(size_t(rows), 0) {}
+    int Next() { return next_.fetch_add(1); }
+    void Done(int row) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_[size_t(row)] = 1;
+        }
+        changed_.notify_all();
+    }
+    void WaitFor(int row) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return done_[size_t(row)] != 0; });
+    }
+
+private:
+    std::atomic<int> next_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<char> done_;
+};
+
+int WorkerCount(int rows) {
+    int threads = CoverThreads > 0 ? CoverThreads : int(std::thread::hardware_concurrency());
+    if (threads < 1) threads = 1;
+    return threads < rows ? threads : rows;
+}
+
+void PutInt32(uint8_t* p, int32_t v) {
+    const uint32_t u = uint32_t(v);
+    p[0] = uint8_t(u), p[1] = uint8_t(u >> 8), p[2] = uint8_t(u >> 16), p[3] = uint8_t(u >> 24);
+}
+
+int32_t GetInt32(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+std::string CachePath() {
+    if (!g_seam) return {};
+    std::string world = g_seam->WorldPath();
+    return world.empty() ? world : world + ".cov";
+}
+
+}  // namespace
+
+void SetCoverMapSeam(CoverMapSeam* seam) { g_seam = seam; }
+
+CoverMapClass::~CoverMapClass() { Free(); }
+
+bool CoverMapClass::Allocate() {
+    Free();
+    const terrain_map* map = TheTerrainMap;
+    n_ = map ? map->width : 0;
+    if (n_ <= 0) return false;
+    sector_count_ = (map->width / kSectorCells) * (map->depth / kSectorCells);
+    CoverCells = new (std::nothrow) CoverCell[size_t(n_) * size_t(n_)]();
+    row_starts = new (std::nothrow) int32_t[size_t(n_)]();
+    CoverSectors = new (std::nothrow) CoverSector[size_t(sector_count_)]();
+    return CoverCells && row_starts;
+}
+
+void CoverMapClass::Free() {
+    delete[] CoverCells;
+    delete[] CoverSectors;
+    delete[] row_starts;
+    CoverCells = nullptr;
+    CoverSectors = nullptr;
+    row_starts = nullptr;
+    n_ = sector_count_ = 0;
+}
+
+bool CoverMapClass::LoadOrCompute() {
+    const terrain_map* map = TheTerrainMap;
+    if (!CoverCells || !row_starts || !CoverSectors || !map || !map->cells || map->width != n_) return false;
+    const std::string path = CachePath();
+    if (!path.empty() && ReadCache(path)) {
+        ComputeSectors();
+        return true;
+    }
+    const int32_t keptCost = SightCostPerCell;
+    SightCostPerCell = kCoverSightCost;
+    if (g_seam) g_seam->SetConsoleVisible(true);
+    Compute();
+    ComputeSectors();
+    if (!path.empty()) WriteCache(path);
+    if (g_seam) g_seam->SetConsoleVisible(false);
+    SightCostPerCell = keptCost;
+    return true;
+}
+
+bool CoverMapClass::ReadCache(const std::string& path) {
+    // A missing cache is every world's first battle: no error box.
+    FILE* file = win::FOpen(path, "rb");
+    if (!file) return false;
+    const size_t cellBytes = sizeof(CoverCell) * size_t(n_) * size_t(n_);
+    const size_t rowBytes = 4 * size_t(n_);
+    std::vector<uint8_t> bytes(cellBytes + rowBytes + 1);
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    if (got != cellBytes + rowBytes) return false;
+    for (int32_t r = 0; r < n_; ++r)
+        if (GetInt32(&bytes[cellBytes + 4 * size_t(r)]) != r * n_) return false;
+    std::memcpy(static_cast<void*>(CoverCells), bytes.data(), cellBytes);
+    for (int32_t r = 0; r < n_; ++r) row_starts[r] = r * n_;
+    return true;
+}
+
+void CoverMapClass::Compute() {
+    const CoverJob job(*TheTerrainMap);
+    const int n = n_;
+    auto computeRow = [&job, n](int r) {
+        for (int c = 0; c < n; ++c) job.ComputeCell(r, c, CoverCells[size_t(r) * size_t(n) + size_t(c)]);
+    };
+    const int wanted = WorkerCount(n);
+    RowQueue rows(n);
+    std::vector<std::thread> threads;
+    for (int w = 0; wanted > 1 && w < wanted; ++w) {
+        // A machine that refuses more threads computes with those it gave.
+        try {
+            threads.emplace_back([&rows, &computeRow, n] {
+                for (int r = rows.Next(); r < n; r = rows.Next()) {
+                    computeRow(r);
+                    rows.Done(r);
+                }
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    const bool workers = !threads.empty();
+    for (int r = 0; r < n; ++r) {
+        if (workers) rows.WaitFor(r);
+        else computeRow(r);
+        row_starts[r] = r * n;
+        char line[128];
+        std::snprintf(line, sizeof line, "on line %d\n", r * n);
+        win::DebugOutput(line);
+        std::snprintf(line, sizeof line, "Percent done = % f  \n", double(r * n) / double(n * n) * 100.0);
+        if (g_seam) {
+            g_seam->ConsolePrint(line);
+            g_seam->RenderFrame();
+        }
+    }
+    for (std::thread& t : threads) t.join();
+}
+
+void CoverMapClass::ComputeSectors() {
+    const terrain_map& map = *TheTerrainMap;
+    const int32_t sectorsWide = map.width / kSectorCells, sectorsDeep = map.depth / kSectorCells;
+    for (int32_t R = 0; R < sectorsWide; ++R) {
+        for (int32_t C = 0; C < sectorsDeep; ++C) {
+            int32_t shares[kOctants] = {}, distances[kOctants] = {};
+            int32_t element10 = 0, element14 = 0;
+            for (int32_t i = kSectorCells * R; i < kSectorCells * R + kSectorCells; ++i) {
+                for (int32_t j = kSectorCells * C; j < kSectorCells * C + kSectorCells; ++j) {
+                    const uint8_t* b = CoverCells[size_t(i) * size_t(n_) + size_t(j)].bytes;
+                    for (int d = 0; d < kOctants; ++d) {
+                        const int* w = kSectorWeights[d];
+                        shares[d] += (b[2 * w[0]] + b[2 * w[1]] + 3 * b[2 * w[2]]) * 20 / 100;
+                        distances[d] += (b[2 * w[0] + 1] + b[2 * w[1] + 1] + 3 * b[2 * w[2] + 1]) * 20 / 100;
+                    }
+                    if (elements_data_base) {
+                        const ElementRecord& e = elements_data_base[map.cell(i, j) & kCellElementMask];
+                        element10 += e[10];
+                        element14 += e[14];
+                    }
+                }
+            }
+            uint8_t* out = CoverSectors[size_t(R) * size_t(sectorsDeep) + size_t(C)].bytes;
+            for (int d = 0; d < kOctants; ++d) {
+                out[d] = uint8_t(shares[d] / 16);
+                out[8 + d] = uint8_t(distances[d] / 16);
+            }
+            out[18] = uint8_t(element10 / 16);
+            out[19] = uint8_t(element14 / 16);
+        }
+        char line[64];
+        std::snprintf(line, sizeof line, "in tile  on line  %d\n", R);
+        win::DebugOutput(line);
+    }
+}
+
+void CoverMapClass::WriteCache(const std::string& path) const {
+    const size_t cellBytes = sizeof(CoverCell) * size_t(n_) * size_t(n_);
+    std::vector<uint8_t> bytes(cellBytes + 4 * size_t(n_));
+    std::memcpy(bytes.data(), static_cast<const void*>(CoverCells), cellBytes);
+    for (int32_t r = 0; r < n_; ++r) PutInt32(&bytes[cellBytes + 4 * size_t(r)], row_starts[r]);
+    // A cache that cannot be written leaves the cover to this battle only.
+    win::WriteFileSafely(path, bytes.data(), bytes.size());
+}
