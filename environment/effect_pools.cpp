@@ -123,6 +123,14 @@ private:
     gfx::Texture* texture_;
 };
 
+// The first slot not in use; slot 0 when every one is.
+template <class Slot, size_t N>
+int FirstFreeSlot(const Slot (&slots)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (!slots[i].active) return int(i);
+    return 0;
+}
+
 bool IsBuildingFloor(int element) {
     return elements_data_base && element >= 0 && element < MaxElements &&
            (elements_data_base[element][kElementFlags] & kBuildingFloorFlag) != 0;
@@ -150,12 +158,7 @@ DirtKickupController::DirtKickupController() : Renderable(1, "DirtKickups"), Upd
 DirtKickupController::~DirtKickupController() { ReleaseTextures(textures_); }
 
 int DirtKickupController::AddKickup(float x, float y, float z, float scale, int texture_row, float frame_time) {
-    int n = 0;
-    for (int i = 0; i < kSlots; ++i)
-        if (!slots_[i].active) {
-            n = i;
-            break;
-        }
+    int n = FirstFreeSlot(slots_);
     DirtSlot& s = slots_[n];
     s.position = {x, y, z};
     s.scale = scale;
@@ -244,12 +247,7 @@ GrenadeExplosionController::~GrenadeExplosionController() { ReleaseTextures(text
 
 void GrenadeExplosionController::AddExplosion(int weapon, float x, float y, float z, float size, int kind,
                                               float heading, uint8_t decal_flag, float frame_time) {
-    int n = 0;
-    for (int i = 0; i < kSlots; ++i)
-        if (!slots_[i].active) {
-            n = i;
-            break;
-        }
+    int n = FirstFreeSlot(slots_);
     ExplosionSlot& s = slots_[n];
     s.weapon = weapon;
     s.size = size;

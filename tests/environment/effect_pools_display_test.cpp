@@ -11,6 +11,7 @@
 #include "environment/effect_pools.h"
 #include "environment/environment.h"
 #include "environment/render_list.h"
+#include "environment/screen_point.h"
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
 #include "kit/texture.h"
@@ -19,17 +20,8 @@
 
 namespace {
 
-struct Pixel {
-    int x, y;
-};
-
-Pixel Project(const gfx::Matrix& viewProjection, float x, float y, float z, int width, int height) {
-    const float in[4] = {x, y, z, 1};
-    float out[4] = {};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) out[c] += in[r] * viewProjection.m[r][c];
-    return {int((out[0] / out[3] + 1) * 0.5f * float(width)), int((1 - out[1] / out[3]) * 0.5f * float(height))};
-}
+using display_test::Pixel;
+using display_test::Project;
 
 TEST(EffectPoolsDisplay, AnExplosionShowsItsFireColoursAroundItsPoint) {
     gfx::WindowOptions options;
