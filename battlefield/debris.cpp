@@ -4,3 +4,8 @@
 void DebrisClass::Update() {
     // stand-in: no debris models are loaded and nothing is ever thrown.
 }
+
+bool DebrisClass::Spawn(const Vec3&, float, int, int) {
+    // stand-in: no debris models are loaded, so none can be thrown.
+    return false;
+}

@@ -1,27 +1,327 @@
 // The billboard effect pools.
 #include "environment/effect_pools.h"
 
-GrenadeExplosionController::GrenadeExplosionController()
-    : Renderable(123, "GrenadeExplosions"), Updateable(-890, "GrenadeExplosions") {}
+#include <cmath>
+#include <cstdio>
+#include <iterator>
 
-void GrenadeExplosionController::Render() {
-    // stand-in: no explosion is ever started.
+#include "battlefield/buildings.h"
+#include "battlefield/data_base.h"
+#include "battlefield/debris.h"
+#include "core/random.h"
+#include "environment/clump.h"
+#include "environment/env_device.h"
+#include "environment/environment.h"
+#include "environment/terrain_element_grid.h"
+#include "gfx/device.h"
+#include "kit/texture.h"
+#include "presentation/shell_holes.h"
+
+namespace {
+
+constexpr int kElementFlags = 34;
+constexpr int32_t kBuildingFloorFlag = 8;
+constexpr int kShallowWater = 11, kDeepWater = 12;
+constexpr int kSequenceFrames = 45;
+constexpr int kKindTextures = 3 * kSequenceFrames;
+constexpr float kSmokeRise = 0.2f;
+
+ExplosionNeighbours GameNeighbours() {
+    ExplosionNeighbours n;
+    n.findBuildingAtCell = FindBuildingAtCell;
+    n.buildingRoofHeight = BuildingRoofHeight;
+    n.spawnDebris = DebrisClass::Spawn;
+    n.addShellHole = ShellHole::AddHole;
+    return n;
+}
+ExplosionNeighbours g_neighbours = GameNeighbours();
+
+EffectTexture ReadEffectTexture(const char* name, const char* mask) {
+    EffectTexture t{name, mask, nullptr};
+    t.texture = kit::ReadTexture(t.name, t.mask);
+    return t;
 }
 
-void GrenadeExplosionController::Update(float) {
-    // stand-in: no explosion is ever started.
+void ReleaseTextures(std::vector<EffectTexture>& textures) {
+    for (EffectTexture& t : textures)
+        if (t.texture) t.texture->Release();
+    textures.clear();
 }
 
-DirtKickupController::DirtKickupController() : Renderable(1, "DirtKickups"), Updateable(-890, "DirtKickups") {}
-
-void DirtKickupController::Render() {
-    // stand-in: no dirt is ever kicked up.
+// Null for an index outside the table.
+kit::Texture* TextureAt(const std::vector<EffectTexture>& textures, int index) {
+    return index >= 0 && index < int(textures.size()) ? textures[size_t(index)].texture : nullptr;
 }
 
-void DirtKickupController::Update(float) {
-    // stand-in: no dirt is ever kicked up.
+// A unit quad in its own plane, facing along -z toward the viewer; the
+// texture's left edge lies on +x, which the camera shows on the left.
+const gfx::LitTexturedVertex kQuad[4] = {
+    {0.5f, 0.5f, 0, 0, 0, -1, 0, 0},
+    {-0.5f, 0.5f, 0, 0, 0, -1, 1, 0},
+    {0.5f, -0.5f, 0, 0, 0, -1, 0, 1},
+    {-0.5f, -0.5f, 0, 0, 0, -1, 1, 1},
+};
+const uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+
+// The device states a billboard pass changes, saved at its start and put
+// back at its end, with culling back to clockwise.
+class BillboardPass {
+public:
+    explicit BillboardPass(gfx::Device& d) : d_(d) {
+        using gfx::RenderState;
+        for (size_t i = 0; i < std::size(kStates); ++i) saved_[i] = d.GetRenderState(kStates[i]);
+        material_ = d.GetMaterial();
+        world_ = d.GetTransform(gfx::Transform::World);
+        texture_ = d.GetTexture(0);
+        d.SetRenderState(RenderState::AlphaBlendEnable, 1);
+        d.SetRenderState(RenderState::SrcBlend, gfx::BlendSrcAlpha);
+        d.SetRenderState(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+        d.SetRenderState(RenderState::CullMode, gfx::CullNone);
+        d.SetRenderState(RenderState::Lighting, 1);
+    }
+    ~BillboardPass() {
+        for (size_t i = 0; i < std::size(kStates); ++i) d_.SetRenderState(kStates[i], saved_[i]);
+        d_.SetRenderState(gfx::RenderState::CullMode, gfx::CullCW);
+        d_.SetMaterial(material_);
+        d_.SetTransform(gfx::Transform::World, world_);
+        d_.SetTexture(0, texture_);
+    }
+    BillboardPass(const BillboardPass&) = delete;
+    BillboardPass& operator=(const BillboardPass&) = delete;
+
+    // One quad facing the camera at the point, `size` across.
+    void Draw(const Vec3& position, float size, kit::Texture* texture, float alpha) {
+        // White and self-lit, so the sprite shows its texture's own colours
+        // whatever the lights; the alpha is the layer's.
+        gfx::Material m;
+        m.diffuse = m.ambient = {1, 1, 1, alpha};
+        m.emissive = {1, 1, 1, 0};
+        d_.SetMaterial(m);
+        float cx, cy, cz;
+        GetEnvironmentCamera(&cx, &cy, &cz);
+        FrameAxes axes;
+        MatrixLookAlong(axes, position - Vec3{cx, cy, cz});
+        gfx::Matrix world;
+        const Vec3 rows[3] = {axes.right * size, axes.up * size, axes.at * size};
+        for (int r = 0; r < 3; ++r) {
+            world.m[r][0] = rows[r].x, world.m[r][1] = rows[r].y, world.m[r][2] = rows[r].z, world.m[r][3] = 0;
+        }
+        world.m[3][0] = position.x, world.m[3][1] = position.y, world.m[3][2] = position.z, world.m[3][3] = 1;
+        d_.SetTransform(gfx::Transform::World, world);
+        SetDeviceTexture(texture);
+        d_.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfLitTextured, kQuad, 4, kQuadIndices, 6);
+    }
+    void Blend(gfx::Blend destination) { d_.SetRenderState(gfx::RenderState::DestBlend, destination); }
+
+private:
+    static constexpr gfx::RenderState kStates[] = {gfx::RenderState::AlphaBlendEnable, gfx::RenderState::SrcBlend,
+                                                   gfx::RenderState::DestBlend, gfx::RenderState::Lighting};
+    gfx::Device& d_;
+    uint32_t saved_[std::size(kStates)];
+    gfx::Material material_;
+    gfx::Matrix world_;
+    gfx::Texture* texture_;
+};
+
+// The first slot not in use; slot 0 when every one is.
+template <class Slot, size_t N>
+int FirstFreeSlot(const Slot (&slots)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (!slots[i].active) return int(i);
+    return 0;
+}
+
+bool IsBuildingFloor(int element) {
+    return elements_data_base && element >= 0 && element < MaxElements &&
+           (elements_data_base[element][kElementFlags] & kBuildingFloorFlag) != 0;
+}
+
+}  // namespace
+
+void SetExplosionNeighboursForTest(const ExplosionNeighbours& neighbours) {
+    ExplosionNeighbours game = GameNeighbours();
+    g_neighbours.findBuildingAtCell = neighbours.findBuildingAtCell ? neighbours.findBuildingAtCell : game.findBuildingAtCell;
+    g_neighbours.buildingRoofHeight = neighbours.buildingRoofHeight ? neighbours.buildingRoofHeight : game.buildingRoofHeight;
+    g_neighbours.spawnDebris = neighbours.spawnDebris ? neighbours.spawnDebris : game.spawnDebris;
+    g_neighbours.addShellHole = neighbours.addShellHole ? neighbours.addShellHole : game.addShellHole;
+}
+
+DirtKickupController::DirtKickupController() : Renderable(1, "DirtKickups"), Updateable(-890, "DirtKickups") {
+    char name[64], mask[64];
+    for (int f = 0; f < kFrames; ++f) {
+        std::snprintf(name, sizeof name, "DirtKick\\Dirt_a_00%d%d", f / 10, f % 10);
+        std::snprintf(mask, sizeof mask, "DirtKick\\Dirt_a_00%d%dmask", f / 10, f % 10);
+        textures_.push_back(ReadEffectTexture(name, mask));
+    }
+}
+
+DirtKickupController::~DirtKickupController() { ReleaseTextures(textures_); }
+
+int DirtKickupController::AddKickup(float x, float y, float z, float scale, int texture_row, float frame_time) {
+    int n = FirstFreeSlot(slots_);
+    DirtSlot& s = slots_[n];
+    s.position = {x, y, z};
+    s.scale = scale;
+    s.texture_row = texture_row;
+    s.frame_time = frame_time;
+    s.frame = 0;
+    s.elapsed = 0;
+    s.trail_elapsed = 0;
+    s.active = 1;
+    return n;
+}
+
+void DirtKickupController::Stop(int n) {
+    if (n >= 0 && n < kSlots) slots_[n].active = 0;
 }
 
 void DirtKickupController::StopAll() {
-    // stand-in: no dirt is ever kicked up, so none is in the air.
+    for (DirtSlot& s : slots_) s.active = 0;
+}
+
+void DirtKickupController::Update(float seconds) {
+    if (WorldHeld()) return;
+    for (int i = 0; i < kSlots; ++i) {
+        DirtSlot& s = slots_[i];
+        if (!s.active) continue;
+        s.elapsed += seconds;
+        // A frame time of 0 or less would never end the puff: it ends at once.
+        if (!(s.frame_time > 0)) s.frame = kFrames;
+        while (s.frame < kFrames && s.elapsed >= s.frame_time) {
+            ++s.frame;
+            s.elapsed -= s.frame_time;
+        }
+        if (s.frame > kFrames - 1) s.active = 0;
+        if (s.trail_count < 1) continue;
+        s.trail_elapsed += seconds;
+        if (s.trail_elapsed < s.trail_interval) continue;
+        // Read before the new puff may take this very slot.
+        const DirtSlot from = s;
+        Vec3 at = from.position + from.trail_offset;
+        float ground;
+        if (GetGroundHeight(at.x, at.z, &ground)) at.y = ground;
+        int r = int(DrawKitRand() % 100);
+        float scale = from.scale * (1.0f + float(r) * 0.01f * 0.18f - 0.09f);
+        DirtSlot& puff = slots_[AddKickup(at.x, at.y, at.z, scale, from.texture_row, from.frame_time)];
+        puff.trail_offset = from.trail_offset;
+        puff.trail_interval = from.trail_interval;
+        puff.trail_count = 0;
+    }
+}
+
+void DirtKickupController::Render() {
+    gfx::Device* d = EnvironmentDevice();
+    if (!d) return;
+    BillboardPass pass(*d);
+    for (const DirtSlot& s : slots_) {
+        if (!s.active || s.texture_row != 0) continue;
+        pass.Draw(s.position, s.scale, TextureAt(textures_, s.frame), 1.0f);
+    }
+}
+
+GrenadeExplosionController::GrenadeExplosionController()
+    : Renderable(123, "GrenadeExplosions"), Updateable(-890, "GrenadeExplosions") {
+    static const char* const kFireBases[kKinds] = {"AP_exp\\exp_ap", "HE_exp\\exp_he", "fire_exp\\exp_fe",
+                                                   "SM_exp\\exp_he"};
+    static const char* const kSmokeBases[kKinds] = {"AP_exp\\smk_ap1_", "HE_exp\\smk_he1_", "fire_exp\\smk_fe2_",
+                                                    "SM_exp\\smk_he1_"};
+    textures_.resize(size_t(kKinds * kKindTextures));
+    char name[64], mask[64];
+    for (int k = 0; k < kKinds; ++k) {
+        for (int sequence = 1; sequence <= 2; ++sequence)
+            for (int f = 0; f < kFireFrames; ++f) {
+                std::snprintf(name, sizeof name, "%s%d_00%d%d", kFireBases[k], sequence, f / 10, f % 10);
+                std::snprintf(mask, sizeof mask, "%s%d_00%d%dMask", kFireBases[k], sequence, f / 10, f % 10);
+                textures_[size_t(k * kKindTextures + (sequence - 1) * kSequenceFrames + f)] =
+                    ReadEffectTexture(name, mask);
+            }
+        for (int f = 0; f < kSmokeFrames; ++f) {
+            std::snprintf(name, sizeof name, "%s00%d%d", kSmokeBases[k], f / 10, f % 10);
+            std::snprintf(mask, sizeof mask, "%s00%d%dMask", kSmokeBases[k], f / 10, f % 10);
+            textures_[size_t(k * kKindTextures + 2 * kSequenceFrames + f)] = ReadEffectTexture(name, mask);
+        }
+    }
+}
+
+GrenadeExplosionController::~GrenadeExplosionController() { ReleaseTextures(textures_); }
+
+void GrenadeExplosionController::AddExplosion(int weapon, float x, float y, float z, float size, int kind,
+                                              float heading, uint8_t decal_flag, float frame_time) {
+    int n = FirstFreeSlot(slots_);
+    ExplosionSlot& s = slots_[n];
+    s.weapon = weapon;
+    s.size = size;
+    s.kind = kind;
+    s.decal_rotation = std::isfinite(heading) && std::fabs(heading) < 2e9f ? int(heading) : 0;
+    s.decal_flag = decal_flag;
+    s.frame_time = frame_time;
+    s.variant = int(DrawKitRand() & 1);
+    s.smoke_frame = int(DrawKitRand() & 15);
+    s.position = s.smoke_position = {x, y, z};
+    s.frame = 0;
+    s.decal_made = s.debris_made = 0;
+    s.active = 1;
+}
+
+void GrenadeExplosionController::Advance(ExplosionSlot& s, float seconds) {
+    s.elapsed += seconds;
+    // A frame time of 0 or less would never end the explosion: it ends at once.
+    if (!(s.frame_time > 0)) s.frame = kFrames;
+    while (s.frame < kFrames && s.elapsed >= s.frame_time) {
+        ++s.frame;
+        s.elapsed -= s.frame_time;
+        s.smoke_position.y += kSmokeRise;
+    }
+    if (s.frame >= kFrames) s.active = 0;
+}
+
+void GrenadeExplosionController::Update(float seconds) {
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    const TerrainElementGrid* grid = objects.terrainElementGrid;
+    if (WorldHeld() || !grid) return;
+    for (ExplosionSlot& s : slots_) {
+        if (!s.active) continue;
+        Advance(s, seconds);
+        if (!s.active) continue;
+        if (s.frame >= 1 && !s.debris_made) {
+            g_neighbours.spawnDebris(s.position, s.size, s.kind, s.variant);
+            s.debris_made = 1;
+        }
+        // Off the grid there is no cell, so no roof and no shell hole.
+        float fi = std::floor((s.position.x - grid->OriginX()) * 0.4f);
+        float fj = std::floor((s.position.z - grid->OriginZ()) * 0.4f);
+        if (!(fi >= 0 && fi < float(grid->Columns()) && fj >= 0 && fj < float(grid->Rows()))) continue;
+        const TerrainCell* cell = grid->GetCell(int(fi), int(fj));
+        if (!cell || cell->element == kShallowWater || cell->element == kDeepWater) continue;
+        if (IsBuildingFloor(cell->element)) {
+            int building = g_neighbours.findBuildingAtCell(int(fi) * grid->Rows() + int(fj));
+            if (building >= 0) s.position.y = g_neighbours.buildingRoofHeight(building);
+        }
+        if (s.frame >= 5 && !s.decal_made) {
+            g_neighbours.addShellHole(s.position, s.kind, float(s.decal_rotation), s.size, s.decal_flag);
+            s.decal_made = 1;
+        }
+    }
+}
+
+void GrenadeExplosionController::Render() {
+    gfx::Device* d = EnvironmentDevice();
+    if (!d) return;
+    BillboardPass pass(*d);
+    for (ExplosionSlot& s : slots_) {
+        if (!s.active) continue;
+        // Only the four kinds have textures.
+        if (s.kind < 0 || s.kind >= kKinds) continue;
+        int base = s.kind * kKindTextures;
+        if (s.frame < kFireFrames) {
+            pass.Blend(gfx::BlendInvSrcAlpha);
+            pass.Draw(s.position, s.size, TextureAt(textures_, base + s.variant * kSequenceFrames + s.frame), 1.0f);
+        }
+        float alpha = s.frame < kFrames / 2 ? 1.0f : 1.0f - 2.0f * (float(s.frame) / float(kFrames) - 0.5f);
+        pass.Blend(gfx::BlendOne);
+        pass.Draw(s.smoke_position, 2.0f * s.size,
+                  TextureAt(textures_, base + 2 * kSequenceFrames + s.smoke_frame), alpha);
+        s.smoke_frame = s.smoke_frame >= kSmokeFrames - 1 ? 0 : s.smoke_frame + 1;
+    }
 }

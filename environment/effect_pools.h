@@ -1,22 +1,131 @@
 #pragma once
-// The billboard effect pools: grenade explosions and dirt kick-ups.
+// The billboard effect pools: camera-facing animated sprites for the dirt
+// that tracers kick up and the explosions of rounds that land.
+//
+// Both pools have fixed slots; a new effect takes the first free slot, or
+// slot 0 when all are busy. They advance in the tick's update (held while
+// the game is paused or the lock-step scheduler waits) and draw alpha-
+// blended quads turned toward the camera, one draw a layer, with the
+// layer's alpha in the material. The random draws they take come from the
+// kit's counted generator, so both machines of a game take them alike.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "environment/geometry.h"
 #include "environment/render_list.h"
 #include "environment/update_list.h"
 
-class GrenadeExplosionController : public Renderable, public Updateable {
-public:
-    GrenadeExplosionController();
-    void Render() override;
-    int Query() override { return 0; }
-    void Update(float seconds) override;
+namespace kit { class Texture; }
+
+// One texture of a pool with its mask, as the kit reads them.
+struct EffectTexture {
+    std::string name, mask;
+    kit::Texture* texture = nullptr;  // null when not found
+};
+
+// One puff of dirt.
+struct DirtSlot {
+    float scale = 1.0f;
+    float elapsed = 0.0f;       // seconds into the current frame
+    Vec3 position{0, 0, 0};
+    int frame = 0;              // 0-14
+    float frame_time = 0.030303f;
+    int texture_row = 0;        // the pool has one row of 15 frames
+    uint8_t active = 0;
+    int trail_count = 0;        // 1 or more: the puff spawns a trail
+    float trail_interval = -1.0f;
+    float trail_elapsed = 0.0f;
+    Vec3 trail_offset{0, 0, 0};
 };
 
 class DirtKickupController : public Renderable, public Updateable {
 public:
+    static constexpr int kSlots = 200;
+    static constexpr int kFrames = 15;
+
+    // Reads the 15 frames and their masks.
     DirtKickupController();
+    ~DirtKickupController() override;
+
+    // Starts a puff and returns its slot; the caller sets its trail fields
+    // through Slot().
+    int AddKickup(float x, float y, float z, float scale, int texture_row, float frame_time);
+    void Stop(int n);
+    // Every puff stops (world unload).
+    void StopAll();
+
     void Render() override;
     int Query() override { return 0; }
     void Update(float seconds) override;
-    // Every kick-up stops (per battle).
-    void StopAll();
+
+    DirtSlot& Slot(int n) { return slots_[size_t(n)]; }
+    const std::vector<EffectTexture>& Textures() const { return textures_; }
+
+private:
+    DirtSlot slots_[kSlots];
+    std::vector<EffectTexture> textures_;
 };
+
+// One explosion: a fire layer and a smoke layer twice its size.
+struct ExplosionSlot {
+    float size = 0.0f;
+    float elapsed = 0.0f;
+    Vec3 position{0, 0, 0};        // the fire layer
+    int frame = 0;                 // 0-89
+    int smoke_frame = 0;           // 0-15
+    Vec3 smoke_position{0, 0, 0};  // rises 0.2 a frame
+    float frame_time = 0.0f;
+    int kind = 0;                  // 0 armour-piercing, 1 high explosive, 2 fire, 3 smoke
+    int variant = 0;               // which of the two fire sequences
+    int decal_rotation = 0;
+    uint8_t decal_flag = 0;
+    uint8_t active = 0;
+    uint8_t decal_made = 0;
+    uint8_t debris_made = 0;
+    int weapon = 0;
+};
+
+class GrenadeExplosionController : public Renderable, public Updateable {
+public:
+    static constexpr int kSlots = 20;
+    static constexpr int kKinds = 4;
+    static constexpr int kFireFrames = 45;
+    static constexpr int kSmokeFrames = 16;
+    static constexpr int kFrames = 90;
+
+    // Reads, for each kind, the two fire sequences and the smoke sequence
+    // with their masks.
+    GrenadeExplosionController();
+    ~GrenadeExplosionController() override;
+
+    // Starts an explosion; the fire variant and the first smoke frame are
+    // drawn, in that order.
+    void AddExplosion(int weapon, float x, float y, float z, float size, int kind, float heading,
+                      uint8_t decal_flag, float frame_time);
+
+    void Render() override;
+    int Query() override { return 0; }
+    void Update(float seconds) override;
+
+    ExplosionSlot& Slot(int n) { return slots_[size_t(n)]; }
+    // Kind x 135 + sequence x 45 + frame; the smoke is sequence 2.
+    const std::vector<EffectTexture>& Textures() const { return textures_; }
+
+private:
+    void Advance(ExplosionSlot& slot, float seconds);
+
+    ExplosionSlot slots_[kSlots];
+    std::vector<EffectTexture> textures_;
+};
+
+// What an explosion asks of the battlefield and the presentation: the
+// building on a terrain-element cell and its roof, debris and shell holes.
+// Tests put recorders in their place; a null entry puts the game's own back.
+struct ExplosionNeighbours {
+    int (*findBuildingAtCell)(int cell) = nullptr;
+    float (*buildingRoofHeight)(int building) = nullptr;
+    bool (*spawnDebris)(const Vec3& position, float size, int model_index, int animation_index) = nullptr;
+    int (*addShellHole)(const Vec3& position, int kind, float rotation, float size, uint8_t flag) = nullptr;
+};
+void SetExplosionNeighboursForTest(const ExplosionNeighbours& neighbours);

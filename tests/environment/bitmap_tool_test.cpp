@@ -101,6 +101,88 @@ TEST_F(BitmapTool, RefusesBadLinesWithOneLine) {
     }
 }
 
+TEST_F(BitmapTool, ExpressionsInBracesAreWorkedOutBeforeTheLineIsRead) {
+    struct Case {
+        const char* fill;
+        int r, g, b;
+    } cases[] = {
+        {"{clamp(300, 0, 255)} {mix(0, 100, 0.25)} {min(3, 4) + max(1, 2) * (2 - 1) / 2}", 255, 25, 4},
+        {"{sqrt(16)} {floor(2.7)} {abs(-3) + pow(2, 3)}", 4, 2, 11},
+        {"{-(-5)} {10 - 2 - 3} {2 * 3 + 4 * 5}", 5, 5, 26},
+        {"{127.5} {cos(0) * 200} {hash(12) * 0}", 128, 200, 0},  // fractions round
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fill);
+        std::string out;
+        ASSERT_EQ(Make(Recipe(std::string("size 1 1\nfill ") + c.fill + "\n") + " " + File("e.bmp"), out), 0) << out;
+        auto picture = kit::ReadBmp(File("e.bmp"));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->Pixel(0, 0)[0], c.r);
+        EXPECT_EQ(picture->Pixel(0, 0)[1], c.g);
+        EXPECT_EQ(picture->Pixel(0, 0)[2], c.b);
+    }
+    // The same whole number always hashes alike, and inside 0..1.
+    std::string out;
+    ASSERT_EQ(Make(Recipe("size 2 1\nrect {255 * hash(9)} 0 0 0 0 1 1\nrect {255 * hash(9)} {255 * hash(9.5)} 0 1 0 2 1\n") +
+                       " " + File("h.bmp"),
+                   out),
+              0)
+        << out;
+    auto hashed = kit::ReadBmp(File("h.bmp"));
+    ASSERT_TRUE(hashed);
+    EXPECT_EQ(hashed->Pixel(0, 0)[0], hashed->Pixel(1, 0)[0]);
+    EXPECT_EQ(hashed->Pixel(1, 0)[0], hashed->Pixel(1, 0)[1]);
+}
+
+TEST_F(BitmapTool, BadExpressionsAreRefusedWithOneLine) {
+    const char* bad[] = {"{1 / 0}", "{2 +}", "{nothing}", "{sin(1, 2)}", "{nope(1)}", "{1", "{(1}", "{300}", "{-1}",
+                         "{mix(1, 2)}", "{1 >= 0}"};
+    for (const char* value : bad) {
+        SCOPED_TRACE(value);
+        std::string out;
+        EXPECT_NE(Make(Recipe(std::string("size 1 1\nfill ") + value + " 0 0\n") + " " + File("x.bmp"), out), 0);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+}
+
+TEST_F(BitmapTool, FramesDrawTheRecipeOncePerFrameWithItsVariables) {
+    // t runs 0..1 over the frames, p once round, f counts, v is given.
+    std::string recipe = Recipe(
+        "size 4 2\n"
+        "fill {255 * t} {f * 10} {v}\n"
+        "mask\n"
+        "fill {255 * p} {n} 0\n");
+    fs::create_directories(File("fx"));
+    fs::create_directories(File("low"));
+    std::string out;
+    ASSERT_EQ(RunBuiltTool(Tool(), "frames " + recipe + " 3 " + File("fx/a_00##.bmp") + " " + File("low/a_00##.bmp") + " v=7",
+                           out),
+              0)
+        << out;
+    const int red[] = {0, 128, 255}, maskRed[] = {0, 85, 170};
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        std::string name = "a_000" + std::to_string(f);
+        auto picture = kit::ReadBmp(File("fx/" + name + ".bmp"));
+        auto mask = kit::ReadBmp(File("fx/" + name + "Mask.bmp"));
+        auto low = kit::ReadBmp(File("low/" + name + ".bmp"));
+        ASSERT_TRUE(picture && mask && low);
+        EXPECT_EQ(picture->Pixel(3, 1)[0], red[f]);
+        EXPECT_EQ(picture->Pixel(3, 1)[1], 10 * f);
+        EXPECT_EQ(picture->Pixel(3, 1)[2], 7);
+        EXPECT_EQ(mask->Pixel(0, 0)[0], maskRed[f]);
+        EXPECT_EQ(mask->Pixel(0, 0)[1], 3);
+        EXPECT_EQ(low->width, 2);
+    }
+    EXPECT_FALSE(fs::exists(File("fx/a_0003.bmp")));
+    for (const char* args : {" 0 ", " 101 ", " x ", " 2 "}) {
+        SCOPED_TRACE(args);
+        std::string tail = std::string(args) == " 2 " ? File("fx/b##.bmp") + " v=1 low.bmp" : File("fx/b##.bmp");
+        EXPECT_NE(RunBuiltTool(Tool(), "frames " + recipe + args + tail, out), 0);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+}
+
 TEST(SkyContent, DefaultTexturesComeWithMasksAndHalfSizeCopies) {
     const char* dir = std::getenv("QOVA_GAME_DIR");
     if (!dir || !fs::exists(fs::path(dir) / "textures/Sky/sky7.bmp")) GTEST_SKIP() << "no built installation";

@@ -10,24 +10,15 @@
 #include "environment/environment.h"
 #include "environment/land.h"
 #include "environment/land_world.h"
+#include "environment/screen_point.h"
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
 #include "platform/gfx/kit_scene.h"
 
 namespace {
 
-struct Pixel {
-    int x, y;
-};
-
-// Where a world point lands on the screen through the view and projection.
-Pixel Project(const gfx::Matrix& viewProjection, float x, float y, float z, int width, int height) {
-    const float in[4] = {x, y, z, 1};
-    float out[4] = {};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) out[c] += in[r] * viewProjection.m[r][c];
-    return {int((out[0] / out[3] + 1) * 0.5f * float(width)), int((1 - out[1] / out[3]) * 0.5f * float(height))};
-}
+using display_test::Pixel;
+using display_test::Project;
 
 TEST(LandDisplay, TilesShowTheirTextureColoursBelowTheHorizon) {
     gfx::WindowOptions options;

@@ -7,9 +7,15 @@
 //                                     it; LOW gets the half-size copy (and
 //                                     LOWMask.bmp), and its mip files
 //                                     when it asks for them
+//   qova-bitmap frames RECIPE COUNT OUT.bmp [LOW.bmp] [NAME=VALUE ...]
+//                                     draw the recipe COUNT times (1..100),
+//                                     frame f with the variables f, n, t, p
+//                                     and those given; "##" in the names
+//                                     becomes the frame's two digits
 //   qova-bitmap dump FILE.bmp         size, colours and, for small pictures,
 //                                     a map with one letter per colour
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -48,14 +54,20 @@ bool Save(const qova_bitmap::Picture& picture, const char* outPath) {
     return true;
 }
 
-int Make(const char* recipePath, const char* outPath, const char* lowPath) {
+bool ReadRecipe(const char* recipePath, std::string& text) {
     std::ifstream file(recipePath, std::ios::binary);
-    if (!file) return Fail(std::string("cannot read ") + recipePath);
-    std::stringstream text;
-    text << file.rdbuf();
+    if (!file) return false;
+    std::stringstream all;
+    all << file.rdbuf();
+    text = all.str();
+    return true;
+}
+
+int Draw(const char* recipePath, const std::string& text, const qova_bitmap::Variables& variables,
+         const char* outPath, const char* lowPath) {
     qova_bitmap::Picture picture;
     std::string error;
-    if (!qova_bitmap::DrawRecipe(text.str(), picture, &error)) return Fail(std::string(recipePath) + ": " + error);
+    if (!qova_bitmap::DrawRecipe(text, picture, &error, variables)) return Fail(std::string(recipePath) + ": " + error);
     if (!Save(picture, outPath)) return Fail(std::string("cannot write ") + outPath);
     if (lowPath && !Save(qova_bitmap::HalfSize(picture), lowPath))
         return Fail(std::string("cannot write ") + lowPath);
@@ -68,6 +80,55 @@ int Make(const char* recipePath, const char* outPath, const char* lowPath) {
         std::string mip = stem + "_MIP" + std::to_string(level) + ".bmp";
         if (!gfx::SaveBmp(mip, picture.width, picture.height, picture.rgba)) return Fail("cannot write " + mip);
         std::printf("%s: %d x %d\n", mip.c_str(), picture.width, picture.height);
+    }
+    return 0;
+}
+
+int Make(const char* recipePath, const char* outPath, const char* lowPath) {
+    std::string text;
+    if (!ReadRecipe(recipePath, text)) return Fail(std::string("cannot read ") + recipePath);
+    return Draw(recipePath, text, {}, outPath, lowPath);
+}
+
+std::string FrameName(std::string pattern, int frame) {
+    size_t at = pattern.find("##");
+    if (at == std::string::npos) return pattern;
+    char digits[3] = {char('0' + frame / 10), char('0' + frame % 10), 0};
+    return pattern.replace(at, 2, digits);
+}
+
+// frames RECIPE COUNT OUT [LOW] [NAME=VALUE ...]
+int Frames(int argc, char** argv) {
+    std::string text;
+    if (!ReadRecipe(argv[2], text)) return Fail(std::string("cannot read ") + argv[2]);
+    char* end = nullptr;
+    long count = std::strtol(argv[3], &end, 10);
+    if (*end || count < 1 || count > 100) return Fail("COUNT must be 1..100");
+    const char* lowPattern = nullptr;
+    qova_bitmap::Variables given;
+    for (int i = 5; i < argc; ++i) {
+        std::string arg = argv[i];
+        size_t eq = arg.find('=');
+        if (eq == std::string::npos) {
+            if (i != 5) return Fail("expected NAME=VALUE, not " + arg);
+            lowPattern = argv[i];
+            continue;
+        }
+        double value;
+        std::string why;
+        if (eq == 0 || !qova_bitmap::Evaluate(arg.substr(eq + 1), {}, value, why))
+            return Fail("bad variable " + arg + (why.empty() ? "" : ": " + why));
+        given[arg.substr(0, eq)] = value;
+    }
+    for (int f = 0; f < count; ++f) {
+        qova_bitmap::Variables v = given;
+        v["f"] = f;
+        v["n"] = double(count);
+        v["t"] = count > 1 ? double(f) / double(count - 1) : 0.0;
+        v["p"] = double(f) / double(count);
+        std::string out = FrameName(argv[4], f);
+        std::string low = lowPattern ? FrameName(lowPattern, f) : "";
+        if (int failed = Draw(argv[2], text, v, out.c_str(), lowPattern ? low.c_str() : nullptr)) return failed;
     }
     return 0;
 }
@@ -103,6 +164,7 @@ int Dump(const char* path) {
 int main(int argc, char** argv) {
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "make" && (argc == 4 || argc == 5)) return Make(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    if (command == "frames" && argc >= 5) return Frames(argc, argv);
     if (command == "dump" && argc == 3) return Dump(argv[2]);
-    return Fail("usage: qova-bitmap make RECIPE OUT.bmp [LOW.bmp] | dump FILE.bmp");
+    return Fail("usage: qova-bitmap make RECIPE OUT.bmp [LOW.bmp] | frames RECIPE COUNT OUT.bmp [LOW.bmp] [NAME=VALUE ...] | dump FILE.bmp");
 }

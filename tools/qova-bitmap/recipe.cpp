@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace qova_bitmap {
@@ -16,10 +17,38 @@ struct Colour {
 };
 
 bool ReadColour(std::istringstream& in, Colour& c) {
-    int r, g, b;
-    if (!(in >> r >> g >> b)) return false;
-    if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) return false;
-    c = {uint8_t(r), uint8_t(g), uint8_t(b)};
+    double v[3];
+    if (!(in >> v[0] >> v[1] >> v[2])) return false;
+    long r[3];
+    for (int i = 0; i < 3; ++i) {
+        r[i] = std::lround(std::clamp(v[i], -1.0, 256.0));
+        if (r[i] < 0 || r[i] > 255) return false;
+    }
+    c = {uint8_t(r[0]), uint8_t(r[1]), uint8_t(r[2])};
+    return true;
+}
+
+// The line with every {expression} replaced by its value.
+bool Substitute(const std::string& line, const Variables& variables, std::string& out, std::string& why) {
+    out.clear();
+    for (size_t at = 0; at < line.size();) {
+        size_t open = line.find('{', at);
+        if (open == std::string::npos) {
+            out += line.substr(at);
+            break;
+        }
+        size_t close = line.find('}', open);
+        if (close == std::string::npos) return why = "missing }", false;
+        out += line.substr(at, open - at);
+        double value;
+        if (!Evaluate(line.substr(open + 1, close - open - 1), variables, value, why)) return false;
+        char text[64];
+        double whole = std::round(value);
+        if (std::fabs(value - whole) < 1e-9 && std::fabs(whole) < 1e15) std::snprintf(text, sizeof text, "%.0f", whole);
+        else std::snprintf(text, sizeof text, "%.6f", value);
+        out += text;
+        at = close + 1;
+    }
     return true;
 }
 
@@ -213,18 +242,21 @@ Picture HalfSize(const Picture& picture) {
     return half;
 }
 
-bool DrawRecipe(const std::string& text, Picture& picture, std::string* error) {
+bool DrawRecipe(const std::string& text, Picture& picture, std::string* error, const Variables& variables) {
     picture = Picture{};
     Canvas canvas{picture, &picture.rgba};
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream in(line);
+        std::string why, worked;
+        std::istringstream first(line);
         std::string op;
-        if (!(in >> op) || op[0] == '#') continue;
-        std::string why;
-        if (!DrawLine(op, in, canvas, why)) {
+        if (!(first >> op) || op[0] == '#') continue;
+        bool ok = Substitute(line, variables, worked, why);
+        std::istringstream in(worked);
+        in >> op;
+        if (!ok || !DrawLine(op, in, canvas, why)) {
             if (error) *error = "line " + std::to_string(number) + ": " + why;
             return false;
         }

@@ -29,8 +29,18 @@
 //                                  "<out>_MIP2.bmp", "_MIP3" ... down to 1 x 1
 //
 // A pixel belongs to a shape when its centre (x + 0.5, y + 0.5) does.
-// Later shapes paint over earlier ones. Colours are 0..255.
+// Later shapes paint over earlier ones. Colours are 0..255 (fractions
+// round to the nearest).
+//
+// Any number may be written as an expression in braces, worked out before
+// the line is read: {32 + 20 * t}, {mix(255, 90, t)}. Expressions have
+// + - * /, parentheses, the variables the caller gives (a sequence of
+// frames has f the frame, n the count, t = f / (n - 1) running 0..1 and
+// p = f / n running round once) and the functions sin cos sqrt abs floor
+// pow min max clamp(x, lo, hi), mix(a, b, t) and hash(x), a fixed number
+// 0..1 for each whole x, the same on every machine.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,7 +58,13 @@ struct Picture {
 // mask too.
 Picture HalfSize(const Picture& picture);
 
+using Variables = std::map<std::string, double>;
+
 // Draws the recipe text; false with a one-line reason in *error.
-bool DrawRecipe(const std::string& text, Picture& picture, std::string* error);
+bool DrawRecipe(const std::string& text, Picture& picture, std::string* error,
+                const Variables& variables = {});
+
+// The value of an expression (without its braces); false with a reason.
+bool Evaluate(const std::string& expression, const Variables& variables, double& value, std::string& why);
 
 }  // namespace qova_bitmap
