@@ -5,6 +5,8 @@ class sector_map {
 public:
     // Danger values fade with game time.
     void decay();
+    // Every sector a unit stands in takes or contests its owner.
+    void update_all_owners();
 };
 
 // Null while no battle runs.
