@@ -1,7 +1,9 @@
 // Idle routines and the pending changes of idle kind a team schedules.
 #include "simulation/idle_routines.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "core/random.h"
 #include "simulation/soldier.h"
@@ -91,8 +93,7 @@ void idle_wander(soldier& unit) {
     ActionRequests.plan_move(unit, unit.position, cell);
     Vec3 first;
     if (!ActionRequests.first_path_point(unit, first)) return;
-    // Walking backwards, the unit faces away from the path.
-    unit.turn_toward(unit.move_direction == -1 ? unit.position * 2.0f - first : first, 0);
+    unit.turn_toward(path_facing_point(unit, first), 0);
     unit.queue_action(UNIT_ACT_MOVE_AVG, -1, 0, 0);
 }
 

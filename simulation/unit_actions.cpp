@@ -45,12 +45,6 @@ float bits_heading(int32_t bits) {
     return heading;
 }
 
-// A unit walking backwards faces away from the path.
-Vec3 facing_point(const soldier& u, const Vec3& path_point) {
-    if (u.move_direction != -1) return path_point;
-    return u.position * 2.0f - path_point;
-}
-
 }  // namespace
 
 action_requests default_action_requests() {
@@ -69,6 +63,11 @@ action_requests default_action_requests() {
 action_requests ActionRequests = default_action_requests();
 
 float heading_between(const Vec3& from, const Vec3& to) { return VectorHeading(to - from); }
+
+Vec3 path_facing_point(const soldier& u, const Vec3& path_point) {
+    if (u.move_direction != -1) return path_point;
+    return u.position * 2.0f - path_point;
+}
 
 void soldier::run_actions(int32_t step_ms) {
     if (aboard_vehicle == 1) return;
@@ -140,7 +139,7 @@ void soldier::run_actions(int32_t step_ms) {
                 ActionRequests.plan_move(*this, position, reserved_position);
                 Vec3 first;
                 if (ActionRequests.first_path_point(*this, first)) {
-                    turn_toward(facing_point(*this, first), 0);
+                    turn_toward(path_facing_point(*this, first), 0);
                     queue_action(UNIT_ACT_MOVE_AVG, -1, 0, 0);
                 } else {
                     ActionRequests.retry_move(*this);

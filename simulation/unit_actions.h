@@ -29,3 +29,6 @@ action_requests default_action_requests();
 
 // Heading from one point to another, 0 along -z growing toward +x.
 float heading_between(const Vec3& from, const Vec3& to);
+// The point a unit setting off along its path turns toward: the path's
+// point, or, walking backwards, that point mirrored through the unit.
+Vec3 path_facing_point(const soldier& unit, const Vec3& path_point);
