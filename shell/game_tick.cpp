@@ -61,7 +61,7 @@ TickCalls DefaultTickCalls() {
         UpdateBuildingsInView,
         VictoryFlagsClass::Update,
         DebrisClass::Update,
-        countdown_timer_pool::update,
+        [] { CountdownTimers.update(TickStepMs); },
         [](scenario& battle) { battle.update_ai(); },
         [](soldier& unit) { unit.update_follow_camera(); },
         CameraUpdate,

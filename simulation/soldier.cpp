@@ -3,6 +3,7 @@
 #include "simulation/soldier.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -495,8 +496,47 @@ void soldier::surrender() {
     surrendered = 1;
 }
 
-void soldier::turn_toward(const Vec3&, int32_t) {
-    // stand-in: no facing actions yet, so the unit does not turn.
+void soldier::move_to(const Vec3& point, float heading) {
+    // stand-in: no occupancy, cell or model follows the step; only the place and the facing are kept.
+    constexpr float FullTurn = 6.28318530717959f;
+    position = point;
+    heading = std::fmod(heading, FullTurn);
+    facing = heading < 0 ? heading + FullTurn : heading;
+}
+
+void soldier::teleport_to(const Vec3& point) {
+    // stand-in: the point is not snapped to the ground; only the anchor and the reservation are kept.
+    anchor = point;
+    place_at(point);
+}
+
+void soldier::place_at(const Vec3& point) {
+    // stand-in: no movement cell is reserved; only the reserved position is kept.
+    reserved_position = point;
+}
+
+void soldier::plan_move(const Vec3&, const Vec3& to) {
+    // stand-in: no path finder exists, so no path is ever found.
+    release_path();
+    place_at(to);
+}
+
+bool soldier::first_path_point(Vec3&) const {
+    // stand-in: units keep no path points.
+    return false;
+}
+
+void soldier::retry_move() {
+    // stand-in: the order execution does not retry moves yet.
+}
+
+int32_t soldier::choose_cover_cell(Vec3&, int32_t, float, int32_t, int32_t) {
+    // stand-in: no path finder exists, so no destination cell is found.
+    return -1;
+}
+
+void soldier::release_path() {
+    // stand-in: units keep no paths, so there is nothing to release.
 }
 
 void soldier::deploy_at(const Vec3& point, float heading) {

@@ -161,10 +161,19 @@ constexpr int MaxWaypoints = 40;
 // Action types the unit code names.
 constexpr int32_t UNIT_ACT_REST = 1;
 constexpr int32_t UNIT_ACT_REST_AIM = 2;
+constexpr int32_t UNIT_ACT_COWER = 3;
 constexpr int32_t UNIT_ACT_TURN = 4;
 constexpr int32_t UNIT_ACT_AIM = 12;
+constexpr int32_t UNIT_ACT_FIRE = 13;
+constexpr int32_t UNIT_ACT_SURRENDER = 14;
 constexpr int32_t UNIT_ACT_RELOAD = 16;
+constexpr int32_t UNIT_ACT_MOVE_AVG = 21;
+constexpr int32_t UNIT_ACT_H2H = 23;
+constexpr int32_t UNIT_ACT_IMMOBILISED = 24;
+constexpr int32_t UNIT_ACT_BAIL_OUT = 25;
 constexpr int32_t UNIT_ACT_DEATH = 26;
+// The turn animation a turn's timed wait asks for.
+constexpr int32_t TurnAnimationRequest = 208;
 
 constexpr int32_t SurrenderedPostureLock = 6;
 
@@ -219,6 +228,7 @@ public:
     // Posture.
     anim_state anim;
     int32_t animation_request = -1;
+    uint8_t animation_request_set = 0;  // the runner took a timed animation request
     float speed = 0;
     float speed_factor = 0;
     float speed_boost = 0;
@@ -297,6 +307,7 @@ public:
     int32_t previous_idle_kind = 0;
     int32_t idle_ms_left = 0;
     int32_t idle_jitter = 0;
+    void (*idle_callback)(soldier& unit) = nullptr;  // of the loaded idle step
     pending_idle pending_states[MaxPendingIdle];
     int32_t engine_sound = 0;
     int32_t engine_sound_state = 0;
@@ -337,6 +348,32 @@ public:
     int32_t find_action_value(int32_t value) const;
     int32_t find_action_history(int32_t value) const;
     void clear_pending_states();
+    // Takes the head of the queue once its wait has run out; `step_ms` is
+    // the tick's step.
+    void run_actions(int32_t step_ms);
+    void face_target();
+    // A vehicle unit turns a mount of its vehicle (0-3, or 4) toward a point.
+    void aim_vehicle_weapon_at(const Vec3& point, int32_t mount);
+    // Multiplies the value by the factor of the vehicle's pace value and
+    // returns the factor.
+    float scale_by_vehicle_pace(float& value) const;
+    // Pending idle kinds: the entry taken, -1 when nothing was queued.
+    int32_t push_pending_state(int32_t kind, int32_t delay, const Vec3* point);
+    void pop_pending_state();
+    void step_pending_states(int32_t step_ms);
+
+    // Moving and placing (the unit tick, the unit's motion and the path
+    // finder).
+    void move_to(const Vec3& point, float heading);
+    void teleport_to(const Vec3& point);
+    void place_at(const Vec3& point);
+    void plan_move(const Vec3& from, const Vec3& to);
+    // The first point of the unit's path; false without one.
+    bool first_path_point(Vec3& point) const;
+    void retry_move();
+    // The destination cell near the point (moved onto the cell), -1 none.
+    int32_t choose_cover_cell(Vec3& point, int32_t radius, float heading, int32_t stance_class, int32_t flags);
+    void release_path();
 
     // Weapons and ammunition.
     int32_t new_weapon_slot(int32_t weapon_row, int32_t slot);

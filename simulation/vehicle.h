@@ -54,6 +54,7 @@ public:
     int32_t more_indices[5] = {-1, -1, -1, -1, -1};
     float mount4_heading = 0;
     float turret_heading = 0;
+    float mount_aim_heading[MountsPerSet] = {};  // headings mounts 0-3 are turned toward
     Vec3 aim_points[2] = {};
     float speed_value = 0;
     Vec3 hull_position = {0, 0, 0};
