@@ -15,13 +15,33 @@ void GrenadeExplosionController::Update(float) {
 DirtKickupController::DirtKickupController() : Renderable(1, "DirtKickups"), Updateable(-890, "DirtKickups") {}
 
 void DirtKickupController::Render() {
-    // stand-in: no dirt is ever kicked up.
+    // stand-in: recorded puffs are not drawn.
 }
 
 void DirtKickupController::Update(float) {
-    // stand-in: no dirt is ever kicked up.
+    // stand-in: recorded puffs neither animate nor trail.
+}
+
+int DirtKickupController::AddKickup(float x, float y, float z, float scale, int texture_row, float frame_time) {
+    // stand-in: the puff is only recorded; nothing animates or draws it.
+    int n = 0;
+    for (int i = 0; i < kSlots; ++i)
+        if (!slots_[i].active) {
+            n = i;
+            break;
+        }
+    DirtSlot& s = slots_[n];
+    s.position = {x, y, z};
+    s.scale = scale;
+    s.texture_row = texture_row;
+    s.frame_time = frame_time;
+    s.frame = 0;
+    s.elapsed = s.trail_elapsed = 0;
+    s.active = 1;
+    return n;
 }
 
 void DirtKickupController::StopAll() {
-    // stand-in: no dirt is ever kicked up, so none is in the air.
+    // stand-in: puffs are only recorded, so stopping them is all there is.
+    for (DirtSlot& s : slots_) s.active = 0;
 }
