@@ -59,6 +59,9 @@ TEST(TracerDisplay, TheStreakAddsItsTexturesColourBehindItsFront) {
         EXPECT_GT(p[1], 150) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
         EXPECT_GT(p[1], p[0] + 100);
         EXPECT_GT(p[1], p[2] + 60);
+        // Added to the backdrop, not put in its place: the texture's blue
+        // (64) and the backdrop's (40) together.
+        EXPECT_GT(p[2], 85);
     }
     for (kit::V3d outside : {kit::V3d(24, -2, 40), kit::V3d(4, -2, 40), kit::V3d(14.5f, 2, 40)}) {
         const uint8_t* p = at(outside);
