@@ -1,6 +1,8 @@
 // The billboard effect pools.
 #include "environment/effect_pools.h"
 
+#include "environment/effect_slots.h"
+
 GrenadeExplosionController::GrenadeExplosionController()
     : Renderable(123, "GrenadeExplosions"), Updateable(-890, "GrenadeExplosions") {}
 
@@ -24,12 +26,7 @@ void DirtKickupController::Update(float) {
 
 int DirtKickupController::AddKickup(float x, float y, float z, float scale, int texture_row, float frame_time) {
     // stand-in: the puff is only recorded; nothing animates or draws it.
-    int n = 0;
-    for (int i = 0; i < kSlots; ++i)
-        if (!slots_[i].active) {
-            n = i;
-            break;
-        }
+    const int n = FirstFreeSlot(slots_);
     DirtSlot& s = slots_[n];
     s.position = {x, y, z};
     s.scale = scale;

@@ -6,6 +6,7 @@
 
 #include "core/texture.h"
 #include "environment/clump.h"
+#include "environment/effect_slots.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
 #include "environment/static_models.h"
@@ -53,12 +54,7 @@ int ProjectileController::Launch(int side, float apexHeight, const Vec3& start, 
     // A throw that rises nowhere takes no time rather than no number.
     const float vy = std::sqrt(2.0f * kGravity * std::max(0.0f, apex - start.y));
     const float time = 2.0f * vy / kGravity;
-    int n = 0;
-    for (int i = 0; i < kSlots; ++i)
-        if (!slots_[i].active) {
-            n = i;
-            break;
-        }
+    const int n = FirstFreeSlot(slots_);
     ProjectileSlot& s = slots_[n];
     s.side = side;
     s.position = start;

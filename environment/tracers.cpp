@@ -6,6 +6,7 @@
 
 #include "environment/clump.h"
 #include "environment/effect_pools.h"
+#include "environment/effect_slots.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
 #include "environment/matrix.h"
@@ -104,12 +105,7 @@ float TracerControllerClass::KindSpeed(int kind) {
 
 int TracerControllerClass::AddTracer(const Vec3& start, const Vec3& end, float, int kind, const weapon_slot* slot,
                                      bool impactDirt) {
-    int n = 0;
-    for (int i = 0; i < kSlots; ++i)
-        if (!slots_[i].active) {
-            n = i;
-            break;
-        }
+    const int n = FirstFreeSlot(slots_);
     TracerSlot& t = slots_[n];
     t.head = start;
     t.start = start;

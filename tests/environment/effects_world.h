@@ -17,8 +17,11 @@
 #include "environment/clump.h"
 #include "environment/environment.h"
 #include "environment/texture_cache.h"
+#include "gfx/kit_render.h"
+#include "gfx/recording_device.h"
 #include "kit/kit.h"
 #include "modelfiles/modelfiles.h"
+#include "platform/gfx/kit_scene.h"
 #include "support/run_tool.h"
 #include "tools/lib/model_recipe.h"
 #include "win/paths.h"
@@ -77,5 +80,32 @@ private:
 // The ground of the test world rises 1 in 5 toward +x: 10 at x 0, 46 at x 180.
 inline float RampHeight(float x) { return 10.0f + x / 5.0f; }
 inline const char* kRampRecipe = "size 1 1\nseed 1\nheight 10 + x / 5\nelement grass\n";
+
+// The library started on the recording device with the ramp loaded; Dress
+// puts the files the controllers read into the installation first.
+class RampTest : public ::testing::Test {
+protected:
+    virtual void Dress() {}
+    void SetUp() override {
+        if (!std::filesystem::exists(BuiltTool("qova-world"))) GTEST_SKIP() << "qova-world is not built";
+        Dress();
+        if (HasFatalFailure()) return;
+        std::string out;
+        ASSERT_TRUE(install_.World("ramp", kRampRecipe, out)) << out;
+        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(LoadEnvironment("models\\ramp.wld"));
+        GetEnvironmentObjects(&objects_);
+    }
+    void TearDown() override {
+        SetClumpHoldCheck(nullptr);
+        ShutdownEnvironmentSystem();
+    }
+
+    Install install_;
+    gfx::RecordingDevice device_;
+    gfx::KitRenderer kitDrawing_{device_};
+    gfx_test::KitScene scene_;
+    EnvironmentObjects objects_;
+};
 
 }  // namespace effects_test

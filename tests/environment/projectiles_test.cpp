@@ -10,40 +10,26 @@
 #include "environment/environment.h"
 #include "environment/projectiles.h"
 #include "environment/static_models.h"
-#include "gfx/kit_render.h"
-#include "gfx/recording_device.h"
-#include "platform/gfx/kit_scene.h"
 
 namespace {
 
 using effects_test::RampHeight;
 
-class ProjectileTest : public ::testing::Test {
+class ProjectileTest : public effects_test::RampTest {
 protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(BuiltTool("qova-world"))) GTEST_SKIP() << "qova-world is not built";
+    void Dress() override {
         ASSERT_TRUE(install_.Model("models/qv_us_grenade_xr.dff", "1,1,1", "qv_us_grenade_xr"));
         ASSERT_TRUE(install_.Model("models/qv_ge_grenade_xr.dff", "0.5,2,0.5", "qv_ge_grenade_xr"));
         install_.Picture("textures/Models/qv_us_grenade_xr.bmp", 0x506030);
         install_.Picture("textures/Models/qv_ge_grenade_xr.bmp", 0x606060);
-        std::string out;
-        ASSERT_TRUE(install_.World("ramp", effects_test::kRampRecipe, out)) << out;
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
-        ASSERT_TRUE(LoadEnvironment("models\\ramp.wld"));
-        EnvironmentObjects objects;
-        GetEnvironmentObjects(&objects);
-        projectiles_ = objects.projectiles;
+    }
+    void SetUp() override {
+        RampTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        projectiles_ = objects_.projectiles;
         ASSERT_NE(projectiles_, nullptr);
     }
-    void TearDown() override {
-        SetClumpHoldCheck(nullptr);
-        ShutdownEnvironmentSystem();
-    }
 
-    effects_test::Install install_;
-    gfx::RecordingDevice device_;
-    gfx::KitRenderer kitDrawing_{device_};
-    gfx_test::KitScene scene_;
     ProjectileController* projectiles_ = nullptr;
 };
 

@@ -7,9 +7,6 @@
 #include "environment/effect_pools.h"
 #include "environment/environment.h"
 #include "environment/tracers.h"
-#include "gfx/kit_render.h"
-#include "gfx/recording_device.h"
-#include "platform/gfx/kit_scene.h"
 #include "simulation/weapon_rows.h"
 #include "simulation/weapon_slot.h"
 
@@ -17,28 +14,25 @@ namespace {
 
 using effects_test::RampHeight;
 
-class TracerTest : public ::testing::Test {
+class TracerTest : public effects_test::RampTest {
 protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(BuiltTool("qova-world"))) GTEST_SKIP() << "qova-world is not built";
+    void Dress() override {
         install_.Picture("textures/effects/Tracer0.bmp", 0xFF2010);
         install_.Picture("textures/effects/Tracer0Mask.bmp", 0xFFFFFF);
         install_.Picture("textures/effects/Tracer0_light_mg.bmp", 0x10FF20);
         install_.Picture("textures/effects/Tracer0Mask_light_mg.bmp", 0xFFFFFF);
-        std::string out;
-        ASSERT_TRUE(install_.World("ramp", effects_test::kRampRecipe, out)) << out;
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
-        ASSERT_TRUE(LoadEnvironment("models\\ramp.wld"));
-        EnvironmentObjects objects;
-        GetEnvironmentObjects(&objects);
-        tracers_ = objects.tracers;
-        dirt_ = objects.dirtKickups;
+    }
+    void SetUp() override {
+        RampTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        tracers_ = objects_.tracers;
+        dirt_ = objects_.dirtKickups;
         ASSERT_NE(tracers_, nullptr);
         ASSERT_NE(dirt_, nullptr);
     }
     void TearDown() override {
         SetTracerRoundsPerShot(nullptr);
-        ShutdownEnvironmentSystem();
+        RampTest::TearDown();
         free_data_base_tables();
     }
     // Updates until the tracer lands; the number of updates.
@@ -51,10 +45,6 @@ protected:
         return updates;
     }
 
-    effects_test::Install install_;
-    gfx::RecordingDevice device_;
-    gfx::KitRenderer kitDrawing_{device_};
-    gfx_test::KitScene scene_;
     TracerControllerClass* tracers_ = nullptr;
     DirtKickupController* dirt_ = nullptr;
 };
