@@ -1,5 +1,6 @@
 // The billboard effect pools.
 #include "environment/effect_pools.h"
+#include "environment/effect_slots.h"
 
 #include <cmath>
 #include <cstdio>
@@ -122,14 +123,6 @@ private:
     gfx::Matrix world_;
     gfx::Texture* texture_;
 };
-
-// The first slot not in use; slot 0 when every one is.
-template <class Slot, size_t N>
-int FirstFreeSlot(const Slot (&slots)[N]) {
-    for (size_t i = 0; i < N; ++i)
-        if (!slots[i].active) return int(i);
-    return 0;
-}
 
 bool IsBuildingFloor(int element) {
     return elements_data_base && element >= 0 && element < MaxElements &&

@@ -1,21 +1,215 @@
 // Tracers.
 #include "environment/tracers.h"
 
-TracerControllerClass::TracerControllerClass() : Renderable(-889, "Tracers"), Updateable(0, "Tracers") {}
+#include <cmath>
+#include <cstdint>
 
-void TracerControllerClass::Render() {
-    // stand-in: no tracer is ever fired.
+#include "environment/clump.h"
+#include "environment/effect_pools.h"
+#include "environment/effect_slots.h"
+#include "environment/env_device.h"
+#include "environment/environment.h"
+#include "environment/matrix.h"
+#include "gfx/device.h"
+#include "kit/texture.h"
+
+TracerControllerClass* TheTracerController = nullptr;
+
+namespace {
+
+struct KindTextureNames {
+    const char* texture;
+    const char* mask;
+};
+constexpr KindTextureNames kKindTextures[TracerControllerClass::kKinds] = {
+    {"Tracer0", "Tracer0Mask"},
+    {"Tracer0_rifle", "Tracer0Mask_rifle"},
+    {"Tracer0_rifle", "Tracer0Mask_rifle"},
+    {"Tracer0_sub", "Tracer0Mask_sub"},
+    {"Tracer0_AT", "Tracer0Mask_AT"},
+    {"Tracer0_flame", "Tracer0Mask_flame"},
+    {"Tracer0", "Tracer0Mask"},
+    {"Tracer0_mg", "Tracer0Mask_mg"},
+    {"Tracer0", "Tracer0Mask"},
+    {"Tracer0_Tank", "Tracer0Mask_tank"},
+    {"Tracer0", "Tracer0Mask"},
+    {"Tracer0_pistol", "Tracer0Mask_pistol"},
+    {"Tracer0", "Tracer0Mask"},
+    {"Tracer0_light_mg", "Tracer0Mask_light_mg"},
+};
+
+bool KnownKind(int kind) { return kind >= 0 && kind < TracerControllerClass::kKinds; }
+
+TracerRoundsPerShot g_roundsPerShot = nullptr;
+
+// The dirt where a tracer lands: one puff, trailed by one more per further
+// round of the shot.
+constexpr float kDirtScale = 0.5f;
+constexpr float kDirtFrameTime = 0.030303f;
+constexpr float kTrailInterval = 0.25f;
+
+void RaiseDirt(const TracerSlot& t) {
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    if (!objects.dirtKickups) return;
+    float ground = t.end.y;
+    GetGroundHeight(t.end.x, t.end.z, &ground);
+    DirtKickupController& dirt = *objects.dirtKickups;
+    DirtSlot& puff = dirt.Slot(dirt.AddKickup(t.end.x, ground, t.end.z, kDirtScale, 0, kDirtFrameTime));
+    puff.trail_interval = kTrailInterval;
+    puff.trail_offset = {1, 0, 0};
+    const int rounds = t.weapon_slot && g_roundsPerShot ? g_roundsPerShot(t.weapon_slot) : 1;
+    puff.trail_count = t.weapon_slot ? rounds - 1 : 0;
 }
 
-int TracerControllerClass::Query() {
-    // stand-in: no tracer is ever fired, so the counter stays 0.
-    return 0;
+// The streak: a flat quad and an upright one crossing along +z, the
+// texture's top row at the front (z 0).
+struct StreakVertex {
+    float x, y, z;
+    gfx::Color diffuse;
+    float u, v;
+};
+constexpr gfx::Color kWhite = 0xFFFFFFFF;
+constexpr float W = TracerControllerClass::kHalfWidth, L = TracerControllerClass::kLength;
+constexpr StreakVertex kStreak[8] = {
+    {-W, 0, 0, kWhite, 0, 0}, {W, 0, 0, kWhite, 1, 0}, {-W, 0, L, kWhite, 0, 1}, {W, 0, L, kWhite, 1, 1},
+    {0, -W, 0, kWhite, 0, 0}, {0, W, 0, kWhite, 1, 0}, {0, -W, L, kWhite, 0, 1}, {0, W, L, kWhite, 1, 1},
+};
+constexpr uint16_t kStreakIndices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+
+}  // namespace
+
+void SetTracerRoundsPerShot(TracerRoundsPerShot query) { g_roundsPerShot = query; }
+
+TracerControllerClass::TracerControllerClass() : Renderable(-889, "Tracers"), Updateable(0, "Tracers") {
+    for (int k = 0; k < kKinds; ++k) textures_[k] = kit::ReadTexture(kKindTextures[k].texture, kKindTextures[k].mask);
+    TheTracerController = this;
 }
 
-void TracerControllerClass::Update(float) {
-    // stand-in: no tracer is ever fired.
+TracerControllerClass::~TracerControllerClass() {
+    for (kit::Texture*& t : textures_)
+        if (t) t->Release();
+    if (TheTracerController == this) TheTracerController = nullptr;
+}
+
+const char* TracerControllerClass::TextureName(int kind) { return kKindTextures[KnownKind(kind) ? kind : 0].texture; }
+const char* TracerControllerClass::MaskName(int kind) { return kKindTextures[KnownKind(kind) ? kind : 0].mask; }
+
+kit::Texture* TracerControllerClass::KindTexture(int kind) const { return textures_[KnownKind(kind) ? kind : 0]; }
+
+float TracerControllerClass::KindSpeed(int kind) {
+    if (kind == 4) return 30.0f;
+    if (kind == 5) return 20.0f;
+    return 75.0f;
+}
+
+int TracerControllerClass::AddTracer(const Vec3& start, const Vec3& end, float, int kind, const weapon_slot* slot,
+                                     bool impactDirt) {
+    const int n = FirstFreeSlot(slots_);
+    TracerSlot& t = slots_[n];
+    t.head = start;
+    t.start = start;
+    t.end = end;
+    t.kind = kind;
+    t.weapon_slot = slot;
+    t.impact_dirt = impactDirt ? 1 : 0;
+    t.speed = KindSpeed(kind);
+    t.progress = 0;
+    t.last_step = 0;
+    t.active = 1;
+    return n;
+}
+
+void TracerControllerClass::Stop(int n) {
+    if (n >= 0 && n < kSlots) slots_[n].active = 0;
 }
 
 void TracerControllerClass::StopAll() {
-    // stand-in: no tracer is ever fired, so none is in flight.
+    for (TracerSlot& t : slots_) t.active = 0;
+}
+
+int TracerControllerClass::Query() { return 4 * activeCount_; }
+
+void TracerControllerClass::Update(float seconds) {
+    if (WorldHeld()) return;
+    int count = 0;
+    for (TracerSlot& t : slots_) {
+        if (!t.active) continue;
+        const float length = Length(t.end - t.start);
+        const float remaining = Length(t.end - t.head);
+        t.progress = length == 0 ? 1.0f : (length - remaining) / length;
+        float step = seconds * t.speed;
+        if (step > remaining) {
+            t.active = 0;
+            step = remaining;
+            if (t.impact_dirt) RaiseDirt(t);
+        }
+        t.head = t.start + Normalize(t.end - t.start) * (Length(t.head - t.start) + step);
+        t.last_step = step;
+        if (t.active) ++count;
+    }
+    activeCount_ = count;
+}
+
+void TracerControllerClass::Render() {
+    gfx::Device* d = EnvironmentDevice();
+    if (!d) return;
+    const uint32_t blend = d->GetRenderState(gfx::RenderState::AlphaBlendEnable);
+    const uint32_t source = d->GetRenderState(gfx::RenderState::SrcBlend);
+    const uint32_t destination = d->GetRenderState(gfx::RenderState::DestBlend);
+    const uint32_t lighting = d->GetRenderState(gfx::RenderState::Lighting);
+    const uint32_t depthWrite = d->GetRenderState(gfx::RenderState::ZWriteEnable);
+    const uint32_t cull = d->GetRenderState(gfx::RenderState::CullMode);
+    gfx::Texture* texture = d->GetTexture(0);
+    const gfx::Matrix world = d->GetTransform(gfx::Transform::World);
+
+    d->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+    d->SetRenderState(gfx::RenderState::SrcBlend, gfx::BlendSrcAlpha);
+    d->SetRenderState(gfx::RenderState::DestBlend, gfx::BlendOne);
+    // The streak only adds light: it is seen from both sides, is not lit and
+    // hides nothing behind it.
+    d->SetRenderState(gfx::RenderState::Lighting, 0);
+    d->SetRenderState(gfx::RenderState::ZWriteEnable, 0);
+    d->SetRenderState(gfx::RenderState::CullMode, gfx::CullNone);
+    for (const TracerSlot& t : slots_) {
+        if (!t.active) continue;
+        Vec3 direction, place;
+        float length = t.progress;
+        if (t.kind == 4) {
+            direction = t.start - t.end;
+            place = t.start;
+        } else if (t.kind == 5) {
+            direction = t.head - t.end;
+            place = (t.start + t.head) * 0.5f;
+            length *= 0.5f;
+        } else {
+            direction = t.end - t.head;
+            place = t.head;
+        }
+        // Turned by heading and pitch, the streak's +z runs back against the
+        // direction; kinds 4 and 5 take the reversed direction so that it
+        // runs forward from where they are placed.
+        Matrix4 m, r;
+        MatrixScale(m, {1, 1, length});
+        MatrixRotationX(r, VectorPitch(direction));
+        MatrixMultiply(m, m, r);
+        MatrixRotationY(r, VectorHeading(direction));
+        MatrixMultiply(m, m, r);
+        MatrixTranslation(r, place);
+        MatrixMultiply(m, m, r);
+        gfx::Matrix placed;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) placed.m[i][j] = m.m[i][j];
+        d->SetTransform(gfx::Transform::World, placed);
+        SetDeviceTexture(KindTexture(t.kind));
+        d->DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfColouredTextured, kStreak, 8, kStreakIndices, 12);
+    }
+    d->SetRenderState(gfx::RenderState::AlphaBlendEnable, blend);
+    d->SetRenderState(gfx::RenderState::SrcBlend, source);
+    d->SetRenderState(gfx::RenderState::DestBlend, destination);
+    d->SetRenderState(gfx::RenderState::Lighting, lighting);
+    d->SetRenderState(gfx::RenderState::ZWriteEnable, depthWrite);
+    d->SetRenderState(gfx::RenderState::CullMode, cull);
+    d->SetTexture(0, texture);
+    d->SetTransform(gfx::Transform::World, world);
 }

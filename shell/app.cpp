@@ -12,6 +12,7 @@
 #include "core/util_library.h"
 #include "core/video.h"
 #include "environment/environment.h"
+#include "environment/tracers.h"
 #include "network/net_manager.h"
 #include "network/seed_and_ping.h"
 #include "screens/video_screen.h"
@@ -29,6 +30,7 @@
 #include "shell/main_window.h"
 #include "shell/render_kit.h"
 #include "shell/test_switches.h"
+#include "simulation/weapon_rows.h"
 #include "ui/gadget.h"
 #include "ui/interface_controller.h"
 #include "win/clock.h"
@@ -143,6 +145,7 @@ bool StartSingletons() {
         return false;
     CopyEnvironmentObjects();
     InstallCoverMapSeam();
+    SetTracerRoundsPerShot(weapon_slot_rounds_per_shot);
     Step(18, "ApplyTextureSearchPaths");
     ApplyTextureSearchPaths();
     Step(19, "InterfaceControllerClass");

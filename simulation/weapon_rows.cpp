@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 
+#include "simulation/weapon_slot.h"
+
 namespace {
 
 // The rows hold whatever the data files said; sums and products are taken
@@ -33,6 +35,11 @@ const WeaponRow* weapon_table_row(int w) {
 int weapon_class_code(int w) {
     const WeaponRow* row = weapon_table_row(w);
     return row ? weapon_stats(*row).class_code() : 0;
+}
+
+int weapon_slot_rounds_per_shot(const weapon_slot* slot) {
+    const WeaponRow* row = slot ? weapon_table_row(slot->weapon) : nullptr;
+    return row ? weapon_stats(*row).rounds_per_shot() : 0;
 }
 
 bool weapon_blast_ignites(int code) {

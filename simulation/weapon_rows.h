@@ -114,6 +114,9 @@ private:
 const WeaponRow* weapon_table_row(int w);
 // The class code of weapon w; 0 (no special handling) for a bad row.
 int weapon_class_code(int w);
+// Rounds per shot of the slot's weapon; 0 without a slot or a good row.
+struct weapon_slot;
+int weapon_slot_rounds_per_shot(const weapon_slot* slot);
 
 // Class codes with special handling (position 9).
 bool weapon_blast_ignites(int class_code);          // burnable cells catch fire, 800 in 1000
