@@ -20,6 +20,7 @@
 #include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/cover_map_seam.h"
+#include "shell/victory_flags_seam.h"
 #include "shell/direct_input.h"
 #include "shell/frame_drawing.h"
 #include "shell/game_net_seam.h"
@@ -143,6 +144,7 @@ bool StartSingletons() {
         return false;
     CopyEnvironmentObjects();
     InstallCoverMapSeam();
+    InstallVictoryFlagsSeam();
     Step(18, "ApplyTextureSearchPaths");
     ApplyTextureSearchPaths();
     Step(19, "InterfaceControllerClass");
