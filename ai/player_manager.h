@@ -6,6 +6,8 @@ namespace QAI {
 class CMapManager {
 public:
     static void Update();
+    // The side owning a square of the ownership map: 0 or 1, 2 none.
+    static int GetCellOwner(int x, int z);
 };
 class CPlayerManager {
 public:

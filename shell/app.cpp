@@ -21,6 +21,7 @@
 #include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/cover_map_seam.h"
+#include "shell/victory_flags_seam.h"
 #include "shell/direct_input.h"
 #include "shell/frame_drawing.h"
 #include "shell/game_net_seam.h"
@@ -146,6 +147,7 @@ bool StartSingletons() {
     CopyEnvironmentObjects();
     InstallCoverMapSeam();
     SetTracerRoundsPerShot(weapon_slot_rounds_per_shot);
+    InstallVictoryFlagsSeam();
     Step(18, "ApplyTextureSearchPaths");
     ApplyTextureSearchPaths();
     Step(19, "InterfaceControllerClass");

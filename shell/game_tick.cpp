@@ -59,8 +59,10 @@ TickCalls DefaultTickCalls() {
         movement_grid::rebuild_occupancy,
         [](soldier& unit) { unit.update(); },
         UpdateBuildingsInView,
-        VictoryFlagsClass::Update,
-        DebrisClass::Update,
+        [](int localSide) {
+            if (TheVictoryFlags) TheVictoryFlags->Update(localSide, TickStepSeconds);
+        },
+        [] { DebrisClass::Update(TickStepSeconds); },
         [] { CountdownTimers.update(TickStepMs); },
         [](scenario& battle) { battle.update_ai(); },
         [](soldier& unit) { unit.update_follow_camera(); },
