@@ -84,6 +84,25 @@ TEST_F(PathFinderTest, EnclosedGoalEndsAtTheNearestClosedCell) {
         EXPECT_LE(std::max(std::abs(path[k].x - path[k - 1].x), std::abs(path[k].z - path[k - 1].z)), 1);
 }
 
+// Deep water is so cheap that the search closes a long channel of it before
+// any open ground; the open ground then reaches the channel's cells in
+// fewer steps, and the saving must reach every cell found from them.
+TEST_F(PathFinderTest, ShorterWaysReachTheSuccessorsOfClosedCells) {
+    Make(16);
+    Enclose(12, 8);
+    for (int z = 1; z <= 7; ++z) map->Element(2, z, kDeep);
+    for (int x = 3; x <= 9; ++x) map->Element(x, 1, kDeep);
+    for (int z = 1; z <= 8; ++z) map->Element(10, z, kDeep);
+    Build();
+    for (int stance : {1, 2, 3}) {
+        soldier& man = Man(0, stance);
+        const Points path = Find(man, 2, 8, 12, 8, 7500);
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.front(), (path_point{10, 8})) << stance;
+        EXPECT_EQ(path.size(), 9u) << stance;  // eight steps, the fewest there are
+    }
+}
+
 TEST_F(PathFinderTest, OfEqualNeighboursTheLaterIsExpandedFirst) {
     Make(16);
     Wall({{6, 6}});
@@ -210,6 +229,74 @@ TEST_F(PathFinderTest, ReleasePathFreesPathAndReservation) {
     TheMovementGrid.reserve_cells(Cell(2, 2), man);
     man.release_path();
     EXPECT_TRUE(Word(2, 2) & kCellReserved);
+}
+
+}  // namespace
+
+namespace {
+
+// Records the debug display's lines; shows the searches of one unit.
+class RecordingLines : public PathDebugLines {
+public:
+    explicit RecordingLines(const soldier* shown) : shown_(shown) {}
+    bool Shows(const soldier& unit) override { return &unit == shown_; }
+    int AddLine(const Vec3& from, const Vec3& to) override {
+        lines.push_back({from, to});
+        ++live;
+        return int(lines.size()) - 1;
+    }
+    void RemoveLine(int) override { --live; }
+    std::vector<std::pair<Vec3, Vec3>> lines;
+    int live = 0;
+
+private:
+    const soldier* shown_;
+};
+
+class PathDebugDisplayTest : public PathFinderTest {
+protected:
+    void TearDown() override {
+        ThePathDebugLines = nullptr;
+        ShowPath = 0;
+        PathFinderTest::TearDown();
+    }
+};
+
+TEST_F(PathDebugDisplayTest, ALinePerNewNodeWhileSwitchedOn) {
+    Make(16);
+    Build();
+    soldier& shown = Man(0, 2);
+    soldier& other = Man(0, 2);
+    RecordingLines lines(&shown);
+    ThePathDebugLines = &lines;
+    EXPECT_EQ(ShowPath, 0);  // off at start
+    path_request r;
+    r.unit = &shown;
+    ASSERT_FALSE(path_finder::search(r, TheMovementGrid, 5, 5, 10, 5, 1, 0));
+    EXPECT_TRUE(lines.lines.empty());
+
+    ShowPath = 1;
+    path_finder::free_request(r);
+    r.unit = &shown;
+    ASSERT_FALSE(path_finder::search(r, TheMovementGrid, 5, 5, 10, 5, 1, 0));
+    // The start's eight neighbours, each from the start's middle.
+    ASSERT_EQ(lines.lines.size(), 8u);
+    EXPECT_FLOAT_EQ(lines.lines[0].first.x, 13.75f);
+    EXPECT_FLOAT_EQ(lines.lines[0].first.z, 13.75f);
+    EXPECT_FLOAT_EQ(lines.lines[0].second.x, 11.25f);  // (4, 4) first
+    EXPECT_FLOAT_EQ(lines.lines[0].second.z, 11.25f);
+
+    // Another unit's search draws nothing; a new search of the shown unit
+    // clears the lines of the previous one first.
+    path_request o;
+    o.unit = &other;
+    ASSERT_FALSE(path_finder::search(o, TheMovementGrid, 5, 5, 10, 5, 1, 0));
+    EXPECT_EQ(lines.lines.size(), 8u);
+    path_request again;
+    again.unit = &shown;
+    ASSERT_FALSE(path_finder::search(again, TheMovementGrid, 2, 2, 10, 5, 1, 0));
+    EXPECT_EQ(lines.live, 8);
+    EXPECT_EQ(lines.lines.size(), 16u);
 }
 
 }  // namespace
