@@ -293,18 +293,17 @@ TEST_F(MovementGridTest, RebuildMarksFromTheUnitTable) {
     crowded_mover.cell = Cell(5, 5);
     crowded_mover.reserved_cell = Cell(12, 3);
     crowded_mover.actions[0].type = 21;
-    soldier& crew = Man(0);
-    crew.aboard_vehicle = 1;
-    crew.cell = Cell(9, 9);
-    soldier& gave_up = Man(0);
-    gave_up.surrendered = 1;
-    gave_up.cell = Cell(9, 11);
-    soldier& dead = Man(0);
-    dead.health = 4;
-    dead.cell = Cell(11, 9);
-    soldier& down = Man(0);
-    down.health = 3;
-    down.cell = Cell(11, 11);
+    // A crewman, a surrendered, a dead and an incapacitated man.
+    const struct {
+        int aboard, surrendered, health, x, z;
+    } idle[] = {{1, 0, 1, 9, 9}, {0, 1, 1, 9, 11}, {0, 0, 4, 11, 9}, {0, 0, 3, 11, 11}};
+    for (const auto& c : idle) {
+        soldier& u = Man(0);
+        u.aboard_vehicle = c.aboard;
+        u.surrendered = uint8_t(c.surrendered);
+        u.health = c.health;
+        u.cell = Cell(c.x, c.z);
+    }
     soldier& wreck = Vehicle(2, 1);
     wreck.health = 4;
     wreck.cell = Cell(13, 13);
