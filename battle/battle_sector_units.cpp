@@ -35,7 +35,7 @@ public:
             out.push_back(s->index);
     }
 
-    int32_t occupant(int32_t cell) const override { return movement_grid::occupant(cell); }
+    int32_t occupant(int32_t cell) const override { return TheMovementGrid.occupant(cell); }
 };
 
 const BattleSectorUnits g_units;

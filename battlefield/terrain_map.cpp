@@ -10,6 +10,7 @@
 #include "environment/terrain_element_grid.h"
 
 terrain_map* TheTerrainMap = nullptr;
+void (*CellElementChanged)(int cell, int element) = nullptr;
 uint32_t* TerrainCells = nullptr;
 void (*CraterRoundLauncher)(int weapon, const Vec3& point) = nullptr;
 
@@ -110,6 +111,7 @@ bool terrain_map::set_cell_element(int cellNumber, int element) {
         if (TerrainCell* c = grid_->GetCell(cellNumber / depth, cellNumber % depth)) c->element = uint8_t(element);
     }
     cells[cellNumber] = (cells[cellNumber] & ~kCellElementMask) | e;
+    if (CellElementChanged) CellElementChanged(cellNumber, element);
     return true;
 }
 

@@ -99,6 +99,10 @@ private:
 // Null while no battle runs.
 extern terrain_map* TheTerrainMap;
 
+// Told of every element set_cell_element writes (the movement grid keeps
+// its element bytes by it); while null nobody is told.
+extern void (*CellElementChanged)(int cell, int element);
+
 // Fires the crater round (weapon index, point) once rounds can fly; while
 // null a crater only changes the ground.
 extern void (*CraterRoundLauncher)(int weapon, const Vec3& point);

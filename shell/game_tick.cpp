@@ -56,7 +56,7 @@ TickCalls DefaultTickCalls() {
         [](sector_map& map) { map.decay(); },
         [](soldier& unit) { unit.spot_enemies(); },
         [](scenario& battle) { battle.update_group_status(); },
-        movement_grid::rebuild_occupancy,
+        [] { TheMovementGrid.rebuild_occupancy(); },
         [](soldier& unit) { unit.update(); },
         UpdateBuildingsInView,
         [](int localSide) {

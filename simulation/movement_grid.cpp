@@ -1,13 +1,243 @@
-// The battle's occupancy grid.
+// The battle's movement grid.
 #include "simulation/movement_grid.h"
 
-void movement_grid::rebuild_occupancy() {
-    // stand-in: no grid is built at battle start, so there is nothing to mark.
-}
+#include <algorithm>
 
+#include "battle/scenario.h"
+#include "battlefield/data_base.h"
+#include "battlefield/terrain_map.h"
+#include "environment/terrain_element_grid.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
+#include "simulation/soldier.h"
+#include "simulation/vehicle.h"
+
+movement_grid TheMovementGrid;
 int ShowPath = 0;
 
-int32_t movement_grid::occupant(int32_t) {
-    // stand-in: no grid is built at battle start, so no cell has an occupant.
-    return -1;
+namespace {
+
+constexpr int kMoveAction = 21;
+constexpr int kSlowElement = 19;
+
+// Element record positions the costs read.
+constexpr int kElementHeight = 8;
+constexpr int kConcealment = 9;  // + stance
+constexpr int kInfantryPassable = 24;  // + stance
+constexpr int kInfantryCost = 26;
+constexpr int kVehicleTerm = 27;  // + movement class
+constexpr int kElementFlags = 34;
+constexpr int32_t kWaterFlag = 1 << 2;
+
+void keep_element(int cell, int element) {
+    if (TheMovementGrid.inside(cell)) TheMovementGrid.cells[size_t(cell)].element = uint8_t(element);
+}
+
+int32_t element_value(int element, int position) {
+    if (!elements_data_base || element < 0 || element >= MaxElements || position < 0 || position > 40) return 0;
+    return elements_data_base[element][position];
+}
+
+// The stance as an index into the element's per-stance columns.
+int stance_of(const soldier& unit) { return std::clamp(unit.anim.stance, 0, 3); }
+
+}  // namespace
+
+int32_t vehicle_movement_class(const soldier& unit) {
+    if (unit.own_vehicle < 0 || unit.own_vehicle >= MaxVehicles || !vehicle_table[unit.own_vehicle]) return 0;
+    return vehicle_table[unit.own_vehicle]->type[33];
+}
+
+bool movement_grid::build() {
+    release();
+    if (!TheTerrainMap || !TheTerrainMap->cells || !TheTerrainMap->element_grid()) return false;
+    const terrain_map& map = *TheTerrainMap;
+    const TerrainElementGrid& grid = *map.element_grid();
+    width = height = grid.Columns();
+    if (width != map.width || width <= 0) {
+        width = height = 0;
+        return false;
+    }
+    cell_count = width * height;
+    row_starts.resize(size_t(height));
+    for (int32_t r = 0; r < height; ++r) row_starts[size_t(r)] = r * width;
+    cells.assign(size_t(cell_count), movement_cell{});
+    for (int32_t x = 0; x < width; ++x) {
+        for (int32_t z = 0; z < height; ++z) {
+            movement_cell& c = cells[size_t(x * width + z)];
+            const TerrainCell* t = grid.GetCell(x, z);
+            c.element = t ? t->element : 0;
+            for (int k = 0; k < 5; ++k)
+                if (!map.neighbours_passable(x, z, k)) c.flags |= uint8_t(1u << k);
+            c.flags = uint8_t((c.flags & ~kMoveSideMask) | (kMoveNoSide << kMoveSideShift));
+        }
+    }
+    CellElementChanged = keep_element;
+    return true;
+}
+
+void movement_grid::release() {
+    if (CellElementChanged == keep_element && this == &TheMovementGrid) CellElementChanged = nullptr;
+    cells.clear();
+    cells.shrink_to_fit();
+    row_starts.clear();
+    width = height = cell_count = 0;
+    requester = nullptr;
+}
+
+int32_t movement_grid::neighbour_cell(int32_t c, int32_t direction) const {
+    const int32_t n = width;
+    switch (direction) {
+        case 0: return c - n;
+        case 1: return c - n + 1;
+        case 2: return c + 1;
+        case 3: return c + n + 1;
+        case 4: return c + n;
+        case 5: return c + n - 1;
+        case 6: return c - 1;
+        case 7: return c - n - 1;
+        default: return c;
+    }
+}
+
+template <class Mark>
+void movement_grid::for_unit_cells(int32_t cell, const soldier& unit, Mark mark) {
+    if (unit.aboard_vehicle == 1 || !inside(cell) || !TerrainCells) return;
+    if (!unit.is_vehicle_unit()) {
+        mark(cell);
+        return;
+    }
+    const int32_t x = cell / width, z = cell % width;
+    for (int32_t dx = -1; dx <= 1; ++dx)
+        for (int32_t dz = -1; dz <= 1; ++dz)
+            if (x + dx >= 0 && x + dx < width && z + dz >= 0 && z + dz < height) mark((x + dx) * width + z + dz);
+}
+
+void movement_grid::reserve_cells(int32_t cell, const soldier& unit) {
+    const uint8_t side = uint8_t((unit.side & 3) << kMoveSideShift);
+    const uint8_t man = unit.is_vehicle_unit() ? 0 : kMoveReservedByMan;
+    for_unit_cells(cell, unit, [&](int32_t c) {
+        TerrainCells[c] |= kCellReserved;
+        uint8_t& f = cells[size_t(c)].flags;
+        f = uint8_t((f & kMoveClassBits) | side | man);
+    });
+}
+
+void movement_grid::release_reserved_cells(int32_t cell, const soldier& unit) {
+    for_unit_cells(cell, unit, [&](int32_t c) {
+        TerrainCells[c] &= ~kCellReserved;
+        uint8_t& f = cells[size_t(c)].flags;
+        f = uint8_t((f & kMoveClassBits) | (kMoveNoSide << kMoveSideShift));
+    });
+}
+
+void movement_grid::mark_occupied_cells(int32_t cell, const soldier& unit) {
+    for_unit_cells(cell, unit, [&](int32_t c) {
+        TerrainCells[c] |= kCellOccupied;
+        cells[size_t(c)].occupant = int16_t(unit.index);
+    });
+}
+
+void movement_grid::clear_occupied_cells(int32_t cell, const soldier& unit) {
+    const bool vehicle = unit.is_vehicle_unit();
+    for_unit_cells(cell, unit, [&](int32_t c) {
+        // A vehicle's block may overlap other units' cells: only its own go.
+        if (vehicle && cells[size_t(c)].occupant != unit.index) return;
+        TerrainCells[c] &= ~kCellOccupied;
+        cells[size_t(c)].occupant = -1;
+    });
+}
+
+void movement_grid::rebuild_occupancy() {
+    if (!built() || !TerrainCells) return;
+    for (int32_t c = 0; c < cell_count; ++c) {
+        movement_cell& m = cells[size_t(c)];
+        m.occupant = -1;
+        m.flags = uint8_t((m.flags & kMoveClassBits) | (kMoveNoSide << kMoveSideShift));
+        TerrainCells[c] &= ~(kCellReserved | kCellOccupied);
+    }
+    if (!TheScenario) return;
+    const int32_t count = std::min(TheScenario->unit_count, int32_t(MaxUnits));
+    for (int32_t i = 0; i < count; ++i) {
+        soldier* u = unit_table[i];
+        if (!u) continue;
+        const bool active = u->health == 1 || u->health == 2 || u->vehicle_kind != 0;
+        if (!active || u->surrendered || u->aboard_vehicle == 1) continue;
+        const bool moving = u->action == kMoveAction || u->actions[0].type == kMoveAction ||
+                            u->actions[1].type == kMoveAction;
+        const bool taken = inside(u->cell) && (TerrainCells[u->cell] & kCellOccupied);
+        if (moving) {
+            reserve_cells(u->reserved_cell, *u);
+            if (!taken) mark_occupied_cells(u->cell, *u);
+        } else if (taken) {
+            u->make_room = 1;
+        } else {
+            mark_occupied_cells(u->cell, *u);
+        }
+    }
+}
+
+int32_t movement_grid::occupant(int32_t cell) const { return inside(cell) ? cells[size_t(cell)].occupant : -1; }
+
+int32_t movement_grid::reserved_side(int32_t cell) const {
+    return inside(cell) ? (cells[size_t(cell)].flags & kMoveSideMask) >> kMoveSideShift : kMoveNoSide;
+}
+
+int32_t movement_grid::cell_cost(int32_t x, int32_t z) const {
+    if (!requester || x < 0 || z < 0 || x >= width || z >= height || !TerrainCells) return -1;
+    const soldier& r = *requester;
+    const int32_t c = x * width + z;
+    const movement_cell& cell = cells[size_t(c)];
+    const int e = cell.element;
+    const uint32_t word = TerrainCells[c];
+    const int stance = stance_of(r);
+    int32_t cost;
+    if (r.vehicle_kind == 0) {
+        const bool blocked = (word & (kCellReserved | kCellOccupied | kCellBurning)) && !(word & kCellNearObstacle);
+        if (blocked || element_value(e, kInfantryPassable + stance) == 0) return -1;
+        cost = 100 - element_value(e, kInfantryCost);
+        if (element_value(e, kElementFlags) & kWaterFlag) cost = element_value(e, kElementHeight) <= 12 ? 45 : -150;
+    } else {
+        const int32_t k = vehicle_movement_class(r);
+        cost = 100 - element_value(e, kVehicleTerm + k);
+        if (k >= 0 && k <= 4 && (cell.flags & (1u << k))) return -1;
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            for (int32_t dz = -1; dz <= 1; ++dz) {
+                const int32_t bx = x + dx, bz = z + dz;
+                if (r.vehicle_kind == 2 ? (bx < 1 || bx > width - 3 || bz < 1 || bz > height - 3)
+                                        : (bx < 0 || bx >= width || bz < 0 || bz >= height))
+                    continue;
+                const int32_t b = bx * width + bz;
+                const uint32_t w = TerrainCells[b];
+                if (w & kCellNearObstacle) continue;
+                // The requester's own body never blocks its way.
+                const int32_t who = cells[size_t(b)].occupant;
+                const bool occupied = (w & kCellOccupied) && who != r.index;
+                if (r.vehicle_kind == 2) {
+                    if (occupied) {
+                        const soldier* o = who >= 0 && who < MaxUnits ? unit_table[who] : nullptr;
+                        if (!o || o->side == r.side || o->is_vehicle_unit()) return -1;
+                    }
+                    if ((w & kCellReserved) &&
+                        (reserved_side(b) == r.side || !(cells[size_t(b)].flags & kMoveReservedByMan)))
+                        return -1;
+                } else if (r.vehicle_kind == 1 && (occupied || (w & kCellReserved))) {
+                    return -1;
+                }
+            }
+        }
+    }
+    int32_t d = element_value(e, kConcealment + stance) / 10;
+    if (r.vehicle_kind != 2) d = 100 - d;
+    cost += d;
+    if (cost >= 0 && (e == kCraterElement || e == kSlowElement)) {
+        const full_group* g = r.group >= 0 && r.group < MaxGroups ? group_table[r.group] : nullptr;
+        if (g && g->orders.morale.state == 0) cost *= (r.is_vehicle_unit() || r.aboard_vehicle == 1) ? 3 : 2;
+    }
+    return cost;
+}
+
+int32_t terrain_cell_index_at(const Vec3& point) {
+    if (!TheTerrainMap || TheTerrainMap->width <= 0) return -1;
+    return TheTerrainMap->cell_x(point.x) * TheTerrainMap->depth + TheTerrainMap->cell_z(point.z);
 }

@@ -1,14 +1,87 @@
 #pragma once
-// The battle's occupancy grid as the tick sees it.
+// The battle's movement grid: for every terrain cell, the vehicle movement
+// classes that cannot pass it, who has reserved it and who stands in it. The
+// terrain map's cell words carry two matching bits (14 reserved, 15
+// occupied) so that other code tests occupancy without the grid.
+//
+// Cells are numbered like the terrain map's: the cell of column x and row z
+// is x x N + z.
 #include <cstdint>
+#include <vector>
+
+#include "environment/geometry.h"
+
+class soldier;
+
+// Byte 0 of a movement cell.
+constexpr uint8_t kMoveClassBits = 0x1F;  // bit k: impassable for movement class k
+constexpr int kMoveSideShift = 5;         // bits 5-6: side that reserved the cell
+constexpr uint8_t kMoveSideMask = 3u << kMoveSideShift;
+constexpr uint8_t kMoveReservedByMan = 1u << 7;
+constexpr int32_t kMoveNoSide = 2;
+
+// Terrain-word bits the grid keeps in step with its cells.
+constexpr uint32_t kCellReserved = 1u << 14;
+constexpr uint32_t kCellOccupied = 1u << 15;
+
+struct movement_cell {
+    uint8_t flags = 0;
+    uint8_t element = 0;
+    int16_t occupant = -1;
+};
 
 class movement_grid {
 public:
-    // Every cell's occupant and reservation marked afresh from the units.
-    static void rebuild_occupancy();
-    // The unit occupying a terrain cell; -1 none.
-    static int32_t occupant(int32_t cell);
+    // From the terrain map and its element grid (battle start, map preview);
+    // false without a built map.
+    bool build();
+    void release();
+    bool built() const { return !cells.empty(); }
+
+    // Neighbour of a cell in direction 0-7 (0 = c - N, clockwise); any other
+    // direction gives the cell itself. No bounds are applied.
+    int32_t neighbour_cell(int32_t cell, int32_t direction) const;
+
+    // The marking operations. Crewmen mark nothing, a vehicle unit marks the
+    // 3 x 3 block around the cell, anyone else the cell alone; cells outside
+    // the map are left out.
+    void reserve_cells(int32_t cell, const soldier& unit);
+    void release_reserved_cells(int32_t cell, const soldier& unit);
+    void mark_occupied_cells(int32_t cell, const soldier& unit);
+    void clear_occupied_cells(int32_t cell, const soldier& unit);
+    // Every reservation and occupant marked afresh from the unit table.
+    void rebuild_occupancy();
+
+    // Step cost of the cell for the requester; -1 impassable (any other
+    // value, a negative one too, is passable).
+    int32_t cell_cost(int32_t x, int32_t z) const;
+
+    // The unit standing in the cell; -1 none or outside the map.
+    int32_t occupant(int32_t cell) const;
+    int32_t reserved_side(int32_t cell) const;
+    bool inside(int32_t cell) const { return cell >= 0 && cell < cell_count; }
+
+    std::vector<int32_t> row_starts;  // entry r = r x N
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t cell_count = 0;
+    const soldier* requester = nullptr;  // whose costs cell_cost gives
+    std::vector<movement_cell> cells;
+
+private:
+    template <class Mark>
+    void for_unit_cells(int32_t cell, const soldier& unit, Mark mark);
 };
+
+// One per battle; empty before the battle starts and after teardown.
+extern movement_grid TheMovementGrid;
+
+// The movement class (0-4) of a vehicle unit's vehicle; 0 without one.
+int32_t vehicle_movement_class(const soldier& unit);
+
+// The terrain cell of a world point; a point off the map is put on its
+// nearest edge cell. -1 while there is no map.
+int32_t terrain_cell_index_at(const Vec3& point);
 
 // The path finder's debug markers show paths while this is set (console
 // "dsp"); off at start.

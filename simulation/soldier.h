@@ -401,6 +401,13 @@ public:
     void assign_vehicle_weapons(int32_t record);
     void clear_vehicle_weapons();
 
+    // Movement: the cell near the point that gives the best cover, by the
+    // weights of class 0-2; the point moves to the cell's corner (y kept).
+    // The cell's place in the footprint list; -1 for a crewman.
+    int32_t choose_cover_cell(Vec3& point, int32_t radius, float heading, int32_t weight_class, int32_t flags);
+    // Frees the path and its points and releases the reservation.
+    void release_path();
+
     // True when `to` is visible from `from` on the terrain map; then the
     // fire state's obscurement takes what the walk gathered.
     bool line_of_sight(const Vec3& from, const Vec3& to);

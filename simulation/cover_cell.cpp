@@ -1,0 +1,98 @@
+// The choice of a destination cell that gives a unit cover.
+#include <algorithm>
+
+#include "battlefield/cover_map.h"
+#include "battlefield/data_base.h"
+#include "battlefield/octant.h"
+#include "battlefield/terrain_map.h"
+#include "core/random.h"
+#include "simulation/battle_tables.h"
+#include "simulation/movement_grid.h"
+#include "simulation/soldier.h"
+
+namespace {
+
+constexpr int32_t kMaxCoverRadius = 20;
+// (distance weight, blocked-share divisor) by weight class 0-2.
+constexpr int32_t kCoverWeights[3][2] = {{2, 20}, {4, 10}, {10, 5}};
+
+bool enemy_man(const soldier& unit, int32_t index) {
+    const soldier* o = index >= 0 && index < MaxUnits ? unit_table[index] : nullptr;
+    return o && o->side != unit.side && !o->is_vehicle_unit() && o->aboard_vehicle != 1;
+}
+
+}  // namespace
+
+int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, int32_t weight_class, int32_t) {
+    terrain_map* map = TheTerrainMap;
+    if (aboard_vehicle == 1 || !map || !map->cells || !elements_data_base) return -1;
+    const int32_t r0 = std::max(radius, 2);
+    const int octant = angle_to_octant(heading);
+    if (weight_class < 0 || weight_class > 2) weight_class = 1;
+    const int32_t m = kCoverWeights[weight_class][0], dv = kCoverWeights[weight_class][1];
+    const int stance = std::clamp(anim.stance, 0, 3);
+    const bool vehicle = is_vehicle_unit();
+    const int32_t move_class = vehicle ? vehicle_movement_class(*this) : 0;
+    const movement_grid& grid = TheMovementGrid;
+    const int32_t n = map->width;
+
+    auto qualifies = [&](int32_t cell) {
+        const uint32_t word = map->cells[cell];
+        const ElementRecord& e = elements_data_base[word & kCellElementMask];
+        if ((word & kCellBurning) || (e[34] & (1 << 2))) return false;
+        if (!vehicle && e[24 + stance] == 0) return false;
+        if (vehicle) {
+            const bool class_bit = grid.inside(cell) && move_class >= 0 && move_class <= 4 &&
+                                   (grid.cells[size_t(cell)].flags & (1u << move_class));
+            const int32_t p = 27 + move_class;
+            if (class_bit || p < 0 || p > 40 || e[p] == 0) return false;
+        }
+        const bool driver = vehicle_kind == 2;
+        if ((word & kCellOccupied) && !(driver && enemy_man(*this, grid.occupant(cell)))) return false;
+        if (word & kCellReserved) {
+            const int32_t side_field = grid.reserved_side(cell);
+            const bool by_enemy_man = side_field != side && side_field != kMoveNoSide && grid.inside(cell) &&
+                                      (grid.cells[size_t(cell)].flags & kMoveReservedByMan);
+            if (!(driver && by_enemy_man)) return false;
+        }
+        return true;
+    };
+    auto score = [&](int32_t cell) {
+        const ElementRecord& e = elements_data_base[map->cells[cell] & kCellElementMask];
+        const uint8_t* c = CoverCells ? CoverCells[cell].bytes : nullptr;
+        const int32_t blocked = c ? c[2 * octant] : 0, distance = c ? c[2 * octant + 1] : 0;
+        return e[9 + stance] / 4 + distance * m + e[13 + stance] * 10 - blocked / dv + 255;
+    };
+
+    int32_t place = 0;
+    for (int32_t r = r0;; ++r) {
+        if (r > kMaxCoverRadius) {
+            place = 0;
+            break;
+        }
+        // The list is cut to the map's size, so every entry lies inside it.
+        const int32_t count = map->footprint_cells(point, r);
+        if (count <= 0) return -1;
+        const int32_t start = DrawCrtRand() % count;
+        int32_t best = -1, best_score = 0;
+        for (int32_t v = 0; v < count; ++v) {
+            const int32_t at = (start + v) % count;
+            const int32_t cell = map->footprint[at];
+            const int32_t value = score(cell);
+            if (value > best_score && qualifies(cell)) {
+                best = at;
+                best_score = value;
+            }
+        }
+        if (best < 0) continue;
+        const int32_t column = map->footprint[best] / n;
+        if (!vehicle || (column >= 2 && column <= n - 2)) {
+            place = best;
+            break;
+        }
+    }
+    const int32_t cell = map->footprint[place];
+    point.x = float(cell / n) * 2.5f + map->origin_x;
+    point.z = float(cell % n) * 2.5f + map->origin_z;
+    return place;
+}

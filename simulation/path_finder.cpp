@@ -1,0 +1,270 @@
+// The path finder.
+#include "simulation/path_finder.h"
+
+#include <cstdlib>
+
+#include "battlefield/terrain_map.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
+#include "simulation/movement_grid.h"
+#include "simulation/soldier.h"
+#include "simulation/vehicle.h"
+
+PathDebugLines* ThePathDebugLines = nullptr;
+
+namespace {
+
+// Slots of the lines the previous search drew.
+std::vector<int> g_debug_lines;
+
+bool debug_display(const soldier* unit) {
+    return ShowPath && ThePathDebugLines && unit && ThePathDebugLines->Shows(*unit);
+}
+
+void clear_debug_lines() {
+    for (int slot : g_debug_lines) ThePathDebugLines->RemoveLine(slot);
+    g_debug_lines.clear();
+}
+
+// A cell's centre a little above its ground.
+Vec3 cell_point(int32_t x, int32_t z) {
+    Vec3 p{x * 2.5f + 1.25f, 0.5f, z * 2.5f + 1.25f};
+    if (const terrain_map* map = TheTerrainMap; map && map->cells && x >= 0 && z >= 0 && x < map->width && z < map->depth) {
+        p.x += map->origin_x;
+        p.z += map->origin_z;
+        p.y += float(map->cell(x, z) >> kCellHeightShift) / 8.0f;
+    }
+    return p;
+}
+
+void draw_debug_line(const path_node& from, const path_node& to) {
+    const int slot = ThePathDebugLines->AddLine(cell_point(from.x, from.z), cell_point(to.x, to.z));
+    if (slot >= 0) g_debug_lines.push_back(slot);
+}
+
+int32_t manhattan(int32_t x, int32_t z, int32_t gx, int32_t gz) { return std::abs(x - gx) + std::abs(z - gz); }
+
+path_node* find_in_bucket(path_node* head, int32_t z) {
+    for (path_node* n = head; n; n = n->next_in_bucket)
+        if (n->z == z) return n;
+    return nullptr;
+}
+
+void unlink_from_bucket(path_node*& head, path_node* node) {
+    for (path_node** link = &head; *link; link = &(*link)->next_in_bucket) {
+        if (*link == node) {
+            *link = node->next_in_bucket;
+            node->next_in_bucket = nullptr;
+            return;
+        }
+    }
+}
+
+// Before the first node whose f is at least its own: newest first among
+// equal f.
+void insert_open(path_request& r, path_node* node) {
+    path_node** link = &r.open;
+    while (*link && (*link)->f < node->f) link = &(*link)->next;
+    node->next = *link;
+    *link = node;
+    node->next_in_bucket = r.open_buckets[size_t(node->x)];
+    r.open_buckets[size_t(node->x)] = node;
+}
+
+void link_successor(path_node* parent, path_node* child) {
+    if (parent->successor_count < 8) parent->successors[parent->successor_count++] = child;
+}
+
+// A closed node reached by a shorter way passes the saving on to every
+// successor whose g exceeds its parent's g + 1.
+void pass_on_improvement(path_node* improved) {
+    std::vector<path_node*> pending{improved};
+    while (!pending.empty()) {
+        path_node* p = pending.back();
+        pending.pop_back();
+        for (int32_t k = 0; k < p->successor_count; ++k) {
+            path_node* s = p->successors[k];
+            if (s->g <= p->g + 1) continue;
+            s->f -= s->g - (p->g + 1);
+            s->g = p->g + 1;
+            s->parent = p;
+            pending.push_back(s);
+        }
+    }
+}
+
+struct search_context {
+    path_request& request;
+    movement_grid& grid;
+    int32_t goal_x, goal_z;
+    bool squared;          // prone, or the group under fire
+    int32_t halves;        // heuristic factor in halves, weight 1
+    bool debug;
+    int32_t created = 0;
+
+    int32_t heuristic(int32_t x, int32_t z) const {
+        const int32_t dx = x - goal_x, dz = z - goal_z;
+        if (squared) return dx * dx + dz * dz;
+        return manhattan(x, z, goal_x, goal_z) * halves / 2;
+    }
+
+    path_node* new_node(int32_t x, int32_t z) {
+        path_node* n = new path_node;
+        n->x = x;
+        n->z = z;
+        n->cell = x * grid.width + z;
+        n->next_allocated = request.nodes;
+        request.nodes = n;
+        ++created;
+        return n;
+    }
+
+    void expand(path_node* node) {
+        static constexpr int32_t kSteps[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+        const int32_t g = node->g + 1;
+        for (const auto& step : kSteps) {
+            const int32_t x = node->x + step[0], z = node->z + step[1];
+            if (x < 0 || z < 0 || x >= grid.width || z >= grid.height) continue;
+            const int32_t cost = grid.cell_cost(x, z);
+            if (cost == -1) continue;
+            path_node* known = find_in_bucket(request.open_buckets[size_t(x)], z);
+            const bool closed = !known && (known = find_in_bucket(request.closed_buckets[size_t(x)], z));
+            if (known) {
+                link_successor(node, known);
+                if (g < known->g) {
+                    known->f += g - known->g;
+                    known->g = g;
+                    known->parent = node;
+                    if (closed) pass_on_improvement(known);
+                }
+                continue;
+            }
+            path_node* n = new_node(x, z);
+            n->g = g;
+            n->h = heuristic(x, z);
+            n->f = cost + g + n->h;
+            n->parent = node;
+            insert_open(request, n);
+            link_successor(node, n);
+            if (debug) draw_debug_line(*node, *n);
+        }
+    }
+};
+
+// The closed node nearest to the goal; the later in list order on equal
+// distance.
+path_node* nearest_closed(const path_request& r, int32_t gx, int32_t gz) {
+    path_node* best = nullptr;
+    int32_t best_distance = 0;
+    for (path_node* n = r.closed; n; n = n->next) {
+        const int32_t d = manhattan(n->x, n->z, gx, gz);
+        if (!best || d <= best_distance) {
+            best = n;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+void free_nodes(path_request& r) {
+    for (path_node* n = r.nodes; n;) {
+        path_node* next = n->next_allocated;
+        delete n;
+        n = next;
+    }
+    r.nodes = r.start = r.open = r.closed = nullptr;
+    r.open_buckets.clear();
+    r.open_buckets.shrink_to_fit();
+    r.closed_buckets.clear();
+    r.closed_buckets.shrink_to_fit();
+}
+
+void write_path(path_request& r, const path_node* end) {
+    r.points.clear();
+    // Parents always have a smaller g, so the chain ends; the bound guards
+    // against a damaged one all the same.
+    for (const path_node* n = end; n && int32_t(r.points.size()) <= r.nodes_created; n = n->parent) r.points.push_back({n->x, n->z});
+    r.path_length = int16_t(r.points.size() - 1);
+    free_nodes(r);
+}
+
+}  // namespace
+
+path_request::~path_request() { path_finder::free_request(*this); }
+
+void path_finder::free_request(path_request& r) {
+    free_nodes(r);
+    r.points.clear();
+    r.points.shrink_to_fit();
+    r.nodes_created = 0;
+    r.path_length = 0;
+    r.unit = nullptr;
+}
+
+bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32_t sz, int32_t gx, int32_t gz,
+                         int32_t budget, int32_t) {
+    soldier* unit = r.unit;
+    const bool debug = debug_display(unit);
+    if (debug && !r.start) clear_debug_lines();
+    const bool start_inside = sx >= 0 && sz >= 0 && sx < grid.width && sz < grid.height;
+    if ((sx == gx && sz == gz) || !unit || !start_inside) {
+        free_request(r);
+        return true;
+    }
+    grid.requester = unit;
+    const full_group* group = unit->group >= 0 && unit->group < MaxGroups ? group_table[unit->group] : nullptr;
+    const int32_t stance = unit->anim.stance;
+    search_context s{r, grid, gx, gz, (group && group->under_fire != 0) || stance == 0,
+                     stance == 1 ? 17 : stance == 2 ? 5 : 10, debug};
+
+    if (!r.start) {
+        free_nodes(r);
+        r.open_buckets.assign(size_t(grid.width), nullptr);
+        r.closed_buckets.assign(size_t(grid.width), nullptr);
+        path_node* start = s.new_node(sx, sz);
+        start->h = manhattan(sx, sz, gx, gz);
+        start->f = start->h;
+        insert_open(r, start);
+        r.start = start;
+    }
+
+    path_node* end = nullptr;
+    for (int32_t k = 0; k < budget && !end; ++k) {
+        if (!r.open || r.nodes_created > kNodeLimit) {
+            end = nearest_closed(r, gx, gz);
+            if (!end) {
+                free_request(r);
+                return true;
+            }
+            break;
+        }
+        path_node* node = r.open;
+        r.open = node->next;
+        unlink_from_bucket(r.open_buckets[size_t(node->x)], node);
+        node->next = r.closed;
+        r.closed = node;
+        node->next_in_bucket = r.closed_buckets[size_t(node->x)];
+        r.closed_buckets[size_t(node->x)] = node;
+        if (node->x == gx && node->z == gz)
+            end = node;
+        else
+            s.expand(node);
+    }
+    r.nodes_created += s.created;
+    if (!end) return false;
+    write_path(r, end);
+    return true;
+}
+
+void soldier::release_path() {
+    if (path) {
+        delete path;  // frees its nodes and points
+        path = nullptr;
+    }
+    TheMovementGrid.release_reserved_cells(reserved_cell, *this);
+    if (vehicle_kind == 2 && own_vehicle >= 0 && own_vehicle < MaxVehicles && vehicle_table[own_vehicle]) {
+        vehicle& v = *vehicle_table[own_vehicle];
+        delete v.path;
+        v.path = nullptr;
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The path finder: an A* search over the movement grid whose step costs come
+// from the requesting unit, with its whole state kept in the path request so
+// that a search can be spread over several calls, each bounded by a budget
+// of node expansions. Integer arithmetic throughout, so both machines of a
+// network game find the same paths.
+#include <cstdint>
+#include <vector>
+
+#include "environment/geometry.h"
+
+class movement_grid;
+class soldier;
+
+struct path_point {
+    int32_t x = 0;  // column
+    int32_t z = 0;  // row
+    bool operator==(const path_point&) const = default;
+};
+
+struct path_node {
+    int32_t f = 0;  // cell cost + g + h
+    int32_t h = 0;
+    int32_t g = 0;  // steps from the start
+    int32_t x = 0;
+    int32_t z = 0;
+    int32_t cell = 0;
+    path_node* parent = nullptr;
+    path_node* successors[8] = {};
+    int32_t successor_count = 0;
+    path_node* next = nullptr;            // in the open or the closed list
+    path_node* next_in_bucket = nullptr;  // in its column's bucket
+    path_node* next_allocated = nullptr;  // every node of the request
+};
+
+// One unit's search and its result. The nodes belong to the request until
+// the search ends or the request is freed.
+struct path_request {
+    path_request() = default;
+    path_request(const path_request&) = delete;
+    path_request& operator=(const path_request&) = delete;
+    ~path_request();
+
+    int32_t nodes_created = 0;
+    int16_t path_length = 0;          // points - 1
+    std::vector<path_point> points;   // end first
+    soldier* unit = nullptr;          // the requester
+    path_node* start = nullptr;       // null before the first call
+    // Saved between calls: the open list (ascending f, newest first among
+    // equal f), the closed list (latest first), one bucket head per grid
+    // column for each, and every node made.
+    path_node* open = nullptr;
+    path_node* closed = nullptr;
+    std::vector<path_node*> open_buckets;
+    std::vector<path_node*> closed_buckets;
+    path_node* nodes = nullptr;
+};
+
+class path_finder {
+public:
+    // True when the search is over: a path was stored in the request (to
+    // the goal, or toward the closed cell nearest to it when the goal cannot
+    // be reached), or the request was freed. False when the budget ran out
+    // first: call again with the same request.
+    static bool search(path_request& request, movement_grid& grid, int32_t start_x, int32_t start_z,
+                       int32_t goal_x, int32_t goal_z, int32_t budget, int32_t flags);
+    // Frees the path points and every node and clears the request.
+    static void free_request(path_request& request);
+
+    static constexpr int32_t kNodeLimit = 5000;
+};
+
+// Where the path debug display draws (the smaller line batch) and which
+// unit's search the display mode shows. Unset, nothing is drawn.
+class PathDebugLines {
+public:
+    virtual ~PathDebugLines() = default;
+    virtual bool Shows(const soldier& unit) = 0;
+    // The line's slot, -1 none.
+    virtual int AddLine(const Vec3& from, const Vec3& to) = 0;
+    virtual void RemoveLine(int slot) = 0;
+};
+extern PathDebugLines* ThePathDebugLines;
