@@ -201,6 +201,10 @@ AIGroupOrder soldier::get_current_order() const {
     return orders.own_order;
 }
 
+void soldier::get_name(QV_Util::String& out) const {
+    out = QV_Util::String(std::string_view(facts.name, name_length(facts.name)));
+}
+
 void soldier::reset_for_scenario() {
     model_slot = 0;
     cell = 100;
