@@ -7,22 +7,20 @@
 #include <vector>
 
 #include "core/stopwatch.h"
-#include "group_fixture.h"
+#include "one_group_fixture.h"
 #include "simulation/weapon_slot.h"
 
 namespace {
 
-class Ammunition : public GroupFixture {
+class Ammunition : public OneGroupFixture {
 protected:
     void SetUp() override {
-        GroupFixture::SetUp();
-        group_ = group_table[battle->new_group()];
-        group_->side = 0;
+        OneGroupFixture::SetUp();
         SetGameClock(1000000);
     }
     void TearDown() override {
         SetGameClock(0);
-        GroupFixture::TearDown();
+        OneGroupFixture::TearDown();
     }
 
     void Order(int kind) {
@@ -56,8 +54,6 @@ protected:
         while (battle->messages.pop_message(text, subject, priority)) lines.push_back(text.ToUtf8());
         return lines;
     }
-
-    full_group* group_ = nullptr;
 };
 
 // 8 magazines: one loaded, 7 spare, low level 7 / 4 = 1. The rifle holds 2

@@ -6,28 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "battle/options.h"
 #include "core/random.h"
-#include "group_fixture.h"
+#include "one_group_fixture.h"
 
 namespace {
 
-class Careers : public GroupFixture {
+class Careers : public OneGroupFixture {
 protected:
     void SetUp() override {
-        GroupFixture::SetUp();
-        options_.SetDefaults();
-        TheOptions = &options_;
-        group_ = group_table[battle->new_group()];
-        group_->type_row = 0;
+        OneGroupFixture::SetUp();
         // The rifleman's template: skill, experience and the five further skills.
         for (int k = 0; k < 7; ++k) Unit_data_base->facts[0][8 + k] = 300 + 100 * k;
     }
-    void TearDown() override {
-        TheOptions = nullptr;
-        GroupFixture::TearDown();
-    }
-
     soldier& Man() {
         soldier& u = NewUnit(kRifleman, false, 0);
         u.group = group_->index;
@@ -39,9 +29,6 @@ protected:
         const unit_facts& f = u.facts;
         return {f.skill, f.experience, f.marksmanship, f.skill_11, f.skill_12, f.close_combat_skill, f.weapon_handling};
     }
-
-    QV_AI::AIOptionsC options_;
-    full_group* group_ = nullptr;
 };
 
 // Each value gets rank x 20 and r % 150, negative unless the next draw is

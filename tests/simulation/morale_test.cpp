@@ -5,10 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "battle/options.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
-#include "group_fixture.h"
+#include "one_group_fixture.h"
 
 namespace {
 
@@ -34,22 +33,16 @@ uint32_t SeedWhere(const std::function<bool(int)>& third) {
     return 0;
 }
 
-class Morale : public GroupFixture {
+class Morale : public OneGroupFixture {
 protected:
     void SetUp() override {
-        GroupFixture::SetUp();
-        options_.SetDefaults();
-        TheOptions = &options_;
-        group_ = group_table[battle->new_group()];
-        group_->type_row = 0;
-        group_->side = 0;
+        OneGroupFixture::SetUp();
         SetQuality(2);
         SetGameClock(50000);
     }
     void TearDown() override {
-        TheOptions = nullptr;
         SetGameClock(0);
-        GroupFixture::TearDown();
+        OneGroupFixture::TearDown();
     }
 
     void SetQuality(int quality_class) { Group_data_base->rows[0][20] = quality_class; }
@@ -66,9 +59,6 @@ protected:
         u.orders.morale.previous_state = -1;
         return u;
     }
-
-    QV_AI::AIOptionsC options_;
-    full_group* group_ = nullptr;
 };
 
 TEST_F(Morale, StatesSetValueAndFireDelayFromTheirTables) {
