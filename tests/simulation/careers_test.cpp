@@ -62,6 +62,39 @@ TEST_F(Careers, RolledSkillsTakeTwoDrawsPerValue) {
     }
 }
 
+// Nothing holds the rolled values to 0-1000.
+TEST_F(Careers, RolledSkillsAreNotClamped) {
+    Group_data_base->rows[0][16] = 5;  // +75
+    Unit_data_base->facts[0][9] = 0;     // experience
+    Unit_data_base->facts[0][14] = 1000;  // weapon handling
+    // A seed whose experience term is below -75 and weapon handling term above it.
+    auto term = [](int k) {
+        int t = 0;
+        for (int i = 0; i <= k; ++i) {
+            t = CrtRand() % 150;
+            if (CrtRand() % 2 == 0) t = -t;
+        }
+        return t;
+    };
+    uint32_t seed = 0;
+    int experience = 0, handling = 0;
+    for (seed = 1; seed < 100000; ++seed) {
+        SeedCrtRand(seed);
+        experience = 75 + term(1);
+        SeedCrtRand(seed);
+        handling = 1075 + term(6);
+        if (experience < 0 && handling > 1000) break;
+    }
+    ASSERT_LT(experience, 0);
+    soldier& u = Man();
+    u.facts.rank = 0;
+    SeedCrtRand(seed);
+    u.roll_career_skills();
+    EXPECT_EQ(u.facts.experience, experience);
+    EXPECT_EQ(u.facts.weapon_handling, handling);
+    EXPECT_EQ(u.morale_value, experience);
+}
+
 TEST_F(Careers, FixedCareersTakeTheTemplateWithoutDraws) {
     options_.fixed_qualities = 1;
     soldier& u = Man();
