@@ -1,6 +1,9 @@
 // The computer player's players and the local side.
 #include "ai/player_manager.h"
 
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
+
 void QAI::CPlayerManager::Update() {
     // stand-in: no computer players exist, so none thinks.
 }
@@ -60,4 +63,17 @@ int QAI::CPlayerManager::GetPlayerSide(int index) {
     if (index == 0)
         return GetLocalSide();
     return index == 1 ? 1 - GetLocalSide() : -1;
+}
+
+int QAI::CPlayerManager::GetPlayerGroupArmy(int index) {
+    // stand-in: players have no force lists; their groups are found by the owning player.
+    for (const full_group* g : group_table)
+        if (g && g->owning_player == index) return g->army_code;
+    return -1;
+}
+
+int QAI::OpposingSide(int side) {
+    if (side == 0) return 1;
+    if (side == 1) return 0;
+    return side;
 }

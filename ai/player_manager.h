@@ -27,5 +27,10 @@ public:
     static void SetGuestPlayer(const char* name);
     static std::string GetPlayerName(int index);
     static int GetPlayerSide(int index);  // 0 or 1; -1 for no such player
+    // The army code of the player's first group in table order; -1 none.
+    static int GetPlayerGroupArmy(int index);
 };
+
+// 1 gives 0, 0 gives 1; any other value is returned unchanged.
+int OpposingSide(int side);
 }  // namespace QAI

@@ -6,10 +6,12 @@
 #include "battlefield/data_base.h"
 #include "core/texture.h"
 #include "environment/texture_cache.h"
+#include "simulation/battle_messages.h"
 
 int init_game_data() {
     create_data_base_tables();
     load_data_bases();
+    load_battle_message_texts();
     if (TheOptions) TheOptions->Release();
     TheOptions = new QV_AI::AIOptionsC;
     TheOptions->AddRef();

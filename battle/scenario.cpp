@@ -357,6 +357,11 @@ void scenario::update_group_status() {
     }
 }
 
+soldier* scenario::find_saved_unit(int32_t) const {
+    // stand-in: the after-battle roster is not kept yet, so no unit has a saved copy.
+    return nullptr;
+}
+
 void scenario::update_ai() {
     // stand-in: no unit or group thinking exists to spend the step's budget on.
 }

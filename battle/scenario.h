@@ -84,6 +84,9 @@ public:
     void place_teams();
     // Visibility of every group from this pass's spotting.
     void update_group_status();
+    // The saved copy in the after-battle roster of the unit with this
+    // index; null when it has none.
+    soldier* find_saved_unit(int32_t unit_index) const;
     // The battle's time-budgeted thinking step, last of the tick.
     void update_ai();
     // A newly focused unit starts the cycling afresh: the first of the

@@ -202,6 +202,10 @@ AIGroupOrder soldier::get_current_order() const {
     return orders.own_order;
 }
 
+void soldier::get_name(QV_Util::String& out) const {
+    out = QV_Util::String(std::string_view(facts.name, name_length(facts.name)));
+}
+
 void soldier::reset_for_scenario() {
     model_slot = 0;
     cell = 100;
@@ -528,15 +532,6 @@ bool soldier::first_path_point(Vec3&) const {
 
 void soldier::retry_move() {
     // stand-in: the order execution does not retry moves yet.
-}
-
-int32_t soldier::choose_cover_cell(Vec3&, int32_t, float, int32_t, int32_t) {
-    // stand-in: no path finder exists, so no destination cell is found.
-    return -1;
-}
-
-void soldier::release_path() {
-    // stand-in: units keep no paths, so there is nothing to release.
 }
 
 void soldier::deploy_at(const Vec3& point, float heading) {

@@ -13,6 +13,7 @@
 #include "battlefield/data_base.h"
 #include "core/object.h"
 #include "core/stopwatch.h"
+#include "core/string.h"
 #include "environment/geometry.h"
 #include "simulation/orders.h"
 #include "simulation/weapon_slot.h"
@@ -371,9 +372,6 @@ public:
     // The first point of the unit's path; false without one.
     bool first_path_point(Vec3& point) const;
     void retry_move();
-    // The destination cell near the point (moved onto the cell), -1 none.
-    int32_t choose_cover_cell(Vec3& point, int32_t radius, float heading, int32_t stance_class, int32_t flags);
-    void release_path();
 
     // Weapons and ammunition.
     int32_t new_weapon_slot(int32_t weapon_row, int32_t slot);
@@ -407,6 +405,42 @@ public:
     int32_t choose_cover_cell(Vec3& point, int32_t radius, float heading, int32_t weight_class, int32_t flags);
     // Frees the path and its points and releases the reservation.
     void release_path();
+
+    // The unit's own name, at most 27 characters.
+    void get_name(QV_Util::String& out) const;
+
+    // Morale (morale_and_experience.cpp). States 0 (best) to 6; false for
+    // another state.
+    bool set_morale_state(int32_t state);
+    // The periodic test; the caller runs it when the morale record's
+    // stopwatch has reached its interval. Takes two or three counted draws
+    // when the unit is tested.
+    bool morale_check();
+    // The bonus of the highest-ranked fit or wounded man of the side whose
+    // rank's range reaches this unit (the unit itself included); 0 none.
+    int32_t leadership_bonus() const;
+    // Careers.
+    void update_rank_class();
+    // From the unit class's template, then (unless careers are kept fixed)
+    // two counted draws per value for seven values.
+    void roll_career_skills();
+    // The earlier soldier's career when he is a fit man still free, else a
+    // new career.
+    void carry_over_from(const soldier* earlier, bool keep_rank);
+    void start_new_career();
+    // Results 0-5; 0-4 also add experience. Undo takes the last gain back
+    // once: it negates it in place.
+    void record_battle_result(int32_t result);
+    void undo_battle_result(int32_t result);
+
+    // Ammunition reports (ammunition_reports.cpp): posts " is low on ammo."
+    // and " is out of ammo." once each for the preferred slot, sharing
+    // first; always true.
+    bool check_ammunition();
+    // Takes ammunition from fallen comrades of the side within 9 while the
+    // group defends, ambushes or hides, at most every 120000 ms; true when
+    // anything moved.
+    bool share_ammunition();
 
     // True when `to` is visible from `from` on the terrain map; then the
     // fire state's obscurement takes what the walk gathered.

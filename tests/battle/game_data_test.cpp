@@ -12,6 +12,7 @@
 #include "core/archive.h"
 #include "core/demo_installation.h"
 #include "core/texture.h"
+#include "simulation/battle_messages.h"
 #include "temp_installation.h"
 #include "win/message_box.h"
 
@@ -43,8 +44,12 @@ TEST_F(GameData, OptionsAreReadAtStartUpAndSavedAtShutdown) {
     earlier->AddRef();
     TheOptions = earlier;
 
+    for (QV_Util::String& text : BattleTexts) text = QV_Util::String();
     init_game_data();
     for (const win::MessageBoxRecord& box : boxes_.Boxes()) ADD_FAILURE() << box.text;
+    // The battle messages' texts are read with the data.
+    EXPECT_EQ(BattleTexts[0], QV_Util::String("Allied"));
+    EXPECT_EQ(BattleTexts[262 - 222], QV_Util::String("has triggered a mine!"));
     EXPECT_EQ(earlier->GetRefCount(), 1);
     earlier->Release();
     ASSERT_NE(TheOptions, nullptr);
