@@ -61,3 +61,19 @@ int QAI::CPlayerManager::GetPlayerSide(int index) {
         return GetLocalSide();
     return index == 1 ? 1 - GetLocalSide() : -1;
 }
+
+void QAI::CPlayerManager::Init() {
+    // stand-in: no computer players exist, so no state machine is built.
+}
+
+void QAI::CPlayerManager::Shutdown() {
+    // stand-in: no computer players exist.
+}
+
+void QAI::CPlayerManager::BuyComputerReinforcements() {
+    // stand-in: no computer players exist, so none buys.
+}
+
+void QAI::CPlayerManager::PostInput(int) {
+    // stand-in: no state machine exists to take the input.
+}

@@ -6,11 +6,25 @@ namespace QAI {
 class CMapManager {
 public:
     static void Update();
+    // The ownership map of a new battle, its grid, and at battle start the
+    // cell corners and front lines; freed at teardown.
+    static void Init();
+    static void CreateGrid(int width, int height);
+    static void ComputeCellCorners();
+    static void BuildFrontLines();
+    static void Shutdown();
 };
 class CPlayerManager {
 public:
     static void Update();
     static int GetLocalSide();  // 0 or 1
+    // Battle start and teardown.
+    static void Init();
+    static void Shutdown();
+    // Every computer player spends its purchase points on reserve groups.
+    static void BuyComputerReinforcements();
+    // An input to the state machine (8 at the begin of basic training).
+    static void PostInput(int input);
 
     // The two-player flag: frames and pings are sent only while it is set.
     static bool IsMultiplayer();

@@ -4,3 +4,5 @@
 void DebrisClass::Update() {
     // stand-in: no debris models are loaded and nothing is ever thrown.
 }
+
+DebrisClass* TheDebris = nullptr;

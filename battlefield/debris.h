@@ -5,3 +5,6 @@ class DebrisClass {
 public:
     static void Update();
 };
+
+// The battle's debris; null while no battle runs.
+extern DebrisClass* TheDebris;

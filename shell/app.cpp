@@ -19,6 +19,7 @@
 #include "shell/camera.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
+#include "shell/battle_seam.h"
 #include "shell/cover_map_seam.h"
 #include "shell/direct_input.h"
 #include "shell/frame_drawing.h"
@@ -143,6 +144,7 @@ bool StartSingletons() {
         return false;
     CopyEnvironmentObjects();
     InstallCoverMapSeam();
+    InstallBattleLifeCycleSeam();
     Step(18, "ApplyTextureSearchPaths");
     ApplyTextureSearchPaths();
     Step(19, "InterfaceControllerClass");
