@@ -45,26 +45,19 @@ void delete_global(T*& pointer) {
     pointer = nullptr;
 }
 
-void free_terrain_map() {
-    if (TheTerrainMap) TheTerrainMap->free_cells();
-    delete_global(TheTerrainMap);
+// Frees an object's contents, deletes it and clears its pointer; nothing
+// when it is absent.
+template <class T>
+void free_and_delete(T*& pointer, void (T::*free)()) {
+    if (pointer) (pointer->*free)();
+    delete_global(pointer);
 }
-void free_cover_map() {
-    if (TheCoverMap) TheCoverMap->Free();
-    delete_global(TheCoverMap);
-}
-void free_sector_map() {
-    if (TheSectorMap) TheSectorMap->free_cells();
-    delete_global(TheSectorMap);
-}
-void free_region_map() {
-    if (TheRegionMap) TheRegionMap->free_cells();
-    delete_global(TheRegionMap);
-}
-void free_movement_grid() {
-    if (TheMovementGrid) TheMovementGrid->free_cells();
-    delete_global(TheMovementGrid);
-}
+
+void free_terrain_map() { free_and_delete(TheTerrainMap, &terrain_map::free_cells); }
+void free_cover_map() { free_and_delete(TheCoverMap, &CoverMapClass::Free); }
+void free_sector_map() { free_and_delete(TheSectorMap, &sector_map::free_cells); }
+void free_region_map() { free_and_delete(TheRegionMap, &region_map::free_cells); }
+void free_movement_grid() { free_and_delete(TheMovementGrid, &movement_grid::free_cells); }
 
 // The grids both a battle and a map preview replace: terrain, sector and
 // region maps and the movement grid, each new one uninitialised.

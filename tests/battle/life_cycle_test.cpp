@@ -71,6 +71,10 @@ protected:
         for (int i = 0; i < player0 + player1; ++i) forces.push_back({i < player0 ? 0 : 1, i < player0 ? 0 : 1, 7, false, {}});
         return forces;
     }
+    static std::vector<const void*> BattleObjects() {
+        return {TheTerrainMap, TheCoverMap, TheSectorMap, TheRegionMap,
+                TheMovementGrid, TheDebris, TheVictoryFlags, TheScenario};
+    }
     std::vector<std::string> Messages() {
         std::vector<std::string> out;
         QV_Util::String text;
@@ -90,19 +94,11 @@ TEST_F(LifeCycle, TeardownFreesEveryObjectAndIsHarmlessTwiceOrWithoutABattle) {
 
     create_battle();
     EXPECT_EQ(BattleScene, 1);
-    for (const void* object : {static_cast<const void*>(TheTerrainMap), static_cast<const void*>(TheCoverMap),
-                               static_cast<const void*>(TheSectorMap), static_cast<const void*>(TheRegionMap),
-                               static_cast<const void*>(TheMovementGrid), static_cast<const void*>(TheDebris),
-                               static_cast<const void*>(TheVictoryFlags), static_cast<const void*>(TheScenario)})
-        EXPECT_NE(object, nullptr);
+    for (const void* object : BattleObjects()) EXPECT_NE(object, nullptr);
     destroy_battle();
     destroy_battle();
     EXPECT_EQ(BattleScene, 0);
-    for (const void* object : {static_cast<const void*>(TheTerrainMap), static_cast<const void*>(TheCoverMap),
-                               static_cast<const void*>(TheSectorMap), static_cast<const void*>(TheRegionMap),
-                               static_cast<const void*>(TheMovementGrid), static_cast<const void*>(TheDebris),
-                               static_cast<const void*>(TheVictoryFlags), static_cast<const void*>(TheScenario)})
-        EXPECT_EQ(object, nullptr);
+    for (const void* object : BattleObjects()) EXPECT_EQ(object, nullptr);
 }
 
 // The old scenario frees its groups and teams but not its units: the next
