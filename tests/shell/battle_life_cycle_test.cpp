@@ -14,6 +14,7 @@
 #include "battle/scenario.h"
 #include "battlefield/cover_map.h"
 #include "battlefield/data_base.h"
+#include "battlefield/terrain_map.h"
 #include "core/picture_files.h"
 #include "environment/environment.h"
 #include "environment/world_layout.h"
@@ -179,6 +180,23 @@ TEST_F(BattleInTheGame, CreationAndTeardownTraceEveryStepInOrder) {
     // The cache was read, not written again.
     std::ifstream file(install_.File("models/world/one.cov"), std::ios::binary);
     EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {}), cache_);
+}
+
+TEST_F(BattleInTheGame, TheMapPreviewBuildsTheGridsWithoutCoverAndFreesTheCamera) {
+    LoadWorld("models\\world\\one.wld");
+    BattleScene = 0;
+    create_map_preview();
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    EXPECT_EQ(BattleScene, 0);
+    EXPECT_EQ(CameraFollow.mode, 0);
+    ASSERT_NE(TheTerrainMap, nullptr);
+    EXPECT_EQ(TheTerrainMap->width, kCells);
+    EXPECT_NE(TheTerrainMap->cells, nullptr);
+    EXPECT_EQ(TheCoverMap, nullptr);
+    EXPECT_EQ(CoverCells, nullptr);
+    const Vec3 eye = CameraClass::GetPosition();
+    EXPECT_FLOAT_EQ(eye.x, 90);
+    EXPECT_FLOAT_EQ(eye.z, 90);
 }
 
 TEST_F(BattleInTheGame, WithoutAWorldTheErrorBoxComesOnce) {
