@@ -77,3 +77,19 @@ int QAI::OpposingSide(int side) {
     if (side == 1) return 0;
     return side;
 }
+
+void QAI::CPlayerManager::Init() {
+    // stand-in: no computer players exist, so no state machine is built.
+}
+
+void QAI::CPlayerManager::Shutdown() {
+    // stand-in: no computer players exist.
+}
+
+void QAI::CPlayerManager::BuyComputerReinforcements() {
+    // stand-in: no computer players exist, so none buys.
+}
+
+void QAI::CPlayerManager::PostInput(int) {
+    // stand-in: no state machine exists to take the input.
+}

@@ -8,11 +8,25 @@ public:
     static void Update();
     // The side owning a square of the ownership map: 0 or 1, 2 none.
     static int GetCellOwner(int x, int z);
+    // The ownership map of a new battle, its grid, and at battle start the
+    // cell corners and front lines; freed at teardown.
+    static void Init();
+    static void CreateGrid(int width, int height);
+    static void ComputeCellCorners();
+    static void BuildFrontLines();
+    static void Shutdown();
 };
 class CPlayerManager {
 public:
     static void Update();
     static int GetLocalSide();  // 0 or 1
+    // Battle start and teardown.
+    static void Init();
+    static void Shutdown();
+    // Every computer player spends its purchase points on reserve groups.
+    static void BuyComputerReinforcements();
+    // An input to the state machine (8 at the begin of basic training).
+    static void PostInput(int input);
 
     // The two-player flag: frames and pings are sent only while it is set.
     static bool IsMultiplayer();

@@ -1,9 +1,16 @@
 // Custom battle files.
 #include "battle/custom_battle_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "battle/life_cycle.h"
+#include "battle/options.h"
 #include "battle/scenario.h"
+#include "battlefield/victory_flags.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
+#include "simulation/unit_behaviour_tables.h"
 #include "win/file_writer.h"
 #include "win/paths.h"
 
@@ -11,7 +18,52 @@ namespace {
 constexpr const char* kFolder = "game\\save\\custombattles\\";
 // Marks the file as one of ours; nothing compares it.
 constexpr int kFileCheck = 0x5143;
+std::vector<battle_force_entry> g_forces;
 }  // namespace
+
+void set_battle_forces(const std::vector<battle_force_entry>& forces) { g_forces = forces; }
+
+void reset_battle_settings() {
+    scenario* s = TheScenario;
+    if (!s) return;
+    s->cycle_level = 2;
+    s->cycle_unit = -2;
+    s->cycle_team = -2;
+    s->cycle_group = 0;
+    s->team_count = s->group_count = s->unit_count = s->weapon_slot_count = s->vehicle_count = 0;
+    s->side_count = 2;
+    s->reserved[0] = 2;
+    s->reserved[1] = 0;
+    s->first_group = nullptr;
+    s->first_team = nullptr;
+    s->first_unit = nullptr;
+    const float heights[4] = {0.67f, 1.5f, 2.0f, 3.0f};
+    std::copy(std::begin(heights), std::end(heights), s->posture_heights);
+}
+
+bool build_battle_forces() {
+    // stand-in: no campaign, battle file, save game or "default.ext" is read; the forces come from set_battle_forces.
+    BattleSeam().BuyComputerReinforcements();
+    clear_battle_tables();
+    BattleSeam().InitMapManager();
+    if (TheScenario) {
+        for (const battle_force_entry& entry : g_forces) {
+            const int32_t n = TheScenario->new_group();
+            // A full table builds no further group.
+            if (n < 0) break;
+            full_group* group = group_table[n];
+            group->reset_links();
+            group->owning_player = entry.player;
+            group->side = entry.side;
+            const float d = 50.0f + 6.0f * static_cast<float>(n + 1);
+            group->start_position = entry.has_point ? entry.point : Vec3{d, d, 100.0f};
+            group->build_from_data_base(entry.group_type_code, nullptr);
+        }
+    }
+    if (TheVictoryFlags) TheVictoryFlags->ReadLocations();
+    if (TheOptions) FireModifier = static_cast<float>(TheOptions->fire_modifier_level - 6);
+    return true;
+}
 
 bool write_custom_battle_file(const std::string& name) {
     if (!win::IsPlainFileName(name) || !win::CreateFolder(kFolder)) return false;

@@ -1,7 +1,33 @@
 #pragma once
 // Custom battle files: the battle set-up written as a key/value text file
-// in "game\\save\\custombattles\\", in the sections "default.ext" uses.
+// in "game\\save\\custombattles\\", in the sections "default.ext" uses;
+// and building a battle's forces.
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "environment/geometry.h"
+
+// One group of a battle's forces as its caller sets them up before
+// create_battle: the owning player, its side, its group type code and,
+// when given, its start point.
+struct battle_force_entry {
+    int32_t player = 0;
+    int32_t side = 0;
+    int32_t group_type_code = -1;
+    bool has_point = false;
+    Vec3 point = {0, 0, 0};
+};
+// The set-up the next battle builds; it stays until replaced.
+void set_battle_forces(const std::vector<battle_force_entry>& forces);
+
+// The battle container's per-battle values back to their start: cycling
+// level 2 with cursors -2, -2, 0, the counts 0, side count 2, the reserved
+// words 2 and 0, the chains empty, the posture heights.
+void reset_battle_settings();
+// Groups, teams and units of both sides; the flags' locations; the fire
+// modifier from the options. Returns true.
+bool build_battle_forces();
 
 // Writes "game\\save\\custombattles\\<name>.scn" with the running battle's
 // group, team and unit counts and the fixed enemy table. False when the

@@ -2,14 +2,26 @@
 #include "battle/game_data.h"
 
 #include "battle/data_bases.h"
+#include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battlefield/data_base.h"
 #include "core/texture.h"
 #include "environment/texture_cache.h"
 #include "simulation/battle_messages.h"
+#include "simulation/unit_behaviour_tables.h"
+
+namespace {
+void free_fire_effect_table() {
+    delete[] FireEffectTable;
+    FireEffectTable = nullptr;
+}
+}  // namespace
 
 int init_game_data() {
+    free_fire_effect_table();
     create_data_base_tables();
+    FireEffectTable = new fire_effect_entry[FireEffectEntries]();
+    BattleSeam().LoadTurnAnimDurations();
     load_data_bases();
     load_battle_message_texts();
     if (TheOptions) TheOptions->Release();
@@ -25,6 +37,7 @@ int init_game_data() {
 
 void release_game_data() {
     free_data_base_tables();
+    free_fire_effect_table();
     if (TheOptions) {
         TheOptions->Save();
         TheOptions->Release();

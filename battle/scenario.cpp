@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/life_cycle.h"
 #include "battlefield/data_base.h"
 #include "battlefield/line_of_sight.h"
 #include "core/archive.h"
@@ -336,11 +337,16 @@ void scenario::select_units_in_box(QV_AI::SelectList&, int32_t) {
 }
 
 void scenario::place_teams() {
-    // stand-in: only teams with a stored position are formed up there; no default diagonal.
     for (team* t = first_team; t; t = t->next_team) {
-        if (t->start_position.x == -1.0f) continue;
-        t->destination = t->start_position;
+        Vec3 point = t->start_position;
+        if (point.x == -1.0f) {
+            const float d = 50.0f + 50.0f * static_cast<float>(t->index);
+            point = {d, point.y, d};
+        }
+        BattleSeam().SnapToGround(&point);
+        t->destination = point;
         t->deploy_in_formation();
+        t->update_centre();
     }
 }
 

@@ -80,7 +80,18 @@ public:
     // Puts the local player's units whose screen positions fall inside the
     // drag-selection box into the selection (flag 1 from the box release).
     void select_units_in_box(QV_AI::SelectList& selection, int32_t flag);
-    // Every team at its stored position, formed up; run when the battle starts.
+    // The battle start (run by create_battle): forces, grids, camera, clock
+    // and flags.
+    void start_battle();
+    // Switches; each returns true. stop acts once; unpause never revives a
+    // stopped battle.
+    bool begin();
+    bool stop();
+    bool pause();
+    bool unpause();
+    // Every team at its stored position, or (50 + 50 slot, 50 + 50 slot)
+    // when it has none, on the ground and formed up; run when the battle
+    // starts.
     void place_teams();
     // Visibility of every group from this pass's spotting.
     void update_group_status();

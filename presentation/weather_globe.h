@@ -8,6 +8,9 @@ public:
     static bool CameraOutdoors;
 };
 
+// The battle's globe; null while no battle runs.
+extern WeatherGlobeClass* TheWeatherGlobe;
+
 // One record that outlives each globe; the next globe's construction resets
 // it, and the console changes its scale and active flag.
 struct WeatherGlobeSettingsRecord {

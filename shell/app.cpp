@@ -20,6 +20,7 @@
 #include "shell/camera.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
+#include "shell/battle_seam.h"
 #include "shell/cover_map_seam.h"
 #include "shell/victory_flags_seam.h"
 #include "shell/direct_input.h"
@@ -148,6 +149,7 @@ bool StartSingletons() {
     InstallCoverMapSeam();
     SetTracerRoundsPerShot(weapon_slot_rounds_per_shot);
     InstallVictoryFlagsSeam();
+    InstallBattleLifeCycleSeam();
     Step(18, "ApplyTextureSearchPaths");
     ApplyTextureSearchPaths();
     Step(19, "InterfaceControllerClass");

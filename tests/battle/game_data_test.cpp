@@ -13,6 +13,7 @@
 #include "core/demo_installation.h"
 #include "core/texture.h"
 #include "simulation/battle_messages.h"
+#include "simulation/unit_behaviour_tables.h"
 #include "temp_installation.h"
 #include "win/message_box.h"
 
@@ -71,6 +72,26 @@ TEST_F(GameData, OptionsAreReadAtStartUpAndSavedAtShutdown) {
     EXPECT_EQ(back.player_name, QV_Util::String("Sasha"));
     EXPECT_EQ(back.texture_detail, 0);
     EXPECT_EQ(back.camera_min_height, 2);
+}
+
+// The start-up data lives from init to release and can be made again: the
+// fire-effect table and the options record with it, the record written to
+// "options.sav" on the way out.
+TEST_F(GameData, GameDataIsMadeAgainAfterItsRelease) {
+    for (const char* name : {"Olga", "Pavel"}) {
+        init_game_data();
+        ASSERT_NE(FireEffectTable, nullptr);
+        EXPECT_EQ(FireEffectTable[FireEffectEntries - 1].kind, 0);
+        ASSERT_NE(TheOptions, nullptr);
+        TheOptions->player_name = name;
+        release_game_data();
+        EXPECT_EQ(FireEffectTable, nullptr);
+        EXPECT_EQ(TheOptions, nullptr);
+        QV_AI::AIOptionsC back;
+        back.Load();
+        EXPECT_EQ(back.player_name, QV_Util::String(name));
+    }
+    for (const win::MessageBoxRecord& box : boxes_.Boxes()) ADD_FAILURE() << box.text;
 }
 
 }  // namespace

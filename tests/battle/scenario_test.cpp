@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "battle/custom_battle_file.h"
 #include "battlefield/data_base.h"
 #include "core/archive.h"
 #include "simulation/battle_tables.h"
@@ -46,17 +47,7 @@ protected:
 
         clear_battle_tables();
         battle = create_battle_scenario();
-        // The per-battle reset, until battle start does it.
-        battle->cycle_level = 2;
-        battle->cycle_unit = battle->cycle_team = -2;
-        battle->cycle_group = 0;
-        battle->team_count = battle->group_count = battle->unit_count = 0;
-        battle->weapon_slot_count = battle->vehicle_count = 0;
-        battle->side_count = 2;
-        battle->reserved[0] = 2;
-        battle->reserved[1] = 0;
-        const float heights[4] = {0.67f, 1.5f, 2.0f, 3.0f};
-        std::copy(heights, heights + 4, battle->posture_heights);
+        reset_battle_settings();
     }
     void TearDown() override {
         if (TheScenario) {

@@ -368,8 +368,13 @@ TEST_F(TeamOrders, StartSoldierAnimationsCrouchesAllButTheCrew) {
         EXPECT_EQ(u->anim.stance, u->aboard_vehicle ? 2 : 1) << u->index;
         EXPECT_EQ(u->animation_request, u->aboard_vehicle ? -1 : 208) << u->index;
     }
-    EXPECT_EQ(Of('d').size(), 3u) << "the squad's team with a stored position is formed up";
-    EXPECT_EQ(lorry->first_team->centre.x, 0.0f);
+    EXPECT_EQ(Of('d').size(), 8u) << "every team is formed up";
+    EXPECT_EQ(squad->first_team->destination.x, 20.0f);
+    EXPECT_EQ(squad->first_team->destination.z, 30.0f);
+    // A team without a stored position stands on the diagonal by its slot.
+    const float diagonal = 50.0f + 50.0f * static_cast<float>(lorry->first_team->index);
+    EXPECT_EQ(lorry->first_team->destination.x, diagonal);
+    EXPECT_EQ(lorry->first_team->destination.z, diagonal);
 }
 
 TEST_F(TeamOrders, ThirtyMembersAtMost) {

@@ -1,0 +1,65 @@
+// The battle life cycle's seam in the game.
+#include "shell/battle_seam.h"
+
+#include "ai/player_manager.h"
+#include "battle/life_cycle.h"
+#include "presentation/faces.h"
+#include "presentation/shell_holes.h"
+#include "presentation/unit_models.h"
+#include "presentation/weather_globe.h"
+#include "shell/app.h"
+#include "shell/camera.h"
+#include "shell/input_controller.h"
+#include "shell/map_bounds.h"
+#include "shell/test_switches.h"
+#include "shell/world_load.h"
+
+namespace {
+
+template <class T>
+void Replace(T*& pointer, T* object) {
+    delete pointer;
+    pointer = object;
+}
+
+class GameBattleSeam final : public BattleLifeCycleSeam {
+public:
+    void Trace(const std::string& text) override { ::Trace(text); }
+    bool WorldLoaded() override { return ::WorldLoaded(); }
+    void UnloadWorld() override { ::UnloadWorld(); }
+    void ShowErrorMessage(const char* text) override { ::ShowErrorMessage(text); }
+    void InitMapBounds() override { MapBounds::Init(); }
+    void MapExtent(float* x, float* z) override {
+        *x = MapBounds::Get().landExtentX;
+        *z = MapBounds::Get().landExtentZ;
+    }
+    void SnapToGround(Vec3* point) override { ::SnapToGround(point); }
+    void SetCameraPosition(float x, float y, float z) override { CameraClass::SetPosition(x, y, z); }
+    void SetCameraAngles(float yaw, float pitch, float roll) override { CameraClass::SetAngles(yaw, pitch, roll); }
+    void ResetCameraFollow() override { CameraClass::ResetFollow(); }
+    void SetCameraFollowMode(int32_t mode) override { CameraFollow.mode = mode; }
+    void SetFocusUnit(soldier* unit) override {
+        if (TheInputController) TheInputController->SetFocusUnit(unit);
+    }
+    void ResetBattleClock() override { BattleClock = 0; }
+    int CountFaceTextures() override { return count_face_textures(); }
+    void LoadTurnAnimDurations() override { ::LoadTurnAnimDurations(); }
+    void CreateWeatherGlobe() override { Replace(TheWeatherGlobe, new WeatherGlobeClass); }
+    void DeleteWeatherGlobe() override { Replace(TheWeatherGlobe, static_cast<WeatherGlobeClass*>(nullptr)); }
+    void CreateShellHoles() override { Replace(TheShellHoles, new ShellHole); }
+    void DeleteShellHoles() override { Replace(TheShellHoles, static_cast<ShellHole*>(nullptr)); }
+    void InitPlayers() override { QAI::CPlayerManager::Init(); }
+    void PostPlayerInput(int32_t input) override { QAI::CPlayerManager::PostInput(input); }
+    void ShutdownPlayers() override { QAI::CPlayerManager::Shutdown(); }
+    void BuyComputerReinforcements() override { QAI::CPlayerManager::BuyComputerReinforcements(); }
+    void InitMapManager() override { QAI::CMapManager::Init(); }
+    void ComputeCellCorners() override { QAI::CMapManager::ComputeCellCorners(); }
+    void BuildFrontLines() override { QAI::CMapManager::BuildFrontLines(); }
+    void ShutdownMapManager() override { QAI::CMapManager::Shutdown(); }
+};
+
+GameBattleSeam g_seam;
+
+}  // namespace
+
+void InstallBattleLifeCycleSeam() { SetBattleLifeCycleSeam(&g_seam); }

@@ -1,0 +1,21 @@
+#pragma once
+// Tables the unit behaviour reads, made and filled by the battle's life
+// cycle: the action rates (refilled at every battle start and map preview)
+// and the fire-effect table (made at start-up, freed at shutdown).
+#include <cstdint>
+
+constexpr int32_t ActionRateCount = 31;
+// How fast a unit's current action advances, by action code.
+extern float ActionRates[ActionRateCount];
+
+struct fire_effect_entry {
+    float values[4] = {};
+    int32_t kind = 0;
+};
+constexpr int32_t FireEffectEntries = 200000;
+// Null outside the game data's lifetime.
+extern fire_effect_entry* FireEffectTable;
+
+// The battle's fire modifier: a factor in the hit computations, set per
+// battle from the options.
+extern float FireModifier;
