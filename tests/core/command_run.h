@@ -21,3 +21,17 @@ inline CommandRun RunCommand(const std::string& command) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+// In the sanitizer build the leak checker now and then fails in its own
+// thread tracer while it stops the program's threads at exit ("Tracer caught
+// signal 11"); that says nothing about the program, so such a run of the
+// game is repeated, at most twice. A leak it reports still fails the test.
+inline bool LeakCheckerFailedItself(const std::string& output) {
+    return output.find("LeakSanitizer has encountered a fatal error") != std::string::npos;
+}
+
+inline CommandRun RunGameCommand(const std::string& command) {
+    CommandRun run = RunCommand(command);
+    for (int again = 0; again < 2 && LeakCheckerFailedItself(run.output); ++again) run = RunCommand(command);
+    return run;
+}

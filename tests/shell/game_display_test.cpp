@@ -10,6 +10,8 @@
 
 #include <png.h>
 
+#include "core/command_run.h"
+
 namespace {
 
 struct GameRun {
@@ -19,7 +21,7 @@ struct GameRun {
 };
 
 // Runs the installed game with the given switches and keeps its trace.
-GameRun RunGame(const std::string& switches) {
+GameRun RunGameOnce(const std::string& switches) {
     const char* dir = std::getenv("QOVA_GAME_DIR");
     std::string command = switches + " QOVA_INSTALL_PATH=" + dir + " " + dir + "/qova 2>&1";
     GameRun run;
@@ -33,6 +35,13 @@ GameRun RunGame(const std::string& switches) {
     }
     int status = pclose(out);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A run whose leak checker failed itself is repeated (see command_run.h).
+GameRun RunGame(const std::string& switches) {
+    GameRun run = RunGameOnce(switches);
+    for (int again = 0; again < 2 && LeakCheckerFailedItself(run.output); ++again) run = RunGameOnce(switches);
     return run;
 }
 

@@ -70,7 +70,7 @@ TEST(InstalledGame, WritesOptionsAtShutdownAndClampsThemAtStartUp) {
     const std::string dump =
         (DemoGameDir().parent_path() / "tools" / "qova-archive" / "qova-archive").string() + " dump " + options;
 
-    CommandRun run = RunCommand(game);
+    CommandRun run = RunGameCommand(game);
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_TRUE(fs::exists(options));
     run = RunCommand(dump);
@@ -96,7 +96,7 @@ TEST(InstalledGame, WritesOptionsAtShutdownAndClampsThemAtStartUp) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
-    run = RunCommand(game);
+    run = RunGameCommand(game);
     ASSERT_EQ(run.status, 0) << run.output;
     run = RunCommand(dump);
     EXPECT_EQ(run.status, 0);
