@@ -22,6 +22,7 @@
 #include "shell/console.h"
 #include "shell/battle_seam.h"
 #include "shell/cover_map_seam.h"
+#include "shell/path_debug_lines.h"
 #include "shell/victory_flags_seam.h"
 #include "shell/direct_input.h"
 #include "shell/frame_drawing.h"
@@ -149,6 +150,7 @@ bool StartSingletons() {
     InstallCoverMapSeam();
     SetTracerRoundsPerShot(weapon_slot_rounds_per_shot);
     InstallVictoryFlagsSeam();
+    InstallPathDebugLines();
     InstallBattleLifeCycleSeam();
     Step(18, "ApplyTextureSearchPaths");
     ApplyTextureSearchPaths();
