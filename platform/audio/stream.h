@@ -1,6 +1,7 @@
 #pragma once
 // A stream of sound the caller feeds as it decodes it (a video's sound),
-// played on the default output as it arrives.
+// played on the open sound device (OpenDevice's) as it arrives. With no
+// device open the frames are counted and dropped.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,11 +23,16 @@ public:
     size_t FramesQueued() const { return queued_; }
     // Stops playing and drops what is queued.
     void Stop();
+    // True while queued frames are being played.
+    bool Playing() const;
 
 private:
     PcmStream(int rate, int channels) : rate_(rate), channels_(channels) {}
+    // Frees the buffers already played.
+    void Reclaim();
     int rate_, channels_;
     size_t queued_ = 0;
+    unsigned source_ = 0;  // 0 without a device
 };
 
 }  // namespace audio

@@ -1,10 +1,12 @@
 // The OpenAL output under its null driver plays and stops sounds like a
 // real one; volumes map to gains as hundredths of a decibel.
 #include "audio/audio.h"
+#include "audio/stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,40 @@ TEST(AudioDevice, NullDriverPlaysLoopsAndStops) {
     EXPECT_FALSE(device->IsPlaying(24));
     device->DeleteSegment(24);
     device->DeleteSegment(1);
+}
+
+// A video's sound: frames fed as they are decoded play on the open device;
+// with no device they are only counted.
+TEST(AudioStream, FedFramesPlayOnTheOpenDeviceAndStop) {
+    std::vector<int16_t> second(44100 * 2);
+    for (size_t i = 0; i < second.size(); ++i) second[i] = int16_t((i % 100) * 300);
+
+    {
+        std::unique_ptr<audio::PcmStream> silent = audio::PcmStream::Open(44100, 2);
+        ASSERT_NE(silent, nullptr);
+        silent->Queue(second.data(), 44100);
+        EXPECT_EQ(silent->FramesQueued(), 44100u);
+        EXPECT_FALSE(silent->Playing());
+    }
+
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    std::unique_ptr<audio::Device> device = audio::OpenDevice();
+    ASSERT_NE(device, nullptr);
+    std::unique_ptr<audio::PcmStream> stream = audio::PcmStream::Open(44100, 2);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->Playing());
+    stream->Queue(second.data(), 44100);
+    stream->Queue(second.data(), 44100);
+    EXPECT_TRUE(stream->Playing());
+    EXPECT_EQ(stream->FramesQueued(), 88200u);
+    stream->Stop();
+    EXPECT_FALSE(stream->Playing());
+    stream->Queue(second.data(), 22050);  // a stopped stream starts again
+    EXPECT_TRUE(stream->Playing());
+    stream.reset();
+
+    EXPECT_EQ(audio::PcmStream::Open(4000, 1), nullptr);
+    EXPECT_EQ(audio::PcmStream::Open(44100, 3), nullptr);
 }
 
 }  // namespace
