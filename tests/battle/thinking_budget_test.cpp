@@ -425,6 +425,10 @@ TEST_F(BoxSelection, ReplaceEmptiesFirstAndTheLowestCaughtBecomesPrimary) {
     EXPECT_TRUE(Select(selection, 1));
     EXPECT_EQ(Groups(selection), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(selection.GetPrimaryIndex(), 1) << "groups are added in ascending slot order";
+
+    QV_AI::SelectList again(1);
+    EXPECT_TRUE(Select(again, 1));
+    EXPECT_EQ(Groups(again), (std::vector<int32_t>{1, 2})) << "with replace, selected groups are tested too";
 }
 
 TEST_F(BoxSelection, WithoutReplaceGroupsAreAddedToTheSelection) {
