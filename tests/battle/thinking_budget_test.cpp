@@ -214,41 +214,20 @@ TEST_F(BeatenSide, SideWithoutAManStillInTheFight) {
         bool beaten;
         int32_t side;
     };
-    auto side1DownTo4 = [this] {
-        for (int slot = 5; slot < 8; ++slot) Unit(slot).health = slot == 5 ? 3 : 4;
+    // Side 1 down to its first man (unit 4), changed by `change`.
+    auto lastMan = [this](void (*change)(soldier&)) {
+        return [this, change] {
+            for (int slot = 5; slot < 8; ++slot) Unit(slot).health = slot == 5 ? 3 : 4;
+            change(Unit(4));
+        };
     };
     const Case cases[] = {
         {"all fit", [] {}, false, -1},
-        {"last fit man captured",
-         [&] {
-             side1DownTo4();
-             Unit(4).surrendered = 1;
-         },
-         true, 1},
-        {"last fit man withdrawn",
-         [&] {
-             side1DownTo4();
-             Unit(4).withdrawn = 1;
-         },
-         true, 1},
-        {"a wounded man keeps the side fighting",
-         [&] {
-             side1DownTo4();
-             Unit(4).health = 2;
-         },
-         false, -1},
-        {"last man incapacitated",
-         [&] {
-             side1DownTo4();
-             Unit(4).health = 3;
-         },
-         true, 1},
-        {"the last man is a vehicle unit",
-         [&] {
-             side1DownTo4();
-             Unit(4).vehicle_kind = 2;
-         },
-         true, 1},
+        {"last fit man captured", lastMan([](soldier& u) { u.surrendered = 1; }), true, 1},
+        {"last fit man withdrawn", lastMan([](soldier& u) { u.withdrawn = 1; }), true, 1},
+        {"a wounded man keeps the side fighting", lastMan([](soldier& u) { u.health = 2; }), false, -1},
+        {"last man incapacitated", lastMan([](soldier& u) { u.health = 3; }), true, 1},
+        {"the last man is a vehicle unit", lastMan([](soldier& u) { u.vehicle_kind = 2; }), true, 1},
         {"side 0's men all in routed groups",
          [] { group_table[0]->orders.morale.state = group_table[2]->orders.morale.state = 3; },
          true, 0},
@@ -258,18 +237,8 @@ TEST_F(BeatenSide, SideWithoutAManStillInTheFight) {
              group_table[2]->orders.morale.state = 1;
          },
          false, -1},
-        {"the last man's group slot outside the table",
-         [&] {
-             side1DownTo4();
-             Unit(4).group = 280;
-         },
-         true, 1},
-        {"the last man's group slot negative",
-         [&] {
-             side1DownTo4();
-             Unit(4).group = -1;
-         },
-         true, 1},
+        {"the last man's group slot outside the table", lastMan([](soldier& u) { u.group = 280; }), true, 1},
+        {"the last man's group slot negative", lastMan([](soldier& u) { u.group = -1; }), true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +296,13 @@ protected:
         for (int i = 0; i < member; ++i) u = u->next_in_group;
         u->position = at;
     }
+    // The squad's first man inside the box, changed by `change`.
+    static std::function<void()> FirstManInside(void (*change)(soldier&)) {
+        return [change] {
+            Place(group_table[0], 0, {15, 0, 15});
+            change(*group_table[0]->first_unit);
+        };
+    }
     bool Select(QV_AI::SelectList& selection, int32_t replace, Vec3 a = {10, 0, 10}, Vec3 b = {20, 0, 20}) {
         return battle->select_units_in_box(a, b, selection, replace);
     }
@@ -375,30 +351,10 @@ TEST_F(BoxSelection, WhatCatchesAGroup) {
         {"the height does not matter", [] { Place(group_table[0], 0, {15, 90, 15}); }, {0}},
         {"other side", [] { Place(group_table[3], 0, {15, 0, 15}); }, {}},
         {"not in play", [] { Place(group_table[4], 0, {15, 0, 15}); }, {}},
-        {"incapacitated member",
-         [] {
-             Place(group_table[0], 0, {15, 0, 15});
-             group_table[0]->first_unit->health = 3;
-         },
-         {}},
-        {"wounded member",
-         [] {
-             Place(group_table[0], 0, {15, 0, 15});
-             group_table[0]->first_unit->health = 2;
-         },
-         {0}},
-        {"captured member",
-         [] {
-             Place(group_table[0], 0, {15, 0, 15});
-             group_table[0]->first_unit->surrendered = 1;
-         },
-         {}},
-        {"withdrawn member",
-         [] {
-             Place(group_table[0], 0, {15, 0, 15});
-             group_table[0]->first_unit->withdrawn = 1;
-         },
-         {}},
+        {"incapacitated member", FirstManInside([](soldier& u) { u.health = 3; }), {}},
+        {"wounded member", FirstManInside([](soldier& u) { u.health = 2; }), {0}},
+        {"captured member", FirstManInside([](soldier& u) { u.surrendered = 1; }), {}},
+        {"withdrawn member", FirstManInside([](soldier& u) { u.withdrawn = 1; }), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
