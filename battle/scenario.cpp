@@ -332,10 +332,6 @@ soldier* scenario::unit_near_camera(const Vec3& point) const {
     return unit_near_point(point, chebyshev_distance(point, eye) / 50 + 1);
 }
 
-void scenario::select_units_in_box(QV_AI::SelectList&, int32_t) {
-    // stand-in: units have no screen positions yet, so no box holds any.
-}
-
 void scenario::place_teams() {
     for (team* t = first_team; t; t = t->next_team) {
         Vec3 point = t->start_position;
@@ -350,26 +346,9 @@ void scenario::place_teams() {
     }
 }
 
-void scenario::update_group_status() {
-    for (full_group* group = first_group; group; group = group->next_group) {
-        group->visibility = 0;
-        if (group->status != GroupInPlay) continue;
-        // A crewman inside his vehicle is not seen; the vehicle unit is.
-        for (const soldier* unit = group->first_unit; unit; unit = unit->next_in_group)
-            if ((unit->health == 1 || unit->health == 2) && !unit->aboard_vehicle && unit->visible) {
-                group->visibility = 3;
-                break;
-            }
-    }
-}
-
 soldier* scenario::find_saved_unit(int32_t) const {
     // stand-in: the after-battle roster is not kept yet, so no unit has a saved copy.
     return nullptr;
-}
-
-void scenario::update_ai() {
-    // stand-in: no unit or group thinking exists to spend the step's budget on.
 }
 
 void scenario::reset_unit_cycling() {

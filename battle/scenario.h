@@ -77,9 +77,14 @@ public:
     // unit_near_point with r = (distance from the point to the camera) / 50 + 1.
     soldier* unit_near_camera(const Vec3& point) const;
 
-    // Puts the local player's units whose screen positions fall inside the
-    // drag-selection box into the selection (flag 1 from the box release).
-    void select_units_in_box(QV_AI::SelectList& selection, int32_t flag);
+    // The local side's groups in play caught by the box between two ground
+    // corners (any order, edges inside): infantry by a fit or wounded man
+    // still in the fight, others by their centre. Without `replace`, groups
+    // already selected are passed over; with it the selection is emptied
+    // first. Caught groups are added in slot order; false (selection left
+    // alone) when none is caught.
+    bool select_units_in_box(const Vec3& corner_a, const Vec3& corner_b, QV_AI::SelectList& selection,
+                             int32_t replace);
     // The battle start (run by create_battle): forces, grids, camera, clock
     // and flags.
     void start_battle();
@@ -98,8 +103,15 @@ public:
     // The saved copy in the after-battle roster of the unit with this
     // index; null when it has none.
     soldier* find_saved_unit(int32_t unit_index) const;
-    // The battle's time-budgeted thinking step, last of the tick.
+    // The battle's time-budgeted thinking step, last of the tick
+    // (battle/thinking_budget.h).
     void update_ai();
+    // Marks the first side without a fit or wounded man still in the fight
+    // (not captured, not withdrawn, in a group that is not routed) as
+    // beaten; once set, the flag and side stay. Returns the flag.
+    bool check_side_beaten();
+    // Lands the support-fire entries whose delay has run out.
+    void process_support_fire();
     // A newly focused unit starts the cycling afresh: the first of the
     // three cycling cursors that is not -2 becomes -1.
     void reset_unit_cycling();

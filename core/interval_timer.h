@@ -17,6 +17,7 @@ public:
         stopwatch_.Start();
     }
     uint32_t Elapsed() const { return stopwatch_.GetElapsed(); }
+    uint32_t Interval() const { return interval_; }
 
 private:
     Stopwatch stopwatch_;

@@ -7,6 +7,7 @@
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
+#include "battle/thinking_budget.h"
 #include "battlefield/buildings.h"
 #include "battlefield/debris.h"
 #include "battlefield/sector_map.h"
@@ -24,6 +25,7 @@
 #include "win/clock.h"
 
 int32_t TickStepMs = 0;
+uint8_t AISwitch = 1;
 float TickStepSeconds = 0.0f;
 float TickRate = 0.0f;
 int FrameRateDisplay = 0;
@@ -72,6 +74,13 @@ TickCalls DefaultTickCalls() {
 }
 
 TickCalls TheTickCalls = DefaultTickCalls();
+
+namespace {
+
+// The battle's thinking step reads the switch and the step through these.
+[[maybe_unused]] const bool g_thinking_gate = (ThinkingAISwitch = &AISwitch, ThinkingStepMs = &TickStepMs, true);
+
+}  // namespace
 
 namespace {
 

@@ -16,6 +16,8 @@ class soldier;
 
 // The step of the tick now running.
 extern int32_t TickStepMs;
+// Gates the battle's thinking; on at start-up.
+extern uint8_t AISwitch;
 extern float TickStepSeconds;
 // Ticks per second measured by the console frame meter.
 extern float TickRate;

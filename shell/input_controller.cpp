@@ -42,10 +42,14 @@ bool WindowsTakeInput(float seconds) {
 
 void HideDragBox() { Through(TheInputHooks.dragBoxHide, DragSelectionBox::Hide); }
 
+// The drag's corners on the ground as last given to the box.
+Vec3 g_box_start = {0, 0, 0};
+Vec3 g_box_end = {0, 0, 0};
+
 void SelectUnitsInBox() {
     Through(TheInputHooks.selectUnitsInBox, [] {
         QV_AI::SelectList selection;
-        if (TheScenario) TheScenario->select_units_in_box(selection, 1);
+        if (TheScenario) TheScenario->select_units_in_box(g_box_start, g_box_end, selection, 1);
         if (selection.GetCount() > 0) InGamePanel::SelectUnits(selection);
     });
 }
@@ -119,9 +123,11 @@ void InputControllerClass::PickAndSelect(float seconds) {
                 if (!dragFlag && leftDown) dragFlag = 1;
                 if (dragFlag) {
                     if (Through(h.dragBoxHidden, DragSelectionBox::IsHidden)) {
+                        g_box_start = point;
                         Through(h.dragBoxStart, DragSelectionBox::SetStartCorner, point);
                         Through(h.dragBoxShow, DragSelectionBox::Show);
                     }
+                    g_box_end = point;
                     Through(h.dragBoxEnd, DragSelectionBox::SetEndCorner, point);
                     Through(h.dragBoxUpdate, DragSelectionBox::Update, seconds);
                 }

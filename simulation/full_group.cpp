@@ -468,3 +468,7 @@ void StartSoldierAnimations() {
     }
     TheScenario->place_teams();
 }
+
+void full_group::think() {
+    // stand-in: groups take no decisions of their own yet.
+}

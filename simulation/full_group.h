@@ -63,6 +63,8 @@ public:
     int32_t add_unit(int32_t unit_slot);
 
     void update_centre();
+    // The group's periodic decision step, run by the battle's thinking budget.
+    void think();
     void init_strength();
     void update_counts();
     void update_permissions();

@@ -603,3 +603,7 @@ soldier* UnitOfModel(Collideable*) {
     // stand-in: units have no models, so no model belongs to a unit.
     return nullptr;
 }
+
+void soldier::think() {
+    // stand-in: units take no decisions of their own yet.
+}

@@ -286,6 +286,7 @@ public:
     int32_t cover_a = 0;
     int32_t cover_b = 0;
     uint8_t surrendered = 0;  // surrendered or captured
+    uint8_t withdrawn = 0;    // left the battlefield
     float deploy_facing = 0;
     int32_t morale_multiplier = 0;
     path_request* path = nullptr;
@@ -329,6 +330,8 @@ public:
     int32_t movement_values[2] = {};
 
     bool is_vehicle_unit() const { return vehicle_kind >= 1 && vehicle_kind <= 3; }
+    // The unit's periodic decision step, run by the battle's thinking budget.
+    void think();
     // The player's current slot while the unit follows the player's orders
     // and that slot holds one; otherwise its own order.
     AIGroupOrder get_current_order() const;
