@@ -35,12 +35,7 @@ protected:
     }
     void Make(int n) {
         MovementFixture::Make(n);
-        ElementRecord& hedge = elements_data_base[kHedge];
-        for (int p : {24, 25}) hedge[p] = 1;
-        hedge[26] = 10;
-        for (int p = 27; p <= 31; ++p) hedge[p] = 5;
-        hedge[10] = 40;
-        hedge[14] = 25;
+        Hedge(kHedge);
         ElementRecord& block = elements_data_base[kBlock];  // opaque and high
         block[8] = 1000;
         block[34] = 1;
@@ -333,6 +328,12 @@ TEST_F(UnitTickTest, VehicleCarriesItsCrewAndCrushesEnemyMenAround) {
     EXPECT_EQ(enemy_near.health, 4);
     EXPECT_EQ(enemy_far.health, 1);
     EXPECT_EQ(friend_near.health, 1);
+
+    // At the edge the row before is not a neighbour: cell (8, 0) - 1 is (7, 15).
+    soldier& enemy_wrapped = Man(1);
+    enemy_wrapped.move_to(SmallMap::At(7, 15, 0.0f), 0.0f);
+    car.move_to(SmallMap::At(8, 0, 0.0f), 0.0f);
+    EXPECT_EQ(enemy_wrapped.health, 1);
 }
 
 TEST_F(UnitTickTest, OffTheMapAndWildFacingsStayInRange) {
