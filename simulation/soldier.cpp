@@ -302,11 +302,6 @@ void soldier::scen_init_unit() {
     unit_type_code = record ? (*record)[TypeCodeColumn] : -1;
 }
 
-void soldier::init_weapon_anim_class() {
-    // stand-in: weapon models and their animation classes are not loaded; every unit holds class 0.
-    anim_class = 0;
-}
-
 void soldier::queue_action(int32_t type, int32_t value, int32_t p1, int32_t p2) {
     if (posture_lock == SurrenderedPostureLock && type != UNIT_ACT_DEATH) return;
     if (type == UNIT_ACT_REST_AIM || type == UNIT_ACT_AIM) type = UNIT_ACT_REST;

@@ -250,6 +250,7 @@ public:
     int32_t team_position = -1;
     int32_t model_slot = 0;
     int32_t anim_class = -1;
+    int32_t weapon_model = -1;  // model number of the weapon in hand
     // Weapons. Slots 0-2: weapon-slot record indices (-1 empty); 3 grenades
     // (1), 4 hands (0).
     int32_t weapon_slots[5] = {-1, -1, -1, -1, -1};
@@ -487,6 +488,8 @@ private:
     bool update_timers();
     void check_movement();
     bool mine_draw();
+    // Animation class and model of a weapon row; false for a row outside the table.
+    bool take_weapon_look(int32_t weapon_row);
     void crush_check();
     // Calls into parts still to come.
     void end_burst_at_target();

@@ -20,6 +20,7 @@
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 #include "simulation/vehicle.h"
+#include "simulation/weapon_rows.h"
 
 int32_t UnitStepMs = 67;
 int UnitSightTest = 0;
@@ -43,6 +44,8 @@ constexpr int ElementConcealment = 9;
 constexpr int ElementCover = 13;
 constexpr int AnimSpeedPosition = 3;
 constexpr int VehicleModelClass = 10;
+constexpr int WeaponModelPosition = 7;
+constexpr int WeaponAnimClassPosition = 8;
 constexpr int32_t MineChance[4] = {100, 300, 500, 500};
 constexpr float GroundSample = 2.0f;
 
@@ -148,8 +151,46 @@ void soldier::place_on_ground(Vec3& point) {
     point.y = ground_height(point.x, point.z);
 }
 
+bool soldier::take_weapon_look(int32_t weapon_row) {
+    if (!Weapon_data_base || weapon_row < 0 || weapon_row >= Weapon_data_base->count) return false;
+    const auto& row = Weapon_data_base->rows[weapon_row];
+    weapon_model = row[WeaponModelPosition];
+    anim_class = row[WeaponAnimClassPosition];
+    return true;
+}
+
+void soldier::init_weapon_anim_class() {
+    if (aboard_vehicle == 1 || is_vehicle_unit()) return;
+    for (int32_t s = 0; s < 3; ++s)
+        if (weapon_slots[s] >= 0 && take_weapon_look(weapon_in_slot(s))) return;
+    weapon_model = side == 1 ? 12001 : 1001;
+    anim_class = 0;
+}
+
 void soldier::update_weapon_anim_class() {
-    // stand-in: weapon models and their animation classes are not loaded; the class stays as set.
+    if (aboard_vehicle == 1 || is_vehicle_unit()) return;
+    int32_t slot = forced_slot;
+    if (slot < 0) {
+        if (fire.firing) {
+            slot = fire.fire_slot;
+            if (slot < 0) return;
+        } else if (preferred_slot >= 0) {
+            slot = preferred_slot;
+        } else {
+            slot = 1;
+            for (int32_t s = 0; s < 5; ++s)
+                if (weapon_slots[s] >= 0) {
+                    slot = s;
+                    break;
+                }
+        }
+    }
+    if (slot < 0 || slot > 2) return;
+    const int32_t w = weapon_in_slot(slot);
+    if (!Weapon_data_base || w < 0 || w >= Weapon_data_base->count) return;
+    const int32_t code = Weapon_data_base->rows[w][weapon_pos::class_code];
+    if (code >= 12027 && code <= 12029) return;
+    take_weapon_look(w);
 }
 
 void soldier::end_burst_at_target() {

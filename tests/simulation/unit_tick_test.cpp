@@ -31,6 +31,10 @@ protected:
     void TearDown() override {
         TheOptions = nullptr;
         if (Group_data_base) Group_data_base->count = 0;
+        for (weapon_slot*& w : weapon_slot_table) {  // the battle tables keep them
+            delete w;
+            w = nullptr;
+        }
         MovementFixture::TearDown();
     }
     void Make(int n) {
@@ -365,6 +369,52 @@ TEST_F(UnitTickTest, OffTheMapAndWildFacingsStayInRange) {
     u.move_to({5.0f, 0.0f, 5.0f}, 50.0f);
     EXPECT_NEAR(u.facing, 50.0f - 7 * 2 * kPi, 1e-4f);
     EXPECT_EQ(u.facing_octant, 7);
+}
+
+TEST_F(UnitTickTest, WeaponAnimationClassFollowsTheSlotInUse) {
+    Make(16);
+    Build();
+    // Weapon rows: 2 a rifle (model 1500, class 3), 3 a weapon of class code
+    // 12028 (model 1600, class 5) that never changes the look.
+    Weapon_data_base->count = 4;
+    auto row = [](int r, int model, int cls, int code) {
+        Weapon_data_base->rows[r][7] = model;
+        Weapon_data_base->rows[r][8] = cls;
+        Weapon_data_base->rows[r][9] = code;
+    };
+    row(2, 1500, 3, 100);
+    row(3, 1600, 5, 12028);
+    const struct {
+        int slot0_row, forced, preferred;
+        bool firing;
+        int fire_slot, aboard;
+        int want_class, want_model;
+    } cases[] = {
+        {2, -1, -1, false, -1, 0, 3, 1500},  {3, -1, -1, false, -1, 0, -7, -7},
+        {2, -1, -1, true, -1, 0, -7, -7},    {2, -1, -1, true, 0, 0, 3, 1500},
+        {2, -1, 3, false, -1, 0, -7, -7},    {2, 4, -1, false, -1, 0, -7, -7},
+        {2, -1, -1, false, -1, 1, -7, -7},
+    };
+    for (const auto& c : cases) {
+        soldier& u = Man(0);
+        u.weapon_slots[0] = u.new_weapon_slot(c.slot0_row, 0);
+        ASSERT_GE(u.weapon_slots[0], 0);
+        u.forced_slot = c.forced;
+        u.preferred_slot = c.preferred;
+        u.fire.firing = c.firing;
+        u.fire.fire_slot = c.fire_slot;
+        u.aboard_vehicle = c.aboard;
+        u.anim_class = u.weapon_model = -7;
+        u.update_weapon_anim_class();
+        EXPECT_EQ(u.anim_class, c.want_class) << (&c - cases);
+        EXPECT_EQ(u.weapon_model, c.want_model) << (&c - cases);
+    }
+    soldier& bare = Man(1);
+    bare.init_weapon_anim_class();
+    EXPECT_EQ(bare.anim_class, 0);
+    EXPECT_EQ(bare.weapon_model, 12001);
+    bare.anim_class = 17;
+    EXPECT_EQ(bare.anim_set_base(), 17 * 500 + 8000);
 }
 
 }  // namespace
