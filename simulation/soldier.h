@@ -499,6 +499,7 @@ private:
     void crew_fire_on_frame();
     void engine_sound_step();
     void crush(soldier& victim);
+    void show_model(bool shown);
 };
 
 QV_REGISTER_CLASS(soldier)

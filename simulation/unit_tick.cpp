@@ -219,6 +219,11 @@ void soldier::engine_sound_step() {
     // stand-in: vehicles make no engine sound yet.
 }
 
+void soldier::show_model(bool shown) {
+    // stand-in: the model's atomics, crew figures and hatches get no render flags; only the state is kept.
+    model_visible = shown;
+}
+
 void soldier::crush(soldier& victim) {
     // stand-in: the crush hit of kind 3 is only a hit of that level.
     victim.take_hit(CrushHitKind);
@@ -323,8 +328,7 @@ void soldier::update_visibility() {
     marker_flag = v ? 3 : 0;
     bool shown = v;
     if (v && !update_camera_distance()) shown = false;
-    // stand-in: the model's atomics get no render flags; only the shown state is kept.
-    if (shown != (model_visible != 0)) model_visible = shown;
+    if (shown != (model_visible != 0)) show_model(shown);
     visible = v;
     if (!battle_started() && !own && !show_all_units() && !UnitSightTest) visible = 0;
 }
