@@ -417,4 +417,52 @@ TEST_F(UnitTickTest, WeaponAnimationClassFollowsTheSlotInUse) {
     EXPECT_EQ(bare.anim_set_base(), 17 * 500 + 8000);
 }
 
+// The target check of the tick drops a target that is gone, down, dead or
+// has surrendered, and forgets it as the attacker.
+TEST_F(UnitTickTest, TargetCheckDropsATargetNoLongerFit) {
+    Make(16);
+    Build();
+    const struct {
+        int health;
+        bool surrendered, removed, dropped;
+    } cases[] = {{1, false, false, false}, {2, false, false, false}, {3, false, false, false},
+                 {4, false, false, true},  {0, false, false, true},  {1, true, false, true},
+                 {1, false, true, true}};
+    for (const auto& c : cases) {
+        soldier& u = Man(0);
+        soldier& t = Man(1);
+        t.health = c.health;
+        t.surrendered = c.surrendered;
+        const int ti = t.index;
+        u.fire.firing = 1;
+        u.fire.target_unit = ti;
+        u.last_attacker = &t;
+        if (c.removed) {
+            delete unit_table[ti];
+            unit_table[ti] = nullptr;
+            u.last_attacker = nullptr;
+        }
+        u.update();
+        EXPECT_EQ(u.fire.target_unit, c.dropped ? -1 : ti) << (&c - cases);
+        if (!c.removed) EXPECT_EQ(u.last_attacker == nullptr, c.dropped) << (&c - cases);
+    }
+}
+
+TEST_F(UnitTickTest, StopMoveOnlyWithAPath) {
+    Make(16);
+    Build();
+    soldier& u = Man(0);
+    u.move_to(SmallMap::At(4, 4, 0.0f), 0.5f);
+    u.turn_heading = 2.0f;
+    EXPECT_FALSE(u.stop_move());
+    u.path = new path_request;
+    u.queue_action(UNIT_ACT_MOVE_AVG, -1, 0, 0);
+    EXPECT_TRUE(u.stop_move());
+    EXPECT_EQ(u.path, nullptr);
+    EXPECT_EQ(u.anchor.x, u.position.x);
+    EXPECT_EQ(u.reserved_position.z, u.position.z);
+    EXPECT_EQ(u.actions[0].type, UNIT_ACT_REST);
+    EXPECT_EQ(u.actions[1].type, -1);
+}
+
 }  // namespace
