@@ -149,6 +149,8 @@ bool GameTick(int stepMs) {
         g_occupancy_timer = std::make_unique<IntervalTimer>(0);
     }
     TickStepMs = stepMs;
+    UnitStepMs = stepMs;
+    UnitSightTest = LineOfSightTest;
     TickStepSeconds = static_cast<float>(stepMs) * 0.001f;
     bool stalled = TheNetManager && TheNetManager->IsStalled();
     bool paused = TheNetManager && TheNetManager->IsPaused();

@@ -302,11 +302,6 @@ void soldier::scen_init_unit() {
     unit_type_code = record ? (*record)[TypeCodeColumn] : -1;
 }
 
-void soldier::init_weapon_anim_class() {
-    // stand-in: weapon models and their animation classes are not loaded; every unit holds class 0.
-    anim_class = 0;
-}
-
 void soldier::queue_action(int32_t type, int32_t value, int32_t p1, int32_t p2) {
     if (posture_lock == SurrenderedPostureLock && type != UNIT_ACT_DEATH) return;
     if (type == UNIT_ACT_REST_AIM || type == UNIT_ACT_AIM) type = UNIT_ACT_REST;
@@ -500,25 +495,6 @@ void soldier::surrender() {
     surrendered = 1;
 }
 
-void soldier::move_to(const Vec3& point, float heading) {
-    // stand-in: no occupancy, cell or model follows the step; only the place and the facing are kept.
-    constexpr float FullTurn = 6.28318530717959f;
-    position = point;
-    heading = std::fmod(heading, FullTurn);
-    facing = heading < 0 ? heading + FullTurn : heading;
-}
-
-void soldier::teleport_to(const Vec3& point) {
-    // stand-in: the point is not snapped to the ground; only the anchor and the reservation are kept.
-    anchor = point;
-    place_at(point);
-}
-
-void soldier::place_at(const Vec3& point) {
-    // stand-in: no movement cell is reserved; only the reserved position is kept.
-    reserved_position = point;
-}
-
 void soldier::plan_move(const Vec3&, const Vec3& to) {
     // stand-in: no path finder exists, so no path is ever found.
     release_path();
@@ -532,13 +508,6 @@ bool soldier::first_path_point(Vec3&) const {
 
 void soldier::retry_move() {
     // stand-in: the order execution does not retry moves yet.
-}
-
-void soldier::deploy_at(const Vec3& point, float heading) {
-    // stand-in: the unit is put at the point without a cell, path or reservation.
-    position = point;
-    previous_position = point;
-    facing = heading;
 }
 
 bool soldier::fire_at_unit(soldier&, bool, bool& special) {
@@ -585,14 +554,6 @@ void soldier::clear_vehicle_weapons() {
     weapon_slots[0] = -1;
     forced_slot = -1;
     forced_ammo = -1;
-}
-
-void soldier::spot_enemies() {
-    // stand-in: units have no field of view yet, so nobody is spotted.
-}
-
-void soldier::update() {
-    // stand-in: the unit tick (orders, moves, fire) is not built.
 }
 
 void soldier::update_follow_camera() {

@@ -212,6 +212,8 @@ public:
     Vec3 position = {-1.0f, -1.0f, -1.0f};
     Vec3 previous_position = {-1.0f, -1.0f, -1.0f};
     float facing = 0;
+    int32_t facing_octant = 0;  // 0-7, eighths of a turn
+    float pitch = 0, roll = 0;  // of the model, from the ground under it
     float turn_heading = 0;
     int32_t cell = -1;
     int32_t cell_element = -1;
@@ -248,6 +250,7 @@ public:
     int32_t team_position = -1;
     int32_t model_slot = 0;
     int32_t anim_class = -1;
+    int32_t weapon_model = -1;  // model number of the weapon in hand
     // Weapons. Slots 0-2: weapon-slot record indices (-1 empty); 3 grenades
     // (1), 4 hands (0).
     int32_t weapon_slots[5] = {-1, -1, -1, -1, -1};
@@ -273,6 +276,9 @@ public:
     // Movement.
     Vec3 anchor = {-1.0f, -1.0f, -1.0f};
     Vec3 reserved_position = {-1.0f, -1.0f, -1.0f};
+    Vec3 path_destination = {-1.0f, -1.0f, -1.0f};  // the point place_at reserved
+    uint8_t path_smoothed = 0;
+    float path_length_units = 0;
     unit_waypoint waypoints[MaxWaypoints];
     int32_t waypoint_index = 0;
     int32_t waypoint_count = 0;
@@ -448,15 +454,63 @@ public:
     // True when `to` is visible from `from` on the terrain map; then the
     // fire state's obscurement takes what the walk gathered.
     bool line_of_sight(const Vec3& from, const Vec3& to);
-    void spot_enemies();
-    void update();
     void update_follow_camera();
+
+    // The unit tick (unit_tick.cpp): skipped for a status above 2.
+    void update();
+    // Marks every unseen enemy this unit can see as spotted.
+    void spot_enemies();
+    void update_visibility();
+    // False when the camera eye is farther than the draw distance; the
+    // distance is kept in the animation state (45678 when the test fails).
+    bool update_camera_distance();
+    // Asks the team for a reaction to the event (0 arrived, 1 under fire,
+    // 9 fire order finished) and queues it; returns it.
+    int32_t report_event(int32_t event);
+    bool stop_move();
+    // A vehicle that drives, on a short or smoothed path, whose destination
+    // lies more than 120 degrees off its facing.
+    bool destination_behind() const;
+    // The point's height: a building's floor, 0.2 above the ground on a
+    // building cell without one, else the ground.
+    void place_on_ground(Vec3& point);
+    void update_weapon_anim_class();
+    int32_t anim_set_base() const;
+
+    // Field of view (field_of_view.cpp). None of them draws.
+    bool always_seen(const soldier* target, float distance) const;
+    bool can_see_unit(soldier& target);
+    bool can_see(soldier& target);
+    bool infantry_can_see(soldier& target);
+    bool crew_can_see(soldier& target, float view_facing, float eye);
+    bool clear_view_to(const Vec3& point);
 
 private:
     weapon_slot* slot_record(int32_t slot) const;
+    // Steps of the unit tick.
+    bool update_timers();
+    void check_movement();
+    bool mine_draw();
+    // Animation class and model of a weapon row; false for a row outside the table.
+    bool take_weapon_look(int32_t weapon_row);
+    void crush_check();
+    // Calls into parts still to come.
+    void end_burst_at_target();
+    void vehicle_fire_step();
+    void update_action_animation();
+    void update_model();
+    void crew_fire_on_frame();
+    void engine_sound_step();
+    void crush(soldier& victim);
+    void show_model(bool shown);
 };
 
 QV_REGISTER_CLASS(soldier)
+
+// The tick's step in ms and the console's line-of-sight test switch; the
+// game tick sets both.
+extern int32_t UnitStepMs;
+extern int UnitSightTest;
 
 // The unit whose current model is this collideable; null for none.
 soldier* UnitOfModel(Collideable* model);

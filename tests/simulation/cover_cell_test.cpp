@@ -14,12 +14,7 @@ protected:
 
     void Make(int n) {
         MovementFixture::Make(n);
-        ElementRecord& hedge = elements_data_base[kHedge];
-        for (int p : {24, 25}) hedge[p] = 1;
-        hedge[26] = 10;
-        for (int p = 27; p <= 31; ++p) hedge[p] = 5;
-        hedge[10] = 40;
-        hedge[14] = 25;
+        Hedge(kHedge);
         SeedCrtRand(1);
     }
     // The point in the middle of cell (x, z), 7.5 up.

@@ -77,6 +77,16 @@ protected:
         walkable(kSlow, 20, 5);
         walkable(kCrater, 20, 5);
     }
+    // Element e as a hedge: open to infantry, crouched concealment 40 and
+    // cover 25.
+    static void Hedge(int e) {
+        ElementRecord& hedge = elements_data_base[e];
+        for (int p : {24, 25}) hedge[p] = 1;
+        hedge[26] = 10;
+        for (int p = 27; p <= 31; ++p) hedge[p] = 5;
+        hedge[10] = 40;
+        hedge[14] = 25;
+    }
     void Build() {
         map->Build();
         TheTerrainMap = &map->map;

@@ -1,0 +1,134 @@
+// What a unit can see: the always-seen distances, the field of view with
+// its side view of moving targets, concealment against distance, and the
+// eye-to-eye line of sight.
+#include <cmath>
+
+#include "battle/scenario.h"
+#include "battlefield/data_base.h"
+#include "battlefield/terrain_map.h"
+#include "environment/height_field.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
+#include "simulation/soldier.h"
+
+namespace {
+
+// Always-seen distance by the observer's group class (rows) and the
+// target's (columns).
+constexpr float AlwaysSeenDistance[4][4] = {
+    {10.0f, 20.0f, 40.0f, 40.0f},
+    {10.0f, 20.0f, 40.0f, 40.0f},
+    {5.0f, 10.0f, 20.0f, 20.0f},
+    {5.0f, 10.0f, 20.0f, 20.0f},
+};
+constexpr int GroupQualityPosition = 20;
+
+constexpr float Pi = 3.1415927f;
+constexpr float HalfPi = 1.5707964f;
+constexpr float QuarterPi = 0.7853982f;
+constexpr float ProneSideView = 0.26179913f;
+constexpr float CrouchedSideView = 0.5235988f;
+constexpr float StandingSideView = 0.6675885f;
+constexpr float FastStandingSpeed = 3.0f;
+constexpr int32_t UnitActMoveSlow = 20;
+constexpr int32_t UnitActMoveFast = 22;
+
+bool spotting_off() { return TheScenario && TheScenario->basic_training; }
+
+// The quality class of the unit's group; -1 when the group or its type is
+// not in its table.
+int32_t quality_class(const soldier& unit) {
+    if (unit.group < 0 || unit.group >= MaxGroups) return -1;
+    const full_group* g = group_table[unit.group];
+    if (!g) return -1;
+    if (!Group_data_base || g->type_row < 0 || g->type_row >= Group_data_base->count) return -1;
+    const int32_t c = Group_data_base->rows[g->type_row][GroupQualityPosition];
+    return c >= 0 && c <= 3 ? c : -1;
+}
+
+float eye_of(const soldier& unit) {
+    const int s = unit.anim.stance;
+    return s >= 0 && s <= 3 ? unit.eye_height[s] : 0.0f;
+}
+
+Vec3 raised(const Vec3& p, float h) { return {p.x, p.y + h, p.z}; }
+
+float length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+}  // namespace
+
+bool soldier::always_seen(const soldier* target, float distance) const {
+    if (!target) return false;
+    const int32_t a = quality_class(*this);
+    const int32_t b = quality_class(*target);
+    if (a < 0 || b < 0) return false;
+    return distance <= AlwaysSeenDistance[a][b];
+}
+
+bool soldier::can_see_unit(soldier& target) {
+    if (spotting_off()) return false;
+    const Vec3 v = target.position - position;
+    if (always_seen(&target, length(v))) return true;
+    return line_of_sight(raised(position, eye_of(*this)), raised(target.position, eye_of(target)));
+}
+
+bool soldier::can_see(soldier& target) {
+    if (spotting_off()) return false;
+    // A vehicle unit last in its group's list takes the same test as any
+    // other vehicle unit.
+    return infantry_can_see(target);
+}
+
+bool soldier::infantry_can_see(soldier& target) { return crew_can_see(target, facing, eye_of(*this)); }
+
+bool soldier::crew_can_see(soldier& target, float view_facing, float eye) {
+    const Vec3 v = target.position - position;
+    const float bearing = VectorHeading(v);
+    const float d = length(v);
+    if (always_seen(&target, d)) return true;
+
+    float a = std::fabs(view_facing - bearing);
+    if (a > Pi) a = 2.0f * Pi - a;
+    if (a > HalfPi) return false;
+
+    if (a > QuarterPi && target.action >= UnitActMoveSlow && target.action <= UnitActMoveFast) {
+        const float e = a - QuarterPi;
+        switch (target.anim.stance) {
+        case 0:
+            if (e > ProneSideView) return false;
+            break;
+        case 1:
+            if (e > CrouchedSideView) return false;
+            break;
+        case 2:
+            if (target.speed < FastStandingSpeed && e > StandingSideView) return false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    const int32_t c = target.cover_a;
+    if (d > 200.0f) {
+        if (c >= 250) return false;
+    } else if (d > 100.0f) {
+        if (c >= 500) return false;
+    } else if (d > 25.0f) {
+        if (c >= 750) return false;
+    }
+    return line_of_sight(raised(position, eye), raised(target.position, eye_of(target)));
+}
+
+bool soldier::clear_view_to(const Vec3& point) {
+    Vec3 p = point;
+    if (const terrain_map* m = TheTerrainMap; m && m->width > 0) {
+        const GridPoint g = m->clamp_to_grid(p);
+        p = {m->origin_x + g.i * 2.5f, m->origin_y + g.y * 2.5f, m->origin_z + g.j * 2.5f};
+        float h = 0.0f;
+        if (const HeightFieldClass* f = m->height_field()) f->GetHeight(p.x, p.z, &h);
+        p.y = h + 3.0f;
+    }
+    if (length(p - position) <= 5.0f) return true;
+    if (line_of_sight(raised(position, eye_of(*this)), p)) return true;
+    return fire.obscurement >= 1000;
+}
