@@ -1,6 +1,26 @@
 // Unit and vehicle models.
 #include "presentation/unit_models.h"
 
+#include <string>
+
+#include "kit/anim.h"
+#include "modelfiles/modelfiles.h"
+#include "simulation/unit_actions.h"
+#include "win/debug.h"
+
 void LoadTurnAnimDurations() {
-    // stand-in: the turn animations are not read yet; the turn lengths keep their defaults.
+    // Indexed by stance: prone, crouched, standing.
+    static const char* const files[3] = {"models\\rifle\\031.anm", "models\\rifle\\004.anm",
+                                         "models\\rifle\\050.anm"};
+    for (int stance = 0; stance < 3; ++stance) {
+        kit::Animation* turn = modelfiles::LoadAnimationFile(files[stance]);
+        if (!turn) {
+            // Without the file a turn still has to end: one second it is.
+            TurnAnimDurations[stance] = 1.0f;
+            win::DebugOutput(std::string("Turn animation ") + files[stance] + " missing; turns take 1 s\n");
+            continue;
+        }
+        TurnAnimDurations[stance] = turn->duration;
+        kit::Animation::Destroy(turn);
+    }
 }

@@ -99,7 +99,15 @@ struct anim_node_entry {
     uint32_t words[3] = {};
 };
 
+class soldier;
+
 struct anim_state {
+    // The animation id (set base + common number) a request resolves to;
+    // variants come from counted draws of the C run-time generator.
+    int32_t resolve_animation(const soldier& unit, int32_t request);
+    // Asks for a stance change: a 750-ms transition, then a rest.
+    void set_stance(soldier& unit, int32_t new_stance);
+
     int32_t stance = -1;  // 0 prone, 1 crouched, 2 standing, 3 seated
     int32_t previous_stance = -1;
     int32_t stance_target = -1;
@@ -476,6 +484,11 @@ public:
     void place_on_ground(Vec3& point);
     void update_weapon_anim_class();
     int32_t anim_set_base() const;
+    // Animation selection (unit_animation.cpp): the tick's request from the
+    // current action, and starting a request; set_animation returns the id.
+    void update_action_animation();
+    int32_t set_animation(int32_t request, int32_t unused = 0);
+    void bind_animation(int32_t id);
 
     // Field of view (field_of_view.cpp). None of them draws.
     bool always_seen(const soldier* target, float distance) const;
@@ -497,7 +510,6 @@ private:
     // Calls into parts still to come.
     void end_burst_at_target();
     void vehicle_fire_step();
-    void update_action_animation();
     void update_model();
     void crew_fire_on_frame();
     void engine_sound_step();

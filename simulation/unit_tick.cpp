@@ -202,10 +202,6 @@ void soldier::vehicle_fire_step() {
     // stand-in: crewmen do not fire their mounts yet.
 }
 
-void soldier::update_action_animation() {
-    // stand-in: no action animation is requested yet.
-}
-
 void soldier::update_model() {
     // stand-in: the model does not advance or walk the path yet.
 }
