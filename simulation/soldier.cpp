@@ -485,16 +485,6 @@ bool soldier::line_of_sight(const Vec3& from, const Vec3& to) {
     return walk.visible;
 }
 
-void soldier::start_move(const Vec3&, int32_t, int32_t random_range, int32_t) {
-    // stand-in: units do not move yet; only the move's counted delay draw is taken.
-    if (random_range > 0) DrawCrtRand();
-}
-
-void soldier::surrender() {
-    // stand-in: no surrender reaction yet; the unit is only marked.
-    surrendered = 1;
-}
-
 void soldier::plan_move(const Vec3&, const Vec3& to) {
     // stand-in: no path finder exists, so no path is ever found.
     release_path();

@@ -338,6 +338,7 @@ public:
     // Combat.
     soldier* killed_by = nullptr;
     int32_t wounds = 0;
+    int32_t deaths = 0;
     int32_t building = -1;
     // Team and group summaries.
     int32_t role_code = 0;  // orders the team's members, 0-11
@@ -404,6 +405,12 @@ public:
     // Goes to the point at pace 0-2 after base + (draw % range) ms.
     void start_move(const Vec3& point, int32_t pace, int32_t random_range, int32_t base_delay);
     void surrender();
+    // The end of a unit's fight (unit_motion.cpp).
+    void die();
+    void start_bail_out();
+    void on_vehicle_immobilised();
+    // Infantry on a cell of element 17 crouch.
+    void adjust_stance_for_cell();
     void turn_toward(const Vec3& point, int32_t mode);
     void deploy_at(const Vec3& point, float facing);
     bool fire_at_unit(soldier& target, bool allow_special, bool& special);
