@@ -257,6 +257,10 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
 }
 
 void soldier::release_path() {
+    path_spline.reset();
+    path_cells.clear();
+    path_cell_count = 0;
+    path_cell_index = 0;
     if (path) {
         delete path;  // frees its nodes and points
         path = nullptr;

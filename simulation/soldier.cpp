@@ -485,12 +485,6 @@ bool soldier::line_of_sight(const Vec3& from, const Vec3& to) {
     return walk.visible;
 }
 
-void soldier::plan_move(const Vec3&, const Vec3& to) {
-    // stand-in: no path finder exists, so no path is ever found.
-    release_path();
-    place_at(to);
-}
-
 bool soldier::first_path_point(Vec3&) const {
     // stand-in: units keep no path points.
     return false;

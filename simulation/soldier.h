@@ -9,6 +9,8 @@
 // 8 x int32 rank and skills, 5 x int32 statistics, 6 x int32 results.
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "battlefield/data_base.h"
 #include "core/object.h"
@@ -100,6 +102,20 @@ struct anim_node_entry {
 };
 
 class soldier;
+namespace kit { class Spline; }
+
+// Frees a path spline (the kit's destroy).
+struct spline_deleter {
+    void operator()(kit::Spline* spline) const;
+};
+
+// One entry of a planned path: the cell and the direction code of the step
+// to the next entry (-1 the same cell).
+struct path_cell {
+    int32_t column = 0;
+    int32_t row = 0;
+    int32_t direction = -1;
+};
 
 struct anim_state {
     // The animation id (set base + common number) a request resolves to;
@@ -304,6 +320,15 @@ public:
     float deploy_facing = 0;
     int32_t morale_multiplier = 0;
     path_request* path = nullptr;
+    // The planned path the model follows: a spline through the control
+    // points, its parameter, and the cells it crosses.
+    std::unique_ptr<kit::Spline, spline_deleter> path_spline;
+    float path_t = 0;
+    Vec3 path_second_point = {0, 0, 0};
+    std::vector<path_cell> path_cells;
+    int32_t path_cell_count = 0;
+    int32_t path_cell_index = 0;
+    uint8_t path_tripled = 0;
     uint8_t visible = 0;  // shown to the local player
     uint8_t model_visible = 0;
     uint8_t spotted = 0;

@@ -1,0 +1,109 @@
+// Planning a move: the path found on the terrain grid becomes the spline the
+// model follows and the list of cells the look-ahead reads.
+#include <algorithm>
+#include <cmath>
+
+#include "battlefield/terrain_map.h"
+#include "environment/height_field.h"
+#include "kit/spline.h"
+#include "simulation/movement_grid.h"
+#include "simulation/path_finder.h"
+#include "simulation/soldier.h"
+
+void spline_deleter::operator()(kit::Spline* spline) const { kit::Spline::Destroy(spline); }
+
+namespace {
+
+constexpr float CellSize = 2.5f;
+constexpr float HalfCell = 1.25f;
+constexpr float ShortestMove = 2.5f;
+constexpr int32_t SearchBudget = 7500;
+
+Vec3 on_ground(float x, float z) {
+    float h = 0.0f;
+    if (TheTerrainMap)
+        if (const HeightFieldClass* f = TheTerrainMap->height_field()) f->GetHeight(x, z, &h);
+    return {x, h, z};
+}
+
+Vec3 cell_centre(const path_point& p) {
+    const float ox = TheTerrainMap ? TheTerrainMap->origin_x : 0.0f;
+    const float oz = TheTerrainMap ? TheTerrainMap->origin_z : 0.0f;
+    return on_ground(static_cast<float>(p.x) * CellSize + ox + HalfCell, static_cast<float>(p.z) * CellSize + oz + HalfCell);
+}
+
+int32_t direction_code(const path_cell& from, const path_cell& to) {
+    const int32_t dc = to.column - from.column, dr = to.row - from.row;
+    if (dc > 0) return dr > 0 ? 5 : dr == 0 ? 4 : 3;
+    if (dc < 0) return dr > 0 ? 7 : dr == 0 ? 0 : 1;
+    return dr > 0 ? 6 : dr < 0 ? 2 : -1;
+}
+
+float distance(const Vec3& a, const Vec3& b) {
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+void soldier::plan_move(const Vec3& from, const Vec3& to) {
+    TheMovementGrid.requester = this;
+    path_tripled = 0;
+    release_path();
+    place_at(to);
+    if (distance(from, to) < ShortestMove || !TheTerrainMap || TheTerrainMap->width <= 0) return;
+
+    // The unit's own reservation would bar its way: lift it for the search.
+    TheMovementGrid.release_reserved_cells(reserved_cell, *this);
+    path_request search;
+    search.unit = this;
+    path_finder::search(search, TheMovementGrid, TheTerrainMap->cell_x(from.x), TheTerrainMap->cell_z(from.z),
+                        TheTerrainMap->cell_x(to.x), TheTerrainMap->cell_z(to.z), SearchBudget, 0);
+    // The result is stored goal first; the path runs from its end.
+    std::vector<path_point> cells(search.points.rbegin(), search.points.rend());
+    path_finder::free_request(search);
+    if (reserved_cell >= 0) TheMovementGrid.reserve_cells(reserved_cell, *this);
+    if (cells.size() > static_cast<size_t>(path_finder::kNodeLimit)) cells.resize(path_finder::kNodeLimit);
+    const int32_t n = static_cast<int32_t>(cells.size());
+    path_length_units = std::max(static_cast<float>(n) * CellSize, distance(from, to));
+    path_t = 0.001f;
+    if (n == 0) return;
+
+    std::vector<kit::V3d> control;
+    control.reserve(static_cast<size_t>(n) * 3 + 1);
+    control.push_back(kit::V3d(from.x, from.y, from.z));
+    if (n > 3) {
+        std::vector<Vec3> points;
+        points.reserve(static_cast<size_t>(n));
+        for (const path_point& c : cells) points.push_back(cell_centre(c));
+        for (size_t i = 1; i + 1 < points.size(); i += 2)
+            points[i] = on_ground((points[i - 1].x + points[i + 1].x) * 0.5f, (points[i - 1].z + points[i + 1].z) * 0.5f);
+        for (const Vec3& p : points) control.push_back(kit::V3d(p.x, p.y, p.z));
+    } else {
+        path_tripled = 1;
+        for (int32_t i = 0; i < n; ++i) {
+            const Vec3 a = cell_centre(cells[static_cast<size_t>(i)]);
+            const Vec3 b = i + 1 < n ? cell_centre(cells[static_cast<size_t>(i + 1)]) : a;
+            for (int32_t k = 0; k < 3; ++k) {
+                const float f = static_cast<float>(k) / 3.0f;
+                const Vec3 p = on_ground(a.x + (b.x - a.x) * f, a.z + (b.z - a.z) * f);
+                control.push_back(kit::V3d(p.x, p.y, p.z));
+            }
+        }
+    }
+    path_second_point = {control[1].x, control[1].y, control[1].z};
+    teleport_to(to);
+    path_spline.reset(kit::Spline::Create(control));
+
+    path_cells.assign(static_cast<size_t>(n) + 2, path_cell{});
+    for (int32_t i = 0; i <= n; ++i) {
+        const path_point& c = cells[static_cast<size_t>(std::min(i, n - 1))];
+        path_cells[static_cast<size_t>(i)] = {c.x, c.z, -1};
+    }
+    for (int32_t i = 0; i < n; ++i)
+        path_cells[static_cast<size_t>(i)].direction =
+            direction_code(path_cells[static_cast<size_t>(i)], path_cells[static_cast<size_t>(i + 1)]);
+    path_cell_count = n;
+    path_cell_index = 0;
+    anim.play_direction = destination_behind() ? -1 : 1;
+}
