@@ -521,6 +521,11 @@ public:
     void update_action_animation();
     int32_t set_animation(int32_t request, int32_t unused = 0);
     void bind_animation(int32_t id);
+    // The unit's motion (unit_path.cpp): the distance of this tick, and the
+    // end of a walked path.
+    float step_distance();
+    void update_model();
+    void on_path_finished();
 
     // Field of view (field_of_view.cpp). None of them draws.
     bool always_seen(const soldier* target, float distance) const;
@@ -542,7 +547,6 @@ private:
     // Calls into parts still to come.
     void end_burst_at_target();
     void vehicle_fire_step();
-    void update_model();
     void crew_fire_on_frame();
     void engine_sound_step();
     void crush(soldier& victim);

@@ -8,6 +8,7 @@
 #include "kit/spline.h"
 #include "simulation/movement_grid.h"
 #include "simulation/path_finder.h"
+#include "battlefield/data_base.h"
 #include "simulation/soldier.h"
 
 void spline_deleter::operator()(kit::Spline* spline) const { kit::Spline::Destroy(spline); }
@@ -106,4 +107,94 @@ void soldier::plan_move(const Vec3& from, const Vec3& to) {
     path_cell_count = n;
     path_cell_index = 0;
     anim.play_direction = destination_behind() ? -1 : 1;
+}
+
+namespace {
+
+constexpr float Pi = 3.1415927f;
+constexpr int32_t StrideColumn = 3;  // the animation record's stride
+constexpr int ElementSpeedColumn = 24;  // + stance
+constexpr float StanceSpeed[3] = {2.5f, 1.48257f, 1.11111f};
+
+float frame_seconds() { return static_cast<float>(UnitStepMs) * 0.001f; }
+
+float stride_of(int32_t id) {
+    if (!Anim_data_base || id < 0 || id >= MaxAnimRecords) return 0.0f;
+    return Anim_data_base[id].real(StrideColumn);
+}
+
+bool in_walk(int32_t a) { return a == 2 || a == 15 || a == 19 || a == 25; }
+
+int32_t element_at(int32_t cell) {
+    const terrain_map* m = TheTerrainMap;
+    if (!m || !m->cells || cell < 0 || cell >= m->cell_count) return -1;
+    return static_cast<int32_t>(m->cells[cell] & 0x7f);
+}
+
+// Forward is (sin h, -cos h).
+float heading_of(const kit::V3d& t) { return std::atan2(t.x, -t.z); }
+
+}  // namespace
+
+float soldier::step_distance() {
+    anim.tick_speed_factor = anim.speed_ramp;
+    if (vehicle_kind == 1) {
+        if (in_walk(anim.common_animation)) {
+            const float f = anim.stance == 2 ? 1.5f : anim.stance == 1 ? 0.962f : 0.203f;
+            anim.speed_factor_a = f;
+            anim.speed_factor_b = f;
+        } else {
+            anim.speed_factor_a = 0.0f;
+            anim.speed_factor_b = 1.0f;
+        }
+    }
+    float d = 0.0f;
+    if (anim.speed_factor_a != 0.0f && !is_vehicle_unit()) {
+        const int32_t e = element_at(cell);
+        const int32_t s = std::clamp(anim.stance, 0, 2);
+        const int32_t v = e >= 0 && elements_data_base ? elements_data_base[e][ElementSpeedColumn + s] : 0;
+        if (v != 0) anim.tick_speed_factor = static_cast<float>(v) * 0.01f * anim.speed_ramp * StanceSpeed[s];
+        d = stride_of(anim.animation_id) * anim.tick_speed_factor * frame_seconds();
+    }
+    if (d == 0.0f) anim.tick_speed_factor = 1.0f;
+    return d;
+}
+
+void soldier::update_model() {
+    if (is_vehicle_unit()) return;
+    const int32_t dir = path_spline ? anim.play_direction : 1;
+    anim.tick_speed_factor = 1.0f;
+    const float d = step_distance();
+    if (!path_spline) {
+        const float dx = path_destination.x - position.x, dz = path_destination.z - position.z;
+        if (dx * dx + dz * dz < 0.8f * 0.8f && action != UNIT_ACT_TURN && stride_of(anim.animation_id) != 0.0f)
+            on_path_finished();
+        return;
+    }
+    const float step = action == UNIT_ACT_TURN || path_length_units <= 0.0f ? 0.0f : d / path_length_units;
+    anim.speed_ramp = std::min(anim.speed_ramp * 1.02f, anim.ramp_limit);
+    path_t += step;
+    if (path_t > 1.0f) path_t = 1.0f;
+    const kit::V3d p = path_spline->Point(std::min(path_t, 1.0f));
+    const float along = heading_of(path_spline->Tangent(std::min(path_t, 1.0f))) + (dir == -1 ? Pi : 0.0f);
+    const Vec3 at = {p.x, p.y, p.z};
+    if (path_t >= 1.0f) {
+        path_t -= 1.0f;
+        if (anim.speed_factor_a > 0.0f) {
+            move_to(at, along);
+            on_path_finished();
+        }
+        return;
+    }
+    const bool face_path = action == UNIT_ACT_MOVE_AVG && actions[0].type != UNIT_ACT_TURN &&
+                           actions[0].type != UNIT_ACT_FIRE && actions[1].type != UNIT_ACT_TURN;
+    move_to(at, face_path ? along : facing);
+}
+
+void soldier::on_path_finished() {
+    // stand-in: the order execution's arrival step is not built; the path is dropped and the unit stops.
+    path_spline.reset();
+    path_cells.clear();
+    path_cell_count = 0;
+    speed = 0;
 }

@@ -202,10 +202,6 @@ void soldier::vehicle_fire_step() {
     // stand-in: crewmen do not fire their mounts yet.
 }
 
-void soldier::update_model() {
-    // stand-in: the model does not advance or walk the path yet.
-}
-
 void soldier::crew_fire_on_frame() {
     // stand-in: the crew reload step does not fire yet; the request is dropped.
     reload_pending = 0;

@@ -1,6 +1,8 @@
 // Planning a move: the spline's control points and the path-cell list.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "kit/spline.h"
 #include "movement_fixture.h"
 
@@ -60,6 +62,75 @@ TEST_F(UnitPath, ALongStraightPathAndItsDirectionCodes) {
     back.plan_move(Centre(12, 9), Centre(12, 5));
     ASSERT_GT(back.path_cell_count, 1);
     EXPECT_EQ(back.path_cells[0].direction, 2) << "row shrinking";
+}
+
+}  // namespace
+
+namespace {
+
+// Animation records with a walk (id 19) of stride 2.0.
+class UnitWalk : public MovementFixture {
+protected:
+    void SetUp() override {
+        MovementFixture::SetUp();
+        kept_ = Anim_data_base;
+        records_ = std::make_unique<AnimRecord[]>(MaxAnimRecords);
+        records_[19].set_real(3, 2.0f);
+        Anim_data_base = records_.get();
+    }
+    void TearDown() override {
+        Anim_data_base = kept_;
+        MovementFixture::TearDown();
+    }
+    soldier& Walker(const Vec3& at) {
+        soldier& u = Man(0, 2);
+        u.position = at;
+        u.cell = terrain_cell_index_at(at);
+        u.anim.animation_id = 19;
+        u.anim.common_animation = 19;
+        u.anim.speed_factor_a = 1.0f;
+        u.anim.speed_ramp = 1.0f;
+        u.anim.ramp_limit = 1.0f;
+        u.action = UNIT_ACT_MOVE_AVG;
+        return u;
+    }
+    AnimRecord* kept_ = nullptr;
+    std::unique_ptr<AnimRecord[]> records_;
+};
+
+TEST_F(UnitWalk, TheDistanceOfATick) {
+    Make(16);
+    Build();
+    elements_data_base[kOpen][26] = 100;  // standing speed 100 %
+    soldier& u = Walker(Centre(5, 5));
+    EXPECT_FLOAT_EQ(u.step_distance(), 2.0f * 1.11111f * 0.067f);
+    elements_data_base[kOpen][26] = 50;
+    EXPECT_FLOAT_EQ(u.step_distance(), 2.0f * 0.5f * 1.11111f * 0.067f);
+    u.anim.speed_factor_a = 0.0f;
+    EXPECT_EQ(u.step_distance(), 0.0f);
+    EXPECT_FLOAT_EQ(u.anim.tick_speed_factor, 1.0f);
+}
+
+TEST_F(UnitWalk, AManWalksAStraightRowToItsEnd) {
+    Make(24);
+    Build();
+    elements_data_base[kOpen][26] = 100;
+    soldier& u = Walker(Centre(2, 2));
+    const Vec3 goal = Centre(18, 2);  // 40 units along the row
+    u.plan_move(u.position, goal);
+    ASSERT_NE(u.path_spline, nullptr);
+    int ticks = 0;
+    while (u.path_spline && ticks < 2000) {
+        u.update_model();
+        EXPECT_NEAR(u.position.z, goal.z, 0.01f) << "stays on the row, tick " << ticks;
+        ++ticks;
+    }
+    EXPECT_EQ(u.path_spline, nullptr) << "the path was walked";
+    EXPECT_NEAR(u.position.x, goal.x, 0.01f);
+    EXPECT_NEAR(u.position.z, goal.z, 0.01f);
+    // t grows by the tick's distance over the path length, 17 cells of 2.5
+    // (the start cell among them), at 2.0 x 1.11111 x 0.067 a tick.
+    EXPECT_NEAR(ticks, 42.5f / (2.0f * 1.11111f * 0.067f), 1.0f);
 }
 
 }  // namespace
