@@ -96,4 +96,20 @@ TEST(UnitMotion, SurrenderAndTheVehicleCrewReactions) {
     EXPECT_EQ(gun.actions[0].value, -91);
 }
 
+TEST(UnitMotion, LowGroundMakesInfantryCrouch) {
+    Man u;
+    u.cell_element = 17;
+    u.adjust_stance_for_cell();
+    EXPECT_EQ(u.anim.stance, 1);
+    Man gun;
+    gun.vehicle_kind = 1;
+    gun.cell_element = 17;
+    gun.adjust_stance_for_cell();
+    EXPECT_EQ(gun.anim.stance, 2) << "crew are never changed";
+    Man other;
+    other.cell_element = 16;
+    other.adjust_stance_for_cell();
+    EXPECT_EQ(other.anim.stance, 2);
+}
+
 }  // namespace
