@@ -13,6 +13,14 @@
 
 namespace test_pictures {
 
+// A hidden 1024 x 768 window, not full screen; null (and why) when none opens.
+inline std::unique_ptr<gfx::Window> OpenHiddenWindow(std::string* error) {
+    gfx::WindowOptions options;
+    options.fullScreen = false;
+    options.hidden = true;
+    return gfx::Window::Open(options, error);
+}
+
 struct Rgb {
     int r, g, b;
 };
@@ -20,11 +28,8 @@ struct Rgb {
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        gfx::WindowOptions options;
-        options.fullScreen = false;
-        options.hidden = true;
         std::string error;
-        window_ = gfx::Window::Open(options, &error).release();
+        window_ = OpenHiddenWindow(&error).release();
         ASSERT_NE(window_, nullptr) << error;
     }
     static void TearDownTestSuite() {

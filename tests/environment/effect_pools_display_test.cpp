@@ -14,6 +14,7 @@
 #include "environment/screen_point.h"
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
+#include "tests/core/window_fixture.h"
 #include "kit/texture.h"
 #include "platform/gfx/kit_scene.h"
 #include "win/paths.h"
@@ -24,11 +25,8 @@ using display_test::Pixel;
 using display_test::Project;
 
 TEST(EffectPoolsDisplay, AnExplosionShowsItsFireColoursAroundItsPoint) {
-    gfx::WindowOptions options;
-    options.fullScreen = false;
-    options.hidden = true;
     std::string error;
-    auto window = gfx::Window::Open(options, &error);
+    auto window = test_pictures::OpenHiddenWindow(&error);
     ASSERT_TRUE(window) << error;
     gfx::Device& device = window->GetDevice();
     gfx::KitRenderer kitDrawing(device);

@@ -13,6 +13,7 @@
 #include "environment/screen_point.h"
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
+#include "tests/core/window_fixture.h"
 #include "platform/gfx/kit_scene.h"
 
 namespace {
@@ -21,11 +22,8 @@ using display_test::Pixel;
 using display_test::Project;
 
 TEST(LandDisplay, TilesShowTheirTextureColoursBelowTheHorizon) {
-    gfx::WindowOptions options;
-    options.fullScreen = false;
-    options.hidden = true;
     std::string error;
-    auto window = gfx::Window::Open(options, &error);
+    auto window = test_pictures::OpenHiddenWindow(&error);
     ASSERT_TRUE(window) << error;
     gfx::Device& device = window->GetDevice();
     gfx::KitRenderer kitDrawing(device);

@@ -17,6 +17,7 @@
 #include "environment/static_models.h"
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
+#include "tests/core/window_fixture.h"
 #include "modelfiles/modelfiles.h"
 #include "platform/gfx/kit_scene.h"
 #include "support/run_tool.h"
@@ -40,11 +41,8 @@ ambient 1 1 1
 TEST(SceneryDisplay, TheWallShowsItsTextureAndTheCrateStandsBeforeIt) {
     const fs::path tool = BuiltTool("qova-world");
     if (!fs::exists(tool)) GTEST_SKIP() << "qova-world is not built";
-    gfx::WindowOptions options;
-    options.fullScreen = false;
-    options.hidden = true;
     std::string error;
-    auto window = gfx::Window::Open(options, &error);
+    auto window = test_pictures::OpenHiddenWindow(&error);
     ASSERT_TRUE(window) << error;
     gfx::Device& device = window->GetDevice();
     gfx::KitRenderer kitDrawing(device);

@@ -11,16 +11,14 @@
 #include "environment/tracers.h"
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
+#include "tests/core/window_fixture.h"
 #include "platform/gfx/kit_scene.h"
 
 namespace {
 
 TEST(TracerDisplay, TheStreakAddsItsTexturesColourBehindItsFront) {
-    gfx::WindowOptions options;
-    options.fullScreen = false;
-    options.hidden = true;
     std::string error;
-    auto window = gfx::Window::Open(options, &error);
+    auto window = test_pictures::OpenHiddenWindow(&error);
     ASSERT_TRUE(window) << error;
     gfx::Device& device = window->GetDevice();
     gfx::KitRenderer kitDrawing(device);
