@@ -1,8 +1,7 @@
 // The weather globe.
 #include "presentation/weather_globe.h"
 
-// stand-in: no globe is drawn yet; only the camera's flag and the settings record exist.
-bool WeatherGlobeClass::CameraOutdoors = true;
+// stand-in: no globe is drawn yet; the battle makes an empty globe object and
+// the settings record is kept.
 WeatherGlobeClass* TheWeatherGlobe = nullptr;
-
 WeatherGlobeSettingsRecord WeatherGlobeSettings;

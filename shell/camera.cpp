@@ -138,7 +138,7 @@ void GroundOfCell(float* ground) {
     int building = ElementIsBuildingFloor(cell->element) ? g_find_building(g_state.cell) : -1;
     float roof = building >= 0 ? g_roof_height(building) : 0.0f;
     if (building >= 0 && roof + 10.0f > g_state.eye[1] && cell->element != kOpenFloor)
-        WeatherGlobeClass::CameraOutdoors = false;
+        WeatherGlobeSettings.visible = 0;
     if (cell->element == kShallowWater || cell->element == kDeepWater)
         *ground = building >= 0 ? roof : WaterLevel;
     else if (building >= 0)
@@ -148,7 +148,7 @@ void GroundOfCell(float* ground) {
 void KeepAboveGround() {
     float ground;
     if (!GetGroundHeight(g_state.eye[0], g_state.eye[2], &ground)) return;
-    WeatherGlobeClass::CameraOutdoors = true;
+    WeatherGlobeSettings.visible = 1;
     GroundOfCell(&ground);
     float& y = g_state.eye[1];
     y = ClampToHeights(y, ground);

@@ -527,7 +527,7 @@ TEST_F(CameraOverLand, RoofsLiftTheGroundAndAnEyeUnderOneIsIndoors) {
         CameraClass::SetPosition(c.x, c.y, c.z);
         CameraClass::Update(0.0625f);
         EXPECT_EQ(CameraClass::GetPosition().y, c.want) << c.x << "," << c.y << "," << c.z;
-        EXPECT_EQ(WeatherGlobeClass::CameraOutdoors, c.outdoors) << c.x << "," << c.y << "," << c.z;
+        EXPECT_EQ(WeatherGlobeSettings.visible != 0, c.outdoors) << c.x << "," << c.y << "," << c.z;
     }
     WaterLevel = 0.0f;
     SetBuildingLookupForTest(nullptr, nullptr);
