@@ -72,6 +72,48 @@ int QAI::CPlayerManager::GetPlayerGroupArmy(int index) {
     return -1;
 }
 
+namespace {
+// stand-in state: a front direction per side and the idle notices per group.
+float g_fronts[2][2] = {{0.0f, 1.0f}, {0.0f, -1.0f}};
+int g_idle_notices[MaxGroups] = {};
+}  // namespace
+
+void QAI::CPlayerManager::NotifyGroupIdle(int group) {
+    // stand-in: no task force takes the group back; the notice is only counted.
+    if (group >= 0 && group < MaxGroups) ++g_idle_notices[group];
+}
+
+int QAI::CPlayerManager::FindPlayerBySide(int side) {
+    // stand-in: players have no records; each side has one player.
+    for (int player = 0; player < 2; ++player)
+        if (GetPlayerSide(player) == side) return player;
+    return -1;
+}
+
+void QAI::CPlayerManager::GetPlayerFrontDirection(int player, float& dx, float& dz) {
+    // stand-in: no player plans a front; its side's set direction answers.
+    const int side = GetPlayerSide(player);
+    dx = side == 0 || side == 1 ? g_fronts[side][0] : 0.0f;
+    dz = side == 0 || side == 1 ? g_fronts[side][1] : 0.0f;
+}
+
+void QAI::CPlayerManager::SetSideFrontDirection(int side, float dx, float dz) {
+    // stand-in: the front a side's player would plan.
+    if (side != 0 && side != 1) return;
+    g_fronts[side][0] = dx;
+    g_fronts[side][1] = dz;
+}
+
+int QAI::CPlayerManager::IdleNoticeCount(int group) {
+    // stand-in: the notices NotifyGroupIdle counted.
+    return group >= 0 && group < MaxGroups ? g_idle_notices[group] : 0;
+}
+
+void QAI::CPlayerManager::ClearIdleNotices() {
+    // stand-in: the notices NotifyGroupIdle counted.
+    for (int& n : g_idle_notices) n = 0;
+}
+
 int QAI::OpposingSide(int side) {
     if (side == 0) return 1;
     if (side == 1) return 0;

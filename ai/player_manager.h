@@ -43,6 +43,21 @@ public:
     static int GetPlayerSide(int index);  // 0 or 1; -1 for no such player
     // The army code of the player's first group in table order; -1 none.
     static int GetPlayerGroupArmy(int index);
+
+    // What the group decisions ask of the players.
+    // The group's owning player may give it new orders.
+    static void NotifyGroupIdle(int group);
+    // The first player of the side; -1 none.
+    static int FindPlayerBySide(int side);
+    // From the player's anchor toward the enemy, as last planned.
+    static void GetPlayerFrontDirection(int player, float& dx, float& dz);
+    // Until players plan fronts: the direction a side's players report
+    // (side 0 toward +z, side 1 toward -z until set), and the idle notices
+    // each group has had since the counts were cleared. Tests and the
+    // headless tool set and read them.
+    static void SetSideFrontDirection(int side, float dx, float dz);
+    static int IdleNoticeCount(int group);
+    static void ClearIdleNotices();
 };
 
 // 1 gives 0, 0 gives 1; any other value is returned unchanged.

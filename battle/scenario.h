@@ -30,6 +30,9 @@ class soldier;
 namespace QV_AI {
 class SelectList;
 }
+namespace QV_Net {
+class OrderSupport;
+}
 
 class scenario : public QV_Util::Object {
     QV_DECLARE_FACTORY_CLASS(scenario)
@@ -112,6 +115,11 @@ public:
     bool check_side_beaten();
     // Lands the support-fire entries whose delay has run out.
     void process_support_fire();
+    // A player's support order, once the battle has started: true when it
+    // was accepted.
+    bool request_artillery_support(const QV_Net::OrderSupport& order);
+    bool request_air_support(const QV_Net::OrderSupport& order);
+    bool request_naval_support(const QV_Net::OrderSupport& order);
     // A newly focused unit starts the cycling afresh: the first of the
     // three cycling cursors that is not -2 becomes -1.
     void reset_unit_cycling();

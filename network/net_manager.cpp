@@ -2,6 +2,8 @@
 #include "network/net_manager.h"
 
 #include "environment/clump.h"
+#include "network/dplay/directplay.h"
+#include "simulation/order_dispatch.h"
 #include "win/clock.h"
 #include "win/resources.h"
 
@@ -366,6 +368,8 @@ bool Init() {
     delete TheNetManager;
     TheNetManager = new NetManager();
     g_elapsedStarted = false;
+    OrderNetworkHooks.network_game = dp_is_network_game;
+    OrderNetworkHooks.current_turn = [] { return TheNetManager ? TheNetManager->GetCurrentTurn() : int64_t{0}; };
     SetClumpHoldCheck(ModelsHeld);
     return true;
 }

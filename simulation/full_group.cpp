@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/player_manager.h"
 #include "battle/scenario.h"
 #include "battlefield/data_base.h"
 #include "battlefield/terrain_map.h"
@@ -401,30 +402,11 @@ void full_group::get_type_name(char* out) const {
     std::strncpy(out, group_data_base::get_name(type_row), 27);
 }
 
-int32_t full_group::current_order_kind() const {
-    AIGroupOrder order;
-    return get_current_order(order) ? order.kind : -1;
-}
-
-bool full_group::get_current_order(AIGroupOrder& out) const {
-    // stand-in: no default order is made or started; without a valid order the answer is false.
-    if (orders.follow_player_orders && orders.IsCurrentValid()) {
-        out = orders.slots[orders.current];
-        return true;
-    }
-    if (!orders.own_order.valid) return false;
-    out = orders.own_order;
-    return true;
-}
-
-int32_t full_group::on_member_report(soldier*, int32_t) {
-    // stand-in: no group decisions yet, so a report changes nothing.
-    return -1;
-}
-
 Vec3 full_group::front_direction(int32_t side) {
-    // stand-in: no computer player plans a front; side 0 faces +z, side 1 -z.
-    return {0.0f, 0.0f, side == 1 ? -1.0f : 1.0f};
+    float dx = 0.0f, dz = 0.0f;
+    const int player = QAI::CPlayerManager::FindPlayerBySide(side);
+    if (player >= 0) QAI::CPlayerManager::GetPlayerFrontDirection(player, dx, dz);
+    return {dx, 0.0f, dz};
 }
 
 int32_t full_group::category() const {
@@ -467,8 +449,4 @@ void StartSoldierAnimations() {
         unit->animation_request = 208;
     }
     TheScenario->place_teams();
-}
-
-void full_group::think() {
-    // stand-in: groups take no decisions of their own yet.
 }

@@ -18,6 +18,12 @@
 class team;
 class soldier;
 class vehicle;
+namespace QV_Net {
+class OrderMove;
+class OrderDefend;
+class OrderAttackLocation;
+class OrderAttackGroup;
+}  // namespace QV_Net
 
 struct group_waypoint {
     Vec3 point = {0, 0, 0};
@@ -74,13 +80,11 @@ public:
     bool smoke_in_range(const Vec3& point, int32_t& shortfall) const;
     void get_type_name(char* out) const;  // out holds 28 bytes
 
-    // The player's current slot while the group follows the player's orders
-    // and holds one, else its own order; -1 / false when neither is valid.
-    int32_t current_order_kind() const;
-    bool get_current_order(AIGroupOrder& out) const;
-    // What the group makes of a member's report; -1 for nothing.
+    // What the group makes of a member's report (0 arrived, 1 under fire,
+    // 4 wounded, 9 fire order finished): the reaction the unit queues, or -1.
     int32_t on_member_report(soldier* unit, int32_t event);
-    // The side's front direction (x, z), toward the enemy.
+    // The side's front direction (x, 0, z), toward the enemy, as the side's
+    // first player last planned it.
     static Vec3 front_direction(int32_t side);
 
     bool is_infantry() const;  // category below 8 or 17
@@ -151,11 +155,76 @@ public:
 
     AIGroupOrderList orders;
 
+    // Order dispatch and the group's own decisions (order_dispatch.cpp,
+    // group_decisions.cpp).
+    // One order event each; false when a group addressed could not take it.
+    static bool apply_move_order(const QV_Net::OrderMove& event);
+    static bool apply_defend_order(const QV_Net::OrderDefend& event);
+    static bool apply_attack_location_order(const QV_Net::OrderAttackLocation& event);
+    static bool apply_attack_group_order(const QV_Net::OrderAttackGroup& event);
+    // One order to every team and every fit or wounded unit; true when all
+    // took it (each is asked even after a refusal). A move goes to each
+    // receiver's own place (or last move point) plus the offset.
+    bool pass_move_order(bool append, int32_t kind, int32_t value, const Vec3& point, const Vec3& offset);
+    bool pass_defend_order(bool append, int32_t kind, int32_t value, int32_t facing, int32_t range, int32_t arc);
+    bool pass_point_fire_order(bool append, int32_t kind, int32_t value, const Vec3& point);
+    bool pass_group_fire_order(bool append, int32_t kind, int32_t value, int32_t target_group);
+    // The flag on the group's list, its teams' and its active units'.
+    void set_follow_player_orders(uint8_t flag);
+    void set_arrived(uint8_t flag);
+
+    // The player's current slot while the group follows the player's orders
+    // and holds one (following stops when it holds none), else its own
+    // order. With `allow_decision` a group without either makes and starts
+    // its default order. -1 / false for a group out of play.
+    int32_t current_order_kind(bool allow_decision = false);
+    bool get_current_order(AIGroupOrder& out, bool allow_decision = false);
+    // Starts the current player order; `fresh` when just given or reached.
+    bool start_current_order(bool fresh);
+    bool set_default_order();
+    bool set_own_defend(int32_t kind, int32_t value, int32_t facing, int32_t range, int32_t arc);
+    bool set_morale_order();
+    bool start_own_order();
+    void surrender();
+    void eliminate();
+    void stop_members();
+
+    // The morale machine: proposes a state, takes it when allowed, and
+    // restarts the check interval.
+    void morale_step();
+    // False when nothing is proposed.
+    bool decide_morale(int32_t& proposed);
+    bool wants_to_break();
+    bool goes_berserk();
+    bool all_broken() const;
+    bool can_rally() const;
+    bool enemy_close() const;
+    void choose_morale_target();
+    void update_status_from_morale();
+    void push_member_morale();
+    void post_morale_message(int32_t state, int32_t previous);
+    void react();
+
+    // Order progression.
+    bool order_finished();
+    void next_order();
+    bool order_in_progress();
+    bool has_next_order() const;
+    bool restart_current_order();
+    bool advance_order();
+
 private:
     void clear_engagement();
+    void note_under_fire(const soldier* unit);
+    void copy_waypoints_to_teams();
+    void start_teams_moving(int32_t kind);
 };
 
 QV_REGISTER_CLASS(full_group)
+
+// The facings of a group's active units around a defend order's facing, in
+// degrees, by the unit's place in the group.
+inline constexpr int32_t UnitFacingOffsets[12] = {0, -45, 45, -15, 15, -60, 60, 0, -30, 30, -15, 15};
 
 // A point clamped into the terrain map (each grid axis to 0..size - 1),
 // unchanged without a map.

@@ -1,8 +1,268 @@
-// The order dispatcher.
+// The order dispatcher: an executed order event becomes order records in the
+// selected groups, their teams and their active units, keeping the
+// selection's formation; deployment before the start places groups at once,
+// and support orders go to the battle.
 #include "simulation/order_dispatch.h"
 
+#include <algorithm>
+
+#include "battle/scenario.h"
+#include "network/order_events.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
+#include "simulation/soldier.h"
+#include "simulation/team.h"
+
+order_network_hooks OrderNetworkHooks;
+
+bool order_network_game() { return OrderNetworkHooks.network_game && OrderNetworkHooks.network_game(); }
+
+int32_t order_current_turn() {
+    const int64_t turn = OrderNetworkHooks.current_turn ? OrderNetworkHooks.current_turn() : 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(turn));
+}
+
+namespace {
+
+constexpr float DegreesPerRadian = 57.2957763671875f;
+constexpr int32_t DefendArc = 90;
+constexpr int32_t DefendingMessage = 23;
+
+bool active(const soldier& u) { return u.health == 1 || u.health == 2; }
+
+// A group of the running battle's table, counted by its group count.
+full_group* counted_group(int32_t i) {
+    const int32_t count = std::min<int32_t>(TheScenario->group_count, MaxGroups);
+    return i >= 0 && i < count ? group_table[i] : nullptr;
+}
+
+// What every dispatcher starts from.
+struct dispatch {
+    QV_AI::SelectList selection;
+    full_group* primary = nullptr;
+    int32_t player = -1;
+    int32_t value = -1;  // the event's turn, low 32 bits
+    bool append = false;
+    Vec3 reference = {0, 0, 0};
+};
+
+bool begin(const QV_Net::Order& event, bool deployment, dispatch& d) {
+    d.selection = event.GetSelection();
+    d.primary = d.selection.GetCount() > 0 ? d.selection.GetPrimaryGroup() : nullptr;
+    if (!d.primary) return false;
+    d.player = event.GetPlayer();
+    d.value = static_cast<int32_t>(static_cast<uint32_t>(event.GetTurn()));
+    const AIGroupOrderList& orders = d.primary->orders;
+    d.append = !deployment && event.GetAppend() && orders.EndsInMove();
+    d.reference = d.append ? orders.slots[orders.count - 1].first_point : d.primary->centre;
+    return true;
+}
+
+// The selected groups in play in ascending order. In a two-player game a
+// group of another player is passed over like a missing one: a peer orders
+// only its own groups.
+template <class Each>
+void for_each_group(const dispatch& d, Each each) {
+    const bool two_players = order_network_game();
+    for (int32_t n = 0; n < d.selection.GetCount(); ++n) {
+        const int32_t i = d.selection.GetAt(n);
+        full_group* g = i >= 0 && i < MaxGroups ? group_table[i] : nullptr;
+        if (!g || g->status != GroupInPlay) continue;
+        if (two_players && g->owning_player != d.player) continue;
+        each(*g);
+    }
+}
+
+// The follow flag after an order was (or was not) stored, and the start of
+// a new order the group follows. False when it was not stored or its start
+// failed.
+bool follow_and_start(full_group& g, bool stored, bool append, bool start_before_battle) {
+    g.set_follow_player_orders(stored && g.orders.morale.state == 0 ? 1 : 0);
+    if (!stored) return false;
+    const bool may_start = TheScenario->started || start_before_battle;
+    if (may_start && !append && g.orders.follow_player_orders) return g.start_current_order(true);
+    return true;
+}
+
+Vec3 last_move_point(const AIGroupOrderList& orders) { return orders.slots[orders.count - 1].first_point; }
+
+}  // namespace
+
 uint8_t apply_order_event(QV_Net::Order* event) {
-    // stand-in: no order reaches the groups yet; every order does nothing.
-    (void)event;
-    return 0;
+    if (!event || !TheScenario || TheScenario->stopped) return 0;
+    if (const auto* support = dynamic_cast<const QV_Net::OrderSupport*>(event)) {
+        if (!TheScenario->started) return 1;
+        switch (support->GetKind()) {
+            case 0: return TheScenario->request_artillery_support(*support) ? 1 : 0;
+            case 1: return TheScenario->request_air_support(*support) ? 1 : 0;
+            case 2: return TheScenario->request_naval_support(*support) ? 1 : 0;
+            default: return 0;
+        }
+    }
+    const full_group* primary = counted_group(event->GetSelection().GetPrimaryIndex());
+    if (!primary) return 0;
+    // Both machines refuse alike an order for a group its sender does not own.
+    if (order_network_game() && primary->owning_player != event->GetPlayer()) return 0;
+
+    bool ok = false;
+    if (const auto* move = dynamic_cast<const QV_Net::OrderMove*>(event))
+        ok = full_group::apply_move_order(*move);
+    else if (const auto* defend = dynamic_cast<const QV_Net::OrderDefend*>(event))
+        ok = full_group::apply_defend_order(*defend);
+    else if (const auto* at_group = dynamic_cast<const QV_Net::OrderAttackGroup*>(event))
+        ok = full_group::apply_attack_group_order(*at_group);
+    else if (const auto* at_point = dynamic_cast<const QV_Net::OrderAttackLocation*>(event))
+        ok = full_group::apply_attack_location_order(*at_point);
+    return ok ? 1 : 0;
+}
+
+bool full_group::apply_move_order(const QV_Net::OrderMove& event) {
+    const int32_t mode = event.GetKind();
+    if (mode < OrderAssault || mode > QV_Net::OrderMove::kDeploy) return false;
+    const bool deployment = mode == QV_Net::OrderMove::kDeploy;
+    dispatch d;
+    if (!begin(event, deployment, d)) return false;
+    const Vec3 offset = event.GetPosition() - d.reference;
+    bool ok = true;
+    for_each_group(d, [&](full_group& g) {
+        if (deployment) {
+            if (TheScenario->started) {
+                ok = false;
+                return;
+            }
+            const Vec3 place = on_ground(clamp_to_battlefield(g.centre + offset));
+            g.destination = place;
+            for (team* t = g.first_team; t; t = t->next_in_group) {
+                t->destination = place;
+                t->deploy_in_formation();
+                t->update_centre();
+            }
+            g.update_centre();
+            if (g.set_default_order()) g.start_own_order();
+            return;
+        }
+        if (!g.may_move) {
+            ok = false;
+            return;
+        }
+        g.update_centre();
+        const Vec3 from = d.append && g.orders.EndsInMove() ? last_move_point(g.orders) : g.centre;
+        const Vec3 target = on_ground(clamp_to_battlefield(from + offset));
+        const bool stored = g.orders.AddMove(d.append, mode, d.value, target) &&
+                            g.pass_move_order(d.append, mode, d.value, target, target - from);
+        ok &= follow_and_start(g, stored, d.append, false);
+    });
+    return ok;
+}
+
+bool full_group::apply_defend_order(const QV_Net::OrderDefend& event) {
+    dispatch d;
+    if (!begin(event, false, d)) return false;
+    const Vec3 v = event.GetPosition() - d.reference;
+    const int32_t facing = static_cast<int32_t>(VectorHeading(v) * DegreesPerRadian);
+    int32_t kind = OrderDefend;
+    int32_t range = static_cast<int32_t>(Length(v));
+    if (event.GetKind() == 1) {
+        kind = OrderAmbush;
+        range = 50;
+    } else if (event.GetKind() == 2) {
+        kind = OrderHide;
+        range = 25;
+    }
+    bool ok = true;
+    for_each_group(d, [&](full_group& g) {
+        g.update_centre();
+        const bool stored = g.orders.AddDefend(d.append, kind, d.value, facing, range, DefendArc) &&
+                            g.pass_defend_order(d.append, kind, d.value, facing, range, DefendArc);
+        const bool done = follow_and_start(g, stored, d.append, true);
+        if (done) TheScenario->messages.post_group_event(DefendingMessage, g.index);
+        ok &= done;
+    });
+    return ok;
+}
+
+bool full_group::apply_attack_location_order(const QV_Net::OrderAttackLocation& event) {
+    const int32_t mode = event.GetKind();
+    if (mode != 0 && mode != 1) return false;
+    const int32_t kind = mode == 0 ? OrderAttackLocation : OrderSmoke;
+    dispatch d;
+    if (!begin(event, false, d)) return false;
+    const Vec3 point = clamp_to_battlefield(event.GetPosition());
+    bool ok = true;
+    for_each_group(d, [&](full_group& g) {
+        if (!(kind == OrderAttackLocation ? g.may_attack : g.may_smoke)) {
+            ok = false;
+            return;
+        }
+        g.update_centre();
+        const bool stored = g.orders.AddPointFire(d.append, kind, d.value, point) &&
+                            g.pass_point_fire_order(d.append, kind, d.value, point);
+        ok &= follow_and_start(g, stored, d.append, false);
+    });
+    return ok;
+}
+
+bool full_group::apply_attack_group_order(const QV_Net::OrderAttackGroup& event) {
+    const int32_t mode = event.GetKind();
+    if (mode != 0 && mode != 1) return false;
+    const int32_t kind = mode == 0 ? OrderAttackGroup : OrderSmoke;
+    dispatch d;
+    if (!begin(event, false, d)) return false;
+    const int32_t target_index = event.GetTargetGroup();
+    const full_group* target = counted_group(target_index);
+    if (!target || target->side == d.primary->side) return false;
+    const Vec3 point = clamp_to_battlefield(target->centre);
+    bool ok = true;
+    for_each_group(d, [&](full_group& g) {
+        if (!(kind == OrderAttackGroup ? g.may_attack : g.may_smoke)) {
+            ok = false;
+            return;
+        }
+        g.update_centre();
+        const bool stored = kind == OrderSmoke ? g.orders.AddPointFire(d.append, kind, d.value, point) &&
+                                                     g.pass_point_fire_order(d.append, kind, d.value, point)
+                                               : g.orders.AddGroupFire(d.append, kind, d.value, target_index) &&
+                                                     g.pass_group_fire_order(d.append, kind, d.value, target_index);
+        ok &= follow_and_start(g, stored, d.append, false);
+    });
+    return ok;
+}
+
+bool full_group::pass_move_order(bool append, int32_t kind, int32_t value, const Vec3&, const Vec3& offset) {
+    bool all = true;
+    for (team* t = first_team; t; t = t->next_in_group) all &= t->add_move_order(append, kind, value, offset);
+    for (soldier* u = first_unit; u; u = u->next_in_group)
+        if (active(*u)) all &= u->add_move_order(append, kind, value, offset);
+    return all;
+}
+
+bool full_group::pass_defend_order(bool append, int32_t kind, int32_t value, int32_t facing, int32_t range,
+                                   int32_t arc) {
+    bool all = true;
+    for (team* t = first_team; t; t = t->next_in_group)
+        all &= t->add_defend_order(append, kind, value, facing, range, arc);
+    int32_t i = 0;
+    for (soldier* u = first_unit; u; u = u->next_in_group) {
+        if (!active(*u)) continue;
+        all &= u->add_defend_order(append, kind, value, facing + UnitFacingOffsets[i % 12], range, arc);
+        ++i;
+    }
+    return all;
+}
+
+bool full_group::pass_point_fire_order(bool append, int32_t kind, int32_t value, const Vec3& point) {
+    bool all = true;
+    for (team* t = first_team; t; t = t->next_in_group) all &= t->add_point_fire_order(append, kind, value, point);
+    for (soldier* u = first_unit; u; u = u->next_in_group)
+        if (active(*u)) all &= u->add_point_fire_order(append, kind, value, point);
+    return all;
+}
+
+bool full_group::pass_group_fire_order(bool append, int32_t kind, int32_t value, int32_t target_group) {
+    bool all = true;
+    for (team* t = first_team; t; t = t->next_in_group)
+        all &= t->add_group_fire_order(append, kind, value, target_group);
+    for (soldier* u = first_unit; u; u = u->next_in_group)
+        if (active(*u)) all &= u->add_group_fire_order(append, kind, value, target_group);
+    return all;
 }

@@ -11,3 +11,17 @@ class Order;
 // Applies one order event; the result is its success byte. The caller holds
 // a reference on the event for the whole call; the dispatcher keeps none.
 uint8_t apply_order_event(QV_Net::Order* event);
+
+// What the orders ask of the network above: whether a two-player session is
+// up, and the net manager's current turn. The network fills them when it
+// starts; while null the game is single play at turn 0.
+struct order_network_hooks {
+    bool (*network_game)() = nullptr;
+    int64_t (*current_turn)() = nullptr;
+};
+extern order_network_hooks OrderNetworkHooks;
+
+bool order_network_game();
+// The low 32 bits of the current turn: the value of every order the
+// simulation makes for itself.
+int32_t order_current_turn();

@@ -140,3 +140,9 @@ AIGroupOrder AIGroupOrderList::GetSlot(int32_t i) const {
 }
 
 int32_t AIGroupOrderList::SlotKind(int32_t i) const { return IsValidSlot(i) ? slots[i].kind : OrderDefend; }
+
+bool AIGroupOrderList::EndsInMove() const {
+    if (!IsValidSlot(count - 1)) return false;
+    const int32_t kind = slots[count - 1].kind;
+    return kind >= OrderAssault && kind <= OrderCautiousMove;
+}

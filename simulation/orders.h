@@ -113,6 +113,9 @@ public:
     // empty list reads to every caller.
     int32_t SlotKind(int32_t i) const;
     AIGroupOrder GetOwnOrder() const { return own_order; }
+    // The list is not empty and its last slot holds a valid move (0-2):
+    // what an appended order needs.
+    bool EndsInMove() const;
 
     AIGroupOrder slots[MaxSlots];
     int32_t count = 0;

@@ -535,6 +535,14 @@ public:
     bool crew_can_see(soldier& target, float view_facing, float eye);
     bool clear_view_to(const Vec3& point);
 
+    // Orders from the group (unit_orders.cpp): appended behind a list that
+    // ends in a move, else replacing it; a move goes to the last move's
+    // point, or the unit's own position, plus the offset.
+    bool add_move_order(bool append, int32_t kind, int32_t value, const Vec3& offset);
+    bool add_defend_order(bool append, int32_t kind, int32_t value, int32_t facing, int32_t range, int32_t arc);
+    bool add_point_fire_order(bool append, int32_t kind, int32_t value, const Vec3& point);
+    bool add_group_fire_order(bool append, int32_t kind, int32_t value, int32_t target_group);
+
 private:
     weapon_slot* slot_record(int32_t slot) const;
     // Steps of the unit tick.

@@ -263,11 +263,7 @@ float team::update_enemy_bearing(const Vec3& point) {
     return VectorHeading(full_group::front_direction(side));
 }
 
-bool team::appends(bool append) const {
-    if (!append || orders.count <= 0) return false;
-    const int32_t last = orders.count - 1;
-    return orders.IsValidSlot(last) && orders.slots[last].kind >= OrderAssault && orders.slots[last].kind <= OrderCautiousMove;
-}
+bool team::appends(bool append) const { return append && orders.EndsInMove(); }
 
 bool team::add_move_order(bool append, int32_t kind, int32_t value, const Vec3& offset) {
     const bool adding = appends(append);

@@ -392,8 +392,12 @@ TEST_F(GroupCounts, CurrentOrderFollowsTheFlag) {
     full_group* g = Build(3001);
     AIGroupOrder order;
     EXPECT_FALSE(g->get_current_order(order));
+    // Following an empty list stops following it.
+    EXPECT_EQ(g->orders.follow_player_orders, 0);
     EXPECT_EQ(g->current_order_kind(), -1);
     g->orders.AddMove(false, 1, 3, {5, 0, 5});
+    EXPECT_EQ(g->current_order_kind(), -1);
+    g->orders.follow_player_orders = 1;
     EXPECT_EQ(g->current_order_kind(), 1);
     g->orders.follow_player_orders = 0;
     EXPECT_EQ(g->current_order_kind(), -1);

@@ -1,0 +1,638 @@
+// The group decision step: whom a group fights, its morale, the orders it
+// chooses for itself, its progress through the player's queued orders, and
+// what it makes of its members' reports.
+#include <algorithm>
+#include <cmath>
+
+#include "ai/player_manager.h"
+#include "battle/options.h"
+#include "battle/scenario.h"
+#include "battlefield/sector_map.h"
+#include "battlefield/terrain_map.h"
+#include "core/random.h"
+#include "core/stopwatch.h"
+#include "simulation/battle_tables.h"
+#include "simulation/distances.h"
+#include "simulation/full_group.h"
+#include "simulation/order_dispatch.h"
+#include "simulation/soldier.h"
+#include "simulation/team.h"
+
+namespace {
+
+constexpr float DegreesPerRadian = 57.2957763671875f;
+constexpr float RadiansPerDegree = 0.017453292f;
+constexpr int32_t EngagementMemoryMs = 30000;
+constexpr int32_t RallyAfterMs = 60000;
+constexpr int32_t MoraleCheckMs = 15000;
+constexpr int32_t EliminatedCheckMs = 3600000;
+constexpr int32_t TeamMoveStaggerMs = 2000;
+constexpr float EnemyCloseDistance = 20.0f;
+constexpr float ArrivedDistance = 3.0f;
+constexpr float MoveInProgressDistance = 5.0f;
+constexpr float MoraleMoveDistance = 20.0f;
+constexpr int32_t WorstMorale = 6;
+
+// Group morale states.
+enum : int32_t { Steady = 0, Broken = 1, Berserk = 2, Routed = 3, Surrendering = 4, Eliminated = 5 };
+
+// Reports of the units and the reaction that stops a marching group.
+constexpr int32_t ReportArrived = 0;
+constexpr int32_t ReportUnderFire = 1;
+constexpr int32_t ReportWounded = 4;
+constexpr int32_t ReportFireDone = 9;
+constexpr int32_t ReactionTakeCover = 12;
+
+// Group messages.
+constexpr int32_t BrokenMessage = 11;
+constexpr int32_t RoutedMessage = 12;
+constexpr int32_t RalliedMessage = 13;
+constexpr int32_t SurrenderedMessage = 14;
+constexpr int32_t BerserkMessage = 15;
+constexpr int32_t NoLongerBerserkMessage = 16;
+constexpr int32_t UnderFireMessage = 19;
+constexpr int32_t AtObjectiveMessage = 22;
+
+bool active(const soldier& u) { return u.health == 1 || u.health == 2; }
+bool is_move(int32_t kind) { return kind >= OrderAssault && kind <= OrderCautiousMove; }
+bool is_defend(int32_t kind) { return kind >= OrderDefend && kind <= OrderHide; }
+
+full_group* group_in_play(int32_t i) {
+    full_group* g = i >= 0 && i < MaxGroups ? group_table[i] : nullptr;
+    return g && g->status == GroupInPlay ? g : nullptr;
+}
+
+int32_t now_ms() { return static_cast<int32_t>(GetGameClock()); }
+
+void post(int32_t type, int32_t group) {
+    if (TheScenario) TheScenario->messages.post_group_event(type, group);
+}
+
+Vec3 unit_vector(const Vec3& v) {
+    const float length = Length(v);
+    return length > 0 ? v * (1.0f / length) : Vec3{0, 0, 0};
+}
+
+// The point r units from the centre along facing f (whole degrees).
+Vec3 point_along(const Vec3& centre, int32_t facing, int32_t range) {
+    const float f = static_cast<float>(facing) * RadiansPerDegree;
+    const float r = static_cast<float>(range);
+    return on_ground(clamp_to_battlefield(centre + Vec3{std::sin(f) * r, 0, -std::cos(f) * r}));
+}
+
+// The centre's sector lies in the first or last row or column.
+bool in_border_sector(const Vec3& p) {
+    const terrain_map* map = TheTerrainMap;
+    const sector_map* sectors = TheSectorMap;
+    if (!map || !sectors || sectors->width <= 0 || sectors->height <= 0) return false;
+    const int32_t r = map->cell_x(p.x) / 4;
+    const int32_t c = map->cell_z(p.z) / 4;
+    return r <= 0 || r >= sectors->height - 1 || c <= 0 || c >= sectors->width - 1;
+}
+
+// The mean x and z of the positions of the group's active units outside a
+// vehicle, each of which first takes its position as the start of `order`.
+template <class OrderOf>
+bool mark_move_start(soldier* first, OrderOf order_of, Vec3& mean) {
+    Vec3 sum = {0, 0, 0};
+    int32_t n = 0;
+    for (soldier* u = first; u; u = u->next_in_group) {
+        if (!active(*u) || u->aboard_vehicle) continue;
+        if (AIGroupOrder* order = order_of(*u)) order->first_point = u->position;
+        sum = sum + u->position;
+        ++n;
+    }
+    if (n == 0) return false;
+    mean.x = sum.x / static_cast<float>(n);
+    mean.z = sum.z / static_cast<float>(n);
+    mean = on_ground(clamp_to_battlefield(mean));
+    return true;
+}
+
+}  // namespace
+
+void full_group::think() {
+    for (team* t = first_team; t; t = t->next_in_group) t->update();
+    update_centre();
+    if (engaged && int64_t{now_ms()} >= int64_t{last_engagement_ms} + EngagementMemoryMs) engaged = 0;
+
+    // The strongest group among those its men fight and are fought by.
+    full_group* focus = nullptr;
+    for (const soldier* u = first_unit; u; u = u->next_in_group) {
+        if (!active(*u) || !u->last_attacker || !u->chosen_target) continue;
+        for (const soldier* other : {u->last_attacker, u->chosen_target}) {
+            full_group* candidate = group_in_play(other->group);
+            if (candidate && (!focus || candidate->strength > focus->strength)) focus = candidate;
+        }
+    }
+    focus_group = focus;
+    if (focus || attacker_team) {
+        enemy_point = focus ? focus->centre : attacker_team->centre;
+        enemy_bearing = VectorHeading(enemy_point - centre);
+    }
+
+    update_counts();
+    MoraleRecord& morale = orders.morale;
+    if (morale.check_watch.GetElapsed() >= static_cast<uint32_t>(morale.check_interval)) morale_step();
+    if (status != GroupInPlay && status != GroupSurrendered) return;
+    react();
+}
+
+void full_group::morale_step() {
+    MoraleRecord& morale = orders.morale;
+    int32_t proposed = -1;
+    // A refused proposal changes nothing: repeating the last message and
+    // pushing the men back every check would wear them down for nothing.
+    if (decide_morale(proposed) && morale.CanChangeTo(proposed)) {
+        morale.previous_state = morale.state;
+        morale.state = proposed;
+        choose_morale_target();
+        update_status_from_morale();
+        push_member_morale();
+        orders.replan = 1;
+        post_morale_message(morale.state, morale.previous_state);
+    }
+    morale.check_interval = morale.state >= Steady && morale.state <= Surrendering ? MoraleCheckMs
+                            : morale.state == Eliminated                          ? EliminatedCheckMs
+                                                                                  : 0;
+    morale.check_watch.Start();
+}
+
+bool full_group::decide_morale(int32_t& proposed) {
+    const int32_t s = orders.morale.state;
+    if (s == Eliminated) return false;
+    if (status == GroupEliminated) {
+        proposed = Eliminated;
+        return true;
+    }
+    if (status == GroupVehicleKnockedOut && s != Routed && s != Surrendering) {
+        proposed = enemy_close() ? Surrendering : Routed;
+        return true;
+    }
+    if ((TheOptions && TheOptions->no_morale) || (TheScenario && TheScenario->basic_training)) return false;
+    switch (s) {
+        case Steady:
+            if (!wants_to_break()) return false;
+            proposed = goes_berserk() ? Berserk : Broken;
+            return true;
+        case Broken:
+            if (all_broken()) {
+                proposed = enemy_close() ? Surrendering : Routed;
+                return true;
+            }
+            if (!can_rally()) return false;
+            proposed = Steady;
+            return true;
+        case Berserk: {
+            const full_group* target = orders.morale.GetTargetGroup();
+            if (target && target->status == GroupInPlay) return false;
+            proposed = can_rally() ? Steady : Broken;
+            return true;
+        }
+        case Routed:
+            if (!enemy_close()) return false;
+            proposed = Surrendering;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool full_group::wants_to_break() {
+    if (!engaged) return false;
+    int32_t at_worst = 0;
+    int32_t best = WorstMorale;
+    for (const soldier* u = first_unit; u; u = u->next_in_group) {
+        if (u->vehicle_kind != 0) continue;
+        if (u->morale_state == WorstMorale)
+            ++at_worst;
+        else
+            best = std::min(best, u->morale_state);
+    }
+    if (best <= 3 && at_worst < strength_count / 2) return false;
+    return DrawCrtRand() % 1000 < 250;
+}
+
+bool full_group::goes_berserk() { return DrawCrtRand() % 1000 < 50; }
+
+bool full_group::all_broken() const {
+    if (!engaged) return false;
+    for (const soldier* u = first_unit; u; u = u->next_in_group)
+        if (u->vehicle_kind == 0 && active(*u) && u->morale_state < WorstMorale) return false;
+    return true;
+}
+
+bool full_group::can_rally() const {
+    if (engaged || int64_t{now_ms()} - last_engagement_ms <= RallyAfterMs) return false;
+    for (const soldier* u = first_unit; u; u = u->next_in_group)
+        if (u->vehicle_kind == 0 && u->morale_state <= 3) return true;
+    return false;
+}
+
+bool full_group::enemy_close() const {
+    bool enemy = false;
+    for (const full_group* g : group_table) {
+        if (!g || g == this || g->status != GroupInPlay) continue;
+        if (chebyshev_distance(centre, g->centre) >= EnemyCloseDistance) continue;
+        if (g->side == side) return false;
+        enemy = true;
+    }
+    return enemy;
+}
+
+void full_group::choose_morale_target() {
+    MoraleRecord& morale = orders.morale;
+    morale.target_group = -1;
+    if (morale.state == Steady) return;
+    if (focus_group && focus_group->status == GroupInPlay) {
+        morale.target_group = focus_group->index;
+    } else if (attacker_team && attacker_team->status == GroupInPlay) {
+        morale.target_group = attacker_team->group;
+    } else {
+        for (const soldier* u = first_unit; u; u = u->next_in_group)
+            if (active(*u) && u->chosen_target && active(*u->chosen_target)) {
+                morale.target_group = u->chosen_target->group;
+                break;
+            }
+    }
+}
+
+void full_group::update_status_from_morale() {
+    if (status == GroupVehicleKnockedOut || status == 4 || status == GroupEliminated) return;
+    status = orders.morale.state == Surrendering ? GroupSurrendered : GroupInPlay;
+}
+
+void full_group::push_member_morale() {
+    const MoraleRecord& morale = orders.morale;
+    int32_t c = WorstMorale;
+    switch (morale.state) {
+        case Steady: c = morale.previous_state == Berserk ? 1 : 2; break;
+        case Broken: c = 4; break;
+        case Berserk: c = 0; break;
+        default: break;
+    }
+    for (soldier* u = first_unit; u; u = u->next_in_group) {
+        if (!active(*u)) continue;
+        if (morale.state == Broken && u->morale_state >= 4) continue;
+        u->set_morale_state(c);
+    }
+    if (morale.state == Surrendering) surrender();
+}
+
+void full_group::post_morale_message(int32_t state, int32_t previous) {
+    switch (state) {
+        case Steady: post(previous == Berserk ? NoLongerBerserkMessage : RalliedMessage, index); break;
+        case Broken: post(BrokenMessage, index); break;
+        case Berserk: post(BerserkMessage, index); break;
+        case Routed: post(RoutedMessage, index); break;
+        case Surrendering: post(SurrenderedMessage, index); break;
+        default: break;
+    }
+}
+
+void full_group::react() {
+    if (orders.replan) {
+        if (orders.morale.state != Steady) {
+            if (status != GroupSurrendered && set_morale_order()) start_own_order();
+            set_follow_player_orders(0);
+        } else if (orders.count > 0 || orders.own_order.valid) {
+            if (set_default_order()) start_own_order();
+        }
+        orders.replan = 0;
+        return;
+    }
+    if (order_finished()) next_order();
+}
+
+bool full_group::order_finished() {
+    if (orders.arrived) return true;
+    bool all_arrived = true;
+    for (const soldier* u = first_unit; u && all_arrived; u = u->next_in_group)
+        if (active(*u) && !u->orders.arrived) all_arrived = false;
+    if (all_arrived) {
+        orders.arrived = 1;
+        return true;
+    }
+    AIGroupOrder order;
+    if (get_current_order(order, true) && is_move(order.kind) &&
+        chebyshev_distance(centre, order.first_point) < ArrivedDistance) {
+        stop_members();
+        orders.arrived = 1;
+        return true;
+    }
+    if (!orders.contact || engaged) return false;
+    for (const soldier* u = first_unit; u; u = u->next_in_group) {
+        if (!active(*u)) continue;
+        for (int32_t busy : {UNIT_ACT_AIM, UNIT_ACT_FIRE, UNIT_ACT_H2H})
+            if (u->action == busy || u->find_action(busy) >= 0) return false;
+    }
+    orders.arrived = 1;
+    return true;
+}
+
+void full_group::next_order() {
+    if (orders.morale.state == Steady) {
+        QAI::CPlayerManager::NotifyGroupIdle(index);
+        bool started = false;
+        if (order_in_progress())
+            started = restart_current_order();
+        else if (has_next_order())
+            started = advance_order();
+        if (started) return;
+    }
+    orders.Clear();
+    const bool chosen = orders.morale.state == Steady ? set_default_order() : set_morale_order();
+    if (chosen) start_own_order();
+}
+
+bool full_group::order_in_progress() {
+    if (orders.contact) {
+        orders.contact = 0;
+        return true;
+    }
+    if (!orders.follow_player_orders || !orders.IsCurrentValid()) return false;
+    const AIGroupOrder order = orders.GetCurrent();
+    if (is_move(order.kind)) return chebyshev_distance(centre, order.first_point) > MoveInProgressDistance;
+    if (order.kind == OrderAttackGroup) return group_in_play(order.target_group) != nullptr;
+    return is_defend(order.kind);
+}
+
+bool full_group::has_next_order() const {
+    return orders.follow_player_orders && orders.current + 1 < orders.count && orders.IsValidSlot(orders.current + 1);
+}
+
+bool full_group::restart_current_order() {
+    if (!start_current_order(false)) return false;
+    set_arrived(0);
+    return true;
+}
+
+bool full_group::advance_order() {
+    ++orders.current;
+    if (!start_current_order(true)) return false;
+    set_arrived(0);
+    return true;
+}
+
+int32_t full_group::current_order_kind(bool allow_decision) {
+    AIGroupOrder order;
+    if (!get_current_order(order, allow_decision)) return -1;
+    // A default order that could not be made still reads as a defence.
+    return order.valid ? order.kind : OrderDefend;
+}
+
+bool full_group::get_current_order(AIGroupOrder& out, bool allow_decision) {
+    if (status != GroupInPlay) return false;
+    if (orders.follow_player_orders) {
+        if (orders.IsCurrentValid()) {
+            out = orders.GetCurrent();
+            // A current index past the count reads as a defence.
+            if (orders.current >= orders.count) out.kind = OrderDefend;
+            return true;
+        }
+        orders.follow_player_orders = 0;
+    }
+    if (orders.own_order.valid) {
+        out = orders.own_order;
+        return true;
+    }
+    if (!allow_decision) return false;
+    if (set_default_order()) start_own_order();
+    out = orders.own_order;
+    return true;
+}
+
+bool full_group::start_current_order(bool fresh) {
+    AIGroupOrder order = orders.GetCurrent();
+    stop_members();
+    if (!order.valid) return false;
+    const int32_t kind = order.kind;
+    if (is_defend(kind)) {
+        const Vec3 point = point_along(centre, order.facing, order.range);
+        for (team* t = first_team; t; t = t->next_in_group) t->defend_at(point, order.range);
+    } else if (kind == OrderSmoke) {
+        for (team* t = first_team; t; t = t->next_in_group) t->fire_smoke_at(order.first_point);
+    } else if (kind == OrderAttackLocation) {
+        for (team* t = first_team; t; t = t->next_in_group) t->attack(&order.first_point, nullptr);
+    } else if (kind == OrderAttackGroup) {
+        const full_group* target = group_in_play(order.target_group);
+        if (!target || !target->first_unit) return false;
+        for (team* t = first_team; t; t = t->next_in_group) t->attack(nullptr, target->first_unit);
+    } else if (is_move(kind)) {
+        waypoint_count = 1;
+        waypoints[0] = group_waypoint{};
+        waypoints[0].point = order.second_point;
+        waypoints[0].move_kind = kind;
+        copy_waypoints_to_teams();
+        destination = order.second_point;
+        start_teams_moving(kind);
+        Vec3 mean = order.first_point;
+        const bool counted = mark_move_start(
+            first_unit,
+            [](soldier& u) {
+                AIGroupOrderList& l = u.orders;
+                return l.current >= 0 && l.current < AIGroupOrderList::MaxSlots ? &l.slots[l.current] : nullptr;
+            },
+            mean);
+        if (!fresh && counted && orders.current >= 0 && orders.current < AIGroupOrderList::MaxSlots)
+            orders.slots[orders.current].first_point = mean;
+    }
+    set_arrived(0);
+    return true;
+}
+
+bool full_group::set_default_order() {
+    orders.own_order.Clear();
+    if (enemy_bearing < 0) enemy_bearing = VectorHeading(front_direction(side));
+    return set_own_defend(OrderDefend, order_current_turn(), static_cast<int32_t>(enemy_bearing * DegreesPerRadian),
+                          150, 90);
+}
+
+bool full_group::set_own_defend(int32_t kind, int32_t value, int32_t facing, int32_t range, int32_t arc) {
+    const int32_t state = orders.morale.state;
+    if (state == Broken) {
+        kind = OrderAmbush;
+        range = 50;
+    } else if (state >= Routed && state <= Eliminated) {
+        kind = OrderHide;
+        range = 25;
+    }
+    return orders.own_order.SetDefend(kind, value, facing, range, arc);
+}
+
+bool full_group::set_morale_order() {
+    orders.own_order.Clear();
+    const int32_t value = order_current_turn();
+    const int32_t state = orders.morale.state;
+    const full_group* target = orders.morale.GetTargetGroup();
+    const bool target_in_play = target && target->status == GroupInPlay;
+    switch (state) {
+        case Broken:
+        case Berserk: {
+            if (state == Broken && in_border_sector(centre)) return set_default_order();
+            if (!target_in_play)
+                return set_own_defend(OrderDefend, value, static_cast<int32_t>(enemy_bearing * DegreesPerRadian), 150,
+                                      90);
+            if (state == Berserk) return orders.own_order.SetMove(OrderAssault, value, target->centre);
+            const Vec3 away = unit_vector(centre - target->centre);
+            return orders.own_order.SetMove(OrderAssault, value,
+                                            on_ground(clamp_to_battlefield(centre + away * MoraleMoveDistance)));
+        }
+        case Routed: {
+            if (in_border_sector(centre)) return set_default_order();
+            const int32_t enemy_side = target ? target->side : QAI::OpposingSide(side);
+            const Vec3 along = unit_vector(front_direction(enemy_side));
+            return orders.own_order.SetMove(OrderAssault, value,
+                                            on_ground(clamp_to_battlefield(centre + along * MoraleMoveDistance)));
+        }
+        case Surrendering:
+        case Eliminated:
+            return true;
+        default:
+            return set_default_order();
+    }
+}
+
+bool full_group::start_own_order() {
+    stop_members();
+    const AIGroupOrder own = orders.own_order;
+    const int32_t kind = own.valid ? own.kind : OrderDefend;
+    if (kind > OrderHide) {
+        set_arrived(0);
+        return false;
+    }
+    const bool move = is_move(kind);
+    const Vec3 offset = move ? own.first_point - centre : Vec3{0, 0, 0};
+    bool all = true;
+    for (team* t = first_team; t; t = t->next_in_group)
+        all &= move ? t->orders.own_order.SetMove(kind, own.value, own.first_point)
+                    : t->orders.own_order.SetDefend(kind, own.value, own.facing, own.range, own.arc);
+    int32_t i = 0;
+    for (soldier* u = first_unit; u; u = u->next_in_group, ++i) {
+        if (!active(*u)) continue;
+        if (move) {
+            all &= u->orders.own_order.SetMove(kind, own.value, clamp_to_battlefield(u->position + offset));
+            continue;
+        }
+        if (i >= 12) i = 0;
+        all &= u->orders.own_order.SetDefend(kind, own.value, own.facing + UnitFacingOffsets[i], own.range, own.arc);
+    }
+
+    if (!move) {
+        const full_group* target = orders.morale.GetTargetGroup();
+        if (!target || (own.valid && own.kind != OrderDefend)) {
+            const Vec3 point = point_along(centre, own.facing, own.range);
+            for (team* t = first_team; t; t = t->next_in_group) t->defend_at(point, own.range);
+        } else {
+            // Measured from the group, as every other defence is.
+            const int32_t range = static_cast<int32_t>(Length(target->centre - centre));
+            for (team* t = first_team; t; t = t->next_in_group) t->defend_at(target->centre, range);
+        }
+    } else {
+        destination = clamp_to_battlefield(own.first_point);
+        waypoint_count = 1;
+        waypoints[0] = group_waypoint{};
+        waypoints[0].point = destination;
+        waypoints[0].move_kind = kind;
+        copy_waypoints_to_teams();
+        start_teams_moving(kind);
+        Vec3 mean = orders.own_order.first_point;
+        if (mark_move_start(first_unit, [](soldier& u) { return &u.orders.own_order; }, mean))
+            orders.own_order.first_point = mean;
+    }
+    set_arrived(0);
+    return all;
+}
+
+void full_group::copy_waypoints_to_teams() {
+    for (team* t = first_team; t; t = t->next_in_group) {
+        t->waypoint_count = waypoint_count;
+        std::copy(std::begin(waypoints), std::end(waypoints), t->waypoints);
+        t->copy_waypoints_to_units();
+    }
+}
+
+void full_group::start_teams_moving(int32_t kind) {
+    int32_t k = 0;
+    for (team* t = first_team; t; t = t->next_in_group, ++k) {
+        t->destination = destination;
+        t->start_move(kind, k * TeamMoveStaggerMs);
+    }
+}
+
+int32_t full_group::on_member_report(soldier* unit, int32_t event) {
+    switch (event) {
+        case ReportArrived: {
+            bool arrived;
+            if (is_infantry()) {
+                arrived = true;
+                for (const soldier* u = first_unit; u && arrived; u = u->next_in_group)
+                    if (active(*u) && !u->orders.arrived) arrived = false;
+            } else {
+                arrived = unit && unit->is_vehicle_unit();
+            }
+            if (arrived) {
+                orders.arrived = 1;
+                post(AtObjectiveMessage, index);
+            }
+            return engaged ? 2 : 1;
+        }
+        case ReportUnderFire: {
+            note_under_fire(unit);
+            const int32_t kind = current_order_kind(true);
+            if (kind < OrderMarch || kind > OrderAmbush) return -1;
+            stop_members();
+            return ReactionTakeCover;
+        }
+        case ReportWounded:
+            note_under_fire(unit);
+            return -1;
+        case ReportFireDone: {
+            bool done = true;
+            for (const soldier* u = first_unit; u && done; u = u->next_in_group)
+                if (active(*u) && u->vehicle_kind == 0 && !u->orders.arrived) done = false;
+            if (done) orders.arrived = 1;
+            return engaged ? 2 : 1;
+        }
+        default:
+            return -1;
+    }
+}
+
+void full_group::note_under_fire(const soldier* unit) {
+    if (!engaged) post(UnderFireMessage, index);
+    engaged = 1;
+    last_engagement_ms = now_ms();
+    const soldier* attacker = unit ? unit->last_attacker : nullptr;
+    if (attacker && active(*attacker) && attacker->team >= 0 && attacker->team < MaxTeams && team_table[attacker->team])
+        attacker_team = team_table[attacker->team];
+}
+
+void full_group::surrender() {
+    for (team* t = first_team; t; t = t->next_in_group) t->surrender();
+    status = GroupSurrendered;
+}
+
+void full_group::eliminate() {
+    for (team* t = first_team; t; t = t->next_in_group) t->eliminate();
+    status = GroupEliminated;
+}
+
+void full_group::set_arrived(uint8_t flag) {
+    orders.arrived = flag;
+    for (team* t = first_team; t; t = t->next_in_group) t->orders.arrived = flag;
+    for (soldier* u = first_unit; u; u = u->next_in_group)
+        if (active(*u)) u->orders.arrived = flag;
+}
+
+void full_group::set_follow_player_orders(uint8_t flag) {
+    orders.follow_player_orders = flag;
+    for (team* t = first_team; t; t = t->next_in_group) t->orders.follow_player_orders = flag;
+    for (soldier* u = first_unit; u; u = u->next_in_group)
+        if (active(*u)) u->orders.follow_player_orders = flag;
+}
+
+void full_group::stop_members() {
+    for (soldier* u = first_unit; u; u = u->next_in_group)
+        if (!u->aboard_vehicle) u->stop_move();
+}

@@ -1,0 +1,310 @@
+// The group decision step: the morale machine with seeded draws, progress
+// through queued moves, members' reports, and the defaults a group takes.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "dispatch_fixture.h"
+
+namespace {
+
+// The C run-time generator's first draws after seeding, by its formula.
+int NthDraw(uint32_t seed, int n) {
+    uint32_t state = seed;
+    int draw = 0;
+    for (int k = 0; k < n; ++k) {
+        state = state * 214013u + 2531011u;
+        draw = static_cast<int>((state >> 16) & 0x7fff);
+    }
+    return draw;
+}
+
+uint32_t SeedWhere(const std::function<bool(int first, int second)>& ok) {
+    for (uint32_t seed = 1; seed < 100000; ++seed)
+        if (ok(NthDraw(seed, 1) % 1000, NthDraw(seed, 2) % 1000)) return seed;
+    ADD_FAILURE() << "no seed";
+    return 0;
+}
+
+class Decisions : public DispatchFixture {
+protected:
+    static void SetMorale(full_group& g, int morale) {
+        for (soldier* u = g.first_unit; u; u = u->next_in_group)
+            if (u->vehicle_kind == 0) u->morale_state = morale;
+    }
+    static void Engage(full_group& g) {
+        g.engaged = 1;
+        g.last_engagement_ms = static_cast<int32_t>(GetGameClock());
+    }
+    uint8_t March(full_group& g, const Vec3& to, bool append = false) {
+        return Execute(new QV_Net::OrderMove(0, Select({&g}), 1, append ? 1 : 0, to));
+    }
+};
+
+TEST_F(Decisions, ASteadyEngagedGroupBreaksOrGoesBerserkByItsDraws) {
+    struct Case {
+        const char* what;
+        int best_morale;
+        std::function<bool(int, int)> draws;
+        int state;
+        uint64_t draws_taken;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"holds", 5, [](int a, int) { return a >= 250; }, 0, 1, nullptr},
+        {"breaks", 5, [](int a, int b) { return a < 250 && b >= 50; }, 1, 2, " is broken."},
+        {"goes berserk", 5, [](int a, int b) { return a < 250 && b < 50; }, 2, 2, " is berserk."},
+        // Best man at 3 and nobody at 6: no draw at all.
+        {"steady men", 3, [](int a, int) { return a < 250; }, 0, 0, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        full_group* g = Group(kRifleSquad, {100, 0, 100});
+        Engage(*g);
+        SetMorale(*g, k.best_morale);
+        SeedCrtRand(SeedWhere(k.draws));
+        g->morale_step();
+        EXPECT_EQ(RandDrawCount, k.draws_taken);
+        EXPECT_EQ(g->orders.morale.state, k.state);
+        EXPECT_EQ(g->orders.morale.check_interval, 15000);
+        EXPECT_EQ(g->orders.replan, k.state != 0 ? 1 : 0);
+        EXPECT_EQ(Messages(k.message ? k.message : "."), k.message ? 1 : 0);
+        // Broken pushes only men better than 4 down to 4.
+        if (k.state == 1) EXPECT_EQ(g->first_unit->morale_state, 5);
+        if (k.state == 2) EXPECT_EQ(g->first_unit->morale_state, 0);
+        battle->delete_group(g->index);
+    }
+}
+
+TEST_F(Decisions, HalfTheMenAtWorstMakesEvenGoodMenDraw) {
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    Engage(*g);
+    SetMorale(*g, 1);
+    int n = 0;
+    for (soldier* u = g->first_unit; u && n < 6; u = u->next_in_group, ++n) u->morale_state = 6;
+    SeedCrtRand(SeedWhere([](int a, int) { return a >= 250; }));
+    g->morale_step();
+    EXPECT_EQ(RandDrawCount, 1u);
+    // Five at worst is below half of twelve.
+    g->first_unit->morale_state = 1;
+    SeedCrtRand(1);
+    g->morale_step();
+    EXPECT_EQ(RandDrawCount, 0u);
+}
+
+TEST_F(Decisions, ABrokenGroupSurrendersToACloseEnemyAndRoutsOtherwise) {
+    struct Case {
+        float enemy_z;       // the enemy's centre, the group at z 100
+        float friend_z;      // another group of the side, 0 none
+        int state, status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {119, 0, 4, GroupSurrendered, " has surrendered."},
+        {120, 0, 3, GroupInPlay, " is routed."},
+        {81, 0, 4, GroupSurrendered, " has surrendered."},
+        {119, 110, 3, GroupInPlay, " is routed."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.enemy_z);
+        full_group* g = Group(kRifleSquad, {100, 0, 100});
+        full_group* enemy = Group(kSchuetzen, {100, 0, k.enemy_z}, 1, 1);
+        full_group* mate = k.friend_z != 0 ? Group(kMgSection, {100, 0, k.friend_z}) : nullptr;
+        g->orders.morale.state = 1;
+        Engage(*g);
+        SetMorale(*g, 6);
+        g->morale_step();
+        EXPECT_EQ(g->orders.morale.state, k.state);
+        EXPECT_EQ(g->orders.morale.previous_state, 1);
+        EXPECT_EQ(g->status, k.status);
+        EXPECT_EQ(g->first_unit->surrendered, k.state == 4 ? 1 : 0);
+        EXPECT_EQ(Messages(k.message), 1);
+        for (full_group* x : {g, enemy, mate})
+            if (x) battle->delete_group(x->index);
+    }
+}
+
+TEST_F(Decisions, ARoutedGroupNeverRallies) {
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    g->orders.morale.state = 3;
+    g->last_engagement_ms = -60000;
+    SetMorale(*g, 0);
+    SetGameClock(500000);
+    g->morale_step();
+    EXPECT_EQ(g->orders.morale.state, 3);
+    // A broken one does, once the fight is a minute past.
+    g->orders.morale.state = 1;
+    g->morale_step();
+    EXPECT_EQ(g->orders.morale.state, 0);
+    EXPECT_EQ(Messages(" is rallied."), 1);
+    EXPECT_EQ(g->first_unit->morale_state, 2);
+}
+
+TEST_F(Decisions, AGroupWithoutActiveMenIsEliminatedAndCheckedHourly) {
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    for (soldier* u = g->first_unit; u; u = u->next_in_group) u->health = 4;
+    g->think();
+    EXPECT_EQ(g->status, GroupEliminated);
+    EXPECT_EQ(g->orders.morale.state, 5);
+    EXPECT_EQ(g->orders.morale.check_interval, 3600000);
+    SetGameClock(100000 + 3599999);
+    g->think();
+    EXPECT_EQ(g->orders.morale.check_watch.GetElapsed(), 3599999u);
+    SetGameClock(100000 + 3600000);
+    g->think();
+    EXPECT_EQ(g->orders.morale.check_watch.GetElapsed(), 0u);
+}
+
+TEST_F(Decisions, TheNoMoraleSwitchKeepsTheState) {
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    options_.no_morale = 1;
+    Engage(*g);
+    SetMorale(*g, 6);
+    SeedCrtRand(1);
+    g->morale_step();
+    EXPECT_EQ(g->orders.morale.state, 0);
+    EXPECT_EQ(RandDrawCount, 0u);
+    // A knocked-out vehicle still routs the crew.
+    full_group* tank = Group(kSherman, {100, 0, 150});
+    tank->status = GroupVehicleKnockedOut;
+    tank->morale_step();
+    EXPECT_EQ(tank->orders.morale.state, 3);
+}
+
+TEST_F(Decisions, ARefusedProposalOnlyRestartsTheCheck) {
+    full_group* tank = Group(kSherman, {100, 0, 150});
+    tank->orders.morale.state = 2;
+    tank->orders.morale.previous_state = 0;
+    tank->status = GroupVehicleKnockedOut;
+    SetMorale(*tank, 3);
+    SetGameClock(200000);
+    tank->morale_step();
+    EXPECT_EQ(tank->orders.morale.state, 2);
+    EXPECT_EQ(tank->orders.morale.previous_state, 0);
+    EXPECT_EQ(tank->orders.replan, 0);
+    EXPECT_EQ(tank->first_unit->next_in_group->morale_state, 3);
+    EXPECT_EQ(Messages("."), 0);
+    EXPECT_EQ(tank->orders.morale.check_interval, 15000);
+    EXPECT_EQ(tank->orders.morale.check_watch.GetElapsed(), 0u);
+}
+
+TEST_F(Decisions, ABerserkGroupDefendsAtItsLostTargetFromItsOwnCentre) {
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    full_group* target = Group(kSchuetzen, {100, 0, 160}, 1, 1);
+    target->status = GroupSurrendered;
+    g->orders.morale.state = 2;
+    g->orders.morale.target_group = target->index;
+    g->enemy_bearing = 0;
+    ASSERT_TRUE(g->set_morale_order());
+    EXPECT_EQ(g->orders.own_order.kind, 3);
+    EXPECT_EQ(g->orders.own_order.range, 150);
+    g->start_own_order();
+    for (const soldier* u = g->first_unit; u; u = u->next_in_group) EXPECT_EQ(u->engagement_range, 60);
+}
+
+TEST_F(Decisions, QueuedMovesAreTakenOneAfterTheOther) {
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    Start();
+    ASSERT_EQ(March(*g, {120, 0, 100}), 1);
+    ASSERT_EQ(March(*g, {140, 0, 100}, true), 1);
+    ASSERT_EQ(March(*g, {160, 0, 100}, true), 1);
+    ASSERT_EQ(g->orders.count, 3);
+
+    const float points[3] = {120, 140, 160};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(g->orders.current, k);
+        // Short of the point nothing changes.
+        Place(*g, {points[k] - 4, 0, 100});
+        moves.clear();
+        g->think();
+        EXPECT_EQ(g->orders.current, k);
+        EXPECT_TRUE(moves.empty());
+        // Within 3 units the men stop and the next move starts.
+        for (soldier* u = g->first_unit; u; u = u->next_in_group) {
+            u->facing = 1.0f;
+            u->turn_heading = 2.0f;
+        }
+        Place(*g, {points[k] - 2.5f, 0, 100});
+        g->think();
+        EXPECT_EQ(g->first_unit->turn_heading, 1.0f);
+        EXPECT_EQ(QAI::CPlayerManager::IdleNoticeCount(g->index), k + 1);
+        if (k < 2) {
+            EXPECT_EQ(g->orders.current, k + 1);
+            EXPECT_EQ(moves.size(), 12u);
+            for (const SentMove& m : moves) EXPECT_NEAR(m.point.x, points[k + 1], 2.0f);
+        }
+    }
+    // After the last: the list is cleared and the group defends facing its
+    // side's front (side 0 toward +z).
+    EXPECT_EQ(g->orders.count, 0);
+    EXPECT_EQ(g->orders.current, -1);
+    EXPECT_EQ(g->orders.own_order.kind, 3);
+    EXPECT_EQ(g->orders.own_order.facing, 180);
+    EXPECT_EQ(g->orders.own_order.range, 150);
+    EXPECT_EQ(g->current_order_kind(), 3);
+}
+
+TEST_F(Decisions, TheDefaultDefenceFacesTheSidesFront) {
+    struct Case {
+        float dx, dz;
+        int facing;
+    } cases[] = {{0, 1, 180}, {1, 0, 90}, {0, -1, 0}, {-1, 0, 270}};
+    for (const Case& k : cases) {
+        full_group* g = Group(kMgSection, {100, 0, 100}, 1, 1);
+        QAI::CPlayerManager::SetSideFrontDirection(1, k.dx, k.dz);
+        ASSERT_TRUE(g->set_default_order());
+        EXPECT_EQ(g->orders.own_order.facing, k.facing) << k.dx << " " << k.dz;
+        battle->delete_group(g->index);
+    }
+    QAI::CPlayerManager::SetSideFrontDirection(1, 0, -1);
+}
+
+TEST_F(Decisions, UnderFireAMarchStopsAndAnAssaultGoesOn) {
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    full_group* enemy = Group(kSchuetzen, {100, 0, 200}, 1, 1);
+    Start();
+    soldier* man = g->first_unit;
+    man->last_attacker = enemy->first_unit;
+
+    ASSERT_EQ(March(*g, {100, 0, 150}), 1);
+    for (soldier* u = g->first_unit; u; u = u->next_in_group) u->turn_heading = 2.0f, u->facing = 1.0f;
+    team* own = team_table[man->team];
+    EXPECT_EQ(own->report_to_group(man, 1), 12);
+    EXPECT_EQ(g->first_unit->next_in_group->turn_heading, 1.0f);
+    EXPECT_EQ(g->engaged, 1);
+    EXPECT_EQ(g->last_engagement_ms, 100000);
+    EXPECT_EQ(g->attacker_team, team_table[enemy->first_unit->team]);
+    EXPECT_EQ(Messages(" under fire."), 1);
+    // Only the first report is told.
+    EXPECT_EQ(own->report_to_group(man, 1), 12);
+    EXPECT_EQ(Messages(" under fire."), 0);
+
+    ASSERT_EQ(Execute(new QV_Net::OrderMove(0, Select({g}), 0, 0, {100, 0, 150})), 1);
+    EXPECT_EQ(own->report_to_group(man, 1), -1);
+    EXPECT_EQ(own->report_to_group(man, 4), -1);
+    EXPECT_EQ(own->report_to_group(man, 7), -1);
+}
+
+TEST_F(Decisions, ArrivalReportsOfInfantryAndVehicles) {
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    full_group* tank = Group(kSherman, {100, 0, 150});
+    Start();
+    for (soldier* u = g->first_unit; u->next_in_group; u = u->next_in_group) u->orders.arrived = 1;
+    soldier* last = g->first_unit;
+    while (last->next_in_group) last = last->next_in_group;
+    EXPECT_EQ(g->on_member_report(g->first_unit, 0), 1);
+    EXPECT_EQ(g->orders.arrived, 0);
+    last->orders.arrived = 1;
+    g->engaged = 1;
+    EXPECT_EQ(g->on_member_report(last, 0), 2);
+    EXPECT_EQ(g->orders.arrived, 1);
+    EXPECT_EQ(Messages(" at objective."), 1);
+    // A vehicle group has arrived when its vehicle has.
+    EXPECT_EQ(tank->on_member_report(tank->first_unit->next_in_group, 0), 1);
+    EXPECT_EQ(tank->orders.arrived, 0);
+    EXPECT_EQ(tank->on_member_report(tank->first_unit, 0), 1);
+    EXPECT_EQ(tank->orders.arrived, 1);
+}
+
+}  // namespace
