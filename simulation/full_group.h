@@ -218,6 +218,9 @@ private:
     void note_under_fire(const soldier* unit);
     void copy_waypoints_to_teams();
     void start_teams_moving(int32_t kind);
+    // The group's list, its teams' and its active units'.
+    template <class Set>
+    void for_each_order_list(Set set);
 };
 
 QV_REGISTER_CLASS(full_group)

@@ -619,17 +619,19 @@ void full_group::eliminate() {
 }
 
 void full_group::set_arrived(uint8_t flag) {
-    orders.arrived = flag;
-    for (team* t = first_team; t; t = t->next_in_group) t->orders.arrived = flag;
-    for (soldier* u = first_unit; u; u = u->next_in_group)
-        if (active(*u)) u->orders.arrived = flag;
+    for_each_order_list([flag](AIGroupOrderList& l) { l.arrived = flag; });
 }
 
 void full_group::set_follow_player_orders(uint8_t flag) {
-    orders.follow_player_orders = flag;
-    for (team* t = first_team; t; t = t->next_in_group) t->orders.follow_player_orders = flag;
+    for_each_order_list([flag](AIGroupOrderList& l) { l.follow_player_orders = flag; });
+}
+
+template <class Set>
+void full_group::for_each_order_list(Set set) {
+    set(orders);
+    for (team* t = first_team; t; t = t->next_in_group) set(t->orders);
     for (soldier* u = first_unit; u; u = u->next_in_group)
-        if (active(*u)) u->orders.follow_player_orders = flag;
+        if (active(*u)) set(u->orders);
 }
 
 void full_group::stop_members() {

@@ -5,6 +5,7 @@
 #include "simulation/order_dispatch.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "battle/scenario.h"
 #include "network/order_events.h"
@@ -181,88 +182,95 @@ bool full_group::apply_defend_order(const QV_Net::OrderDefend& event) {
     return ok;
 }
 
-bool full_group::apply_attack_location_order(const QV_Net::OrderAttackLocation& event) {
-    const int32_t mode = event.GetKind();
-    if (mode != 0 && mode != 1) return false;
-    const int32_t kind = mode == 0 ? OrderAttackLocation : OrderSmoke;
-    dispatch d;
-    if (!begin(event, false, d)) return false;
-    const Vec3 point = clamp_to_battlefield(event.GetPosition());
+namespace {
+
+// The kind of attack mode 0 or smoke mode 1; -1 for any other mode.
+int32_t fire_kind(int32_t mode, int32_t attack_kind) { return mode == 0 ? attack_kind : mode == 1 ? OrderSmoke : -1; }
+
+// A fire order to every selected group with the permission for its kind;
+// `store` writes it into one group's lists.
+template <class Store>
+bool apply_fire_order(const dispatch& d, int32_t kind, Store store) {
     bool ok = true;
     for_each_group(d, [&](full_group& g) {
-        if (!(kind == OrderAttackLocation ? g.may_attack : g.may_smoke)) {
+        if (!(kind == OrderSmoke ? g.may_smoke : g.may_attack)) {
             ok = false;
             return;
         }
         g.update_centre();
-        const bool stored = g.orders.AddPointFire(d.append, kind, d.value, point) &&
-                            g.pass_point_fire_order(d.append, kind, d.value, point);
-        ok &= follow_and_start(g, stored, d.append, false);
+        ok &= follow_and_start(g, store(g), d.append, false);
     });
     return ok;
 }
 
-bool full_group::apply_attack_group_order(const QV_Net::OrderAttackGroup& event) {
-    const int32_t mode = event.GetKind();
-    if (mode != 0 && mode != 1) return false;
-    const int32_t kind = mode == 0 ? OrderAttackGroup : OrderSmoke;
+}  // namespace
+
+bool full_group::apply_attack_location_order(const QV_Net::OrderAttackLocation& event) {
+    const int32_t kind = fire_kind(event.GetKind(), OrderAttackLocation);
     dispatch d;
-    if (!begin(event, false, d)) return false;
+    if (kind < 0 || !begin(event, false, d)) return false;
+    const Vec3 point = clamp_to_battlefield(event.GetPosition());
+    return apply_fire_order(d, kind, [&](full_group& g) {
+        return g.orders.AddPointFire(d.append, kind, d.value, point) &&
+               g.pass_point_fire_order(d.append, kind, d.value, point);
+    });
+}
+
+bool full_group::apply_attack_group_order(const QV_Net::OrderAttackGroup& event) {
+    const int32_t kind = fire_kind(event.GetKind(), OrderAttackGroup);
+    dispatch d;
+    if (kind < 0 || !begin(event, false, d)) return false;
     const int32_t target_index = event.GetTargetGroup();
     const full_group* target = counted_group(target_index);
     if (!target || target->side == d.primary->side) return false;
     const Vec3 point = clamp_to_battlefield(target->centre);
-    bool ok = true;
-    for_each_group(d, [&](full_group& g) {
-        if (!(kind == OrderAttackGroup ? g.may_attack : g.may_smoke)) {
-            ok = false;
-            return;
-        }
-        g.update_centre();
-        const bool stored = kind == OrderSmoke ? g.orders.AddPointFire(d.append, kind, d.value, point) &&
-                                                     g.pass_point_fire_order(d.append, kind, d.value, point)
-                                               : g.orders.AddGroupFire(d.append, kind, d.value, target_index) &&
-                                                     g.pass_group_fire_order(d.append, kind, d.value, target_index);
-        ok &= follow_and_start(g, stored, d.append, false);
+    return apply_fire_order(d, kind, [&](full_group& g) {
+        if (kind == OrderSmoke)
+            return g.orders.AddPointFire(d.append, kind, d.value, point) &&
+                   g.pass_point_fire_order(d.append, kind, d.value, point);
+        return g.orders.AddGroupFire(d.append, kind, d.value, target_index) &&
+               g.pass_group_fire_order(d.append, kind, d.value, target_index);
     });
-    return ok;
 }
 
-bool full_group::pass_move_order(bool append, int32_t kind, int32_t value, const Vec3&, const Vec3& offset) {
+namespace {
+
+// Gives one order to every team and every active unit of the group; true
+// when all took it. Each is asked even after a refusal.
+template <class Give>
+bool give_to_all(team* teams, soldier* units, Give give) {
     bool all = true;
-    for (team* t = first_team; t; t = t->next_in_group) all &= t->add_move_order(append, kind, value, offset);
-    for (soldier* u = first_unit; u; u = u->next_in_group)
-        if (active(*u)) all &= u->add_move_order(append, kind, value, offset);
+    for (team* t = teams; t; t = t->next_in_group) all &= give(*t);
+    for (soldier* u = units; u; u = u->next_in_group)
+        if (active(*u)) all &= give(*u);
     return all;
+}
+
+}  // namespace
+
+bool full_group::pass_move_order(bool append, int32_t kind, int32_t value, const Vec3&, const Vec3& offset) {
+    return give_to_all(first_team, first_unit,
+                       [&](auto& receiver) { return receiver.add_move_order(append, kind, value, offset); });
 }
 
 bool full_group::pass_defend_order(bool append, int32_t kind, int32_t value, int32_t facing, int32_t range,
                                    int32_t arc) {
-    bool all = true;
-    for (team* t = first_team; t; t = t->next_in_group)
-        all &= t->add_defend_order(append, kind, value, facing, range, arc);
     int32_t i = 0;
-    for (soldier* u = first_unit; u; u = u->next_in_group) {
-        if (!active(*u)) continue;
-        all &= u->add_defend_order(append, kind, value, facing + UnitFacingOffsets[i % 12], range, arc);
-        ++i;
-    }
-    return all;
+    return give_to_all(first_team, first_unit, [&](auto& receiver) {
+        // Teams face the order's way; the men spread around it.
+        int32_t own = facing;
+        if constexpr (std::is_same_v<std::decay_t<decltype(receiver)>, soldier>) own += UnitFacingOffsets[i++ % 12];
+        return receiver.add_defend_order(append, kind, value, own, range, arc);
+    });
 }
 
 bool full_group::pass_point_fire_order(bool append, int32_t kind, int32_t value, const Vec3& point) {
-    bool all = true;
-    for (team* t = first_team; t; t = t->next_in_group) all &= t->add_point_fire_order(append, kind, value, point);
-    for (soldier* u = first_unit; u; u = u->next_in_group)
-        if (active(*u)) all &= u->add_point_fire_order(append, kind, value, point);
-    return all;
+    return give_to_all(first_team, first_unit,
+                       [&](auto& receiver) { return receiver.add_point_fire_order(append, kind, value, point); });
 }
 
 bool full_group::pass_group_fire_order(bool append, int32_t kind, int32_t value, int32_t target_group) {
-    bool all = true;
-    for (team* t = first_team; t; t = t->next_in_group)
-        all &= t->add_group_fire_order(append, kind, value, target_group);
-    for (soldier* u = first_unit; u; u = u->next_in_group)
-        if (active(*u)) all &= u->add_group_fire_order(append, kind, value, target_group);
-    return all;
+    return give_to_all(first_team, first_unit, [&](auto& receiver) {
+        return receiver.add_group_fire_order(append, kind, value, target_group);
+    });
 }

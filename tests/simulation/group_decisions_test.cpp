@@ -300,6 +300,15 @@ TEST_F(Decisions, ArrivalReportsOfInfantryAndVehicles) {
     EXPECT_EQ(g->on_member_report(last, 0), 2);
     EXPECT_EQ(g->orders.arrived, 1);
     EXPECT_EQ(Messages(" at objective."), 1);
+    // A finished fire order counts the men only.
+    g->orders.arrived = 0;
+    last->orders.arrived = 0;
+    EXPECT_EQ(g->on_member_report(last, 9), 2);
+    EXPECT_EQ(g->orders.arrived, 0);
+    last->orders.arrived = 1;
+    EXPECT_EQ(g->on_member_report(last, 9), 2);
+    EXPECT_EQ(g->orders.arrived, 1);
+    EXPECT_EQ(Messages(" at objective."), 0);
     // A vehicle group has arrived when its vehicle has.
     EXPECT_EQ(tank->on_member_report(tank->first_unit->next_in_group, 0), 1);
     EXPECT_EQ(tank->orders.arrived, 0);

@@ -246,8 +246,11 @@ TEST_F(Dispatch, AttackOrdersNeedTheirPermission) {
     EXPECT_EQ(Execute(new QV_Net::OrderAttackLocation(0, Select({a}), 0, 0, {120, 0, 120})), 0);
     EXPECT_EQ(a->orders.slots[0].kind, 6);
     a->may_attack = 1;
-    EXPECT_EQ(Execute(new QV_Net::OrderAttackLocation(0, Select({a}), 0, 0, {120, 0, 120})), 1);
+    // The order keeps the low 32 bits of the event's turn.
+    EXPECT_EQ(Execute(new QV_Net::OrderAttackLocation(0, Select({a}), 0, 0, {120, 0, 120}), (int64_t{5} << 32) | 11), 1);
     EXPECT_EQ(a->orders.slots[0].kind, 8);
+    EXPECT_EQ(a->orders.slots[0].value, 11);
+    EXPECT_EQ(a->first_unit->orders.slots[0].value, 11);
 }
 
 TEST_F(Dispatch, APeerOrdersOnlyItsOwnGroups) {
