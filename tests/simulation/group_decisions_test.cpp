@@ -316,4 +316,67 @@ TEST_F(Decisions, ArrivalReportsOfInfantryAndVehicles) {
     EXPECT_EQ(tank->orders.arrived, 1);
 }
 
+TEST_F(Decisions, MoraleOrdersFleeChargeOrRun) {
+    struct Case {
+        const char* what;
+        int state;
+        bool target;
+        Vec3 to;  // the assault's point; y -1 for a defence
+        int kind, range;
+    };
+    // The group at (100, 100), the enemy at (100, 160).
+    const Case cases[] = {
+        {"broken flees 20 from the target", 1, true, {100, 0, 80}, 0, -1},
+        {"broken without a target ambushes", 1, false, {0, -1, 0}, 4, 50},
+        {"berserk charges the target", 2, true, {100, 0, 160}, 0, -1},
+        {"berserk without a target defends", 2, false, {0, -1, 0}, 3, 150},
+        {"routed runs along the enemy's front", 3, false, {100, 0, 80}, 0, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        full_group* g = Group(kRifleSquad, {100, 0, 100});
+        full_group* enemy = Group(kSchuetzen, {100, 0, 160}, 1, 1);
+        g->orders.morale.state = k.state;
+        g->orders.morale.target_group = k.target ? enemy->index : -1;
+        g->orders.replan = 1;
+        // No morale check falls due in this step.
+        g->orders.morale.check_interval = 15000;
+        g->orders.morale.check_watch.Start();
+        Start();
+        moves.clear();
+        g->think();
+        const AIGroupOrder& own = g->orders.own_order;
+        EXPECT_EQ(own.kind, k.kind);
+        EXPECT_EQ(g->orders.follow_player_orders, 0);
+        EXPECT_EQ(g->first_team->orders.follow_player_orders, 0);
+        EXPECT_EQ(g->first_unit->orders.follow_player_orders, 0);
+        EXPECT_EQ(g->orders.replan, 0);
+        if (k.kind == 0) {
+            EXPECT_FLOAT_EQ(g->destination.x, k.to.x);
+            EXPECT_FLOAT_EQ(g->destination.z, k.to.z);
+            EXPECT_EQ(moves.size(), 12u);
+        } else {
+            EXPECT_EQ(own.range, k.range);
+            EXPECT_TRUE(moves.empty());
+        }
+        battle->delete_group(g->index);
+        battle->delete_group(enemy->index);
+    }
+}
+
+TEST_F(Decisions, OwnDefenceSpreadsTheMenByTheirPlaceInTheGroup) {
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    g->first_unit->next_in_group->health = 4;  // the second man has fallen
+    g->enemy_bearing = 1.5707964f;             // toward +x
+    ASSERT_TRUE(g->set_default_order());
+    EXPECT_EQ(g->orders.own_order.facing, 90);
+    g->start_own_order();
+    const int want[12] = {90, -1, 135, 75, 105, 30, 150, 90, 60, 120, 75, 105};
+    int i = 0;
+    for (const soldier* u = g->first_unit; u; u = u->next_in_group, ++i)
+        if (u->health == 1) EXPECT_EQ(u->orders.own_order.facing, want[i]) << i;
+    EXPECT_EQ(g->first_team->orders.own_order.facing, 90);
+    EXPECT_EQ(g->first_team->orders.own_order.range, 150);
+}
+
 }  // namespace
