@@ -274,4 +274,20 @@ TEST_F(Dispatch, APeerOrdersOnlyItsOwnGroups) {
     EXPECT_EQ(mine->orders.count, 1);
 }
 
+TEST_F(Dispatch, AShakenGroupStoresTheOrderButKeepsToItsOwn) {
+    full_group* a = Group(kRifleSquad, {100, 0, 100});
+    a->orders.morale.state = 1;
+    Start();
+    EXPECT_EQ(Move(Select({a}), 1, false, {150, 0, 100}), 1);
+    EXPECT_EQ(a->orders.count, 1);
+    EXPECT_EQ(a->orders.follow_player_orders, 0);
+    EXPECT_EQ(a->first_unit->orders.follow_player_orders, 0);
+    EXPECT_TRUE(moves.empty());
+    // Once steady again the next order is followed and started at once.
+    a->orders.morale.state = 0;
+    EXPECT_EQ(Move(Select({a}), 1, false, {150, 0, 100}), 1);
+    EXPECT_EQ(a->orders.follow_player_orders, 1);
+    EXPECT_EQ(moves.size(), 12u);
+}
+
 }  // namespace
