@@ -258,6 +258,7 @@ void full_group::choose_morale_target() {
 }
 
 void full_group::update_status_from_morale() {
+    // Knocked out and eliminated stay; so does the unused status 4.
     if (status == GroupVehicleKnockedOut || status == 4 || status == GroupEliminated) return;
     status = orders.morale.state == Surrendering ? GroupSurrendered : GroupInPlay;
 }
