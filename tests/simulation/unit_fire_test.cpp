@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "battlefield/buildings.h"
 #include "core/random.h"
 #include "movement_fixture.h"
 #include "simulation/team.h"
@@ -511,6 +512,140 @@ TEST_F(FireTest, SmokeQueriesAndTheArmedTeam) {
     EXPECT_FALSE(u.team_is_armed());
     t.armed = 1;
     EXPECT_TRUE(u.team_is_armed());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FireTest, WeaponChoiceTakesTheStrictlyBestRatingAndSparesInfantryTheAntiTankClasses) {
+    // At 60 against infantry the rifle rates (40 / 2 + 70 / 16) x 1 = 24 and
+    // the machine pistol (40 / 2 + 40 / 16) x 3 = 66. Against a vehicle the
+    // rifle rates (40 - 10)^1.1 = 42 and a pistol of effect 60 50^1.1 = 73.
+    const struct {
+        const char* name;
+        int slot1_weapon, slot1_class, slot1_effect;
+        bool at_vehicle;
+        int want_slot;
+    } cases[] = {
+        {"better weapon", kPistol, 0, 40, false, 1},
+        {"anti-tank class against infantry", kPistol, 1017, 40, false, 0},
+        {"anti-tank class against a vehicle", kPistol, 12027, 60, true, 1},
+        {"equal ratings keep the first slot", kRifle, 0, 40, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Weapon_data_base->rows[c.slot1_weapon][weapon_pos::class_code] = c.slot1_class;
+        Weapon_data_base->rows[c.slot1_weapon][weapon_pos::effect_band_0 + 1] = c.slot1_effect;
+        soldier& u = Soldier(0, 40, 40);
+        Arm(u, 0, kRifle, 4);
+        Arm(u, 1, c.slot1_weapon, 4);
+        soldier& t = c.at_vehicle ? Vehicle(2, 1) : Soldier(1, 40, 100);
+        if (c.at_vehicle) {
+            t.position = {40.0f, 0.0f, 100.0f};
+            t.spotted = 1;
+            for (float& e : t.eye_height) e = 1.6f;
+            team& tt = TeamOf(t);
+            tt.centre = t.position;
+        }
+        ASSERT_TRUE(u.fire_at_unit(t, false));
+        EXPECT_EQ(u.fire.fire_slot, c.want_slot);
+        EXPECT_EQ(u.forced_slot, c.want_slot);
+        EXPECT_EQ(u.fire.target_vehicle, c.at_vehicle ? t.own_vehicle : -1);
+        Weapon_data_base->rows[c.slot1_weapon][weapon_pos::class_code] = 0;
+        Weapon_data_base->rows[c.slot1_weapon][weapon_pos::effect_band_0 + 1] = 40;
+    }
+}
+
+TEST_F(FireTest, AmmunitionSelectionKeepsTheLoadedTypeWhileItReaches) {
+    const struct {
+        const char* name;
+        int ask, loaded_max_range;
+        int want, want_loaded, want_previous, want_requested;
+    } cases[] = {
+        {"loaded type still reaches", 1, 200, 0, 0, 0, 1},
+        {"loaded type falls short", 1, 50, 1, 1, 0, 1},
+        {"same type", 0, 200, 0, 0, 0, 0},
+        {"smoke loads at once", 3, 200, 3, 3, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        soldier& u = Soldier(0, 20, 20);
+        Arm(u, 0, kRifle, 4);
+        Weapon_data_base->rows[kRifle][weapon_pos::max_range + 0] = c.loaded_max_range;
+        u.fire.range = 60;
+        EXPECT_EQ(u.select_ammo(0, c.ask), c.want);
+        const weapon_slot& r = *weapon_slot_table[u.weapon_slots[0]];
+        EXPECT_EQ(r.loaded_ammo, c.want_loaded);
+        EXPECT_EQ(r.previous_ammo, c.want_previous);
+        EXPECT_EQ(r.requested_ammo, c.want_requested);
+        Weapon_data_base->rows[kRifle][weapon_pos::max_range + 0] = 200;
+    }
+    // Grenades and hands take the type as asked.
+    soldier& u = Soldier(0, 20, 20);
+    EXPECT_EQ(u.select_ammo(3, 2), 2);
+    EXPECT_EQ(u.select_ammo(4, 0), 0);
+}
+
+TEST_F(FireTest, KindEightStaysSilentInsideAnUndamagedBuilding) {
+    const struct {
+        const char* name;
+        int stage, element;
+        bool fires;
+    } cases[] = {
+        {"undamaged", 0, 0, false},
+        {"damaged", 1, 0, true},
+        {"open element", 0, 56, true},
+    };
+    Buildings[0] = new BuildingClass;
+    Weapon_data_base->rows[kRifle][weapon_pos::weapon_kind] = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buildings[0]->stage = c.stage;
+        soldier& u = Soldier(0, 30, 30);
+        Arm(u, 0, kRifle, 4);
+        u.building = 0;
+        Word(12, 12) = (Word(12, 12) & ~kCellElementMask) | static_cast<uint32_t>(c.element);
+        ASSERT_EQ(u.cell, Cell(12, 12));
+        soldier& t = Soldier(1, 30, 90);
+        EXPECT_EQ(u.fire_at_unit(t, false), c.fires);
+        // The refusal leaves the burst as set so far.
+        EXPECT_EQ(u.fire.firing, 1);
+        EXPECT_EQ(u.fire.target_unit, t.index);
+        EXPECT_EQ(u.find_action(UNIT_ACT_FIRE) >= 0, c.fires);
+    }
+    delete Buildings[0];
+    Buildings[0] = nullptr;
+    Weapon_data_base->rows[kRifle][weapon_pos::weapon_kind] = 1;
+}
+
+TEST_F(FireTest, HullWeaponTurnsItsGunOnlyPastItsTraverseInDegrees) {
+    // A 30-degree traverse: a target 20 degrees off stays in it, one 40
+    // degrees off turns the gun.
+    Weapon_data_base->rows[kShell][weapon_pos::traverse_limit] = 30;
+    const struct {
+        float degrees;
+        bool turns;
+    } cases[] = {{0.0f, false}, {20.0f, false}, {-20.0f, false}, {40.0f, true}, {-40.0f, true}, {170.0f, true}};
+    for (const auto& c : cases) {
+        soldier& gunner = Crewman(125, 125);
+        soldier& gun = *gunner.vehicle_unit;
+        gun.facing = 0.0f;
+        const float a = c.degrees * 3.14159265f / 180.0f;
+        gunner.fire.target_point = {125.0f + 60.0f * std::sin(a), 0.0f, 125.0f - 60.0f * std::cos(a)};
+        gunner.aim_vehicle_at_target();
+        EXPECT_EQ(gun.find_action(UNIT_ACT_TURN) >= 0, c.turns) << c.degrees;
+    }
+}
+
+TEST_F(FireTest, GunnerOnTheMainMountFiresThroughHisGun) {
+    soldier& gunner = Crewman(30, 30);
+    soldier& t = Soldier(1, 30, 90);
+    ASSERT_TRUE(gunner.fire_at_unit(t, false));
+    EXPECT_GE(gunner.vehicle_unit->find_action(UNIT_ACT_FIRE), 0);
+    EXPECT_EQ(gunner.vehicle_unit->actions[gunner.vehicle_unit->find_action(UNIT_ACT_FIRE)].p1, gunner.fire.cooldown_ms);
+    EXPECT_EQ(gunner.reload_pending, 1);
+    EXPECT_EQ(t.last_attacker, gunner.vehicle_unit);
 }
 
 }  // namespace
