@@ -106,6 +106,17 @@ void place_opening_aim(soldier& u) {
     u.fire.aim_point = unit_fire::clamp_to_ground(unit_fire::scatter(u.fire.target_point, (1.5f - a) * 0.25f * u.fire.distance));
 }
 
+// Turns the firer (or his vehicle's weapon) toward the target point and
+// starts the burst with the rounds the slot holds.
+void face_and_load(soldier& u) {
+    if (crewman(u))
+        u.aim_vehicle_at_target();
+    else
+        u.turn_toward(u.fire.target_point, 0);
+    u.fire.rounds_left = u.rounds_left(u.fire.fire_slot, u.fire.ammo_type);
+    u.fire.firing = 1;
+}
+
 // The target comes under fire: its count and timer, its group's state.
 void mark_under_fire(soldier& target) {
     ++target.incoming_fire;
@@ -282,12 +293,7 @@ bool soldier::fire_at_unit(soldier& target, bool allow_grenades) {
     record_target_cover();
     if (fire.indirect == 0) mark_under_fire(target);
     if (!at_vehicle) target.last_attacker = crewman(*this) && vehicle_unit ? vehicle_unit : this;
-    if (crewman(*this))
-        aim_vehicle_at_target();
-    else
-        turn_toward(fire.target_point, 0);
-    fire.rounds_left = rounds_left(fire.fire_slot, fire.ammo_type);
-    fire.firing = 1;
+    face_and_load(*this);
 
     if (fire.fire_slot == HandSlot) {
         if (!close_assault(true)) {
@@ -331,12 +337,7 @@ bool soldier::fire_at_location(const Vec3& point, bool smoke, bool allow_grenade
     fire.aim_at(*this, true);
     // A choice that finds no weapon ends as a point out of range does.
     const bool chosen = choose_weapon(true, false, smoke, allow_grenades);
-    if (crewman(*this))
-        aim_vehicle_at_target();
-    else
-        turn_toward(fire.target_point, 0);
-    fire.rounds_left = rounds_left(fire.fire_slot, fire.ammo_type);
-    fire.firing = 1;
+    face_and_load(*this);
     if (chosen && in_range(weapon_in_slot(fire.fire_slot), fire.ammo_type, fire.range)) {
         if (kind8_blocked(*this)) return false;
         start_fire_action();
