@@ -649,3 +649,39 @@ TEST_F(FireTest, GunnerOnTheMainMountFiresThroughHisGun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FireTest, ShotAtAPointScattersLessOnAHit) {
+    // From 100 away with A = 1.0002 (no cover at a point) the chance is
+    // A x e^-2.3, about 0.1: a first draw below 100 hits, one of 500 or more misses.
+    const struct {
+        bool hit;
+        float factor;
+    } cases[] = {{true, 0.1f}, {false, 0.25f}};
+    for (const auto& c : cases) {
+        soldier& u = Soldier(0, 20, 20);
+        Arm(u, 0, kRifle, 4);
+        ASSERT_TRUE(u.fire_at_location({20.0f, 0.0f, 120.0f}, false));
+        uint32_t seed = 1;
+        for (;; ++seed) {
+            Draws d{seed};
+            const int r = d.next() % 1000;
+            if (c.hit ? r < 100 : r >= 500) break;
+        }
+        Draws d{seed};
+        d.next();
+        const int x1 = d.next() % 1000, x2 = d.next() % 1000, z1 = d.next() % 1000, z2 = d.next() % 1000;
+        SeedCrtRand(seed);
+        ASSERT_TRUE(u.fire_at_point());
+        EXPECT_EQ(RandDrawCount, 5u);
+        const float s = 100.0f * (1.5f - 1.0002f) * c.factor;
+        EXPECT_FLOAT_EQ(u.fire.aim_point.x, std::floor((20.0f + (x2 - x1) * 0.001f * s) * 0.4f) * 2.5f) << c.hit;
+        EXPECT_FLOAT_EQ(u.fire.aim_point.z, std::floor((120.0f + (z2 - z1) * 0.001f * s) * 0.4f) * 2.5f) << c.hit;
+        // A fire state with a target unit is not a point burst.
+        u.fire.target_unit = u.index;
+        EXPECT_FALSE(u.fire_at_point());
+    }
+}
+
+}  // namespace
