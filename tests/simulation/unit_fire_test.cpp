@@ -685,3 +685,46 @@ TEST_F(FireTest, ShotAtAPointScattersLessOnAHit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FireTest, TargetCoverComesFromTheTargetOrTheGroundUnderIt) {
+    // Element 9 under the target: concealment 11-14 and cover 21-24 by
+    // stance, hull cover as given.
+    ElementRecord& e = elements_data_base[9];
+    for (int s = 0; s < 4; ++s) {
+        e[9 + s] = 11 + s;
+        e[13 + s] = 21 + s;
+    }
+    Word(20, 20) = (Word(20, 20) & ~kCellElementMask) | 9u;
+    const struct {
+        const char* name;
+        bool target, vehicle;
+        int indirect, hull_cover;
+        int want_concealment, want_cover;
+    } cases[] = {
+        {"no target", false, false, 0, 0, -1, -1},
+        {"man, direct", true, false, 0, 0, 300, 400},
+        {"man, indirect", true, false, 1, 0, 14, 24},
+        {"vehicle in the open", true, true, 0, 0, 13, 23},
+        {"vehicle hull down", true, true, 0, 1, 11, 21},
+        {"vehicle, indirect", true, true, 1, 1, 14, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e[23] = c.hull_cover;
+        soldier& u = Soldier(0, 20, 20);
+        soldier& t = Soldier(1, 51, 51);
+        ASSERT_EQ(t.cell, Cell(20, 20));
+        t.cover_a = 300;
+        t.cover_b = 400;
+        u.fire.target_unit = c.target ? t.index : -1;
+        u.fire.target_vehicle = c.vehicle ? 0 : -1;
+        u.fire.indirect = c.indirect;
+        EXPECT_EQ(u.record_target_cover(), c.target);
+        EXPECT_EQ(u.fire.target_concealment, c.want_concealment);
+        EXPECT_EQ(u.fire.target_cover, c.want_cover);
+    }
+}
+
+}  // namespace
