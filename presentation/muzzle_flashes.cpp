@@ -15,3 +15,17 @@ void MuzzleFlashController::Update(float) {
 void MuzzleFlashController::RemoveAll() {
     // stand-in: no flash is ever started, so none is on.
 }
+
+int MuzzleFlashController::AddFlash(void*, int, float, bool) {
+    // stand-in: no flash slots yet; nothing is started.
+    return -1;
+}
+
+int MuzzleFlashController::AddUnitFlash(void*, const Vec3&, bool, float) {
+    // stand-in: no flash slots yet; nothing is started.
+    return -1;
+}
+
+void MuzzleFlashController::SetFade(int, float, bool) {
+    // stand-in: no flash slots yet, so there is no flash to fade.
+}

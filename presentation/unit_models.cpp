@@ -5,7 +5,9 @@
 
 #include "kit/anim.h"
 #include "modelfiles/modelfiles.h"
+#include "simulation/soldier.h"
 #include "simulation/unit_actions.h"
+#include "simulation/vehicle.h"
 #include "win/debug.h"
 
 void LoadTurnAnimDurations() {
@@ -23,4 +25,9 @@ void LoadTurnAnimDurations() {
         TurnAnimDurations[stance] = turn->duration;
         kit::Animation::Destroy(turn);
     }
+}
+
+void get_model_node_position(Vec3& point, const vehicle& v, int) {
+    // stand-in: vehicles have no models yet; the mount sits at the vehicle unit's position.
+    point = v.unit ? v.unit->position : v.hull_position;
 }

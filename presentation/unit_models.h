@@ -1,5 +1,11 @@
 #pragma once
 // Unit and vehicle models: their animation state, files and crew.
 
+class vehicle;
+struct Vec3;
+
+// World position of the model frame of a vehicle's weapon mount (0-7).
+void get_model_node_position(Vec3& point, const vehicle& v, int mount);
+
 // Reads the turn animations' durations at start-up.
 void LoadTurnAnimDurations();

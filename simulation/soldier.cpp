@@ -494,27 +494,6 @@ void soldier::retry_move() {
     // stand-in: the order execution does not retry moves yet.
 }
 
-bool soldier::fire_at_unit(soldier&, bool, bool& special) {
-    // stand-in: no fire yet, so nobody fires at a unit.
-    special = false;
-    return false;
-}
-
-bool soldier::fire_at_location(const Vec3&, bool) {
-    // stand-in: no fire yet, so nobody fires at a point.
-    return false;
-}
-
-bool soldier::can_fire_smoke_at(float) const {
-    // stand-in: no weapon choice yet, so no unit can lay smoke.
-    return false;
-}
-
-float soldier::best_smoke_range() const {
-    // stand-in: no weapon choice yet, so no smoke reaches anywhere.
-    return 0.0f;
-}
-
 soldier* soldier::pick_target(full_group&) {
     // stand-in: no target choice yet, so no target is found.
     return nullptr;
@@ -525,19 +504,20 @@ void soldier::take_hit(int32_t) {
     health = 4;
 }
 
-void soldier::assign_vehicle_weapons(int32_t record) {
-    // stand-in: the crewman only takes the mount's record into slot 0 and fires its loaded type.
-    const weapon_slot* r = record >= 0 && record < MaxWeaponSlots ? weapon_slot_table[record] : nullptr;
-    weapon_slots[0] = r ? record : -1;
-    forced_slot = r ? 0 : -1;
-    forced_ammo = r ? r->loaded_ammo : -1;
+void soldier::hit_target_unit() {
+    // stand-in: hits are not resolved yet; a hit does no harm.
 }
 
-void soldier::clear_vehicle_weapons() {
-    // stand-in: the crewman only drops slot 0 and its forced slot and type.
-    weapon_slots[0] = -1;
-    forced_slot = -1;
-    forced_ammo = -1;
+void soldier::hit_target_vehicle() {
+    // stand-in: hits are not resolved yet; a vehicle hit does no damage.
+}
+
+void soldier::on_leg_done(int32_t) {
+    // stand-in: the order execution does not follow finished bursts yet.
+}
+
+void launch_round(int32_t, const Vec3&, const Vec3&, int32_t, int32_t) {
+    // stand-in: rounds do not fly yet; a launched round is dropped.
 }
 
 void soldier::update_follow_camera() {

@@ -438,15 +438,59 @@ public:
     void adjust_stance_for_cell();
     void turn_toward(const Vec3& point, int32_t mode);
     void deploy_at(const Vec3& point, float facing);
+    // As fire_at_unit below; `special` tells whether the burst uses slot 3.
     bool fire_at_unit(soldier& target, bool allow_special, bool& special);
-    bool fire_at_location(const Vec3& point, bool smoke);
+    bool fire_at_location(const Vec3& point, bool smoke, bool allow_grenades = false);
+    // Some slot 0-3 with smoke rounds reaches the distance.
     bool can_fire_smoke_at(float distance) const;
+    // The longest smoke range of slots 0-3 with smoke rounds; 0 none.
     float best_smoke_range() const;
     soldier* pick_target(full_group& target_group);
     void take_hit(int32_t level);
-    // A crewman takes the weapon of the mount's record, or drops it.
+    // A crewman takes the weapon of the mount's record into slot 0 and fires
+    // its loaded type, or drops it.
     void assign_vehicle_weapons(int32_t record);
     void clear_vehicle_weapons();
+
+    // Weapon choice, fire, shots and hand-to-hand (unit_fire.cpp,
+    // unit_shots.cpp). Every draw is a counted draw of the C run-time
+    // generator, in a fixed order.
+    // Starts a burst at the unit; false when the unit does not fire (a
+    // vehicle unit hands the target to its team and answers true).
+    bool fire_at_unit(soldier& target, bool allow_grenades);
+    // Picks slot and ammunition for the fire state's range and target point.
+    bool choose_weapon(bool point_target, bool vehicle_target, bool smoke, bool allow_grenades);
+    // The type slot 0-2 fires; the slot's record may keep the loaded type.
+    int32_t select_ammo(int32_t slot, int32_t type);
+    void set_fire_mode(int32_t weapon);
+    void start_fire_action();
+    int32_t fire_delay_ms() const;
+    float accuracy_modifier() const;
+    bool record_target_cover();
+    // The chance that a shot hits: at the target unit (counting the rounds
+    // of the shot) or at a point.
+    float hit_probability(bool at_unit) const;
+    bool has_ready_special_weapon() const;
+    bool team_is_armed() const;
+    // One shot of the burst at the target unit or point, at a firing moment.
+    bool fire_at_target();
+    bool fire_at_point();
+    void after_shot();
+    void discharge_weapon();
+    void show_shot_effects();
+    void play_shot_sound(bool second);
+    void end_fire_at_unit();
+    void end_fire();
+    bool close_assault(bool force);
+    // The chance of one hand-to-hand strike.
+    float strike_chance() const;
+    bool strike_target();
+    void aim_vehicle_at_target();
+    // The hit of the fire state's shot on its target, and the report of a
+    // finished burst (their own parts; least forms in soldier.cpp for now).
+    void hit_target_unit();
+    void hit_target_vehicle();
+    void on_leg_done(int32_t event);
 
     // Movement: the cell near the point that gives the best cover, by the
     // weights of class 0-2; the point moves to the cell's corner (y kept).
@@ -553,7 +597,6 @@ private:
     bool take_weapon_look(int32_t weapon_row);
     void crush_check();
     // Calls into parts still to come.
-    void end_burst_at_target();
     void vehicle_fire_step();
     void crew_fire_on_frame();
     void engine_sound_step();

@@ -20,15 +20,6 @@ vehicle* own_vehicle_of(const soldier& u) {
     return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
 }
 
-// Some man of the unit's team carries a weapon in one of slots 0-2.
-bool team_is_armed(const soldier& u) {
-    const team* t = u.team >= 0 && u.team < MaxTeams ? team_table[u.team] : nullptr;
-    if (!t) return u.weapon_slots[0] >= 0 || u.weapon_slots[1] >= 0 || u.weapon_slots[2] >= 0;
-    for (const soldier* m = t->first_member; m; m = m->next_in_team)
-        if (m->weapon_slots[0] >= 0 || m->weapon_slots[1] >= 0 || m->weapon_slots[2] >= 0) return true;
-    return false;
-}
-
 bool group_engaged(const soldier& u) {
     const full_group* g = u.group >= 0 && u.group < MaxGroups ? group_table[u.group] : nullptr;
     return g && g->engaged;
@@ -54,7 +45,7 @@ void soldier::start_move(const Vec3& point, int32_t pace, int32_t random_range, 
         cover_radius = 5;
         if (vehicle* v = own_vehicle_of(*this)) v->pace_value = pace == 0 ? 5 : pace == 1 ? 4 : 3;
     } else {
-        cover_radius = team_is_armed(*this) ? 5 : 7;
+        cover_radius = team_is_armed() ? 5 : 7;
     }
     Vec3 destination = point;
     choose_cover_cell(destination, cover_radius, facing, anim.stance, 0);

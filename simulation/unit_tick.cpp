@@ -193,11 +193,6 @@ void soldier::update_weapon_anim_class() {
     take_weapon_look(w);
 }
 
-void soldier::end_burst_at_target() {
-    // stand-in: bursts have no end step yet; only the firing flag drops.
-    fire.firing = 0;
-}
-
 void soldier::vehicle_fire_step() {
     // stand-in: crewmen do not fire their mounts yet.
 }
@@ -229,7 +224,7 @@ bool soldier::update_timers() {
         if (t >= 0 && t < MaxUnits) {
             const soldier* target = unit_table[t];
             if (!target || target->health < 1 || target->health > 3 || target->surrendered) {
-                end_burst_at_target();
+                end_fire_at_unit();
                 if (last_attacker == target) last_attacker = nullptr;
                 fire.target_unit = -1;
             }

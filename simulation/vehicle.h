@@ -63,6 +63,9 @@ public:
     int32_t pace_value = 0;
     VehicleTypeRecord type;
     int32_t mount_occupants[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // Fire: a turning model part per mount (set 0 mounts 0-3, then set 1),
+    // set when the vehicle's model is built.
+    uint8_t mount_parts[MountSets * MountsPerSet] = {};
 
     // Set-up.
     void reset_record();

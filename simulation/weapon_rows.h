@@ -39,6 +39,7 @@ constexpr int weapon_kind = 11;
 constexpr int rating_flags = 13;
 constexpr int impact_sound = 14;
 constexpr int shot_sound = 15;
+constexpr int traverse_limit = 18;  // degrees a vehicle mount turns each side
 constexpr int min_range = 19;
 constexpr int fire_type = 20;
 constexpr int rounds_per_magazine = 21;
@@ -77,6 +78,7 @@ public:
     int rating_flags() const { return row_[weapon_pos::rating_flags]; }
     int impact_sound() const { return row_[weapon_pos::impact_sound]; }
     int shot_sound() const { return row_[weapon_pos::shot_sound]; }
+    int traverse_limit() const { return row_[weapon_pos::traverse_limit]; }
     int min_range() const { return row_[weapon_pos::min_range]; }
     int fire_type() const { return row_[weapon_pos::fire_type]; }
     int rounds_per_magazine() const { return row_[weapon_pos::rounds_per_magazine]; }

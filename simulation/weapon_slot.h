@@ -6,6 +6,8 @@
 #include "core/stopwatch.h"
 #include "environment/geometry.h"
 
+class soldier;
+
 // weapon_slot flags.
 constexpr uint8_t SlotChargeWentOff = 1 << 2;
 constexpr uint8_t SlotMagazineLoaded = 1 << 3;
@@ -65,4 +67,12 @@ struct fire_state {
     Stopwatch stopwatch;  // started by the unit tick
     int32_t burst_length = -1;
     uint8_t hit_pending = 0;
+    int32_t rounds_left = 0;  // of the burst's slot and type
+
+    // Clears the target, keeping it in last_target; the burst stops.
+    void reset();
+    // Fixes the target point and the vector, bearing and range to it from
+    // the firer; outside point mode the point is the target's. False for a
+    // vehicle unit and without a target.
+    bool aim_at(const soldier& firer, bool point_mode);
 };
