@@ -89,20 +89,27 @@ TEST_F(BattleTool, TwoProcessesPrintTheSameHashLinesAndAnotherSeedChangesTheLast
     EXPECT_NE(reseeded, Lines(a, "tick 500 hash"));
 }
 
-TEST_F(BattleTool, ARecordedRunReplaysToTheSameHashLines) {
+TEST_F(BattleTool, ARecordedRunReplaysToTheSameHashLinesWithItsOrdersInTheSameFrames) {
+    // The last order moves to turn 401, the first turn of a frame's window.
+    const std::string script = Changed("march_then_contact.txt",
+                                       "TURN = 400\nPLAYER = 0\nCLASS = \"attack_group\"\nMODE = 0\nAPPEND = 0\nGROUPS = "
+                                       "\"0\"\nPRIMARY = 0\nTARGET = 1",
+                                       "TURN = 401\nPLAYER = 0\nCLASS = \"move\"\nMODE = 0\nAPPEND = 0\nGROUPS = "
+                                       "\"0\"\nPRIMARY = 0\nX = 20\nZ = 60");
     const std::string log = folder_.Path().string() + "/march.rpl";
+    const std::string options = " --ticks 500 --hash-every 50 --trace";
     std::string recorded, replayed;
-    ASSERT_EQ(Run("record " + Script("march_then_contact.txt") + " " + log + " --ticks 500 --hash-every 50", recorded),
-              0)
-        << recorded;
+    ASSERT_EQ(Run("record " + script + " " + log + options, recorded), 0) << recorded;
     ASSERT_TRUE(fs::exists(log));
-    ASSERT_EQ(Run("replay " + Script("march_then_contact.txt") + " " + log + " --ticks 500 --hash-every 50", replayed),
-              0)
-        << replayed;
+    ASSERT_EQ(Run("replay " + script + " " + log + options, replayed), 0) << replayed;
     EXPECT_EQ(Lines(recorded, "tick "), Lines(replayed, "tick "));
     size_t hashes = 0;
     for (const std::string& line : Lines(recorded, "tick ")) hashes += line.find(" hash ") != std::string::npos;
     EXPECT_EQ(hashes, 10u);
+    const std::vector<std::string> orders = Lines(recorded, "order executed ");
+    ASSERT_EQ(orders.size(), 3u) << recorded;
+    EXPECT_EQ(orders[2], "order executed turn 420 player 0 class OrderMove stamp 410 kind 0");
+    EXPECT_EQ(Lines(replayed, "order executed "), orders);
 }
 
 TEST_F(BattleTool, TheTraceShowsTurnsClocksPassesAndOrders) {
