@@ -71,22 +71,22 @@ protected:
 
 TEST_F(BattleTool, TwoProcessesPrintTheSameHashLinesAndAnotherSeedChangesTheLast) {
     std::string a, b, c;
-    ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 500", a), 0) << a;
-    ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 500", b), 0) << b;
+    ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 3000", a), 0) << a;
+    ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 3000", b), 0) << b;
     const std::vector<std::string> hashes = Lines(a, "tick ");
     std::vector<std::string> hash_lines;
     for (const std::string& line : hashes)
         if (line.find(" hash ") != std::string::npos) hash_lines.push_back(line);
-    ASSERT_EQ(hash_lines.size(), 5u) << a;  // 100, 200, 300, 400 and the end
+    ASSERT_EQ(hash_lines.size(), 30u) << a;  // every 100 ticks, the last at the end
     EXPECT_EQ(hash_lines[0].rfind("tick 100 hash ", 0), 0u);
     EXPECT_NE(hash_lines[0].find(" draws "), std::string::npos);
     EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
     EXPECT_EQ(Lines(a, "side "), Lines(b, "side "));
     ASSERT_EQ(Lines(a, "side ").size(), 2u);
-    ASSERT_EQ(Run("run " + Changed("march_then_contact.txt", "SEED = 1234", "SEED = 1235") + " --ticks 500", c), 0);
-    const std::vector<std::string> reseeded = Lines(c, "tick 500 hash");
+    ASSERT_EQ(Run("run " + Changed("march_then_contact.txt", "SEED = 1234", "SEED = 1235") + " --ticks 3000", c), 0);
+    const std::vector<std::string> reseeded = Lines(c, "tick 3000 hash");
     ASSERT_EQ(reseeded.size(), 1u);
-    EXPECT_NE(reseeded, Lines(a, "tick 500 hash"));
+    EXPECT_NE(reseeded, Lines(a, "tick 3000 hash"));
 }
 
 TEST_F(BattleTool, ARecordedRunReplaysToTheSameHashLinesWithItsOrdersInTheSameFrames) {
