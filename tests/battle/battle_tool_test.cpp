@@ -165,7 +165,7 @@ TEST_F(BattleTool, AHostAndAClientInTwoProcessesPrintTheSameHashLines) {
     // Each in its own working folder: the session layer writes its log there.
     TempFolder host_dir, client_dir;
     const std::string script = Script("march_then_contact.txt");
-    const std::string common = " --ticks 200 --hash-every 10";
+    const std::string common = " --ticks 200 --hash-every 10 --trace";
     auto host = std::async(std::launch::async, [&] {
         std::string out;
         const int code = RunIn(host_dir.Path().string(), "run " + script + " --host " + std::to_string(port) + common, out);
@@ -193,6 +193,13 @@ TEST_F(BattleTool, AHostAndAClientInTwoProcessesPrintTheSameHashLines) {
     for (const std::string& line : Lines(client_out, "tick "))
         if (line.find(" hash ") != std::string::npos) client_hashes.push_back(line);
     EXPECT_EQ(hashes, client_hashes);
+    // The host issued player 0's order and the client player 1's; both ran
+    // on both machines in the same frame.
+    const std::vector<std::string> orders = Lines(host_out, "order executed ");
+    ASSERT_EQ(orders.size(), 2u) << host_out;
+    EXPECT_NE(orders[0].find(" player 0 class OrderMove"), std::string::npos);
+    EXPECT_NE(orders[1].find(" player 1 class OrderDefend"), std::string::npos);
+    EXPECT_EQ(Lines(client_out, "order executed "), orders);
 }
 
 TEST_F(BattleTool, MarchThenContactWoundsAndWarnsEitherSide) {
