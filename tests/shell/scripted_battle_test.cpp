@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/player_manager.h"
 #include "battle/battle_script.h"
+#include "battle/options.h"
 #include "battle/scenario.h"
 #include "battle/state_hash.h"
 #include "battle/thinking_budget.h"
@@ -135,6 +137,18 @@ TEST_F(ScriptedBattles, TheLocalSideDoesNotChangeTheBattle) {
     const std::vector<HashLine> side0 = Run(script, 400, 100);
     script.local_side = 1;
     EXPECT_EQ(Run(script, 400, 100), side0);
+}
+
+TEST_F(ScriptedBattles, TheScriptsLocalSideIsTheOptionsAndThePlayerManagers) {
+    battle_script script = Read("tank_duel.txt");
+    for (int32_t side : {1, 0}) {
+        script.local_side = side;
+        std::string error;
+        ASSERT_TRUE(battle_.Build(script, error)) << error;
+        EXPECT_EQ(TheOptions->side, side);
+        EXPECT_EQ(QAI::CPlayerManager::GetLocalSide(), side);
+        battle_.Destroy();
+    }
 }
 
 TEST_F(ScriptedBattles, TheFullTableBuildsAllItsUnits) {
