@@ -1,6 +1,7 @@
 // The computer player's players and the local side.
 #include "ai/player_manager.h"
 
+#include "simulation/battle_messages.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 
@@ -9,8 +10,8 @@ void QAI::CPlayerManager::Update() {
 }
 
 int QAI::CPlayerManager::GetLocalSide() {
-    // stand-in: no players exist; the local player is on side 0.
-    return 0;
+    // stand-in: no players exist; the local player is on the battle's local side, the options' side.
+    return local_side() == 1 ? 1 : 0;
 }
 
 namespace {

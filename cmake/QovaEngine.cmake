@@ -12,7 +12,8 @@ list(APPEND QOVA_ENGINE_SOURCES ${PROJECT_SOURCE_DIR}/cmake/engine_anchor.cpp)
 
 add_library(qova_engine STATIC ${QOVA_ENGINE_SOURCES})
 target_include_directories(qova_engine PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(qova_engine PUBLIC qova_flags qova_platform)
+# XXH64 for the battle state hash.
+target_link_libraries(qova_engine PUBLIC qova_flags qova_platform xxhash)
 
 if(EXISTS ${PROJECT_SOURCE_DIR}/shell/main.cpp)
   add_executable(qova ${PROJECT_SOURCE_DIR}/shell/main.cpp)

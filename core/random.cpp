@@ -17,6 +17,8 @@ int CrtRand() {
     return static_cast<int>((g_crtState >> 16) & 0x7fff);
 }
 
+uint32_t CrtRandState() { return g_crtState; }
+
 int DrawCrtRand() {
     ++RandDrawCount;
     return CrtRand();

@@ -12,6 +12,8 @@ extern uint64_t KitRandomDrawCount;
 // bits 16-30 (0..32767). Raw calls, no counting.
 void CrtSrand(uint32_t seed);
 int CrtRand();
+// The generator's state word, for the battle's state hash.
+uint32_t CrtRandState();
 
 // Counted draws: add 1 to the counter, then draw.
 int DrawCrtRand();

@@ -171,7 +171,8 @@ bool StartSingletons() {
     Step(24, "init_game_data");
     init_game_data();
     Step(25, "ShowFirstScreen");
-    TheInterfaceController->ShowFirstScreen(StartUpVideoScreen());
+    // A scripted battle for a test takes the first screen's place.
+    if (!TestBattleWanted()) TheInterfaceController->ShowFirstScreen(StartUpVideoScreen());
     Step(26, "SeedCrtRandom");
     SeedCrtRand(static_cast<uint32_t>(QV_Net::LastSeed));
     Step(27, "open_audio");
@@ -222,7 +223,9 @@ int QovaMain(const std::vector<std::string>& args) {
         return 1;
     }
     LoadTestWorld();
+    BuildTestBattle();
     int result = RunMainLoop();
+    EndTestBattle();
     UnloadTestWorld();
     AppShutdown();
     return result;

@@ -1,8 +1,16 @@
 // The test switches and the trace they turn on.
 #include "shell/test_switches.h"
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+#include "battle/state_hash.h"
+#include "environment/update_list.h"
+#include "network/net_manager.h"
+#include "shell/scripted_battle.h"
 
 #include "shell/camera.h"
 #include "shell/map_bounds.h"
@@ -64,6 +72,54 @@ void ReadTestSwitches() {
     g_switches = ParseTestSwitches(std::getenv("QOVA_TRACE"), std::getenv("QOVA_QUIT_AFTER_TICKS"),
                                    std::getenv("QOVA_SCREENSHOT"));
     ParseWorldSwitches(std::getenv("QOVA_WORLD"), std::getenv("QOVA_VIEW"), &g_switches);
+    if (const char* battle = std::getenv("QOVA_BATTLE")) g_switches.battle = battle;
+}
+
+namespace {
+
+// Issues the script's orders within each tick, before the net manager's
+// update, as the tool does before its tick.
+class TestBattleOrders final : public Updateable {
+public:
+    explicit TestBattleOrders(ScriptedBattle& battle) : Updateable(0, "TestBattleOrders"), battle_(battle) {}
+    void Update(float) override {
+        if (CurrentPhase == 1) battle_.IssueDueOrders();
+    }
+
+private:
+    ScriptedBattle& battle_;
+};
+
+std::unique_ptr<ScriptedBattle> g_battle;
+std::unique_ptr<TestBattleOrders> g_battle_orders;
+
+}  // namespace
+
+bool TestBattleWanted() { return !g_switches.battle.empty(); }
+
+bool BuildTestBattle() {
+    if (!TestBattleWanted()) return false;
+    battle_script script;
+    std::string error;
+    g_battle = std::make_unique<ScriptedBattle>();
+    if (!read_battle_script(g_switches.battle, script, error) || !g_battle->Build(script, error)) {
+        win::DebugOutput("battle: " + error + "\n");
+        g_battle.reset();
+        return false;
+    }
+    g_battle_orders = std::make_unique<TestBattleOrders>(*g_battle);
+    Trace("battle " + g_switches.battle);
+    return true;
+}
+
+void EndTestBattle() {
+    if (!g_battle) return;
+    char line[96];
+    std::snprintf(line, sizeof line, "battle tick %" PRId64 " hash %016" PRIx64 "\n",
+                  TheNetManager ? TheNetManager->GetCurrentTurn() : int64_t(0), battle_state_hash());
+    win::DebugOutput(line);
+    g_battle_orders.reset();
+    g_battle.reset();
 }
 
 void LoadTestWorld() {

@@ -9,7 +9,10 @@
 //   QOVA_WORLD=PATH          the world at a game path is loaded once start-up
 //                            is done and unloaded before shutdown;
 //   QOVA_VIEW=x,y,z,yaw,pitch  the camera is placed there (degrees) after
-//                            the world is loaded.
+//                            the world is loaded;
+//   QOVA_BATTLE=FILE         the scripted battle in FILE is built in place
+//                            of the first screen; when the run ends, its
+//                            state hash and tick are logged.
 #include <string>
 
 struct TestSwitches {
@@ -20,6 +23,7 @@ struct TestSwitches {
     std::string world;         // empty: none
     bool hasView = false;
     float view[5] = {0, 0, 0, 0, 0};   // x, y, z, yaw and pitch in degrees
+    std::string battle;        // empty: none
 };
 
 // Parses the three values (null when unset); malformed values switch off.
@@ -31,6 +35,12 @@ void ReadTestSwitches();
 // The world switch's load once start-up is done, and its unload.
 void LoadTestWorld();
 void UnloadTestWorld();
+// The battle switch: built once start-up is done (false with the reason
+// logged when it cannot be), and at the end of the run its line
+// "battle tick T hash H" logged and the battle torn down.
+bool TestBattleWanted();
+bool BuildTestBattle();
+void EndTestBattle();
 const TestSwitches& CurrentTestSwitches();
 void SetTestSwitchesForTest(const TestSwitches& switches);
 

@@ -3,7 +3,7 @@
 namespace kit {
 namespace {
 
-constexpr int kWords = 31;
+constexpr int kWords = kRandomWords;
 constexpr int kGap = 3;
 constexpr int kDiscard = 310;
 
@@ -44,5 +44,11 @@ State g_state = Seeded(1);
 void RandomSeed(uint32_t seed) { g_state = Seeded(seed); }
 
 uint32_t Random() { return Draw(g_state); }
+
+void RandomState(uint32_t words[kRandomWords], int* front, int* rear) {
+    for (int i = 0; i < kWords; ++i) words[i] = g_state.words[i];
+    *front = g_state.front;
+    *rear = g_state.rear;
+}
 
 }  // namespace kit

@@ -13,4 +13,8 @@ void RandomSeed(uint32_t seed);
 // 0 .. 2^31 - 1.
 uint32_t Random();
 
+// The 31 words and the front and rear positions, for state hashes.
+constexpr int kRandomWords = 31;
+void RandomState(uint32_t words[kRandomWords], int* front, int* rear);
+
 }  // namespace kit

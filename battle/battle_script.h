@@ -1,0 +1,59 @@
+#pragma once
+// Scripted battles: a battle's set-up and its timed orders in the game's
+// key/value format, for headless runs (tools/qova-battle, whose SCRIPT.md
+// describes the file) and the game's QOVA_BATTLE switch.
+//
+// A script comes from outside: every value is checked before anything is
+// built. The group types must be in the loaded data bases, so read a
+// script after the data bases are loaded.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "environment/geometry.h"
+
+// Order classes, as the script names them.
+enum class script_order_class : int32_t { move, defend, attack_location, attack_group, support };
+
+struct battle_script_group {
+    int32_t side = 0;
+    int32_t player = 0;
+    int32_t type_code = -1;
+    float x = 0;
+    float z = 0;
+};
+
+struct battle_script_order {
+    int32_t turn = 0;
+    int32_t player = 0;
+    std::vector<int32_t> groups;  // script group numbers, which are the group slots
+    int32_t primary = -1;
+    script_order_class order_class = script_order_class::move;
+    int32_t mode = 0;
+    uint8_t append = 0;
+    Vec3 point = {0, 0, 0};
+    int32_t target_group = -1;
+};
+
+struct battle_script {
+    std::string world;  // a plain file name in "models\\world\\"
+    uint32_t seed = 1;
+    int32_t ms_per_turn = 67;
+    Vec3 front[2] = {{0, 0, 1}, {0, 0, -1}};  // toward the enemy, x and z
+    int32_t local_side = 0;
+    std::vector<battle_script_group> groups;
+    std::vector<battle_script_order> orders;  // turns ascending
+};
+
+// Limits the script's forces must keep: the battle's tables.
+constexpr int32_t ScriptMaxRecords = 280;
+constexpr int32_t ScriptMaxWeaponSlots = 2000;
+// Weapon-slot records a man and a vehicle can take at most.
+constexpr int32_t ScriptSlotsPerMan = 3;
+constexpr int32_t ScriptSlotsPerVehicle = 8;
+
+// Reads and checks the file at a real or game path. False with a one-line
+// error (and `out` unspecified) on any fault.
+bool read_battle_script(const std::string& path, battle_script& out, std::string& error);
+// The world's game path, "models\\world\\<name>".
+std::string battle_script_world_path(const battle_script& script);

@@ -1,0 +1,52 @@
+#pragma once
+// The synchronised battle state as one field list: the hash that
+// determinism, replay and lock-step checks compare, and the text dump that
+// shows where two runs part.
+//
+// The list walks, in this order: the net manager's turn and game clock;
+// both generators' states and draw counts; the scenario's flags and counts;
+// the group, team, unit, vehicle and weapon-slot tables in slot order (one
+// presence byte per slot, then the record); the rounds in flight; the
+// terrain map's cell words, the sector, region and movement grids. Numbers
+// go little-endian at their own width, floats by their bits, links to
+// other records by their slot (-1 none). Stopwatches go as their elapsed
+// time, which with the game clock fixes their start.
+//
+// Left out, as the two machines of a network game differ there: what is
+// seen (`visible`, `model_visible`, `spotted_timer`, the groups'
+// visibility), the marker level and list, the camera distance, the engine
+// sound's slot and id, the model references, and the message and cue
+// queues.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class StateFieldVisitor {
+public:
+    virtual ~StateFieldVisitor() = default;
+    // A record or sub-record; index -1 when it is not one of a table.
+    virtual void Enter(const char* /*name*/, int32_t /*index*/) {}
+    virtual void Leave() {}
+    // One number: `size` little-endian bytes of `bits`; kind 'i' signed,
+    // 'u' unsigned, 'f' float bits, 'l' a link. `place` is the field itself
+    // when the record holds it as it is hashed, else null. index -1: not an
+    // array element.
+    virtual void Number(const char* name, int32_t index, uint64_t bits, int size, char kind, void* place) = 0;
+    // A fixed text field, its bytes as they stand.
+    virtual void Text(const char* name, char* bytes, size_t size) = 0;
+};
+
+// Walks the whole list. Without a battle only the clocks and generators.
+void visit_battle_state(StateFieldVisitor& visitor);
+
+// XXH64 (seed 0) over the list's stream.
+uint64_t battle_state_hash();
+// One line per field, "path value" (floats also by their bits).
+std::string battle_state_dump();
+
+// The rounds in flight walk their own records, in flight order; until
+// rounds can fly nothing is set and none are listed.
+extern void (*VisitRoundsInFlight)(StateFieldVisitor& visitor);
+// The lock-step turn, from the net manager above this folder, which sets it;
+// 0 while unset.
+extern int64_t (*StateHashTurn)();

@@ -1,0 +1,265 @@
+// Scripted battles on the game's own code.
+#include "shell/scripted_battle.h"
+
+#include <stdlib.h>
+
+#include <memory>
+
+#include "battle/custom_battle_file.h"
+#include "battle/data_bases.h"
+#include "battle/life_cycle.h"
+#include "battle/options.h"
+#include "battle/scenario.h"
+#include "battlefield/buildings.h"
+#include "battlefield/data_base.h"
+#include "battlefield/mini_data.h"
+#include "core/random.h"
+#include "core/util_library.h"
+#include "environment/environment.h"
+#include "environment/tracers.h"
+#include "gfx/kit_render.h"
+#include "gfx/recording_device.h"
+#include "network/net_manager.h"
+#include "network/order_events.h"
+#include "presentation/trees.h"
+#include "shell/app.h"
+#include "shell/battle_seam.h"
+#include "shell/camera.h"
+#include "shell/cover_map_seam.h"
+#include "shell/game_net_seam.h"
+#include "shell/game_tick.h"
+#include "shell/kit_world.h"
+#include "shell/victory_flags_seam.h"
+#include "shell/world_load.h"
+#include "battle/game_data.h"
+#include "simulation/battle_tables.h"
+#include "simulation/selection.h"
+#include "simulation/soldier.h"
+#include "simulation/vehicle.h"
+#include "simulation/weapon_rows.h"
+#include "win/message_box.h"
+#include "win/paths.h"
+
+namespace {
+
+constexpr int32_t PhaseBattle = 4;
+
+std::unique_ptr<gfx::RecordingDevice> g_device;
+std::unique_ptr<gfx::KitRenderer> g_renderer;
+
+// The first turn of each frame's window fills the frame at its own update.
+bool opens_frame_window(int64_t turn, int64_t interval) { return turn == 0 || turn % interval == 1; }
+
+}  // namespace
+
+bool StartWindowless(const std::string& install, std::string& error) {
+    ::setenv("QOVA_INSTALL_PATH", install.c_str(), 1);
+    win::ClearPathCache();
+    win::SetMessageBoxesOnScreen(false);
+    g_device = std::make_unique<gfx::RecordingDevice>();
+    g_renderer = std::make_unique<gfx::KitRenderer>(*g_device);
+    if (!CameraCreate(1024, 768) || !WorldCreate()) {
+        error = "the kit's camera and world cannot be made";
+        return false;
+    }
+    CameraSetClipPlanes(1200.0f, 0.5f);
+    BattleCameraEye = CameraEyePosition;
+    if (!InitEnvironmentSystem(false, KitCamera(), KitWorld())) {
+        error = "the environment library does not start";
+        return false;
+    }
+    CopyEnvironmentObjects();
+    InstallCoverMapSeam();
+    SetTracerRoundsPerShot(weapon_slot_rounds_per_shot);
+    InstallVictoryFlagsSeam();
+    InstallBattleLifeCycleSeam();
+    QV_Util::Initialize();
+    QV_Net::SetGameSeam(&TheGameNetSeam);
+    QV_Net::Init();
+    load_tree_and_ground_data();
+    win::MessageBoxCapture boxes;
+    init_game_data();
+    if (!boxes.Boxes().empty()) {
+        error = install + ": the game data do not load: " + boxes.Boxes().front().text;
+        return false;
+    }
+    return true;
+}
+
+void StopWindowless() {
+    if (BattleScene) destroy_battle();
+    // The options stay unsaved: a tool must not change the installation.
+    free_data_base_tables();
+    if (TheOptions) {
+        TheOptions->Release();
+        TheOptions = nullptr;
+    }
+    ShutdownEnvironmentSystem();
+    CopyEnvironmentObjects();
+    UnloadTreeModels();
+    QV_Net::Shutdown();
+    QV_Net::SetGameSeam(nullptr);
+    QV_Util::Shutdown();
+    if (CameraExists()) WorldRemoveCamera();
+    CleanupAllBuildings();
+    CleanupAllClumps();
+    WorldDestroy();
+    CameraDestroy();
+    BattleCameraEye = nullptr;
+    SetBattleLifeCycleSeam(nullptr);
+    g_renderer.reset();
+    g_device.reset();
+}
+
+ScriptedBattle::~ScriptedBattle() { Destroy(); }
+
+bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool fresh_turns) {
+    Destroy();
+    script_ = script;
+    next_order_ = 0;
+    ticks_ = 0;
+    QV_Net::NetManager* net = TheNetManager;
+    if (!net || !TheOptions) {
+        error = "the game's services are not started";
+        return false;
+    }
+    // The options' side is the local player's for the tick, the flags and
+    // the messages.
+    // The same rules on every run: the installation's saved options do not
+    // change the battle.
+    TheOptions->SetDefaults();
+    TheOptions->side = script.local_side;
+    TheOptions->game_mode = 0;
+    net->SetMsPerTurn(script.ms_per_turn);
+    if (fresh_turns) {
+        net->GetReplayLog().Clear();
+        net->ResetTurnCounter();
+    }
+    // Names are handed out once per run; each scripted battle starts as a
+    // fresh run does, so that two in one process match.
+    reset_used_soldier_names();
+    SeedCrtRand(script.seed);
+    SeedKitRand(script.seed);
+    const std::string world = battle_script_world_path(script);
+    if (!win::FileExists(world)) {
+        error = world + ": no such world";
+        return false;
+    }
+    LoadWorld(world.c_str());
+    std::vector<battle_force_entry> forces;
+    for (const battle_script_group& g : script.groups) {
+        battle_force_entry entry;
+        entry.player = g.player;
+        entry.side = g.side;
+        entry.group_type_code = g.type_code;
+        entry.has_point = true;
+        entry.point = {g.x, 0, g.z};
+        forces.push_back(entry);
+    }
+    set_battle_forces(forces);
+    create_battle();
+    built_ = true;
+    net->SetPhase(PhaseBattle);
+    net->StartTurnClock();
+    net->SetBattleClockRunning(true);
+    TheScenario->begin();
+    return true;
+}
+
+bool ScriptedBattle::UseReplayLog(const std::string& path, std::string& error) {
+    QV_Net::ReplayLog log;
+    if (!log.Load(QV_Util::String(path.c_str()))) {
+        error = path + ": not a replay log";
+        return false;
+    }
+    replay_.clear();
+    for (int32_t i = 0; i < log.GetCount(); ++i) {
+        QV_Util::Object* object = log.Get(i);
+        if (object && object->IsKindOf(&QV_Net::Order::StaticClassInfo()))
+            replay_.emplace_back(static_cast<QV_Net::Order*>(object));
+    }
+    replaying_ = true;
+    return true;
+}
+
+QV_Net::Order* ScriptedBattle::MakeOrder(const battle_script_order& o) const {
+    QV_AI::SelectList selection;
+    for (int32_t g : o.groups) selection.Add(g);
+    selection.SetPrimary(o.primary);
+    switch (o.order_class) {
+    case script_order_class::move:
+        return new QV_Net::OrderMove(o.player, selection, o.mode, o.append, o.point);
+    case script_order_class::defend:
+        return new QV_Net::OrderDefend(o.player, selection, o.mode, o.append, o.point);
+    case script_order_class::attack_location:
+        return new QV_Net::OrderAttackLocation(o.player, selection, o.mode, o.append, o.point);
+    case script_order_class::attack_group:
+        return new QV_Net::OrderAttackGroup(o.player, selection, o.mode, o.append, o.target_group);
+    case script_order_class::support:
+        return new QV_Net::OrderSupport(o.player, o.mode, o.append, o.point);
+    }
+    return nullptr;
+}
+
+void ScriptedBattle::IssueDueOrders() {
+    QV_Net::NetManager* net = TheNetManager;
+    if (!built_ || !net) return;
+    const int64_t turn = net->GetCurrentTurn();
+    const int64_t interval = net->GetFrameInterval();
+    if (replaying_) {
+        // A recorded stamp S was issued within S - 8 .. S, which all run at
+        // S + 10; S - 8 puts it there again.
+        while (next_order_ < replay_.size()) {
+            QV_Net::Order* order = replay_[next_order_].Get();
+            if (order->GetTurn() - (interval - 2) > turn) break;
+            if (player_ < 0 || order->GetPlayer() == player_) net->Enqueue(order);
+            ++next_order_;
+        }
+        return;
+    }
+    if (opens_frame_window(turn, interval)) return;
+    while (next_order_ < script_.orders.size() && script_.orders[next_order_].turn <= turn) {
+        const battle_script_order& o = script_.orders[next_order_++];
+        if (player_ >= 0 && o.player != player_) continue;
+        QV_Util::Ref<QV_Net::Order> order(MakeOrder(o));
+        net->EnqueueAndRecord(order.Get());
+    }
+}
+
+void ScriptedBattle::Tick() {
+    IssueDueOrders();
+    GameTick(TheNetManager->GetMsPerTurn());
+    QV_Net::Update();
+    ++ticks_;
+}
+
+void ScriptedBattle::Destroy() {
+    if (!built_) return;
+    built_ = false;
+    if (BattleScene) destroy_battle();
+}
+
+std::vector<std::string> scripted_battle_casualties() {
+    std::vector<std::string> lines;
+    if (!TheScenario) return lines;
+    for (int32_t side = 0; side < 2; ++side) {
+        int32_t health[5] = {};
+        int32_t knocked_out = 0, destroyed = 0;
+        for (const soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) {
+            if (u->side != side) continue;
+            if (u->is_vehicle_unit()) continue;
+            if (u->health >= 1 && u->health <= 4) ++health[u->health];
+        }
+        for (int32_t v = 0; v < std::min(TheScenario->vehicle_count, int32_t(MaxVehicles)); ++v) {
+            const vehicle* record = vehicle_table[v];
+            if (!record || record->side != side) continue;
+            knocked_out += record->knocked_out ? 1 : 0;
+            destroyed += record->destroyed ? 1 : 0;
+        }
+        lines.push_back("side " + std::to_string(side) + " units fit " + std::to_string(health[1]) + " wounded " +
+                        std::to_string(health[2]) + " incapacitated " + std::to_string(health[3]) + " dead " +
+                        std::to_string(health[4]) + " vehicles knocked out " + std::to_string(knocked_out) +
+                        " destroyed " + std::to_string(destroyed));
+    }
+    return lines;
+}

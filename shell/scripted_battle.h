@@ -1,0 +1,73 @@
+#pragma once
+// A scripted battle (battle/battle_script.h) run on the game's own code:
+// by tools/qova-battle windowless, and by the game for its QOVA_BATTLE
+// switch.
+//
+// Building follows the battle's start event: a fresh turn counter, both
+// generators seeded from the script, the world loaded, the script's groups
+// as the forces of create_battle, phase 4, the turn and battle clocks
+// running and the battle begun. Each tick then issues the orders due at the
+// current turn as the interface does (order events stamped, enqueued and
+// recorded), runs the game tick and the net manager's update.
+//
+// An order due at the first turn of a frame's window (turn 0, 11, 21, ...)
+// is issued one turn later: its turn stamp then tells which frame runs it,
+// so a replay of the recorded orders runs each in the same frame.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "battle/battle_script.h"
+#include "core/counted_ref.h"
+#include "network/order_events.h"
+
+// The game's windowless services for a tool or a bench: kit world and
+// camera on a recording drawing device, the environment library (no sky:
+// it needs the window), the game's seams, the net manager on the game's
+// seam, and the game data read from the installation folder.
+bool StartWindowless(const std::string& install, std::string& error);
+void StopWindowless();
+
+class ScriptedBattle {
+public:
+    ScriptedBattle() = default;
+    ~ScriptedBattle();
+    ScriptedBattle(const ScriptedBattle&) = delete;
+    ScriptedBattle& operator=(const ScriptedBattle&) = delete;
+
+    // Builds and begins the battle; false with a one-line error when the
+    // world cannot be loaded. With fresh_turns false the net manager's turn
+    // counter, queues and replay log are left to the caller (a session).
+    bool Build(const battle_script& script, std::string& error, bool fresh_turns = true);
+    // The log's orders replace the script's; false with an error when the
+    // file does not read.
+    bool UseReplayLog(const std::string& path, std::string& error);
+    // Only this player's orders are issued (-1: all).
+    void SetPlayer(int32_t player) { player_ = player; }
+
+    // Orders due at the current turn, then the game tick, then the net
+    // manager's update.
+    void Tick();
+    // Orders due at the current turn (the game calls it within its tick).
+    void IssueDueOrders();
+    int64_t Ticks() const { return ticks_; }
+    const battle_script& Script() const { return script_; }
+
+    // Tears the battle down; harmless twice.
+    void Destroy();
+
+private:
+    QV_Net::Order* MakeOrder(const battle_script_order& order) const;
+
+    battle_script script_;
+    bool built_ = false;
+    int32_t player_ = -1;
+    size_t next_order_ = 0;
+    int64_t ticks_ = 0;
+    bool replaying_ = false;
+    std::vector<QV_Util::Ref<QV_Net::Order>> replay_;
+};
+
+// One text line of the run's casualties per side: units by health and
+// vehicles knocked out and destroyed.
+std::vector<std::string> scripted_battle_casualties();

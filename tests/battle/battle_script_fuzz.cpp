@@ -1,0 +1,45 @@
+// Fuzz target: one input is read as a scripted battle file against the
+// demo data bases; it is refused or read, never more.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "battle/battle_script.h"
+#include "battle/data_bases.h"
+#include "battlefield/data_base.h"
+#include "win/message_box.h"
+#include "win/paths.h"
+
+namespace {
+
+struct Scratch {
+    std::string file;
+    Scratch() {
+        const char* source = std::getenv("QOVA_SOURCE_DIR");
+        const std::filesystem::path root =
+            source ? std::filesystem::path(source)
+                   : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+        ::setenv("QOVA_INSTALL_PATH", root.c_str(), 1);
+        win::ClearPathCache();
+        win::SetMessageBoxesOnScreen(false);
+        load_data_bases();
+        file = (std::filesystem::temp_directory_path() / ("qova_script_fuzz_" + std::to_string(::getpid()))).string();
+    }
+    ~Scratch() { std::filesystem::remove(file); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Scratch scratch;
+    if (size > (1u << 20)) return 0;
+    std::ofstream(scratch.file, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    battle_script script;
+    std::string error;
+    read_battle_script(scratch.file, script, error);
+    return 0;
+}

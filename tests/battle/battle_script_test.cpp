@@ -1,0 +1,198 @@
+// Scripted battle files: a hand-written script read field by field, and
+// every kind of bad script refused with one line before anything is built.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "battle/battle_script.h"
+#include "battlefield/demo_installation.h"
+#include "core/temp_folder.h"
+
+namespace {
+
+const char* const kScript =
+    "# two groups and three orders\r\n"
+    "[Battle]\r\n"
+    "WORLD = \"field.wld\"\r\n"
+    "SEED = 99\r\n"
+    "MS_PER_TURN = 100\r\n"
+    "FRONT_0 = <1 0 0>\r\n"
+    "FRONT_1 = <-1 0 0.5>\r\n"
+    "LOCAL_SIDE = 1\r\n"
+    "GROUPS = 2\r\n"
+    "ORDERS = 3\r\n"
+    "[Group0]\r\n"
+    "SIDE = 0\r\n"
+    "PLAYER = 0\r\n"
+    "TYPE = 2001\r\n"
+    "X = 12.5\r\n"
+    "Z = 30\r\n"
+    "[Group1]\r\n"
+    "SIDE = 1\r\n"
+    "PLAYER = 1\r\n"
+    "TYPE = 20001\r\n"
+    "X = 100\r\n"
+    "Z = 140.25\r\n"
+    "[Order0]\r\n"
+    "TURN = 5\r\n"
+    "PLAYER = 0\r\n"
+    "CLASS = \"move\"\r\n"
+    "MODE = 2\r\n"
+    "APPEND = 1\r\n"
+    "GROUPS = \"1 0\"\r\n"
+    "PRIMARY = 1\r\n"
+    "X = 40\r\n"
+    "Z = -3.5\r\n"
+    "[Order1]\r\n"
+    "TURN = 5\r\n"
+    "PLAYER = 1\r\n"
+    "CLASS = \"attack_group\"\r\n"
+    "MODE = 1\r\n"
+    "APPEND = 0\r\n"
+    "GROUPS = \"1\"\r\n"
+    "PRIMARY = 1\r\n"
+    "TARGET = 0\r\n"
+    "[Order2]\r\n"
+    "TURN = 9\r\n"
+    "PLAYER = 0\r\n"
+    "CLASS = \"support\"\r\n"
+    "MODE = 2\r\n"
+    "APPEND = 0\r\n"
+    "X = 7\r\n"
+    "Z = 8\r\n"
+    "[End]\r\n";
+
+class BattleScript : public DemoData {
+protected:
+    std::string Write(const std::string& text) {
+        const std::string path = (folder_.Path() / ("s" + std::to_string(n_++) + ".txt")).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    // The script with one line replaced (or removed when `with` is empty).
+    static std::string Replace(std::string text, const std::string& line, const std::string& with) {
+        const size_t at = text.find(line + "\r\n");
+        EXPECT_NE(at, std::string::npos) << line;
+        if (at != std::string::npos) text.replace(at, line.size() + 2, with.empty() ? "" : with + "\r\n");
+        return text;
+    }
+    bool Read(const std::string& text, std::string& error) {
+        battle_script script;
+        return read_battle_script(Write(text), script, error);
+    }
+    TempFolder folder_;
+    int n_ = 0;
+};
+
+}  // namespace
+
+TEST_F(BattleScript, AHandWrittenScriptReadsFieldByField) {
+    battle_script s;
+    std::string error;
+    ASSERT_TRUE(read_battle_script(Write(kScript), s, error)) << error;
+    EXPECT_EQ(s.world, "field.wld");
+    EXPECT_EQ(battle_script_world_path(s), "models\\world\\field.wld");
+    EXPECT_EQ(s.seed, 99u);
+    EXPECT_EQ(s.ms_per_turn, 100);
+    EXPECT_EQ(s.front[0].x, 1.0f);
+    EXPECT_EQ(s.front[1].x, -1.0f);
+    EXPECT_EQ(s.front[1].z, 0.5f);
+    EXPECT_EQ(s.local_side, 1);
+    ASSERT_EQ(s.groups.size(), 2u);
+    EXPECT_EQ(s.groups[0].type_code, 2001);
+    EXPECT_EQ(s.groups[0].x, 12.5f);
+    EXPECT_EQ(s.groups[1].side, 1);
+    EXPECT_EQ(s.groups[1].player, 1);
+    EXPECT_EQ(s.groups[1].type_code, 20001);
+    EXPECT_EQ(s.groups[1].z, 140.25f);
+    ASSERT_EQ(s.orders.size(), 3u);
+    const battle_script_order& move = s.orders[0];
+    EXPECT_EQ(move.turn, 5);
+    EXPECT_EQ(move.order_class, script_order_class::move);
+    EXPECT_EQ(move.mode, 2);
+    EXPECT_EQ(move.append, 1);
+    EXPECT_EQ(move.groups, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(move.primary, 1);
+    EXPECT_EQ(move.point.x, 40.0f);
+    EXPECT_EQ(move.point.z, -3.5f);
+    EXPECT_EQ(s.orders[1].order_class, script_order_class::attack_group);
+    EXPECT_EQ(s.orders[1].player, 1);
+    EXPECT_EQ(s.orders[1].target_group, 0);
+    EXPECT_EQ(s.orders[2].order_class, script_order_class::support);
+    EXPECT_TRUE(s.orders[2].groups.empty());
+    EXPECT_EQ(s.orders[2].mode, 2);
+}
+
+TEST_F(BattleScript, BadScriptsAreRefusedWithOneLine) {
+    std::string full_table = Replace(kScript, "GROUPS = 2", "GROUPS = 24");
+    full_table = Replace(full_table, "[Order0]", "");
+    // 23 rifle squads (276 men) and a 57 mm gun (4 crew and its gun): 281.
+    std::string groups;
+    for (int n = 2; n < 24; ++n)
+        groups += "[Group" + std::to_string(n) + "]\r\nSIDE = 0\r\nPLAYER = 0\r\nTYPE = " + (n == 23 ? "10001" : "2001") +
+                  "\r\nX = 1\r\nZ = 1\r\n";
+    full_table = Replace(full_table, "TYPE = 20001", "TYPE = 2001");
+    full_table.insert(full_table.find("TURN = 5"), groups + "[Order0]\r\n");
+    struct Case {
+        const char* fault;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"281 units", full_table, "281 units"},
+        {"unknown group type", Replace(kScript, "TYPE = 2001", "TYPE = 2999"), "TYPE 2999"},
+        {"missing group in GROUPS", Replace(kScript, "GROUPS = \"1 0\"", "GROUPS = \"0 2\""), "GROUPS"},
+        {"a group twice", Replace(kScript, "GROUPS = \"1 0\"", "GROUPS = \"1 1\""), "GROUPS"},
+        {"missing target group", Replace(kScript, "TARGET = 0", "TARGET = 2"), "TARGET"},
+        {"primary not selected", Replace(kScript, "GROUPS = \"1\"\r\nPRIMARY = 1", "GROUPS = \"1\"\r\nPRIMARY = 0"),
+         "PRIMARY"},
+        {"turns out of order", Replace(kScript, "TURN = 9", "TURN = 4"), "TURN"},
+        {"world name with ..", Replace(kScript, "WORLD = \"field.wld\"", "WORLD = \"..\\\\field.wld\""), "WORLD"},
+        {"world name ..", Replace(kScript, "WORLD = \"field.wld\"", "WORLD = \"..\""), "WORLD"},
+        {"world in a folder", Replace(kScript, "WORLD = \"field.wld\"", "WORLD = \"a/field.wld\""), "WORLD"},
+        {"turn length", Replace(kScript, "MS_PER_TURN = 100", "MS_PER_TURN = 80"), "MS_PER_TURN"},
+        {"coordinate not finite", Replace(kScript, "X = 12.5", "X = nan"), "X"},
+        {"coordinate infinite", Replace(kScript, "Z = 30", "Z = inf"), "Z"},
+        {"front without direction", Replace(kScript, "FRONT_0 = <1 0 0>", "FRONT_0 = <0 5 0>"), "FRONT_0"},
+        {"side 2", Replace(kScript, "SIDE = 0", "SIDE = 2"), "SIDE"},
+        {"unknown class", Replace(kScript, "CLASS = \"move\"", "CLASS = \"retreat\""), "CLASS"},
+        {"mode out of range", Replace(kScript, "MODE = 1", "MODE = 2"), "MODE"},
+        {"a group missing", Replace(kScript, "GROUPS = 2", "GROUPS = 3"), "Group2"},
+        {"no groups", Replace(kScript, "GROUPS = 2", "GROUPS = 0"), "GROUPS"},
+        {"a value missing", Replace(kScript, "PLAYER = 1", ""), "PLAYER"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Read(c.text, error)) << c.fault;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.fault << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.fault;
+    }
+    std::string error;
+    battle_script s;
+    EXPECT_FALSE(read_battle_script(folder_.Path().string() + "/none.txt", s, error));
+    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+TEST_F(BattleScript, AScriptCutAtAnyLineIsRefused) {
+    const std::string text = kScript;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1)) {
+        if (end + 1 == text.size()) break;
+        std::string error;
+        EXPECT_FALSE(Read(text.substr(0, end + 1), error)) << "cut after byte " << end;
+        EXPECT_FALSE(error.empty());
+    }
+    std::string error;
+    EXPECT_TRUE(Read(text, error)) << error;
+}
+
+TEST_F(BattleScript, TheShippedScriptsRead) {
+    const std::filesystem::path folder = SourceDir() / "tests" / "data" / "battles";
+    for (const char* name : {"march_then_contact.txt", "tank_duel.txt", "full_table.txt"}) {
+        battle_script s;
+        std::string error;
+        EXPECT_TRUE(read_battle_script((folder / name).string(), s, error)) << error;
+        EXPECT_EQ(s.world, "battle_field.wld");
+    }
+}

@@ -1,0 +1,74 @@
+// The game's QOVA_BATTLE switch: the game builds the scripted battle in
+// place of its first screen, runs it in its own main loop with drawing, and
+// logs the same state hash that qova-battle prints windowless.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "core/command_run.h"
+#include "support/run_tool.h"
+
+namespace {
+
+std::string TankDuel() {
+    const char* source = std::getenv("QOVA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/data/battles/tank_duel.txt";
+}
+
+// Everything the installed game prints for the switches.
+std::string RunGameOnce(const std::string& switches) {
+    const char* dir = std::getenv("QOVA_GAME_DIR");
+    const std::string command = switches + " QOVA_INSTALL_PATH=" + dir + " " + dir + "/qova 2>&1";
+    std::string output;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return output;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out)) output += line;
+    pclose(out);
+    return output;
+}
+
+std::string RunGame(const std::string& switches) {
+    std::string output = RunGameOnce(switches);
+    for (int again = 0; again < 2 && LeakCheckerFailedItself(output); ++again) output = RunGameOnce(switches);
+    return output;
+}
+
+// The hash of the line that starts with the prefix, or "".
+std::string HashAfter(const std::string& output, const std::string& prefix) {
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size(), 16);
+    return "";
+}
+
+}  // namespace
+
+TEST(BattleSwitch, TheGameLogsTheHashTheToolPrints) {
+    const char* dir = std::getenv("QOVA_GAME_DIR");
+    ASSERT_NE(dir, nullptr);
+    if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
+        GTEST_SKIP() << "the battle field world is not built";
+    const std::filesystem::path tool = BuiltTool("qova-battle");
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
+
+    const std::string game = RunGame("QOVA_BATTLE=" + TankDuel() + " QOVA_QUIT_AFTER_TICKS=300");
+    const std::string logged = HashAfter(game, "battle tick 300 hash ");
+    ASSERT_EQ(logged.size(), 16u) << game;
+
+    std::string printed;
+    ASSERT_EQ(RunBuiltTool(tool, "run " + TankDuel() + " --ticks 300", printed), 0) << printed;
+    EXPECT_EQ(HashAfter(printed, "tick 300 hash "), logged);
+}
+
+TEST(BattleSwitch, AScriptThatDoesNotReadLeavesTheGameRunningWithoutABattle) {
+    const std::string game = RunGame("QOVA_BATTLE=/nonexistent/script.txt QOVA_QUIT_AFTER_TICKS=5");
+    EXPECT_NE(game.find("battle: /nonexistent/script.txt: cannot be read"), std::string::npos) << game;
+    EXPECT_EQ(game.find("battle tick "), std::string::npos);
+}

@@ -1,0 +1,266 @@
+// qova-battle: runs a scripted battle windowless on the game's own code.
+//
+//   qova-battle run FILE [--ticks N] [--hash-every K] [--trace]
+//                        [--host PORT | --join ADDRESS:PORT] [--install DIR]
+//   qova-battle record FILE OUT [options]   runs and saves the replay log
+//   qova-battle replay FILE LOG [options]   the log's orders instead of the script's
+//   qova-battle dump-state FILE --ticks N   the hashed fields by name
+//
+// A tick is one turn: "tick T" is printed once the battle has run T turns.
+// SCRIPT.md beside this file describes the script.
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "battle/battle_script.h"
+#include "battle/scenario.h"
+#include "battle/state_hash.h"
+#include "battle/thinking_budget.h"
+#include "core/random.h"
+#include "core/string.h"
+#include "network/dplay/directplay.h"
+#include "network/net_manager.h"
+#include "network/order_events.h"
+#include "network/seed_and_ping.h"
+#include "shell/scripted_battle.h"
+
+namespace {
+
+struct Options {
+    std::string command, script, file;
+    int64_t ticks = 3000;
+    int64_t hash_every = 100;
+    bool trace = false;
+    int32_t host_port = 0;
+    std::string join_address;
+    int32_t join_port = 0;
+    std::string install = QOVA_GAME_DIR;
+};
+
+int Usage() {
+    std::printf(
+        "usage: qova-battle run FILE | record FILE OUT | replay FILE LOG | dump-state FILE"
+        " [--ticks N] [--hash-every K] [--trace] [--host PORT | --join ADDRESS:PORT] [--install DIR]\n");
+    return 2;
+}
+
+int Fail(const std::string& text) {
+    std::printf("qova-battle: %s\n", text.c_str());
+    return 1;
+}
+
+bool Count(const char* text, int64_t low, int64_t high, int64_t& out) {
+    char* end = nullptr;
+    const long long n = std::strtoll(text, &end, 10);
+    if (!*text || *end || n < low || n > high) return false;
+    out = n;
+    return true;
+}
+
+bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
+    std::vector<std::string> files;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        int64_t n = 0;
+        if (a == "--trace") {
+            o.trace = true;
+        } else if (a == "--ticks" && has_value) {
+            if (!Count(argv[++i], 0, 100000000, o.ticks)) return (error = "--ticks takes a count"), false;
+        } else if (a == "--hash-every" && has_value) {
+            if (!Count(argv[++i], 1, 100000000, o.hash_every)) return (error = "--hash-every takes a count"), false;
+        } else if (a == "--host" && has_value) {
+            if (!Count(argv[++i], 1, 65535, n)) return (error = "--host takes a port"), false;
+            o.host_port = int32_t(n);
+        } else if (a == "--join" && has_value) {
+            const std::string v = argv[++i];
+            const size_t colon = v.rfind(':');
+            if (colon == std::string::npos || colon == 0 || colon > 15 || !Count(v.c_str() + colon + 1, 1, 65535, n))
+                return (error = "--join takes ADDRESS:PORT"), false;
+            o.join_address = v.substr(0, colon);
+            o.join_port = int32_t(n);
+        } else if (a == "--install" && has_value) {
+            o.install = std::filesystem::absolute(argv[++i]).string();
+        } else if (!a.empty() && a[0] == '-') {
+            return (error = "unknown option " + a), false;
+        } else {
+            files.push_back(std::filesystem::absolute(a).string());
+        }
+    }
+    const size_t wanted = o.command == "record" || o.command == "replay" ? 2 : 1;
+    if (files.size() != wanted) return (error = "wrong number of files"), false;
+    o.script = files[0];
+    if (wanted == 2) o.file = files[1];
+    if (o.host_port && !o.join_address.empty()) return (error = "--host and --join exclude each other"), false;
+    if ((o.host_port || !o.join_address.empty()) && o.command != "run")
+        return (error = "--host and --join go with run only"), false;
+    return true;
+}
+
+void PrintHash(int64_t tick) {
+    std::printf("tick %" PRId64 " hash %016" PRIx64 " draws %" PRIu64 " %" PRIu64 "\n", tick, battle_state_hash(),
+                RandDrawCount, KitRandomDrawCount);
+}
+
+// The battle's messages, drained as the message panel drains them.
+void PrintMessages(int64_t tick) {
+    if (!TheScenario) return;
+    QV_Util::String text;
+    int32_t subject = -1, priority = 0;
+    while (TheScenario->messages.pop_message(text, subject, priority))
+        std::printf("tick %" PRId64 " message priority %d subject %d: %s\n", tick, priority, subject,
+                    text.GetNarrow());
+}
+
+// The --trace lines: each tick's turn, clock and thinking pass, and every
+// order executed.
+struct Trace : QV_Net::NetObserver {
+    int32_t units = 0, groups = 0;
+    void OnEventExecuted(const QV_Net::Event& event) override {
+        const auto* order = dynamic_cast<const QV_Net::Order*>(&event);
+        if (!order) return;
+        std::printf("order executed turn %" PRId64 " player %d class %s stamp %" PRId64 " kind %d\n",
+                    TheNetManager->GetCurrentTurn(), order->GetPlayer(), order->GetClassInfo()->GetClassName().GetNarrow(),
+                    order->GetTurn(), order->GetKind());
+    }
+    void OnFrameExecuted(int64_t) override {}
+    void Line(int64_t turn) {
+        const char* pass = units ? "units" : groups ? "groups" : "none";
+        std::printf("trace turn %" PRId64 " clock %" PRIu32 " think %s %d\n", turn, GetGameClock(), pass,
+                    units ? units : groups);
+        units = groups = 0;
+    }
+};
+Trace* g_trace = nullptr;
+
+void CountPass(ThinkingPass pass, int32_t) {
+    if (!g_trace) return;
+    if (pass == ThinkingPass::Unit) ++g_trace->units;
+    if (pass == ThinkingPass::Group) ++g_trace->groups;
+}
+
+// Waits for the session's first frame carrying the host's join seed.
+struct SeedWatch : QV_Net::NetObserver {
+    bool seeded = false;
+    void OnEventExecuted(const QV_Net::Event& event) override {
+        seeded = seeded || dynamic_cast<const QV_Net::SeedRandom*>(&event) != nullptr;
+    }
+    void OnFrameExecuted(int64_t) override {}
+};
+
+bool OpenSession(const Options& o, std::string& error) {
+    QV_Net::NetManager& net = *TheNetManager;
+    dp_startup();
+    const int32_t port = o.host_port ? o.host_port : o.join_port;
+    net.GetDpSettings().port = port;
+    SeedWatch watch;
+    net.SetObserver(&watch);
+    bool ok = true;
+    if (o.host_port) {
+        ok = net.HostSession();
+        if (!ok) error = "cannot host on port " + std::to_string(port);
+    } else {
+        // The client's own first frame, as a machine has before it joins.
+        net.Update();
+        ok = net.JoinSession(o.join_address.c_str());
+        if (!ok) error = "cannot join " + o.join_address + ":" + std::to_string(port);
+    }
+    // A minute for the other side to come.
+    for (int waited = 0; ok && !watch.seeded; ++waited) {
+        if (waited > 60000) {
+            error = "no session within a minute";
+            ok = false;
+            break;
+        }
+        net.Update();
+        if (!watch.seeded) usleep(1000);
+    }
+    net.SetObserver(nullptr);
+    if (ok) net.ResetTurnCounter();
+    return ok;
+}
+
+int Run(const Options& o) {
+    std::string error;
+    if (!StartWindowless(o.install, error)) {
+        StopWindowless();
+        return Fail(error);
+    }
+    battle_script script;
+    if (!read_battle_script(o.script, script, error)) {
+        StopWindowless();
+        return Fail(error);
+    }
+    const bool session = o.host_port || !o.join_address.empty();
+    if (session && !OpenSession(o, error)) {
+        dp_shutdown();
+        StopWindowless();
+        return Fail(error);
+    }
+    ScriptedBattle battle;
+    if (session) battle.SetPlayer(o.host_port ? 0 : 1);
+    if (o.command == "replay" && !battle.UseReplayLog(o.file, error)) {
+        StopWindowless();
+        return Fail(error);
+    }
+    if (!battle.Build(script, error, !session)) {
+        StopWindowless();
+        return Fail(error);
+    }
+    Trace trace;
+    if (o.trace) {
+        g_trace = &trace;
+        ThinkingTrace = CountPass;
+        TheNetManager->SetObserver(&trace);
+    }
+    const bool dump = o.command == "dump-state";
+    int64_t turn = TheNetManager->GetCurrentTurn();
+    while (turn < o.ticks) {
+        battle.Tick();
+        const int64_t now = TheNetManager->GetCurrentTurn();
+        if (now == turn) {
+            // Stalled: the other machine's frame is not here yet.
+            usleep(500);
+            continue;
+        }
+        turn = now;
+        if (o.trace) trace.Line(turn);
+        PrintMessages(turn);
+        if (!dump && turn % o.hash_every == 0 && turn < o.ticks) PrintHash(turn);
+    }
+    if (dump) {
+        std::fputs(battle_state_dump().c_str(), stdout);
+    } else {
+        PrintHash(turn);
+        for (const std::string& line : scripted_battle_casualties()) std::printf("%s\n", line.c_str());
+    }
+    ThinkingTrace = nullptr;
+    g_trace = nullptr;
+    TheNetManager->SetObserver(nullptr);
+    int result = 0;
+    if (o.command == "record" && !TheNetManager->GetReplayLog().Save(QV_Util::String(o.file.c_str())))
+        result = Fail(o.file + ": cannot be written");
+    battle.Destroy();
+    if (session) dp_shutdown();
+    StopWindowless();
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    Options o;
+    o.command = argv[1];
+    if (o.command != "run" && o.command != "record" && o.command != "replay" && o.command != "dump-state")
+        return Usage();
+    std::string error;
+    if (!ParseArguments(argc, argv, o, error)) return Fail(error);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    return Run(o);
+}
