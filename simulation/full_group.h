@@ -83,6 +83,9 @@ public:
     // The side's front direction (x, z), toward the enemy.
     static Vec3 front_direction(int32_t side);
 
+    // Called by a destroyed vehicle (hits): every member killed, status 5.
+    void eliminate();
+
     bool is_infantry() const;  // category below 8 or 17
     int32_t category() const;  // the type's value 7, -1 without a type
 

@@ -14,6 +14,8 @@
 #include "core/archive.h"
 #include "core/random.h"
 #include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
+#include "simulation/team.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 #include "win/message_box.h"
@@ -520,9 +522,28 @@ soldier* soldier::pick_target(full_group&) {
     return nullptr;
 }
 
-void soldier::take_hit(int32_t) {
-    // stand-in: no wounds yet; a hit kills at once.
-    health = 4;
+bool soldier::fire_at_target() {
+    // stand-in: no shot is aimed or resolved yet; the burst only counts it as gone off.
+    ++fire.shots_fired;
+    return true;
+}
+
+bool soldier::fire_at_point() {
+    // stand-in: no shot is aimed or resolved yet; the burst only counts it as gone off.
+    ++fire.shots_fired;
+    return true;
+}
+
+int32_t soldier::fire_delay_ms() {
+    // stand-in: no fire delay is worked out yet; the least one, none.
+    return 0;
+}
+
+void full_group::eliminate() {
+    // stand-in: only the teams are eliminated and the status set; the group's own end is not run.
+    int32_t walked = 0;
+    for (team* t = first_team; t && walked < MaxTeams; t = t->next_in_group, ++walked) t->eliminate();
+    status = GroupEliminated;
 }
 
 void soldier::assign_vehicle_weapons(int32_t record) {

@@ -443,10 +443,29 @@ public:
     bool can_fire_smoke_at(float distance) const;
     float best_smoke_range() const;
     soldier* pick_target(full_group& target_group);
-    void take_hit(int32_t level);
+    // A kill by the battle itself (an eliminated team, a crushing vehicle):
+    // the severity taken with no attacker.
+    void take_hit(int32_t severity);
     // A crewman takes the weapon of the mount's record, or drops it.
     void assign_vehicle_weapons(int32_t record);
     void clear_vehicle_weapons();
+
+    // Hits and wounds (unit_hits.cpp), the firer's hit on its target, and
+    // the burst calls a crewman's mount fire makes.
+    bool protection_stops(int32_t location, int32_t effect, int32_t extra);
+    // 0 none, 1 wounded, 2 incapacitated, 3 killed, by the unit's health.
+    int32_t wound_outcome(int32_t severity) const;
+    // The attacker may be null.
+    void take_hit(int32_t location, int32_t severity, soldier* attacker);
+    void hit_target_unit();
+    void hit_target_vehicle();
+    bool fire_at_target();
+    bool fire_at_point();
+    int32_t fire_delay_ms();
+    // Steps of the unit tick: a crewman fires his mount, a vehicle that
+    // drives keeps its engine sound.
+    void vehicle_fire_step();
+    void engine_sound_step();
 
     // Movement: the cell near the point that gives the best cover, by the
     // weights of class 0-2; the point moves to the cell's corner (y kept).
@@ -546,9 +565,7 @@ private:
     void crush_check();
     // Calls into parts still to come.
     void end_burst_at_target();
-    void vehicle_fire_step();
     void crew_fire_on_frame();
-    void engine_sound_step();
     void crush(soldier& victim);
     void show_model(bool shown);
 };
