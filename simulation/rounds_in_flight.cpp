@@ -123,3 +123,5 @@ void clear_rounds_in_flight() {
     }
     LastRoundInFlight = nullptr;
 }
+
+void launch_crater_round(int weapon, const Vec3& point) { launch_round(weapon, point, point, 1, -1); }

@@ -27,3 +27,6 @@ void launch_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo
 void update_rounds_in_flight();
 // Frees every round in flight (a world unload).
 void clear_rounds_in_flight();
+// The crater's round: type 1 from the point to the point, no shooter. The
+// world load hands it to the terrain map's crater launcher.
+void launch_crater_round(int weapon, const Vec3& point);

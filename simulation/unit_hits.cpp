@@ -80,20 +80,6 @@ int32_t element_value(const soldier& u, int position) {
     return e ? (*e)[position] : 0;
 }
 
-sector_unit sector_view(const soldier& s) {
-    sector_unit out;
-    out.index = s.index;
-    out.side = s.side;
-    out.cell = s.cell;
-    out.sector_index = s.sector_index;
-    out.rank = s.facts.rank;
-    out.aboard_vehicle = s.aboard_vehicle;
-    out.vehicle_kind = s.vehicle_kind;
-    out.health = s.health;
-    out.surrendered = s.surrendered;
-    return out;
-}
-
 void post_soldier_event(int32_t type, const soldier& u) {
     if (TheScenario) TheScenario->messages.post_soldier_event(type, u.index);
 }
@@ -137,6 +123,20 @@ int32_t element_flags_of(uint32_t word) {
 }
 
 }  // namespace
+
+sector_unit sector_view(const soldier& s) {
+    sector_unit out;
+    out.index = s.index;
+    out.side = s.side;
+    out.cell = s.cell;
+    out.sector_index = s.sector_index;
+    out.rank = s.facts.rank;
+    out.aboard_vehicle = s.aboard_vehicle;
+    out.vehicle_kind = s.vehicle_kind;
+    out.health = s.health;
+    out.surrendered = s.surrendered;
+    return out;
+}
 
 int32_t roll_hit_location() {
     const int32_t d = draw_1000();

@@ -5,9 +5,13 @@
 // is a counted C run-time draw, taken in a fixed order.
 #include <cstdint>
 
+#include "battlefield/sector_map.h"
 #include "environment/geometry.h"
 
 class soldier;
+
+// The unit as the danger grids read it.
+sector_unit sector_view(const soldier& unit);
 
 // 2 (10 in 100), 3 (60 in 100) or 4 (30 in 100); one draw.
 int32_t roll_hit_location();

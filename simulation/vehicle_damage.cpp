@@ -88,17 +88,7 @@ float fold(float a) {
 sector_vehicle loss_view(const vehicle& v) {
     sector_vehicle out;
     out.side = v.side;
-    if (const soldier* u = v.unit) {
-        out.unit.index = u->index;
-        out.unit.side = u->side;
-        out.unit.cell = u->cell;
-        out.unit.sector_index = u->sector_index;
-        out.unit.rank = u->facts.rank;
-        out.unit.aboard_vehicle = u->aboard_vehicle;
-        out.unit.vehicle_kind = u->vehicle_kind;
-        out.unit.health = u->health;
-        out.unit.surrendered = u->surrendered;
-    }
+    if (v.unit) out.unit = sector_view(*v.unit);
     return out;
 }
 
