@@ -262,10 +262,13 @@ void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, in
 
     const WeaponRow* row = weapon_table_row(weapon);
     const int32_t radius = row ? weapon_stats(*row).area_radius(ammo_type) : 0;
-    const int32_t units = TheScenario ? std::min(TheScenario->unit_count, MaxUnits) : 0;
-    for (int32_t k = 0; k < units; ++k) {
+    // The battle's unit count of units, however the table's slots lie.
+    const int32_t units = TheScenario ? TheScenario->unit_count : 0;
+    for (int32_t k = 0, seen = 0; k < MaxUnits && seen < units; ++k) {
         soldier* u = unit_table[k];
-        if (!u || u->aboard_vehicle == 1 || !in_play(*u)) continue;
+        if (!u) continue;
+        ++seen;
+        if (u->aboard_vehicle == 1 || !in_play(*u)) continue;
         const int32_t d = chebyshev_distance_int(point, u->position);
         if (d < 2 * radius) u->report_event(UnderFireEvent);
         if (d >= radius) continue;

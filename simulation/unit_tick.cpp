@@ -232,7 +232,7 @@ void soldier::crew_fire_on_frame() {
 }
 
 void soldier::engine_sound_step() {
-    if (vehicle_kind != 2 || !battle_running()) return;
+    if (vehicle_kind != 2 || !battle_running() || (TheOptions && !TheOptions->unit_voices)) return;
     const vehicle* v = vehicle_of(*this);
     Vec3 eye = position;
     if (BattleCameraEye) BattleCameraEye(&eye.x, &eye.y, &eye.z);

@@ -185,7 +185,7 @@ TEST_F(RoundsInFlight, TwoHundredRoundsWhileShootersGoAway) {
         unit_table[k] = s;
         slots.push_back(k);
     }
-    battle->unit_count = MaxUnits;
+    battle->unit_count = units_before + static_cast<int32_t>(slots.size());
     SeedCrtRand(5);
     for (int n = 0; n < 200; ++n) {
         const int32_t shooter = n % 7 == 0 ? -1 : slots[size_t(n) % slots.size()];

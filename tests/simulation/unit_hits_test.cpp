@@ -239,6 +239,12 @@ TEST_F(UnitHits, BlastWoundsInsideTheRadiusOnly) {
     edge.position = point + Vec3{0.0f, 0.0f, 9.0f};
     soldier& far = Man(2, 2);
     far.position = point + Vec3{30.0f, 0.0f, 0.0f};
+    // The battle's unit count counts units, not slots: the man inside sits
+    // in the table's last slot, past the count.
+    unit_table[inside.index] = nullptr;
+    inside.index = MaxUnits - 1;
+    unit_table[inside.index] = &inside;
+    ASSERT_LT(battle->unit_count, inside.index);
     const int32_t inside_group = inside.group, edge_group = edge.group;
     group_table[inside_group]->under_fire = 0;
     group_table[edge_group]->under_fire = 0;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "battle/options.h"
 #include "hits_fixture.h"
 
 namespace {
@@ -441,6 +442,15 @@ TEST_F(VehicleDamage, EngineSoundWithinReachOneLowerWhileMoving) {
     g->group_vehicle->immobilised = 1;
     u.engine_sound_step();
     EXPECT_EQ(u.engine_sound_state, 0);
+    // With engine and effect sounds switched off nothing starts.
+    g->group_vehicle->immobilised = 0;
+    QV_AI::AIOptionsC options;
+    options.unit_voices = 0;
+    TheOptions = &options;
+    const size_t played = sounds.size();
+    u.engine_sound_step();
+    EXPECT_EQ(sounds.size(), played);
+    TheOptions = nullptr;
     BattleCameraEye = nullptr;
 }
 
