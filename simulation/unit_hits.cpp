@@ -150,12 +150,12 @@ int32_t hit_zone(int32_t location) {
 }
 
 bool protection_stops_hit(int32_t protection, int32_t effect) {
+    const double roll = draw_1000() * 0.001;
+    // Protection of 0 or less stops nothing; the draw is still taken.
+    if (protection <= 0) return false;
     const double p = protection;
     const double e = effect;
     const double chance = e >= p ? 0.5 * e / p : 0.5 * (2.0 * e / p - 1.0);
-    const double roll = draw_1000() * 0.001;
-    // No protection at all stops nothing, whatever the sums above give.
-    if (protection <= 0) return false;
     return roll > chance;
 }
 

@@ -41,6 +41,8 @@ TEST_F(UnitHits, ProtectionLetsTwiceThroughStopsBelowHalfAndHalfOnlyOnZero) {
         {2, 10, 10, 1, true},
         {4, 3, 6, 1, true},  // extra alone protects
         {4, 3, 6, 0, false},
+        {2, 3, -10, 999, false},  // cover that cancels the protection: nothing left to stop it
+        {2, 3, -20, 999, false},  // below nothing is still nothing
     };
     for (const Case& c : cases) {
         NextDraw(c.draw);
