@@ -221,3 +221,19 @@ TEST_F(RoundsInFlight, TwoHundredRoundsWhileShootersGoAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a world's effects, sound or buildings (a windowless battle) a
+// landing still resolves and nothing is left behind.
+TEST_F(RoundsInFlight, LandsWithTheGamesOwnEffectsAndNoWorld) {
+    BuildMap();
+    CombatEffects = default_combat_effects();
+    soldier& man = Man(5, 5);
+    for (int type : {1, 3}) launch_round(kShell, man.position, man.position, type, -1);
+    launch_round(1, man.position, SmallMap::At(7, 7, 0.0f), 1, man.index);
+    for (int tick = 0; tick < 100 && FirstRoundInFlight; ++tick) update_rounds_in_flight();
+    EXPECT_EQ(FirstRoundInFlight, nullptr);
+}
+
+}  // namespace
