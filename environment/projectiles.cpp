@@ -49,11 +49,23 @@ ProjectileController::~ProjectileController() {
     }
 }
 
-int ProjectileController::Launch(int side, float apexHeight, const Vec3& start, const Vec3& target) {
+namespace {
+
+float RiseSpeed(float apexHeight, const Vec3& start, const Vec3& target) {
     const float apex = std::max(target.y, start.y + apexHeight);
     // A throw that rises nowhere takes no time rather than no number.
-    const float vy = std::sqrt(2.0f * kGravity * std::max(0.0f, apex - start.y));
-    const float time = 2.0f * vy / kGravity;
+    return std::sqrt(2.0f * ProjectileController::kGravity * std::max(0.0f, apex - start.y));
+}
+
+}  // namespace
+
+float ProjectileController::ArcFlightTime(float apexHeight, const Vec3& start, const Vec3& target) {
+    return 2.0f * RiseSpeed(apexHeight, start, target) / kGravity;
+}
+
+int ProjectileController::Launch(int side, float apexHeight, const Vec3& start, const Vec3& target) {
+    const float vy = RiseSpeed(apexHeight, start, target);
+    const float time = ArcFlightTime(apexHeight, start, target);
     const int n = FirstFreeSlot(slots_);
     ProjectileSlot& s = slots_[n];
     s.side = side;

@@ -44,6 +44,8 @@ public:
     // above the start (callers pass 8); returns its slot. The caller then
     // sets the slot's spin rates.
     int Launch(int side, float apexHeight, const Vec3& start, const Vec3& target);
+    // Seconds such a throw flies; Launch gives its slot the same.
+    static float ArcFlightTime(float apexHeight, const Vec3& start, const Vec3& target);
     void Stop(int n);
     // Every grenade stops (world unload).
     void StopAll();

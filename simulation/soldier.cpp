@@ -14,6 +14,8 @@
 #include "core/archive.h"
 #include "core/random.h"
 #include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
+#include "simulation/team.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 #include "win/message_box.h"
@@ -499,25 +501,8 @@ soldier* soldier::pick_target(full_group&) {
     return nullptr;
 }
 
-void soldier::take_hit(int32_t) {
-    // stand-in: no wounds yet; a hit kills at once.
-    health = 4;
-}
-
-void soldier::hit_target_unit() {
-    // stand-in: hits are not resolved yet; a hit does no harm.
-}
-
-void soldier::hit_target_vehicle() {
-    // stand-in: hits are not resolved yet; a vehicle hit does no damage.
-}
-
 void soldier::on_leg_done(int32_t) {
     // stand-in: the order execution does not follow finished bursts yet.
-}
-
-void launch_round(int32_t, const Vec3&, const Vec3&, int32_t, int32_t) {
-    // stand-in: rounds do not fly yet; a launched round is dropped.
 }
 
 void soldier::update_follow_camera() {

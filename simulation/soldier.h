@@ -446,7 +446,9 @@ public:
     // The longest smoke range of slots 0-3 with smoke rounds; 0 none.
     float best_smoke_range() const;
     soldier* pick_target(full_group& target_group);
-    void take_hit(int32_t level);
+    // A kill by the battle itself (an eliminated team, a crushing vehicle):
+    // the severity taken with no attacker.
+    void take_hit(int32_t severity);
     // A crewman takes the weapon of the mount's record into slot 0 and fires
     // its loaded type, or drops it.
     void assign_vehicle_weapons(int32_t record);
@@ -491,6 +493,16 @@ public:
     void hit_target_unit();
     void hit_target_vehicle();
     void on_leg_done(int32_t event);
+
+    // Hits and wounds (unit_hits.cpp), and the unit tick's steps for a
+    // crewman firing his mount and a driving vehicle's engine sound.
+    bool protection_stops(int32_t location, int32_t effect, int32_t extra);
+    // 0 none, 1 wounded, 2 incapacitated, 3 killed, by the unit's health.
+    int32_t wound_outcome(int32_t severity) const;
+    // The attacker may be null.
+    void take_hit(int32_t location, int32_t severity, soldier* attacker);
+    void vehicle_fire_step();
+    void engine_sound_step();
 
     // Movement: the cell near the point that gives the best cover, by the
     // weights of class 0-2; the point moves to the cell's corner (y kept).
@@ -597,9 +609,7 @@ private:
     bool take_weapon_look(int32_t weapon_row);
     void crush_check();
     // Calls into parts still to come.
-    void vehicle_fire_step();
     void crew_fire_on_frame();
-    void engine_sound_step();
     void crush(soldier& victim);
     void show_model(bool shown);
 };

@@ -15,14 +15,12 @@
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"
 #include "simulation/movement_grid.h"
+#include "simulation/rounds_in_flight.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_actions.h"
 #include "simulation/unit_fire.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
-
-// Rounds in flight (their own part): creates a round from `from` to `to`.
-void launch_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo_type, int32_t shooter);
 
 using namespace unit_fire;
 

@@ -13,6 +13,7 @@
 #include "environment/height_field.h"
 #include "simulation/battle_messages.h"
 #include "simulation/battle_tables.h"
+#include "simulation/combat_effects.h"
 #include "simulation/distances.h"
 #include "simulation/full_group.h"
 #include "simulation/idle_routines.h"
@@ -35,6 +36,10 @@ constexpr int32_t CooldownFloor = -999999;
 constexpr int32_t UnderFireEvent = 1;
 constexpr int32_t MineMessage = 21;
 constexpr int32_t CrushHitKind = 3;
+constexpr int32_t NoSoundSlot = 30;
+constexpr int32_t EngineSoundReach = 400;
+constexpr int32_t EngineSoundTracked = 607;  // group categories 8 and 9
+constexpr int32_t EngineSoundWheeled = 605;
 constexpr int32_t UnitActMoveSlow = 20;
 constexpr int32_t UnitActMoveFast = 22;
 constexpr int32_t BuildingFloorFlag = 1 << 3;
@@ -194,7 +199,26 @@ void soldier::update_weapon_anim_class() {
 }
 
 void soldier::vehicle_fire_step() {
-    // stand-in: crewmen do not fire their mounts yet.
+    if (aboard_vehicle != 1 || !(health == 1 || health == 2) || !fire.firing) return;
+    const ::team* crew = team >= 0 && team < MaxTeams ? team_table[team] : nullptr;
+    const vehicle* v = crew ? crew->team_vehicle : nullptr;
+    if (!v || v->knocked_out_or_destroyed()) return;
+    const int32_t w = weapon_in_slot(0);
+    if (!Weapon_data_base || w < 0 || w >= Weapon_data_base->count) return;
+    const weapon_slot* r = slot_record(0);
+    if (!r || !v->mount_can_bear(fire.bearing, *r)) return;
+    const bool main_mount = r->mount_position == 0 && r->mount_group == v->current_set();
+    auto shoot = [this] { return unit_at(fire.target_unit) ? fire_at_target() : fire_at_point(); };
+    if (!main_mount) {
+        shoot();
+        return;
+    }
+    soldier* q = unit_at(v->unit_index);
+    if (!q || q->find_action(UNIT_ACT_FIRE) >= 0) return;
+    if (!shoot()) return;
+    // The shot itself goes off when the vehicle's firing animation reaches its discharge frame.
+    q->queue_action(UNIT_ACT_FIRE, -1, fire_delay_ms(), 0);
+    reload_pending = 1;
 }
 
 void soldier::crew_fire_on_frame() {
@@ -203,7 +227,33 @@ void soldier::crew_fire_on_frame() {
 }
 
 void soldier::engine_sound_step() {
-    // stand-in: vehicles make no engine sound yet.
+    if (vehicle_kind != 2 || !battle_running() || (TheOptions && !TheOptions->unit_voices)) return;
+    const vehicle* v = vehicle_of(*this);
+    Vec3 eye = position;
+    if (BattleCameraEye) BattleCameraEye(&eye.x, &eye.y, &eye.z);
+    const int32_t vehicles = TheScenario->vehicle_count > 0 ? TheScenario->vehicle_count : 0;
+    const bool near = chebyshev_distance_int(eye, position) <= EngineSoundReach / (vehicles + 1);
+    if (!near || !v || v->knocked_out_or_destroyed() || v->immobilised) {
+        if (engine_sound_state != 0) CombatEffects.stop_sound(engine_sound);
+        engine_sound = NoSoundSlot;
+        engine_sound_state = 0;
+        return;
+    }
+    const full_group* g = group >= 0 && group < MaxGroups ? group_table[group] : nullptr;
+    const int32_t category = g ? g->category() : -1;
+    int32_t id = category == 8 || category == 9 ? EngineSoundTracked : EngineSoundWheeled;
+    if (turning_or_moving(action)) --id;
+    if (engine_sound_state != 0 && engine_sound_state != id) {
+        CombatEffects.stop_sound(engine_sound);
+        engine_sound = NoSoundSlot;
+        engine_sound_state = 0;
+    }
+    if (engine_sound_state == id && CombatEffects.sound_playing(engine_sound)) {
+        CombatEffects.update_sound(engine_sound, position);
+        return;
+    }
+    engine_sound = CombatEffects.play_sound(id, position, true, true);
+    engine_sound_state = id;
 }
 
 void soldier::show_model(bool shown) {
@@ -211,10 +261,7 @@ void soldier::show_model(bool shown) {
     model_visible = shown;
 }
 
-void soldier::crush(soldier& victim) {
-    // stand-in: the crush hit of kind 3 is only a hit of that level.
-    victim.take_hit(CrushHitKind);
-}
+void soldier::crush(soldier& victim) { victim.take_hit(CrushHitKind); }
 
 bool soldier::update_timers() {
     if (!battle_running() || UnitStepMs <= 0) return false;

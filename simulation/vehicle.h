@@ -11,6 +11,7 @@
 
 class soldier;
 class team;
+struct weapon_slot;
 struct path_request;
 
 // Positions of the vehicle type record that the live copy changes.
@@ -94,6 +95,24 @@ public:
 
     // Seats the fit and wounded crewmen on the usable mounts.
     void assign_crew_to_mounts();
+
+    // Damage (vehicle_damage.cpp), called in this order for one hit.
+    // Facing 0 front, 1 side, 2 rear, 3 top; locations 0-5.
+    void choose_hit_location(const Vec3& direction, float heading, int32_t& location, int32_t& facing);
+    bool armour_test(int32_t location, int32_t facing, int32_t ammo_type, int32_t effect, int32_t cover);
+    int32_t penetrating_damage(int32_t location);
+    void non_penetrating_damage(int32_t location, int32_t& crew_loss, int32_t& effect);
+    // Effect 1-4 set-0 mount 0-3 out, 5-8 set-1 mount 0-3, 9 immobilised,
+    // 10 destroyed. The attacker may be null.
+    void apply_damage(int32_t crew_loss, int32_t effect, soldier* attacker);
+    void knock_out_mount(int32_t set, int32_t mount);
+    void immobilize();
+    void destroy(soldier* attacker, bool explode);
+    void knock_out();
+    bool kill_occupant(int32_t n, soldier* attacker);
+    bool kill_all_occupants(soldier* attacker);
+    // Whether the record's weapon turns far enough to face the heading.
+    bool mount_can_bear(float heading, const weapon_slot& record) const;
 
 private:
     bool valid_mount(int32_t set, int32_t mount) const;

@@ -1,0 +1,42 @@
+#pragma once
+// What a hit does: the hit location, the test against a man's protection,
+// the wound severity and its outcome, a vehicle's damage through its vehicle
+// unit, and the blasts, fires, craters and flame of explosions. Every draw
+// is a counted C run-time draw, taken in a fixed order.
+#include <cstdint>
+
+#include "battlefield/sector_map.h"
+#include "environment/geometry.h"
+
+class soldier;
+
+// The unit as the danger grids read it.
+sector_unit sector_view(const soldier& unit);
+
+// 2 (10 in 100), 3 (60 in 100) or 4 (30 in 100); one draw.
+int32_t roll_hit_location();
+// The zone the tables index: 0 for location 2, 2 for location 4, else 1.
+int32_t hit_zone(int32_t location);
+// The penetration roll: true when `protection` stops a hit of `effect`.
+// Twice the protection or more always gets through, below half never, at
+// exactly half only a draw of 0. One draw.
+bool protection_stops_hit(int32_t protection, int32_t effect);
+// Severity 0-3 by blast band (0 the outer third of a blast, 1 a bullet or
+// shell or the middle third, 2 the inner third) and zone; one draw.
+int32_t roll_wound_severity(int32_t location, int32_t band);
+// 2 within a third of the radius, 1 within two thirds, else 0 (whole thirds).
+int32_t area_wound_band(int32_t distance, int32_t radius);
+
+// A round arrives: the shooter's pending hit, the blast's wounds and vehicle
+// damage, then fire and craters. The shooter may be gone (-1 or an empty
+// slot): then no pending hit is applied and the blast still goes off.
+void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, int32_t ammo_type);
+// Burnable cells near the explosion may catch; a third of them starts a fire.
+void apply_round_area_effect(const Vec3& point, int32_t weapon, int32_t ammo_type);
+void make_blast_craters(const Vec3& point, int32_t weapon, int32_t ammo_type);
+// Flame of a burning emitter: men within it die, guns and vehicles burn.
+void apply_area_damage(const Vec3& point, float radius);
+// A support-fire shell on the unit nearest its impact (null none); false
+// when it struck a crewman or a vehicle unit without a vehicle, which ends it
+// without an explosion.
+bool resolve_shell_impact(int32_t weapon, int32_t ammo_type, const Vec3& point, soldier* unit);
