@@ -485,11 +485,6 @@ bool soldier::line_of_sight(const Vec3& from, const Vec3& to) {
     return walk.visible;
 }
 
-bool soldier::first_path_point(Vec3&) const {
-    // stand-in: units keep no path points.
-    return false;
-}
-
 void soldier::retry_move() {
     // stand-in: the order execution does not retry moves yet.
 }
@@ -547,6 +542,55 @@ void soldier::update_follow_camera() {
 soldier* UnitOfModel(Collideable*) {
     // stand-in: units have no models, so no model belongs to a unit.
     return nullptr;
+}
+
+void soldier::fire_at_target() {
+    // stand-in: shots are not built; the burst's shot at its target does nothing.
+}
+
+void soldier::fire_at_point() {
+    // stand-in: shots are not built; the burst's shot at its point does nothing.
+}
+
+void soldier::discharge_weapon() {
+    // stand-in: shots are not built; a heavy weapon's discharge does nothing.
+}
+
+void soldier::end_fire_at_unit() {
+    // stand-in: the end of a burst is not built; only the firing flag drops.
+    fire.firing = 0;
+}
+
+void soldier::end_fire() {
+    // stand-in: the end of a burst is not built; only the firing flag drops.
+    fire.firing = 0;
+}
+
+void soldier::strike_target() {
+    // stand-in: hand-to-hand strikes are not built; a blow does nothing.
+}
+
+int32_t soldier::fire_delay_ms() {
+    // stand-in: fire delays are not built; the next shot may follow at once.
+    return 0;
+}
+
+void soldier::show_shot_effects() {
+    // stand-in: shots show no tracer, flash or round yet.
+}
+
+void soldier::play_shot_sound(bool) {
+    // stand-in: shots make no sound yet.
+}
+
+void soldier::abort_fire() {
+    // stand-in: the unit's thinking is not built; only the firing flag drops.
+    fire.firing = 0;
+}
+
+int32_t soldier::react_to_path_blocker(int32_t) {
+    // stand-in: the unit's thinking is not built; a blocker on the path changes nothing.
+    return 0;
 }
 
 void soldier::think() {

@@ -202,11 +202,6 @@ void soldier::vehicle_fire_step() {
     // stand-in: crewmen do not fire their mounts yet.
 }
 
-void soldier::crew_fire_on_frame() {
-    // stand-in: the crew reload step does not fire yet; the request is dropped.
-    reload_pending = 0;
-}
-
 void soldier::engine_sound_step() {
     // stand-in: vehicles make no engine sound yet.
 }
@@ -367,6 +362,7 @@ void soldier::move_to(const Vec3& point, float heading) {
     position = p;
 
     if (cell != last_cell) {
+        advance_path_cursor();
         // The crush check reads the occupants before this vehicle's block
         // marks over them.
         if (vehicle_kind == 2) crush_check();

@@ -63,6 +63,13 @@ public:
     int32_t pace_value = 0;
     VehicleTypeRecord type;
     int32_t mount_occupants[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // Unit motion and animation timing: the crew's rows of a knocked-out
+    // and an immobilised vehicle (0 none), the speed on its path and the
+    // hull's turn of this tick (radians).
+    int32_t knocked_out_row = 0;
+    int32_t immobilised_row = 0;
+    float current_speed = 0;
+    float hull_turn_step = 0;
 
     // Set-up.
     void reset_record();

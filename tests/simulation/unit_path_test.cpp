@@ -68,7 +68,7 @@ TEST_F(UnitPath, ALongStraightPathAndItsDirectionCodes) {
 
 namespace {
 
-// Animation records with a walk (id 19) of stride 2.0.
+// Animation records with a looping walk (id 19) of stride 2.0.
 class UnitWalk : public MovementFixture {
 protected:
     void SetUp() override {
@@ -76,6 +76,10 @@ protected:
         kept_ = Anim_data_base;
         records_ = std::make_unique<AnimRecord[]>(MaxAnimRecords);
         records_[19].set_real(3, 2.0f);
+        records_[19][4] = 16;  // frames
+        records_[19][5] = 1;   // a walk loops
+        records_[19][7] = -1;
+        records_[19][9] = -1;
         Anim_data_base = records_.get();
     }
     void TearDown() override {
@@ -87,6 +91,7 @@ protected:
         u.position = at;
         u.cell = terrain_cell_index_at(at);
         u.anim.animation_id = 19;
+        u.anim.animation_row = 19;
         u.anim.common_animation = 19;
         u.anim.speed_factor_a = 1.0f;
         u.anim.speed_ramp = 1.0f;
@@ -126,7 +131,9 @@ TEST_F(UnitWalk, AManWalksAStraightRowToItsEnd) {
         ++ticks;
     }
     EXPECT_EQ(u.path_spline, nullptr) << "the path was walked";
-    EXPECT_NEAR(u.position.x, goal.x, 0.01f);
+    // The unit stands where the model frame was last placed, within a
+    // tick's walk of the end.
+    EXPECT_NEAR(u.position.x, goal.x, 2.0f * 1.11111f * 0.067f);
     EXPECT_NEAR(u.position.z, goal.z, 0.01f);
     // t grows by the tick's distance over the path length, 17 cells of 2.5
     // (the start cell among them), at 2.0 x 1.11111 x 0.067 a tick.
