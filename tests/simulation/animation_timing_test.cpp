@@ -179,6 +179,7 @@ TEST_F(AnimationTiming, FallbacksAndAnUnreadableAnimation) {
     Row(7, 0, 0, 0.0f, 0, 1, 20);
     Row(1, 0, 0, 0.0f, 1, -1, 40);
     soldier& u = Rifleman();
+    u.anim.animation_length = 5.0f;
     Play(u, 7);
     EXPECT_EQ(u.anim.animation_length, 0.0f) << "neither the file nor the fallback exists";
     u.update_model();
