@@ -14,6 +14,7 @@
 #include "core/archive.h"
 #include "core/random.h"
 #include "simulation/battle_tables.h"
+#include "simulation/path_finder.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 #include "win/message_box.h"
@@ -125,7 +126,8 @@ soldier::soldier(const soldier& other)
     restart(area_fire_timer, other.area_fire_timer);
 }
 
-soldier::~soldier() = default;
+// A unit removed while it walks still holds its path.
+soldier::~soldier() { delete path; }
 
 void soldier::Read(QV_Util::Archive& archive) {
     Object::Read(archive);

@@ -284,10 +284,18 @@ TEST_F(AnimationTiming, AFireFrameExpendsOneRound) {
         const int32_t loaded = record.magazine_rounds;
         float seconds = 0;
         bool reached = false;
+        int last_whole = 0;
         for (int tick = 1; tick <= 10; ++tick) {
             seconds += 0.067f;
-            reached = reached || static_cast<int>(seconds * 14.925373f) >= 3;
+            const int whole = static_cast<int>(seconds * 14.925373f);
+            reached = reached || whole >= 3;
+            // The flash shows on new whole frames 3 and 4, its scale a
+            // counted kit draw.
+            const uint64_t draws = KitRandomDrawCount;
             u.update_model();
+            const bool flash = whole != last_whole && whole >= 3 && whole < 5;
+            EXPECT_EQ(KitRandomDrawCount - draws, flash ? 1u : 0u) << "tick " << tick;
+            last_whole = whole;
             const int32_t expected = reached && weapon_class == 0 ? loaded - 1 : loaded;
             EXPECT_EQ(record.magazine_rounds, expected) << "class " << weapon_class << " tick " << tick;
         }
