@@ -104,6 +104,12 @@ protected:
         u.anim_class = 0;
         return u;
     }
+    // A burst of `length` shots at a point under way.
+    static void Burst(soldier& u, int length) {
+        u.fire.firing = 1;
+        u.fire.burst_length = length;
+        u.fire.target_unit = -1;
+    }
     // Plays the common animation of the unit's set from its start, as the
     // animation selection does.
     static void Play(soldier& u, int common) {
@@ -306,9 +312,7 @@ TEST_F(AnimationTiming, BurstsEndAfterTheirLength) {
     Row(10, 3, 2, 0.0f, 0, -1, 12, 1);
     Row(11, 0, 0, 0.0f, 0, 1, 20);
     soldier& u = Rifleman();
-    u.fire.firing = 1;
-    u.fire.burst_length = 3;
-    u.fire.target_unit = -1;
+    Burst(u, 3);
     for (int shot = 1; shot <= 3; ++shot) {
         u.anim.animation_id = 10;
         u.anim.animation_row = 10;
@@ -329,9 +333,7 @@ TEST_F(AnimationTiming, BurstsEndAfterTheirLength) {
     Row(8070, 2, 3, 0.0f, 0, -1, 15, 1);
     soldier& crew = Rifleman();
     crew.own_vehicle = slot;
-    crew.fire.firing = 1;
-    crew.fire.burst_length = 3;
-    crew.fire.target_unit = -1;
+    Burst(crew, 3);
     for (int shot = 1; shot <= 4; ++shot) {
         gun.anim.animation_row = 8070;
         gun.anim.fired = 0;
@@ -403,8 +405,7 @@ TEST_F(AnimationTiming, HandToHandBlows) {
         soldier& t = Rifleman();
         t.health = c.target_health_after;
         u.clear_actions();
-        u.fire.firing = 1;
-        u.fire.burst_length = c.burst;
+        Burst(u, c.burst);
         u.fire.target_unit = t.index;
         u.anim.animation_id = 36;
         u.anim.animation_row = 36;

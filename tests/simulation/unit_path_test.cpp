@@ -347,3 +347,44 @@ TEST_F(UnitWalk, AVehicleTurnsItsHullAtItsRate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnitWalk, AVehicleOnItsPathGathersSpeed) {
+    Make(16);
+    Build();
+    soldier& tank = Vehicle(2, 0);
+    vehicle& v = *vehicle_table[tank.own_vehicle];
+    v.type.set_real(25, 12.0f);  // top speed
+    v.pace_value = 5;            // a move at pace 0
+    tank.cell = Cell(5, 5);
+    tank.anim.animation_row = 8002;
+    tank.anim.speed_factor_a = 1.0f;
+    tank.anim.speed_ramp = tank.anim.ramp_limit = 1.0f;
+    tank.path_spline.reset(kit::Spline::Create({kit::V3d(13.75f, 0, 13.75f), kit::V3d(23.75f, 0, 13.75f)}));
+    const float d = tank.step_distance();
+    EXPECT_FLOAT_EQ(records_[8002].real(3), 2.021f) << "a vehicle's crew walks at stride 2.021";
+    const float speed = 0.7083f * 0.95f * 0.067f;
+    EXPECT_FLOAT_EQ(v.current_speed, speed);
+    // Open ground lets movement class 0 go at 5 %.
+    EXPECT_FLOAT_EQ(d, speed * 0.05f * 0.067f);
+    EXPECT_FLOAT_EQ(tank.anim.tick_speed_factor, d / (2.021f * 0.067f));
+    v.current_speed = 20.0f;
+    tank.step_distance();
+    EXPECT_FLOAT_EQ(v.current_speed, 12.0f * 0.95f) << "held to the paced top speed";
+}
+
+TEST_F(UnitWalk, BailingOutAndImmobilisedCrewPickTheirVehiclesRows) {
+    Make(16);
+    Build();
+    soldier& tank = Vehicle(2, 0);
+    vehicle& v = *vehicle_table[tank.own_vehicle];
+    v.type[10] = 8031;  // crew set: base 8030
+    tank.on_vehicle_immobilised();
+    EXPECT_EQ(v.immobilised_row, 8057);
+    EXPECT_EQ(tank.actions[0].type, UNIT_ACT_IMMOBILISED);
+    tank.start_bail_out();
+    EXPECT_EQ(v.knocked_out_row, 8058);
+}
+
+}  // namespace
