@@ -16,6 +16,7 @@
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/team.h"
+#include "simulation/path_finder.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 #include "win/message_box.h"
@@ -127,7 +128,8 @@ soldier::soldier(const soldier& other)
     restart(area_fire_timer, other.area_fire_timer);
 }
 
-soldier::~soldier() = default;
+// A unit removed while it walks still holds its path.
+soldier::~soldier() { delete path; }
 
 void soldier::Read(QV_Util::Archive& archive) {
     Object::Read(archive);
@@ -487,11 +489,6 @@ bool soldier::line_of_sight(const Vec3& from, const Vec3& to) {
     return walk.visible;
 }
 
-bool soldier::first_path_point(Vec3&) const {
-    // stand-in: units keep no path points.
-    return false;
-}
-
 void soldier::retry_move() {
     // stand-in: the order execution does not retry moves yet.
 }
@@ -512,6 +509,16 @@ void soldier::update_follow_camera() {
 soldier* UnitOfModel(Collideable*) {
     // stand-in: units have no models, so no model belongs to a unit.
     return nullptr;
+}
+
+void soldier::abort_fire() {
+    // stand-in: the unit's thinking is not built; only the firing flag drops.
+    fire.firing = 0;
+}
+
+int32_t soldier::react_to_path_blocker(int32_t) {
+    // stand-in: the unit's thinking is not built; a blocker on the path changes nothing.
+    return 0;
 }
 
 void soldier::think() {

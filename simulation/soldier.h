@@ -102,7 +102,7 @@ struct anim_node_entry {
 };
 
 class soldier;
-namespace kit { class Spline; }
+namespace kit { class Spline; class Frame; }
 
 // Frees a path spline (the kit's destroy).
 struct spline_deleter {
@@ -118,6 +118,20 @@ struct path_cell {
 };
 
 struct anim_state {
+    // Unit motion and animation timing: the initial values with their four
+    // counted kit draws, and the headless parts of the model.
+    void init();
+    // Headless clock of the model's hierarchy: seconds into the animation
+    // file (counts down when the animation plays backwards).
+    float model_time = 0;
+    int32_t companion_model = 0;  // 26666 while a row with a companion plays
+    // Stands for the current model's root frame; the path walk places it.
+    kit::Frame* root_frame = nullptr;
+    // The fire-frame step of a just-posed infantry model; the flash scale
+    // the muzzle-flash node would get.
+    void update_weapon_nodes(soldier& unit);
+    float flash_scale = 0;
+
     // The animation id (set base + common number) a request resolves to;
     // variants come from counted draws of the C run-time generator.
     int32_t resolve_animation(const soldier& unit, int32_t request);
@@ -170,7 +184,15 @@ struct anim_state {
     float blood_distance = 0.45f;
     int32_t blood_index = 0;
     float camera_distance = 45678.0f;  // from the camera at the last update
+
+    anim_state() { init(); }
+    anim_state(const anim_state&) = delete;
+    anim_state& operator=(const anim_state&) = delete;
+    ~anim_state();
 };
+
+// Faces the battle's units draw from; 1 before the first battle.
+extern int32_t UnitFaceCount;
 
 struct unit_waypoint {
     Vec3 point = {-1.0f, -1.0f, -1.0f};
@@ -582,6 +604,24 @@ public:
     float step_distance();
     void update_model();
     void on_path_finished();
+    // Unit motion and animation timing: turning on the spot, the
+    // look-ahead along the path, the end of an animation and the crew's shot
+    // on the vehicle's fire frame.
+    void turn_step();
+    void vehicle_turn_step();
+    int32_t path_look_ahead();
+    void on_animation_end();
+    void hand_to_hand_step();
+    void crew_fire_on_frame();
+    // Calls into the unit's thinking.
+    void abort_fire();
+    int32_t react_to_path_blocker(int32_t cell);
+    int32_t shot_rounds_left = 0;  // rounds left after the last shot of a fire frame
+    // The element id when the stance cannot enter the cell, else -2 for a
+    // marked cell, -1 for a free one.
+    int32_t cell_blocking_for_stance(int32_t column, int32_t row) const;
+    // The path-cell cursor moves on when the unit enters a later path cell.
+    void advance_path_cursor();
 
     // Field of view (field_of_view.cpp). None of them draws.
     bool always_seen(const soldier* target, float distance) const;
@@ -609,7 +649,6 @@ private:
     bool take_weapon_look(int32_t weapon_row);
     void crush_check();
     // Calls into parts still to come.
-    void crew_fire_on_frame();
     void crush(soldier& victim);
     void show_model(bool shown);
 };
@@ -620,6 +659,11 @@ QV_REGISTER_CLASS(soldier)
 // game tick sets both.
 extern int32_t UnitStepMs;
 extern int UnitSightTest;
+
+// Cell tests of the look-ahead (a terrain-map cell index; false outside the
+// map): terrain element 11, and a low obstacle to vault.
+bool cell_is_element_11(int32_t cell);
+bool cell_has_low_obstacle(int32_t cell);
 
 // The unit whose current model is this collideable; null for none.
 soldier* UnitOfModel(Collideable* model);

@@ -1,7 +1,15 @@
 // Which animation a unit plays: its action becomes a request, the request
 // an animation id for the unit's stance and crew role.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 #include "battlefield/data_base.h"
 #include "core/random.h"
+#include "kit/anim.h"
+#include "kit/frame.h"
+#include "modelfiles/modelfiles.h"
+#include "simulation/anim_rows.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
@@ -34,7 +42,6 @@ constexpr int32_t Death = 211;
 bool in_walk_set(int32_t a) { return a == 2 || a == 15 || a == 19 || a == 25 || (a >= 138 && a <= 143); }
 bool is_rest_variant(int32_t a) { return a == 1 || a == 17 || a == 22 || a == 41 || (a >= 124 && a <= 137); }
 bool turning_or_moving(int32_t a) { return a == UNIT_ACT_TURN || (a >= ActMoveSlow && a <= ActMoveFast); }
-bool heavy_weapon_class(int32_t c) { return c == 5 || c == 7 || (c >= 11 && c <= 19); }
 
 // Prone, crouched, standing.
 int32_t by_stance(int32_t stance, int32_t prone, int32_t crouch, int32_t stand) {
@@ -231,6 +238,301 @@ int32_t soldier::set_animation(int32_t request, int32_t) {
     return id;
 }
 
-void soldier::bind_animation(int32_t) {
-    // stand-in: no animation row or file is bound yet; the length and frame timing stay as they were.
+namespace {
+
+constexpr int32_t CompanionModel = 26666;
+constexpr int32_t FallbackModel = 22001;
+constexpr int32_t CrewModelColumn = 10;  // vehicle type: crew animation set and model id
+constexpr int32_t LongestChain = 64;      // a chain that loops back ends here
+
+// Seconds of an animation file; false when it cannot be read.
+bool animation_file_length(const std::string& path, float& length) {
+    kit::Animation* a = modelfiles::LoadAnimationFile(path);
+    if (!a) return false;
+    length = std::isfinite(a->duration) && a->duration > 0.0f ? a->duration : 0.0f;
+    kit::Animation::Destroy(a);
+    return true;
+}
+
+}  // namespace
+
+int32_t UnitFaceCount = 1;
+
+void anim_state::init() {
+    stance = previous_stance = stance_target = -1;
+    animation_id = override_animation = common_animation = -1;
+    override_flag = 0;
+    speed_factor_a = speed_factor_b = tick_speed_factor = speed_ramp = ramp_limit = 0;
+    turn_direction = 0;
+    animation_length = animation_time = time_per_frame = pending_time = 0;
+    frame_index = last_applied_frame = 0;
+    inserted_animation = -1;
+    play_direction = 0;
+    direction_field = 1;
+    blend_duration = blend_time_left = 0;
+    turn_rate = 16.8f;
+    model_id = animation_row = 0;
+    node_count = 0;
+    for (anim_node_entry& n : nodes) n = anim_node_entry{};
+    last_whole_frame = 0;
+    frame_time = 0;
+    fired = 0;
+    camera_distance = 45678.0f;
+    model_time = 0;
+    companion_model = 0;
+    const uint32_t faces = UnitFaceCount > 0 ? static_cast<uint32_t>(UnitFaceCount) : 1u;
+    face_variant = static_cast<int32_t>(DrawKitRand() % faces);
+    blood_turn = static_cast<int32_t>(DrawKitRand() % 35);
+    blood_distance = 0.45f + 0.01f * static_cast<float>(DrawKitRand() % 40);
+    blood_index = static_cast<int32_t>(DrawKitRand() % 6);
+}
+
+anim_state::~anim_state() {
+    if (root_frame) kit::Frame::Destroy(root_frame);
+}
+
+void soldier::bind_animation(int32_t id) {
+    if (id == anim.animation_id) return;
+    const bool crew = is_vehicle_unit();
+    int32_t row = 0;
+    if (vehicle_kind == 2) {
+        if (const vehicle* v = crew_vehicle(*this)) {
+            if (v->knocked_out)
+                row = v->knocked_out_row;
+            else if (v->immobilised && id != anim_set_base() + 11)
+                row = v->immobilised_row;
+        }
+    }
+    if (row == 0) row = anim_row::row_of_id(id);
+    anim.direction_field = anim_row::value(row, anim_row::Direction);
+
+    // The model: the row's own, the weapon's, or the vehicle type's crew model.
+    const auto model_for = [&](int32_t r) {
+        const int32_t own = anim_row::value(r, anim_row::Model);
+        if (own > 1000) return own;
+        if (!crew) return weapon_model;
+        const vehicle* v = crew_vehicle(*this);
+        return v ? anim_row::row_of_id(v->type[CrewModelColumn]) : 0;
+    };
+    int32_t model = 0;
+    if (anim_row::value(row, anim_row::Chain) == -1) {
+        model = model_for(row);
+    } else {
+        const bool chosen = anim_row::value(row, anim_row::Model) > 1000;
+        if (chosen) model = model_for(row);
+        for (int k = 0; k < LongestChain; ++k) {
+            const int32_t link = anim_row::value(row, anim_row::Chain);
+            if (link == -1 || !anim_row::record(link)) break;
+            row = link;
+        }
+        if (!chosen) model = model_for(row);
+    }
+
+    // Only the keyframe file is read: its length times the animation. The
+    // same row on the same model is already playing.
+    if (!(model == anim.model_id && row == anim.animation_row && anim.animation_id != -1)) {
+        const std::string file = anim_row::file_name(row, crew);
+        float length = 0;
+        const bool own = model != FallbackModel && !file.empty() && animation_file_length(file, length);
+        if (!own && !animation_file_length(anim_row::FallbackAnimation, length)) length = 0;
+        anim.model_id = model;
+        anim.blend_duration = anim.blend_time_left = 0;
+        anim.animation_length = length;
+        const int32_t frames = anim_row::value(row, anim_row::Frames);
+        anim.time_per_frame = frames > 1 ? length / static_cast<float>(frames - 1) : length;
+        anim.animation_time = anim.pending_time = anim.frame_time = 0;
+        anim.frame_index = anim.last_whole_frame = 0;
+        anim.fired = 0;
+        anim.last_applied_frame = -1;
+        anim.animation_row = row;
+        // Played backwards, the animation starts from its end.
+        anim.model_time = anim.play_direction + anim.direction_field == 0 ? length : 0.0f;
+    }
+    anim.companion_model = anim_row::value(row, anim_row::Model) == 2 ? CompanionModel : 0;
+}
+
+// Animation events: the end of an animation, the fire frame of an infantry
+// firing animation and a crewman's shot on his vehicle's fire frame.
+namespace {
+
+constexpr int32_t HandToHandDelayMs = 50;
+constexpr int32_t AfterBlowRestMs = 1200;
+
+bool in_range(int32_t a, int32_t lo, int32_t hi) { return a >= lo && a <= hi; }
+bool shoots_again_at_once(int32_t weapon_kind) {
+    return weapon_kind == 4 || weapon_kind == 5 || weapon_kind == 6 || weapon_kind == 10 || weapon_kind == 12;
+}
+soldier* unit_at(int32_t index) { return index >= 0 && index < MaxUnits ? unit_table[index] : nullptr; }
+bool fit_or_wounded(const soldier& u) { return u.health == 1 || u.health == 2; }
+
+// One round of the slot in use; none for the grenades, the hands or an
+// empty slot.
+void expend_shot(soldier& u) {
+    const int32_t slot = u.current_weapon_slot();
+    if (slot < 0 || slot > 2) return;
+    const int32_t record = u.weapon_slots[slot];
+    if (record < 0 || record >= MaxWeaponSlots || !weapon_slot_table[record]) return;
+    u.shot_rounds_left = u.expend_round(weapon_slot_table[record]);
+}
+
+}  // namespace
+
+void soldier::on_animation_end() {
+    const int32_t row = anim.animation_row;
+    int32_t next = anim_row::value(row, anim_row::Loop) != 1 ? anim_row::next(row) : -1;
+    const int32_t rel = anim.animation_id - anim_set_base();
+    const auto fire_once = [this] {
+        if (fire.target_unit != -1)
+            fire_at_target();
+        else
+            fire_at_point();
+    };
+    const auto end_burst = [this] {
+        fire.shots_fired = 0;
+        if (fire.target_unit != -1)
+            end_fire_at_unit();
+        else
+            end_fire();
+    };
+    if (in_range(rel, 67, 96) || rel == Wound) {
+        next = -1;
+        if (action == UNIT_ACT_MOVE_AVG) {
+            queue_action(UNIT_ACT_MOVE_AVG, -1, 1, 0);
+            next = 2;
+        } else {
+            queue_action(UNIT_ACT_REST, -1, 0, 0);
+        }
+    } else {
+        switch (rel) {
+        case 53: case 54:
+            if (anim.stance != 0 && anim.previous_stance == 0) anim.set_stance(*this, 0);
+            queue_action(UNIT_ACT_MOVE_AVG, -1, 1, 0);
+            next = 2;
+            break;
+        case 56: case 57: case 58: case 59:
+            queue_action(UNIT_ACT_MOVE_AVG, -1, 1, 0);
+            next = 2;
+            break;
+        case 4: case 5: case 30: case 31: case 50: case 51:
+            if (in_range(action, ActMoveSlow, ActMoveFast)) next = -1;
+            break;
+        case 6: case 33: case 47: queue_action(UNIT_ACT_AIM, -1, 0, 0); break;
+        case 9: case 16: case 27: case 43: queue_action(UNIT_ACT_REST_AIM, -1, 0, 0); break;
+        case 10: case 28: case 44:
+            if (vehicle_kind == 2) {
+                previous_action = action;
+                action = UNIT_ACT_REST;
+                next = RandomRest;
+            } else if (vehicle_kind == 1) {
+                queue_action(UNIT_ACT_REST, -1, 0, 0);
+                queue_action(UNIT_ACT_REST, -1, 0, 0);
+            } else {
+                discharge_weapon();
+                if (shoots_again_at_once(fire.weapon_kind)) fire_once();
+                if (++fire.shots_fired < fire.burst_length)
+                    fire_once();
+                else
+                    end_burst();
+            }
+            break;
+        case 3: case 20: case 26: queue_action(UNIT_ACT_REST, -1, 0, 0); break;
+        case 8: case 32: case 48: case 121: case 122: case 123: {
+            const vehicle* v = vehicle_kind == 2 ? crew_vehicle(*this) : nullptr;
+            if (v && v->mount4_heading != 0.0f) {
+                queue_action(UNIT_ACT_REST, -1, 0, 0);
+                break;
+            }
+            ++fire.shots_fired;
+            fire_once();
+            if (fire.shots_fired >= fire.burst_length) end_burst();
+            break;
+        }
+        case 29:
+            // For a vehicle's crew 29 is the bail-out.
+            if (vehicle_kind == 2) status = 3;
+            break;
+        case 12: case 13: case 35: case 39: case 46:
+            if (action == UNIT_ACT_DEATH) {
+                anim.speed_factor_b = 0.0f;  // the pose freezes
+                status = casualty_state;
+                abort_fire();
+                next = -1;
+            }
+            break;
+        case 36: case 37: case 38: case 66: hand_to_hand_step(); break;
+        default: break;
+        }
+    }
+    if (anim.override_flag != 1 && next != -1) anim.common_animation = set_animation(next) - anim_set_base();
+}
+
+void soldier::hand_to_hand_step() {
+    if (!fire.firing || fire.target_unit == -1) {
+        end_fire();
+        return;
+    }
+    const soldier* t = unit_at(fire.target_unit);
+    if (!t || t->health < 1 || t->health > 3 || t->surrendered) {
+        end_fire_at_unit();
+        return;
+    }
+    strike_target();
+    ++fire.shots_fired;
+    if (fire.shots_fired < fire.burst_length && fit_or_wounded(*t) && !t->surrendered) {
+        fire.cooldown_ms = fire_delay_ms();
+        queue_action(UNIT_ACT_H2H, -1, HandToHandDelayMs, 0);
+    } else {
+        fire.shots_fired = 0;
+        end_fire_at_unit();
+        queue_action(UNIT_ACT_REST, -1, AfterBlowRestMs, 0);
+    }
+}
+
+void anim_state::update_weapon_nodes(soldier& unit) {
+    const int32_t kind = anim_row::value(animation_row, anim_row::FireKind);
+    flash_scale = 0.0f;
+    if (kind == 0 || kind == 2) return;
+    const int32_t whole = static_cast<int32_t>(frame_time);
+    if (whole == last_whole_frame) return;
+    last_whole_frame = whole;
+    const int32_t fire_frame = anim_row::value(animation_row, anim_row::FireFrame);
+    if (whole >= fire_frame && !fired && !heavy_weapon_class(unit.anim_class)) {
+        unit.show_shot_effects();
+        unit.play_shot_sound(false);
+        expend_shot(unit);
+        fired = 1;
+    }
+    if (whole >= fire_frame && whole < fire_frame + anim_row::value(animation_row, anim_row::FlashFrames))
+        flash_scale = 0.75f + 0.01f * static_cast<float>(DrawKitRand() % 50);
+}
+
+void soldier::crew_fire_on_frame() {
+    const vehicle* v = crew_vehicle(*this);
+    soldier* owner = v && v->unit ? v->unit : vehicle_unit;
+    if (!owner) return;
+    anim_state& va = owner->anim;
+    if (va.animation_row % 10 != 0) return;
+    if (va.fired) {
+        owner->clear_actions();  // a vehicle clears instead of queueing
+        return;
+    }
+    const int32_t f = static_cast<int32_t>(va.frame_time);
+    if (f == va.last_whole_frame) return;
+    va.last_whole_frame = f;
+    if (f < anim_row::value(va.animation_row, anim_row::FireFrame)) return;
+    show_shot_effects();
+    play_shot_sound(false);
+    reload_pending = 0;
+    expend_shot(*this);
+    // A crew's burst runs one shot past its length.
+    if (++fire.shots_fired > fire.burst_length) {
+        fire.shots_fired = 0;
+        if (fire.target_unit != -1)
+            end_fire_at_unit();
+        else
+            end_fire();
+        owner->clear_actions();
+        reload_pending = 0;
+    }
+    va.fired = 1;
 }

@@ -1,6 +1,7 @@
 // How a unit starts a move, keeps a stance its ground allows, and ends its
 // part in the fight.
 #include "core/random.h"
+#include "simulation/anim_rows.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/movement_grid.h"
@@ -14,7 +15,6 @@ constexpr float Pi = 3.1415927f;
 constexpr int32_t LowGroundElement = 17;
 constexpr int32_t SurrenderedMorale = 6;
 
-bool heavy_weapon_class(int32_t c) { return c == 5 || c == 7 || (c >= 11 && c <= 19); }
 
 vehicle* own_vehicle_of(const soldier& u) {
     return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
@@ -64,6 +64,7 @@ void soldier::adjust_stance_for_cell() {
 
 void soldier::start_bail_out() {
     if (vehicle_kind == 1 || action == UNIT_ACT_BAIL_OUT) return;
+    if (vehicle* v = own_vehicle_of(*this)) v->knocked_out_row = anim_set_base() + 28;
     stop_where_standing(*this, facing);
     queue_action(UNIT_ACT_BAIL_OUT, -1, 0, 0);
 }
@@ -71,6 +72,7 @@ void soldier::start_bail_out() {
 void soldier::on_vehicle_immobilised() {
     if (vehicle_kind != 1) {
         if (action == UNIT_ACT_IMMOBILISED) return;
+        if (vehicle* v = own_vehicle_of(*this)) v->immobilised_row = anim_set_base() + 27;
         stop_where_standing(*this, facing);
         queue_action(UNIT_ACT_IMMOBILISED, -1, 0, 0);
         return;

@@ -9,7 +9,12 @@
 #include "simulation/movement_grid.h"
 #include "simulation/path_finder.h"
 #include "battlefield/data_base.h"
+#include "environment/collideable.h"
+#include "kit/frame.h"
+#include "simulation/anim_rows.h"
+#include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
+#include "simulation/vehicle.h"
 
 void spline_deleter::operator()(kit::Spline* spline) const { kit::Spline::Destroy(spline); }
 
@@ -106,38 +111,132 @@ void soldier::plan_move(const Vec3& from, const Vec3& to) {
             direction_code(path_cells[static_cast<size_t>(i)], path_cells[static_cast<size_t>(i + 1)]);
     path_cell_count = n;
     path_cell_index = 0;
+    // The unit keeps its path: the tick and the action runner ask whether
+    // it has one. The model's frame is placed afresh on the new spline.
+    path = new path_request;
+    path->unit = this;
+    path->points.assign(cells.rbegin(), cells.rend());
+    path->path_length = static_cast<int16_t>(n - 1);
+    anim.last_applied_frame = -1;
     anim.play_direction = destination_behind() ? -1 : 1;
 }
 
 namespace {
 
 constexpr float Pi = 3.1415927f;
-constexpr int32_t StrideColumn = 3;  // the animation record's stride
-constexpr int ElementSpeedColumn = 24;  // + stance
+constexpr float TwoPi = 6.2831855f;
+constexpr float FramesPerSecond = 14.925373f;  // frames of 67 ms
+constexpr float ShortAnimation = 0.5f;
+constexpr float LargestClockStep = 20000.0f;
+constexpr float ArrivalDistance = 0.8f;
+constexpr float GunTurnRate = 0.22439769f;  // rad/s
+constexpr float DegreesToRadians = 0.017453292f;
+constexpr float VehicleCrewStride = 2.021f;
+constexpr float VehicleAcceleration = 0.7083f;
+constexpr float LowestRamp = 0.2f;
+constexpr int ElementSpeedColumn = 24;         // + stance
+constexpr int ElementVehicleSpeedColumn = 27;  // + mobility class
+constexpr int ElementKindColumn = 22;
+constexpr int ElementFlagsColumn = 34;
+constexpr int32_t LowObstacleFlag = 4;
+constexpr int VehicleTopSpeed = 25;      // vehicle type: real
+constexpr int VehicleTurnRate = 29;      // vehicle type: real, degrees per second
+constexpr int VehicleMobilityClass = 33;
 constexpr float StanceSpeed[3] = {2.5f, 1.48257f, 1.11111f};
+constexpr uint32_t OccupiedBit = 1u << 15;
+constexpr int32_t TrenchEdgeElement = 11;
+constexpr int32_t OverWall = 53;
+constexpr int32_t InsertActionRequest = 206;
+constexpr uint32_t DividerKind = 2;
 
 float frame_seconds() { return static_cast<float>(UnitStepMs) * 0.001f; }
 
-float stride_of(int32_t id) {
-    if (!Anim_data_base || id < 0 || id >= MaxAnimRecords) return 0.0f;
-    return Anim_data_base[id].real(StrideColumn);
-}
-
 bool in_walk(int32_t a) { return a == 2 || a == 15 || a == 19 || a == 25; }
 
-int32_t element_at(int32_t cell) {
+const terrain_map* map_with_cells() {
     const terrain_map* m = TheTerrainMap;
-    if (!m || !m->cells || cell < 0 || cell >= m->cell_count) return -1;
-    return static_cast<int32_t>(m->cells[cell] & 0x7f);
+    return m && m->cells && m->cell_count > 0 ? m : nullptr;
+}
+
+int32_t element_at(int32_t cell) {
+    const terrain_map* m = map_with_cells();
+    if (!m || cell < 0 || cell >= m->cell_count) return -1;
+    return static_cast<int32_t>(m->cells[cell] & kCellElementMask);
+}
+
+const ElementRecord* element_record(int32_t cell) {
+    const int32_t e = element_at(cell);
+    return e >= 0 && elements_data_base ? &elements_data_base[e] : nullptr;
+}
+
+// A cell outside the map is never occupied.
+bool occupied(int32_t cell) {
+    const terrain_map* m = map_with_cells();
+    return m && cell >= 0 && cell < m->cell_count && (m->cells[cell] & OccupiedBit) != 0;
+}
+
+vehicle* vehicle_of(const soldier& u) {
+    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+}
+
+float wrapped(float h) {
+    if (!std::isfinite(h)) return 0.0f;
+    h = std::fmod(h, TwoPi);
+    return h < 0.0f ? h + TwoPi : h;
+}
+
+// Whether the shorter way from the heading to the target is toward smaller
+// headings; the side flips where the difference passes pi.
+bool target_lies_left(float heading, float target) {
+    const float diff = target - heading;
+    return (diff < 0.0f) != (std::fabs(diff) > Pi);
 }
 
 // Forward is (sin h, -cos h).
-float heading_of(const kit::V3d& t) { return std::atan2(t.x, -t.z); }
+float heading_of(const kit::V3d& axis) { return std::atan2(axis.x, -axis.z); }
 
 }  // namespace
 
+bool cell_is_element_11(int32_t cell) { return element_at(cell) == TrenchEdgeElement; }
+
+bool cell_has_low_obstacle(int32_t cell) {
+    const ElementRecord* e = element_record(cell);
+    return e && ((*e)[ElementFlagsColumn] & LowObstacleFlag) && (*e)[ElementKindColumn] < 13;
+}
+
+int32_t soldier::cell_blocking_for_stance(int32_t column, int32_t row) const {
+    const terrain_map* m = map_with_cells();
+    if (!m || column < 0 || row < 0 || column >= m->width || row >= m->depth) return -1;
+    const int32_t cell = column * m->depth + row;
+    const int32_t e = element_at(cell);
+    const int32_t s = std::clamp(anim.stance, 0, 2);
+    if (elements_data_base && elements_data_base[e][ElementSpeedColumn + s] == 0) return e;
+    return (m->cells[cell] & kCellMoveFlags) != 0 ? -2 : -1;
+}
+
+void soldier::advance_path_cursor() {
+    const terrain_map* m = TheTerrainMap;
+    if (!m || path_cell_count <= 0) return;
+    // Smoothing may cut a corner past a path cell: look a few entries on.
+    const int32_t end = std::min<int32_t>({path_cell_count, static_cast<int32_t>(path_cells.size()), path_cell_index + 4});
+    for (int32_t k = path_cell_index + 1; k < end; ++k) {
+        const path_cell& e = path_cells[static_cast<size_t>(k)];
+        if (e.column * m->depth + e.row == cell) {
+            path_cell_index = k;
+            return;
+        }
+    }
+}
+
+bool soldier::first_path_point(Vec3& point) const {
+    if (!path_spline) return false;
+    point = path_second_point;
+    return true;
+}
+
 float soldier::step_distance() {
     anim.tick_speed_factor = anim.speed_ramp;
+    const bool crew = vehicle_kind == 1 || vehicle_kind == 2;
     if (vehicle_kind == 1) {
         if (in_walk(anim.common_animation)) {
             const float f = anim.stance == 2 ? 1.5f : anim.stance == 1 ? 0.962f : 0.203f;
@@ -148,53 +247,252 @@ float soldier::step_distance() {
             anim.speed_factor_b = 1.0f;
         }
     }
+    const float frame = frame_seconds();
     float d = 0.0f;
-    if (anim.speed_factor_a != 0.0f && !is_vehicle_unit()) {
-        const int32_t e = element_at(cell);
-        const int32_t s = std::clamp(anim.stance, 0, 2);
-        const int32_t v = e >= 0 && elements_data_base ? elements_data_base[e][ElementSpeedColumn + s] : 0;
-        if (v != 0) anim.tick_speed_factor = static_cast<float>(v) * 0.01f * anim.speed_ramp * StanceSpeed[s];
-        d = stride_of(anim.animation_id) * anim.tick_speed_factor * frame_seconds();
+    if (anim.speed_factor_a != 0.0f) {
+        const ElementRecord* e = element_record(cell);
+        if (crew) {
+            const vehicle* v = vehicle_of(*this);
+            const int32_t mobility = v ? std::clamp(v->type[VehicleMobilityClass], 0, 4) : 0;
+            const int32_t speed = e ? (*e)[ElementVehicleSpeedColumn + mobility] : 0;
+            if (speed != 0) anim.tick_speed_factor = static_cast<float>(speed) * 0.01f * anim.speed_ramp;
+        } else {
+            const int32_t s = std::clamp(anim.stance, 0, 2);
+            const int32_t speed = e ? (*e)[ElementSpeedColumn + s] : 0;
+            if (speed != 0) anim.tick_speed_factor = static_cast<float>(speed) * 0.01f * anim.speed_ramp * StanceSpeed[s];
+            d = anim_row::stride(anim.animation_row) * anim.tick_speed_factor * frame;
+        }
+    }
+    if (crew && path_spline) {
+        vehicle* v = vehicle_of(*this);
+        if (vehicle_kind == 2 && Anim_data_base && anim_row::record(anim.animation_row))
+            Anim_data_base[anim.animation_row].set_real(anim_row::Stride, VehicleCrewStride);
+        if (v) {
+            float top = v->type.real(VehicleTopSpeed);
+            const float factor = scale_by_vehicle_pace(top);
+            if (v->current_speed > top)
+                v->current_speed = top;
+            else
+                v->current_speed += VehicleAcceleration * factor * frame;
+        }
+        const float stride = anim_row::stride(anim.animation_row);
+        if (stride == 0.0f || frame <= 0.0f) {
+            anim.tick_speed_factor = 1.0f;
+            return 0.0f;
+        }
+        d = (v ? v->current_speed : 0.0f) * anim.tick_speed_factor * frame;
+        anim.tick_speed_factor = d / (stride * frame);
     }
     if (d == 0.0f) anim.tick_speed_factor = 1.0f;
     return d;
 }
 
+void soldier::turn_step() {
+    if (vehicle_kind == 2 || aboard_vehicle != 0 || anim.blend_time_left > 0.0f || action != UNIT_ACT_TURN) return;
+    float rate = GunTurnRate;
+    if (vehicle_kind != 1) {
+        const int32_t frames = anim_row::value(anim.animation_row, anim_row::Frames);
+        rate = 15.0f / static_cast<float>(std::max(frames, 1)) * Pi;
+    }
+    const bool left = anim.turn_direction != 0;
+    const float heading = wrapped(facing + (left ? -rate : rate) * frame_seconds());
+    if (target_lies_left(heading, turn_heading) == left) {
+        move_to(position, heading);
+        if (vehicle_kind == 1) anim.speed_factor_b = anim.tick_speed_factor = 1.0f;
+    } else {
+        move_to(position, turn_heading);
+        anim.speed_factor_b = anim.tick_speed_factor = 0.0f;
+    }
+}
+
+void soldier::vehicle_turn_step() {
+    if (vehicle_kind != 2) return;
+    vehicle* v = vehicle_of(*this);
+    if (!v) return;
+    if (action != UNIT_ACT_TURN) {
+        v->hull_turn_step = 0.0f;
+        return;
+    }
+    anim.speed_factor_b = 1.0f;
+    float rate = v->type.real(VehicleTurnRate);
+    if (path_spline) anim.speed_factor_b *= scale_by_vehicle_pace(rate);
+    const bool left = anim.turn_direction != 0;
+    float step = frame_seconds() * rate * DegreesToRadians;
+    if (left) step = -step;
+    const float heading = wrapped(facing + step);
+    if (target_lies_left(heading, turn_heading) == left) {
+        move_to(position, heading);
+    } else {
+        move_to(position, turn_heading);
+        step = 0.0f;
+    }
+    v->hull_turn_step = step;
+}
+
+int32_t soldier::path_look_ahead() {
+    const terrain_map* m = map_with_cells();
+    if (!m || path_cell_count <= 0 || path_cells.empty()) return 0;
+    const int32_t last = std::min<int32_t>(path_cell_count, static_cast<int32_t>(path_cells.size())) - 1;
+    const auto entry = [&](int32_t i) -> const path_cell& {
+        return path_cells[static_cast<size_t>(std::clamp(i, 0, last))];
+    };
+    const auto cell_of = [&](const path_cell& p) { return p.column * m->depth + p.row; };
+    const int32_t c0 = cell_of(entry(path_cell_index));
+    int32_t later[3];
+    for (int k = 0; k < 3; ++k) {
+        const int32_t c = cell_of(entry(path_cell_index + 1 + k));
+        later[k] = c == c0 ? 0 : c;
+    }
+    const int32_t c1 = later[0], c2 = later[1];
+    if (c1 == 0) return 0;
+
+    if (cell != c1 && occupied(c1)) {
+        const int32_t who = TheMovementGrid.occupant(c1);
+        if (who >= 0 && who != index) react_to_path_blocker(c1);
+    }
+
+    const bool crew = vehicle_kind == 1 || vehicle_kind == 2;
+    float q = 1.0f;
+    if (crew) {
+        const int32_t w = TheMovementGrid.width > 0 ? TheMovementGrid.width : m->depth;
+        const auto footprint_occupied = [&](int32_t s, int32_t code) {
+            static constexpr int32_t along[8][3][2] = {
+                {{-1, 0}, {-1, -1}, {-1, 1}}, {{-1, -1}, {-2, -1}, {-1, -2}}, {{0, -1}, {-1, -1}, {1, -1}},
+                {{1, -1}, {0, -1}, {1, 0}},   {{1, 0}, {1, -1}, {1, 1}},      {{1, 1}, {2, 1}, {1, 2}},
+                {{0, 1}, {-1, 1}, {1, 1}},    {{-1, 1}, {-2, 1}, {-1, 2}}};
+            if (code < 0 || code > 7) return false;
+            for (const auto& o : along[code])
+                if (occupied(s + o[0] * w + o[1])) return true;
+            return false;
+        };
+        if (footprint_occupied(c1, entry(path_cell_index).direction)) q *= 0.95f;
+        if (c2 != 0 && footprint_occupied(c2, entry(path_cell_index + 1).direction)) q *= 0.8f;
+    } else {
+        if (occupied(c1)) q = 0.8f;
+        if (c2 != 0 && occupied(c2)) q *= 0.95f;
+    }
+    if (q >= 0.96f)
+        anim.speed_ramp = std::min(anim.speed_ramp * 1.1f, anim.ramp_limit);
+    else
+        anim.speed_ramp = std::max(anim.speed_ramp * q, LowestRamp);
+    if (crew) return 0;
+
+    if (anim.stance == 0 && (cell_is_element_11(c0) || cell_is_element_11(c1))) {
+        anim.set_stance(*this, 1);
+        queue_action(UNIT_ACT_MOVE_AVG, -1, 0, 0);
+    }
+
+    if (anim.animation_id == OverWall || find_action_history(InsertActionRequest) >= 0) return 0;
+    for (const int32_t c : {c0, c1}) {
+        if (!cell_has_low_obstacle(c)) continue;
+        const Vec3 forward = {std::sin(facing), 0.0f, -std::cos(facing)};
+        const Vec3 from = {position.x + forward.x * 1.1f, position.y + 0.5f, position.z + forward.z * 1.1f};
+        const Vec3 to = {position.x + forward.x * 3.0f, position.y + 0.5f, position.z + forward.z * 3.0f};
+        if (!Collideable::FindHits(from, to, DividerKind)) continue;
+        float nearest = -1.0f;
+        for (int k = 0; k < HitList.count; ++k) {
+            const HitRecord& h = HitList.records[k];
+            const float dx = h.x - position.x, dy = h.y - position.y, dz = h.z - position.z;
+            const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (nearest < 0.0f || dist < nearest) nearest = dist;
+        }
+        if (nearest < 0.0f || nearest > 2.5f) continue;
+        if (anim.stance == 0 || anim.stance == 1) anim.set_stance(*this, 2);
+        anim.previous_stance = anim.stance;
+        anim.inserted_animation = OverWall;
+        queue_action(-1, InsertActionRequest, -10, 0);
+        break;
+    }
+    return 0;
+}
+
 void soldier::update_model() {
-    if (is_vehicle_unit()) return;
+    if (aboard_vehicle != 0) return;
+    const bool crew = vehicle_kind == 1 || vehicle_kind == 2;
     const int32_t dir = path_spline ? anim.play_direction : 1;
+    const float frame = frame_seconds();
     anim.tick_speed_factor = 1.0f;
     const float d = step_distance();
-    if (!path_spline) {
-        const float dx = path_destination.x - position.x, dz = path_destination.z - position.z;
-        if (dx * dx + dz * dz < 0.8f * 0.8f && action != UNIT_ACT_TURN && stride_of(anim.animation_id) != 0.0f)
-            on_path_finished();
-        return;
-    }
-    const float step = action == UNIT_ACT_TURN || path_length_units <= 0.0f ? 0.0f : d / path_length_units;
-    anim.speed_ramp = std::min(anim.speed_ramp * 1.02f, anim.ramp_limit);
-    path_t += step;
-    if (path_t > 1.0f) path_t = 1.0f;
-    const kit::V3d p = path_spline->Point(std::min(path_t, 1.0f));
-    const float along = heading_of(path_spline->Tangent(std::min(path_t, 1.0f))) + (dir == -1 ? Pi : 0.0f);
-    const Vec3 at = {p.x, p.y, p.z};
-    if (path_t >= 1.0f) {
-        path_t -= 1.0f;
-        if (anim.speed_factor_a > 0.0f) {
-            move_to(at, along);
-            on_path_finished();
+    speed = frame > 0.0f ? d / frame : 0.0f;
+    if (vehicle_kind == 2)
+        vehicle_turn_step();
+    else
+        turn_step();
+
+    if (anim.blend_time_left > 0.0f && !crew) {
+        // No model is loaded to blend; the blend only runs out.
+        anim.blend_time_left = std::max(anim.blend_time_left - frame, 0.0f);
+    } else {
+        const int32_t row = anim.animation_row;
+        const float stride = anim_row::stride(row);
+        float a = d != 0.0f ? (stride != 0.0f ? d / stride : 0.0f)
+                            : anim.speed_factor_b * anim.tick_speed_factor * frame;
+        if (!(a >= 0.0f && a <= LargestClockStep)) a = 0.0f;
+        anim.pending_time += a;
+        anim.animation_time += a;
+        anim.frame_time = anim.animation_time * FramesPerSecond;
+        if (anim.animation_time > static_cast<float>(anim.frame_index + 1) * anim.time_per_frame ||
+            anim.animation_length < ShortAnimation)
+            ++anim.frame_index;
+        if (anim_row::value(row, anim_row::Loop) != 1 && anim.animation_time >= anim.animation_length) {
+            on_animation_end();
+            anim.pending_time = 0.0f;
         }
+        if (anim.frame_index != anim.last_applied_frame || crew) {
+            // The one posing of the unit's model: its clock, then the fire frame.
+            anim.model_time += anim.direction_field + dir == 0 ? -anim.pending_time : anim.pending_time;
+            if (!crew) anim.update_weapon_nodes(*this);
+            anim.pending_time = 0.0f;
+        }
+    }
+    const Vec3 p = position;
+    const Vec3 forward = {std::sin(facing), 0.0f, -std::cos(facing)};
+    if (path_spline) {
+        const float step = action == UNIT_ACT_TURN || path_length_units <= 0.0f ? 0.0f : d / path_length_units;
+        anim.speed_ramp = std::min(anim.speed_ramp * 1.02f, anim.ramp_limit);
+        if (path_look_ahead() == 0) path_t += step;
+        if (!anim.root_frame) {
+            anim.root_frame = kit::Frame::Create();
+            anim.root_frame->modelling.pos = kit::V3d(p.x, p.y, p.z);
+        }
+        kit::Frame& root = *anim.root_frame;
+        if (path_t > 1.0f) {
+            path_t = 1.0f;
+        } else if (anim.frame_index != anim.last_applied_frame || crew) {
+            root.modelling = path_spline->MatrixAt(path_t);
+            root.UpdateObjects();
+            anim.last_applied_frame = anim.frame_index;
+        }
+        const Vec3 at = {root.modelling.pos.x, root.modelling.pos.y, root.modelling.pos.z};
+        const float along = heading_of(root.modelling.at) + (dir == -1 ? Pi : 0.0f);
+        if (path_t >= 1.0f) {
+            path_t -= 1.0f;
+            if (anim.speed_factor_a > 0.0f) {
+                move_to(at, along);
+                on_path_finished();
+            }
+            return;
+        }
+        const bool face_path = action == UNIT_ACT_MOVE_AVG && actions[0].type != UNIT_ACT_TURN &&
+                               actions[0].type != UNIT_ACT_FIRE && actions[1].type != UNIT_ACT_TURN;
+        move_to(at, face_path ? along : facing);
         return;
     }
-    const bool face_path = action == UNIT_ACT_MOVE_AVG && actions[0].type != UNIT_ACT_TURN &&
-                           actions[0].type != UNIT_ACT_FIRE && actions[1].type != UNIT_ACT_TURN;
-    move_to(at, face_path ? along : facing);
+
+    const float dx = path_destination.x - p.x, dz = path_destination.z - p.z;
+    if (dx * dx + dz * dz < ArrivalDistance * ArrivalDistance && action != UNIT_ACT_TURN) {
+        if (anim_row::stride(anim.animation_row) != 0.0f) on_path_finished();
+        return;
+    }
+    const Vec3 q = {p.x + forward.x * d, p.y, p.z + forward.z * d};
+    const terrain_map* m = TheTerrainMap;
+    const bool inside = m && q.x > m->origin_x && q.x < m->origin_x + static_cast<float>(m->width) * CellSize &&
+                        q.z > m->origin_z && q.z < m->origin_z + static_cast<float>(m->depth) * CellSize;
+    if (inside && crew && action == UNIT_ACT_TURN) move_to(q, facing);
 }
 
 void soldier::on_path_finished() {
-    // stand-in: the order execution's arrival step is not built; the path is dropped and the unit stops.
-    path_spline.reset();
-    path_cells.clear();
-    path_cell_count = 0;
+    // stand-in: the order execution's arrival step is not built; the path is released and the unit stops.
+    release_path();
     speed = 0;
 }

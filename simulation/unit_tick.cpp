@@ -221,11 +221,6 @@ void soldier::vehicle_fire_step() {
     reload_pending = 1;
 }
 
-void soldier::crew_fire_on_frame() {
-    // stand-in: the crew reload step does not fire yet; the request is dropped.
-    reload_pending = 0;
-}
-
 void soldier::engine_sound_step() {
     if (vehicle_kind != 2 || !battle_running() || (TheOptions && !TheOptions->unit_voices)) return;
     const vehicle* v = vehicle_of(*this);
@@ -409,6 +404,7 @@ void soldier::move_to(const Vec3& point, float heading) {
     position = p;
 
     if (cell != last_cell) {
+        advance_path_cursor();
         // The crush check reads the occupants before this vehicle's block
         // marks over them.
         if (vehicle_kind == 2) crush_check();

@@ -67,6 +67,13 @@ public:
     // Fire: a turning model part per mount (set 0 mounts 0-3, then set 1),
     // set when the vehicle's model is built.
     uint8_t mount_parts[MountSets * MountsPerSet] = {};
+    // Unit motion and animation timing: the crew's rows of a knocked-out
+    // and an immobilised vehicle (0 none), the speed on its path and the
+    // hull's turn of this tick (radians).
+    int32_t knocked_out_row = 0;
+    int32_t immobilised_row = 0;
+    float current_speed = 0;
+    float hull_turn_step = 0;
 
     // Set-up.
     void reset_record();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,4 +57,46 @@ TEST(ModelTool, RefusesBadInputWithOneLine) {
     EXPECT_EQ(RunTool("model " + recipe + " " + dir + "/tool_bad.dff", out), 1);
     EXPECT_NE(out.find("line 2"), std::string::npos) << out;
     EXPECT_EQ(RunTool("frobnicate x", out), 2);
+}
+
+TEST(ModelTool, WritesTheUnitAnimationsOfAnAnimationTable) {
+    if (!fs::exists(Tool())) GTEST_SKIP() << "qova-model is not built";
+    const fs::path dir = fs::path(testing::TempDir()) / "tool_unit_animations";
+    fs::remove_all(dir);
+    const fs::path table = fs::path(testing::TempDir()) / "tool_table.azz";
+    std::ofstream(table) << "Id\tFireFrame\tFlashFrames\tStride\tLoop\tNext\tFrames\tFireKind\tDirection\tChain\n"
+                            "10\t3\t2\t0.000\t0\t11\t12\t1\t1\t-1\n"
+                            "31\t0\t0\t0.000\t0\t-1\t40\t0\t1\t-1\n"
+                            "8005\t0\t0\t0.000\t1\t-1\t30\t0\t1\t-1\n"
+                            "20000\t0\t0\t0.000\t0\t-1\t30\t0\t1\t-1\n";
+    std::string out;
+    ASSERT_EQ(RunTool("animation-set " + table.string() + " " + dir.string(), out), 0) << out;
+    struct Case {
+        const char* file;
+        const char* duration;
+    } cases[] = {
+        {"rifle/010.anm", "duration 0.737 s"},    // 11 frames of 0.067 s
+        {"rifle/031.anm", "duration 2.613 s"},    // 39
+        {"vehicle/8005.anm", "duration 1.943 s"},  // 29, a crew row
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunTool("dump " + (dir / c.file).string(), out), 0) << c.file << out;
+        EXPECT_NE(out.find(c.duration), std::string::npos) << c.file << out;
+    }
+    EXPECT_TRUE(fs::exists(dir / "22001.anm"));
+    EXPECT_TRUE(fs::exists(dir / "22002.anm"));
+    EXPECT_FALSE(fs::exists(dir / "heavybritish")) << "row 20000 has no folder";
+}
+
+TEST(ModelTool, TheBuiltGameHasTheRiflemansFiringAnimation) {
+    const char* game = std::getenv("QOVA_GAME_DIR");
+    if (!fs::exists(Tool()) || !game) GTEST_SKIP() << "no built game";
+    const fs::path fire = fs::path(game) / "models/rifle/010.anm";
+    ASSERT_TRUE(fs::exists(fire)) << fire;
+    std::string out;
+    ASSERT_EQ(RunTool("dump " + fire.string(), out), 0) << out;
+    // Row 10 of the demo's animation table has 12 frames.
+    EXPECT_NE(out.find("duration 0.737 s"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(fs::path(game) / "models/22001.anm"));
+    EXPECT_TRUE(fs::exists(fs::path(game) / "models/22002.anm"));
 }

@@ -40,10 +40,7 @@ protected:
         TheTerrainMap = nullptr;
         CoverCells = nullptr;
         for (soldier*& u : unit_table) {
-            if (u) {
-                delete u->path;
-                delete u;
-            }
+            delete u;
             u = nullptr;
         }
         for (full_group*& g : group_table) {

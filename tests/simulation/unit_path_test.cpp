@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "environment/collideable.h"
 #include "kit/spline.h"
 #include "movement_fixture.h"
 
@@ -68,7 +69,7 @@ TEST_F(UnitPath, ALongStraightPathAndItsDirectionCodes) {
 
 namespace {
 
-// Animation records with a walk (id 19) of stride 2.0.
+// Animation records with a looping walk (id 19) of stride 2.0.
 class UnitWalk : public MovementFixture {
 protected:
     void SetUp() override {
@@ -76,6 +77,10 @@ protected:
         kept_ = Anim_data_base;
         records_ = std::make_unique<AnimRecord[]>(MaxAnimRecords);
         records_[19].set_real(3, 2.0f);
+        records_[19][4] = 16;  // frames
+        records_[19][5] = 1;   // a walk loops
+        records_[19][7] = -1;
+        records_[19][9] = -1;
         Anim_data_base = records_.get();
     }
     void TearDown() override {
@@ -87,6 +92,7 @@ protected:
         u.position = at;
         u.cell = terrain_cell_index_at(at);
         u.anim.animation_id = 19;
+        u.anim.animation_row = 19;
         u.anim.common_animation = 19;
         u.anim.speed_factor_a = 1.0f;
         u.anim.speed_ramp = 1.0f;
@@ -126,11 +132,259 @@ TEST_F(UnitWalk, AManWalksAStraightRowToItsEnd) {
         ++ticks;
     }
     EXPECT_EQ(u.path_spline, nullptr) << "the path was walked";
-    EXPECT_NEAR(u.position.x, goal.x, 0.01f);
+    // The unit stands where the model frame was last placed, within a
+    // tick's walk of the end.
+    EXPECT_NEAR(u.position.x, goal.x, 2.0f * 1.11111f * 0.067f);
     EXPECT_NEAR(u.position.z, goal.z, 0.01f);
     // t grows by the tick's distance over the path length, 17 cells of 2.5
     // (the start cell among them), at 2.0 x 1.11111 x 0.067 a tick.
     EXPECT_NEAR(ticks, 42.5f / (2.0f * 1.11111f * 0.067f), 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A divider segment standing across the way: every hit test of kind 2
+// reports one point.
+class Wall : public Collideable {
+public:
+    explicit Wall(const Vec3& at) : Collideable(2), at_(at) {}
+    bool HitSegment(const Vec3&, const Vec3&) override { return HitList.Add(this, at_); }
+    bool SegmentBlocked(const Vec3&, const Vec3&) override { return true; }
+    void RecomputeBounds() override {}
+
+private:
+    Vec3 at_;
+};
+
+TEST_F(UnitWalk, ArrivingReportsTheEndOfThePathOnce) {
+    Make(24);
+    Build();
+    elements_data_base[kOpen][26] = 100;
+    soldier& u = Walker(Centre(2, 2));
+    u.plan_move(u.position, Centre(8, 2));
+    int ticks = 0;
+    while (u.path_spline && ticks < 500) {
+        u.update_model();
+        ++ticks;
+    }
+    ASSERT_EQ(u.path_spline, nullptr);
+    EXPECT_EQ(u.path, nullptr) << "the report released the path";
+    // The move is over: the unit rests. Another report would release this
+    // path again.
+    u.path = new path_request;
+    u.action = UNIT_ACT_REST;
+    for (int k = 0; k < 5; ++k) {
+        u.update_action_animation();
+        u.update_model();
+    }
+    EXPECT_NE(u.path, nullptr);
+}
+
+TEST_F(UnitWalk, OccupiedCellsAheadSlowTheWalk) {
+    Make(24);
+    Build();
+    soldier& u = Walker(Centre(2, 2));
+    u.plan_move(u.position, Centre(12, 2));
+    ASSERT_GT(u.path_cell_count, 4);
+    Word(3, 2) |= 1u << 15;  // c1
+    u.path_look_ahead();
+    EXPECT_FLOAT_EQ(u.anim.speed_ramp, 0.8f);
+    Word(4, 2) |= 1u << 15;  // c2 as well
+    u.path_look_ahead();
+    EXPECT_FLOAT_EQ(u.anim.speed_ramp, 0.8f * 0.8f * 0.95f);
+    for (int k = 0; k < 20; ++k) u.path_look_ahead();
+    EXPECT_FLOAT_EQ(u.anim.speed_ramp, 0.2f) << "never below 0.2";
+    Word(3, 2) &= ~(1u << 15);
+    Word(4, 2) &= ~(1u << 15);
+    u.path_look_ahead();
+    EXPECT_FLOAT_EQ(u.anim.speed_ramp, 0.2f * 1.1f);
+    for (int k = 0; k < 30; ++k) u.path_look_ahead();
+    EXPECT_FLOAT_EQ(u.anim.speed_ramp, 1.0f) << "up to the ramp limit";
+}
+
+TEST_F(UnitWalk, AVehicleLooksAtTheCellsBesideItsWayEvenAtTheMapEdge) {
+    Make(16);
+    Build();
+    soldier& tank = Vehicle(2, 0);
+    tank.cell = Cell(1, 0);
+    tank.anim.speed_ramp = tank.anim.ramp_limit = 1.0f;
+    // Along the map's first row, column growing (code 4).
+    tank.path_cells = {{1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {5, 0, -1}, {5, 0, -1}};
+    tank.path_cell_count = 5;
+    tank.path_cell_index = 0;
+    // The footprint of c1 = (2, 0) is s + W, s + W - 1 and s + W + 1: one
+    // column on, and the cells just before and after it in index order.
+    tank.path_look_ahead();
+    EXPECT_FLOAT_EQ(tank.anim.speed_ramp, 1.0f);
+    Word(3, 1) |= 1u << 15;
+    tank.path_look_ahead();
+    EXPECT_FLOAT_EQ(tank.anim.speed_ramp, 0.95f);
+    // On the last column the footprint lies past the map's last cell.
+    tank.cell = Cell(14, 15);
+    tank.path_cells = {{14, 15, 4}, {15, 15, 4}, {15, 15, -1}};
+    tank.path_cell_count = 2;
+    tank.path_look_ahead();
+    EXPECT_FLOAT_EQ(tank.anim.speed_ramp, 1.0f);  // nothing read there slows it
+}
+
+TEST_F(UnitWalk, AProneManRisesBeforeElement11) {
+    Make(16);
+    map->Element(3, 2, 11);
+    Build();
+    soldier& u = Walker(Centre(2, 2));
+    u.anim.stance = 0;
+    u.path_cells = {{2, 2, 4}, {3, 2, 4}, {4, 2, -1}, {4, 2, -1}};
+    u.path_cell_count = 3;
+    u.clear_actions();
+    u.path_look_ahead();
+    EXPECT_EQ(u.anim.stance, 1);
+    EXPECT_GE(u.find_action(UNIT_ACT_MOVE_AVG), 0);
+    soldier& crouched = Walker(Centre(2, 2));
+    crouched.path_cells = u.path_cells;
+    crouched.path_cell_count = 3;
+    crouched.clear_actions();
+    crouched.path_look_ahead();
+    EXPECT_EQ(crouched.find_action(UNIT_ACT_MOVE_AVG), -1) << "only a prone man rises";
+}
+
+TEST_F(UnitWalk, VaultingALowWall) {
+    struct Case {
+        float wall_distance;
+        int element_kind;
+        bool inserted_before;
+        bool vaults;
+    } cases[] = {
+        {2.0f, 0, false, true},  {2.5f, 12, false, true},  {2.6f, 0, false, false},
+        {2.0f, 13, false, false}, {2.0f, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        Make(16);
+        ElementRecord& low = elements_data_base[9];
+        low[24] = low[25] = low[26] = 100;
+        low[34] = 4;  // a low obstacle
+        low[22] = c.element_kind;
+        map->Element(3, 2, 9);
+        Build();
+        soldier& u = Walker(Centre(2, 2));
+        u.anim.stance = 1;
+        u.plan_move(u.position, Centre(8, 2));
+        u.move_to(u.position, 3.1415927f / 2.0f);  // facing +x, along the path
+        u.clear_actions();
+        if (c.inserted_before) u.action_history[2] = {-1, 206, -10, 0};
+        Wall wall({u.position.x + c.wall_distance, u.position.y, u.position.z});
+        u.path_look_ahead();
+        EXPECT_EQ(u.find_action_value(206) >= 0, c.vaults) << c.wall_distance << " " << c.element_kind;
+        if (c.vaults) {
+            EXPECT_EQ(u.anim.stance, 2);
+            EXPECT_EQ(u.anim.previous_stance, 2);
+            EXPECT_EQ(u.anim.inserted_animation, 53);
+            const unit_action& e = u.actions[u.find_action_value(206)];
+            EXPECT_EQ(e.type, -1);
+            EXPECT_EQ(e.p1, -10);
+        }
+        TheMovementGrid.release();
+        TheTerrainMap = nullptr;
+    }
+}
+
+TEST_F(UnitWalk, TurningOnTheSpot) {
+    Make(16);
+    Build();
+    records_[50][4] = 20;  // frames of the turn
+    struct Case {
+        int kind;
+        float from, to;
+        int left;
+        float rate;
+    } cases[] = {
+        {0, 0.0f, 1.0f, 0, 15.0f / 20.0f * 3.1415927f},
+        {0, 1.0f, 0.5f, 1, 15.0f / 20.0f * 3.1415927f},
+        {0, 0.2f, 6.0f, 1, 15.0f / 20.0f * 3.1415927f},  // left through north
+        {1, 0.0f, 0.5f, 0, 0.22439769f},
+    };
+    for (const Case& c : cases) {
+        soldier& u = c.kind == 0 ? Walker(Centre(5, 5)) : Vehicle(1, 0);
+        u.position = Centre(5, 5);
+        u.move_to(u.position, c.from);
+        u.anim.animation_row = 50;
+        u.action = UNIT_ACT_TURN;
+        u.turn_heading = c.to;
+        u.anim.turn_direction = static_cast<uint8_t>(c.left);
+        u.anim.speed_factor_b = 1.0f;
+        u.turn_step();
+        float expected = c.from + (c.left ? -1.0f : 1.0f) * c.rate * 0.067f;
+        if (expected < 0.0f) expected += 6.2831855f;
+        EXPECT_NEAR(u.facing, expected, 1e-4f) << c.kind << " " << c.from;
+        for (int k = 0; k < 400 && u.anim.speed_factor_b != 0.0f; ++k) u.turn_step();
+        EXPECT_FLOAT_EQ(u.facing, c.to) << "snaps to the target";
+        EXPECT_EQ(u.anim.speed_factor_b, 0.0f);
+    }
+}
+
+TEST_F(UnitWalk, AVehicleTurnsItsHullAtItsRate) {
+    Make(16);
+    Build();
+    soldier& tank = Vehicle(2, 0);
+    vehicle& v = *vehicle_table[tank.own_vehicle];
+    v.type.set_real(29, 30.0f);  // degrees per second
+    tank.position = Centre(5, 5);
+    tank.move_to(tank.position, 0.0f);
+    tank.action = UNIT_ACT_TURN;
+    tank.turn_heading = 0.2f;
+    tank.vehicle_turn_step();
+    EXPECT_NEAR(v.hull_turn_step, 0.067f * 30.0f * 0.017453292f, 1e-6f);
+    EXPECT_NEAR(tank.facing, 0.067f * 30.0f * 0.017453292f, 1e-6f);
+    EXPECT_FLOAT_EQ(tank.anim.speed_factor_b, 1.0f);
+    for (int k = 0; k < 20; ++k) tank.vehicle_turn_step();
+    EXPECT_FLOAT_EQ(tank.facing, 0.2f);
+    EXPECT_EQ(v.hull_turn_step, 0.0f);
+    tank.action = UNIT_ACT_REST;
+    v.hull_turn_step = 1.0f;
+    tank.vehicle_turn_step();
+    EXPECT_EQ(v.hull_turn_step, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UnitWalk, AVehicleOnItsPathGathersSpeed) {
+    Make(16);
+    Build();
+    soldier& tank = Vehicle(2, 0);
+    vehicle& v = *vehicle_table[tank.own_vehicle];
+    v.type.set_real(25, 12.0f);  // top speed
+    v.pace_value = 5;            // a move at pace 0
+    tank.cell = Cell(5, 5);
+    tank.anim.animation_row = 8002;
+    tank.anim.speed_factor_a = 1.0f;
+    tank.anim.speed_ramp = tank.anim.ramp_limit = 1.0f;
+    tank.path_spline.reset(kit::Spline::Create({kit::V3d(13.75f, 0, 13.75f), kit::V3d(23.75f, 0, 13.75f)}));
+    const float d = tank.step_distance();
+    EXPECT_FLOAT_EQ(records_[8002].real(3), 2.021f) << "a vehicle's crew walks at stride 2.021";
+    const float speed = 0.7083f * 0.95f * 0.067f;
+    EXPECT_FLOAT_EQ(v.current_speed, speed);
+    // Open ground lets movement class 0 go at 5 %.
+    EXPECT_FLOAT_EQ(d, speed * 0.05f * 0.067f);
+    EXPECT_FLOAT_EQ(tank.anim.tick_speed_factor, d / (2.021f * 0.067f));
+    v.current_speed = 20.0f;
+    tank.step_distance();
+    EXPECT_FLOAT_EQ(v.current_speed, 12.0f * 0.95f) << "held to the paced top speed";
+}
+
+TEST_F(UnitWalk, BailingOutAndImmobilisedCrewPickTheirVehiclesRows) {
+    Make(16);
+    Build();
+    soldier& tank = Vehicle(2, 0);
+    vehicle& v = *vehicle_table[tank.own_vehicle];
+    v.type[10] = 8031;  // crew set: base 8030
+    tank.on_vehicle_immobilised();
+    EXPECT_EQ(v.immobilised_row, 8057);
+    EXPECT_EQ(tank.actions[0].type, UNIT_ACT_IMMOBILISED);
+    tank.start_bail_out();
+    EXPECT_EQ(v.knocked_out_row, 8058);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 //   qova-model check FILE                  loads through the game's reader
 //   qova-model model RECIPE OUT [--legacy] writes a model from a recipe
 //   qova-model animation RECIPE OUT        writes an animation from a recipe
+//   qova-model animation-set TABLE... DIR  writes the unit animations of the
+//                                          animation tables into a models folder
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -86,7 +88,8 @@ int WriteAnimation(const std::string& recipePath, const std::string& out) {
 
 int Usage() {
     std::printf(
-        "usage: qova-model dump FILE | check FILE | model RECIPE OUT.dff [--legacy] | animation RECIPE OUT.anm\n");
+        "usage: qova-model dump FILE | check FILE | model RECIPE OUT.dff [--legacy] | animation RECIPE OUT.anm |\n"
+        "       animation-set TABLE.azz... MODELS_FOLDER\n");
     return 2;
 }
 
@@ -101,5 +104,7 @@ int main(int argc, char** argv) {
     if (command == "model" && (args.size() == 2 || (args.size() == 3 && args[2] == "--legacy")))
         return WriteModel(args[0], args[1], args.size() == 3);
     if (command == "animation" && args.size() == 2) return WriteAnimation(args[0], args[1]);
+    if (command == "animation-set" && args.size() >= 2)
+        return WriteAnimationSet(std::vector<std::string>(args.begin(), args.end() - 1), args.back());
     return Usage();
 }

@@ -2,9 +2,14 @@
 // Commands of qova-model.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Prints the chunk tree of a model or animation file and what it holds.
 int DumpFile(const std::string& path);
 
 // The type of the file's first clump or animation chunk, 0 when it has none.
 uint32_t RootType(const std::string& path);
+
+// Writes a keyframe file for every row of the animation tables (".azz")
+// under the models folder, and the two fallback animations.
+int WriteAnimationSet(const std::vector<std::string>& tables, const std::string& modelsFolder);

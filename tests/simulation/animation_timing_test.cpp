@@ -1,0 +1,419 @@
+// Animation timing without a window: binding an animation row to its file,
+// the animation clock, and the events at a fire frame and at the end of an
+// animation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/random.h"
+#include "simulation/anim_rows.h"
+#include "simulation/vehicle.h"
+#include "unit_fixture.h"
+#include "win/paths.h"
+
+namespace {
+
+// A keyframe animation file of one node with two keys, the second at
+// `duration`, written byte by byte.
+std::vector<uint8_t> AnimationBytes(float duration) {
+    std::vector<uint8_t> b;
+    const auto word = [&](uint32_t w) {
+        for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(w >> (8 * k)));
+    };
+    const auto real = [&](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        word(w);
+    };
+    word(0x1b);                   // animation chunk
+    word(20 + 2 * 36);            // payload
+    word(0x0401FFFF);             // version 0x31001, build 0xFFFF
+    word(0x100);                  // animation version
+    word(1);                      // standard scheme
+    word(2);                      // keyframes
+    word(0);                      // flags
+    real(duration);
+    for (float t : {0.0f, duration}) {
+        real(t);
+        for (float q : {0.0f, 0.0f, 0.0f, 1.0f}) real(q);
+        for (int k = 0; k < 3; ++k) real(0.0f);
+        word(t == 0.0f ? 0xFFFFFFFFu : 0u);  // previous key: none, then key 0
+    }
+    return b;
+}
+
+class AnimationTiming : public UnitFixture {
+protected:
+    void SetUp() override {
+        UnitFixture::SetUp();
+        win::ClearPathCache();
+        std::copy(std::begin(AnimRowTable), std::end(AnimRowTable), rows_kept_.begin());
+        init_anim_row_table();
+        UnitStepMs = 67;
+    }
+    void TearDown() override {
+        std::copy(rows_kept_.begin(), rows_kept_.end(), std::begin(AnimRowTable));
+        win::ClearPathCache();
+        UnitFixture::TearDown();
+    }
+
+    // Writes the animation file at a game path ("models\\rifle\\010.anm").
+    void WriteAnimation(const std::string& game_path, float duration) {
+        std::string rel = game_path;
+        std::replace(rel.begin(), rel.end(), '\\', '/');
+        const std::filesystem::path path = std::filesystem::path(std::getenv("QOVA_INSTALL_PATH")) / rel;
+        std::filesystem::create_directories(path.parent_path());
+        const std::vector<uint8_t> bytes = AnimationBytes(duration);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    // A defined row: fire frame, flash frames, stride, loop, next, frames,
+    // fire kind, direction, chain.
+    static void Row(int id, int fire_frame, int flash, float stride, int loop, int next, int frames, int kind = 0,
+                    int direction = 1, int chain = -1) {
+        AnimRecord& r = Anim_data_base[id];
+        r[0] = id;
+        r[1] = fire_frame;
+        r[2] = flash;
+        r.set_real(3, stride);
+        r[4] = frames;
+        r[5] = loop;
+        r[6] = direction;
+        r[7] = next;
+        r[8] = kind;
+        r[9] = chain;
+        AnimRowTable[id] = id;
+    }
+    // A fit rifleman (weapon class 0) standing with a loaded rifle.
+    soldier& Rifleman() {
+        soldier& u = NewUnit(kRifleman, false);
+        u.reset_for_scenario();
+        u.anim.stance = 2;
+        u.ammo[0][0] = 3;
+        u.weapon_slots[0] = u.new_weapon_slot(kRifle, 0);
+        u.preferred_slot = 0;
+        u.anim_class = 0;
+        return u;
+    }
+    // A burst of `length` shots at a point under way.
+    static void Burst(soldier& u, int length) {
+        u.fire.firing = 1;
+        u.fire.burst_length = length;
+        u.fire.target_unit = -1;
+    }
+    // Plays the common animation of the unit's set from its start, as the
+    // animation selection does.
+    static void Play(soldier& u, int common) {
+        u.anim.animation_id = -1;
+        u.anim.animation_row = -1;
+        u.anim.common_animation = u.set_animation(common) - u.anim_set_base();
+    }
+
+    std::array<int32_t, MaxAnimRecords> rows_kept_{};
+};
+
+TEST(AnimationFiles, NameByRowFolderAndCrew) {
+    struct Case {
+        int row;
+        bool crew;
+        const char* name;
+    } cases[] = {
+        {31, false, "models\\rifle\\031.anm"},   {7, false, "models\\rifle\\007.anm"},
+        {2531, false, "models\\heavy34\\2531.anm"}, {8005, true, "models\\vehicle\\8005.anm"},
+        {6600, false, "models\\heavybritish\\6600.anm"}, {16001, false, "models\\heavyfrench\\16001.anm"},
+        {17000, false, "models\\heavy42\\17000.anm"}, {19999, false, "models\\heavybritish\\19999.anm"},
+        {20000, false, ""},  // no folder: the fallback plays
+    };
+    for (const Case& c : cases) EXPECT_EQ(anim_row::file_name(c.row, c.crew), c.name) << c.row;
+}
+
+TEST(AnimationState, FourCountedKitDrawsAtConstruction) {
+    const int32_t kept = UnitFaceCount;
+    UnitFaceCount = 7;
+    SeedKitRand(99);
+    const uint32_t d[4] = {DrawKitRand(), DrawKitRand(), DrawKitRand(), DrawKitRand()};
+    SeedKitRand(99);
+    anim_state a;
+    EXPECT_EQ(KitRandomDrawCount, 4u);
+    EXPECT_EQ(a.face_variant, static_cast<int32_t>(d[0] % 7));
+    EXPECT_EQ(a.blood_turn, static_cast<int32_t>(d[1] % 35));
+    EXPECT_FLOAT_EQ(a.blood_distance, 0.45f + 0.01f * static_cast<float>(d[2] % 40));
+    EXPECT_EQ(a.blood_index, static_cast<int32_t>(d[3] % 6));
+    EXPECT_EQ(a.stance, -1);
+    EXPECT_EQ(a.inserted_animation, -1);
+    EXPECT_EQ(a.direction_field, 1);
+    EXPECT_FLOAT_EQ(a.turn_rate, 16.8f);
+    EXPECT_FLOAT_EQ(a.camera_distance, 45678.0f);
+    UnitFaceCount = kept;
+}
+
+TEST_F(AnimationTiming, LengthAndTimePerFrameComeFromTheFile) {
+    Row(10, 3, 2, 0.0f, 0, 11, 12, 1);
+    WriteAnimation("models\\rifle\\010.anm", 0.737f);
+    soldier& u = Rifleman();
+    u.anim.animation_time = 5.0f;
+    u.anim.fired = 1;
+    u.anim.last_whole_frame = 9;
+    Play(u, 10);
+    EXPECT_EQ(u.anim.animation_row, 10);
+    EXPECT_FLOAT_EQ(u.anim.animation_length, 0.737f);
+    EXPECT_FLOAT_EQ(u.anim.time_per_frame, 0.737f / 11.0f);
+    EXPECT_EQ(u.anim.animation_time, 0.0f);
+    EXPECT_EQ(u.anim.fired, 0);
+    EXPECT_EQ(u.anim.last_whole_frame, 0);
+    EXPECT_EQ(u.anim.last_applied_frame, -1);
+    EXPECT_EQ(u.anim.model_time, 0.0f);
+
+    // The same id again reads nothing: the file may be gone meanwhile.
+    std::filesystem::remove(std::filesystem::path(std::getenv("QOVA_INSTALL_PATH")) / "models/rifle/010.anm");
+    u.anim.animation_time = 0.3f;
+    u.set_animation(10);
+    EXPECT_FLOAT_EQ(u.anim.animation_length, 0.737f);
+    EXPECT_FLOAT_EQ(u.anim.animation_time, 0.3f);
+}
+
+TEST_F(AnimationTiming, FallbacksAndAnUnreadableAnimation) {
+    Row(7, 0, 0, 0.0f, 0, 1, 20);
+    Row(1, 0, 0, 0.0f, 1, -1, 40);
+    soldier& u = Rifleman();
+    u.anim.animation_length = 5.0f;
+    Play(u, 7);
+    EXPECT_EQ(u.anim.animation_length, 0.0f) << "neither the file nor the fallback exists";
+    u.update_model();
+    EXPECT_EQ(u.anim.animation_id, 1) << "an animation of length 0 ends on its first update";
+
+    WriteAnimation("models\\22001.anm", 1.25f);
+    Play(u, 7);
+    EXPECT_FLOAT_EQ(u.anim.animation_length, 1.25f) << "missing own file";
+    Row(20100, 0, 0, 0.0f, 0, -1, 6);
+    u.bind_animation(20100);
+    EXPECT_FLOAT_EQ(u.anim.animation_length, 1.25f) << "a row without a folder";
+    EXPECT_FLOAT_EQ(u.anim.time_per_frame, 0.25f);
+}
+
+TEST_F(AnimationTiming, ChainsCrewRowsAndBackwardsStart) {
+    Row(40, 0, 0, 0.0f, 0, -1, 10, 0, 1, 41);
+    Row(41, 0, 0, 0.0f, 0, -1, 10, 0, 1, 42);
+    Row(42, 0, 0, 0.0f, 0, -1, 5, 0, 0);
+    WriteAnimation("models\\rifle\\040.anm", 3.0f);
+    WriteAnimation("models\\rifle\\042.anm", 0.5f);
+    soldier& u = Rifleman();
+    u.anim.play_direction = 0;
+    Play(u, 40);
+    EXPECT_EQ(u.anim.animation_row, 42) << "the last row of the chain plays";
+    EXPECT_FLOAT_EQ(u.anim.animation_length, 0.5f);
+    EXPECT_EQ(u.anim.direction_field, 1) << "the first row's direction";
+    EXPECT_FLOAT_EQ(u.anim.model_time, 0.0f);
+    u.anim.play_direction = -1;
+    Play(u, 40);
+    EXPECT_FLOAT_EQ(u.anim.model_time, 0.5f) << "walking backwards through a row of direction 1 starts at the end";
+
+    // A vehicle's crew: a knocked-out vehicle plays its knocked-out row
+    // whatever is asked; an immobilised one its immobilised row, except for
+    // set base + 11.
+    soldier& tank = NewUnit(kLorry, true);
+    const int32_t slot = battle->new_vehicle();
+    ASSERT_GE(slot, 0);
+    vehicle& v = *vehicle_table[slot];
+    v.type[10] = 8001;
+    tank.own_vehicle = slot;
+    ASSERT_EQ(tank.anim_set_base(), 8000);
+    Row(8012, 0, 0, 0.0f, 0, -1, 45);
+    Row(8013, 0, 0, 0.0f, 1, -1, 20);
+    Row(8028, 0, 0, 0.0f, 0, -1, 15);
+    WriteAnimation("models\\vehicle\\8012.anm", 3.0f);
+    WriteAnimation("models\\vehicle\\8013.anm", 1.3f);
+    WriteAnimation("models\\vehicle\\8028.anm", 0.9f);
+    v.immobilised = 1;
+    v.immobilised_row = 8013;
+    tank.bind_animation(8012);
+    EXPECT_EQ(tank.anim.animation_row, 8013);
+    EXPECT_FLOAT_EQ(tank.anim.animation_length, 1.3f);
+    tank.anim.animation_id = -1;
+    tank.bind_animation(8011);
+    EXPECT_EQ(tank.anim.animation_row, AnimRowTable[8011]) << "set base + 11 is not replaced";
+    v.knocked_out = 1;
+    v.knocked_out_row = 8028;
+    tank.anim.animation_id = -1;
+    tank.bind_animation(8011);
+    EXPECT_EQ(tank.anim.animation_row, 8028);
+    EXPECT_FLOAT_EQ(tank.anim.animation_length, 0.9f);
+}
+
+TEST_F(AnimationTiming, LoopingNeverEndsAndShortAnimationsStepEveryTick) {
+    struct Case {
+        int loop;
+        float length;
+        int frames;
+        bool ends;
+    } cases[] = {{1, 1.0f, 20, false}, {0, 1.0f, 20, true}, {1, 0.3f, 2, false}};
+    for (const Case& c : cases) {
+        Row(17, 0, 0, 0.0f, c.loop, 1, c.frames);
+        Row(1, 0, 0, 0.0f, 1, -1, 40);
+        WriteAnimation("models\\rifle\\017.anm", c.length);
+        soldier& u = Rifleman();
+        u.action = 0;
+        Play(u, 17);
+        int ended_at = -1;
+        for (int tick = 1; tick <= 200 && ended_at < 0; ++tick) {
+            const int frame = u.anim.frame_index;
+            u.update_model();
+            if (u.anim.animation_id != 17) ended_at = tick;
+            else if (c.length < 0.5f) EXPECT_EQ(u.anim.frame_index, frame + 1) << tick;
+        }
+        if (c.ends)
+            EXPECT_EQ(ended_at, 15) << "1.0 s of 0.067-s ticks";
+        else
+            EXPECT_EQ(ended_at, -1) << c.length;
+    }
+}
+
+TEST_F(AnimationTiming, AFireFrameExpendsOneRound) {
+    Row(10, 3, 2, 0.0f, 1, -1, 12, 1);
+    WriteAnimation("models\\rifle\\010.anm", 0.737f);
+    for (int weapon_class : {0, 5}) {
+        soldier& u = Rifleman();
+        u.anim_class = weapon_class;
+        AnimRowTable[10 + weapon_class * 500] = 10;
+        Play(u, 10);
+        ASSERT_EQ(u.anim.animation_id, 10 + weapon_class * 500);
+        const weapon_slot& record = *weapon_slot_table[u.weapon_slots[0]];
+        const int32_t loaded = record.magazine_rounds;
+        float seconds = 0;
+        bool reached = false;
+        int last_whole = 0;
+        for (int tick = 1; tick <= 10; ++tick) {
+            seconds += 0.067f;
+            const int whole = static_cast<int>(seconds * 14.925373f);
+            reached = reached || whole >= 3;
+            // The flash shows on new whole frames 3 and 4, its scale a
+            // counted kit draw.
+            const uint64_t draws = KitRandomDrawCount;
+            u.update_model();
+            const bool flash = whole != last_whole && whole >= 3 && whole < 5;
+            EXPECT_EQ(KitRandomDrawCount - draws, flash ? 1u : 0u) << "tick " << tick;
+            last_whole = whole;
+            const int32_t expected = reached && weapon_class == 0 ? loaded - 1 : loaded;
+            EXPECT_EQ(record.magazine_rounds, expected) << "class " << weapon_class << " tick " << tick;
+        }
+    }
+}
+
+TEST_F(AnimationTiming, BurstsEndAfterTheirLength) {
+    Row(10, 3, 2, 0.0f, 0, -1, 12, 1);
+    Row(11, 0, 0, 0.0f, 0, 1, 20);
+    soldier& u = Rifleman();
+    Burst(u, 3);
+    for (int shot = 1; shot <= 3; ++shot) {
+        u.anim.animation_id = 10;
+        u.anim.animation_row = 10;
+        u.on_animation_end();
+        EXPECT_EQ(u.fire.firing, shot < 3 ? 1 : 0) << shot;
+        EXPECT_EQ(u.fire.shots_fired, shot < 3 ? shot : 0) << shot;
+    }
+
+    // A crewman fires on his vehicle's fire frame; his burst runs a shot
+    // longer.
+    soldier& gun = NewUnit(kGun, true);
+    const int32_t slot = battle->new_vehicle();
+    ASSERT_GE(slot, 0);
+    vehicle& v = *vehicle_table[slot];
+    v.unit = &gun;
+    v.type[10] = 8061;
+    gun.own_vehicle = slot;
+    Row(8070, 2, 3, 0.0f, 0, -1, 15, 1);
+    soldier& crew = Rifleman();
+    crew.own_vehicle = slot;
+    Burst(crew, 3);
+    for (int shot = 1; shot <= 4; ++shot) {
+        gun.anim.animation_row = 8070;
+        gun.anim.fired = 0;
+        gun.anim.last_whole_frame = 0;
+        gun.anim.frame_time = 1.5f;
+        crew.reload_pending = 1;
+        crew.crew_fire_on_frame();
+        EXPECT_EQ(crew.reload_pending, 1) << "frame 1 is before the fire frame";
+        gun.anim.frame_time = 2.2f;
+        crew.crew_fire_on_frame();
+        EXPECT_EQ(crew.reload_pending, 0);
+        EXPECT_EQ(gun.anim.fired, 1);
+        EXPECT_EQ(crew.fire.firing, shot < 4 ? 1 : 0) << shot;
+        EXPECT_EQ(crew.fire.shots_fired, shot < 4 ? shot : 0) << shot;
+    }
+}
+
+TEST_F(AnimationTiming, TheEndOfAnimations) {
+    Row(46, 0, 0, 0.0f, 0, 1, 30);
+    Row(47, 0, 0, 0.0f, 0, -1, 20);
+    Row(53, 0, 0, 0.0f, 0, -1, 20);
+    Row(70, 0, 0, 0.0f, 0, -1, 20);
+    soldier& u = Rifleman();
+    u.casualty_state = 5;
+    u.action = UNIT_ACT_DEATH;
+    u.anim.animation_id = 46;
+    u.anim.animation_row = 46;
+    u.anim.speed_factor_b = 1.0f;
+    u.on_animation_end();
+    EXPECT_EQ(u.status, 5);
+    EXPECT_EQ(u.anim.speed_factor_b, 0.0f) << "the pose freezes";
+    EXPECT_EQ(u.anim.animation_id, 46) << "nothing follows";
+
+    struct Case {
+        int rel, action, queued_type, queued_p1;
+    } cases[] = {
+        {47, UNIT_ACT_REST, UNIT_ACT_REST, 0},          // a reload ends in aim, stored as rest
+        {70, UNIT_ACT_MOVE_AVG, UNIT_ACT_MOVE_AVG, 1},  // a wound while moving moves on
+        {70, UNIT_ACT_REST, UNIT_ACT_REST, 0},
+        {53, UNIT_ACT_MOVE_AVG, UNIT_ACT_MOVE_AVG, 1},  // over a wall
+    };
+    for (const Case& c : cases) {
+        soldier& w = Rifleman();
+        w.clear_actions();
+        w.action = c.action;
+        w.anim.animation_id = c.rel;
+        w.anim.animation_row = c.rel;
+        w.on_animation_end();
+        EXPECT_EQ(w.actions[0].type, c.queued_type) << c.rel;
+        EXPECT_EQ(w.actions[0].p1, c.queued_p1) << c.rel;
+    }
+}
+
+TEST_F(AnimationTiming, HandToHandBlows) {
+    Row(36, 0, 0, 0.0f, 0, -1, 20);
+    struct Case {
+        int target_health_after;  // the target's health when the blow falls
+        int burst;
+        int queued_type, queued_p1;
+        bool firing;
+    } cases[] = {
+        {1, 3, UNIT_ACT_H2H, 50, true},      // the target fights on
+        {3, 3, UNIT_ACT_REST, 1200, false},  // incapacitated: the burst ends
+        {1, 1, UNIT_ACT_REST, 1200, false},  // the burst's last blow
+        {4, 3, UNIT_ACT_REST, 0, false},     // already dead: nothing struck; the burst ends with its aimed rest
+    };
+    for (const Case& c : cases) {
+        soldier& u = Rifleman();
+        soldier& t = Rifleman();
+        t.health = c.target_health_after;
+        u.clear_actions();
+        Burst(u, c.burst);
+        u.fire.target_unit = t.index;
+        u.anim.animation_id = 36;
+        u.anim.animation_row = 36;
+        u.on_animation_end();
+        EXPECT_EQ(u.actions[0].type, c.queued_type) << c.target_health_after;
+        EXPECT_EQ(u.actions[0].p1, c.queued_p1) << c.target_health_after;
+        EXPECT_EQ(u.fire.firing != 0, c.firing) << c.target_health_after;
+    }
+}
+
+}  // namespace
