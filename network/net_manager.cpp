@@ -2,6 +2,7 @@
 #include "network/net_manager.h"
 
 #include "environment/clump.h"
+#include "simulation/net_turns.h"
 #include "win/clock.h"
 #include "win/resources.h"
 
@@ -365,6 +366,8 @@ bool Init() {
     }
     delete TheNetManager;
     TheNetManager = new NetManager();
+    NetTurns.current_turn = [] { return TheNetManager ? TheNetManager->GetCurrentTurn() : int64_t{0}; };
+    NetTurns.next_frame_turn = [] { return TheNetManager ? TheNetManager->GetNextFrameTurn() : int64_t{0}; };
     g_elapsedStarted = false;
     SetClumpHoldCheck(ModelsHeld);
     return true;

@@ -490,10 +490,6 @@ bool soldier::first_path_point(Vec3&) const {
     return false;
 }
 
-void soldier::retry_move() {
-    // stand-in: the order execution does not retry moves yet.
-}
-
 bool soldier::fire_at_unit(soldier&, bool, bool& special) {
     // stand-in: no fire yet, so nobody fires at a unit.
     special = false;
@@ -515,9 +511,14 @@ float soldier::best_smoke_range() const {
     return 0.0f;
 }
 
-soldier* soldier::pick_target(full_group&) {
-    // stand-in: no target choice yet, so no target is found.
-    return nullptr;
+bool soldier::add_move_order(bool, int32_t kind, int32_t value, const Vec3& offset) {
+    // stand-in: the unit receivers are not built; the move replaces the list.
+    return orders.AddMove(false, kind, value, position + offset);
+}
+
+bool soldier::close_assault() {
+    // stand-in: no close assault yet, so none goes on.
+    return false;
 }
 
 void soldier::take_hit(int32_t) {
@@ -547,8 +548,4 @@ void soldier::update_follow_camera() {
 soldier* UnitOfModel(Collideable*) {
     // stand-in: units have no models, so no model belongs to a unit.
     return nullptr;
-}
-
-void soldier::think() {
-    // stand-in: units take no decisions of their own yet.
 }

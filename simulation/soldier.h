@@ -535,6 +535,39 @@ public:
     bool crew_can_see(soldier& target, float view_facing, float eye);
     bool clear_view_to(const Vec3& point);
 
+    // Order execution (unit_think.cpp) and target choice and engagement
+    // (target_choice.cpp).
+    // The kind of the player's current slot when followed and valid, else of
+    // the own order; 3 with neither.
+    int32_t current_kind() const;
+    void housekeeping();
+    void follow_current_order();
+    // Event 0: a path or waypoint leg ended; 1: the fire code finished a fire order.
+    void on_leg_done(int32_t event);
+    // Moves the unit off a cell another unit stands in (the make_room flag's step).
+    bool make_room_move();
+    // The blocker class (0-28), or 1/0 from a moving or resting blocker.
+    int32_t react_to_path_blocker(int32_t cell);
+    void abort_fire();
+    // Best target of the enemy side's list; only members of the group when
+    // the index names a group of the table. Sets chosen_target.
+    soldier* pick_target(int32_t group);
+    soldier* pick_target_in_sector(int32_t kind);
+    bool target_in_sector(const soldier& target, int32_t kind) const;
+    // -1 for no target, one out of the fight or a crewman; one counted draw otherwise.
+    int32_t target_score(const soldier* target);
+    void engagement_step();
+    void take_default_defence();
+    bool consider_smoke();
+    bool behaviour_step();
+    void choose_stance();
+    void set_crew_hatch();
+    int32_t nearest_enemy_group() const;
+    int32_t distance_to_nearest_enemy_group() const;
+    // The unit receiver of a move order and the resumed close assault (built elsewhere).
+    bool add_move_order(bool append, int32_t kind, int32_t value, const Vec3& offset);
+    bool close_assault();
+
 private:
     weapon_slot* slot_record(int32_t slot) const;
     // Steps of the unit tick.
