@@ -203,8 +203,8 @@ void soldier::engagement_step() {
         bool special = false;
         if (t && fire_at_unit(*t, t->is_vehicle_unit() || is_crewman(*t), special)) engaged_target = t;
     };
-    const bool group_engaged = g && g->engaged;
-    if (group_engaged && k != OrderAssault) {
+    const bool group_engaged = g && g->engaged && k != OrderAssault;
+    if (group_engaged) {
         smoke = consider_smoke();
         if (!smoke) {
             const full_group* focus = focus_in_play(*g);

@@ -455,3 +455,139 @@ TEST_F(TargetChoiceTest, NearestEnemyGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+class EngagementTest : public TargetChoiceTest {
+protected:
+    // A man of side 0 facing an enemy 40 ahead, with a far enemy outside
+    // every sector standing as the last chosen target; `searched` tells
+    // whether the step ran a target search (the search always resets the
+    // chosen target).
+    void SetUpPair() {
+        u_ = &Man(0, {0, 0, 0});
+        enemy_ = &Man(1, {0, 0, -40}, Pi);
+        marker_ = &Man(1, {0, 0, 300}, Pi);
+        u_->chosen_target = marker_;
+        u_->fire.cooldown_ms = -1;
+    }
+    bool searched() const { return u_->chosen_target != marker_; }
+    full_group& own() { return *group_table[u_->group]; }
+    soldier* u_ = nullptr;
+    soldier* enemy_ = nullptr;
+    soldier* marker_ = nullptr;
+};
+
+TEST_F(EngagementTest, WhenAUnitLooksForATarget) {
+    enum Change { None, Cooling, FiringAtIt, Basic, Shaken, ShakenDefending, Hiding, AttackingGroup };
+    struct Case {
+        const char* name;
+        Change change;
+        bool searches;
+    } cases[] = {
+        {"march, ready", None, true},
+        {"weapon cooling", Cooling, false},
+        {"still firing", FiringAtIt, false},
+        {"spotting off", Basic, false},
+        {"march with the group shaken", Shaken, false},
+        {"defend with the group shaken", ShakenDefending, true},
+        {"hide order", Hiding, false},
+        {"attack order", AttackingGroup, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUpPair();
+        if (c.change == ShakenDefending || c.change == Hiding)
+            ASSERT_TRUE(u_->orders.AddDefend(false, c.change == Hiding ? 5 : 3, 5, 0, 60, 90));
+        else if (c.change == AttackingGroup)
+            ASSERT_TRUE(u_->orders.AddGroupFire(false, 7, 5, enemy_->group));
+        else
+            ASSERT_TRUE(u_->orders.AddMove(false, 1, 5, {0, 0, -200}));
+        if (c.change == Cooling) u_->fire.cooldown_ms = 0;
+        if (c.change == FiringAtIt) {
+            u_->fire.firing = 1;
+            u_->action = UNIT_ACT_FIRE;
+        }
+        if (c.change == Basic) battle->basic_training = true;
+        if (c.change == Shaken || c.change == ShakenDefending) own().orders.morale.state = 1;
+        u_->engagement_step();
+        EXPECT_EQ(searched(), c.searches);
+        if (c.searches && c.change != Basic) EXPECT_EQ(u_->chosen_target, enemy_);
+        Again();
+    }
+}
+
+TEST_F(EngagementTest, FiringEndsOnceTheBurstIsOverAndNothingIsQueued) {
+    struct Case {
+        const char* name;
+        int action, queued, cooldown;
+        bool ends;
+    } cases[] = {
+        {"at rest", UNIT_ACT_REST, -1, -1, true},
+        {"cooldown running", UNIT_ACT_REST, -1, 0, false},
+        {"aiming", UNIT_ACT_AIM, -1, -1, false},
+        {"moving", UNIT_ACT_MOVE_AVG, -1, -1, false},
+        {"a turn queued", UNIT_ACT_REST, UNIT_ACT_TURN, -1, false},
+        {"a fire queued", UNIT_ACT_REST, UNIT_ACT_FIRE, -1, false},
+        {"a rest queued", UNIT_ACT_REST, UNIT_ACT_COWER, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUpPair();
+        ASSERT_TRUE(u_->orders.AddDefend(false, 5, 5, 0, 25, 90));  // no search after
+        u_->fire.firing = 1;
+        u_->fire.cooldown_ms = c.cooldown;
+        u_->action = c.action;
+        if (c.queued >= 0) u_->queue_action(c.queued, -1, 0, 0);
+        u_->engagement_step();
+        EXPECT_EQ(u_->fire.firing, c.ends ? 0 : 1);
+        Again();
+    }
+}
+
+TEST_F(EngagementTest, AnEngagedGroupOnAMoveHoldsContact) {
+    struct Case {
+        const char* name;
+        int kind;
+        bool contact;
+    } cases[] = {{"march", 1, true}, {"cautious move", 2, true}, {"assault without a target", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUpPair();
+        enemy_->spotted = 0;  // nothing to shoot at
+        ASSERT_TRUE(u_->orders.AddMove(false, c.kind, 5, {0, 0, -200}));
+        own().engaged = 1;
+        own().last_engagement_ms = 90000;
+        u_->area_fire_timer.restart(90000);
+        u_->engagement_step();
+        EXPECT_EQ(own().orders.contact, c.contact ? 1 : 0);
+        EXPECT_EQ(own().last_engagement_ms, 90000);  // engaged already
+        Again();
+    }
+}
+
+TEST_F(EngagementTest, AVehicleUnitWaitsForItsRetargetPause) {
+    soldier& u = LorryUnit(0);
+    soldier& e = Man(1, {0, 0, -8}, Pi);
+    u.position = {0, 0, 0};
+    u.facing = 0;
+    u.fire.cooldown_ms = -1;
+    ASSERT_TRUE(u.orders.AddMove(false, 1, 5, {0, 0, -200}));
+    u.retarget_timer.restart(5000);
+    SetGameClock(104999);
+    u.engagement_step();
+    EXPECT_EQ(u.chosen_target, nullptr);
+    SetGameClock(105000);
+    u.engagement_step();
+    EXPECT_EQ(u.chosen_target, &e);
+}
+
+TEST_F(EngagementTest, ThinkingOnAMarchReachesTheEnemyInSector) {
+    SetUpPair();
+    ASSERT_TRUE(u_->orders.AddMove(false, 1, 5, {0, 0, -200}));
+    next_frame_turn = 0;  // too early to resume the move: the unit only looks
+    u_->think();
+    EXPECT_EQ(u_->chosen_target, enemy_);
+}
+
+}  // namespace
