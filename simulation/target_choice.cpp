@@ -42,11 +42,6 @@ int32_t group_class(const soldier& u) {
 
 bool spotting_off() { return TheScenario && TheScenario->basic_training; }
 
-float straight_distance(const Vec3& a, const Vec3& b) {
-    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 int32_t whole_degrees(float radians) {
     const float d = radians * RadiansToDegrees;
     return std::isfinite(d) ? static_cast<int32_t>(std::clamp(d, -1.0e6f, 1.0e6f)) : 0;
@@ -95,38 +90,36 @@ bool crouch_weapon(int32_t c) {
 
 soldier* soldier::pick_target(full_group& target_group) { return pick_target(target_group.index); }
 
-soldier* soldier::pick_target(int32_t group_filter) {
-    const bool filtered = live_group(group_filter) != nullptr;
-    chosen_target = nullptr;
-    if (side != 0 && side != 1) return nullptr;
-    const int32_t enemy = 1 - side;
+namespace {
+
+// The best-scoring fit, spotted, visible enemy that passes the test, in
+// side-list order (a later one must score strictly higher); it becomes the
+// unit's chosen target.
+template <class Passes>
+soldier* best_enemy(soldier& u, Passes passes) {
+    u.chosen_target = nullptr;
+    if (u.side != 0 && u.side != 1) return nullptr;
+    const int32_t enemy = 1 - u.side;
     int32_t best = 0;
     int32_t guard = 0;
     for (soldier* c = SideUnitLists[enemy].first; c && guard < MaxUnits; c = c->side_list_links[enemy], ++guard) {
         if (!fit_or_wounded(*c) || c->surrendered || !c->spotted || is_crewman(*c)) continue;
-        if (filtered && c->group != group_filter) continue;
-        if (!can_see(*c)) continue;
-        const int32_t s = target_score(c);
-        if (!chosen_target || s > best) chosen_target = c, best = s;
+        if (!passes(*c) || !u.can_see(*c)) continue;
+        const int32_t s = u.target_score(c);
+        if (!u.chosen_target || s > best) u.chosen_target = c, best = s;
     }
-    return chosen_target;
+    return u.chosen_target;
+}
+
+}  // namespace
+
+soldier* soldier::pick_target(int32_t group_filter) {
+    const bool filtered = live_group(group_filter) != nullptr;
+    return best_enemy(*this, [&](const soldier& c) { return !filtered || c.group == group_filter; });
 }
 
 soldier* soldier::pick_target_in_sector(int32_t kind) {
-    chosen_target = nullptr;
-    if (side != 0 && side != 1) return nullptr;
-    const int32_t enemy = 1 - side;
-    soldier* winner = nullptr;
-    int32_t best = 0;
-    int32_t guard = 0;
-    for (soldier* c = SideUnitLists[enemy].first; c && guard < MaxUnits; c = c->side_list_links[enemy], ++guard) {
-        if (!fit_or_wounded(*c) || c->surrendered || !c->spotted || is_crewman(*c)) continue;
-        if (!target_in_sector(*c, kind) || !can_see(*c)) continue;
-        const int32_t s = target_score(c);
-        if (!winner || s > best) winner = c, best = s;
-    }
-    chosen_target = winner;
-    return winner;
+    return best_enemy(*this, [&](const soldier& c) { return target_in_sector(c, kind); });
 }
 
 bool soldier::target_in_sector(const soldier& target, int32_t kind) const {

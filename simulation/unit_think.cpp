@@ -36,14 +36,9 @@ bool is_fire_kind(int32_t k) { return k == OrderSmoke || k == OrderAttackGroup |
 // Indirect-fire weapons whose order the whole group counts as carried out.
 bool indirect_class(int32_t c) { return c == 1018 || c == 1019 || c == 12031 || c == 12032; }
 
-float planar_length(const Vec3& a, const Vec3& b) {
-    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // The truncated distance to the point, at least 150.
 int32_t engagement_range_to(const Vec3& from, const Vec3& to) {
-    const float d = planar_length(from, to);
+    const float d = straight_distance(from, to);
     return d >= 150.0f ? static_cast<int32_t>(std::min(d, 2.0e9f)) : 150;
 }
 
@@ -85,6 +80,11 @@ full_group* live_group(const full_group* group) {
 }
 
 full_group* group_of_unit(const soldier& unit) { return live_group(unit.group); }
+
+float straight_distance(const Vec3& a, const Vec3& b) {
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
 
 bool fit_or_wounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
 

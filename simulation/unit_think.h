@@ -2,6 +2,7 @@
 // Small rules the order execution and the target choice share.
 #include <cstdint>
 
+#include "environment/geometry.h"
 #include "simulation/orders.h"
 
 class soldier;
@@ -18,6 +19,8 @@ full_group* live_group(const full_group* group);
 full_group* group_of_unit(const soldier& unit);
 
 bool fit_or_wounded(const soldier& unit);
+// The distance in space, height included.
+float straight_distance(const Vec3& a, const Vec3& b);
 // Kinds 0-2; the pace of a move kind for soldier::start_move.
 bool is_move_kind(int32_t kind);
 int32_t pace_of_kind(int32_t kind);
