@@ -20,6 +20,8 @@
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 
+using namespace order_rules;
+
 namespace {
 
 constexpr float RadiansToDegrees = 57.29578f;

@@ -194,6 +194,7 @@ void soldier::update_model() {
 }
 
 void soldier::on_path_finished() {
+    using namespace order_rules;
     if (const full_group* g = group_of_unit(*this); g && !is_move_kind(current_kind()) &&
                                                     !is_move_kind(g->current_order_kind()) && !closing_in[0] &&
                                                     !stopped_short) {

@@ -38,7 +38,7 @@ bool indirect_class(int32_t c) { return c == 1018 || c == 1019 || c == 12031 || 
 
 // The truncated distance to the point, at least 150.
 int32_t engagement_range_to(const Vec3& from, const Vec3& to) {
-    const float d = straight_distance(from, to);
+    const float d = order_rules::straight_distance(from, to);
     return d >= 150.0f ? static_cast<int32_t>(std::min(d, 2.0e9f)) : 150;
 }
 
@@ -62,6 +62,8 @@ void mark_group_arrived(full_group* g) {
 }
 
 }  // namespace
+
+namespace order_rules {
 
 soldier* live_unit(int32_t index) { return index >= 0 && index < MaxUnits ? unit_table[index] : nullptr; }
 
@@ -110,6 +112,10 @@ void clear_order_slots(AIGroupOrderList& list) {
     list.count = 0;
     list.current = -1;
 }
+
+}  // namespace order_rules
+
+using namespace order_rules;
 
 int32_t soldier::current_kind() const {
     if (orders.follow_player_orders && orders.IsCurrentValid()) return orders.slots[orders.current].kind;
@@ -179,7 +185,7 @@ void soldier::follow_current_order() {
     engagement_step();
 }
 
-void finish_order(soldier& u, full_group* g) {
+void order_rules::finish_order(soldier& u, full_group* g) {
     AIGroupOrderList& list = u.orders;
     if (!list.follow_player_orders) list.own_order.Clear();
     if (!list.IsCurrentValid() || !is_fire_kind(list.slots[list.current].kind)) {

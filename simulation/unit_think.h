@@ -9,6 +9,8 @@ class soldier;
 class full_group;
 struct unit_timer;
 
+namespace order_rules {
+
 // The record of a slot of the unit or group table, or of the table's own
 // copy of the given record; null for anything else (a stale or foreign
 // pointer counts as none).
@@ -35,3 +37,5 @@ bool has_path(const soldier& unit);
 void clear_order_slots(AIGroupOrderList& list);
 // The finished-order step of an arrived unit.
 void finish_order(soldier& unit, full_group* group);
+
+}  // namespace order_rules

@@ -14,6 +14,8 @@
 #include "simulation/net_turns.h"
 #include "simulation/unit_think.h"
 
+using namespace order_rules;
+
 class EngageFixture : public MessageFixture {
 protected:
     static inline int64_t turn = 0;
