@@ -5,6 +5,7 @@
 #include "environment/clump.h"
 #include "network/dplay/directplay.h"
 #include "simulation/order_dispatch.h"
+#include "simulation/net_turns.h"
 #include "win/clock.h"
 #include "win/resources.h"
 
@@ -372,6 +373,8 @@ bool Init() {
     }
     delete TheNetManager;
     TheNetManager = new NetManager();
+    NetTurns.current_turn = [] { return TheNetManager ? TheNetManager->GetCurrentTurn() : int64_t{0}; };
+    NetTurns.next_frame_turn = [] { return TheNetManager ? TheNetManager->GetNextFrameTurn() : int64_t{0}; };
     g_elapsedStarted = false;
     OrderNetworkHooks.network_game = dp_is_network_game;
     OrderNetworkHooks.current_turn = [] { return TheNetManager ? TheNetManager->GetCurrentTurn() : int64_t{0}; };

@@ -489,19 +489,6 @@ bool soldier::line_of_sight(const Vec3& from, const Vec3& to) {
     return walk.visible;
 }
 
-void soldier::retry_move() {
-    // stand-in: the order execution does not retry moves yet.
-}
-
-soldier* soldier::pick_target(full_group&) {
-    // stand-in: no target choice yet, so no target is found.
-    return nullptr;
-}
-
-void soldier::on_leg_done(int32_t) {
-    // stand-in: the order execution does not follow finished bursts yet.
-}
-
 void soldier::update_follow_camera() {
     // stand-in: no follow camera is attached to any unit.
 }
@@ -509,18 +496,4 @@ void soldier::update_follow_camera() {
 soldier* UnitOfModel(Collideable*) {
     // stand-in: units have no models, so no model belongs to a unit.
     return nullptr;
-}
-
-void soldier::abort_fire() {
-    // stand-in: the unit's thinking is not built; only the firing flag drops.
-    fire.firing = 0;
-}
-
-int32_t soldier::react_to_path_blocker(int32_t) {
-    // stand-in: the unit's thinking is not built; a blocker on the path changes nothing.
-    return 0;
-}
-
-void soldier::think() {
-    // stand-in: units take no decisions of their own yet.
 }

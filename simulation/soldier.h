@@ -510,11 +510,9 @@ public:
     float strike_chance() const;
     bool strike_target();
     void aim_vehicle_at_target();
-    // The hit of the fire state's shot on its target, and the report of a
-    // finished burst (their own parts; least forms in soldier.cpp for now).
+    // The hit of the fire state's shot on its target (unit_hits.cpp).
     void hit_target_unit();
     void hit_target_vehicle();
-    void on_leg_done(int32_t event);
 
     // Hits and wounds (unit_hits.cpp), and the unit tick's steps for a
     // crewman firing his mount and a driving vehicle's engine sound.
@@ -613,9 +611,6 @@ public:
     void on_animation_end();
     void hand_to_hand_step();
     void crew_fire_on_frame();
-    // Calls into the unit's thinking.
-    void abort_fire();
-    int32_t react_to_path_blocker(int32_t cell);
     int32_t shot_rounds_left = 0;  // rounds left after the last shot of a fire frame
     // The element id when the stance cannot enter the cell, else -2 for a
     // marked cell, -1 for a free one.
@@ -638,6 +633,36 @@ public:
     bool add_defend_order(bool append, int32_t kind, int32_t value, int32_t facing, int32_t range, int32_t arc);
     bool add_point_fire_order(bool append, int32_t kind, int32_t value, const Vec3& point);
     bool add_group_fire_order(bool append, int32_t kind, int32_t value, int32_t target_group);
+
+    // Order execution (unit_think.cpp) and target choice and engagement
+    // (target_choice.cpp).
+    // The kind of the player's current slot when followed and valid, else of
+    // the own order; 3 with neither.
+    int32_t current_kind() const;
+    void housekeeping();
+    void follow_current_order();
+    // Event 0: a path or waypoint leg ended; 1: the fire code finished a fire order.
+    void on_leg_done(int32_t event);
+    // Moves the unit off a cell another unit stands in (the make_room flag's step).
+    bool make_room_move();
+    // The blocker class (0-28), or 1/0 from a moving or resting blocker.
+    int32_t react_to_path_blocker(int32_t cell);
+    void abort_fire();
+    // Best target of the enemy side's list; only members of the group when
+    // the index names a group of the table. Sets chosen_target.
+    soldier* pick_target(int32_t group);
+    soldier* pick_target_in_sector(int32_t kind);
+    bool target_in_sector(const soldier& target, int32_t kind) const;
+    // -1 for no target, one out of the fight or a crewman; one counted draw otherwise.
+    int32_t target_score(const soldier* target);
+    void engagement_step();
+    void take_default_defence();
+    bool consider_smoke();
+    bool behaviour_step();
+    void choose_stance();
+    void set_crew_hatch();
+    int32_t nearest_enemy_group() const;
+    int32_t distance_to_nearest_enemy_group() const;
 
 private:
     weapon_slot* slot_record(int32_t slot) const;

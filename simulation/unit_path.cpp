@@ -6,6 +6,7 @@
 #include "battlefield/terrain_map.h"
 #include "environment/height_field.h"
 #include "kit/spline.h"
+#include "simulation/full_group.h"
 #include "simulation/movement_grid.h"
 #include "simulation/path_finder.h"
 #include "battlefield/data_base.h"
@@ -15,6 +16,7 @@
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
+#include "simulation/unit_think.h"
 
 void spline_deleter::operator()(kit::Spline* spline) const { kit::Spline::Destroy(spline); }
 
@@ -492,7 +494,15 @@ void soldier::update_model() {
 }
 
 void soldier::on_path_finished() {
-    // stand-in: the order execution's arrival step is not built; the path is released and the unit stops.
+    using namespace order_rules;
+    if (full_group* g = group_of_unit(*this); g && !is_move_kind(current_kind()) &&
+                                                    !is_move_kind(g->current_order_kind()) && !closing_in[0] &&
+                                                    !stopped_short) {
+        if (!moving_action(action) && !has_path(*this)) return;
+        stopped_short = 1;
+    }
+    move_direction = 1;
     release_path();
-    speed = 0;
+    on_leg_done(0);
+    stopped_short = 0;
 }

@@ -1,6 +1,7 @@
 // Stopwatches read the game clock the net manager advances.
 #include "core/stopwatch.h"
 #include "network/net_manager.h"
+#include "simulation/net_turns.h"
 
 #include <gtest/gtest.h>
 
@@ -70,4 +71,18 @@ TEST_F(StopwatchTest, ResetCounterPutsOldStartInTheFuture) {
     Turns(1);
     // 67 - 335 as unsigned 32-bit.
     EXPECT_EQ(watch.GetElapsed(), 0xffffffffu - 268u + 1u);
+}
+
+// The simulation reads the manager's turn counters through its readers.
+TEST_F(StopwatchTest, TheSimulationReadsTheManagersTurns) {
+    Turns(10);
+    TheNetManager->AdvanceFrameTurn();  // frames every 10 turns
+    EXPECT_EQ(net_current_turn(), 10);
+    EXPECT_EQ(net_next_frame_turn(), 20);
+}
+
+TEST(TurnReadersNoManager, ReadZero) {
+    ASSERT_EQ(TheNetManager, nullptr);
+    EXPECT_EQ(net_current_turn(), 0);
+    EXPECT_EQ(net_next_frame_turn(), 0);
 }

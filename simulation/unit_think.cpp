@@ -1,0 +1,338 @@
+// A unit's mind carrying out orders: its think step, the order state
+// machine, what happens when a path or leg ends, crowding, and the reaction
+// to a unit standing in its path.
+#include <algorithm>
+#include <cmath>
+
+#include "battlefield/data_base.h"
+#include "battlefield/sector_map.h"
+#include "battlefield/terrain_map.h"
+#include "core/stopwatch.h"
+#include "simulation/battle_tables.h"
+#include "simulation/distances.h"
+#include "simulation/full_group.h"
+#include "simulation/movement_grid.h"
+#include "simulation/net_turns.h"
+#include "simulation/soldier.h"
+#include "simulation/unit_think.h"
+#include "simulation/vehicle.h"
+#include "simulation/weapon_rows.h"
+
+namespace {
+
+constexpr float Pi = 3.1415927f;
+constexpr int32_t UnitActMoveSlow = 20;
+constexpr int32_t UnitActMoveFast = 22;
+constexpr int32_t ArrivedEvent = 0;
+constexpr int32_t FireOrderDoneEvent = 9;
+constexpr int32_t IncomingFireMs = 120000;
+constexpr int32_t ResumeAfterTurns = 150;
+constexpr int32_t QuietAfterEngagementMs = 30000;
+constexpr int32_t AnimSpeedPosition = 3;
+constexpr int32_t StopAndGoIdle = 2;
+
+bool is_fire_kind(int32_t k) { return k == OrderSmoke || k == OrderAttackGroup || k == OrderAttackLocation; }
+
+// Indirect-fire weapons whose order the whole group counts as carried out.
+bool indirect_class(int32_t c) { return c == 1018 || c == 1019 || c == 12031 || c == 12032; }
+
+// The truncated distance to the point, at least 150.
+int32_t engagement_range_to(const Vec3& from, const Vec3& to) {
+    const float d = order_rules::straight_distance(from, to);
+    return d >= 150.0f ? static_cast<int32_t>(std::min(d, 2.0e9f)) : 150;
+}
+
+bool near_obstacle(int32_t cell) {
+    const terrain_map* map = TheTerrainMap;
+    if (!map || !map->cells || cell < 0 || cell >= map->cell_count) return false;
+    return (map->cells[cell] & kCellNearObstacle) != 0;
+}
+
+float animation_speed(const soldier& u) {
+    const int32_t id = u.anim.animation_id;
+    if (!Anim_data_base || id < 0 || id >= MaxAnimRecords) return 0.0f;
+    return Anim_data_base[id].real(AnimSpeedPosition);
+}
+
+// Marks every unit of the group arrived.
+void mark_group_arrived(full_group* g) {
+    if (!g) return;
+    int32_t guard = 0;
+    for (soldier* m = g->first_unit; m && guard < MaxUnits; m = m->next_in_group, ++guard) m->orders.arrived = 1;
+}
+
+}  // namespace
+
+namespace order_rules {
+
+soldier* live_unit(int32_t index) { return index >= 0 && index < MaxUnits ? unit_table[index] : nullptr; }
+
+soldier* live_unit(const soldier* unit) {
+    if (!unit) return nullptr;
+    soldier* u = live_unit(unit->index);
+    return u == unit ? u : nullptr;
+}
+
+full_group* live_group(int32_t index) { return index >= 0 && index < MaxGroups ? group_table[index] : nullptr; }
+
+full_group* live_group(const full_group* group) {
+    if (!group) return nullptr;
+    full_group* g = live_group(group->index);
+    return g == group ? g : nullptr;
+}
+
+full_group* group_of_unit(const soldier& unit) { return live_group(unit.group); }
+
+float straight_distance(const Vec3& a, const Vec3& b) {
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool fit_or_wounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
+
+bool is_move_kind(int32_t kind) { return kind >= OrderAssault && kind <= OrderCautiousMove; }
+
+int32_t pace_of_kind(int32_t kind) { return kind == OrderAssault ? 0 : kind == OrderCautiousMove ? 2 : 1; }
+
+bool moving_action(int32_t action) {
+    return action == UNIT_ACT_TURN || (action >= UnitActMoveSlow && action <= UnitActMoveFast);
+}
+
+bool timer_run(const unit_timer& timer) { return timer.watch.GetElapsed() >= static_cast<uint32_t>(timer.period); }
+
+bool engaged_lately(const full_group& g) {
+    return int64_t{g.last_engagement_ms} + QuietAfterEngagementMs > int64_t{GetGameClock()};
+}
+
+bool has_path(const soldier& unit) { return unit.path != nullptr || unit.path_spline != nullptr; }
+
+void clear_order_slots(AIGroupOrderList& list) {
+    if (list.count <= 0) return;
+    for (AIGroupOrder& slot : list.slots) slot.Clear();
+    list.count = 0;
+    list.current = -1;
+}
+
+}  // namespace order_rules
+
+using namespace order_rules;
+
+int32_t soldier::current_kind() const {
+    if (orders.follow_player_orders && orders.IsCurrentValid()) return orders.slots[orders.current].kind;
+    return orders.own_order.valid ? orders.own_order.kind : OrderDefend;
+}
+
+void soldier::think() {
+    if (fit_or_wounded(*this)) housekeeping();
+    if (fit_or_wounded(*this) && !surrendered) {
+        if (orders.morale.check_watch.GetElapsed() >= static_cast<uint32_t>(orders.morale.check_interval))
+            morale_check();
+        follow_current_order();
+        behaviour_step();
+    }
+    if (make_room) {
+        if (fit_or_wounded(*this) && aboard_vehicle == 0) make_room_move();
+        make_room = 0;
+    }
+}
+
+void soldier::housekeeping() {
+    if (!fit_or_wounded(*this)) return;
+    if (TheSectorMap && side >= 0 && side < kDangerSlots)
+        if (const grid_cell* c = TheSectorMap->cell(TheSectorMap->sector_of_cell(cell))) cell_danger = c->current[side];
+    check_ammunition();
+    if (timer_run(incoming_fire_timer)) {
+        incoming_fire = 0;
+        incoming_fire_timer.restart(IncomingFireMs);
+    }
+    if (full_group* g = group_of_unit(*this); g && g->under_fire_watch.GetElapsed() >= static_cast<uint32_t>(g->under_fire_period))
+        g->under_fire = 0;
+}
+
+void soldier::follow_current_order() {
+    if (aboard_vehicle == 1) return;
+    full_group* g = group_of_unit(*this);
+
+    // Joining the group's move.
+    if (!is_move_kind(current_kind()) && g && is_move_kind(g->current_order_kind()) && !orders.arrived) {
+        AIGroupOrder move;
+        if (!orders.follow_player_orders || !g->get_current_order(move)) {
+            orders.arrived = 1;
+        } else if (chebyshev_distance(position, move.first_point) < 5.0f) {
+            orders.arrived = 1;
+        } else {
+            add_move_order(false, move.kind, static_cast<int32_t>(net_current_turn()), move.first_point - position);
+            start_move(get_current_order().first_point, pace_of_kind(move.kind), 0, 0);
+        }
+    }
+
+    // Resuming its own move.
+    if (const int32_t k = current_kind(); is_move_kind(k) && !orders.arrived) {
+        const AIGroupOrder move = get_current_order();
+        if (chebyshev_distance(position, move.first_point) < 2.5f) {
+            orders.arrived = 1;
+        } else if (!has_path(*this) && !moving_action(action) && find_action(UNIT_ACT_MOVE_AVG) < 0 &&
+                   net_next_frame_turn() > int64_t{move.value} + ResumeAfterTurns &&
+                   !(g && (engaged_lately(*g) || g->orders.contact))) {
+            start_move(move.first_point, pace_of_kind(k), 0, 0);
+        }
+    }
+
+    if (orders.arrived) finish_order(*this, g);
+
+    if (orders.arrived && is_vehicle_unit() && g && g->orders.morale.state == 0) g->orders.arrived = 1;
+    if (!orders.own_order.valid) take_default_defence();
+    engagement_step();
+}
+
+void order_rules::finish_order(soldier& u, full_group* g) {
+    AIGroupOrderList& list = u.orders;
+    if (!list.follow_player_orders) list.own_order.Clear();
+    if (!list.IsCurrentValid() || !is_fire_kind(list.slots[list.current].kind)) {
+        clear_order_slots(list);
+        return;
+    }
+    if (u.fire.cooldown_ms >= 0) return;
+    const AIGroupOrder order = list.slots[list.current];
+    bool special = false;
+
+    if (order.kind == OrderAttackGroup) {
+        soldier* target = live_unit(u.fire.target_unit);
+        if (target && fit_or_wounded(*target) && u.can_see(*target) &&
+            u.fire_at_unit(*target, target->is_vehicle_unit() || target->aboard_vehicle == 1, special)) {
+            list.arrived = 0;
+            return;
+        }
+        full_group* tg = live_group(order.target_group);
+        if (tg && tg->status != GroupInPlay) tg = nullptr;
+        if (tg) {
+            const int32_t c = tg->category();
+            soldier* chosen = u.pick_target(tg->index);
+            if (chosen && u.fire_at_unit(*chosen, c >= 8 && c != 17, special)) {
+                list.arrived = 0;
+                return;
+            }
+            u.turn_toward(tg->centre, 0);
+            u.engagement_range = engagement_range_to(u.position, tg->centre);
+            u.queue_action(UNIT_ACT_REST_AIM, -1, 0, 0);
+        } else {
+            clear_order_slots(list);
+        }
+        return;
+    }
+
+    const WeaponRow* row = weapon_table_row(u.weapon_in_slot(u.fire.fire_slot));
+    const bool indirect = row && indirect_class(weapon_stats(*row).class_code()) && u.fire.indirect == 1;
+    if (order.kind == OrderAttackLocation) {
+        if (indirect) {
+            mark_group_arrived(g);
+            return;
+        }
+        if (u.fire_at_location(order.first_point, false)) list.arrived = 0;
+        return;
+    }
+    // Smoke.
+    if (indirect) mark_group_arrived(g);
+    u.turn_toward(order.first_point, 0);
+    u.engagement_range = engagement_range_to(u.position, order.first_point);
+    u.queue_action(UNIT_ACT_REST_AIM, -1, 0, 0);
+}
+
+void soldier::on_leg_done(int32_t event) {
+    if (event == 1) {
+        orders.arrived = 1;
+        if (aboard_vehicle == 1) {
+            const int32_t k = weapon_slots[0];
+            const weapon_slot* r = k >= 0 && k < MaxWeaponSlots ? weapon_slot_table[k] : nullptr;
+            const vehicle* v = team_vehicle >= 0 && team_vehicle < MaxVehicles ? vehicle_table[team_vehicle] : nullptr;
+            if (r && v && r->mount_position == 0 && r->mount_group == v->current_set())
+                if (soldier* vu = live_unit(vehicle_unit)) vu->orders.arrived = 1;
+        }
+        report_event(FireOrderDoneEvent);
+        return;
+    }
+    if (event != 0) return;
+    if (waypoint_index >= 0 && waypoint_index < waypoint_count && waypoint_index < MaxWaypoints) {
+        const unit_waypoint& w = waypoints[waypoint_index];
+        start_move(w.point, w.pace, 0, 0);
+        ++waypoint_index;
+        return;
+    }
+    waypoint_index = waypoint_count = 0;
+    if (action == UNIT_ACT_H2H) return;
+    if (closing_in[0]) {
+        if (fire.firing && close_assault(true)) return;
+        closing_in[0] = 0;
+    } else if (idle_kind == StopAndGoIdle) {
+        queue_action(UNIT_ACT_REST, -1, 0, 0);
+    } else {
+        adjust_stance_for_cell();
+    }
+    const full_group* g = group_of_unit(*this);
+    if (stopped_short || (g && g->orders.contact)) return;
+    orders.arrived = 1;
+    report_event(ArrivedEvent);
+}
+
+bool soldier::make_room_move() {
+    const terrain_map* map = TheTerrainMap;
+    if (!map || !map->cells || cell < 0 || cell >= map->cell_count) return false;
+    if (!(map->cells[cell] & kCellOccupied)) return false;
+    const soldier* other = live_unit(TheMovementGrid.occupant(cell));
+    if (!other || other == this) return false;
+    if (moving_action(action) || find_action(UNIT_ACT_MOVE_AVG) >= 0) return false;
+    for (const int32_t busy : {UNIT_ACT_AIM, UNIT_ACT_FIRE, UNIT_ACT_H2H})
+        if (action == busy || find_action(busy) >= 0) return false;
+    stopped_short = 1;
+    start_move(position, anim.stance == 0 ? 2 : anim.stance == 2 ? 0 : 1, 0, 0);
+    return true;
+}
+
+int32_t soldier::react_to_path_blocker(int32_t at) {
+    soldier* b = live_unit(TheMovementGrid.occupant(at));
+    if (!b || b == this) return 0;
+    const int32_t blocker_class =
+        (is_vehicle_unit() ? 16 : 0) + (b->is_vehicle_unit() ? 8 : 0) + (b->side != side ? 4 : 0);
+    const auto replan = [this] {
+        plan_move(position, reserved_position);
+        if (!path_spline) retry_move();
+    };
+
+    float turn = std::fmod(std::fabs(facing - b->facing), 2 * Pi);
+    if (turn > Pi) turn = 2 * Pi - turn;
+    if (turn > Pi / 2) {
+        if (!near_obstacle(at)) replan();
+        return blocker_class;
+    }
+
+    if (animation_speed(*b) < 0.1f) {
+        if (near_obstacle(at)) return 0;
+        if (std::fabs(reserved_position.x - b->position.x) < 2.6f && std::fabs(reserved_position.z - b->position.z) < 2.6f)
+            choose_cover_cell(reserved_position, 3, facing, anim.stance, 0);
+        replan();
+        return 0;
+    }
+
+    b->speed_boost = std::min(b->speed_boost * 1.4f, b->speed_limit);
+    speed_boost *= 0.5f;
+    if (speed_boost < 0.3f) {
+        if ((!is_vehicle_unit() || b->is_vehicle_unit()) && !near_obstacle(at)) replan();
+        speed_boost = speed_limit;
+    }
+    return animation_speed(*this) >= animation_speed(*b) ? 1 : 0;
+}
+
+void soldier::abort_fire() {
+    if (soldier* t = live_unit(fire.target_unit); t && t->incoming_fire > 0) --t->incoming_fire;
+    fire.target_unit = -1;
+    if (live_unit(last_attacker)) end_fire_at_unit();
+    last_attacker = nullptr;
+    std::fill(std::begin(closing_in), std::end(closing_in), 0);
+}
+
+void soldier::retry_move() {
+    clear_actions();
+    queue_action(UNIT_ACT_REST, -1, 0, 0);
+    queue_action(UNIT_ACT_MOVE_AVG, -1, 3000, 0);
+    action = UNIT_ACT_REST;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Small rules the order execution and the target choice share.
+#include <cstdint>
+
+#include "environment/geometry.h"
+#include "simulation/orders.h"
+
+class soldier;
+class full_group;
+struct unit_timer;
+
+namespace order_rules {
+
+// The record of a slot of the unit or group table, or of the table's own
+// copy of the given record; null for anything else (a stale or foreign
+// pointer counts as none).
+soldier* live_unit(int32_t index);
+soldier* live_unit(const soldier* unit);
+full_group* live_group(int32_t index);
+full_group* live_group(const full_group* group);
+full_group* group_of_unit(const soldier& unit);
+
+bool fit_or_wounded(const soldier& unit);
+// The distance in space, height included.
+float straight_distance(const Vec3& a, const Vec3& b);
+// Kinds 0-2; the pace of a move kind for soldier::start_move.
+bool is_move_kind(int32_t kind);
+int32_t pace_of_kind(int32_t kind);
+// Turning or moving (actions 4, 20-22).
+bool moving_action(int32_t action);
+bool timer_run(const unit_timer& timer);
+// The group's last engagement is less than 30000 ms of game clock ago.
+bool engaged_lately(const full_group& group);
+bool has_path(const soldier& unit);
+// Every slot emptied, count 0, current -1 (when the count is above 0); the
+// own order and the flags stay.
+void clear_order_slots(AIGroupOrderList& list);
+// The finished-order step of an arrived unit.
+void finish_order(soldier& unit, full_group* group);
+
+}  // namespace order_rules
