@@ -4,7 +4,8 @@
 # the recipes in data/recipes/buildings.
 set(_building_recipes ${CMAKE_CURRENT_SOURCE_DIR}/recipes/buildings)
 set(_building_outputs)
-foreach(name house_side house_front barn_brick barn_front roof_tiles barn_roof)
+foreach(name house_side house_front barn_brick barn_front roof_tiles barn_roof
+             town_front slate_roof stone_block mill_boards)
   set(full ${QOVA_GAME_DIR}/textures/buildings/${name}.bmp)
   set(low ${QOVA_GAME_DIR}/textureslr/buildings/${name}.bmp)
   add_custom_command(OUTPUT ${full} ${low}
@@ -15,7 +16,9 @@ foreach(name house_side house_front barn_brick barn_front roof_tiles barn_roof)
     VERBATIM)
   list(APPEND _building_outputs ${full} ${low})
 endforeach()
-foreach(name house_a_01 house_a_01d1 house_a_01d2 barn_b_01 barn_b_01d1 barn_b_01d2)
+foreach(name house_a_01 house_a_01d1 house_a_01d2 barn_b_01 barn_b_01d1 barn_b_01d2
+             house_b_01 house_b_01d1 house_b_01d2 stone_a_01 stone_a_01d1 stone_a_01d2
+             mill_a_01 mill_a_01d1 mill_a_01d2)
   set(out ${QOVA_GAME_DIR}/models/Buildings/${name}.dff)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/models/Buildings

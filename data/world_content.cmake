@@ -12,6 +12,46 @@ foreach(name village)
     VERBATIM)
   list(APPEND _world_outputs ${out})
 endforeach()
+
+# The demo worlds, written from the recipes in data/worlds (their building
+# floors follow the building models, so the models come first), each also
+# without its buildings for the view that compares the two.
+# Their cover caches are computed by the release build's tool (minutes
+# under the sanitizers, so the test build leaves them out by default).
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(_cover_default ON)
+else()
+  set(_cover_default OFF)
+endif()
+option(QOVA_WORLD_COVER "Compute the demo worlds' cover caches at build time" ${_cover_default})
+set(_building_models)
+foreach(name house_a_01 house_b_01 barn_b_01 stone_a_01 mill_a_01)
+  list(APPEND _building_models ${QOVA_GAME_DIR}/models/Buildings/${name}.dff)
+endforeach()
+set(_demo_worlds ${CMAKE_CURRENT_SOURCE_DIR}/worlds)
+foreach(name crossroads rivercrossing)
+  set(out ${QOVA_GAME_DIR}/models/world/${name}.wld)
+  set(bare ${QOVA_GAME_DIR}/models/world/${name}_nobuildings.wld)
+  set(write qova-world write ${_demo_worlds}/${name}.recipe)
+  set(options --elements ${CMAKE_CURRENT_SOURCE_DIR}/base/3d_elements.txt
+      --models ${QOVA_GAME_DIR}/models/Buildings)
+  add_custom_command(OUTPUT ${out} ${bare}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/models/world
+    COMMAND ${write} ${out} ${options}
+    COMMAND ${write} ${bare} ${options} --without-buildings
+    DEPENDS qova-world ${_demo_worlds}/${name}.recipe ${_demo_worlds}/palette.recipe
+      ${CMAKE_CURRENT_SOURCE_DIR}/base/3d_elements.txt ${_building_models}
+    VERBATIM)
+  list(APPEND _world_outputs ${out} ${bare})
+  if(QOVA_WORLD_COVER)
+    set(cover ${QOVA_GAME_DIR}/models/world/${name}.cov)
+    add_custom_command(OUTPUT ${cover}
+      COMMAND qova-world cover ${out} --install ${QOVA_GAME_DIR}
+      DEPENDS qova-world ${out} ${QOVA_GAME_DIR}/data/base/3d_elements.txt
+      VERBATIM)
+    list(APPEND _world_outputs ${cover})
+  endif()
+endforeach()
 add_custom_target(world_content ALL DEPENDS ${_world_outputs})
 
 # The land's detail texture and its mip files, drawn by qova-bitmap, in the

@@ -182,6 +182,60 @@ TEST_F(WorldTool, RefusesDamagedFilesWithOneLine) {
     }
 }
 
+// A recipe that takes its palette and an area from included files (one in a
+// folder of its own, which includes a second beside it), and its building
+// model from the folder --models names.
+TEST_F(WorldTool, IncludesFilesTakesModelsFromTheirFolderAndWritesWithoutBuildings) {
+    const fs::path root = fs::path(dir_) / "including";
+    fs::create_directories(root / "shared");
+    fs::create_directories(root / "models");
+    fs::copy_file(Recipe().parent_path() / "barn.dff", root / "models" / "barn.dff", fs::copy_options::overwrite_existing);
+    std::ofstream(root / "shared" / "palette.recipe") << "colour field 1 0 0 0\ninclude corner.recipe\n";
+    std::ofstream(root / "shared" / "corner.recipe") << "area road 0 0 20 20\n";
+    std::string text = Text(Recipe());
+    text.insert(text.find("area field"), "include shared/palette.recipe\n");
+    std::ofstream(root / "village.recipe") << text;
+    const std::string recipe = (root / "village.recipe").string(), models = " --models " + (root / "models").string();
+    std::string out;
+    // Beside the recipe there is no barn.
+    EXPECT_EQ(RunTool("write " + recipe + " " + dir_ + "/no_models.wld", out), 1) << out;
+    EXPECT_NE(out.find("\"barn.dff\" cannot be read"), std::string::npos) << out;
+
+    struct Case {
+        const char* extra;
+        size_t buildings;
+    } cases[] = {{"", 1}, {" --without-buildings", 0}};
+    for (const Case& k : cases) {
+        const std::string world = dir_ + "/including.wld";
+        ASSERT_EQ(RunTool("write " + recipe + " " + world + models + k.extra, out), 0) << k.extra << out;
+        std::vector<uint8_t> bytes = ReadAll(world);
+        world::MemorySource in(bytes.data(), bytes.size());
+        world::Contents c;
+        ASSERT_TRUE(world::ReadContents(in, c)) << in.Error();
+        auto cell = [&](int i, int j, int byte) { return c.grid.cells[size_t(i + 144 * j) * 4 + size_t(byte)]; };
+        EXPECT_EQ(cell(2, 2, 0), 3) << k.extra;      // road, from the nested include
+        EXPECT_EQ(cell(100, 100, 0), 18) << k.extra;  // the barn's floor stays painted
+        EXPECT_EQ(cell(100, 100, 1), 1) << k.extra;   // with the building's number
+        EXPECT_EQ(c.buildings.size(), k.buildings) << k.extra;
+        EXPECT_EQ(c.objects.size(), 2u) << k.extra;
+        // The field (x 250, z 60) in tile 1's texture is pure red in 5-6-5.
+        const world::LandTexture& t = c.land.textures[3];
+        ASSERT_EQ(t.width, 128);
+        const size_t pixel = size_t(t.pixelOffset) + 2 * (49 + 128 * 42);
+        EXPECT_EQ(bytes[pixel], 0x00) << k.extra;
+        EXPECT_EQ(bytes[pixel + 1], 0xF8) << k.extra;
+    }
+
+    // A missing include and one that includes itself fail with one line.
+    std::ofstream(root / "shared" / "self.recipe") << "include self.recipe\n";
+    for (const char* line : {"include shared/none.recipe\n", "include shared/self.recipe\n", "include\n"}) {
+        std::ofstream(root / "bad.recipe") << "size 1 1\n" << line;
+        EXPECT_EQ(RunTool("write " + (root / "bad.recipe").string() + " " + dir_ + "/bad.wld", out), 1) << line;
+        EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+        EXPECT_NE(out.find("line 2: "), std::string::npos) << out;
+    }
+}
+
 TEST_F(WorldTool, ReportsAnOversizedLandTexture) {
     world::Land land;
     land.tilesX = land.tilesZ = 1;

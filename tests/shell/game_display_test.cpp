@@ -1,63 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <png.h>
-
-#include "core/command_run.h"
+#include "tests/shell/game_run.h"
 
 namespace {
-
-struct GameRun {
-    int status = -1;
-    std::vector<std::string> trace;  // the lines after "trace: "
-    std::string output;               // everything else it printed
-};
-
-// Runs the installed game with the given switches and keeps its trace.
-GameRun RunGameOnce(const std::string& switches) {
-    const char* dir = std::getenv("QOVA_GAME_DIR");
-    std::string command = switches + " QOVA_INSTALL_PATH=" + dir + " " + dir + "/qova 2>&1";
-    GameRun run;
-    FILE* out = popen(command.c_str(), "r");
-    if (!out) return run;
-    char line[4096];
-    while (std::fgets(line, sizeof line, out)) {
-        std::string text(line);
-        if (text.rfind("trace: ", 0) == 0) run.trace.push_back(text.substr(7, text.find('\n') - 7));
-        else run.output += text;
-    }
-    int status = pclose(out);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-// A run whose leak checker failed itself is repeated (see command_run.h).
-GameRun RunGame(const std::string& switches) {
-    GameRun run = RunGameOnce(switches);
-    for (int again = 0; again < 2 && LeakCheckerFailedItself(run.output); ++again) run = RunGameOnce(switches);
-    return run;
-}
-
-// RGBA pixels of a PNG file; empty when it cannot be read.
-std::vector<uint8_t> ReadPng(const std::string& file, int* width, int* height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint8_t> pixels;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return pixels;
-    image.format = PNG_FORMAT_RGBA;
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
-    *width = int(image.width);
-    *height = int(image.height);
-    return pixels;
-}
 
 // The trace's shape: every start-up and shutdown step line, with the ticks
 // between. What each step brings up or tears down is pinned by

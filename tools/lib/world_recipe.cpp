@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -170,8 +171,8 @@ struct DividerPlan {
 
 class Builder {
 public:
-    Builder(const std::string& baseDir, const std::vector<std::string>& names, Recipe& out)
-        : base_(baseDir), names_(names), out_(out) {}
+    Builder(const std::string& baseDir, const std::string& modelDir, const std::vector<std::string>& names, Recipe& out)
+        : base_(baseDir), models_(modelDir.empty() ? baseDir : modelDir), names_(names), out_(out) {}
 
     bool Statement(const std::vector<std::string>& w);
     bool Finish();
@@ -228,7 +229,7 @@ private:
     bool Building(const std::vector<std::string>& w, bool building);
     bool Footprint(const std::string& model, float box[4]);
 
-    std::string base_;
+    std::string base_, models_;
     const std::vector<std::string>& names_;
     Recipe& out_;
     int tilesX_ = 0, tilesZ_ = 0, columns_ = 0, rows_ = 0;
@@ -251,7 +252,8 @@ std::unique_ptr<kit::Image> ReadPicture(const std::string& path) {
 
 bool Builder::Footprint(const std::string& model, float box[4]) {
     modelfiles::ClumpRecord clump;
-    if (!modelfiles::ReadClumpFile(Path(model), clump)) return Fail("the model \"" + model + "\" cannot be read");
+    std::string path = std::filesystem::path(model).is_absolute() ? model : (std::filesystem::path(models_) / model).string();
+    if (!modelfiles::ReadClumpFile(path, clump)) return Fail("the model \"" + model + "\" cannot be read");
     box[0] = box[1] = 1e30f;
     box[2] = box[3] = -1e30f;
     for (const modelfiles::AtomicRecord& a : clump.atomics) {
@@ -667,10 +669,12 @@ bool ReadElementNames(const std::string& path, std::vector<std::string>& names) 
     return true;
 }
 
-bool ParseWorldRecipe(const std::string& text, const std::string& baseDir, const std::vector<std::string>& elementNames,
-                      Recipe& out, std::string& error) {
-    out = Recipe{};
-    Builder b(baseDir, elementNames, out);
+namespace {
+
+// Runs the statements of one recipe text; "include FILE" runs another
+// recipe's statements in its place (a shared palette), four deep at most.
+bool RunStatements(Builder& b, const std::string& text, const std::string& baseDir, const std::string& where,
+                   int depth, std::string& error) {
     std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -679,11 +683,29 @@ bool ParseWorldRecipe(const std::string& text, const std::string& baseDir, const
         std::vector<std::string> w;
         for (std::string s; words >> s;) w.push_back(s);
         if (w.empty()) continue;
-        if (!b.Statement(w)) {
-            error = "line " + std::to_string(number) + ": " + b.error;
-            return false;
+        const std::string at = where + "line " + std::to_string(number) + ": ";
+        if (w[0] == "include") {
+            if (w.size() != 2) return error = at + "\"include\" needs one file name", false;
+            if (depth == 4) return error = at + "includes are nested too deep", false;
+            std::filesystem::path file = std::filesystem::path(baseDir) / w[1];
+            std::ifstream included(file, std::ios::binary);
+            if (!included) return error = at + "\"" + w[1] + "\" cannot be read", false;
+            std::string body{std::istreambuf_iterator<char>(included), std::istreambuf_iterator<char>()};
+            if (!RunStatements(b, body, file.parent_path().string(), at + w[1] + " ", depth + 1, error)) return false;
+            continue;
         }
+        if (!b.Statement(w)) return error = at + b.error, false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool ParseWorldRecipe(const std::string& text, const std::string& baseDir, const std::vector<std::string>& elementNames,
+                      Recipe& out, std::string& error, const std::string& modelDir) {
+    out = Recipe{};
+    Builder b(baseDir, modelDir, elementNames, out);
+    if (!RunStatements(b, text, baseDir, "", 0, error)) return false;
     if (!b.Finish()) {
         error = b.error;
         return false;

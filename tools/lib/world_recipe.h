@@ -27,10 +27,12 @@ struct Recipe {
 };
 
 // elementNames: the element file's names by row (3d_elements.txt). baseDir:
-// where the recipe's pictures and models are looked for. False with a text
-// naming the line on a bad recipe.
+// where the recipe's pictures, included recipes and models are looked for;
+// modelDir, when given, is where the models of "model=" are looked for
+// instead (they are made by the same build). False with a text naming the
+// line on a bad recipe.
 bool ParseWorldRecipe(const std::string& text, const std::string& baseDir, const std::vector<std::string>& elementNames,
-                      Recipe& out, std::string& error);
+                      Recipe& out, std::string& error, const std::string& modelDir = "");
 // The element names of an element file, row 0 first; false when unreadable.
 bool ReadElementNames(const std::string& path, std::vector<std::string>& names);
 // The file's bytes in the written order: 27, 6, 25, 13, 23, the dividers,

@@ -2,7 +2,8 @@
 //
 //   qova-world dump FILE                           chunks and contents
 //   qova-world check FILE                          loads through the game's reader
-//   qova-world write RECIPE OUT [--elements FILE]  writes a world from a recipe
+//   qova-world write RECIPE OUT [--elements FILE] [--models DIR] [--without-buildings]
+//                                                  writes a world from a recipe
 //                                                  (RECIPE.md beside this file)
 //   qova-world cover FILE [--install DIR]          computes the cover map and
 //                                                  writes FILE's ".cov" cache;
@@ -54,7 +55,14 @@ int Check(const std::string& path) {
     return 0;
 }
 
-int Write(const std::string& recipePath, const std::string& out, const std::string& elements) {
+struct WriteOptions {
+    std::string elements = QOVA_ELEMENTS_FILE;
+    std::string models;  // where "model=" looks, when not beside the recipe
+    bool withoutBuildings = false;
+};
+
+int Write(const std::string& recipePath, const std::string& out, const WriteOptions& options) {
+    const std::string& elements = options.elements;
     std::vector<uint8_t> text;
     if (!ReadBytes(recipePath, text)) return Fail(recipePath, "cannot be read");
     std::vector<std::string> names;
@@ -62,8 +70,10 @@ int Write(const std::string& recipePath, const std::string& out, const std::stri
     world::Recipe recipe;
     std::string error;
     std::string base = std::filesystem::path(recipePath).parent_path().string();
-    if (!world::ParseWorldRecipe(std::string(text.begin(), text.end()), base, names, recipe, error))
+    if (!world::ParseWorldRecipe(std::string(text.begin(), text.end()), base, names, recipe, error, options.models))
         return Fail(recipePath, error);
+    // The same world with its floors but no building standing on them.
+    if (options.withoutBuildings) recipe.contents.buildings.clear();
     std::vector<uint8_t> bytes = world::WriteWorld(recipe);
     if (!win::WriteFileSafely(out, bytes.data(), bytes.size())) return Fail(out, "cannot be written");
     return 0;
@@ -71,7 +81,8 @@ int Write(const std::string& recipePath, const std::string& out, const std::stri
 
 int Usage() {
     std::printf(
-        "usage: qova-world dump FILE | check FILE | write RECIPE OUT.wld [--elements FILE]"
+        "usage: qova-world dump FILE | check FILE"
+        " | write RECIPE OUT.wld [--elements FILE] [--models DIR] [--without-buildings]"
         " | cover FILE.wld [--install DIR]\n");
     return 2;
 }
@@ -88,8 +99,16 @@ int main(int argc, char** argv) {
         return DumpWorld(args[0], bytes);
     }
     if (command == "check" && args.size() == 1) return Check(args[0]);
-    if (command == "write" && args.size() == 2) return Write(args[0], args[1], QOVA_ELEMENTS_FILE);
-    if (command == "write" && args.size() == 4 && args[2] == "--elements") return Write(args[0], args[1], args[3]);
+    if (command == "write" && args.size() >= 2) {
+        WriteOptions options;
+        for (size_t i = 2; i < args.size(); ++i) {
+            if (args[i] == "--without-buildings") options.withoutBuildings = true;
+            else if (args[i] == "--elements" && i + 1 < args.size()) options.elements = args[++i];
+            else if (args[i] == "--models" && i + 1 < args.size()) options.models = args[++i];
+            else return Usage();
+        }
+        return Write(args[0], args[1], options);
+    }
     if (command == "cover" && args.size() == 1)
         return ComputeCover(args[0], std::filesystem::path(args[0]).parent_path().parent_path().parent_path().string());
     if (command == "cover" && args.size() == 3 && args[1] == "--install")
