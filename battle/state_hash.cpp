@@ -19,13 +19,13 @@
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/movement_grid.h"
+#include "simulation/net_turns.h"
 #include "simulation/path_finder.h"
+#include "simulation/rounds_in_flight.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 #include "simulation/vehicle.h"
 
-void (*VisitRoundsInFlight)(StateFieldVisitor& visitor) = nullptr;
-int64_t (*StateHashTurn)() = nullptr;
 
 namespace {
 
@@ -34,7 +34,7 @@ class Fields {
 public:
     explicit Fields(StateFieldVisitor& v) : v_(v) {}
 
-    void operator()(const char* n, bool& x) { num(n, -1, x ? 1 : 0, 1, 'u', nullptr); }
+    void operator()(const char* n, bool& x) { num(n, -1, x ? 1 : 0, 1, 'u', &x); }
     void operator()(const char* n, uint8_t& x, int32_t i = -1) { num(n, i, x, 1, 'u', &x); }
     void operator()(const char* n, int16_t& x, int32_t i = -1) { num(n, i, uint16_t(x), 2, 'i', &x); }
     void operator()(const char* n, int32_t& x, int32_t i = -1) { num(n, i, uint32_t(x), 4, 'i', &x); }
@@ -68,10 +68,10 @@ public:
     void text(const char* n, char* bytes, size_t size) { v_.Text(n, bytes, size); }
     // A value worked out from the record, with no place of its own.
     void value(const char* n, int64_t x, int size = 4, int32_t i = -1) { num(n, i, uint64_t(x), size, 'i', nullptr); }
-    void watch(const char* n, const Stopwatch& w) { num(n, -1, w.GetElapsed(), 4, 'u', nullptr); }
+    void watch(const char* n, Stopwatch& w) { num(n, -1, w.GetElapsed(), 4, 'w', &w); }
     template <class T>
-    void link(const char* n, const T* record, int32_t i = -1) {
-        num(n, i, uint32_t(record ? record->index : -1), 4, 'l', nullptr);
+    void link(const char* n, T*& record, int32_t i = -1) {
+        num(n, i, uint32_t(record ? record->index : -1), 4, 'l', &record);
     }
     void enter(const char* n, int32_t i = -1) { v_.Enter(n, i); }
     void leave() { v_.Leave(); }
@@ -267,11 +267,15 @@ void visit(Fields& f, fire_state& s) {
     f.watch("stopwatch", s.stopwatch);
     f("burst_length", s.burst_length);
     f("hit_pending", s.hit_pending);
+    f("rounds_left", s.rounds_left);
     f.leave();
 }
 
 void visit(Fields& f, anim_state& a) {
     f.enter("anim");
+    f("model_time", a.model_time);
+    f("companion_model", a.companion_model);
+    f("flash_scale", a.flash_scale);
     f("stance", a.stance);
     f("previous_stance", a.previous_stance);
     f("stance_target", a.stance_target);
@@ -497,6 +501,7 @@ void visit(Fields& f, soldier& u) {
     f("building", u.building);
     f("role_code", u.role_code);
     f("movement_values", u.movement_values);
+    f("shot_rounds_left", u.shot_rounds_left);
 }
 
 void visit(Fields& f, vehicle& v) {
@@ -533,6 +538,11 @@ void visit(Fields& f, vehicle& v) {
     f("pace_value", v.pace_value);
     f("type", v.type);
     f("mount_occupants", v.mount_occupants);
+    f("mount_parts", v.mount_parts);
+    f("knocked_out_row", v.knocked_out_row);
+    f("immobilised_row", v.immobilised_row);
+    f("current_speed", v.current_speed);
+    f("hull_turn_step", v.hull_turn_step);
 }
 
 void visit(Fields& f, weapon_slot& w) {
@@ -628,6 +638,24 @@ void visit_grids(Fields& f) {
     }
 }
 
+// Launch order, the list's own.
+void visit_rounds_in_flight(Fields& f) {
+    int32_t n = 0;
+    for (const round_in_flight* r = FirstRoundInFlight; r; r = r->next) ++n;
+    f.value("rounds_in_flight", n);
+    int32_t i = 0;
+    for (round_in_flight* r = FirstRoundInFlight; r; r = r->next, ++i) {
+        f.enter("round", i);
+        f("from", r->from);
+        f("to", r->to);
+        f("time_left_ms", r->time_left_ms);
+        f("weapon", r->weapon);
+        f("ammo_type", r->ammo_type);
+        f("shooter", r->shooter);
+        f.leave();
+    }
+}
+
 class HashVisitor : public StateFieldVisitor {
 public:
     HashVisitor() : state_(XXH64_createState()) { XXH64_reset(state_, 0); }
@@ -660,7 +688,7 @@ public:
             const uint32_t b = uint32_t(bits);
             std::memcpy(&x, &b, sizeof x);
             std::snprintf(text, sizeof text, "%.9g (0x%08" PRIx32 ")", double(x), b);
-        } else if (kind == 'u') {
+        } else if (kind == 'u' || kind == 'w') {
             std::snprintf(text, sizeof text, "%" PRIu64, bits);
         } else {
             // Signed at its own width.
@@ -697,7 +725,7 @@ private:
 void visit_battle_state(StateFieldVisitor& visitor) {
     Fields f(visitor);
     f.enter("net");
-    f.value("turn", StateHashTurn ? StateHashTurn() : 0, 8);
+    f.value("turn", net_current_turn(), 8);
     f.value("game_clock", GetGameClock());
     f.leave();
     f.enter("random");
@@ -713,9 +741,7 @@ void visit_battle_state(StateFieldVisitor& visitor) {
     f.leave();
     if (!TheScenario) return;
     visit(f, *TheScenario);
-    f.enter("rounds_in_flight");
-    if (VisitRoundsInFlight) VisitRoundsInFlight(visitor);
-    f.leave();
+    visit_rounds_in_flight(f);
     visit_grids(f);
 }
 

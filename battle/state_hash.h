@@ -6,8 +6,9 @@
 // The list walks, in this order: the net manager's turn and game clock;
 // both generators' states and draw counts; the scenario's flags and counts;
 // the group, team, unit, vehicle and weapon-slot tables in slot order (one
-// presence byte per slot, then the record); the rounds in flight; the
-// terrain map's cell words, the sector, region and movement grids. Numbers
+// presence byte per slot, then the record); the rounds in flight in launch
+// order, their count first; the terrain map's cell words, the sector,
+// region and movement grids. Numbers
 // go little-endian at their own width, floats by their bits, links to
 // other records by their slot (-1 none). Stopwatches go as their elapsed
 // time, which with the game clock fixes their start.
@@ -28,9 +29,11 @@ public:
     virtual void Enter(const char* /*name*/, int32_t /*index*/) {}
     virtual void Leave() {}
     // One number: `size` little-endian bytes of `bits`; kind 'i' signed,
-    // 'u' unsigned, 'f' float bits, 'l' a link. `place` is the field itself
-    // when the record holds it as it is hashed, else null. index -1: not an
-    // array element.
+    // 'u' unsigned, 'f' float bits, 'l' a link (`place` the pointer, the
+    // number its record's slot), 'w' a stopwatch (`place` the stopwatch,
+    // the number its elapsed time). Otherwise `place` is the field itself
+    // when the record holds it as it is hashed, else null (a count or a
+    // presence worked out from the record). index -1: not an array element.
     virtual void Number(const char* name, int32_t index, uint64_t bits, int size, char kind, void* place) = 0;
     // A fixed text field, its bytes as they stand.
     virtual void Text(const char* name, char* bytes, size_t size) = 0;
@@ -43,10 +46,3 @@ void visit_battle_state(StateFieldVisitor& visitor);
 uint64_t battle_state_hash();
 // One line per field, "path value" (floats also by their bits).
 std::string battle_state_dump();
-
-// The rounds in flight walk their own records, in flight order; until
-// rounds can fly nothing is set and none are listed.
-extern void (*VisitRoundsInFlight)(StateFieldVisitor& visitor);
-// The lock-step turn, from the net manager above this folder, which sets it;
-// 0 while unset.
-extern int64_t (*StateHashTurn)();

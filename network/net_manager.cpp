@@ -1,7 +1,6 @@
 // The lock-step scheduler: turns, queues, frames and the keep-alive.
 #include "network/net_manager.h"
 
-#include "battle/state_hash.h"
 #include "environment/clump.h"
 #include "network/dplay/directplay.h"
 #include "simulation/order_dispatch.h"
@@ -41,10 +40,6 @@ bool ModelsHeld() { return TheNetManager && (TheNetManager->IsStalled() || TheNe
 // What a client may put in its frame: events of the classes a client may
 // send, for player 1 only. Anything else would let it act for the host.
 bool ClientMaySend(const Event& event) { return event.IsClientSendable() && event.GetPlayer() == kClientPlayer; }
-
-// The battle's state hash takes the one manager's turn.
-[[maybe_unused]] const bool g_hashTurn =
-    (StateHashTurn = [] { return TheNetManager ? TheNetManager->GetCurrentTurn() : int64_t(0); }, true);
 
 }  // namespace
 
@@ -377,7 +372,6 @@ bool Init() {
     NetTurns.next_frame_turn = [] { return TheNetManager ? TheNetManager->GetNextFrameTurn() : int64_t{0}; };
     g_elapsedStarted = false;
     OrderNetworkHooks.network_game = dp_is_network_game;
-    OrderNetworkHooks.current_turn = [] { return TheNetManager ? TheNetManager->GetCurrentTurn() : int64_t{0}; };
     SetClumpHoldCheck(ModelsHeld);
     return true;
 }

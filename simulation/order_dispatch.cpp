@@ -11,6 +11,7 @@
 #include "network/order_events.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
+#include "simulation/net_turns.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 
@@ -19,7 +20,7 @@ order_network_hooks OrderNetworkHooks;
 bool order_network_game() { return OrderNetworkHooks.network_game && OrderNetworkHooks.network_game(); }
 
 int32_t order_current_turn() {
-    const int64_t turn = OrderNetworkHooks.current_turn ? OrderNetworkHooks.current_turn() : 0;
+    const int64_t turn = net_current_turn();
     return static_cast<int32_t>(static_cast<uint32_t>(turn));
 }
 

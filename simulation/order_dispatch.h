@@ -13,11 +13,10 @@ class Order;
 uint8_t apply_order_event(QV_Net::Order* event);
 
 // What the orders ask of the network above: whether a two-player session is
-// up, and the net manager's current turn. The network fills them when it
-// starts; while null the game is single play at turn 0.
+// up. The network fills it when it starts; while null the game is single
+// play. The turn comes through the net turn readers.
 struct order_network_hooks {
     bool (*network_game)() = nullptr;
-    int64_t (*current_turn)() = nullptr;
 };
 extern order_network_hooks OrderNetworkHooks;
 

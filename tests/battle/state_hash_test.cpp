@@ -4,6 +4,7 @@
 #include <xxhash.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/movement_grid.h"
+#include "simulation/rounds_in_flight.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 #include "simulation/vehicle.h"
@@ -75,8 +77,14 @@ protected:
         TheMovementGrid.cells.resize(2);
         SeedCrtRand(5);
         SeedKitRand(5);
+        // Two rounds in flight, the second launched last.
+        launch_round(-1, {1, 2, 3}, {40, 0, 60}, 2, 1);
+        launch_round(-1, {5, 0, 5}, {8, 0, 9}, 0, 4);
+        FirstRoundInFlight->time_left_ms = 500;
+        FirstRoundInFlight->next->time_left_ms = 250;
     }
     void TearDown() override {
+        clear_rounds_in_flight();
         TheMovementGrid.cells.clear();
         TheTerrainMap->cells = nullptr;
         delete TheTerrainMap;
@@ -105,8 +113,73 @@ protected:
 void Flip(const Place& p) {
     auto* bytes = static_cast<uint8_t*>(p.place);
     // The lowest bit of a number, a float's lowest mantissa bit, a text's
-    // first byte: each a change no rounding hides.
+    // first byte, a stopwatch's start: each a change no rounding hides.
     bytes[0] ^= 1;
+}
+
+// The bytes a fresh record's constructor leaves as they were: its padding.
+template <class T>
+std::vector<bool> Padding() {
+    std::vector<bool> pad(sizeof(T));
+    alignas(T) static uint8_t a[sizeof(T)], b[sizeof(T)];
+    std::memset(a, 0xA5, sizeof a);
+    std::memset(b, 0x5A, sizeof b);
+    T* x = new (a) T;
+    T* y = new (b) T;
+    for (size_t i = 0; i < sizeof(T); ++i) pad[i] = a[i] != b[i];
+    x->~T();
+    y->~T();
+    return pad;
+}
+
+struct Span {
+    const char* name;
+    const void* at;
+    size_t size;
+};
+
+// An order list's own and its orders' object parts.
+void OrderListSpans(const AIGroupOrderList& l, std::vector<Span>& out) {
+    out.push_back({"order list object part", &l, size_t(reinterpret_cast<const char*>(&l.slots[0]) -
+                                                       reinterpret_cast<const char*>(&l))});
+    auto order = [&out](const AIGroupOrder& o) {
+        out.push_back({"order object part", &o,
+                       size_t(reinterpret_cast<const char*>(&o.valid) - reinterpret_cast<const char*>(&o))});
+    };
+    for (const AIGroupOrder& o : l.slots) order(o);
+    order(l.own_order);
+}
+
+// Every byte of the record is read by the list, named as left out, or
+// padding; the first byte that is none of these fails, named after the
+// listed field before it.
+template <class T>
+void ExpectEveryByteAccountedFor(const char* what, const T& record, const std::vector<Place>& places,
+                                 const std::vector<Span>& left_out) {
+    const auto* base = reinterpret_cast<const uint8_t*>(&record);
+    std::vector<bool> seen = Padding<T>();
+    std::vector<std::string> names(sizeof(T));
+    auto mark = [&](const void* at, size_t size, const std::string& name) {
+        const auto* p = static_cast<const uint8_t*>(at);
+        if (p < base || p >= base + sizeof(T)) return;
+        for (size_t i = size_t(p - base); i < size_t(p - base) + size && i < sizeof(T); ++i) {
+            seen[i] = true;
+            names[i] = name;
+        }
+    };
+    for (const Place& p : places) {
+        const size_t size = p.kind == 'l' ? sizeof(void*) : p.kind == 'w' ? sizeof(Stopwatch) : size_t(p.size);
+        mark(p.place, size, p.name);
+    }
+    for (const Span& s : left_out) mark(s.at, s.size, s.name);
+    std::string before = "the start";
+    for (size_t i = 0; i < sizeof(T); ++i) {
+        if (!names[i].empty()) before = names[i];
+        if (!seen[i]) {
+            ADD_FAILURE() << what << " byte " << i << ", after " << before << ", is neither listed nor left out";
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -146,21 +219,112 @@ TEST_F(StateHash, EveryListedFieldChangesTheHash) {
     ASSERT_GT(list.places.size(), 1000u);
     // Every field goes into the stream as its record holds it, at its width.
     for (const Place& p : list.places) {
-        if (p.kind == 't') continue;
+        if (p.kind == 't' || p.kind == 'l' || p.kind == 'w') continue;
         uint64_t held = 0;
         std::memcpy(&held, p.place, size_t(p.size));
         EXPECT_EQ(p.bits & (p.size == 8 ? ~0ull : (1ull << (8 * p.size)) - 1), held) << p.name;
     }
-    // And changing one changes the hash: every field of a unit and of the
-    // vehicle, and a spread over the rest (all of them would take long).
+    // And changing one changes the hash: every field of a unit, a group, a
+    // team, the vehicle, a weapon slot and the rounds in flight, and a
+    // spread over the rest (all of them would take long). A link changes
+    // by going to none.
     const uint64_t before = battle_state_hash();
+    auto whole = [](const std::string& name) {
+        for (const char* prefix : {"unit[1].", "group[0].", "team[0].", "vehicle[0].", "weapon_slot[0].", "round["})
+            if (name.rfind(prefix, 0) == 0) return true;
+        return false;
+    };
     for (size_t i = 0; i < list.places.size(); ++i) {
         const Place& p = list.places[i];
-        if (i % 7 != 0 && p.name.rfind("unit[1].", 0) != 0 && p.name.rfind("vehicle[0].", 0) != 0) continue;
+        if (i % 7 != 0 && !whole(p.name)) continue;
+        if (p.kind == 'l') {
+            void*& link = *static_cast<void**>(p.place);
+            if (!link) continue;
+            void* const was = link;
+            link = nullptr;
+            EXPECT_NE(battle_state_hash(), before) << p.name;
+            link = was;
+            continue;
+        }
         Flip(p);
         EXPECT_NE(battle_state_hash(), before) << p.name;
         Flip(p);
     }
+    EXPECT_EQ(battle_state_hash(), before);
+}
+
+TEST_F(StateHash, EveryFieldOfEachRecordIsListedOrLeftOutByName) {
+    Places list;
+    visit_battle_state(list);
+    soldier& u = *unit_table[1];
+    const anim_state& a = u.anim;
+    std::vector<Span> unit_left_out = {
+        {"object part", &u, size_t(reinterpret_cast<char*>(&u.index) - reinterpret_cast<char*>(&u))},
+        {"visible", &u.visible, sizeof u.visible},
+        {"model_visible", &u.model_visible, sizeof u.model_visible},
+        {"spotted_timer", &u.spotted_timer, sizeof u.spotted_timer},
+        {"camera_distance", &a.camera_distance, sizeof a.camera_distance},
+        {"marker_flag", &u.marker_flag, sizeof u.marker_flag},
+        {"marker_effect", &u.marker_effect, sizeof u.marker_effect},
+        {"next_marker", &u.next_marker, sizeof u.next_marker},
+        {"engine_sound", &u.engine_sound, sizeof u.engine_sound},
+        {"engine_sound_state", &u.engine_sound_state, sizeof u.engine_sound_state},
+        {"model_instances", &u.model_instances, sizeof u.model_instances},
+        {"root_frame", &a.root_frame, sizeof a.root_frame},
+        {"root_frames", &a.root_frames, sizeof a.root_frames},
+        {"root_matrices", &a.root_matrices, sizeof a.root_matrices},
+        {"clumps", &a.clumps, sizeof a.clumps},
+        {"animations", &a.animations, sizeof a.animations},
+        {"hierarchies", &a.hierarchies, sizeof a.hierarchies},
+        {"blend_animation", &a.blend_animation, sizeof a.blend_animation},
+        {"blend_output", &a.blend_output, sizeof a.blend_output},
+        {"blend_source", &a.blend_source, sizeof a.blend_source},
+        {"weapon_node_matrix", &a.weapon_node_matrix, sizeof a.weapon_node_matrix},
+        // Walked through: the path's record, the spline's presence, the cells.
+        {"path", &u.path, sizeof u.path},
+        {"path_spline", &u.path_spline, sizeof u.path_spline},
+        {"path_cells", &u.path_cells, sizeof u.path_cells},
+        {"idle_callback", &u.idle_callback, sizeof u.idle_callback},
+    };
+    OrderListSpans(u.orders, unit_left_out);
+    ExpectEveryByteAccountedFor("unit", u, list.places, unit_left_out);
+
+    full_group& g = *group_table[0];
+    std::vector<Span> group_left_out = {
+        {"object part", &g, size_t(reinterpret_cast<char*>(&g.archive_version) - reinterpret_cast<char*>(&g))},
+        {"visibility", &g.visibility, sizeof g.visibility},
+    };
+    OrderListSpans(g.orders, group_left_out);
+    ExpectEveryByteAccountedFor("group", g, list.places, group_left_out);
+
+    team& t = *team_table[0];
+    std::vector<Span> team_left_out;
+    OrderListSpans(t.orders, team_left_out);
+    ExpectEveryByteAccountedFor("team", t, list.places, team_left_out);
+
+    vehicle& v = *vehicle_table[0];
+    ExpectEveryByteAccountedFor("vehicle", v, list.places, {{"path", &v.path, sizeof v.path}});
+    ExpectEveryByteAccountedFor("weapon slot", *weapon_slot_table[0], list.places, {});
+    ASSERT_NE(FirstRoundInFlight, nullptr);
+    ExpectEveryByteAccountedFor("round in flight", *FirstRoundInFlight, list.places,
+                                {{"next", &FirstRoundInFlight->next, sizeof(void*)}});
+}
+
+TEST_F(StateHash, RoundsInFlightGoInLaunchOrder) {
+    const std::string dump = battle_state_dump();
+    for (const char* line : {"rounds_in_flight 2\n", "round[0].time_left_ms 500\n", "round[0].from.y 2 (0x40000000)\n",
+                             "round[0].ammo_type 2\n", "round[0].shooter 1\n", "round[1].time_left_ms 250\n",
+                             "round[1].to.z 9 (0x41100000)\n", "round[1].shooter 4\n"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line;
+    // The same rounds the other way round are another state.
+    const uint64_t before = battle_state_hash();
+    round_in_flight* first = FirstRoundInFlight;
+    round_in_flight* second = first->next;
+    std::swap(*first, *second);
+    std::swap(first->next, second->next);
+    EXPECT_NE(battle_state_hash(), before);
+    std::swap(*first, *second);
+    std::swap(first->next, second->next);
     EXPECT_EQ(battle_state_hash(), before);
 }
 

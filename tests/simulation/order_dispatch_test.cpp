@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "dispatch_fixture.h"
+#include "simulation/net_turns.h"
 
 namespace {
 
@@ -291,3 +292,14 @@ TEST_F(Dispatch, AShakenGroupStoresTheOrderButKeepsToItsOwn) {
 }
 
 }  // namespace
+
+// The orders the simulation makes for itself carry the low word of the net
+// manager's turn, read through the same reader as every other turn.
+TEST(OrderTurn, IsTheLowWordOfTheNetTurn) {
+    NetTurns.current_turn = [] { return (int64_t{5} << 32) | int64_t{0x80000003}; };
+    EXPECT_EQ(order_current_turn(), -2147483645);
+    NetTurns.current_turn = [] { return int64_t{20}; };
+    EXPECT_EQ(order_current_turn(), 20);
+    NetTurns = {};
+    EXPECT_EQ(order_current_turn(), 0);
+}
