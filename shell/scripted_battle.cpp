@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "ai/player_manager.h"
 #include "battle/custom_battle_file.h"
 #include "battle/data_bases.h"
 #include "battle/life_cycle.h"
@@ -157,6 +158,9 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
         forces.push_back(entry);
     }
     set_battle_forces(forces);
+    // The groups face and plan toward their side's front from creation on.
+    for (int32_t side = 0; side < 2; ++side)
+        QAI::CPlayerManager::SetSideFrontDirection(side, script.front[side].x, script.front[side].z);
     create_battle();
     built_ = true;
     net->SetPhase(PhaseBattle);

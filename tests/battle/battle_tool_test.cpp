@@ -92,7 +92,7 @@ TEST_F(BattleTool, TwoProcessesPrintTheSameHashLinesAndAnotherSeedChangesTheLast
 TEST_F(BattleTool, ARecordedRunReplaysToTheSameHashLinesWithItsOrdersInTheSameFrames) {
     // The last order moves to turn 401, the first turn of a frame's window.
     const std::string script = Changed("march_then_contact.txt",
-                                       "TURN = 400\nPLAYER = 0\nCLASS = \"attack_group\"\nMODE = 0\nAPPEND = 0\nGROUPS = "
+                                       "TURN = 900\nPLAYER = 0\nCLASS = \"attack_group\"\nMODE = 0\nAPPEND = 0\nGROUPS = "
                                        "\"0\"\nPRIMARY = 0\nTARGET = 1",
                                        "TURN = 401\nPLAYER = 0\nCLASS = \"move\"\nMODE = 0\nAPPEND = 0\nGROUPS = "
                                        "\"0\"\nPRIMARY = 0\nX = 20\nZ = 60");
@@ -203,8 +203,6 @@ TEST_F(BattleTool, AHostAndAClientInTwoProcessesPrintTheSameHashLines) {
 }
 
 TEST_F(BattleTool, MarchThenContactWoundsAndWarnsEitherSide) {
-    GTEST_SKIP() << "units do not fire, wound or decide as groups on this branch yet; this runs once the fire, "
-                    "hits and engage work is merged";
     std::string side0, side1;
     ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 3000", side0), 0) << side0;
     ASSERT_EQ(Run("run " + Changed("march_then_contact.txt", "LOCAL_SIDE = 0", "LOCAL_SIDE = 1") + " --ticks 3000",

@@ -151,6 +151,31 @@ TEST_F(ScriptedBattles, TheScriptsLocalSideIsTheOptionsAndThePlayerManagers) {
     }
 }
 
+TEST_F(ScriptedBattles, EachSidesFrontIsTheScripts) {
+    struct Case {
+        Vec3 front0, front1;
+    };
+    const Case cases[] = {{{1, 0, 0}, {-1, 0, 0}}, {{0.6f, 0, 0.8f}, {0, 0, -1}}};
+    battle_script script = Read("tank_duel.txt");
+    script.local_side = 0;
+    for (const Case& c : cases) {
+        script.front[0] = c.front0;
+        script.front[1] = c.front1;
+        std::string error;
+        ASSERT_TRUE(battle_.Build(script, error)) << error;
+        float dx = 0, dz = 0;
+        QAI::CPlayerManager::GetPlayerFrontDirection(0, dx, dz);
+        EXPECT_EQ(dx, c.front0.x);
+        EXPECT_EQ(dz, c.front0.z);
+        QAI::CPlayerManager::GetPlayerFrontDirection(1, dx, dz);
+        EXPECT_EQ(dx, c.front1.x);
+        EXPECT_EQ(dz, c.front1.z);
+        battle_.Destroy();
+    }
+    QAI::CPlayerManager::SetSideFrontDirection(0, 0, 1);
+    QAI::CPlayerManager::SetSideFrontDirection(1, 0, -1);
+}
+
 TEST_F(ScriptedBattles, TheFullTableBuildsAllItsUnits) {
     std::string error;
     ASSERT_TRUE(battle_.Build(Read("full_table.txt"), error)) << error;

@@ -10,6 +10,7 @@
 #include "simulation/battle_tables.h"
 #include "simulation/movement_grid.h"
 #include "simulation/rounds_in_flight.h"
+#include "simulation/weapon_rows.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ protected:
         const int weapons = Weapon_data_base->count;
         map_ = std::make_unique<SmallMap>(60);
         Weapon_data_base->count = weapons;
+        // The fixture's weapon rows carry names only; here every weapon
+        // reaches across the field and does some harm at every range.
+        for (int r = 0; r < weapons; ++r) {
+            WeaponRow& w = Weapon_data_base->rows[r];
+            w[weapon_pos::rating_flags] = RateByEffect;
+            for (int t = 0; t < 5; ++t) w[weapon_pos::max_range + t] = 300;
+            for (int b = 0; b < 20; ++b) w[weapon_pos::effect_band_0 + b] = w[weapon_pos::effect_band_1 + b] = 40;
+        }
         ElementRecord& open = elements_data_base[0];
         for (int p : {24, 25}) open[p] = 1;
         open[26] = 10;
@@ -83,26 +92,10 @@ protected:
         return out;
     }
 
-    // Whether fire_at_unit can start fire at all yet: a rifleman 20 from a
-    // visible enemy, ready to shoot.
-    bool FireIsBuilt() {
-        soldier& u = Man(0, {60, 0, 100});
-        soldier& e = Man(1, {60, 0, 80}, Pi);
-        u.fire.cooldown_ms = -1;
-        bool special = false;
-        const bool started = u.fire_at_unit(e, false, special);
-        TearDown();
-        SetUp();
-        return started;
-    }
-
     std::unique_ptr<SmallMap> map_;
 };
 
 TEST_F(MarchIntoContactTest, BothSquadsEngageAndTradeFireTheSameWayTwice) {
-    if (!FireIsBuilt())
-        GTEST_SKIP() << "soldier::fire_at_unit is still the stand-in that never starts fire; "
-                        "this runs once the fire and hit code is in";
     const Outcome first = Run(12345, 450);
     EXPECT_TRUE(first.engaged[0]);
     EXPECT_TRUE(first.engaged[1]);
@@ -116,8 +109,8 @@ TEST_F(MarchIntoContactTest, BothSquadsEngageAndTradeFireTheSameWayTwice) {
     EXPECT_EQ(second.engaged[1], first.engaged[1]);
 }
 
-// What runs on this branch already: the march brings both squads into
-// each other's sector and every man picks a man of the other squad.
+// The march brings both squads into each other's sector and every man
+// picks a man of the other squad.
 TEST_F(MarchIntoContactTest, OnTheMarchEachSideSeesAndChoosesTheOther) {
     Run(12345, 30);
     int chosen[2] = {};
