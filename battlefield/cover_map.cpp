@@ -117,7 +117,9 @@ private:
                 const uint32_t w = map_.cells[i * deep + j];
                 const int64_t ground = w >> kCellHeightShift;
                 int64_t top = INT32_MIN;
-                if (elements) top = std::clamp<int64_t>(ground + elements[w & kCellElementMask][kElementHeight], INT32_MIN, INT32_MAX);
+                if (elements)
+                    top = std::clamp<int64_t>(ground + elements[w & kCellElementMask][kElementHeight], INT32_MIN,
+                                              INT32_MAX);
                 byRows_[i * deep + j] = byColumns_[j * wide + i] = {uint16_t(ground), uint8_t(w & kCellElementMask),
                                                                      int32_t(top)};
             }
