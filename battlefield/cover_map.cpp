@@ -199,6 +199,7 @@ private:
         *across = m;
         return k;
     }
+
     static int OctantOf(float dx, float dz) { return angle_to_octant(VectorHeading({dx, 0.0f, dz})); }
 
     int Octant(int r, int c, int r2, int c2) const {
