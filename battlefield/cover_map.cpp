@@ -2,7 +2,10 @@
 // the world file, summarised per sector.
 #include "battlefield/cover_map.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,11 @@ CoverMapSeam* g_seam = nullptr;
 
 constexpr int kOctants = 8;
 constexpr int kSectorCells = 4;
+// Element record positions the walk reads.
+constexpr int kElementHeight = 8;
+constexpr int kElementBands = 17;  // 17-20, by clearance
+constexpr int kElementFlags = 34;
+constexpr int32_t kOpaque = 1;
 
 // Per direction: the two neighbouring octants and the centre octant.
 constexpr int kSectorWeights[kOctants][3] = {{7, 1, 0}, {6, 0, 7}, {1, 3, 2}, {0, 2, 1},
@@ -60,6 +68,7 @@ public:
             }
         }
         BuildOctantTable();
+        PackCells();
     }
 
     void ComputeCell(int r, int c, CoverCell& out) const {
@@ -72,7 +81,7 @@ public:
                 const int k = Octant(r, c, r2, c2);
                 ++count[k];
                 float d;
-                if (!cover_walk(map_, eye, ends_[size_t(r2) * size_t(n_) + size_t(c2)], &d)) {
+                if (!Walk(eye, ends_[size_t(r2) * size_t(n_) + size_t(c2)], &d)) {
                     ++blocked[k];
                     distance[k] += d;
                 }
@@ -87,6 +96,110 @@ public:
     }
 
 private:
+    // Per cell: the ground, and the height up to which the element stands
+    // (at or below it, the element is looked up); both in eighths.
+    struct Packed {
+        uint16_t ground;
+        uint8_t element;
+        int32_t top;
+    };
+
+    // The cells twice, by rows and by columns, so that the steps along a
+    // walk's major axis read neighbouring memory.
+    void PackCells() {
+        if (!map_.cells) return;
+        const size_t wide = size_t(map_.width), deep = size_t(map_.depth);
+        byRows_.resize(wide * deep);
+        byColumns_.resize(wide * deep);
+        const ElementRecord* elements = elements_data_base;
+        for (size_t i = 0; i < wide; ++i) {
+            for (size_t j = 0; j < deep; ++j) {
+                const uint32_t w = map_.cells[i * deep + j];
+                const int64_t ground = w >> kCellHeightShift;
+                int64_t top = INT32_MIN;
+                if (elements)
+                    top = std::clamp<int64_t>(ground + elements[w & kCellElementMask][kElementHeight], INT32_MIN,
+                                              INT32_MAX);
+                byRows_[i * deep + j] = byColumns_[j * wide + i] = {uint16_t(ground), uint8_t(w & kCellElementMask),
+                                                                     int32_t(top)};
+            }
+        }
+    }
+
+    // cover_walk over the packed cells: the same cells, heights and sums,
+    // step for step, with the element read only where it stands above the
+    // ray. Rays stay within 10^9 + 1 eighths of 0, so clamping the top
+    // into 32 bits changes no comparison.
+    bool Walk(const CoverWalkEnd& from, const CoverWalkEnd& to, float* distance) const {
+        const int di = std::abs(to.i - from.i), dj = std::abs(to.j - from.j);
+        const bool alongZ = dj >= di;
+        const int n = alongZ ? dj : di;
+        const int minor = alongZ ? di : dj;
+        if (n == 0 || byRows_.empty()) return true;
+        const ptrdiff_t wide = map_.width, deep = map_.depth;
+        const Packed* cells;
+        ptrdiff_t at, majorStep, minorStep;
+        if (alongZ) {
+            cells = byRows_.data(), at = ptrdiff_t(from.i) * deep + from.j;
+            majorStep = to.j > from.j ? 1 : -1, minorStep = to.i > from.i ? deep : -deep;
+        } else {
+            cells = byColumns_.data(), at = ptrdiff_t(from.j) * wide + from.i;
+            majorStep = to.i > from.i ? 1 : -1, minorStep = to.j > from.j ? wide : -wide;
+        }
+
+        const int64_t h0 = int64_t(from.eighths) * 65536, h1 = int64_t(to.eighths) * 65536;
+        const int64_t rise = h1 - h0;
+        // The narrow division where it fits: the same quotient, far sooner.
+        const int64_t step = rise == int64_t(int32_t(rise)) ? int64_t(int32_t(rise) / n) : rise / n;
+        int m = 0;
+        const int k = h0 >= 0 && h1 >= 0 ? Steps<true>(cells, at, majorStep, minorStep, n, minor, h0, step, &m)
+                                         : Steps<false>(cells, at, majorStep, minorStep, n, minor, h0, step, &m);
+        if (k == n) return true;
+        // The stop cell lies k cells along the major axis and m across.
+        const float major = float(k), across = float(m);
+        *distance = std::sqrt(major * major + across * across);
+        return false;
+    }
+
+    // The walk's steps: where it stopped along the major axis (n when it
+    // did not) and, in *across, along the minor.
+    template <bool kNonNegative>
+    static int Steps(const Packed* cells, ptrdiff_t at, ptrdiff_t majorStep, ptrdiff_t minorStep, int n, int minor,
+                     int64_t height, int64_t step, int* across) {
+        int error = n / 2;
+        int64_t sum = 0;
+        const int64_t cost = SightCostPerCell;
+        // Heights never below 0: rounding is one add and a shift.
+        if constexpr (kNonNegative) height += 0x8000;
+        int k = 0, m = 0;
+        for (; k < n; ++k) {
+            const Packed c = cells[at];
+            int64_t ray;
+            if constexpr (kNonNegative) ray = height >> 16;
+            else ray = height / 65536 + ((height & 0x8000) ? 1 : 0);
+            if (ray <= c.ground) break;
+            if (ray <= c.top && k > 0) {
+                const ElementRecord& e = elements_data_base[c.element];
+                if (e[kElementFlags] & kOpaque) break;
+                const int64_t clearance = ray - c.ground;
+                const int band = clearance > 16 ? 3 : clearance > 12 ? 2 : clearance > 6 ? 1 : 0;
+                sum += e[kElementBands + band];
+            }
+            sum += cost;
+            if (sum >= kObscurementLimit) break;
+            height += step;
+            // Without a branch: the minor steps follow no pattern a
+            // predictor learns.
+            error += minor;
+            const int over = -int(error >= n);
+            error -= n & over;
+            at += majorStep + (minorStep & ptrdiff_t(over));
+            m -= over;
+        }
+        *across = m;
+        return k;
+    }
+
     static int OctantOf(float dx, float dz) { return angle_to_octant(VectorHeading({dx, 0.0f, dz})); }
 
     int Octant(int r, int c, int r2, int c2) const {
@@ -122,6 +235,7 @@ private:
     std::vector<float> xs_, zs_;
     std::vector<CoverWalkEnd> ends_;
     std::vector<uint8_t> table_;
+    std::vector<Packed> byRows_, byColumns_;
 };
 
 // Rows handed out to workers; the owner waits for them in order.

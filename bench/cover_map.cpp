@@ -1,5 +1,6 @@
-// The cover map's cost on generated maps of N = 32, 64 and 128: cover walks
-// per second, and the whole computation on one thread and on every core.
+// The cover map's cost on generated maps of N = 32, 64 and 128: the shared
+// cover walks per second, and the whole computation (with its own walk over
+// packed cells) on one thread, on two and on every core.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -23,7 +24,7 @@ CoverWalkEnd Eye(const terrain_map& map, int i, int j) {
     return cover_walk_end(map, {i * 2.5f + 3.125f, float(map.cell(i, j) >> 16) / 8.0f + 1.5f, j * 2.5f + 3.125f});
 }
 
-// From the middle cell to every cell, as one cell's cover does.
+// From the middle cell to every cell with the walk the sight checks share.
 void CoverWalks(benchmark::State& state) {
     const int n = int(state.range(0));
     GeneratedMap& m = Map(n);
@@ -44,7 +45,7 @@ void CoverWalks(benchmark::State& state) {
 }
 BENCHMARK(CoverWalks)->Arg(32)->Arg(64)->Arg(128)->Arg(288);
 
-// The whole computation with no cache; threads 1, or 0 for every core.
+// The whole computation with no cache; threads 1, 2, or 0 for every core.
 void CoverMapCompute(benchmark::State& state) {
     const int n = int(state.range(0));
     GeneratedMap& m = Map(n);
@@ -65,6 +66,7 @@ BENCHMARK(CoverMapCompute)
     ->Args({64, 1})
     ->Args({64, 0})
     ->Args({128, 1})
+    ->Args({128, 2})
     ->Args({128, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

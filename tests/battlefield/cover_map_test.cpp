@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -271,12 +272,13 @@ std::vector<uint8_t> PairByPair(const terrain_map& map) {
     return out;
 }
 
-void RollingWoods(SmallMap& m) {
+// Woods and walls of the given heights in eighths over hills.
+void RollingWoods(SmallMap& m, int32_t woodHeight, int32_t wallHeight) {
     ElementRecord& wood = elements_data_base[1];
-    wood[8] = 80;
+    wood[8] = woodHeight;
     wood[17] = 60, wood[18] = 90, wood[19] = 120, wood[20] = 150;
     ElementRecord& wall = elements_data_base[2];
-    wall[8] = 24;
+    wall[8] = wallHeight;
     wall[34] = 1;
     for (int i = 0; i < m.n_; ++i)
         for (int j = 0; j < m.n_; ++j) m.Element(i, j, (i / 3 + j / 4) % 4 == 0 ? 1 : (i * 7 + j * 3) % 11 == 0 ? 2 : 0);
@@ -290,11 +292,16 @@ TEST(CoverCells, EveryCoreGivesTheSameBytesAsOneWalkPerPair) {
     struct Case {
         const char* name;
         float origin;
-    } cases[] = {{"origin 0", 0.0f}, {"an origin that loses bits", 1000.3f}};
+        int32_t woodHeight, wallHeight;
+    } cases[] = {{"origin 0", 0.0f, 80, 24},
+                 {"an origin that loses bits", 1000.3f, 80, 24},
+                 // Woods above every ray, walls below the ground.
+                 {"extreme heights", 0.0f, INT32_MAX, -40},
+                 {"woods at the eye", 0.0f, 12, INT32_MIN}};
     for (const Case& k : cases) {
         SmallMap m(24);
         m.origin = k.origin;
-        RollingWoods(m);
+        RollingWoods(m, k.woodHeight, k.wallHeight);
         m.Build();
         const std::vector<uint8_t> expected = PairByPair(m.map);
         int blocked = 0;
