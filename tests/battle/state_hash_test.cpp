@@ -23,6 +23,7 @@
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 #include "simulation/vehicle.h"
+#include "tests/simulation/empty_battle.h"
 
 namespace {
 
@@ -61,10 +62,7 @@ class StateHash : public DemoData {
 protected:
     void SetUp() override {
         DemoData::SetUp();
-        clear_battle_tables();
-        battle = create_battle_scenario();
-        battle->team_count = battle->group_count = battle->unit_count = 0;
-        battle->weapon_slot_count = battle->vehicle_count = 0;
+        battle = StartEmptyBattle();
         Build(9001, 0);
         Build(13002, 1);
         TheTerrainMap = new terrain_map;

@@ -12,15 +12,13 @@
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 #include "simulation/vehicle.h"
+#include "tests/simulation/empty_battle.h"
 
 class DemoGroups : public DemoData {
 protected:
     void SetUp() override {
         DemoData::SetUp();
-        clear_battle_tables();
-        battle = create_battle_scenario();
-        battle->team_count = battle->group_count = battle->unit_count = 0;
-        battle->weapon_slot_count = battle->vehicle_count = 0;
+        battle = StartEmptyBattle();
     }
     void TearDown() override {
         battle->delete_all_units();

@@ -23,6 +23,7 @@
 #include "simulation/order_dispatch.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
+#include "tests/simulation/empty_battle.h"
 
 struct SentMove {
     soldier* unit;
@@ -43,10 +44,7 @@ protected:
 
     void SetUp() override {
         DemoData::SetUp();
-        clear_battle_tables();
-        battle = create_battle_scenario();
-        battle->team_count = battle->group_count = battle->unit_count = 0;
-        battle->weapon_slot_count = battle->vehicle_count = 0;
+        battle = StartEmptyBattle();
         map_.width = map_.depth = 100;
         map_.width_f = map_.depth_f = 100.0f;
         TheTerrainMap = &map_;

@@ -12,6 +12,7 @@
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
+#include "tests/simulation/empty_battle.h"
 
 class ThreeGroups : public ::testing::Test {
 protected:
@@ -21,10 +22,7 @@ protected:
     };
 
     void SetUp() override {
-        clear_battle_tables();
-        battle = create_battle_scenario();
-        battle->team_count = battle->group_count = battle->unit_count = 0;
-        battle->weapon_slot_count = battle->vehicle_count = 0;
+        battle = StartEmptyBattle();
         MakeGroup({{false, 4}, {false, 3}, {false, 2}, {false, 1}});
         MakeGroup({{true, 1}, {false, 4}, {false, 4}});
         MakeGroup({{true, 1}});

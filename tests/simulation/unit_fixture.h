@@ -23,6 +23,7 @@
 #include "battlefield/data_base_fixture.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
+#include "tests/simulation/empty_battle.h"
 
 namespace unit_fixture {
 
@@ -89,10 +90,7 @@ protected:
         ASSERT_EQ(Unit_data_base->count, 4);
         ASSERT_EQ(Vehicle_data_base->count, 2);
 
-        clear_battle_tables();
-        battle = create_battle_scenario();
-        battle->team_count = battle->group_count = battle->unit_count = 0;
-        battle->weapon_slot_count = battle->vehicle_count = 0;
+        battle = StartEmptyBattle();
         battle->posture_heights[0] = 0.5f;
         battle->posture_heights[1] = 1.0f;
         battle->posture_heights[2] = 1.6f;
