@@ -20,3 +20,7 @@ extern team* team_table[MaxTeams];
 extern soldier* unit_table[MaxUnits];
 extern vehicle* vehicle_table[MaxVehicles];
 extern weapon_slot* weapon_slot_table[MaxWeaponSlots];
+
+// The unit in a slot; null for an empty slot or a number outside the table
+// (slot numbers kept in records may be stale or hostile).
+inline soldier* unit_at(int index) { return index >= 0 && index < MaxUnits ? unit_table[index] : nullptr; }

@@ -45,7 +45,6 @@ bool holds_smoke(const soldier& u) {
     return false;
 }
 
-soldier* unit_at(int32_t slot) { return slot >= 0 && slot < MaxUnits ? unit_table[slot] : nullptr; }
 
 // The run of role codes each member belongs to, -1 left out.
 int32_t role_run(int32_t code) {

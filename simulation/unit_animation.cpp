@@ -362,7 +362,6 @@ bool in_range(int32_t a, int32_t lo, int32_t hi) { return a >= lo && a <= hi; }
 bool shoots_again_at_once(int32_t weapon_kind) {
     return weapon_kind == 4 || weapon_kind == 5 || weapon_kind == 6 || weapon_kind == 10 || weapon_kind == 12;
 }
-soldier* unit_at(int32_t index) { return index >= 0 && index < MaxUnits ? unit_table[index] : nullptr; }
 bool fit_or_wounded(const soldier& u) { return u.health == 1 || u.health == 2; }
 
 // One round of the slot in use; none for the grenades, the hands or an

@@ -42,7 +42,6 @@ bool fires_on_unit(int32_t anim_class) {
     return anim_class == 5 || anim_class == 7 || anim_class == 9 || (anim_class >= 11 && anim_class <= 19);
 }
 
-soldier* unit_at(int32_t index) { return index >= 0 && index < MaxUnits ? unit_table[index] : nullptr; }
 
 const ElementRecord* element_under(const soldier& unit) {
     const terrain_map* m = TheTerrainMap;

@@ -62,7 +62,6 @@ constexpr int32_t SeverityThresholds[3][3][4] = {
 
 int32_t draw_1000() { return DrawCrtRand() % 1000; }
 
-soldier* unit_at(int32_t k) { return k >= 0 && k < MaxUnits ? unit_table[k] : nullptr; }
 vehicle* vehicle_at(int32_t k) { return k >= 0 && k < MaxVehicles ? vehicle_table[k] : nullptr; }
 full_group* group_at(int32_t k) { return k >= 0 && k < MaxGroups ? group_table[k] : nullptr; }
 weapon_slot* slot_at(int32_t k) { return k >= 0 && k < MaxWeaponSlots ? weapon_slot_table[k] : nullptr; }

@@ -44,7 +44,6 @@ constexpr float HullTurnMinimum = 0.01f;
 bool crewman(const soldier& u) { return u.aboard_vehicle == 1; }
 bool fit(const soldier& u) { return u.health == 1 || u.health == 2; }
 
-soldier* unit_at(int32_t index) { return index >= 0 && index < MaxUnits ? unit_table[index] : nullptr; }
 
 // A crewman whose vehicle is out of the fight.
 bool vehicle_disabled(const soldier& u) {

@@ -65,7 +65,7 @@ void mark_group_arrived(full_group* g) {
 
 namespace order_rules {
 
-soldier* live_unit(int32_t index) { return index >= 0 && index < MaxUnits ? unit_table[index] : nullptr; }
+soldier* live_unit(int32_t index) { return unit_at(index); }
 
 soldier* live_unit(const soldier* unit) {
     if (!unit) return nullptr;

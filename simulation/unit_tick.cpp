@@ -60,7 +60,6 @@ bool show_all_units() { return TheOptions && TheOptions->enemy_always_visible; }
 
 bool turning_or_moving(int32_t a) { return a == UNIT_ACT_TURN || (a >= UnitActMoveSlow && a <= UnitActMoveFast); }
 
-soldier* unit_at(int32_t index) { return index >= 0 && index < MaxUnits ? unit_table[index] : nullptr; }
 
 float ground_height(float x, float z) {
     float h = 0.0f;
