@@ -334,6 +334,8 @@ void soldier::vehicle_turn_step() {
 int32_t soldier::path_look_ahead() {
     const terrain_map* m = map_with_cells();
     if (!m || path_cell_count <= 0 || path_cells.empty()) return 0;
+    // Everything is read before the reaction to a blocker, which may plan
+    // the path again or drop it.
     const int32_t last = std::min<int32_t>(path_cell_count, static_cast<int32_t>(path_cells.size())) - 1;
     const auto entry = [&](int32_t i) -> const path_cell& {
         return path_cells[static_cast<size_t>(std::clamp(i, 0, last))];
@@ -346,6 +348,7 @@ int32_t soldier::path_look_ahead() {
         later[k] = c == c0 ? 0 : c;
     }
     const int32_t c1 = later[0], c2 = later[1];
+    const int32_t step_code[2] = {entry(path_cell_index).direction, entry(path_cell_index + 1).direction};
     if (c1 == 0) return 0;
 
     if (cell != c1 && occupied(c1)) {
@@ -367,8 +370,8 @@ int32_t soldier::path_look_ahead() {
                 if (occupied(s + o[0] * w + o[1])) return true;
             return false;
         };
-        if (footprint_occupied(c1, entry(path_cell_index).direction)) q *= 0.95f;
-        if (c2 != 0 && footprint_occupied(c2, entry(path_cell_index + 1).direction)) q *= 0.8f;
+        if (footprint_occupied(c1, step_code[0])) q *= 0.95f;
+        if (c2 != 0 && footprint_occupied(c2, step_code[1])) q *= 0.8f;
     } else {
         if (occupied(c1)) q = 0.8f;
         if (c2 != 0 && occupied(c2)) q *= 0.95f;
@@ -450,9 +453,16 @@ void soldier::update_model() {
     const Vec3 p = position;
     const Vec3 forward = {std::sin(facing), 0.0f, -std::cos(facing)};
     if (path_spline) {
-        const float step = action == UNIT_ACT_TURN || path_length_units <= 0.0f ? 0.0f : d / path_length_units;
         anim.speed_ramp = std::min(anim.speed_ramp * 1.02f, anim.ramp_limit);
-        if (path_look_ahead() == 0) path_t += step;
+        // The look-ahead may plan the path again round a blocker: the unit
+        // then walks the new path from its start, or, when none was found,
+        // stands where it is as a unit without a path does.
+        const int32_t held = path_look_ahead();
+        if (held == 0 && path_spline)
+            path_t += action == UNIT_ACT_TURN || path_length_units <= 0.0f ? 0.0f : d / path_length_units;
+    }
+    if (path_spline) {
+        const int32_t walk = anim.play_direction;
         if (!anim.root_frame) {
             anim.root_frame = kit::Frame::Create();
             anim.root_frame->modelling.pos = kit::V3d(p.x, p.y, p.z);
@@ -466,7 +476,7 @@ void soldier::update_model() {
             anim.last_applied_frame = anim.frame_index;
         }
         const Vec3 at = {root.modelling.pos.x, root.modelling.pos.y, root.modelling.pos.z};
-        const float along = heading_of(root.modelling.at) + (dir == -1 ? Pi : 0.0f);
+        const float along = heading_of(root.modelling.at) + (walk == -1 ? Pi : 0.0f);
         if (path_t >= 1.0f) {
             path_t -= 1.0f;
             if (anim.speed_factor_a > 0.0f) {

@@ -204,6 +204,58 @@ TEST_F(UnitWalk, OccupiedCellsAheadSlowTheWalk) {
     EXPECT_FLOAT_EQ(u.anim.speed_ramp, 1.0f) << "up to the ramp limit";
 }
 
+// A man walking row 2 meets another facing him in the next cell of his
+// path, (3, 2): he plans the path again from where he stands.
+class PathBlocked : public UnitWalk {
+protected:
+    soldier& MeetAManFacingHim() {
+        Make(24);
+        Build();
+        elements_data_base[kOpen][26] = 100;
+        soldier& u = Walker(Centre(2, 2));
+        u.facing = 0.0f;
+        u.plan_move(u.position, Centre(12, 2));
+        EXPECT_NE(u.path_spline, nullptr);
+        EXPECT_EQ(u.path_cells[1].column, 3);
+        soldier& b = Man(0, 2);
+        b.position = Centre(3, 2);
+        b.facing = 3.1415927f;
+        b.cell = Cell(3, 2);
+        TheMovementGrid.mark_occupied_cells(b.cell, b);
+        EXPECT_NE(Word(3, 2) & (1u << 15), 0u);
+        return u;
+    }
+};
+
+TEST_F(PathBlocked, WithANewPathTheManWalksItFromItsStart) {
+    soldier& u = MeetAManFacingHim();
+    u.update_model();
+    ASSERT_NE(u.path_spline, nullptr);
+    EXPECT_EQ(u.path_cells[0].column, 2);
+    EXPECT_EQ(u.path_cells[0].row, 2);
+    EXPECT_FALSE(u.path_cells[1].column == 3 && u.path_cells[1].row == 2) << "round the man in (3, 2)";
+    EXPECT_NEAR(u.path_t, 0.001f + 2.0f * 1.11111f * 0.067f / u.path_length_units, 1e-6f) << "one tick along it";
+    EXPECT_EQ(u.action, UNIT_ACT_MOVE_AVG);
+}
+
+TEST_F(PathBlocked, WithoutOneTheManStandsWhereHeIsAndTriesAgainLater) {
+    soldier& u = MeetAManFacingHim();
+    // The destination within 2.5 of him: no path is planned.
+    u.reserved_position = {u.position.x, 0.0f, u.position.z + 2.0f};
+    const Vec3 before = u.position;
+    u.update_model();
+    EXPECT_EQ(u.path_spline, nullptr);
+    EXPECT_EQ(u.path, nullptr);
+    EXPECT_FLOAT_EQ(u.position.x, before.x) << "stands where he is";
+    EXPECT_FLOAT_EQ(u.position.z, before.z);
+    EXPECT_EQ(u.action, UNIT_ACT_REST);
+    // The queued move takes the place of the queued rest.
+    EXPECT_EQ(u.actions[0].type, UNIT_ACT_MOVE_AVG);
+    EXPECT_EQ(u.actions[0].p1, 3000);
+    u.update_model();  // the next tick, without a path
+    EXPECT_FLOAT_EQ(u.position.x, before.x);
+}
+
 TEST_F(UnitWalk, AVehicleLooksAtTheCellsBesideItsWayEvenAtTheMapEdge) {
     Make(16);
     Build();
