@@ -44,9 +44,7 @@ struct Reader {
     bool whole(const char* name, int32_t low, int32_t high, int32_t& out) {
         ParserValue* v = value(name);
         if (!v) return false;
-        // A whole number reads the same as an integer and as a real.
-        if (!std::isfinite(v->real) || double(v->real) != double(v->integer) || v->integer < low ||
-            v->integer > high)
+        if (!v->whole || v->integer < low || v->integer > high)
             return fail(std::string(name) + " must be a whole number from " + std::to_string(low) + " to " +
                         std::to_string(high));
         out = v->integer;

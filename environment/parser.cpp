@@ -53,6 +53,20 @@ int ReadInt(std::string_view s) {
     return static_cast<int>(v);
 }
 
+// Whether the text is a whole number of 32 bits: sign, digits, then a
+// blank or nothing.
+bool IsWholeNumber(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    const size_t digits = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == digits || (i < s.size() && !IsBlank(s[i]))) return false;
+    const std::string text(s.substr(0, i));
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    return errno == 0 && v >= INT_MIN && v <= INT_MAX;
+}
+
 // The C library's "%f"; 0 when the text does not start with a number.
 float ReadFloat(std::string_view s) {
     std::string text(s);
@@ -99,6 +113,7 @@ void ParserValue::SetFromText(const QV_Util::String& valueName, const QV_Util::S
     integer = ReadInt(v);
     boolean = integer != 0 ? 1 : 0;
     real = ReadFloat(v);
+    whole = IsWholeNumber(v) ? 1 : 0;
 }
 
 ParserValue* ParserKey::AddValue() {

@@ -22,6 +22,11 @@ struct ParserValue {
     float real = 0.0f;
     QV_Util::String text;
     float vector[3] = {0.0f, 0.0f, 0.0f};
+    // 1 when the number text is a whole number that the integer holds
+    // exactly: a sign and digits up to a blank or the end, within 32 bits.
+    // The float cannot tell (it rounds above 2^24), nor can the integer
+    // (it saturates).
+    unsigned char whole = 0;
     ParserValue* next = nullptr;
 
     // Stores the name and reads the value text (after the "=").

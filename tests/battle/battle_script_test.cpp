@@ -162,6 +162,12 @@ TEST_F(BattleScript, BadScriptsAreRefusedWithOneLine) {
         {"a group missing", Replace(kScript, "GROUPS = 2", "GROUPS = 3"), "Group2"},
         {"no groups", Replace(kScript, "GROUPS = 2", "GROUPS = 0"), "GROUPS"},
         {"a value missing", Replace(kScript, "PLAYER = 1", ""), "PLAYER"},
+        {"seed above 31 bits", Replace(kScript, "SEED = 99", "SEED = 2147483648"), "SEED must be a whole number"},
+        {"seed far above", Replace(kScript, "SEED = 99", "SEED = 99999999999"), "SEED must be a whole number"},
+        {"seed with a fraction", Replace(kScript, "SEED = 99", "SEED = 16777217.5"), "SEED must be a whole number"},
+        {"seed negative", Replace(kScript, "SEED = 99", "SEED = -1"), "SEED must be a whole number"},
+        {"group type with a fraction", Replace(kScript, "TYPE = 2001", "TYPE = 2001.5"), "TYPE must be"},
+        {"turn as a real", Replace(kScript, "TURN = 9", "TURN = 9e0"), "TURN must be"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -173,6 +179,25 @@ TEST_F(BattleScript, BadScriptsAreRefusedWithOneLine) {
     battle_script s;
     EXPECT_FALSE(read_battle_script(folder_.Path().string() + "/none.txt", s, error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+// Whole numbers read exactly, also where a float would round them.
+TEST_F(BattleScript, WholeNumbersAbove2To24ReadExactly) {
+    const struct {
+        const char* text;
+        uint32_t seed;
+    } cases[] = {{"SEED = 16777217", 16777217u}, {"SEED = 2147483647", 2147483647u}, {"SEED = 0", 0u},
+                 {"SEED = 16777219 # note", 16777219u}};
+    for (const auto& c : cases) {
+        battle_script s;
+        std::string error;
+        ASSERT_TRUE(read_battle_script(Write(Replace(kScript, "SEED = 99", c.text)), s, error)) << c.text << ": " << error;
+        EXPECT_EQ(s.seed, c.seed) << c.text;
+    }
+    battle_script s;
+    std::string error;
+    ASSERT_TRUE(read_battle_script(Write(Replace(kScript, "TURN = 9", "TURN = 16777217")), s, error)) << error;
+    EXPECT_EQ(s.orders[2].turn, 16777217);
 }
 
 TEST_F(BattleScript, AScriptCutAtAnyLineIsRefused) {
@@ -189,10 +214,17 @@ TEST_F(BattleScript, AScriptCutAtAnyLineIsRefused) {
 
 TEST_F(BattleScript, TheShippedScriptsRead) {
     const std::filesystem::path folder = SourceDir() / "tests" / "data" / "battles";
-    for (const char* name : {"march_then_contact.txt", "tank_duel.txt", "full_table.txt"}) {
+    for (const char* name :
+         {"march_then_contact.txt", "march_then_contact_seed26.txt", "tank_duel.txt", "full_table.txt"}) {
         battle_script s;
         std::string error;
         EXPECT_TRUE(read_battle_script((folder / name).string(), s, error)) << error;
         EXPECT_EQ(s.world, "battle_field.wld");
     }
+    battle_script river;
+    std::string error;
+    EXPECT_TRUE(read_battle_script((folder / "river_crossing.txt").string(), river, error)) << error;
+    EXPECT_EQ(river.world, "rivercrossing.wld");
+    EXPECT_EQ(river.groups.size(), 4u);
+    EXPECT_EQ(river.seed, 4242u);
 }

@@ -65,24 +65,54 @@ TEST_F(ParserTest, ValueForms) {
                       "G = < 1.5, 2, 3, >\n"
                       "H = <1 2>\n"
                       "I =\n"
-                      "J = <4.0 x 6>\n"));
+                      "J = <4.0 x 6>\n"
+                      // Whole numbers: exact in the integer above 2^24, where
+                      // the float rounds; the whole flag tells them from
+                      // numbers the integer cut or saturated.
+                      "W1 = 16777217\n"
+                      "W2 = 2147483647\n"
+                      "W3 = -2147483648\n"
+                      "W4 = +7 # note\n"
+                      "N1 = 2147483648\n"
+                      "N2 = -2147483649\n"
+                      "N3 = 16777217.0\n"
+                      "N4 = 5x\n"
+                      "N5 = 1e3\n"
+                      "N6 = -\n"));
     struct Case {
         const char* name;
         int integer, boolean;
         float real;
         const char* text;
         float x, y, z;
+        int whole;
     } cases[] = {
-        {"A", 1, 1, 1.75f, "", 0, 0, 0},          {"B", 0, 0, 0.5f, "", 0, 0, 0},
-        {"C", 0, 0, 0.0f, "", 0, 0, 0},           {"D", 0, 0, 0.0f, "quoted text", 0, 0, 0},
-        {"E", 0, 0, 0.0f, "open quote\n", 0, 0, 0}, {"F", 0, 0, 0.0f, "", 1, 2, 3},
-        {"G", 0, 0, 0.0f, "", 1.5f, 2, 3},        {"H", 0, 0, 0.0f, "", 1, 2, 0},
-        {"I", 0, 0, 0.0f, "", 0, 0, 0},           {"J", 0, 0, 0.0f, "", 4, 0, 6},
+        {"A", 1, 1, 1.75f, "", 0, 0, 0, 0},
+        {"B", 0, 0, 0.5f, "", 0, 0, 0, 0},
+        {"C", 0, 0, 0.0f, "", 0, 0, 0, 0},
+        {"D", 0, 0, 0.0f, "quoted text", 0, 0, 0, 0},
+        {"E", 0, 0, 0.0f, "open quote\n", 0, 0, 0, 0},
+        {"F", 0, 0, 0.0f, "", 1, 2, 3, 0},
+        {"G", 0, 0, 0.0f, "", 1.5f, 2, 3, 0},
+        {"H", 0, 0, 0.0f, "", 1, 2, 0, 0},
+        {"I", 0, 0, 0.0f, "", 0, 0, 0, 0},
+        {"J", 0, 0, 0.0f, "", 4, 0, 6, 0},
+        {"W1", 16777217, 1, 16777216.0f, "", 0, 0, 0, 1},
+        {"W2", 2147483647, 1, 2147483648.0f, "", 0, 0, 0, 1},
+        {"W3", -2147483647 - 1, 1, -2147483648.0f, "", 0, 0, 0, 1},
+        {"W4", 7, 1, 7.0f, "", 0, 0, 0, 1},
+        {"N1", 2147483647, 1, 2147483648.0f, "", 0, 0, 0, 0},
+        {"N2", -2147483647 - 1, 1, -2147483648.0f, "", 0, 0, 0, 0},
+        {"N3", 16777217, 1, 16777216.0f, "", 0, 0, 0, 0},
+        {"N4", 5, 1, 5.0f, "", 0, 0, 0, 0},
+        {"N5", 1, 1, 1000.0f, "", 0, 0, 0, 0},
+        {"N6", 0, 0, 0.0f, "", 0, 0, 0, 0},
     };
     ASSERT_TRUE(parser_.SetKey("K"));
     for (const Case& c : cases) {
         ParserValue* v = parser_.GetValue(c.name);
         ASSERT_NE(v, nullptr) << c.name;
+        EXPECT_EQ(v->whole, c.whole) << c.name;
         EXPECT_EQ(v->integer, c.integer) << c.name;
         EXPECT_EQ(v->boolean, c.boolean) << c.name;
         EXPECT_FLOAT_EQ(v->real, c.real) << c.name;
@@ -183,3 +213,4 @@ TEST_F(ParserTest, HostileNumbersDoNotOverflow) {
     EXPECT_EQ(parser_.GetValue("NEG")->integer, -2147483647 - 1);
     EXPECT_TRUE(std::isinf(parser_.GetValue("HUGE")->real));
 }
+
