@@ -72,7 +72,8 @@ bool soldier::check_ammunition() {
 
 bool soldier::share_ammunition() {
     full_group* g = group >= 0 && group < MaxGroups ? group_table[group] : nullptr;
-    if (!g || !holds_position(g->current_order_kind())) return false;
+    // A group without an order of any kind takes its default defence here.
+    if (!g || !holds_position(g->current_order_kind(true))) return false;
     if (is_vehicle_unit() || aboard_vehicle != 0) return false;
     if (resupply_timer.watch.GetElapsed() < static_cast<uint32_t>(resupply_timer.period)) return false;
 

@@ -45,6 +45,21 @@ protected:
         return u;
     }
 
+    // A rifleman without spare magazines who started with 20, and a dead
+    // comrade beside him with 10.
+    soldier& EmptyRifleman() {
+        soldier& u = Rifleman(1, {0, 0, 0});
+        u.ammo[0][0] = 0;
+        u.unit_record[21] = 20;
+        return u;
+    }
+    soldier& FallenComrade() {
+        soldier& fallen = Rifleman(1, {1, 0, 1});
+        fallen.health = 4;
+        fallen.ammo[0][0] = 10;
+        return fallen;
+    }
+
     weapon_slot& Record(const soldier& u, int slot = 0) { return *weapon_slot_table[u.weapon_slots[slot]]; }
 
     std::vector<std::string> Drain() {
@@ -172,15 +187,11 @@ TEST_F(Ammunition, SharingTakesFromFallenComradesOfTheSideUpToTheStartingLoad) {
 }
 
 TEST_F(Ammunition, SharingWaitsForAHeldPositionAndThenEvery120Seconds) {
-    soldier& u = Rifleman(1, {0, 0, 0});
-    u.ammo[0][0] = 0;
-    u.unit_record[21] = 20;
-    soldier& fallen = Rifleman(1, {1, 0, 1});
-    fallen.health = 4;
-    fallen.ammo[0][0] = 10;
+    soldier& u = EmptyRifleman();
+    soldier& fallen = FallenComrade();
 
-    // Moves and fire orders, or no order, leave the timer alone.
-    for (int kind : {-1, 0, 1, 2, 6, 7, 8}) {
+    // Moves and fire orders leave the timer alone.
+    for (int kind : {0, 1, 2, 6, 7, 8}) {
         Order(kind);
         EXPECT_FALSE(u.share_ammunition()) << kind;
         EXPECT_EQ(u.resupply_timer.period, 0) << kind;
@@ -201,6 +212,22 @@ TEST_F(Ammunition, SharingWaitsForAHeldPositionAndThenEvery120Seconds) {
     SetGameClock(GetGameClock() + 120000);
     EXPECT_FALSE(u.share_ammunition());
     EXPECT_EQ(u.resupply_timer.watch.GetElapsed(), 0u);
+}
+
+// The group is asked with decisions allowed: one without any order takes
+// its default defence (kind 3) then and there, so its men share.
+TEST_F(Ammunition, AGroupWithoutAnOrderTakesItsDefaultDefenceAndShares) {
+    soldier& u = EmptyRifleman();
+    soldier& fallen = FallenComrade();
+    Order(-1);
+    ASSERT_FALSE(group_->orders.own_order.valid);
+    EXPECT_TRUE(u.share_ammunition());
+    EXPECT_EQ(u.ammo[0][0], 10);
+    EXPECT_EQ(fallen.ammo[0][0], 0);
+    EXPECT_EQ(u.resupply_timer.period, 120000);
+    ASSERT_TRUE(group_->orders.own_order.valid);
+    EXPECT_EQ(group_->orders.own_order.kind, 3);
+    EXPECT_EQ(group_->orders.own_order.range, 150);
 }
 
 }  // namespace
