@@ -472,8 +472,10 @@ public:
     // the severity taken with no attacker.
     void take_hit(int32_t severity);
     // A crewman takes the weapon of the mount's record into slot 0 and fires
-    // its loaded type, or drops it.
-    void assign_vehicle_weapons(int32_t record);
+    // its loaded type, or drops it. The mount's five counts become his
+    // slot-0 magazines: his shots, rounds and ammunition reports count what
+    // the mount holds.
+    void assign_vehicle_weapons(int32_t record, const int32_t (&mount_ammo)[5]);
     void clear_vehicle_weapons();
 
     // Weapon choice, fire, shots and hand-to-hand (unit_fire.cpp,

@@ -599,15 +599,17 @@ bool soldier::team_is_armed() const {
     return t && t->armed;
 }
 
-void soldier::assign_vehicle_weapons(int32_t record) {
+void soldier::assign_vehicle_weapons(int32_t record, const int32_t (&mount_ammo)[5]) {
     const weapon_slot* r = record >= 0 && record < MaxWeaponSlots ? weapon_slot_table[record] : nullptr;
     weapon_slots[0] = r ? record : -1;
     forced_slot = r ? 0 : -1;
     forced_ammo = r ? r->loaded_ammo : -1;
+    for (int32_t t = 0; t < AmmoTypes; ++t) ammo[0][t] = r ? mount_ammo[t] : 0;
 }
 
 void soldier::clear_vehicle_weapons() {
     weapon_slots[0] = -1;
     forced_slot = -1;
     forced_ammo = -1;
+    std::fill(std::begin(ammo[0]), std::end(ammo[0]), 0);
 }

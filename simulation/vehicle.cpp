@@ -215,6 +215,8 @@ void vehicle::assign_crew_to_mounts() {
             soldier* unit = take_next();
             if (!unit) return;
             mount_occupants[set * MountsPerSet + m] = unit->index;
-            unit->assign_vehicle_weapons(mount_record(set, m));
+            int32_t counts[AmmoTypes];
+            for (int32_t t = 0; t < AmmoTypes; ++t) counts[t] = ammo(set, m, t);
+            unit->assign_vehicle_weapons(mount_record(set, m), counts);
         }
 }

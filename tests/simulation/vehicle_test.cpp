@@ -155,3 +155,36 @@ TEST_F(VehicleCrew, MagazineChangeTakesOneFromTheMount) {
     EXPECT_EQ(v.ammo(0, 0, 0), before - 1);
     EXPECT_EQ(v.take_ammo(1000, 0, 0, 0), 0) << "never below 0";
 }
+
+// A crewman's slot-0 magazines are his mount's counts: his rounds, his
+// magazine changes and his ammunition reports count what the mount holds,
+// not what he carried on foot; leaving the mount leaves him none.
+TEST_F(VehicleCrew, ASeatedCrewmanCountsHisMountsAmmunition) {
+    full_group* g = Build(3003);
+    vehicle& v = *g->group_vehicle;
+    soldier& c1 = *g->first_unit->next_in_group;
+    soldier& c2 = *c1.next_in_group;
+    soldier& c3 = *c2.next_in_group;
+    for (int32_t t = 0; t < 5; ++t) {
+        EXPECT_EQ(c1.ammo[0][t], v.ammo(0, 0, t)) << t;
+        EXPECT_EQ(c2.ammo[0][t], v.ammo(1, 0, t)) << t;
+        EXPECT_EQ(c3.ammo[0][t], 0) << "no seat, no slot-0 magazines";
+    }
+    ASSERT_GE(v.ammo(0, 0, 0), 3);  // 5 rolled at factor 900, one loaded
+    // Two rounds a rifle magazine, one of them loaded.
+    EXPECT_EQ(c1.rounds_left(0, 0), v.ammo(0, 0, 0) * 2 + 2);
+    const weapon_slot& r = *weapon_slot_table[v.mount_record(0, 0)];
+    c1.preferred_slot = 0;
+    c1.check_ammunition();
+    EXPECT_EQ(r.low_ammo_reported, 0) << "a full mount is not low";
+
+    // The first crewman out: the second takes the main mount, the third
+    // the other set's.
+    c1.health = 3;
+    v.assign_crew_to_mounts();
+    for (int32_t t = 0; t < 5; ++t) {
+        EXPECT_EQ(c1.ammo[0][t], 0) << t;
+        EXPECT_EQ(c2.ammo[0][t], v.ammo(0, 0, t)) << t;
+        EXPECT_EQ(c3.ammo[0][t], v.ammo(1, 0, t)) << t;
+    }
+}
