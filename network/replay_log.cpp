@@ -9,10 +9,11 @@ bool ReplayLog::Add(Event* event) { return archive_.Add(event); }
 
 bool ReplayLog::Save(const QV_Util::String& fileName) { return archive_.WriteFile(fileName); }
 
-bool ReplayLog::Load(const QV_Util::String& fileName) {
+bool ReplayLog::Load(const QV_Util::String& fileName, bool* allRead) {
     // The objects read before a bad one stay: a log cut short still runs.
     bool headerAccepted = false;
-    archive_.ReadFile(fileName, &headerAccepted);
+    const bool whole = archive_.ReadFile(fileName, &headerAccepted);
+    if (allRead) *allRead = whole;
     return headerAccepted;
 }
 

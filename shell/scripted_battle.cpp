@@ -172,8 +172,14 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
 
 bool ScriptedBattle::UseReplayLog(const std::string& path, std::string& error) {
     QV_Net::ReplayLog log;
-    if (!log.Load(QV_Util::String(path.c_str()))) {
+    bool all_read = false;
+    if (!log.Load(QV_Util::String(path.c_str()), &all_read)) {
         error = path + ": not a replay log";
+        return false;
+    }
+    // A battle run on part of its orders is not the battle recorded.
+    if (!all_read) {
+        error = path + ": damaged: its object " + std::to_string(log.GetCount() + 1) + " cannot be read";
         return false;
     }
     replay_.clear();

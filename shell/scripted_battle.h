@@ -40,7 +40,7 @@ public:
     // counter, queues and replay log are left to the caller (a session).
     bool Build(const battle_script& script, std::string& error, bool fresh_turns = true);
     // The log's orders replace the script's; false with an error when the
-    // file does not read.
+    // file does not read whole.
     bool UseReplayLog(const std::string& path, std::string& error);
     // Only this player's orders are issued (-1: all).
     void SetPlayer(int32_t player) { player_ = player; }

@@ -136,6 +136,91 @@ TEST_F(BattleTool, DumpStatePrintsTheHashedFieldsByName) {
     EXPECT_EQ(out.find("hash"), std::string::npos);
 }
 
+// The two sides' machines show different messages; their dumps must still
+// compare, so the dump holds the hashed fields only.
+TEST_F(BattleTool, DumpStatesOfBothLocalSidesAreEqual) {
+    std::string side0, side1;
+    ASSERT_EQ(Run("dump-state " + Script("march_then_contact.txt") + " --ticks 400", side0), 0) << side0;
+    ASSERT_EQ(Run("dump-state " + Changed("march_then_contact.txt", "LOCAL_SIDE = 0", "LOCAL_SIDE = 1") +
+                      " --ticks 400",
+                  side1),
+              0);
+    EXPECT_NE(side0.find("net.turn 400\n"), std::string::npos);
+    EXPECT_EQ(side0.find(" message "), std::string::npos);
+    EXPECT_EQ(side0, side1);
+    // The same runs do show each side its own messages.
+    std::string run0, run1;
+    ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 400", run0), 0);
+    ASSERT_EQ(Run("run " + Changed("march_then_contact.txt", "LOCAL_SIDE = 0", "LOCAL_SIDE = 1") + " --ticks 400", run1),
+              0);
+    EXPECT_NE(Lines(run0, "tick "), Lines(run1, "tick "));
+}
+
+// A man whose path is planned again round a blocker while he walks it goes
+// on along the new path, or stands where he is when none is found: the
+// scripts that once crashed there run clean and alike twice.
+TEST_F(BattleTool, PathsPlannedAgainUnderAWalkingManRunCleanAndAlike) {
+    std::vector<std::string> scripts = {Script("march_then_contact_seed26.txt")};
+    if (fs::exists(GameDir() / "models" / "world" / "rivercrossing.cov"))
+        scripts.push_back(Script("river_crossing.txt"));
+    else
+        std::printf("river_crossing.txt left out: rivercrossing.cov is not built (QOVA_WORLD_COVER=ON)\n");
+    for (const std::string& script : scripts) {
+        std::string a, b;
+        ASSERT_EQ(Run("run " + script + " --ticks 1500 2>&1", a), 0) << script << "\n" << a;
+        ASSERT_EQ(Run("run " + script + " --ticks 1500 2>&1", b), 0) << script;
+        EXPECT_EQ(a.find("runtime error"), std::string::npos) << script << "\n" << a;
+        EXPECT_EQ(a.find("Sanitizer"), std::string::npos) << script << "\n" << a;
+        const std::vector<std::string> hashes = Lines(a, "tick 1500 hash ");
+        ASSERT_EQ(hashes.size(), 1u) << script;
+        EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick ")) << script;
+        EXPECT_EQ(Lines(a, "side ").size(), 2u) << script;
+    }
+}
+
+// A replay log runs only on the battle it was recorded on, and only whole.
+TEST_F(BattleTool, AReplayOfAnotherBattleOrADamagedOneIsRefusedWithOneLine) {
+    const std::string log = folder_.Path().string() + "/march.log";
+    std::string out;
+    ASSERT_EQ(Run("record " + Script("march_then_contact.txt") + " " + log + " --ticks 40", out), 0) << out;
+    ASSERT_TRUE(fs::exists(log + ".battle"));
+    ASSERT_EQ(Run("replay " + Script("march_then_contact.txt") + " " + log + " --ticks 40", out), 0) << out;
+    // The local side and the comment lines are not the battle.
+    ASSERT_EQ(Run("replay " + Changed("march_then_contact.txt", "LOCAL_SIDE = 0", "LOCAL_SIDE = 1") + " " + log +
+                      " --ticks 40",
+                  out),
+              0)
+        << out;
+
+    // A damaged log: its header, then an order whose class name claims
+    // 0xFFFFFFFF characters.
+    const std::string damaged = folder_.Path().string() + "/damaged.log";
+    {
+        const unsigned char bytes[] = {1, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 'O', 'r', 'd', 'e', 'r'};
+        std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    const std::string unstamped = folder_.Path().string() + "/unstamped.log";
+    fs::copy_file(log, unstamped);
+    struct Case {
+        const char* fault;
+        std::string arguments;
+        const char* says;
+    } cases[] = {
+        {"another script", "replay " + Script("tank_duel.txt") + " " + log, "recorded on another battle than "},
+        {"another seed", "replay " + Changed("march_then_contact.txt", "SEED = 1234", "SEED = 1235") + " " + log,
+         "recorded on another battle than "},
+        {"a damaged order", "replay " + Script("march_then_contact.txt") + " " + damaged,
+         "damaged.log: damaged: its object 1 cannot be read"},
+        {"no battle beside it", "replay " + Script("march_then_contact.txt") + " " + unstamped, "no battle beside it"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.arguments + " --ticks 40", out), 1) << c.fault << ": " << out;
+        EXPECT_EQ(Lines(out, "qova-battle: ").size(), 1u) << c.fault << ": " << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.fault << ": " << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.fault << ": " << out;
+    }
+}
+
 TEST_F(BattleTool, BadScriptsAndArgumentsEndWithOneLineAndNothingRuns) {
     struct Case {
         const char* fault;

@@ -4,7 +4,12 @@
 //                        [--host PORT | --join ADDRESS:PORT] [--install DIR]
 //   qova-battle record FILE OUT [options]   runs and saves the replay log
 //   qova-battle replay FILE LOG [options]   the log's orders instead of the script's
-//   qova-battle dump-state FILE --ticks N   the hashed fields by name
+//   qova-battle dump-state FILE --ticks N   the hashed fields by name, and nothing else
+//
+// Beside a recorded log, OUT.battle names the battle it was recorded on by
+// the state hash of the built battle before its first tick (world, seed,
+// forces); replay refuses a log whose battle is not the script's, or whose
+// orders do not all read.
 //
 // A tick is one turn: "tick T" is printed once the battle has run T turns.
 // SCRIPT.md beside this file describes the script.
@@ -14,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +35,7 @@
 #include "network/order_events.h"
 #include "network/seed_and_ping.h"
 #include "shell/scripted_battle.h"
+#include "win/file_writer.h"
 
 namespace {
 
@@ -107,14 +115,47 @@ void PrintHash(int64_t tick) {
                 RandDrawCount, KitRandomDrawCount);
 }
 
-// The battle's messages, drained as the message panel drains them.
-void PrintMessages(int64_t tick) {
+// The battle's messages, drained as the message panel drains them; shown
+// unless quiet.
+void PrintMessages(int64_t tick, bool quiet) {
     if (!TheScenario) return;
     QV_Util::String text;
     int32_t subject = -1, priority = 0;
     while (TheScenario->messages.pop_message(text, subject, priority))
-        std::printf("tick %" PRId64 " message priority %d subject %d: %s\n", tick, priority, subject,
-                    text.GetNarrow());
+        if (!quiet)
+            std::printf("tick %" PRId64 " message priority %d subject %d: %s\n", tick, priority, subject,
+                        text.GetNarrow());
+}
+
+// The side file that ties a replay log to its battle.
+std::string BattleStampPath(const std::string& log) { return log + ".battle"; }
+
+std::string BattleStamp(uint64_t start_hash) {
+    char line[64];
+    std::snprintf(line, sizeof line, "battle %016" PRIx64 "\n", start_hash);
+    return line;
+}
+
+bool WriteBattleStamp(const std::string& log, uint64_t start_hash) {
+    const std::string text = BattleStamp(start_hash);
+    return win::WriteFileSafely(BattleStampPath(log), text.data(), text.size());
+}
+
+// False with the reason when the log was not recorded on this battle.
+bool CheckBattleStamp(const std::string& log, const std::string& script, uint64_t start_hash, std::string& error) {
+    const std::string path = BattleStampPath(log);
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in || text.size() > 64) {
+        error = log + ": no battle beside it (" + path + " is missing or not one), so it may belong to any";
+        return false;
+    }
+    if (text != BattleStamp(start_hash)) {
+        error = log + ": recorded on another battle than " + script + " (another world, seed or forces)";
+        return false;
+    }
+    return true;
 }
 
 // The --trace lines: each tick's turn, clock and thinking pass, and every
@@ -212,6 +253,13 @@ int Run(const Options& o) {
         StopWindowless();
         return Fail(error);
     }
+    // What the log's side file names: the built battle before its first tick.
+    const uint64_t start_hash = battle_state_hash();
+    if (o.command == "replay" && !CheckBattleStamp(o.file, o.script, start_hash, error)) {
+        battle.Destroy();
+        StopWindowless();
+        return Fail(error);
+    }
     Trace trace;
     if (o.trace) {
         g_trace = &trace;
@@ -230,7 +278,9 @@ int Run(const Options& o) {
         }
         turn = now;
         if (o.trace) trace.Line(turn);
-        PrintMessages(turn);
+        // Messages are shown on the local side only: the dump of two
+        // machines' sides must compare.
+        PrintMessages(turn, dump);
         if (!dump && turn % o.hash_every == 0 && turn < o.ticks) PrintHash(turn);
     }
     if (dump) {
@@ -243,7 +293,8 @@ int Run(const Options& o) {
     g_trace = nullptr;
     TheNetManager->SetObserver(nullptr);
     int result = 0;
-    if (o.command == "record" && !TheNetManager->GetReplayLog().Save(QV_Util::String(o.file.c_str())))
+    if (o.command == "record" && (!TheNetManager->GetReplayLog().Save(QV_Util::String(o.file.c_str())) ||
+                                  !WriteBattleStamp(o.file, start_hash)))
         result = Fail(o.file + ": cannot be written");
     battle.Destroy();
     if (session) dp_shutdown();
