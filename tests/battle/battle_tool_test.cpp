@@ -156,6 +156,36 @@ TEST_F(BattleTool, DumpStatesOfBothLocalSidesAreEqual) {
     EXPECT_NE(Lines(run0, "tick "), Lines(run1, "tick "));
 }
 
+namespace {
+
+// The messages of a side, without their tick.
+std::vector<std::string> Messages(const std::string& output) {
+    std::vector<std::string> texts;
+    for (const std::string& line : Lines(output, "tick "))
+        if (const size_t at = line.find(" message "); at != std::string::npos) texts.push_back(line.substr(at + 1));
+    return texts;
+}
+
+}  // namespace
+
+// The tank duel's crewmen man full guns: nobody is low on ammo at the start.
+// The Panzer IV, immobilized and knocked out by the first burst, is told to
+// its own side only (vehicle messages go to the vehicle's side; no message
+// tells the other side of a knock-out), and routs at its group's next
+// morale step.
+TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
+    std::string side0, side1;
+    ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 300", side0), 0) << side0;
+    ASSERT_EQ(Run("run " + Changed("tank_duel.txt", "LOCAL_SIDE = 0", "LOCAL_SIDE = 1") + " --ticks 300", side1), 0);
+    EXPECT_EQ(Messages(side0), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!"}));
+    EXPECT_EQ(Messages(side1), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
+                                                         "message priority 3 subject 1: Panzer IV is immobilized.",
+                                                         "message priority 2 subject 1: Panzer IV is routed."}));
+    EXPECT_EQ(Lines(side0, "side 1 "),
+              (std::vector<std::string>{
+                  "side 1 units fit 4 wounded 0 incapacitated 0 dead 1 vehicles knocked out 1 destroyed 0"}));
+}
+
 // A man whose path is planned again round a blocker while he walks it goes
 // on along the new path, or stands where he is when none is found: the
 // scripts that once crashed there run clean and alike twice.
@@ -211,7 +241,8 @@ TEST_F(BattleTool, AReplayOfAnotherBattleOrADamagedOneIsRefusedWithOneLine) {
          "recorded on another battle than "},
         {"a damaged order", "replay " + Script("march_then_contact.txt") + " " + damaged,
          "damaged.log: damaged: its object 1 cannot be read"},
-        {"no battle beside it", "replay " + Script("march_then_contact.txt") + " " + unstamped, "no battle beside it"},
+        {"no battle beside it", "replay " + Script("march_then_contact.txt") + " " + unstamped,
+         "unstamped.log.battle is missing: the battle the log belongs to is unknown"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.arguments + " --ticks 40", out), 1) << c.fault << ": " << out;

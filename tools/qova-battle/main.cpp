@@ -19,8 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,6 +34,7 @@
 #include "network/seed_and_ping.h"
 #include "shell/scripted_battle.h"
 #include "win/file_writer.h"
+#include "win/paths.h"
 
 namespace {
 
@@ -144,13 +143,15 @@ bool WriteBattleStamp(const std::string& log, uint64_t start_hash) {
 // False with the reason when the log was not recorded on this battle.
 bool CheckBattleStamp(const std::string& log, const std::string& script, uint64_t start_hash, std::string& error) {
     const std::string path = BattleStampPath(log);
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in || text.size() > 64) {
-        error = log + ": no battle beside it (" + path + " is missing or not one), so it may belong to any";
+    char line[64] = {};
+    FILE* in = win::FOpen(path, "rb");
+    const size_t got = in ? std::fread(line, 1, sizeof line - 1, in) : 0;
+    if (in) std::fclose(in);
+    if (!in) {
+        error = log + ": " + path + " is missing: the battle the log belongs to is unknown";
         return false;
     }
+    const std::string text(line, got);
     if (text != BattleStamp(start_hash)) {
         error = log + ": recorded on another battle than " + script + " (another world, seed or forces)";
         return false;
