@@ -453,13 +453,12 @@ void soldier::update_model() {
     const Vec3 p = position;
     const Vec3 forward = {std::sin(facing), 0.0f, -std::cos(facing)};
     if (path_spline) {
+        const float step = action == UNIT_ACT_TURN || path_length_units <= 0.0f ? 0.0f : d / path_length_units;
         anim.speed_ramp = std::min(anim.speed_ramp * 1.02f, anim.ramp_limit);
         // The look-ahead may plan the path again round a blocker: the unit
         // then walks the new path from its start, or, when none was found,
         // stands where it is as a unit without a path does.
-        const int32_t held = path_look_ahead();
-        if (held == 0 && path_spline)
-            path_t += action == UNIT_ACT_TURN || path_length_units <= 0.0f ? 0.0f : d / path_length_units;
+        if (path_look_ahead() == 0 && path_spline) path_t += step;
     }
     if (path_spline) {
         const int32_t walk = anim.play_direction;

@@ -229,12 +229,15 @@ protected:
 
 TEST_F(PathBlocked, WithANewPathTheManWalksItFromItsStart) {
     soldier& u = MeetAManFacingHim();
+    const float old_length = u.path_length_units;  // 11 cells of 2.5
     u.update_model();
     ASSERT_NE(u.path_spline, nullptr);
     EXPECT_EQ(u.path_cells[0].column, 2);
     EXPECT_EQ(u.path_cells[0].row, 2);
     EXPECT_FALSE(u.path_cells[1].column == 3 && u.path_cells[1].row == 2) << "round the man in (3, 2)";
-    EXPECT_NEAR(u.path_t, 0.001f + 2.0f * 1.11111f * 0.067f / u.path_length_units, 1e-6f) << "one tick along it";
+    // One tick along it, by the step worked out before the look-ahead.
+    EXPECT_FLOAT_EQ(old_length, 27.5f);
+    EXPECT_NEAR(u.path_t, 0.001f + 2.0f * 1.11111f * 0.067f / 27.5f, 1e-6f);
     EXPECT_EQ(u.action, UNIT_ACT_MOVE_AVG);
 }
 
