@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,13 @@ struct HashLine {
     uint64_t hash, crt_draws, kit_draws;
     bool operator==(const HashLine&) const = default;
 };
+
+// Failures name the tick and the hash rather than the bytes.
+void PrintTo(const HashLine& l, std::ostream* out) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(l.hash));
+    *out << "tick " << l.tick << " hash " << hash << " draws " << l.crt_draws << " " << l.kit_draws;
+}
 
 class ScriptedBattles : public ::testing::Test {
 protected:
@@ -295,7 +303,19 @@ TEST_F(ScriptedBattles, TheTankDuelShowsEachShotsFlashAtItsMountAndHearsItsVoice
 
     std::string error;
     ASSERT_TRUE(battle_.Build(Read("tank_duel.txt"), error)) << error;
-    size_t checked = 0;
+    // The shot sounds of the vehicles' weapons; the duel has no other
+    // shooters, so each one is a vehicle's shot.
+    std::set<int32_t> shot_sounds;
+    for (int32_t i = 0; i < MaxVehicles; ++i)
+        for (int32_t set = 0; vehicle_table[i] && set < MountSets; ++set)
+            for (int32_t position = 0; position < MountsPerSet; ++position) {
+                const int32_t record = vehicle_table[i]->mount_record(set, position);
+                const weapon_slot* slot = record >= 0 && record < MaxWeaponSlots ? weapon_slot_table[record] : nullptr;
+                const WeaponRow* row = slot ? weapon_table_row(slot->weapon) : nullptr;
+                if (row) shot_sounds.insert(weapon_stats(*row).shot_sound());
+            }
+    ASSERT_FALSE(shot_sounds.empty());
+    size_t checked = 0, shots = 0;
     while (TheNetManager->GetCurrentTurn() < 3000) {
         seen.Clear();
         battle_.Tick();
@@ -322,6 +342,13 @@ TEST_F(ScriptedBattles, TheTankDuelShowsEachShotsFlashAtItsMountAndHearsItsVoice
             EXPECT_EQ(seen.sounds[seen.order[i + 1].second].id, weapon_stats(*row).shot_sound());
             ++checked;
         }
+        for (size_t i = 0; i < seen.order.size(); ++i) {
+            if (seen.order[i].first != 's') continue;
+            const RecordedSound& s = seen.sounds[seen.order[i].second];
+            if (s.looped || !shot_sounds.count(s.id)) continue;
+            ++shots;
+            EXPECT_TRUE(i > 0 && seen.order[i - 1].first == 'f') << "a shot without its flash: sound " << s.id;
+        }
         for (const RecordedSound& s : seen.sounds) {
             // With the audio open a running battle's sound gets one of the
             // 23 positional slots.
@@ -337,6 +364,7 @@ TEST_F(ScriptedBattles, TheTankDuelShowsEachShotsFlashAtItsMountAndHearsItsVoice
         }
     }
     EXPECT_GT(checked, 0u) << "no vehicle fired";
+    EXPECT_EQ(shots, checked);
     battle_.Destroy();
     close_audio();
     SetAudioDeviceFactoryForTest(nullptr);
