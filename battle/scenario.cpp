@@ -10,6 +10,7 @@
 #include "battlefield/line_of_sight.h"
 #include "core/archive.h"
 #include "simulation/battle_tables.h"
+#include "simulation/display_seam.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
@@ -18,7 +19,6 @@
 
 scenario* TheScenario = nullptr;
 side_unit_list SideUnitLists[2] = {{nullptr, 0}, {nullptr, 1}};
-void (*BattleCameraEye)(float* x, float* y, float* z) = nullptr;
 
 QV_DEFINE_FACTORY_CLASS(scenario, "scenario", QV_Util::Object)
 
@@ -327,8 +327,9 @@ soldier* scenario::unit_near_point(const Vec3& point, float r) const {
 }
 
 soldier* scenario::unit_near_camera(const Vec3& point) const {
+    // Without a camera the eye is taken at the point asked about.
     Vec3 eye = point;
-    if (BattleCameraEye) BattleCameraEye(&eye.x, &eye.y, &eye.z);
+    BattleDisplay().CameraEye(&eye);
     return unit_near_point(point, chebyshev_distance(point, eye) / 50 + 1);
 }
 

@@ -189,10 +189,6 @@ struct side_unit_list {
 };
 extern side_unit_list SideUnitLists[2];
 
-// The camera eye for unit_near_camera; the shell sets it (the camera lives
-// above the battle). While null the eye is taken at the point asked about.
-extern void (*BattleCameraEye)(float* x, float* y, float* z);
-
 // Empties the five slot tables without freeing anything; battle set-up
 // calls it before it builds the forces.
 void clear_battle_tables();

@@ -31,3 +31,8 @@ void get_model_node_position(Vec3& point, const vehicle& v, int) {
     // stand-in: vehicles have no models yet; the mount sits at the vehicle unit's position.
     point = v.unit ? v.unit->position : v.hull_position;
 }
+
+void* get_mount_flash_frame(const vehicle&, int, bool) {
+    // stand-in: vehicles have no models yet, so there is no frame to flash on.
+    return nullptr;
+}

@@ -12,7 +12,6 @@
 #include "core/util_library.h"
 #include "core/video.h"
 #include "environment/environment.h"
-#include "environment/tracers.h"
 #include "network/net_manager.h"
 #include "network/seed_and_ping.h"
 #include "screens/video_screen.h"
@@ -20,20 +19,15 @@
 #include "shell/camera.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
-#include "shell/battle_seam.h"
-#include "shell/cover_map_seam.h"
-#include "shell/path_debug_lines.h"
-#include "shell/victory_flags_seam.h"
 #include "shell/direct_input.h"
 #include "shell/frame_drawing.h"
-#include "shell/game_net_seam.h"
+#include "shell/game_seams.h"
 #include "shell/input_controller.h"
 #include "shell/input_tables.h"
 #include "shell/kit_world.h"
 #include "shell/main_window.h"
 #include "shell/render_kit.h"
 #include "shell/test_switches.h"
-#include "simulation/weapon_rows.h"
 #include "ui/gadget.h"
 #include "ui/interface_controller.h"
 #include "win/clock.h"
@@ -86,7 +80,6 @@ bool StartRenderKit() {
     KitSetResourceArena(10240000);
     if (!CameraCreate(AppSettings.width, AppSettings.height)) return false;
     CameraSetClipPlanes(1200.0f, 0.5f);
-    BattleCameraEye = CameraEyePosition;
     CreateDebugConsole();
     CreateEmptyWorld();
     return true;
@@ -147,11 +140,7 @@ bool StartSingletons() {
     if (!InitEnvironmentSystem(true, KitCamera(), KitWorld()))
         return false;
     CopyEnvironmentObjects();
-    InstallCoverMapSeam();
-    SetTracerRoundsPerShot(weapon_slot_rounds_per_shot);
-    InstallVictoryFlagsSeam();
-    InstallPathDebugLines();
-    InstallBattleLifeCycleSeam();
+    InstallGameSeams();
     Step(18, "ApplyTextureSearchPaths");
     ApplyTextureSearchPaths();
     Step(19, "InterfaceControllerClass");
@@ -162,7 +151,6 @@ bool StartSingletons() {
     new MouseCursorClass;
     Step(22, "QV_Util::Initialize, QV_Net::Init, load_tree_and_ground_data");
     QV_Util::Initialize();
-    QV_Net::SetGameSeam(&TheGameNetSeam);
     QV_Net::Init();
     load_tree_and_ground_data();
     Step(23, "SeedKitRandom");

@@ -17,27 +17,22 @@
 #include "core/random.h"
 #include "core/util_library.h"
 #include "environment/environment.h"
-#include "environment/tracers.h"
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
 #include "network/net_manager.h"
 #include "network/order_events.h"
 #include "presentation/trees.h"
 #include "shell/app.h"
-#include "shell/battle_seam.h"
 #include "shell/camera.h"
-#include "shell/cover_map_seam.h"
-#include "shell/game_net_seam.h"
+#include "shell/game_seams.h"
 #include "shell/game_tick.h"
 #include "shell/kit_world.h"
-#include "shell/victory_flags_seam.h"
 #include "shell/world_load.h"
 #include "battle/game_data.h"
 #include "simulation/battle_tables.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
-#include "simulation/weapon_rows.h"
 #include "win/message_box.h"
 #include "win/paths.h"
 
@@ -64,18 +59,13 @@ bool StartWindowless(const std::string& install, std::string& error) {
         return false;
     }
     CameraSetClipPlanes(1200.0f, 0.5f);
-    BattleCameraEye = CameraEyePosition;
     if (!InitEnvironmentSystem(false, KitCamera(), KitWorld())) {
         error = "the environment library does not start";
         return false;
     }
     CopyEnvironmentObjects();
-    InstallCoverMapSeam();
-    SetTracerRoundsPerShot(weapon_slot_rounds_per_shot);
-    InstallVictoryFlagsSeam();
-    InstallBattleLifeCycleSeam();
+    InstallGameSeams();
     QV_Util::Initialize();
-    QV_Net::SetGameSeam(&TheGameNetSeam);
     QV_Net::Init();
     load_tree_and_ground_data();
     win::MessageBoxCapture boxes;
@@ -99,15 +89,13 @@ void StopWindowless() {
     CopyEnvironmentObjects();
     UnloadTreeModels();
     QV_Net::Shutdown();
-    QV_Net::SetGameSeam(nullptr);
     QV_Util::Shutdown();
     if (CameraExists()) WorldRemoveCamera();
     CleanupAllBuildings();
     CleanupAllClumps();
     WorldDestroy();
     CameraDestroy();
-    BattleCameraEye = nullptr;
-    SetBattleLifeCycleSeam(nullptr);
+    RemoveGameSeams();
     g_renderer.reset();
     g_device.reset();
 }

@@ -7,30 +7,10 @@
 
 #include "battle/options.h"
 #include "battle/scenario.h"
-#include "core/random.h"
 #include "screens/current_screen.h"
 #include "shell/audio.h"
 #include "shell/camera.h"
 #include "shell/direct_input.h"
-
-// clang-format off
-const int VoiceCueTable[VoiceCueKinds][3] = {
-    {0, 0, 0},
-    {1000, 1001, 1002}, {1003, 1004, 1005}, {1006, 1007, 1008}, {1009, 1010, 1011},
-    {1012, 1013, 1014}, {1015, 1016, 1017}, {1018, 1019, 1020}, {1021, 1022, 1023},
-    {1024, 1025, 1026}, {1027, 1028, 1029}, {1030, 1031, 1032}, {1033, 1034, 1035},
-    {1036, 1037, 1038}, {1039, 1040, 1041}, {1042, 1043, 1044}, {1045, 1046, 1047},
-    {1100, 1100, 1100}, {1101, 1101, 1101}, {1102, 1102, 1102}, {1103, 1103, 1103},
-    {1104, 1105, 1106}, {1107, 1108, 1109}, {1110, 1111, 1112}, {1113, 1114, 1115},
-    {1116, 1117, 1118}, {1119, 1120, 1121}, {1122, 1123, 1124}, {1125, 1126, 1127},
-    {1128, 1129, 1130},
-    {1131, 1131, 1131}, {1132, 1132, 1132}, {1133, 1133, 1133}, {1134, 1134, 1134},
-    {1135, 1135, 1135}, {1136, 1136, 1136}, {1137, 1137, 1137},
-    {1200, 1200, 1200}, {1201, 1201, 1201}, {1202, 1202, 1202}, {1203, 1203, 1203},
-    {1204, 1204, 1204}, {1205, 1205, 1205}, {1206, 1206, 1206},
-    {1116, 1117, 1116}, {1119, 1120, 1119}, {1125, 1125, 1125},
-};
-// clang-format on
 
 namespace {
 
@@ -80,9 +60,8 @@ int SoundFacade::PlayVoice(int id, const Vec3& p, bool looped, bool takeOldest, 
 
 int SoundFacade::PlayRandomVoice(int kind, int nation, const Vec3& p, bool looped) {
     if (!BattleRunning()) return 0;
-    if (kind < 0 || kind >= VoiceCueKinds) return -1;
-    uint32_t r = DrawKitRand();
-    return PlayVoice(VoiceCueTable[kind][r % 3], p, looped, true, nation);
+    const int id = draw_voice_cue(kind);
+    return id < 0 ? -1 : PlayVoice(id, p, looped, true, nation);
 }
 
 void SoundFacade::UpdateSound(int slot, const Vec3& p, bool keepPlaying) {

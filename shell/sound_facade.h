@@ -7,10 +7,7 @@
 #include <string>
 
 #include "environment/geometry.h"
-
-// Three recorded variants of each voice cue kind 0 to 46.
-constexpr int VoiceCueKinds = 47;
-extern const int VoiceCueTable[VoiceCueKinds][3];
+#include "simulation/voice_cues.h"
 
 class SoundFacade {
 public:

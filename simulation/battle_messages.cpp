@@ -4,12 +4,12 @@
 #include "ai/player_manager.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
-#include "shell/camera.h"
-#include "shell/sound_facade.h"
 #include "simulation/battle_tables.h"
+#include "simulation/display_seam.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
+#include "simulation/voice_cues.h"
 
 QV_Util::String BattleTexts[LastBattleTextId - FirstBattleTextId + 1];
 
@@ -97,7 +97,11 @@ int32_t local_army() {
     return QAI::CPlayerManager::GetPlayerGroupArmy(QAI::CPlayerManager::GetLocalPlayerIndex());
 }
 
-Vec3 camera_position() { return CameraExists() ? CameraClass::GetPosition() : Vec3{0, 0, 0}; }
+Vec3 camera_position() {
+    Vec3 eye{0, 0, 0};
+    BattleDisplay().CameraEye(&eye);
+    return eye;
+}
 
 int32_t vehicle_cue(const vehicle& v, const vehicle_row& row) {
     const full_group* g = group_at(v.group);
@@ -234,6 +238,6 @@ const battle_message* battle_message_log::peek_message() const {
 
 bool battle_message_log::play_cue(int32_t cue, int32_t army_code, const Vec3& position) {
     if (army_code < 0 || army_code > 4) return false;
-    SoundFacade::PlayRandomVoice(cue, army_code, position, false);
+    play_voice_cue(cue, army_code, position);
     return true;
 }

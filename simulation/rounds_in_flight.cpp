@@ -6,8 +6,10 @@
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
 #include "environment/height_field.h"
+#include "environment/projectiles.h"
 #include "simulation/battle_tables.h"
 #include "simulation/combat_effects.h"
+#include "simulation/display_seam.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_hits.h"
 #include "simulation/weapon_rows.h"
@@ -20,6 +22,7 @@ round_in_flight* LastRoundInFlight = nullptr;
 
 constexpr int32_t GrenadeRow = 1;
 constexpr float GrenadeRaise = 1.5f;
+constexpr float GrenadeApexHeight = 8.0f;
 
 int32_t straight_speed(int32_t weapon_kind) {
     if (weapon_kind == 5) return 20;
@@ -48,7 +51,7 @@ void land(const round_in_flight& r) {
     const WeaponRow* row = weapon_table_row(r.weapon);
     if (!row) return;
     const weapon_stats w(*row);
-    CombatEffects.play_sound(w.impact_sound(), ground, false, false);
+    BattleDisplay().PlayVoice(w.impact_sound(), ground, false, false, 0);
     const float size = static_cast<float>(w.explosion_size(r.ammo_type)) * 1.0f;
     CombatEffects.add_explosion(r.weapon, ground, size, explosion_kind(w.weapon_kind(), r.ammo_type),
                                 VectorHeading(r.to - r.from));
@@ -80,7 +83,9 @@ void launch_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo
         const soldier* thrower = shooter >= 0 && shooter < MaxUnits ? unit_table[shooter] : nullptr;
         Vec3 start = from;
         start.y += GrenadeRaise;
-        const float seconds = CombatEffects.throw_grenade(thrower ? thrower->side : 0, start, to);
+        // The flight time is the battle's; the drawn grenade only follows it.
+        const float seconds = ProjectileController::ArcFlightTime(GrenadeApexHeight, start, to);
+        BattleDisplay().ThrowGrenade(thrower ? thrower->side : 0, GrenadeApexHeight, start, to);
         r->time_left_ms = whole_ms(static_cast<double>(seconds * 1000.0f));
         return;
     }

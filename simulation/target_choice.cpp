@@ -9,8 +9,8 @@
 #include "battle/scenario.h"
 #include "battlefield/data_base.h"
 #include "core/random.h"
-#include "shell/sound_facade.h"
 #include "simulation/battle_tables.h"
+#include "simulation/display_seam.h"
 #include "simulation/distances.h"
 #include "simulation/full_group.h"
 #include "simulation/net_turns.h"
@@ -363,7 +363,7 @@ void soldier::set_crew_hatch() {
         want = 0;
     if (want < 0 || v->hatch_open == want) return;
     v->hatch_open = static_cast<uint8_t>(want);
-    SoundFacade::PlayVoice(HatchSound, position, false, true, nation);
+    BattleDisplay().PlayVoice(HatchSound, position, false, true, nation);
 }
 
 int32_t soldier::nearest_enemy_group() const {

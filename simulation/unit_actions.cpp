@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/sound_facade.h"
 #include "simulation/battle_tables.h"
+#include "simulation/display_seam.h"
 #include "simulation/idle_routines.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
@@ -153,7 +153,7 @@ void soldier::run_actions(int32_t step_ms) {
             action = UNIT_ACT_H2H;
             // Effects ignore the nation; a unit without one plays them as the first.
             const int32_t voice_nation = nation >= 0 && nation <= 4 ? nation : 0;
-            SoundFacade::PlayVoice(HandToHandSound, position, false, true, voice_nation);
+            BattleDisplay().PlayVoice(HandToHandSound, position, false, true, voice_nation);
             break;
         }
         case UNIT_ACT_DEATH:

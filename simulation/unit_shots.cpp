@@ -7,12 +7,10 @@
 
 #include "battlefield/sector_map.h"
 #include "core/random.h"
-#include "environment/environment.h"
 #include "environment/tracers.h"
-#include "presentation/muzzle_flashes.h"
 #include "presentation/unit_models.h"
-#include "shell/sound_facade.h"
 #include "simulation/battle_tables.h"
+#include "simulation/display_seam.h"
 #include "simulation/distances.h"
 #include "simulation/movement_grid.h"
 #include "simulation/rounds_in_flight.h"
@@ -204,16 +202,8 @@ void soldier::show_shot_effects() {
     const bool direct_tracer = fire.indirect == 0 && (!v || !main);
     if ((direct_tracer || has_part) && TheTracerController)
         TheTracerController->AddTracer(from, fire.aim_point, 0.0f, fire.weapon_kind, record, true);
-    if (v && row) {
-        EnvironmentObjects env;
-        GetEnvironmentObjects(&env);
-        if (env.muzzleFlashes) {
-            const float size = static_cast<float>(weapon_stats(*row).flash_size());
-            const int flash = main ? env.muzzleFlashes->AddFlash(nullptr, 0, size, true)
-                                   : env.muzzleFlashes->AddUnitFlash(nullptr, from - position, true, size);
-            if (flash >= 0) env.muzzleFlashes->SetFade(flash, FlashFade, true);
-        }
-    }
+    if (v && row)
+        BattleDisplay().ShotFlash(*v, mount, main, static_cast<float>(weapon_stats(*row).flash_size()), FlashFade);
     if (row && weapon_stats(*row).area_radius(fire.ammo_type) >= 1)
         launch_round(weapon, muzzle, fire.aim_point, fire.ammo_type, index);
 }
@@ -225,7 +215,7 @@ void soldier::play_shot_sound(bool second) {
     const weapon_stats w(*row);
     const int32_t id = second ? w.impact_sound() : w.shot_sound();
     const int32_t voice_nation = nation >= 0 && nation <= 4 ? nation : 0;
-    SoundFacade::PlayVoice(id, position, false, id > LoudSoundAbove, voice_nation);
+    BattleDisplay().PlayVoice(id, position, false, id > LoudSoundAbove, voice_nation);
 }
 
 void soldier::end_fire_at_unit() {

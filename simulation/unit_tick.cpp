@@ -13,7 +13,7 @@
 #include "environment/height_field.h"
 #include "simulation/battle_messages.h"
 #include "simulation/battle_tables.h"
-#include "simulation/combat_effects.h"
+#include "simulation/display_seam.h"
 #include "simulation/distances.h"
 #include "simulation/full_group.h"
 #include "simulation/idle_routines.h"
@@ -36,7 +36,6 @@ constexpr int32_t CooldownFloor = -999999;
 constexpr int32_t UnderFireEvent = 1;
 constexpr int32_t MineMessage = 21;
 constexpr int32_t CrushHitKind = 3;
-constexpr int32_t NoSoundSlot = 30;
 constexpr int32_t EngineSoundReach = 400;
 constexpr int32_t EngineSoundTracked = 607;  // group categories 8 and 9
 constexpr int32_t EngineSoundWheeled = 605;
@@ -223,13 +222,14 @@ void soldier::vehicle_fire_step() {
 void soldier::engine_sound_step() {
     if (vehicle_kind != 2 || !battle_running() || (TheOptions && !TheOptions->unit_voices)) return;
     const vehicle* v = vehicle_of(*this);
+    DisplaySeam& display = BattleDisplay();
     Vec3 eye = position;
-    if (BattleCameraEye) BattleCameraEye(&eye.x, &eye.y, &eye.z);
+    display.CameraEye(&eye);
     const int32_t vehicles = TheScenario->vehicle_count > 0 ? TheScenario->vehicle_count : 0;
     const bool near = chebyshev_distance_int(eye, position) <= EngineSoundReach / (vehicles + 1);
     if (!near || !v || v->knocked_out_or_destroyed() || v->immobilised) {
-        if (engine_sound_state != 0) CombatEffects.stop_sound(engine_sound);
-        engine_sound = NoSoundSlot;
+        if (engine_sound_state != 0 && engine_sound != NoVoiceSlot) display.StopSound(engine_sound);
+        engine_sound = NoVoiceSlot;
         engine_sound_state = 0;
         return;
     }
@@ -238,15 +238,16 @@ void soldier::engine_sound_step() {
     int32_t id = category == 8 || category == 9 ? EngineSoundTracked : EngineSoundWheeled;
     if (turning_or_moving(action)) --id;
     if (engine_sound_state != 0 && engine_sound_state != id) {
-        CombatEffects.stop_sound(engine_sound);
-        engine_sound = NoSoundSlot;
+        if (engine_sound != NoVoiceSlot) display.StopSound(engine_sound);
+        engine_sound = NoVoiceSlot;
         engine_sound_state = 0;
     }
-    if (engine_sound_state == id && CombatEffects.sound_playing(engine_sound)) {
-        CombatEffects.update_sound(engine_sound, position);
+    if (engine_sound_state == id && engine_sound != NoVoiceSlot && display.IsSoundPlaying(engine_sound)) {
+        display.UpdateSound(engine_sound, position, true);
         return;
     }
-    engine_sound = CombatEffects.play_sound(id, position, true, true);
+    // The sound's own slot: nothing lock-step reads it back.
+    engine_sound = display.PlayVoice(id, position, true, true, 0);
     engine_sound_state = id;
 }
 
@@ -335,7 +336,7 @@ void soldier::spot_enemies() {
 bool soldier::update_camera_distance() {
     anim.camera_distance = CameraDistanceUnset;
     Vec3 eye = position;
-    if (BattleCameraEye) BattleCameraEye(&eye.x, &eye.y, &eye.z);
+    BattleDisplay().CameraEye(&eye);
     const Vec3 d = position - eye;
     const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     const float limit = TheOptions ? TheOptions->draw_distance : 300.0f;

@@ -8,7 +8,7 @@
 #include "battlefield/sector_map.h"
 #include "core/random.h"
 #include "simulation/battle_tables.h"
-#include "simulation/combat_effects.h"
+#include "simulation/display_seam.h"
 #include "simulation/full_group.h"
 #include "simulation/rounds_in_flight.h"
 #include "simulation/soldier.h"
@@ -165,7 +165,7 @@ bool vehicle::armour_test(int32_t location, int32_t facing, int32_t ammo_type, i
         const full_group* g = group_at(group);
         const Vec3 at = g ? g->centre : hull_position;
         const int32_t sound = effect <= 20 ? PenetratingSoundLight : PenetratingSoundHeavy;
-        CombatEffects.play_sound(sound, at, false, sound == PenetratingSoundHeavy);
+        BattleDisplay().PlayVoice(sound, at, false, sound == PenetratingSoundHeavy, 0);
     }
     return penetrates;
 }

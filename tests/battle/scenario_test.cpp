@@ -16,6 +16,7 @@
 #include "simulation/team.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_slot.h"
+#include "support/recording_display.h"
 
 namespace {
 
@@ -380,14 +381,16 @@ TEST_F(Battle, MountedMenAreNeverNear) {
 }
 
 TEST_F(Battle, UnitNearCameraWidensWithDistance) {
-    BattleCameraEye = [](float* x, float* y, float* z) { *x = 100.0f, *y = 50.0f, *z = 0.0f; };
+    RecordingDisplay display;
+    display.has_eye = true;
+    display.eye = {100.0f, 50.0f, 0.0f};
+    DisplaySeamScope scope(&display);
     soldier* man = Unit(battle->new_unit(kRifleman, false));
     man->health = 1;
     man->position = {0.0f, 0.0f, 2.9f};  // r = 100 / 50 + 1 = 3
     EXPECT_EQ(battle->unit_near_camera({0, 0, 0}), man);
     man->position = {0.0f, 0.0f, 3.0f};
     EXPECT_EQ(battle->unit_near_camera({0, 0, 0}), nullptr);
-    BattleCameraEye = nullptr;
 }
 
 TEST_F(Battle, FocusResetClearsTheFirstActiveCyclingCursor) {

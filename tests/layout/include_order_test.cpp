@@ -136,6 +136,18 @@ CheckResult CheckIncludes(const fs::path& root, const IncludeRules& rules) {
     return result;
 }
 
+// Allowed includes through which lock-step code would reach what is only
+// shown or heard: the shell's headers (sound, camera, audio) and the muzzle
+// flashes. Lock-step code goes through the display seam instead.
+std::vector<std::string> LockStepDisplayAllowances(const IncludeRules& rules) {
+    static const std::set<std::string> kLockStep = {"simulation", "battle"};
+    std::vector<std::string> found;
+    for (const Allowed& a : rules.allowed)
+        if (kLockStep.count(a.from) && (a.file.rfind("shell/", 0) == 0 || a.file == "presentation/muzzle_flashes.h"))
+            found.push_back(a.from + " " + a.file);
+    return found;
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines) text += "  " + l + "\n";
@@ -181,6 +193,32 @@ TEST(IncludeOrder, GameFoldersIncludeOnlyDownwardOrAllowed) {
     EXPECT_TRUE(result.unusedAllowed.empty())
         << "Allowed includes that nothing needs any more; remove them from tests/include_order.txt:\n"
         << Lines(result.unusedAllowed);
+}
+
+TEST(IncludeOrder, LockStepCodeReachesTheDisplayOnlyThroughItsSeam) {
+    const fs::path root = SourceRoot();
+    ASSERT_FALSE(root.empty()) << "QOVA_SOURCE_DIR is not set";
+    IncludeRules rules = ReadRules(root / "tests" / "include_order.txt");
+    EXPECT_TRUE(LockStepDisplayAllowances(rules).empty())
+        << "simulation and battle reach sound, flashes and the camera through simulation/display_seam.h:\n"
+        << Lines(LockStepDisplayAllowances(rules));
+
+    // Each of the edges the seam replaced is caught when it comes back, even
+    // with an include that needs it.
+    std::string text;
+    {
+        std::ifstream in(root / "tests" / "include_order.txt");
+        std::stringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    for (const char* edge : {"simulation shell/sound_facade.h", "simulation shell/camera.h",
+                             "simulation presentation/muzzle_flashes.h", "battle shell/camera.h"}) {
+        TempFolder folder;
+        std::ofstream(folder.Path() / "rules.txt") << text << "allow " << edge << " voices, flashes, the eye\n";
+        EXPECT_EQ(LockStepDisplayAllowances(ReadRules(folder.Path() / "rules.txt")),
+                  (std::vector<std::string>{edge}));
+    }
 }
 
 // A small tree with three folders and includes of every kind.

@@ -1,16 +1,20 @@
 // Scripted battles run windowless in this process on the game's own code:
-// the same script runs to the same states, another seed does not, and the
-// thinking step and the orders keep their rhythm.
+// the same script runs to the same states, another seed does not, the
+// thinking step and the orders keep their rhythm, and what is shown or
+// heard never changes the battle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ai/player_manager.h"
+#include "audio/audio.h"
 #include "battle/battle_script.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
@@ -20,8 +24,15 @@
 #include "core/random.h"
 #include "network/net_manager.h"
 #include "network/order_events.h"
+#include "shell/audio.h"
+#include "shell/display_seam.h"
 #include "shell/scripted_battle.h"
+#include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
+#include "simulation/vehicle.h"
+#include "simulation/weapon_rows.h"
+#include "simulation/weapon_slot.h"
+#include "support/recording_display.h"
 
 namespace {
 
@@ -34,6 +45,13 @@ struct HashLine {
     uint64_t hash, crt_draws, kit_draws;
     bool operator==(const HashLine&) const = default;
 };
+
+// Failures name the tick and the hash rather than the bytes.
+void PrintTo(const HashLine& l, std::ostream* out) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(l.hash));
+    *out << "tick " << l.tick << " hash " << hash << " draws " << l.crt_draws << " " << l.kit_draws;
+}
 
 class ScriptedBattles : public ::testing::Test {
 protected:
@@ -192,4 +210,162 @@ TEST_F(ScriptedBattles, AMissingWorldIsRefusedAndBuildsNothing) {
     EXPECT_FALSE(battle_.Build(script, error));
     EXPECT_NE(error.find("no_such_field.wld"), std::string::npos);
     EXPECT_EQ(TheScenario, nullptr);
+}
+
+TEST_F(ScriptedBattles, TheWindowlessStartShowsAndSoundsThroughTheGamesDisplay) {
+    EXPECT_EQ(&BattleDisplay(), static_cast<DisplaySeam*>(&TheGameDisplaySeam));
+}
+
+namespace {
+
+std::vector<std::string> EveryScript() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(SourceDir() / "tests" / "data" / "battles"))
+        if (entry.path().extension() == ".txt") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Where a script's groups start, as the battle's middle.
+Vec3 Middle(const battle_script& script) {
+    Vec3 sum{0, 0, 0};
+    for (const battle_script_group& g : script.groups) sum = sum + Vec3{g.x, 0, g.z};
+    const float n = script.groups.empty() ? 1.0f : static_cast<float>(script.groups.size());
+    return {sum.x / n, 10.0f, sum.z / n};
+}
+
+}  // namespace
+
+TEST_F(ScriptedBattles, WhatIsShownOrHeardNeverChangesTheBattle) {
+    const std::vector<std::string> scripts = EveryScript();
+    ASSERT_GE(scripts.size(), 3u);
+    size_t near_engines = 0, far_engines = 0;
+    for (const std::string& name : scripts) {
+        const battle_script script = Read(name.c_str());
+        const std::vector<HashLine> game = Run(script, 3000, 50);
+        ASSERT_EQ(game.size(), 60u) << name;
+
+        // No display at all: the silent default.
+        std::vector<HashLine> silent;
+        {
+            DisplaySeamScope none(nullptr);
+            silent = Run(script, 3000, 50);
+        }
+        // A camera far off, where nothing is heard or shown, every sound
+        // refused.
+        RecordingDisplay far;
+        far.has_eye = true;
+        far.eye = {100000.0f, 500.0f, -100000.0f};
+        far.slot = NoVoiceSlot;
+        far.playing = false;
+        std::vector<HashLine> distant;
+        {
+            DisplaySeamScope scope(&far);
+            distant = Run(script, 3000, 50);
+        }
+        // A camera in the middle of the battle, every sound playing.
+        RecordingDisplay near;
+        near.has_eye = true;
+        near.eye = Middle(script);
+        near.slot = 5;
+        std::vector<HashLine> close;
+        {
+            DisplaySeamScope scope(&near);
+            close = Run(script, 3000, 50);
+        }
+        EXPECT_EQ(silent, game) << name;
+        EXPECT_EQ(distant, game) << name;
+        EXPECT_EQ(close, game) << name;
+        EXPECT_FALSE(near.sounds.empty()) << name;
+        near_engines += near.updated.size();
+        far_engines += far.updated.size();
+    }
+    // The near camera heard engines running on that the far one never did.
+    EXPECT_GT(near_engines, 0u);
+    EXPECT_EQ(far_engines, 0u);
+}
+
+namespace {
+
+int64_t g_audio_now = 0;
+int64_t AudioNow() { return g_audio_now; }
+std::unique_ptr<audio::Device> MakeAudioDevice() { return std::make_unique<audio::RecordingDevice>(&AudioNow); }
+
+}  // namespace
+
+TEST_F(ScriptedBattles, TheTankDuelShowsEachShotsFlashAtItsMountAndHearsItsVoicesInTheFacadesSlots) {
+    SetAudioDeviceFactoryForTest(&MakeAudioDevice);
+    const std::string data = (GameDir() / "data").string();
+    ASSERT_TRUE(open_audio(0, 24, (data + "/Music").c_str(), (data + "/Effects").c_str(), nullptr, true));
+    RecordingDisplay seen;
+    seen.forward = &TheGameDisplaySeam;
+    DisplaySeamScope scope(&seen);
+
+    std::string error;
+    ASSERT_TRUE(battle_.Build(Read("tank_duel.txt"), error)) << error;
+    // The shot sounds of the vehicles' weapons; the duel has no other
+    // shooters, so each one is a vehicle's shot.
+    std::set<int32_t> shot_sounds;
+    for (int32_t i = 0; i < MaxVehicles; ++i)
+        for (int32_t set = 0; vehicle_table[i] && set < MountSets; ++set)
+            for (int32_t position = 0; position < MountsPerSet; ++position) {
+                const int32_t record = vehicle_table[i]->mount_record(set, position);
+                const weapon_slot* slot = record >= 0 && record < MaxWeaponSlots ? weapon_slot_table[record] : nullptr;
+                const WeaponRow* row = slot ? weapon_table_row(slot->weapon) : nullptr;
+                if (row) shot_sounds.insert(weapon_stats(*row).shot_sound());
+            }
+    ASSERT_FALSE(shot_sounds.empty());
+    size_t checked = 0, shots = 0;
+    while (TheNetManager->GetCurrentTurn() < 3000) {
+        seen.Clear();
+        battle_.Tick();
+        for (size_t i = 0; i < seen.order.size(); ++i) {
+            if (seen.order[i].first != 'f') continue;
+            const RecordedFlash& f = seen.flashes[seen.order[i].second];
+            ASSERT_TRUE(f.vehicle >= 0 && f.vehicle < MaxVehicles && vehicle_table[f.vehicle]) << f.vehicle;
+            const vehicle& v = *vehicle_table[f.vehicle];
+            ASSERT_TRUE(f.mount >= 0 && f.mount < MountSets * MountsPerSet) << f.mount;
+            const int32_t set = f.mount / MountsPerSet, position = f.mount % MountsPerSet;
+            // The mount holds the weapon that fired: its flash size, and the
+            // shot sound that follows the flash.
+            const int32_t record = v.mount_record(set, position);
+            ASSERT_TRUE(record >= 0 && record < MaxWeaponSlots && weapon_slot_table[record]) << f.mount;
+            const weapon_slot& slot = *weapon_slot_table[record];
+            EXPECT_EQ(slot.mount_position + MountsPerSet * slot.mount_group, f.mount);
+            const WeaponRow* row = weapon_table_row(slot.weapon);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(f.size, static_cast<float>(weapon_stats(*row).flash_size()));
+            EXPECT_EQ(f.fade, 0.0125f);
+            EXPECT_EQ(f.main_mount, position == 0 && set == v.current_set());
+            ASSERT_LT(i + 1, seen.order.size());
+            ASSERT_EQ(seen.order[i + 1].first, 's') << "a shot's sound follows its flash";
+            EXPECT_EQ(seen.sounds[seen.order[i + 1].second].id, weapon_stats(*row).shot_sound());
+            ++checked;
+        }
+        for (size_t i = 0; i < seen.order.size(); ++i) {
+            if (seen.order[i].first != 's') continue;
+            const RecordedSound& s = seen.sounds[seen.order[i].second];
+            if (s.looped || !shot_sounds.count(s.id)) continue;
+            ++shots;
+            EXPECT_TRUE(i > 0 && seen.order[i - 1].first == 'f') << "a shot without its flash: sound " << s.id;
+        }
+        for (const RecordedSound& s : seen.sounds) {
+            // With the audio open a running battle's sound gets one of the
+            // 23 positional slots.
+            EXPECT_TRUE(s.slot >= 1 && s.slot <= 23) << s.id << " " << s.slot;
+        }
+        // A vehicle's engine sound keeps the slot the facade gave it.
+        for (const RecordedSound& s : seen.sounds) {
+            if (!s.looped) continue;
+            bool owned = false;
+            for (const soldier* u = TheScenario->first_unit; u; u = u->next_in_battle)
+                owned = owned || (u->engine_sound == s.slot && u->engine_sound_state == s.id);
+            EXPECT_TRUE(owned) << s.id << " in " << s.slot;
+        }
+    }
+    EXPECT_GT(checked, 0u) << "no vehicle fired";
+    EXPECT_EQ(shots, checked);
+    battle_.Destroy();
+    close_audio();
+    SetAudioDeviceFactoryForTest(nullptr);
 }

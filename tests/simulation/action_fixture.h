@@ -1,6 +1,6 @@
 #pragma once
-// The group fixture's battle, running, with a recording audio device
-// (effects folder holding only "Snd801.wav"), the idle routines built, a
+// The group fixture's battle, running, with the game's display seam on a
+// recording audio device (effects folder holding only "Snd801.wav"), the idle routines built, a
 // table of turn lengths set by the test, and recording doubles in place of
 // the moves and paths the runner asks for.
 #include <gtest/gtest.h>
@@ -15,8 +15,10 @@
 #include "battle/options.h"
 #include "group_fixture.h"
 #include "shell/camera.h"
+#include "shell/display_seam.h"
 #include "simulation/idle_routines.h"
 #include "simulation/unit_actions.h"
+#include "support/recording_display.h"
 #include "tests/shell/audio_fixture.h"
 
 namespace action_fixture {
@@ -166,4 +168,5 @@ protected:
 
     QV_AI::AIOptionsC options_;
     std::filesystem::path root_;
+    DisplaySeamScope display_{&TheGameDisplaySeam};
 };

@@ -244,6 +244,50 @@ TEST_F(Messages, EachEventQueuesItsTextForItsPlayerAndPlaysItsCue) {
     for (int type = 0; type <= 38; ++type) EXPECT_TRUE(seen[type]) << "type " << type << " has no row";
 }
 
+TEST_F(Messages, SideCuesSpeakAtTheCameraAndGroupCuesAtTheGroup) {
+    options_.side = 0;
+    RecordingDisplay display;
+    DisplaySeamScope scope(&display);
+    struct Case {
+        bool camera;
+        int type;
+        Subject subject;
+        Vec3 at;
+        int cue;
+    };
+    const Case cases[] = {
+        {true, 5, Side0, {30, 5, -40}, 38},
+        {false, 5, Side0, {0, 0, 0}, 38},  // no camera: at the origin
+        {true, 11, OwnSquad, {1, 0, 1}, 25},
+    };
+    for (const Case& c : cases) {
+        display.Clear();
+        display.has_eye = c.camera;
+        display.eye = {30, 5, -40};
+        SeedKitRand(5);
+        const uint32_t draw = DrawKitRand();
+        SeedKitRand(5);
+        ASSERT_TRUE(Post(c.type, c.subject)) << c.type;
+        ASSERT_EQ(display.sounds.size(), 1u) << c.type;
+        const RecordedSound& s = display.sounds[0];
+        EXPECT_EQ(s.id, CueIds.at(c.cue)[draw % 3]) << c.type;
+        EXPECT_EQ(s.at.x, c.at.x) << c.type;
+        EXPECT_EQ(s.at.y, c.at.y) << c.type;
+        EXPECT_EQ(s.at.z, c.at.z) << c.type;
+        EXPECT_EQ(s.nation, 1) << "the squad's army speaks";
+        EXPECT_FALSE(s.looped);
+        EXPECT_TRUE(s.take_oldest);
+        EXPECT_EQ(KitRandomDrawCount, 1u) << "the variant is drawn on the battle's side";
+    }
+    // Outside a running battle no cue is drawn or played.
+    battle->running = false;
+    display.Clear();
+    SeedKitRand(5);
+    ASSERT_TRUE(Post(11, OwnSquad));
+    EXPECT_TRUE(display.sounds.empty());
+    EXPECT_EQ(KitRandomDrawCount, 0u);
+}
+
 TEST_F(Messages, InvalidTypesAndSubjectsChangeNothing) {
     const int empty_group = 200, empty_unit = 200, empty_vehicle = 200;
     battle_message_log& log = battle->messages;

@@ -1,7 +1,8 @@
 #pragma once
 // The group fixture's battle, running, on a flat 16 x 16 map whose element
 // rows carry the burn and crater flags, with recorders in place of the
-// grenade arc's controller, explosions, building damage, smoke and sound.
+// explosions, building damage and smoke, and a recording display seam for
+// the sounds, flashes and thrown grenades.
 //   elements: 0 open, 1 burnable (flag bit 17), 2 can be cratered (bit 11),
 //   3 open with hull cover (position 23) and covers 13 = 5, 15 = 50, 16 = 70;
 //   weapons as the unit fixture gives them, plus: row 1 the grenade (class
@@ -24,6 +25,7 @@
 #include "simulation/combat_effects.h"
 #include "simulation/rounds_in_flight.h"
 #include "simulation/unit_hits.h"
+#include "support/recording_display.h"
 
 inline bool operator==(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
@@ -42,11 +44,6 @@ struct RecordedSmoke {
     float size1, size2;
     int32_t kind;
 };
-struct RecordedSound {
-    int32_t id;
-    Vec3 at;
-    bool looped, take_oldest;
-};
 
 class HitsFixture : public GroupFixture {
 protected:
@@ -57,11 +54,13 @@ protected:
 
     static inline std::vector<RecordedExplosion> explosions;
     static inline std::vector<RecordedSmoke> smokes;
-    static inline std::vector<RecordedSound> sounds;
-    static inline std::vector<int32_t> stopped;
-    static inline std::vector<int32_t> updated;
     static inline std::vector<float> building_damage;
-    static inline bool playing = true;
+    RecordingDisplay display;
+    DisplaySeamScope display_scope{&display};
+    std::vector<RecordedSound>& sounds = display.sounds;
+    std::vector<int32_t>& stopped = display.stopped;
+    std::vector<int32_t>& updated = display.updated;
+    bool& playing = display.playing;
 
     void SetUp() override {
         GroupFixture::SetUp();
@@ -95,11 +94,7 @@ protected:
 
         explosions.clear();
         smokes.clear();
-        sounds.clear();
-        stopped.clear();
-        updated.clear();
         building_damage.clear();
-        playing = true;
         CombatEffects.add_explosion = [](int32_t w, const Vec3& at, float size, int32_t kind, float heading) {
             explosions.push_back({w, at, size, kind, heading});
         };
@@ -108,13 +103,6 @@ protected:
             smokes.push_back({p, at, d, c, s1, s2, k});
             return 0;
         };
-        CombatEffects.play_sound = [](int32_t id, const Vec3& at, bool looped, bool oldest) {
-            sounds.push_back({id, at, looped, oldest});
-            return 7;
-        };
-        CombatEffects.update_sound = [](int32_t slot, const Vec3&) { updated.push_back(slot); };
-        CombatEffects.stop_sound = [](int32_t slot) { stopped.push_back(slot); };
-        CombatEffects.sound_playing = [](int32_t) { return playing; };
         UnitStepMs = 50;
         battle->running = true;
     }

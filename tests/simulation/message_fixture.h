@@ -1,7 +1,8 @@
 #pragma once
-// The group fixture's battle, running, with the audio layer open on the
-// recording device: every voice file the battle asks for is written to the
-// debug output, which the tests read back as (nation folder, sound id).
+// The group fixture's battle, running, with the game's display seam and the
+// audio layer open on the recording device: every voice file the battle asks
+// for is written to the debug output, which the tests read back as (nation
+// folder, sound id).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include "group_fixture.h"
 #include "shell/audio.h"
 #include "shell/camera.h"
+#include "shell/display_seam.h"
+#include "support/recording_display.h"
 #include "win/clock.h"
 #include "win/debug.h"
 #include "win/file_writer.h"
@@ -89,4 +92,5 @@ protected:
     }
 
     std::filesystem::path root_;
+    DisplaySeamScope display_{&TheGameDisplaySeam};
 };

@@ -42,19 +42,17 @@ TEST_F(RoundsInFlight, StraightRoundsFlyByWeaponKindGrenadesOnTheArc) {
     }
 }
 
-TEST_F(RoundsInFlight, ThrowerSideAndRaisedStartGoToTheArc) {
-    static int side_seen = -1;
-    static Vec3 start_seen{};
-    CombatEffects.throw_grenade = [](int32_t side, const Vec3& start, const Vec3&) {
-        side_seen = side;
-        start_seen = start;
-        return 1.25f;
-    };
+TEST_F(RoundsInFlight, ThrowerSideAndRaisedStartGoToTheDrawnArc) {
     soldier& thrower = Man(3, 3, 1);
     launch_round(1, Vec3{1, 2, 3}, Vec3{9, 0, 9}, 1, thrower.index);
-    EXPECT_EQ(side_seen, 1);
-    EXPECT_EQ(start_seen, (Vec3{1, 3.5f, 3}));
-    EXPECT_EQ(FirstRoundInFlight->time_left_ms, 1250);
+    ASSERT_EQ(display.throws.size(), 1u);
+    EXPECT_EQ(display.throws[0].side, 1);
+    EXPECT_EQ(display.throws[0].start, (Vec3{1, 3.5f, 3}));
+    EXPECT_EQ(display.throws[0].target, (Vec3{9, 0, 9}));
+    EXPECT_EQ(display.throws[0].apex_height, 8.0f);
+    // The flight time is the battle's own: 8 up from the raised start,
+    // 2 x sqrt(2 x 9.8 x 8) / 9.8 s, whatever the drawing does.
+    EXPECT_EQ(FirstRoundInFlight->time_left_ms, 2555);
 }
 
 TEST_F(RoundsInFlight, LandsOnlyBelowZero) {

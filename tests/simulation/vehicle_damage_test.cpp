@@ -401,12 +401,8 @@ TEST_F(VehicleDamage, CrewmanFiresOtherMountsAtOnceTheMainOneThroughTheVehicle) 
 }
 
 TEST_F(VehicleDamage, EngineSoundWithinReachOneLowerWhileMoving) {
-    static Vec3 eye;
-    BattleCameraEye = [](float* x, float* y, float* z) {
-        *x = eye.x;
-        *y = eye.y;
-        *z = eye.z;
-    };
+    display.has_eye = true;
+    Vec3& eye = display.eye;
     full_group* g = Lorry(3);
     soldier& u = *g->first_unit;
     u.position = Vec3{100.0f, 0.0f, 100.0f};
@@ -462,7 +458,6 @@ TEST_F(VehicleDamage, EngineSoundWithinReachOneLowerWhileMoving) {
     u.engine_sound_step();
     EXPECT_EQ(sounds.size(), played);
     TheOptions = nullptr;
-    BattleCameraEye = nullptr;
 }
 
 }  // namespace

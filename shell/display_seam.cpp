@@ -1,0 +1,68 @@
+// The display seam in the game.
+#include "shell/display_seam.h"
+
+#include "environment/environment.h"
+#include "environment/projectiles.h"
+#include "presentation/muzzle_flashes.h"
+#include "presentation/unit_models.h"
+#include "shell/camera.h"
+#include "shell/sound_facade.h"
+#include "simulation/soldier.h"
+#include "simulation/vehicle.h"
+
+GameDisplaySeam TheGameDisplaySeam;
+
+namespace {
+
+// 50 and 80 degrees a second.
+constexpr float GrenadeSpinRates[2] = {0.8726646f, 1.3962634f};
+
+EnvironmentObjects Environment() {
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    return objects;
+}
+
+}  // namespace
+
+int32_t GameDisplaySeam::PlayVoice(int32_t id, const Vec3& at, bool looped, bool takeOldest, int32_t nation) {
+    return SoundFacade::PlayVoice(id, at, looped, takeOldest, nation);
+}
+
+void GameDisplaySeam::UpdateSound(int32_t slot, const Vec3& at, bool keepPlaying) {
+    SoundFacade::UpdateSound(slot, at, keepPlaying);
+}
+
+void GameDisplaySeam::StopSound(int32_t slot) { SoundFacade::StopSound(slot); }
+
+bool GameDisplaySeam::IsSoundPlaying(int32_t slot) { return SoundFacade::IsSoundPlaying(slot); }
+
+void GameDisplaySeam::ShotFlash(const vehicle& v, int32_t mount, bool mainMount, float size, float fade) {
+    MuzzleFlashController* flashes = Environment().muzzleFlashes;
+    if (!flashes) return;
+    void* frame = get_mount_flash_frame(v, mount, mainMount);
+    int slot = -1;
+    if (mainMount) {
+        slot = flashes->AddFlash(frame, 0, size, true);
+    } else {
+        Vec3 at{};
+        get_model_node_position(at, v, mount);
+        const Vec3 base = v.unit ? v.unit->position : v.hull_position;
+        slot = flashes->AddUnitFlash(frame, at - base, true, size);
+    }
+    if (slot >= 0) flashes->SetFade(slot, fade, true);
+}
+
+void GameDisplaySeam::ThrowGrenade(int32_t side, float apexHeight, const Vec3& start, const Vec3& target) {
+    ProjectileController* projectiles = Environment().projectiles;
+    if (!projectiles) return;
+    ProjectileSlot& slot = projectiles->Slot(projectiles->Launch(side, apexHeight, start, target));
+    slot.spin_rate[0] = GrenadeSpinRates[0];
+    slot.spin_rate[1] = GrenadeSpinRates[1];
+}
+
+bool GameDisplaySeam::CameraEye(Vec3* eye) {
+    if (!CameraExists()) return false;
+    *eye = CameraClass::GetPosition();
+    return true;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The display seam in the game: voices and sounds through the sound facade,
+// flashes and thrown grenades through the environment's controllers, the
+// eye of the battlefield camera.
+#include "simulation/display_seam.h"
+
+class GameDisplaySeam : public DisplaySeam {
+public:
+    int32_t PlayVoice(int32_t id, const Vec3& at, bool looped, bool takeOldest, int32_t nation) override;
+    void UpdateSound(int32_t slot, const Vec3& at, bool keepPlaying) override;
+    void StopSound(int32_t slot) override;
+    bool IsSoundPlaying(int32_t slot) override;
+    void ShotFlash(const vehicle& v, int32_t mount, bool mainMount, float size, float fade) override;
+    void ThrowGrenade(int32_t side, float apexHeight, const Vec3& start, const Vec3& target) override;
+    bool CameraEye(Vec3* eye) override;
+};
+
+// The one the game installs.
+extern GameDisplaySeam TheGameDisplaySeam;

@@ -1,0 +1,29 @@
+// Every seam of the lower folders pointed at the game.
+#include "shell/game_seams.h"
+
+#include "battle/life_cycle.h"
+#include "environment/tracers.h"
+#include "network/net_manager.h"
+#include "shell/battle_seam.h"
+#include "shell/cover_map_seam.h"
+#include "shell/display_seam.h"
+#include "shell/game_net_seam.h"
+#include "shell/path_debug_lines.h"
+#include "shell/victory_flags_seam.h"
+#include "simulation/weapon_rows.h"
+
+void InstallGameSeams() {
+    InstallCoverMapSeam();
+    SetTracerRoundsPerShot(weapon_slot_rounds_per_shot);
+    InstallVictoryFlagsSeam();
+    InstallPathDebugLines();
+    InstallBattleLifeCycleSeam();
+    QV_Net::SetGameSeam(&TheGameNetSeam);
+    SetDisplaySeam(&TheGameDisplaySeam);
+}
+
+void RemoveGameSeams() {
+    SetDisplaySeam(nullptr);
+    QV_Net::SetGameSeam(nullptr);
+    SetBattleLifeCycleSeam(nullptr);
+}

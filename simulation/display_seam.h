@@ -1,0 +1,57 @@
+#pragma once
+// What the lock-step code shows and sounds: voices and effect sounds, muzzle
+// flashes, the thrown grenade's flight and the camera's eye. The shell
+// implements it over the sound facade, the environment's effect
+// controllers and the camera; a windowless run or a test may leave the
+// silent default in place or put a recorder there.
+//
+// The rule for simulation/ and battle/: they reach drawing, sound and the
+// camera only through this seam, never by including the shell's or the
+// presentation's display headers. The seam is output only: nothing it
+// returns may reach state the machines share. The sound slot it gives is
+// kept only for the sound (the state list leaves the engine sound's slot
+// out), and the camera's eye decides only what is shown or heard. Where
+// the battle makes a choice for what is shown (a counted draw, a flight
+// time), the lock-step side makes it and only the result comes here.
+#include <cstdint>
+
+#include "environment/geometry.h"
+
+class vehicle;
+
+// The slot of a sound that was not played.
+constexpr int32_t NoVoiceSlot = 30;
+
+class DisplaySeam {
+public:
+    virtual ~DisplaySeam() = default;
+
+    // A voice or effect sound (id 1 to 12205) at a world point, spoken in a
+    // nation's voice (0 to 4); the positional slot it plays in, 1 to 23, or
+    // NoVoiceSlot when none.
+    virtual int32_t PlayVoice(int32_t /*id*/, const Vec3& /*at*/, bool /*looped*/, bool /*takeOldest*/,
+                              int32_t /*nation*/) {
+        return NoVoiceSlot;
+    }
+    // A playing slot follows its source; keepPlaying false ends it.
+    virtual void UpdateSound(int32_t /*slot*/, const Vec3& /*at*/, bool /*keepPlaying*/) {}
+    virtual void StopSound(int32_t /*slot*/) {}
+    virtual bool IsSoundPlaying(int32_t /*slot*/) { return false; }
+
+    // A shot's flash at a vehicle's weapon mount (position + 4 x set, as the
+    // weapon-slot record names it), or at the vehicle's main flash frame when
+    // the mount is the current main one.
+    virtual void ShotFlash(const vehicle& /*v*/, int32_t /*mount*/, bool /*mainMount*/, float /*size*/,
+                             float /*fade*/) {}
+    // A grenade of the side flying from start to target over an arc rising
+    // apexHeight; its flight time is the battle's, not the drawing's.
+    virtual void ThrowGrenade(int32_t /*side*/, float /*apexHeight*/, const Vec3& /*start*/,
+                              const Vec3& /*target*/) {}
+
+    // The camera's eye; false when there is no camera.
+    virtual bool CameraEye(Vec3* /*eye*/) { return false; }
+};
+
+// The seam in use; null restores the silent default.
+void SetDisplaySeam(DisplaySeam* seam);
+DisplaySeam& BattleDisplay();
