@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_data.h"
 #include "core/temp_folder.h"
 #include "core/texture.h"
 #include "environment/clump.h"
@@ -113,7 +114,7 @@ protected:
     void SetUp() override {
         fs::path tool = BuiltTool("qova-world");
         if (!fs::exists(tool)) GTEST_SKIP() << "qova-world is not built";
-        fs::path recipes = fs::path(__FILE__).parent_path() / "../data/worlds";
+        fs::path recipes = TestDataDir() / "worlds";
         ASSERT_TRUE(folder_.Ok());
         fs::copy_file(recipes / "barn.dff", folder_.File("barn.dff"));
         path_ = folder_.File("small.wld");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_data.h"
 #include "core/picture_files.h"
 #include "environment/world_layout.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 fs::path Tool() { return BuiltTool("qova-world"); }
 
-fs::path Recipe() { return fs::path(__FILE__).parent_path() / "../data/worlds/small.recipe"; }
+fs::path Recipe() { return TestDataDir() / "worlds" / "small.recipe"; }
 
 int RunTool(const std::string& arguments, std::string& output) { return RunBuiltTool(Tool(), arguments, output); }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/test_data.h"
 #include "support/run_tool.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +17,7 @@ namespace {
 
 fs::path Tool() { return BuiltTool("qova-model"); }
 
-fs::path Data(const char* name) { return fs::path(__FILE__).parent_path() / "../data/models" / name; }
+fs::path Data(const char* name) { return TestDataDir() / "models" / name; }
 
 // Exit code and standard output of the tool.
 int RunTool(const std::string& arguments, std::string& output) { return RunBuiltTool(Tool(), arguments, output); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_data.h"
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
 #include "kit/kit.h"
@@ -19,7 +20,7 @@
 namespace {
 
 std::string Fixture(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "../data/models" / name).string();
+    return (TestDataDir() / "models" / name).string();
 }
 
 kit::Clump* LoadClump(const std::string& path) {
