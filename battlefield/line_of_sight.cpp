@@ -11,6 +11,7 @@
 
 int32_t SightCostPerCell = 0;
 const float* LineOfFireEyeHeights = nullptr;
+SightWalkMemo* SightWalks = nullptr;
 
 namespace {
 
@@ -141,12 +142,54 @@ float EyeHeight(int stance) {
 
 }  // namespace
 
+SightWalkMemo::SightWalkMemo() : slots_(size_t(1) << kSlotBits) {}
+
+SightWalkMemo::Slot* SightWalkMemo::slot_for(const terrain_map& map, int i0, int j0, int i1, int j1, int32_t h0,
+                                             int32_t h1) {
+    constexpr int kKeyed = 1 << 16;
+    if (i0 < 0 || j0 < 0 || i1 < 0 || j1 < 0 || i0 >= kKeyed || j0 >= kKeyed || i1 >= kKeyed || j1 >= kKeyed)
+        return nullptr;
+    if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
+        elements_ != elements_data_base) {
+        map_ = &map, cells_ = map.cells, version_ = map.sight_version, cost_ = SightCostPerCell;
+        elements_ = elements_data_base;
+        if (++epoch_ == 0) {
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+            epoch_ = 1;
+        }
+    }
+    const uint64_t ends = uint64_t(i0) | uint64_t(j0) << 16 | uint64_t(i1) << 32 | uint64_t(j1) << 48;
+    const uint64_t heights = uint64_t(uint32_t(h0)) | uint64_t(uint32_t(h1)) << 32;
+    const uint64_t mixed = ends * 0x9E3779B97F4A7C15ull ^ heights * 0xC2B2AE3D27D4EB4Full;
+    Slot& slot = slots_[size_t((mixed ^ (mixed >> 29)) >> (64 - kSlotBits))];
+    if (slot.epoch != epoch_ || slot.ends != ends || slot.heights != heights) {
+        slot.ends = ends;
+        slot.heights = heights;
+        slot.epoch = 0;
+    }
+    return &slot;
+}
+
 SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to) {
-    WalkResult r = Walk(map, from, to, true, nullptr);
+    const Cell start = StartCell(map, from), end = StartCell(map, to);
+    const int32_t h0 = EighthsOf(from.y), h1 = EighthsOf(to.y);
+    SightWalkMemo::Slot* slot = SightWalks ? SightWalks->slot_for(map, start.i, start.j, end.i, end.j, h0, h1) : nullptr;
+    if (slot) ++SightWalks->walks;
+    if (slot && slot->epoch) {
+        ++SightWalks->kept;
+        return {slot->visible, slot->obscurement, slot->distance};
+    }
+    WalkResult r = WalkCells(map, start.i, start.j, end.i, end.j, h0, h1, true, nullptr);
     SightWalk s;
     s.visible = !r.blocked;
     s.obscurement = int32_t(r.sum);
-    s.distance = CellDistance(StartCell(map, from), r.stop);
+    s.distance = CellDistance(start, r.stop);
+    if (slot) {
+        slot->epoch = SightWalks->epoch();
+        slot->visible = s.visible;
+        slot->obscurement = s.obscurement;
+        slot->distance = s.distance;
+    }
     return s;
 }
 

@@ -83,11 +83,10 @@ bool soldier::infantry_can_see(soldier& target) { return crew_can_see(target, fa
 
 bool soldier::crew_can_see(soldier& target, float view_facing, float eye) {
     const Vec3 v = target.position - position;
-    const float bearing = VectorHeading(v);
     const float d = length(v);
     if (always_seen(&target, d)) return true;
 
-    float a = std::fabs(view_facing - bearing);
+    float a = std::fabs(view_facing - VectorHeading(v));
     if (a > Pi) a = 2.0f * Pi - a;
     if (a > HalfPi) return false;
 
