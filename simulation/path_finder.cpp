@@ -1,6 +1,7 @@
 // The path finder.
 #include "simulation/path_finder.h"
 
+#include <bit>
 #include <cstdlib>
 
 #include "battlefield/terrain_map.h"
@@ -46,9 +47,10 @@ int32_t manhattan(int32_t x, int32_t z, int32_t gx, int32_t gz) { return std::ab
 
 constexpr int32_t kNodesPerBlock = 64;
 
+// The table's size is a power of two: the top bits of a multiplicative hash.
 size_t cell_slot(int32_t x, int32_t z, size_t mask) {
-    const uint32_t h = (uint32_t(x) * 0x9E3779B1u) ^ (uint32_t(z) * 0x85EBCA77u);
-    return size_t(h ^ (h >> 15)) & mask;
+    const uint64_t h = (uint64_t(uint32_t(x)) << 32 | uint32_t(z)) * 0x9E3779B97F4A7C15ull;
+    return size_t(h >> (64 - std::popcount(mask)));
 }
 
 path_node* find_node(const path_request& r, int32_t x, int32_t z) {
