@@ -94,8 +94,6 @@ soldier* soldier::pick_target(full_group& target_group) { return pick_target(tar
 
 namespace {
 
-bool fit(const soldier& u) { return u.health == 1 || u.health == 2; }
-
 // The best-scoring fit, spotted, visible enemy that passes the test, in
 // side-list order (a later one must score strictly higher); it becomes the
 // unit's chosen target.
@@ -111,7 +109,7 @@ soldier* best_enemy(soldier& u, Passes passes) {
         // is checked.
         if (i + Ahead < enemies.count) __builtin_prefetch(&enemies.units[i + Ahead]->health);
         soldier* c = enemies.units[i];
-        if (!fit(*c) || c->surrendered || !c->spotted || is_crewman(*c)) continue;
+        if (!fit_or_wounded(*c) || c->surrendered || !c->spotted || is_crewman(*c)) continue;
         if (!passes(*c) || !u.can_see(*c)) continue;
         const int32_t s = u.target_score(c);
         if (!u.chosen_target || s > best) u.chosen_target = c, best = s;
@@ -146,7 +144,7 @@ engagement_sector sector_of(const soldier& u, int32_t kind) {
 // The distance first: most candidates are out of range, and the bearing
 // costs an arc tangent.
 bool in_sector(const soldier& u, const soldier& target, const engagement_sector& s) {
-    if (!fit(target) || is_crewman(target)) return false;
+    if (!fit_or_wounded(target) || is_crewman(target)) return false;
     if (s.vehicles_only && !target.is_vehicle_unit()) return false;
     const int32_t d = truncated(straight_distance(u.position, target.position));
     if (d < 11) return true;
