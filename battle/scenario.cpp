@@ -9,6 +9,7 @@
 #include "battlefield/data_base.h"
 #include "battlefield/line_of_sight.h"
 #include "core/archive.h"
+#include "simulation/animation_lengths.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/full_group.h"
@@ -124,6 +125,8 @@ scenario::scenario() { LineOfFireEyeHeights = posture_heights; }
 
 scenario::~scenario() {
     if (LineOfFireEyeHeights == posture_heights) LineOfFireEyeHeights = nullptr;
+    if (sight_walks_ && SightWalks == sight_walks_.get()) SightWalks = nullptr;
+    if (animation_lengths_ && AnimationLengths == animation_lengths_.get()) AnimationLengths = nullptr;
     free_chain(first_group, &full_group::next_group, group_table);
     free_chain(first_team, &team::next_team, team_table);
     if (owns_battle_tables_) free_table_up_to(vehicle_table, MaxVehicles);
@@ -281,7 +284,7 @@ void scenario::delete_all_units() {
     first_marker = nullptr;
     // The per-side lists would point at freed units until the next battle
     // start rebuilds them.
-    for (side_unit_list& list : SideUnitLists) list.first = nullptr;
+    for (side_unit_list& list : SideUnitLists) list.first = nullptr, list.count = 0;
 }
 
 void scenario::build_marker_list() {
@@ -305,6 +308,7 @@ void scenario::build_side_unit_list(int32_t side) {
         unit->side_list_links[side] = nullptr;
         *tail = unit;
         tail = &unit->side_list_links[side];
+        if (list.count < MaxUnits) list.units[list.count++] = unit;
     }
 }
 
@@ -364,6 +368,10 @@ void scenario::reset_unit_cycling() {
 scenario* create_battle_scenario() {
     scenario* battle = new scenario();
     battle->owns_battle_tables_ = true;
+    battle->sight_walks_ = std::make_unique<SightWalkMemo>();
+    SightWalks = battle->sight_walks_.get();
+    battle->animation_lengths_ = std::make_unique<animation_lengths>();
+    AnimationLengths = battle->animation_lengths_.get();
     battle->AddRef();
     scenario* previous = TheScenario;
     TheScenario = battle;

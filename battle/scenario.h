@@ -17,13 +17,17 @@
 // records of the process-wide vehicle table; a scenario the class factory
 // makes from a save game or a packet frees only its own fields.
 #include <cstdint>
+#include <memory>
 
 #include "battle/support_fire.h"
 #include "core/object.h"
 #include "core/string.h"
 #include "environment/geometry.h"
 #include "simulation/battle_messages.h"
+#include "simulation/battle_tables.h"
 
+class SightWalkMemo;
+class animation_lengths;
 class full_group;
 class team;
 class soldier;
@@ -168,6 +172,10 @@ public:
 private:
     friend scenario* create_battle_scenario();
     bool owns_battle_tables_ = false;
+    // The battle's kept sight walks and animation file lengths,
+    // SightWalks and AnimationLengths while it runs.
+    std::unique_ptr<SightWalkMemo> sight_walks_;
+    std::unique_ptr<animation_lengths> animation_lengths_;
 };
 
 QV_REGISTER_CLASS(scenario)
@@ -182,10 +190,13 @@ scenario* create_battle_scenario();
 void release_battle_scenario();
 
 // A per-side unit list: its first unit, chained through the units'
-// side_list_links[side].
+// side_list_links[side], and the same units in an array, so that a search
+// over them all need not hop from record to record.
 struct side_unit_list {
     soldier* first = nullptr;
     int32_t side = 0;
+    int32_t count = 0;
+    soldier* units[MaxUnits] = {};
 };
 extern side_unit_list SideUnitLists[2];
 

@@ -184,6 +184,7 @@ void TurnToRubble(const BuildingClass& b) {
         if (rubble < 0 || uint32_t(rubble) > kCellElementMask) return;
         word = (word & ~kCellElementMask) | uint32_t(rubble);
     });
+    TheTerrainMap->sight_changed();
 }
 
 void SetOnFire(BuildingClass& b, int fireMode) {

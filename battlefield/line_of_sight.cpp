@@ -11,6 +11,7 @@
 
 int32_t SightCostPerCell = 0;
 const float* LineOfFireEyeHeights = nullptr;
+SightWalkMemo* SightWalks = nullptr;
 
 namespace {
 
@@ -148,6 +149,71 @@ SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec
     s.obscurement = int32_t(r.sum);
     s.distance = CellDistance(StartCell(map, from), r.stop);
     return s;
+}
+
+namespace {
+
+constexpr int kKeyedCells = 1 << 12;
+constexpr uint64_t kEndsMask = (uint64_t(1) << 48) - 1;
+constexpr int32_t kAnswers = 0xFFFF;
+
+}  // namespace
+
+SightWalkMemo::SightWalkMemo() : slots_(size_t(1) << kSlotBits) {}
+
+SightWalkMemo::Slot* SightWalkMemo::slot_of(const int ends[4], const int32_t heights[2], uint64_t* key,
+                                            uint64_t* both) {
+    *key = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (ends[k] < 0 || ends[k] >= kKeyedCells) return nullptr;
+        *key |= uint64_t(ends[k]) << (12 * k);
+    }
+    *both = uint64_t(uint32_t(heights[0])) | uint64_t(uint32_t(heights[1])) << 32;
+    const uint64_t mixed = *key * 0x9E3779B97F4A7C15ull ^ *both * 0xC2B2AE3D27D4EB4Full;
+    return &slots_[size_t((mixed ^ (mixed >> 29)) >> (64 - kSlotBits))];
+}
+
+bool SightWalkMemo::find(const terrain_map& map, const int ends[4], const int32_t heights[2], bool* visible,
+                         int32_t* obscurement) {
+    ++walks;
+    if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
+        elements_ != elements_data_base) {
+        map_ = &map, cells_ = map.cells, version_ = map.sight_version, cost_ = SightCostPerCell;
+        elements_ = elements_data_base;
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+    }
+    uint64_t key, both;
+    const Slot* slot = slot_of(ends, heights, &key, &both);
+    if (!slot || (slot->ends_and_answer & kEndsMask) != key || slot->heights != both) return false;
+    const int32_t answer = int32_t(slot->ends_and_answer >> 48);
+    if (answer == 0) return false;
+    ++kept;
+    *visible = answer > 1;
+    if (answer > 1) *obscurement = answer - 2;
+    return true;
+}
+
+void SightWalkMemo::keep(const int ends[4], const int32_t heights[2], bool visible, int32_t obscurement) {
+    // An obscurement the answer cannot hold is simply not kept.
+    if (visible && (obscurement < 0 || obscurement > kAnswers - 2)) return;
+    uint64_t key, both;
+    Slot* slot = slot_of(ends, heights, &key, &both);
+    if (!slot) return;
+    slot->ends_and_answer = key | uint64_t(visible ? obscurement + 2 : 1) << 48;
+    slot->heights = both;
+}
+
+bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement) {
+    const Cell start = StartCell(map, from), end = StartCell(map, to);
+    const int ends[4] = {start.i, start.j, end.i, end.j};
+    const int32_t heights[2] = {EighthsOf(from.y), EighthsOf(to.y)};
+    bool visible = false;
+    if (SightWalks && SightWalks->find(map, ends, heights, &visible, obscurement)) return visible;
+    const WalkResult r = WalkCells(map, start.i, start.j, end.i, end.j, heights[0], heights[1], true, nullptr);
+    visible = !r.blocked;
+    if (visible) *obscurement = int32_t(r.sum);
+    if (SightWalks) SightWalks->keep(ends, heights, visible, int32_t(r.sum));
+    return visible;
 }
 
 bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to, float* distance) {

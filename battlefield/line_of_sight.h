@@ -4,6 +4,7 @@
 // blocks; taller elements, smoke and the weather add obscurement until the
 // limit blocks.
 #include <cstdint>
+#include <vector>
 
 #include "environment/geometry.h"
 
@@ -25,6 +26,44 @@ struct SightWalk {
 
 // The unit's walk (smoke counts); the soldier keeps the obscurement.
 SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to);
+
+// The unit's walk as the unit keeps it: true when visible, with the
+// obscurement then. Answered from SightWalks where that holds the walk.
+bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement);
+
+// The answers of unit walks already made, by their end cells and heights in
+// eighths. They hold while nothing a walk reads changes: the map's cells
+// (its sight_version), the weather's cost per cell and the element table;
+// any change forgets them all. The running battle owns one; while
+// SightWalks is null every walk is made afresh.
+class SightWalkMemo {
+public:
+    SightWalkMemo();
+    // True with the kept answer (visible, and the obscurement then).
+    bool find(const terrain_map& map, const int ends[4], const int32_t heights[2], bool* visible,
+              int32_t* obscurement);
+    // Keeps an answer that find did not have.
+    void keep(const int ends[4], const int32_t heights[2], bool visible, int32_t obscurement);
+    uint64_t walks = 0, kept = 0;  // walks asked for, answered from the memo
+
+private:
+    // Low 48 bits the end cells, 12 bits each; high 16 the answer: 0 none,
+    // 1 blocked, 2 + obscurement visible.
+    struct Slot {
+        uint64_t ends_and_answer = 0;
+        uint64_t heights = 0;
+    };
+    static constexpr int kSlotBits = 13;
+    Slot* slot_of(const int ends[4], const int32_t heights[2], uint64_t* key, uint64_t* both);
+
+    std::vector<Slot> slots_;
+    const terrain_map* map_ = nullptr;
+    const uint32_t* cells_ = nullptr;
+    uint64_t version_ = 0;
+    int32_t cost_ = 0;
+    const void* elements_ = nullptr;
+};
+extern SightWalkMemo* SightWalks;
 // True when visible; else distance = cells to the blocking cell.
 bool cover_line_of_sight(const Vec3& from, const Vec3& to, float* distance);
 bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to, float* distance);

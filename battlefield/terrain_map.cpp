@@ -76,6 +76,7 @@ void terrain_map::build_cells() {
         }
     }
     mark_near_obstacles();
+    sight_changed();
 }
 
 void terrain_map::free_cells() {
@@ -86,6 +87,7 @@ void terrain_map::free_cells() {
     }
     cells = nullptr;
     row_starts.clear();
+    sight_changed();
 }
 
 void terrain_map::mark_near_obstacles() {
@@ -111,6 +113,7 @@ bool terrain_map::set_cell_element(int cellNumber, int element) {
         if (TerrainCell* c = grid_->GetCell(cellNumber / depth, cellNumber % depth)) c->element = uint8_t(element);
     }
     cells[cellNumber] = (cells[cellNumber] & ~kCellElementMask) | e;
+    sight_changed();
     if (CellElementChanged) CellElementChanged(cellNumber, element);
     return true;
 }
@@ -161,6 +164,7 @@ bool terrain_map::neighbours_passable(int a, int b, int moveClass) const {
 }
 
 void terrain_map::raise_smoke(const CellWindow& w) {
+    sight_changed();
     for (int a = w.i0; a < w.i1; ++a) {
         for (int b = w.j0; b < w.j1; ++b) {
             uint32_t& word = cells[size_t(a) * size_t(depth) + size_t(b)];
@@ -184,6 +188,7 @@ void terrain_map::add_smoke(const Vec3& point, int radius) {
 void terrain_map::clear_smoke(const Vec3& point, int r) {
     if (!cells) return;
     CellWindow w = clamp_window(cell_x(point.x), cell_z(point.z), r);
+    sight_changed();
     for (int a = w.i0; a < w.i1; ++a)
         for (int b = w.j0; b < w.j1; ++b) cells[size_t(a) * size_t(depth) + size_t(b)] &= ~kCellSmokeMask;
 }

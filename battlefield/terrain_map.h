@@ -86,6 +86,11 @@ public:
     float world_extent_x = 0, world_extent_z = 0;
     int cell_count = 0;
     uint32_t* cells = nullptr;  // TerrainCells while built
+    // Counts the changes to what a sight walk reads (heights, elements,
+    // smoke), so kept walks know when they no longer hold. Whoever writes
+    // those bits outside the map's own functions calls sight_changed().
+    uint64_t sight_version = 0;
+    void sight_changed() { ++sight_version; }
     float origin_x = 0, origin_y = 0, origin_z = 0;
 
 private:

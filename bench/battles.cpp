@@ -1,11 +1,14 @@
 // Scripted battles on the game's own code, windowless: the unit tick over
 // the full table's 280 units after 300 ticks of play, one spotting pass and
-// one thinking pass of it, and a whole march-then-contact battle of 3000
-// ticks (the real game runs 15 ticks a second).
+// one thinking pass of it, a whole march-then-contact battle of 3000 ticks
+// (the real game runs 15 ticks a second), and the full table and its cuts
+// of 22-204 men through 3000 ticks, timed by window in CPU time.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "battle/battle_script.h"
 #include "battle/scenario.h"
@@ -20,7 +23,11 @@
 
 namespace {
 
-const std::filesystem::path kSource = std::filesystem::path(__FILE__).parent_path().parent_path();
+#ifndef QOVA_SOURCE_DIR
+#define QOVA_SOURCE_DIR "."
+#endif
+
+const std::filesystem::path kSource = QOVA_SOURCE_DIR;
 
 // The game's services, started once for the whole program.
 bool Started() {
@@ -31,16 +38,19 @@ bool Started() {
     return started;
 }
 
-bool Build(ScriptedBattle& battle, const char* name, benchmark::State& state) {
+bool Build(ScriptedBattle& battle, const std::filesystem::path& path, benchmark::State& state) {
     battle_script script;
     std::string error;
-    if (!Started() ||
-        !read_battle_script((kSource / "tests" / "data" / "battles" / name).string(), script, error) ||
+    if (!Started() || !read_battle_script(path.string(), script, error) ||
         !battle.Build(script, error)) {
         state.SkipWithError(("cannot build the battle: " + error).c_str());
         return false;
     }
     return true;
+}
+
+bool Build(ScriptedBattle& battle, const char* name, benchmark::State& state) {
+    return Build(battle, kSource / "tests" / "data" / "battles" / name, state);
 }
 
 // The full table after 300 ticks, built once.
@@ -94,5 +104,58 @@ void MarchThenContactOf3000Ticks(benchmark::State& state) {
         benchmark::Counter(3000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(MarchThenContactOf3000Ticks)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The thread's CPU time, so that a busy machine does not count.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Ticks 1-150 (full strength), 31-70 (the lines in contact), 150-1500 and
+// 1500-3000: ticks per CPU-second in each, and in the first the
+// microseconds per unit per tick.
+void Windows(benchmark::State& state, const std::filesystem::path& script) {
+    constexpr int kTicks = 3000;
+    struct Window {
+        const char* name;
+        int first, last;
+    };
+    static constexpr Window kWindows[] = {{"1-150", 1, 150}, {"31-70", 31, 70}, {"150-1500", 151, 1500},
+                                          {"1500-3000", 1501, 3000}};
+    std::vector<double> at(kTicks + 1, 0.0);  // CPU time once T ticks have run
+    int32_t units = 0;
+    for (auto _ : state) {
+        ScriptedBattle battle;
+        if (!Build(battle, script, state)) return;
+        units = TheScenario->unit_count;
+        at[0] = CpuSeconds();
+        for (int tick = 1; tick <= kTicks; ++tick) {
+            battle.Tick();
+            at[size_t(tick)] = CpuSeconds();
+        }
+        state.SetIterationTime(at[kTicks] - at[0]);
+        battle.Destroy();
+    }
+    state.counters["units"] = units;
+    for (const Window& w : kWindows) {
+        const double seconds = at[size_t(w.last)] - at[size_t(w.first - 1)];
+        state.counters[std::string("ticks_per_cpu_s_") + w.name] = double(w.last - w.first + 1) / seconds;
+    }
+    const double full = at[150] - at[0];
+    state.counters["us_per_unit_tick_1-150"] = units > 0 ? full * 1e6 / (150.0 * units) : 0.0;
+}
+
+void WindowsOfTheFullTable(benchmark::State& state) {
+    Windows(state, kSource / "tests" / "data" / "battles" / "full_table.txt");
+}
+BENCHMARK(WindowsOfTheFullTable)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// The cuts: the first groups of each side, same world, positions and orders.
+void WindowsOfACut(benchmark::State& state) {
+    const std::string name = "full_table_" + std::to_string(state.range(0)) + ".txt";
+    Windows(state, kSource / "bench" / "battles" / name);
+}
+BENCHMARK(WindowsOfACut)->Arg(22)->Arg(70)->Arg(138)->Arg(204)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace

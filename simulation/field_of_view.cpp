@@ -55,6 +55,27 @@ Vec3 raised(const Vec3& p, float h) { return {p.x, p.y + h, p.z}; }
 
 float length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
+// Where v points against the facing, told from a dot product where that is
+// far from a right angle: -1 behind by far, 1 ahead by far, 0 where only
+// the bearing's arc tangent can tell. The margin dwarfs the rounding of the
+// bearing, so the answer is the one the bearing would give.
+int clear_side(float facing, const Vec3& v) {
+    constexpr double Margin = 1e-3;
+    if (!(facing >= 0.0f && facing < 2.0f * Pi)) return 0;
+    const double planar = std::sqrt(double(v.x) * v.x + double(v.z) * v.z);
+    if (planar < Margin) return 0;
+    // One facing is asked about for many targets in a row.
+    thread_local float known = -1.0f;
+    thread_local double sine = 0.0, cosine = 1.0;
+    if (facing != known) {
+        known = facing;
+        sine = std::sin(double(facing));
+        cosine = std::cos(double(facing));
+    }
+    const double c = (double(v.x) * sine - double(v.z) * cosine) / planar;
+    return c < -Margin ? -1 : c > Margin ? 1 : 0;
+}
+
 }  // namespace
 
 bool soldier::always_seen(const soldier* target, float distance) const {
@@ -83,28 +104,33 @@ bool soldier::infantry_can_see(soldier& target) { return crew_can_see(target, fa
 
 bool soldier::crew_can_see(soldier& target, float view_facing, float eye) {
     const Vec3 v = target.position - position;
-    const float bearing = VectorHeading(v);
     const float d = length(v);
     if (always_seen(&target, d)) return true;
 
-    float a = std::fabs(view_facing - bearing);
-    if (a > Pi) a = 2.0f * Pi - a;
-    if (a > HalfPi) return false;
+    const bool moving = target.action >= UnitActMoveSlow && target.action <= UnitActMoveFast;
+    const int side = clear_side(view_facing, v);
+    if (side < 0) return false;
+    // Ahead by far and standing still: no angle is needed.
+    if (side == 0 || moving) {
+        float a = std::fabs(view_facing - VectorHeading(v));
+        if (a > Pi) a = 2.0f * Pi - a;
+        if (a > HalfPi) return false;
 
-    if (a > QuarterPi && target.action >= UnitActMoveSlow && target.action <= UnitActMoveFast) {
-        const float e = a - QuarterPi;
-        switch (target.anim.stance) {
-        case 0:
-            if (e > ProneSideView) return false;
-            break;
-        case 1:
-            if (e > CrouchedSideView) return false;
-            break;
-        case 2:
-            if (target.speed < FastStandingSpeed && e > StandingSideView) return false;
-            break;
-        default:
-            break;
+        if (a > QuarterPi && moving) {
+            const float e = a - QuarterPi;
+            switch (target.anim.stance) {
+            case 0:
+                if (e > ProneSideView) return false;
+                break;
+            case 1:
+                if (e > CrouchedSideView) return false;
+                break;
+            case 2:
+                if (target.speed < FastStandingSpeed && e > StandingSideView) return false;
+                break;
+            default:
+                break;
+            }
         }
     }
 

@@ -1,6 +1,7 @@
 // The path finder.
 #include "simulation/path_finder.h"
 
+#include <bit>
 #include <cstdlib>
 
 #include "battlefield/terrain_map.h"
@@ -44,20 +45,35 @@ void draw_debug_line(const path_node& from, const path_node& to) {
 
 int32_t manhattan(int32_t x, int32_t z, int32_t gx, int32_t gz) { return std::abs(x - gx) + std::abs(z - gz); }
 
-path_node* find_in_bucket(path_node* head, int32_t z) {
-    for (path_node* n = head; n; n = n->next_in_bucket)
-        if (n->z == z) return n;
-    return nullptr;
+constexpr int32_t kNodesPerBlock = 64;
+
+// The table's size is a power of two: the top bits of a multiplicative hash.
+size_t cell_slot(int32_t x, int32_t z, size_t mask) {
+    const uint64_t h = (uint64_t(uint32_t(x)) << 32 | uint32_t(z)) * 0x9E3779B97F4A7C15ull;
+    return size_t(h >> (64 - std::popcount(mask)));
 }
 
-void unlink_from_bucket(path_node*& head, path_node* node) {
-    for (path_node** link = &head; *link; link = &(*link)->next_in_bucket) {
-        if (*link == node) {
-            *link = node->next_in_bucket;
-            node->next_in_bucket = nullptr;
-            return;
-        }
+path_node* find_node(const path_request& r, int32_t x, int32_t z) {
+    const size_t mask = r.by_cell.size() - 1;
+    for (size_t k = cell_slot(x, z, mask);; k = (k + 1) & mask) {
+        path_node* n = r.by_cell[k];
+        if (!n || (n->x == x && n->z == z)) return n;
     }
+}
+
+void index_node(path_request& r, path_node* node) {
+    if (size_t(r.indexed + 1) * 2 > r.by_cell.size()) {
+        std::vector<path_node*> old(r.by_cell.size() * 2, nullptr);
+        old.swap(r.by_cell);
+        r.indexed = 0;
+        for (path_node* n : old)
+            if (n) index_node(r, n);
+    }
+    const size_t mask = r.by_cell.size() - 1;
+    size_t k = cell_slot(node->x, node->z, mask);
+    while (r.by_cell[k]) k = (k + 1) & mask;
+    r.by_cell[k] = node;
+    ++r.indexed;
 }
 
 // Before the first node whose f is at least its own: newest first among
@@ -67,8 +83,6 @@ void insert_open(path_request& r, path_node* node) {
     while (*link && (*link)->f < node->f) link = &(*link)->next;
     node->next = *link;
     *link = node;
-    node->next_in_bucket = r.open_buckets[size_t(node->x)];
-    r.open_buckets[size_t(node->x)] = node;
 }
 
 void link_successor(path_node* parent, path_node* child) {
@@ -109,12 +123,17 @@ struct search_context {
     }
 
     path_node* new_node(int32_t x, int32_t z) {
-        path_node* n = new path_node;
+        if (request.node_blocks.empty() || request.block_used == kNodesPerBlock) {
+            request.node_blocks.emplace_back(new path_node[kNodesPerBlock]);
+            request.block_used = 0;
+        }
+        path_node* n = &request.node_blocks.back()[size_t(request.block_used++)];
         n->x = x;
         n->z = z;
         n->cell = x * grid.width + z;
         n->next_allocated = request.nodes;
         request.nodes = n;
+        index_node(request, n);
         ++created;
         return n;
     }
@@ -127,8 +146,8 @@ struct search_context {
             if (x < 0 || z < 0 || x >= grid.width || z >= grid.height) continue;
             const int32_t cost = grid.cell_cost(x, z);
             if (cost == -1) continue;
-            path_node* known = find_in_bucket(request.open_buckets[size_t(x)], z);
-            const bool closed = !known && (known = find_in_bucket(request.closed_buckets[size_t(x)], z));
+            path_node* known = find_node(request, x, z);
+            const bool closed = known && known->closed;
             if (known) {
                 link_successor(node, known);
                 if (g < known->g) {
@@ -167,16 +186,13 @@ path_node* nearest_closed(const path_request& r, int32_t gx, int32_t gz) {
 }
 
 void free_nodes(path_request& r) {
-    for (path_node* n = r.nodes; n;) {
-        path_node* next = n->next_allocated;
-        delete n;
-        n = next;
-    }
     r.nodes = r.start = r.open = r.closed = nullptr;
-    r.open_buckets.clear();
-    r.open_buckets.shrink_to_fit();
-    r.closed_buckets.clear();
-    r.closed_buckets.shrink_to_fit();
+    r.node_blocks.clear();
+    r.node_blocks.shrink_to_fit();
+    r.block_used = 0;
+    r.by_cell.clear();
+    r.by_cell.shrink_to_fit();
+    r.indexed = 0;
 }
 
 void write_path(path_request& r, const path_node* end) {
@@ -219,8 +235,7 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
 
     if (!r.start) {
         free_nodes(r);
-        r.open_buckets.assign(size_t(grid.width), nullptr);
-        r.closed_buckets.assign(size_t(grid.width), nullptr);
+        r.by_cell.assign(64, nullptr);
         path_node* start = s.new_node(sx, sz);
         start->h = manhattan(sx, sz, gx, gz);
         start->f = start->h;
@@ -240,11 +255,9 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
         }
         path_node* node = r.open;
         r.open = node->next;
-        unlink_from_bucket(r.open_buckets[size_t(node->x)], node);
+        node->closed = true;
         node->next = r.closed;
         r.closed = node;
-        node->next_in_bucket = r.closed_buckets[size_t(node->x)];
-        r.closed_buckets[size_t(node->x)] = node;
         if (node->x == gx && node->z == gz)
             end = node;
         else

@@ -5,6 +5,7 @@
 // of node expansions. Integer arithmetic throughout, so both machines of a
 // network game find the same paths.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "environment/geometry.h"
@@ -29,8 +30,8 @@ struct path_node {
     path_node* successors[8] = {};
     int32_t successor_count = 0;
     path_node* next = nullptr;            // in the open or the closed list
-    path_node* next_in_bucket = nullptr;  // in its column's bucket
     path_node* next_allocated = nullptr;  // every node of the request
+    bool closed = false;
 };
 
 // One unit's search and its result. The nodes belong to the request until
@@ -47,13 +48,15 @@ struct path_request {
     soldier* unit = nullptr;          // the requester
     path_node* start = nullptr;       // null before the first call
     // Saved between calls: the open list (ascending f, newest first among
-    // equal f), the closed list (latest first), one bucket head per grid
-    // column for each, and every node made.
+    // equal f), the closed list (latest first), every node made, the nodes
+    // by cell (open addressing) and the blocks that hold them.
     path_node* open = nullptr;
     path_node* closed = nullptr;
-    std::vector<path_node*> open_buckets;
-    std::vector<path_node*> closed_buckets;
     path_node* nodes = nullptr;
+    std::vector<path_node*> by_cell;
+    int32_t indexed = 0;
+    std::vector<std::unique_ptr<path_node[]>> node_blocks;
+    int32_t block_used = 0;
 };
 
 class path_finder {

@@ -484,9 +484,7 @@ int32_t soldier::weapon_display_code(int32_t slot) const {
 
 bool soldier::line_of_sight(const Vec3& from, const Vec3& to) {
     if (!TheTerrainMap) return true;
-    SightWalk walk = walk_line_of_sight(*TheTerrainMap, from, to);
-    if (walk.visible) fire.obscurement = walk.obscurement;
-    return walk.visible;
+    return sight_line_visible(*TheTerrainMap, from, to, &fire.obscurement);
 }
 
 void soldier::update_follow_camera() {

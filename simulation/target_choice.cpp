@@ -101,16 +101,58 @@ template <class Passes>
 soldier* best_enemy(soldier& u, Passes passes) {
     u.chosen_target = nullptr;
     if (u.side != 0 && u.side != 1) return nullptr;
-    const int32_t enemy = 1 - u.side;
+    const side_unit_list& enemies = SideUnitLists[1 - u.side];
     int32_t best = 0;
-    int32_t guard = 0;
-    for (soldier* c = SideUnitLists[enemy].first; c && guard < MaxUnits; c = c->side_list_links[enemy], ++guard) {
+    constexpr int32_t Ahead = 4;
+    for (int32_t i = 0; i < enemies.count; ++i) {
+        // The records lie far apart: ask for the next ones while this one
+        // is checked.
+        if (i + Ahead < enemies.count) __builtin_prefetch(&enemies.units[i + Ahead]->health);
+        soldier* c = enemies.units[i];
         if (!fit_or_wounded(*c) || c->surrendered || !c->spotted || is_crewman(*c)) continue;
         if (!passes(*c) || !u.can_see(*c)) continue;
         const int32_t s = u.target_score(c);
         if (!u.chosen_target || s > best) u.chosen_target = c, best = s;
     }
     return u.chosen_target;
+}
+
+// What the sector test takes from the searching unit: the same for every
+// candidate, so taken once per search.
+struct engagement_sector {
+    bool vehicles_only;  // a tank's assault
+    int32_t range, arc;
+    int32_t facing_degrees;
+};
+
+engagement_sector sector_of(const soldier& u, int32_t kind) {
+    engagement_sector s{u.vehicle_kind == 2 && u.current_kind() == OrderAssault, 15, 90, whole_degrees(u.facing)};
+    if (kind >= OrderDefend && kind <= OrderHide) {
+        const AIGroupOrder order = u.get_current_order();
+        s.range = order.range;
+        s.arc = order.arc;
+    } else if (kind == OrderAssault) {
+        s.range = 5;
+    } else if (kind == OrderMarch) {
+        s.range = 50;
+    } else if (kind == OrderCautiousMove) {
+        s.range = 25;
+    }
+    return s;
+}
+
+// The distance first: most candidates are out of range, and the bearing
+// costs an arc tangent.
+bool in_sector(const soldier& u, const soldier& target, const engagement_sector& s) {
+    if (!fit_or_wounded(target) || is_crewman(target)) return false;
+    if (s.vehicles_only && !target.is_vehicle_unit()) return false;
+    const int32_t d = truncated(straight_distance(u.position, target.position));
+    if (d < 11) return true;
+    if (d > s.range) return false;
+    int32_t off = whole_degrees(VectorHeading(target.position - u.position)) - s.facing_degrees;
+    if (off > 180) off -= 360;
+    else if (off < -180) off += 360;
+    return off > -s.arc && off < s.arc;
 }
 
 }  // namespace
@@ -121,31 +163,12 @@ soldier* soldier::pick_target(int32_t group_filter) {
 }
 
 soldier* soldier::pick_target_in_sector(int32_t kind) {
-    return best_enemy(*this, [&](const soldier& c) { return target_in_sector(c, kind); });
+    const engagement_sector sector = sector_of(*this, kind);
+    return best_enemy(*this, [&](const soldier& c) { return in_sector(*this, c, sector); });
 }
 
 bool soldier::target_in_sector(const soldier& target, int32_t kind) const {
-    if (!fit_or_wounded(target) || is_crewman(target)) return false;
-    if (vehicle_kind == 2 && !target.is_vehicle_unit() && current_kind() == OrderAssault) return false;
-    const int32_t d = truncated(straight_distance(position, target.position));
-    if (d < 11) return true;
-    int32_t range = 15, arc = 90;
-    if (kind >= OrderDefend && kind <= OrderHide) {
-        const AIGroupOrder order = get_current_order();
-        range = order.range;
-        arc = order.arc;
-    } else if (kind == OrderAssault) {
-        range = 5;
-    } else if (kind == OrderMarch) {
-        range = 50;
-    } else if (kind == OrderCautiousMove) {
-        range = 25;
-    }
-    if (d > range) return false;
-    int32_t off = whole_degrees(VectorHeading(target.position - position)) - whole_degrees(facing);
-    if (off > 180) off -= 360;
-    else if (off < -180) off += 360;
-    return off > -arc && off < arc;
+    return in_sector(*this, target, sector_of(*this, kind));
 }
 
 int32_t soldier::target_score(const soldier* target) {

@@ -10,6 +10,7 @@
 #include "kit/frame.h"
 #include "modelfiles/modelfiles.h"
 #include "simulation/anim_rows.h"
+#include "simulation/animation_lengths.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
@@ -245,8 +246,8 @@ constexpr int32_t FallbackModel = 22001;
 constexpr int32_t CrewModelColumn = 10;  // vehicle type: crew animation set and model id
 constexpr int32_t LongestChain = 64;      // a chain that loops back ends here
 
-// Seconds of an animation file; false when it cannot be read.
-bool animation_file_length(const std::string& path, float& length) {
+// Seconds of an animation file read from it; false when it cannot be read.
+bool read_animation_length(const std::string& path, float& length) {
     kit::Animation* a = modelfiles::LoadAnimationFile(path);
     if (!a) return false;
     length = std::isfinite(a->duration) && a->duration > 0.0f ? a->duration : 0.0f;
@@ -254,7 +255,24 @@ bool animation_file_length(const std::string& path, float& length) {
     return true;
 }
 
+bool animation_file_length(const std::string& path, float& length) {
+    return AnimationLengths ? AnimationLengths->length(path, length) : read_animation_length(path, length);
+}
+
 }  // namespace
+
+animation_lengths* AnimationLengths = nullptr;
+
+bool animation_lengths::length(const std::string& path, float& seconds) {
+    auto it = files_.find(path);
+    if (it == files_.end()) {
+        known k{false, 0.0f};
+        k.read = read_animation_length(path, k.seconds);
+        it = files_.emplace(path, k).first;
+    }
+    if (it->second.read) seconds = it->second.seconds;
+    return it->second.read;
+}
 
 int32_t UnitFaceCount = 1;
 

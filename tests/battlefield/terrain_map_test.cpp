@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "battlefield/data_base.h"
@@ -265,6 +266,43 @@ TEST(LineOfSightWalk, ExactDiagonalStepsThroughTheDiagonalCells) {
     float d = 0;
     EXPECT_FALSE(cover_line_of_sight(m.map, SmallMap::At(0, 0), SmallMap::At(6, 6), &d));
     EXPECT_FLOAT_EQ(d, std::sqrt(18.0f));
+}
+
+// The battle's kept walks: a repeated walk is answered without walking,
+// and smoke, elements and the weather's cost each forget what was kept.
+TEST(LineOfSightWalk, KeptWalksForgetEveryChangeOfWhatTheyRead) {
+    SmallMap m(12);
+    ElementRow(7)[8] = 100;
+    ElementRow(7)[34] = 1;
+    m.Build();
+    SightCostPerCell = 10;
+    SightWalkMemo memo;
+    SightWalks = &memo;
+    const Vec3 from = SmallMap::At(0, 3), to = SmallMap::At(10, 3);
+    struct Step {
+        const char* change;
+        bool visible;
+        int32_t obscurement;
+    };
+    const Step steps[] = {
+        {"none", true, 100}, {"none again", true, 100},
+        {"smoke: level 1 on cells 3, 4 and 6, level 2 on cell 5", true, 100 + 3 * 128 + 256},
+        {"an opaque element on cell 5", false, 0}, {"the element gone, the smoke kept", true, 740},
+        {"a cost of 100 a cell", false, 0},
+    };
+    for (const Step& s : steps) {
+        const std::string change = s.change;
+        if (change.rfind("smoke", 0) == 0) m.map.add_smoke(SmallMap::At(5, 3), 5);
+        if (change == "an opaque element on cell 5") m.map.set_cell_element(5 * 12 + 3, 7);
+        if (change == "the element gone, the smoke kept") m.map.set_cell_element(5 * 12 + 3, 0);
+        if (change == "a cost of 100 a cell") SightCostPerCell = 100;
+        int32_t obscurement = -1;
+        EXPECT_EQ(sight_line_visible(m.map, from, to, &obscurement), s.visible) << s.change;
+        if (s.visible) EXPECT_EQ(obscurement, s.obscurement) << s.change;
+    }
+    EXPECT_EQ(memo.walks, 6u);
+    EXPECT_EQ(memo.kept, 1u) << "only the unchanged repeat is answered from the memo";
+    SightWalks = nullptr;
 }
 
 TEST(LineOfFire, ThresholdsAreReachedAtTheTenthTwentiethAndThirtiethCell) {
