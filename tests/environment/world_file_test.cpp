@@ -410,6 +410,15 @@ std::vector<std::pair<std::string, Bytes>> MalformedWorlds() {
         out.push_back({"negative grid size", Write(c)});
     }
     {
+        // Its cover map would take hours: 257 a side is refused, with its
+        // cells all there.
+        world::Contents c = base;
+        c.grid.header.columns = 257;
+        c.grid.header.rows = 4;
+        c.grid.cells.assign(size_t(257 * 4 * 4), 0);
+        out.push_back({"grid 257 cells wide", Write(c)});
+    }
+    {
         world::Contents c = base;
         c.land.heightWidth = 0;
         out.push_back({"empty height field", Write(c)});
@@ -490,3 +499,16 @@ TEST(TerrainElementGrid, EveryNewCellTakesOneKitDraw) {
 }
 
 }  // namespace
+
+TEST(WorldLayout, AGridOf256ASideIsTheLargestRead) {
+    for (int32_t side : {256, 257}) {
+        world::Contents in = FullWorld();
+        in.grid.header.columns = in.grid.header.rows = side;
+        in.grid.cells.assign(size_t(side) * size_t(side) * 4, 0);
+        world::Contents c;
+        std::string error;
+        EXPECT_EQ(Parse(Write(in), c, &error), side == 256) << side << ": " << error;
+        if (side == 257)
+            EXPECT_EQ(error, "the element grid of 257 x 257 cells has more than 256 a side");
+    }
+}
