@@ -166,8 +166,8 @@ void NetManager::LoseConnection(bool showMessage) {
     } else {
         // The layer has already let the connection go; the session ends all
         // the same, or this machine would wait for frames that cannot come.
+        // The player manager goes back to single play with the message's OK.
         sessionActive_ = 0;
-        seam_->SetupSinglePlayer();
     }
     if (showMessage)
         seam_->ShowLostConnection(LostConnectionText.c_str());

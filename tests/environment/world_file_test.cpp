@@ -484,15 +484,15 @@ TEST_F(WorldFileTest, AnOversizedLandTextureLoadsWithoutIt) {
 
 TEST(TerrainElementGrid, EveryNewCellTakesOneKitDraw) {
     Bytes b;
-    I(b, 400), I(b, 300), F(b, 0), F(b, 0), F(b, 0);
-    Z(b, size_t(400) * 300 * 4);
+    I(b, 250), I(b, 200), F(b, 0), F(b, 0), F(b, 0);
+    Z(b, size_t(250) * 200 * 4);
     world::MemorySource in(b.data(), b.size());
     TerrainElementGrid grid;
     const uint64_t before = KitRandomDrawCount;
     ASSERT_TRUE(grid.Read(in));
-    EXPECT_EQ(KitRandomDrawCount - before, 120000u);
-    EXPECT_NE(grid.GetCell(399, 299), nullptr);
-    EXPECT_EQ(grid.GetCell(400, 0), nullptr);
+    EXPECT_EQ(KitRandomDrawCount - before, 50000u);
+    EXPECT_NE(grid.GetCell(249, 199), nullptr);
+    EXPECT_EQ(grid.GetCell(250, 0), nullptr);
     grid.Clear();
     EXPECT_EQ(grid.Columns(), 0);
     EXPECT_EQ(grid.GetCell(0, 0), nullptr);

@@ -618,7 +618,6 @@ TEST_F(TwoMachines, ALostConnectionEndsTheSessionWhenTheLayerIsAlreadyDown) {
     clientSeam.networkGame = false;
     client.OnClientSystemMessage(kDpConnectionLost);
     EXPECT_FALSE(client.IsSessionActive());
-    EXPECT_FALSE(clientSeam.multiplayer);
     EXPECT_EQ(clientSeam.shutdowns, 0);
     EXPECT_EQ(clientSeam.closes, 1);
     // Alone now: it fills its own frames and never stalls again.
