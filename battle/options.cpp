@@ -2,6 +2,10 @@
 #include "battle/options.h"
 
 #include <cmath>
+#include <string>
+
+#include "win/debug.h"
+#include "win/paths.h"
 
 QV_AI::AIOptionsC* TheOptions = nullptr;
 
@@ -234,10 +238,16 @@ int32_t AIOptionsC::GetStreamSize() const {
 }
 
 void AIOptionsC::Load() {
+    // A missing file is the first start; one that is there but refused is
+    // worth a line, since the player's settings are lost with it.
+    auto refuse = [] {
+        if (win::FileExists(kOptionsFile))
+            win::DebugOutput(std::string(kOptionsFile) + " cannot be read: the default options are used.\n");
+    };
     Archive archive;
-    if (!archive.ReadFile(kOptionsFile)) return;
+    if (!archive.ReadFile(kOptionsFile)) return refuse();
     QV_Util::Object* first = archive.GetObject(0);
-    if (!first || !first->IsKindOf(&StaticClassInfo())) return;
+    if (!first || !first->IsKindOf(&StaticClassInfo())) return refuse();
     const AIOptionsC& file = *static_cast<const AIOptionsC*>(first);
 
     version = file.version;

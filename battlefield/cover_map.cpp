@@ -46,27 +46,100 @@ constexpr int32_t kOpaque = 1;
 constexpr int kSectorWeights[kOctants][3] = {{7, 1, 0}, {6, 0, 7}, {1, 3, 2}, {0, 2, 1},
                                              {3, 5, 4}, {2, 4, 3}, {5, 7, 6}, {4, 6, 5}};
 
+// The x of every row's eye points and the z of every column's.
+void EyeCoordinates(const terrain_map& map, std::vector<float>& xs, std::vector<float>& zs) {
+    xs.resize(size_t(map.width));
+    zs.resize(size_t(map.width));
+    for (int k = 0; k < map.width; ++k) {
+        xs[size_t(k)] = (float(k) + 1.25f) * 2.5f + map.origin_x;
+        zs[size_t(k)] = (float(k) + 1.25f) * 2.5f + map.origin_z;
+    }
+}
+
+// The eye point of every cell, 1.5 above the ground, as a walk end.
+std::vector<CoverWalkEnd> EyeEnds(const terrain_map& map, const std::vector<float>& xs, const std::vector<float>& zs) {
+    const int n = map.width;
+    const HeightFieldClass* heights = map.height_field();
+    std::vector<CoverWalkEnd> ends(size_t(n) * size_t(n));
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            float ground = 0.0f;
+            if (heights) heights->GetHeight(xs[size_t(r)], zs[size_t(c)], &ground);
+            const Vec3 eye{xs[size_t(r)], ground + 1.5f, zs[size_t(c)]};
+            ends[size_t(r) * size_t(n) + size_t(c)] = cover_walk_end(map, eye);
+        }
+    }
+    return ends;
+}
+
+// FNV-1a, 64 bits, over little-endian words.
+class Fnv {
+public:
+    void Bytes(const uint8_t* p, size_t count) {
+        for (size_t k = 0; k < count; ++k) hash_ = (hash_ ^ p[k]) * 1099511628211ull;
+    }
+    void Word(uint32_t v) {
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        Bytes(b, 4);
+    }
+    void Real(float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        Word(bits);
+    }
+    uint64_t Value() const { return hash_; }
+
+private:
+    uint64_t hash_ = 14695981039346656037ull;
+};
+
+// Everything of the world the computation reads: the map's size and cells,
+// every cell's eye point as a walk end, and the fields of the element table
+// the walk looks at. Equal for two worlds whose cover is the same.
+uint64_t WorldInputs(const terrain_map& map) {
+    Fnv fnv;
+    fnv.Word(uint32_t(map.width));
+    fnv.Word(uint32_t(map.depth));
+    for (size_t k = 0; k < size_t(map.width) * size_t(map.depth); ++k) fnv.Word(map.cells[k]);
+    std::vector<float> xs, zs;
+    EyeCoordinates(map, xs, zs);
+    for (float x : xs) fnv.Real(x);
+    for (float z : zs) fnv.Real(z);
+    for (const CoverWalkEnd& end : EyeEnds(map, xs, zs)) {
+        fnv.Word(uint32_t(end.i));
+        fnv.Word(uint32_t(end.j));
+        fnv.Word(uint32_t(end.eighths));
+    }
+    fnv.Word(elements_data_base ? 1 : 0);
+    if (elements_data_base) {
+        for (uint32_t e = 0; e <= kCellElementMask; ++e) {
+            const ElementRecord& row = elements_data_base[e];
+            for (int field : {kElementHeight, kElementBands, kElementBands + 1, kElementBands + 2, kElementBands + 3,
+                              kElementFlags})
+                fnv.Word(uint32_t(row[field]));
+        }
+    }
+    return fnv.Value();
+}
+
+// The seal of a cache: its world's inputs and its own bytes.
+uint64_t Seal(uint64_t inputs, const uint8_t* cache, size_t size) {
+    Fnv fnv;
+    for (int shift = 0; shift < 64; shift += 8) {
+        const uint8_t b = uint8_t(inputs >> shift);
+        fnv.Bytes(&b, 1);
+    }
+    fnv.Bytes(cache, size);
+    return fnv.Value();
+}
+
 // Everything a worker reads: the eye point of every cell as a walk end, and
 // the octant of every pair of cells.
 class CoverJob {
 public:
     explicit CoverJob(const terrain_map& map) : map_(map), n_(map.width) {
-        const HeightFieldClass* heights = map.height_field();
-        xs_.resize(size_t(n_));
-        zs_.resize(size_t(n_));
-        for (int k = 0; k < n_; ++k) {
-            xs_[size_t(k)] = (float(k) + 1.25f) * 2.5f + map.origin_x;
-            zs_[size_t(k)] = (float(k) + 1.25f) * 2.5f + map.origin_z;
-        }
-        ends_.resize(size_t(n_) * size_t(n_));
-        for (int r = 0; r < n_; ++r) {
-            for (int c = 0; c < n_; ++c) {
-                float ground = 0.0f;
-                if (heights) heights->GetHeight(xs_[size_t(r)], zs_[size_t(c)], &ground);
-                const Vec3 eye{xs_[size_t(r)], ground + 1.5f, zs_[size_t(c)]};
-                ends_[size_t(r) * size_t(n_) + size_t(c)] = cover_walk_end(map, eye);
-            }
-        }
+        EyeCoordinates(map, xs_, zs_);
+        ends_ = EyeEnds(map, xs_, zs_);
         BuildOctantTable();
         PackCells();
     }
@@ -277,10 +350,34 @@ int32_t GetInt32(const uint8_t* p) {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
+std::string WorldPathOfSeam() { return g_seam ? g_seam->WorldPath() : std::string(); }
+
 std::string CachePath() {
-    if (!g_seam) return {};
-    std::string world = g_seam->WorldPath();
+    const std::string world = WorldPathOfSeam();
     return world.empty() ? world : world + ".cov";
+}
+
+// The cache's seal lives beside it, so that the cache keeps its layout.
+std::string SealPath(const std::string& cachePath) { return cachePath.substr(0, cachePath.size() - 4) + ".cvs"; }
+
+constexpr size_t kSealBytes = 8;
+
+bool ReadSeal(const std::string& cachePath, uint64_t& seal) {
+    FILE* file = win::FOpen(SealPath(cachePath), "rb");
+    if (!file) return false;
+    uint8_t bytes[kSealBytes + 1];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    std::fclose(file);
+    if (got != kSealBytes) return false;
+    seal = 0;
+    for (size_t k = 0; k < kSealBytes; ++k) seal |= uint64_t(bytes[k]) << (8 * k);
+    return true;
+}
+
+bool WriteSeal(const std::string& cachePath, uint64_t seal) {
+    uint8_t bytes[kSealBytes];
+    for (size_t k = 0; k < kSealBytes; ++k) bytes[k] = uint8_t(seal >> (8 * k));
+    return win::WriteFileSafely(SealPath(cachePath), bytes, sizeof bytes);
 }
 
 }  // namespace
@@ -315,36 +412,51 @@ bool CoverMapClass::LoadOrCompute() {
     const terrain_map* map = TheTerrainMap;
     if (!CoverCells || !row_starts || !CoverSectors || !map || !map->cells || map->width != n_) return false;
     const std::string path = CachePath();
-    if (!path.empty() && ReadCache(path)) {
-        ComputeSectors();
-        return true;
+    uint64_t inputs = 0;
+    if (!path.empty()) {
+        inputs = WorldInputs(*map);
+        const CacheState state = ReadCache(path, inputs);
+        if (state == CacheState::Read) {
+            ComputeSectors();
+            return true;
+        }
+        // A cache of another world (or of this one before it changed) would
+        // change the battle, and two machines would go apart.
+        char line[64];
+        std::snprintf(line, sizeof line, "%d x %d cells", n_, n_);
+        win::DebugOutput(state == CacheState::Missing
+                             ? "Cover map: no cache for " + WorldPathOfSeam() + ", computing " + line + ".\n"
+                             : "Cover map: the cache " + path + " does not belong to its world, computing " + line +
+                                   " afresh.\n");
     }
     const int32_t keptCost = SightCostPerCell;
     SightCostPerCell = kCoverSightCost;
     if (g_seam) g_seam->SetConsoleVisible(true);
     Compute();
     ComputeSectors();
-    if (!path.empty()) WriteCache(path);
+    if (!path.empty()) WriteCache(path, inputs);
     if (g_seam) g_seam->SetConsoleVisible(false);
     SightCostPerCell = keptCost;
     return true;
 }
 
-bool CoverMapClass::ReadCache(const std::string& path) {
+CoverMapClass::CacheState CoverMapClass::ReadCache(const std::string& path, uint64_t inputs) {
     // A missing cache is every world's first battle: no error box.
     FILE* file = win::FOpen(path, "rb");
-    if (!file) return false;
+    if (!file) return CacheState::Missing;
     const size_t cellBytes = sizeof(CoverCell) * size_t(n_) * size_t(n_);
     const size_t rowBytes = 4 * size_t(n_);
     std::vector<uint8_t> bytes(cellBytes + rowBytes + 1);
     const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    if (got != cellBytes + rowBytes) return false;
+    if (got != cellBytes + rowBytes) return CacheState::Refused;
     for (int32_t r = 0; r < n_; ++r)
-        if (GetInt32(&bytes[cellBytes + 4 * size_t(r)]) != r * n_) return false;
+        if (GetInt32(&bytes[cellBytes + 4 * size_t(r)]) != r * n_) return CacheState::Refused;
+    uint64_t seal = 0;
+    if (!ReadSeal(path, seal) || seal != Seal(inputs, bytes.data(), cellBytes + rowBytes)) return CacheState::Refused;
     std::memcpy(static_cast<void*>(CoverCells), bytes.data(), cellBytes);
     for (int32_t r = 0; r < n_; ++r) row_starts[r] = r * n_;
-    return true;
+    return CacheState::Read;
 }
 
 void CoverMapClass::Compute() {
@@ -422,11 +534,24 @@ void CoverMapClass::ComputeSectors() {
     }
 }
 
-void CoverMapClass::WriteCache(const std::string& path) const {
+void CoverMapClass::WriteCache(const std::string& path, uint64_t inputs) const {
     const size_t cellBytes = sizeof(CoverCell) * size_t(n_) * size_t(n_);
     std::vector<uint8_t> bytes(cellBytes + 4 * size_t(n_));
     std::memcpy(bytes.data(), static_cast<const void*>(CoverCells), cellBytes);
     for (int32_t r = 0; r < n_; ++r) PutInt32(&bytes[cellBytes + 4 * size_t(r)], row_starts[r]);
     // A cache that cannot be written leaves the cover to this battle only.
-    win::WriteFileSafely(path, bytes.data(), bytes.size());
+    if (win::WriteFileSafely(path, bytes.data(), bytes.size())) WriteSeal(path, Seal(inputs, bytes.data(), bytes.size()));
+}
+
+bool SealCoverCache(const terrain_map& map, const std::string& worldPath) {
+    if (!map.cells || worldPath.empty()) return false;
+    const std::string path = worldPath + ".cov";
+    FILE* file = win::FOpen(path, "rb");
+    if (!file) return false;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(file);
+    return WriteSeal(path, Seal(WorldInputs(map), bytes.data(), bytes.size()));
 }

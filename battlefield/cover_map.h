@@ -7,8 +7,13 @@
 //
 // Cache layout (N = the terrain map's width): N x N cell records of 16
 // bytes in cell order, then N little-endian int32 row starts, r x N. A
-// cache is used only when its size is exactly 16 N^2 + 4 N bytes and its
-// row starts are right; anything else is computed and written afresh.
+// cache is used only when its size is exactly 16 N^2 + 4 N bytes, its row
+// starts are right and its seal matches; anything else is logged, computed
+// and written afresh. The seal ("<world path>.cvs", 8 bytes little-endian)
+// is a 64-bit FNV-1a hash of what the computation reads of the world (its
+// cells, eye points and element fields) and of the cache's bytes: a cache
+// of another world, or of this one before it changed, would change the
+// battle and set two machines apart.
 //
 // The rows are computed on every core: each cell's record depends on the
 // map alone, so the result is the same, byte for byte, as on one thread.
@@ -69,10 +74,11 @@ public:
     int32_t* row_starts = nullptr;
 
 private:
-    bool ReadCache(const std::string& path);
+    enum class CacheState { Read, Missing, Refused };
+    CacheState ReadCache(const std::string& path, uint64_t inputs);
     void Compute();
     void ComputeSectors();
-    void WriteCache(const std::string& path) const;
+    void WriteCache(const std::string& path, uint64_t inputs) const;
 
     int32_t n_ = 0;
     int32_t sector_count_ = 0;
@@ -80,3 +86,9 @@ private:
 
 // Null while no battle runs.
 extern CoverMapClass* TheCoverMap;
+
+class terrain_map;
+// Tests: seals the cache beside the world (its path without the extension)
+// as it stands, for the map and the element table. False when it cannot be
+// read or the seal written.
+bool SealCoverCache(const terrain_map& map, const std::string& worldPath);

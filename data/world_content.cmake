@@ -45,7 +45,7 @@ foreach(name crossroads rivercrossing)
   list(APPEND _world_outputs ${out} ${bare})
   if(QOVA_WORLD_COVER)
     set(cover ${QOVA_GAME_DIR}/models/world/${name}.cov)
-    add_custom_command(OUTPUT ${cover}
+    add_custom_command(OUTPUT ${cover} ${QOVA_GAME_DIR}/models/world/${name}.cvs
       COMMAND qova-world cover ${out} --install ${QOVA_GAME_DIR}
       DEPENDS qova-world ${out} ${QOVA_GAME_DIR}/data/base/3d_elements.txt
       VERBATIM)

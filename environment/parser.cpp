@@ -124,10 +124,27 @@ ParserValue* ParserKey::AddValue() {
     return value;
 }
 
+namespace {
+
+// Entries newest first into an index of the first of each name; looked up
+// by map rather than by a walk of the list, which made a file of many
+// sections quadratic to read.
+template <class Entry>
+Entry* FindIndexed(Entry* newest, int count, std::map<std::u16string, Entry*, std::less<>>& index, int& indexed,
+                   const QV_Util::String& name) {
+    if (indexed != count) {
+        index.clear();
+        for (Entry* e = newest; e; e = e->next) index.emplace(e->name.Text(), e);
+        indexed = count;
+    }
+    auto found = index.find(name.Text());
+    return found == index.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
 ParserValue* ParserKey::FindValue(const QV_Util::String& valueName) const {
-    for (ParserValue* v = values; v; v = v->next)
-        if (v->name == valueName) return v;
-    return nullptr;
+    return FindIndexed(values, valueCount, index_, indexedCount_, valueName);
 }
 
 ParserClass::~ParserClass() { Clear(); }
@@ -146,6 +163,8 @@ void ParserClass::Clear() {
     keyCount_ = 0;
     currentKey_ = nullptr;
     loaded_ = 0;
+    index_.clear();
+    indexedCount_ = 0;
 }
 
 ParserKey* ParserClass::AddKey() {
@@ -157,9 +176,7 @@ ParserKey* ParserClass::AddKey() {
 }
 
 ParserKey* ParserClass::FindKey(const QV_Util::String& keyName) const {
-    for (ParserKey* k = keys_; k; k = k->next)
-        if (k->name == keyName) return k;
-    return nullptr;
+    return FindIndexed(keys_, keyCount_, index_, indexedCount_, keyName);
 }
 
 void ParserClass::ReportError(const QV_Util::String& text) const {

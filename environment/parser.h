@@ -13,6 +13,9 @@
 // Lists are newest first, so a repeated key or value name finds the last one
 // read. Names compare exactly (case matters). Each byte of a file becomes
 // one 16-bit character of the same value.
+#include <map>
+#include <string>
+
 #include "core/string.h"
 
 struct ParserValue {
@@ -41,6 +44,13 @@ struct ParserKey {
 
     ParserValue* AddValue();
     ParserValue* FindValue(const QV_Util::String& valueName) const;
+
+private:
+    // The newest value of each name, rebuilt when values were added since:
+    // a file's sections may hold thousands of values. A value's name is set
+    // right after AddValue, before the next lookup.
+    mutable std::map<std::u16string, ParserValue*, std::less<>> index_;
+    mutable int indexedCount_ = 0;
 };
 
 class ParserClass {
@@ -78,4 +88,8 @@ private:
     ParserKey* currentKey_ = nullptr;
     unsigned char quiet_ = 0;
     unsigned char loaded_ = 0;
+    // The newest key of each name, as ParserKey's index of values; a
+    // battle script holds a section per order, up to 100,000.
+    mutable std::map<std::u16string, ParserKey*, std::less<>> index_;
+    mutable int indexedCount_ = 0;
 };

@@ -183,6 +183,9 @@ bool ReadGridHeader(Source& in, GridHeader& out) {
     Reals(b + 8, out.origin, 3);
     if (out.columns <= 0 || out.rows <= 0)
         return in.Fail(Text("the element grid is %lld x %lld cells", out.columns, out.rows));
+    if (out.columns > kMaxGridSide || out.rows > kMaxGridSide)
+        return in.Fail(Text("the element grid of %lld x %lld cells has more than %lld a side", out.columns, out.rows,
+                            kMaxGridSide));
     if (int64_t(out.columns) * out.rows > in.Remaining() / kCellBytes)
         return in.Fail(Text("the element grid of %lld x %lld cells is longer than the file", out.columns, out.rows));
     return true;

@@ -57,6 +57,10 @@ constexpr int kMaxDividerPoints = 256;
 constexpr int kGridHeaderBytes = 20;
 constexpr int kCellBytes = 4;
 constexpr float kCellSize = 2.5f;
+// The largest element grid side read. A battle's cover map takes a sight
+// walk for every pair of cells, a cost growing as the side's fourth power:
+// at 256 (640 world units) about twice the demo worlds' 216.
+constexpr int32_t kMaxGridSide = 256;
 
 constexpr int kTreeBytes = 16;
 

@@ -161,10 +161,26 @@ void NetManager::Disconnect() {
 
 void NetManager::LoseConnection(bool showMessage) {
     seam_->CloseMessageBox();
-    if (seam_->IsNetworkGame())
+    if (seam_->IsNetworkGame()) {
         Disconnect();
+    } else {
+        // The layer has already let the connection go; the session ends all
+        // the same, or this machine would wait for frames that cannot come.
+        // The player manager goes back to single play with the message's OK.
+        sessionActive_ = 0;
+    }
     if (showMessage)
         seam_->ShowLostConnection(LostConnectionText.c_str());
+}
+
+void NetManager::RefusePeer() {
+    if (IsHostSide()) {
+        // The client's player is lost; the host plays on.
+        seam_->DropLastSender();
+        sessionActive_ = 0;
+    } else {
+        OnClientSystemMessage(kDpConnectionLost);
+    }
 }
 
 bool NetManager::HostSession() {
@@ -226,7 +242,9 @@ void NetManager::OnClientSystemMessage(int32_t type) {
         OnHostSystemMessage(type, nullptr);
 }
 
-void NetManager::MergeClientFrame(ClientFrame* clientFrame) {
+bool NetManager::MergeClientFrame(ClientFrame* clientFrame) {
+    if (clientFrame->Count() > kMaxClientFrameEvents)
+        return false;
     const auto seed = static_cast<int32_t>(ThePerfClock.NowMs());
     LastSeed = seed;
     Enqueue(new SeedRandom(PhaseAny, kAnyTurn, kSystemPlayer, seed));
@@ -237,6 +255,7 @@ void NetManager::MergeClientFrame(ClientFrame* clientFrame) {
             hostFrame_->Push(event);
     }
     SendFrame(hostFrame_.Get());
+    return true;
 }
 
 void NetManager::AnswerPing(Ping* ping) {
@@ -251,6 +270,12 @@ void NetManager::AnswerPing(Ping* ping) {
 void NetManager::ReceiveFrame(bool hostSide, bool& anyPacket) {
     while (QV_Util::Ref<Packet> packet = ReceivePacket()) {
         anyPacket = true;
+        // Messages arrive reliably and in order: what could not be read
+        // will never come again, so waiting for it would be for ever.
+        if (!packet->IsReadable()) {
+            RefusePeer();
+            return;
+        }
         QV_Util::Object* object = packet->GetObject();
         if (!object)
             continue;
@@ -259,7 +284,11 @@ void NetManager::ReceiveFrame(bool hostSide, bool& anyPacket) {
                 clientFrame_ = object->IsKindOf(&ClientFrame::StaticClassInfo()) ? static_cast<ClientFrame*>(object)
                                                                                  : nullptr;
                 if (clientFrame_) {
-                    MergeClientFrame(clientFrame_.Get());
+                    if (!MergeClientFrame(clientFrame_.Get())) {
+                        clientFrame_ = nullptr;
+                        RefusePeer();
+                        return;
+                    }
                     frameReady_ = 1;
                     return;
                 }

@@ -30,6 +30,9 @@ constexpr int kPhaseQueueCount = 6;
 // A machine that hears nothing while it waits asks after this long, and
 // gives the connection up after twice this long.
 constexpr int32_t kKeepAliveMs = 30000;
+// More events than this in one client frame is no player's doing: the
+// interface issues a few orders a second, and a frame spans ten turns.
+constexpr int32_t kMaxClientFrameEvents = 1000;
 
 class NetManager {
 public:
@@ -189,7 +192,12 @@ private:
     int32_t pingCounter_ = 0;
 
     void ReceiveFrame(bool hostSide, bool& anyPacket);
-    void MergeClientFrame(ClientFrame* clientFrame);
+    // False, with nothing merged, for a frame past kMaxClientFrameEvents.
+    bool MergeClientFrame(ClientFrame* clientFrame);
+    // A peer sent what no machine of this game sends: on the host its
+    // connection is closed and its player lost; on a client the connection
+    // is lost.
+    void RefusePeer();
     void AnswerPing(Ping* ping);
     void KeepAlive();
     void LoseConnection(bool showMessage);

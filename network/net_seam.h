@@ -49,6 +49,9 @@ public:
     virtual bool JoinTransport(const char* /*playerName*/, const char* /*address*/, int32_t /*port*/) { return false; }
     virtual void SetClientNotifyCallback(DpNotifyCallback /*notify*/) {}
     virtual int32_t LastJoinError() { return 0; }
+    // Host: closes the connection of the last message's sender, whose
+    // player leaves.
+    virtual void DropLastSender() {}
     virtual std::string GetPlayerName(int32_t /*index*/) { return {}; }
     virtual std::string GetOptionsPlayerName() { return {}; }
     virtual int32_t GetGameMode() { return 0; }

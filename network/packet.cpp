@@ -9,7 +9,7 @@ Packet::Packet(QV_Util::Object* object) { archive_.Add(object); }
 
 Packet::Packet(const uint8_t* bytes, int32_t length) {
     // A part-parsed packet keeps what it read; GetObject decides.
-    archive_.FromBytes(bytes, length, 0);
+    readable_ = archive_.FromBytes(bytes, length, 0);
 }
 
 QV_Util::Object* Packet::GetObject() const { return archive_.GetCount() == 1 ? archive_.GetObject(0) : nullptr; }

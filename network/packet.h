@@ -23,6 +23,9 @@ public:
 
     // The object when the packet holds exactly one, else null.
     QV_Util::Object* GetObject() const;
+    // False when the bytes did not parse to their end: the sender wrote
+    // something no machine of this game writes.
+    bool IsReadable() const { return readable_; }
     // Flattens every object into a new buffer the packet owns until the next
     // call; empty when an object does not write its stream size.
     const std::vector<uint8_t>& GetBytes();
@@ -30,6 +33,7 @@ public:
 private:
     QV_Util::Archive archive_;
     std::vector<uint8_t> bytes_;
+    bool readable_ = true;
 };
 
 }  // namespace QV_Net

@@ -34,6 +34,7 @@ bool GameNetSeam::JoinTransport(const char* playerName, const char* address, int
 }
 void GameNetSeam::SetClientNotifyCallback(DpNotifyCallback notify) { client_set_notify_callback(std::move(notify)); }
 int32_t GameNetSeam::LastJoinError() { return client_last_error(); }
+void GameNetSeam::DropLastSender() { server_drop_player(server_last_sender()); }
 std::string GameNetSeam::GetPlayerName(int32_t index) { return QAI::CPlayerManager::GetPlayerName(index); }
 std::string GameNetSeam::GetOptionsPlayerName() {
     return TheOptions ? TheOptions->player_name.GetNarrow() : std::string("Player");

@@ -23,6 +23,7 @@ public:
     bool JoinTransport(const char* playerName, const char* address, int32_t port) override;
     void SetClientNotifyCallback(DpNotifyCallback notify) override;
     int32_t LastJoinError() override;
+    void DropLastSender() override;
     std::string GetPlayerName(int32_t index) override;
     std::string GetOptionsPlayerName() override;
     int32_t GetGameMode() override;

@@ -90,10 +90,18 @@ bool server_receive(std::vector<uint8_t>& bytes);
 bool server_is_active();
 void server_process_messages();
 // Takes the player out of the table, telling the callback; logs when no
-// such player is in it.
+// such player is in it. Records of its unconfirmed sends are dropped.
 void server_destroy_player(int32_t playerId);
+// The sender of the message server_receive took last.
+int32_t server_last_sender();
+// Closes a client's connection (it sees the session end) and takes it out
+// of the table as above; nothing for the server's own or an unknown player.
+void server_drop_player(int32_t playerId);
 // Ends the session; unconfirmed sends are logged, newest first.
 void server_shutdown();
+
+// Sends not yet confirmed (nor gone with their player).
+int32_t server_unconfirmed_sends();
 
 // The players table as it stands (entry 0 first).
 std::vector<DpPlayer> server_players();

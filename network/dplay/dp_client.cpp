@@ -1,5 +1,7 @@
 // The session layer's client: joins a host, sends to it, takes what it
 // sent, and handles the confirmations of its sends.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,6 +29,20 @@ void Notify(int32_t type) {
         g_client.notify(type, nullptr);
 }
 
+// QOVA_NET_LOSS=PERCENT,MS: tests run the session through a link that
+// loses that share of the datagrams each way and delays the rest.
+net::Lossy LossyFromEnvironment() {
+    net::Lossy lossy;
+    const char* text = std::getenv("QOVA_NET_LOSS");
+    int percent = 0, delayMs = 0;
+    if (text && std::sscanf(text, "%d,%d", &percent, &delayMs) == 2 && percent >= 0 && percent < 100 &&
+        delayMs >= 0 && delayMs <= 10000) {
+        lossy.loss = percent / 100.0;
+        lossy.delayMs = delayMs;
+    }
+    return lossy;
+}
+
 }  // namespace
 
 bool dp_local::ClientConnected() { return g_client.connected; }
@@ -48,6 +64,7 @@ bool client_connect(const char* playerName, const char* address, int32_t port) {
     options.app = dp_local::AppId();
     options.name = playerName ? playerName : "";
     options.noticeCapacity = kClientNotifications;
+    options.lossyForTest = LossyFromEnvironment();
     net::JoinResult result = net::JoinResult::NoAnswer;
     g_client.endpoint = dp_local::Network().Join(options, result);
     if (result == net::JoinResult::SessionFull)
@@ -86,17 +103,20 @@ void client_process_messages() {
     net::Notice notice;
     while (g_client.endpoint && g_client.endpoint->TakeNotice(notice)) {
         switch (notice.kind) {
-        case net::Notice::SendFailed:
-            // A send the host never confirmed: this client is cut off.
-            g_client.connected = false;
-            g_client.endpoint.reset();
-            Notify(kDpSendComplete);
-            break;
         case net::Notice::SendComplete:
             Notify(kDpSendComplete);
             break;
-        default:
-            // The host ending the session is learnt by the next send.
+        case net::Notice::SendFailed:
+        case net::Notice::Left:
+        case net::Notice::Lost:
+            // The host is gone, or a send it never confirmed cut us off:
+            // told at once, so that no one waits for a frame that cannot
+            // come. The endpoint goes first: the callback may shut down.
+            g_client.connected = false;
+            g_client.endpoint.reset();
+            Notify(kDpConnectionLost);
+            return;
+        case net::Notice::Joined:
             break;
         }
     }

@@ -29,6 +29,7 @@ struct Server {
     int32_t count = 0;
     int32_t sendCounter = 0;
     std::deque<DpPendingSend> pending;  // newest first
+    int32_t lastSender = 0;
 };
 
 Server g_server;
@@ -73,21 +74,37 @@ void CreatePlayer(int32_t id, const std::string& name, const std::string& addres
     Notify(kDpClientJoined, &copy);
 }
 
+// Records of the player's sends older than the given one (every one when
+// newest is -1) are dropped unannounced.
+void ForgetSends(int32_t playerId, int64_t newest) {
+    std::erase_if(g_server.pending, [playerId, newest](const DpPendingSend& p) {
+        return p.playerId == playerId && (newest < 0 || p.sendId < newest);
+    });
+}
+
 void SendComplete(uint64_t sendId, bool confirmed) {
     auto record = std::find_if(g_server.pending.begin(), g_server.pending.end(),
                                [sendId](const DpPendingSend& p) { return static_cast<uint64_t>(p.sendId) == sendId; });
-    if (record == g_server.pending.end())
-        return;
     if (!confirmed) {
-        // The player of that send leaves the table; the record stays.
+        // The player of that send leaves the table, and its records go: its
+        // sends can no longer be confirmed.
         dp_log("send_complete : failed");
-        const int32_t index = FindPlayer(record->playerId);
+        if (record == g_server.pending.end())
+            return;
+        const int32_t playerId = record->playerId;
+        const int32_t index = FindPlayer(playerId);
         if (index > 0)
             RemovePlayerAt(index);
+        ForgetSends(playerId, -1);
         return;
     }
+    if (record == g_server.pending.end())
+        return;
     const DpPendingSend copy = *record;
     g_server.pending.erase(record);
+    // Sends arrive in order: the player has every older one too, even when
+    // its confirmation found the notification queue full.
+    ForgetSends(copy.playerId, copy.sendId);
     Notify(kDpSendComplete, &copy);
 }
 
@@ -150,6 +167,7 @@ bool server_receive(std::vector<uint8_t>& bytes) {
     net::Message message;
     if (!g_server.endpoint || !g_server.endpoint->Receive(message))
         return false;
+    g_server.lastSender = message.peer;
     bytes = std::move(message.bytes);
     return true;
 }
@@ -187,8 +205,19 @@ void server_destroy_player(int32_t playerId) {
     }
     dp_log("%s left", g_server.players[index].name);
     const DpPlayer copy = g_server.players[index];
-    Notify(kDpPlayerLeft, &copy);
     RemovePlayerAt(index);
+    ForgetSends(playerId, -1);
+    Notify(kDpPlayerLeft, &copy);
+}
+
+int32_t server_last_sender() { return g_server.lastSender; }
+
+void server_drop_player(int32_t playerId) {
+    if (FindPlayer(playerId) <= 0)
+        return;
+    if (g_server.endpoint)
+        g_server.endpoint->Drop(playerId);
+    server_destroy_player(playerId);
 }
 
 void server_shutdown() {
@@ -207,6 +236,8 @@ void server_shutdown() {
     g_server.hosting = false;
     g_server.created = false;
 }
+
+int32_t server_unconfirmed_sends() { return static_cast<int32_t>(g_server.pending.size()); }
 
 std::vector<DpPlayer> server_players() {
     return std::vector<DpPlayer>(g_server.players.begin(), g_server.players.begin() + g_server.count);

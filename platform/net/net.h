@@ -83,6 +83,14 @@ struct HostOptions {
     size_t noticeCapacity = 32;
 };
 
+// Tests: a share of the datagrams lost each way (0 to 1) and a delay for
+// the others, in milliseconds.
+struct Lossy {
+    double loss = 0.0;
+    int delayMs = 0;
+    uint32_t seed = 1;
+};
+
 struct JoinOptions {
     std::string address;  // dotted IPv4 or a host name
     uint16_t port = 0;
@@ -91,6 +99,9 @@ struct JoinOptions {
     size_t noticeCapacity = 32;
     // Tests: game messages sent ahead of the hello, which the host ignores.
     std::vector<std::vector<uint8_t>> sentBeforeHelloForTest;
+    // Tests, UDP only: every datagram both ways passes a relay that loses
+    // and delays them so.
+    Lossy lossyForTest;
 };
 
 class Network {

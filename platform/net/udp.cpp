@@ -1,7 +1,15 @@
 // The transport over UDP with ENet: one service thread per endpoint, one
 // lock around every ENet call, arrivals copied into the endpoint's inbox.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <random>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -22,8 +30,17 @@ enum Channel : uint8_t { kGameChannel = 0, kHelloChannel = 1, kChannelCount = 2 
 // What a peer that closes its end says; a peer that times out says 0.
 constexpr enet_uint32 kByeData = 0x51564259;
 // Room beyond the admitted clients for peers still saying hello, so that
-// one too many hears "session full" rather than nothing.
-constexpr size_t kSparePeers = 4;
+// one too many hears "session full" rather than nothing, and so that
+// strangers who never say hello do not keep a real client out meanwhile.
+constexpr size_t kSparePeers = 16;
+// A peer that has not said hello by then loses its slot. A real client
+// says it the moment it is connected.
+constexpr auto kHelloWait = std::chrono::milliseconds(3000);
+// A source whose connections went without a hello this often lately keeps
+// only its newest one waiting; it is slowed, not barred, since a forged
+// source may be a real client's address.
+constexpr int kStrikesToSlow = 2;
+constexpr auto kStrikeMemory = std::chrono::seconds(60);
 // ENet assembles nothing larger; a message over kMaxMessageSize cuts the
 // peer off as soon as it is whole.
 constexpr size_t kEnetPacketLimit = 2 * kMaxMessageSize;
@@ -42,6 +59,115 @@ std::string DottedAddress(const ENetAddress& address) {
     std::snprintf(text, sizeof(text), "%u.%u.%u.%u", part[0], part[1], part[2], part[3]);
     return std::string(text).substr(0, kMaxAddressLength);
 }
+
+// Tests: a relay on 127.0.0.1 between a client and its host that drops a
+// share of the datagrams each way and delays the others, so that the
+// reliable layer above works as it must under loss.
+class LossyRelay {
+public:
+    // Null when the sockets cannot be made.
+    static std::unique_ptr<LossyRelay> Start(const ENetAddress& host, const Lossy& lossy) {
+        auto relay = std::unique_ptr<LossyRelay>(new LossyRelay(lossy));
+        if (!relay->Open(host))
+            return nullptr;
+        relay->thread_ = std::thread([r = relay.get()] { r->Run(); });
+        return relay;
+    }
+    ~LossyRelay() {
+        stopping_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        for (int fd : {front_, back_})
+            if (fd >= 0)
+                close(fd);
+    }
+    // Where the client connects instead of the host.
+    ENetAddress Address() const { return address_; }
+
+private:
+    struct Datagram {
+        std::chrono::steady_clock::time_point due;
+        bool toHost;
+        std::vector<uint8_t> bytes;
+    };
+
+    explicit LossyRelay(const Lossy& lossy) : lossy_(lossy), random_(lossy.seed) {}
+
+    bool Open(const ENetAddress& host) {
+        front_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        back_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (front_ < 0 || back_ < 0)
+            return false;
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(local);
+        if (bind(front_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+            getsockname(front_, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+            return false;
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = host.host;
+        target.sin_port = htons(host.port);
+        if (connect(back_, reinterpret_cast<sockaddr*>(&target), sizeof(target)) != 0)
+            return false;
+        address_.host = local.sin_addr.s_addr;
+        address_.port = ntohs(local.sin_port);
+        return true;
+    }
+
+    void Run() {
+        std::vector<uint8_t> buffer(65536);
+        while (!stopping_) {
+            pollfd fds[2] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}};
+            poll(fds, 2, 1);
+            if (fds[0].revents & POLLIN) {
+                sockaddr_in from{};
+                socklen_t length = sizeof(from);
+                const ssize_t n = recvfrom(front_, buffer.data(), buffer.size(), 0,
+                                           reinterpret_cast<sockaddr*>(&from), &length);
+                if (n >= 0) {
+                    client_ = from;
+                    haveClient_ = true;
+                    Take(true, buffer.data(), size_t(n));
+                }
+            }
+            if (fds[1].revents & POLLIN) {
+                const ssize_t n = recv(back_, buffer.data(), buffer.size(), 0);
+                if (n >= 0)
+                    Take(false, buffer.data(), size_t(n));
+            }
+            const auto now = std::chrono::steady_clock::now();
+            while (!queue_.empty() && queue_.front().due <= now) {
+                const Datagram& d = queue_.front();
+                if (d.toHost)
+                    send(back_, d.bytes.data(), d.bytes.size(), 0);
+                else if (haveClient_)
+                    sendto(front_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&client_),
+                           sizeof(client_));
+                queue_.pop_front();
+            }
+        }
+    }
+
+    void Take(bool toHost, const uint8_t* bytes, size_t count) {
+        if (std::uniform_real_distribution<double>(0.0, 1.0)(random_) < lossy_.loss)
+            return;
+        // One fixed delay keeps the order: the queue stays sorted by time.
+        queue_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(lossy_.delayMs), toHost,
+                          std::vector<uint8_t>(bytes, bytes + count)});
+    }
+
+    Lossy lossy_;
+    std::mt19937 random_;
+    int front_ = -1, back_ = -1;
+    ENetAddress address_{};
+    sockaddr_in client_{};
+    bool haveClient_ = false;
+    std::deque<Datagram> queue_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
 
 class UdpEndpoint;
 
@@ -88,6 +214,8 @@ private:
     void CutOff(PeerRecord& record);
     void Forget(PeerRecord& record);
     void FlushFailedSends();
+    // Host: frees the slots of peers that have not said hello in time.
+    void ExpireStrangers();
     void SetJoinState(JoinState state);
     PeerRecord* Find(PeerId id);
     static void OnPacketFreed(ENetPacket* packet);
@@ -111,6 +239,21 @@ private:
     std::mutex joinLock_;
     std::condition_variable joinChanged_;
     JoinState joinState_ = JoinState::Waiting;
+
+    using Clock = std::chrono::steady_clock;
+    // Host: when each peer not yet admitted was first seen.
+    std::map<ENetPeer*, Clock::time_point> strangers_;
+    struct Strikes {
+        int count = 0;
+        Clock::time_point last;
+    };
+    std::map<enet_uint32, Strikes> strikes_;  // by source address
+
+    // Tests: the relay every datagram of a client passes through.
+    std::unique_ptr<LossyRelay> relay_;
+
+public:
+    void SetRelay(std::unique_ptr<LossyRelay> relay) { relay_ = std::move(relay); }
 };
 
 UdpEndpoint::~UdpEndpoint() {
@@ -196,7 +339,53 @@ void UdpEndpoint::Service() {
         while (!stopping_ && enet_host_service(host_, &event, 0) > 0)
             Handle(event);
         FlushFailedSends();
+        if (!isClient_)
+            ExpireStrangers();
     }
+}
+
+void UdpEndpoint::ExpireStrangers() {
+    const Clock::time_point now = Clock::now();
+    std::map<enet_uint32, ENetPeer*> newestOfSlowed;
+    std::vector<ENetPeer*> expired;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        const auto* record = static_cast<PeerRecord*>(peer->data);
+        const bool waiting = (peer->state >= ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
+                              peer->state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED) ||
+                             (peer->state == ENET_PEER_STATE_CONNECTED && record && !record->answered);
+        if (!waiting) {
+            strangers_.erase(peer);
+            continue;
+        }
+        const Clock::time_point seen = strangers_.emplace(peer, now).first->second;
+        if (now - seen >= kHelloWait) {
+            expired.push_back(peer);
+            continue;
+        }
+        auto strikes = strikes_.find(peer->address.host);
+        if (strikes == strikes_.end() || strikes->second.count < kStrikesToSlow)
+            continue;
+        // Of a slowed source only the newest waits.
+        ENetPeer*& newest = newestOfSlowed[peer->address.host];
+        if (!newest) {
+            newest = peer;
+        } else {
+            expired.push_back(strangers_[newest] <= seen ? newest : peer);
+            if (strangers_[newest] <= seen)
+                newest = peer;
+        }
+    }
+    for (ENetPeer* peer : expired) {
+        Strikes& strikes = strikes_[peer->address.host];
+        strikes.count = now - strikes.last > kStrikeMemory ? 1 : strikes.count + 1;
+        strikes.last = now;
+        strangers_.erase(peer);
+        if (auto* record = static_cast<PeerRecord*>(peer->data))
+            Forget(*record);
+        enet_peer_reset(peer);
+    }
+    std::erase_if(strikes_, [now](const auto& entry) { return now - entry.second.last > kStrikeMemory; });
 }
 
 void UdpEndpoint::Handle(const ENetEvent& event) {
@@ -391,6 +580,13 @@ public:
         if (!host)
             return nullptr;
         auto endpoint = std::make_unique<UdpEndpoint>(host, options.app, options.noticeCapacity, 1);
+        if (options.lossyForTest.loss > 0.0 || options.lossyForTest.delayMs > 0) {
+            std::unique_ptr<LossyRelay> relay = LossyRelay::Start(address, options.lossyForTest);
+            if (!relay)
+                return nullptr;
+            address = relay->Address();
+            endpoint->SetRelay(std::move(relay));
+        }
         result = endpoint->Join(address, options);
         if (result != JoinResult::Joined)
             return nullptr;

@@ -1,12 +1,15 @@
 // Files written beside their target, synced, then renamed over it.
 #include "win/file_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <string>
 
 #include "win/paths.h"
 
@@ -33,10 +36,43 @@ bool SyncFolderOf(const std::string& path) {
     return ok;
 }
 
+// The process id of a temporary file of the target's ("<target>.<pid>-<n>.tmp"),
+// or 0 when the name is not one.
+pid_t WriterOf(const std::string& name, const std::string& targetName) {
+    const std::string suffix = ".tmp";
+    if (name.size() <= targetName.size() + 1 + suffix.size() || name.compare(0, targetName.size(), targetName) != 0 ||
+        name[targetName.size()] != '.' || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    const std::string middle = name.substr(targetName.size() + 1, name.size() - targetName.size() - 1 - suffix.size());
+    const size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() ||
+        middle.find_first_not_of("0123456789-") != std::string::npos || middle.find('-', dash + 1) != std::string::npos ||
+        dash > 9)
+        return 0;
+    return static_cast<pid_t>(std::stol(middle.substr(0, dash)));
+}
+
+// Temporary files that a writer killed before its rename left beside the
+// target. Those of a process still running may be in use and stay.
+void RemoveLeftTemporaries(const std::string& target) {
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string targetName = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const pid_t writer = WriterOf(entry->d_name, targetName);
+        if (writer <= 0 || writer == getpid() || kill(writer, 0) == 0 || errno == EPERM) continue;
+        unlink((folder + "/" + entry->d_name).c_str());
+    }
+    closedir(dir);
+}
+
 }  // namespace
 
 FileWriter::FileWriter(std::string_view windowsPath)
     : target_(ResolvePath(windowsPath)), temporary_(TemporaryName(target_)) {
+    RemoveLeftTemporaries(target_);
     int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return;
     // A replaced file keeps its permissions.

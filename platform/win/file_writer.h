@@ -4,7 +4,8 @@
 // system), are flushed and synced to disk, and only then is the new file
 // renamed over the target and the folder synced. A failure at any point, or
 // a crash, leaves either the old file whole or the new one whole, never a
-// part of either, and a failed write removes what it made.
+// part of either, and a failed write removes what it made. What a killed
+// writer left beside the target is removed at the next write of it.
 #include <cstdio>
 #include <functional>
 #include <string>

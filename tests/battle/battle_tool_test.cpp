@@ -4,9 +4,16 @@
 // with one line.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -344,4 +351,182 @@ TEST_F(BattleTool, MarchThenContactWoundsAndWarnsEitherSide) {
         hurt = hurt || wounded + incapacitated + dead > 0;
     }
     EXPECT_TRUE(hurt);
+}
+
+namespace {
+
+// qova-battle running in the background in a folder of its own, its output
+// in a file there; it can be killed, and waited for with a bound.
+class Running {
+public:
+    Running(const std::string& folder, const std::string& arguments, const char* netLoss = nullptr)
+        : out_(folder + "/out.txt") {
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            if (netLoss) setenv("QOVA_NET_LOSS", netLoss, 1);
+            const std::string command = "exec " + Tool().string() + " " + arguments + " > out.txt 2>&1";
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Running() {
+        if (pid_ > 0 && code_ == kRunning) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string Output() const { return Text(out_); }
+    void Kill() { kill(pid_, SIGKILL); }
+    // The exit code (-1 for a signal) once it has ended; kRunning while not.
+    int Code() {
+        if (code_ != kRunning) return code_;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code_;
+    }
+    bool EndsWithin(std::chrono::milliseconds bound) {
+        return polling::WaitUntil([this] { return Code() != kRunning; }, bound);
+    }
+    static constexpr int kRunning = -2;
+
+private:
+    std::string out_;
+    pid_t pid_ = -1;
+    int code_ = kRunning;
+};
+
+std::vector<std::string> HashLines(const std::string& output) {
+    std::vector<std::string> out;
+    for (const std::string& line : Lines(output, "tick "))
+        if (line.find(" hash ") != std::string::npos) out.push_back(line);
+    return out;
+}
+
+// Never longer than the keep-alive gives a silent peer: two expiries.
+constexpr auto kKeepAliveLimit = std::chrono::milliseconds(2 * 30000);
+
+// A host and a client of one script, the client joining once the host
+// listens (a join that finds nobody ends at once and is tried again).
+struct Session {
+    Session(const std::string& script, const std::string& options, const char* netLoss = nullptr)
+        : port(polling::FreeUdpPort()) {
+        host = std::make_unique<Running>(hostDir.Path().string(),
+                                         "run " + script + " --host " + std::to_string(port) + options);
+        joined = polling::WaitUntil(
+            [&] {
+                client = std::make_unique<Running>(clientDir.Path().string(),
+                                                   "run " + script + " --join 127.0.0.1:" + std::to_string(port) +
+                                                       options,
+                                                   netLoss);
+                // In the battle once its first hash line is out.
+                const bool in = polling::WaitUntil(
+                    [&] { return client->Code() != Running::kRunning || !HashLines(client->Output()).empty(); },
+                    std::chrono::seconds(30));
+                return in && client->Code() == Running::kRunning;
+            },
+            std::chrono::seconds(60));
+    }
+    uint16_t port;
+    TempFolder hostDir, clientDir;
+    std::unique_ptr<Running> host, client;
+    bool joined = false;
+};
+
+}  // namespace
+
+TEST_F(BattleTool, AHostKilledMidBattleEndsTheJoinerWithinTheKeepAliveLimit) {
+    Session s(Script("march_then_contact.txt"), " --ticks 100000000 --hash-every 10");
+    ASSERT_TRUE(s.joined) << s.client->Output();
+    s.host->Kill();
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(s.client->EndsWithin(kKeepAliveLimit + std::chrono::seconds(1))) << "still waiting";
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+    std::printf("the joiner ended %lld ms after the host was killed\n", static_cast<long long>(waited.count()));
+    EXPECT_EQ(s.client->Code(), 1);
+    EXPECT_NE(s.client->Output().find(" connection lost\n"), std::string::npos) << s.client->Output();
+}
+
+// Either the session holds and both print the same lines to the end, or it
+// is lost and both say so; neither waits for the other beyond the limit.
+TEST_F(BattleTool, AtThirtyPercentLossAndADelayBothFinishAlikeOrBothLoseTheOther) {
+    Session s(Script("march_then_contact.txt"), " --ticks 300 --hash-every 10", "30,100");
+    ASSERT_TRUE(s.joined) << s.client->Output();
+    const auto bound = std::chrono::seconds(300) + kKeepAliveLimit;
+    ASSERT_TRUE(s.client->EndsWithin(bound)) << s.client->Output();
+    ASSERT_TRUE(s.host->EndsWithin(kKeepAliveLimit + std::chrono::seconds(1))) << s.host->Output();
+    const std::string host = s.host->Output(), client = s.client->Output();
+    if (s.client->Code() == 0) {
+        EXPECT_EQ(s.host->Code(), 0) << host;
+        EXPECT_EQ(HashLines(host), HashLines(client));
+        EXPECT_EQ(HashLines(host).size(), 30u);
+    } else {
+        EXPECT_EQ(s.client->Code(), 1) << client;
+        EXPECT_NE(client.find(" connection lost\n"), std::string::npos) << client;
+        EXPECT_NE(host.find(" player lost\n"), std::string::npos) << host;
+    }
+    std::printf("at 30%% loss the session %s\n", s.client->Code() == 0 ? "held" : "was lost");
+}
+
+TEST_F(BattleTool, LockStepHoldsUnderTenPercentLossAndFiftyMillisecondsDelay) {
+    const auto start = std::chrono::steady_clock::now();
+    Session s(Script("march_then_contact.txt"), " --ticks 3000 --hash-every 100", "10,50");
+    ASSERT_TRUE(s.joined) << s.client->Output();
+    ASSERT_TRUE(s.client->EndsWithin(std::chrono::seconds(600))) << s.client->Output();
+    ASSERT_TRUE(s.host->EndsWithin(std::chrono::seconds(10))) << s.host->Output();
+    EXPECT_EQ(s.client->Code(), 0) << s.client->Output();
+    EXPECT_EQ(s.host->Code(), 0) << s.host->Output();
+    const std::vector<std::string> hashes = HashLines(s.host->Output());
+    EXPECT_EQ(hashes.size(), 30u);
+    EXPECT_EQ(HashLines(s.client->Output()), hashes);
+    if (!hashes.empty()) std::printf("%s\n", hashes.back().c_str());
+    std::printf("3000 ticks at 10%% loss and 50 ms took %lld s\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count()));
+}
+
+// A cache of the right size with other cells beside battle_field.wld: read
+// as it stood, it changed the battle and set two machines apart. It is
+// computed afresh, with one line in the log, and the battle runs as on the
+// real cache.
+TEST_F(BattleTool, AWrongCellsCacheIsComputedAfreshAndTheBattleRunsAsOnTheRealOne) {
+    // An installation of links to the built one, but for the world's cache
+    // and its seal, copied.
+    const fs::path install = folder_.Path() / "install";
+    fs::create_directories(install);
+    for (const auto& entry : fs::directory_iterator(GameDir()))
+        if (entry.path().filename() != "models") fs::create_directory_symlink(entry.path(), install / entry.path().filename());
+    fs::create_directories(install / "models" / "world");
+    for (const auto& entry : fs::directory_iterator(GameDir() / "models"))
+        if (entry.path().filename() != "world")
+            fs::create_directory_symlink(entry.path(), install / "models" / entry.path().filename());
+    const fs::path world = install / "models" / "world";
+    fs::create_symlink(GameDir() / "models" / "world" / "battle_field.wld", world / "battle_field.wld");
+    fs::copy_file(GameDir() / "models" / "world" / "battle_field.cvs", world / "battle_field.cvs");
+    std::string cache = Text((GameDir() / "models" / "world" / "battle_field.cov").string());
+    ASSERT_EQ(cache.size(), 16u * 72 * 72 + 4 * 72);
+    // Every cell's cover the other way round: as from another world.
+    for (size_t k = 0; k < 16u * 72 * 72; ++k) cache[k] = char(255 - uint8_t(cache[k]));
+    std::ofstream(world / "battle_field.cov", std::ios::binary) << cache;
+
+    const std::string run = "run " + Script("march_then_contact.txt") + " --ticks 1500 --hash-every 500";
+    const std::string log = (folder_.Path() / "log.txt").string();
+    std::string real, recomputed, again;
+    ASSERT_EQ(Run(run, real), 0) << real;
+    ASSERT_EQ(Run(run + " --install " + install.string() + " 2>" + log, recomputed), 0) << recomputed;
+    const std::string said = Text(log);
+    const std::string line =
+        "Cover map: the cache models\\world\\battle_field.cov does not belong to its world, computing 72 x 72 cells "
+        "afresh.\n";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find("Cover map:", said.find(line) + 1), std::string::npos) << "logged once";
+    EXPECT_EQ(HashLines(recomputed), HashLines(real));
+    EXPECT_EQ(HashLines(real).size(), 3u);
+    EXPECT_EQ(Lines(recomputed, "side "), Lines(real, "side "));
+    // Written and sealed again: the next battle reads it without a word.
+    EXPECT_EQ(Text((world / "battle_field.cov").string()), Text((GameDir() / "models" / "world" / "battle_field.cov").string()));
+    ASSERT_EQ(Run(run + " --install " + install.string() + " 2>" + log, again), 0) << again;
+    EXPECT_EQ(Text(log).find("Cover map:"), std::string::npos) << Text(log);
+    EXPECT_EQ(HashLines(again), HashLines(real));
 }

@@ -21,6 +21,7 @@
 #include "core/demo_installation.h"
 #include "core/temp_folder.h"
 #include "temp_installation.h"
+#include "win/debug.h"
 
 namespace QV_Util {
 // Texts in failure messages.
@@ -454,22 +455,29 @@ TEST_F(OptionsFile, UnreadableFilesChangeNothing) {
          }()},
     };
     AIOptionsC defaults;
+    const std::string refused = "options.sav cannot be read: the default options are used.\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteBytes(OptionsPath(), c.bytes);
         AIOptionsC o;
+        win::DebugOutputCapture log;
         o.Load();
         EXPECT_EQ(StoredForm(o), StoredForm(defaults));
+        // Said once, so the player learns why the settings are gone.
+        EXPECT_EQ(log.Text(), refused);
     }
     std::filesystem::remove(OptionsPath());
     AIOptionsC o;
+    win::DebugOutputCapture log;
     o.Load();
     EXPECT_EQ(StoredForm(o), StoredForm(defaults));
+    EXPECT_EQ(log.Text(), "");  // a first start
 
     // The whole file still loads, so the cases above failed for their fault.
     WriteBytes(OptionsPath(), whole);
     o.Load();
     EXPECT_EQ(o.player_name, String("Hauptmann"));
+    EXPECT_EQ(log.Text(), "");
     // A draw distance that is not a number takes the default.
     WriteBytes(OptionsPath(), nan);
     o.draw_distance = 42.0f;

@@ -12,6 +12,7 @@
 #include "battlefield/octant.h"
 #include "battlefield/small_map.h"
 #include "core/temp_folder.h"
+#include "win/debug.h"
 #include "win/message_box.h"
 
 namespace {
@@ -115,20 +116,87 @@ TEST(CoverCache, FirstBattleComputesAndWritesTheCacheThenReadsIt) {
         EXPECT_EQ(p[1] | p[2] | p[3], 0);
     }
 
+    // Its seal beside it.
+    EXPECT_EQ(ReadFile(world + ".cvs").size(), 8u);
+
     // A second battle on the world reads the cache as it stands.
     std::vector<uint8_t> marked = bytes;
     for (size_t k = 0; k < 1024; ++k) marked[k] = uint8_t(k * 7);
     WriteFile(cache, marked);
+    ASSERT_TRUE(SealCoverCache(m.map, world));
     seam.Clear();
     {
+        win::DebugOutputCapture log;
         Cover c(m);
         EXPECT_TRUE(c.cover.LoadOrCompute());
         EXPECT_EQ(c.Cell(2, 3)[5], 115);  // byte 309 of the file, 309 x 7 as a byte
         EXPECT_EQ(c.cover.row_starts[7], 56);
+        EXPECT_EQ(log.Text().find("Cover map:"), std::string::npos) << log.Text();
     }
     EXPECT_EQ(seam.frames, 0);
     EXPECT_TRUE(seam.lines.empty());
     EXPECT_TRUE(seam.shown.empty());
+}
+
+// Whatever the cache holds, it is used only with the seal of its world: a
+// cache of other cells, or one of this world before an element changed, is
+// computed afresh with one line in the log, and sealed again.
+TEST(CoverCache, ACacheNotSealedForItsWorldIsComputedAfreshAndLogged) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::string world = folder.File("field"), cache = world + ".cov";
+    SmallMap m(8);
+    m.Build();
+    {
+        RecordingSeam seam(world);
+        win::DebugOutputCapture log;
+        Cover c(m);
+        ASSERT_TRUE(c.cover.LoadOrCompute());
+        EXPECT_NE(log.Text().find("Cover map: no cache for " + world + ", computing 8 x 8 cells.\n"),
+                  std::string::npos)
+            << log.Text();
+    }
+    const std::vector<uint8_t> computed = ReadFile(cache), seal = ReadFile(world + ".cvs");
+    const std::vector<uint8_t> shortSeal(seal.begin(), seal.end() - 1);
+    std::vector<uint8_t> otherCells = computed;
+    otherCells[16 * 27 + 3] = 0xEE;  // one byte of cell (3, 3)
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> cache;
+        const std::vector<uint8_t>* seal;  // null: none
+        bool elementChanged;
+    } cases[] = {
+        {"other cells", otherCells, &seal, false},
+        {"no seal", computed, nullptr, false},
+        {"a short seal", computed, &shortSeal, false},
+        {"an element's height changed", computed, &seal, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WriteFile(cache, k.cache);
+        std::filesystem::remove(world + ".cvs");
+        if (k.seal) WriteFile(world + ".cvs", *k.seal);
+        // The walk reads the element's height wherever it stands.
+        if (k.elementChanged) elements_data_base[9][8] = 40;
+        RecordingSeam seam(world);
+        win::DebugOutputCapture log;
+        Cover c(m);
+        ASSERT_TRUE(c.cover.LoadOrCompute());
+        EXPECT_EQ(seam.frames, 8);
+        const std::string line =
+            "Cover map: the cache " + cache + " does not belong to its world, computing 8 x 8 cells afresh.\n";
+        EXPECT_EQ(log.Text().find(line), 0u) << log.Text();
+        EXPECT_EQ(log.Text().find("Cover map:", line.size()), std::string::npos) << "logged once";
+        EXPECT_EQ(c.Cell(3, 3)[3], computed[16 * 27 + 3]);
+        EXPECT_EQ(ReadFile(world + ".cvs").size(), 8u);
+    }
+    // Sealed again: the next battle reads it without a word.
+    RecordingSeam seam(world);
+    win::DebugOutputCapture log;
+    Cover c(m);
+    ASSERT_TRUE(c.cover.LoadOrCompute());
+    EXPECT_EQ(seam.frames, 0);
+    EXPECT_EQ(log.Text().find("Cover map:"), std::string::npos) << log.Text();
 }
 
 TEST(CoverCache, AWrongSizeOrRowStartIsComputedAfresh) {
@@ -211,8 +279,10 @@ TEST(CoverSectors, WeightedMeansOfTheSixteenCells) {
     bytes[16 * (5 * 8 + 1) + 4] = 50;
     for (int r = 0; r < 8; ++r) bytes[1024 + 4 * r] = uint8_t(r * 8);
     WriteFile(world + ".cov", bytes);
+    ASSERT_TRUE(SealCoverCache(m.map, world));
     RecordingSeam seam(world);
     ASSERT_TRUE(c.cover.LoadOrCompute());
+    EXPECT_EQ(seam.frames, 0);
     const uint8_t* s = CoverSectors[2].bytes;  // sector (1, 0): cells 4-7 by 0-3
     // Direction 0: (s7 + s1 + 3 s0) x 20 / 100 = 60 per cell; directions
     // 1 and 3 hold octant 0 as a neighbour: 20; 7 does not.

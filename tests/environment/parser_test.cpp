@@ -214,3 +214,37 @@ TEST_F(ParserTest, HostileNumbersDoNotOverflow) {
     EXPECT_TRUE(std::isinf(parser_.GetValue("HUGE")->real));
 }
 
+// Lookups go through an index of names; keys and values added after an
+// earlier lookup, by a second file or by hand, are found all the same, the
+// newest of a name first; a cleared parser finds nothing.
+TEST_F(ParserTest, LookupsSeeWhatWasAddedAfterThem) {
+    std::string many;
+    for (int k = 0; k < 3000; ++k) many += "[S" + std::to_string(k) + "]\nV = " + std::to_string(k) + "\n";
+    ASSERT_TRUE(Parse(many + "[K]\nX = 1\n"));
+    ASSERT_NE(Value("S2999", "V"), nullptr);
+    EXPECT_EQ(Value("S2999", "V")->integer, 2999);
+    EXPECT_EQ(Value("S0", "V")->integer, 0);
+    EXPECT_EQ(Value("K", "X")->integer, 1);
+
+    ASSERT_TRUE(Parse("[K]\nX = 2\n[N]\nY = 3\n"));
+    EXPECT_EQ(Value("K", "X")->integer, 2);
+    EXPECT_EQ(Value("N", "Y")->integer, 3);
+    EXPECT_EQ(Value("S1500", "V")->integer, 1500);
+
+    ParserKey* byHand = parser_.AddKey();
+    byHand->name = QV_Util::String("H");
+    ParserValue* v = byHand->AddValue();
+    v->name = QV_Util::String("Z");
+    v->integer = 7;
+    ASSERT_NE(Value("H", "Z"), nullptr);
+    EXPECT_EQ(Value("H", "Z")->integer, 7);
+    ParserValue* newer = byHand->AddValue();
+    newer->name = QV_Util::String("Z");
+    newer->integer = 8;
+    EXPECT_EQ(Value("H", "Z")->integer, 8);
+
+    parser_.Clear();
+    reports_.Clear();
+    EXPECT_EQ(parser_.FindKey(QV_Util::String("K")), nullptr);
+    EXPECT_FALSE(parser_.SetKey("S0"));
+}

@@ -410,6 +410,15 @@ std::vector<std::pair<std::string, Bytes>> MalformedWorlds() {
         out.push_back({"negative grid size", Write(c)});
     }
     {
+        // Its cover map would take hours: 257 a side is refused, with its
+        // cells all there.
+        world::Contents c = base;
+        c.grid.header.columns = 257;
+        c.grid.header.rows = 4;
+        c.grid.cells.assign(size_t(257 * 4 * 4), 0);
+        out.push_back({"grid 257 cells wide", Write(c)});
+    }
+    {
         world::Contents c = base;
         c.land.heightWidth = 0;
         out.push_back({"empty height field", Write(c)});
@@ -475,18 +484,31 @@ TEST_F(WorldFileTest, AnOversizedLandTextureLoadsWithoutIt) {
 
 TEST(TerrainElementGrid, EveryNewCellTakesOneKitDraw) {
     Bytes b;
-    I(b, 400), I(b, 300), F(b, 0), F(b, 0), F(b, 0);
-    Z(b, size_t(400) * 300 * 4);
+    I(b, 250), I(b, 200), F(b, 0), F(b, 0), F(b, 0);
+    Z(b, size_t(250) * 200 * 4);
     world::MemorySource in(b.data(), b.size());
     TerrainElementGrid grid;
     const uint64_t before = KitRandomDrawCount;
     ASSERT_TRUE(grid.Read(in));
-    EXPECT_EQ(KitRandomDrawCount - before, 120000u);
-    EXPECT_NE(grid.GetCell(399, 299), nullptr);
-    EXPECT_EQ(grid.GetCell(400, 0), nullptr);
+    EXPECT_EQ(KitRandomDrawCount - before, 50000u);
+    EXPECT_NE(grid.GetCell(249, 199), nullptr);
+    EXPECT_EQ(grid.GetCell(250, 0), nullptr);
     grid.Clear();
     EXPECT_EQ(grid.Columns(), 0);
     EXPECT_EQ(grid.GetCell(0, 0), nullptr);
 }
 
 }  // namespace
+
+TEST(WorldLayout, AGridOf256ASideIsTheLargestRead) {
+    for (int32_t side : {256, 257}) {
+        world::Contents in = FullWorld();
+        in.grid.header.columns = in.grid.header.rows = side;
+        in.grid.cells.assign(size_t(side) * size_t(side) * 4, 0);
+        world::Contents c;
+        std::string error;
+        EXPECT_EQ(Parse(Write(in), c, &error), side == 256) << side << ": " << error;
+        if (side == 257)
+            EXPECT_EQ(error, "the element grid of 257 x 257 cells has more than 256 a side");
+    }
+}

@@ -3,6 +3,7 @@
 // server's table, confirmations and queues over the in-process loopback.
 #include "network/dplay/directplay.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -331,4 +332,72 @@ TEST_F(SessionLayer, NamesAndLinesAreCutAndNamesAreNeverFormats) {
 
     dp_log("%s", std::string(5000, 'x').c_str());
     EXPECT_EQ(LogLines().back(), "DP: " + std::string(4095, 'x'));
+}
+
+// However the host goes, the client hears it at its next drain: connection
+// lost, once, and no network game after it.
+TEST_F(SessionLayer, TheHostGoingAwayIsToldToTheClientAsTypeThree) {
+    ASSERT_TRUE(dp_startup());
+    std::vector<Notified> hostNotified;
+    ASSERT_TRUE(Host(hostNotified));
+    ASSERT_TRUE(client_connect("Ann", "127.0.0.1", port_));
+    std::vector<int32_t> clientNotified;
+    client_set_notify_callback([&](int32_t type, const void*) { clientNotified.push_back(type); });
+    ASSERT_TRUE(AwaitNotification(hostNotified, kDpClientJoined));
+    server_shutdown();
+    ASSERT_TRUE(polling::WaitUntil([&] {
+        dp_process_messages();
+        return !clientNotified.empty();
+    }));
+    EXPECT_EQ(clientNotified, std::vector<int32_t>{kDpConnectionLost});
+    EXPECT_FALSE(dp_is_network_game());
+    dp_process_messages();
+    EXPECT_EQ(clientNotified.size(), 1u);
+}
+
+TEST_F(LoopbackSession, RecordsOfAPlayerGoWithItAndWithALaterConfirmation) {
+    // Ten confirmations find the queue full: their records stay until a
+    // later send to the same player is confirmed, since sends arrive in
+    // order.
+    loopback.HoldAcknowledgements(true);
+    const uint8_t b[8] = {};
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(server_send_all(b, 8));
+    loopback.HoldAcknowledgements(false);
+    dp_process_messages();
+    ASSERT_EQ(Count(kDpSendComplete), 40);
+    ASSERT_TRUE(server_send_all(b, 8));
+    dp_process_messages();
+    EXPECT_EQ(Count(kDpSendComplete), 41);
+
+    // Three unconfirmed when the client goes: they go with it.
+    loopback.HoldAcknowledgements(true);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(server_send_all(b, 8));
+    client_shutdown();
+    dp_process_messages();
+    loopback.HoldAcknowledgements(false);
+    EXPECT_EQ(Count(kDpPlayerLeft), 1);
+    server_shutdown();
+    for (const std::string& line : LogLines()) EXPECT_EQ(line.rfind("DP: server_shutdown : send id", 0), std::string::npos) << line;
+}
+
+TEST_F(LoopbackSession, DroppingAPlayerClosesItsConnectionAndTellsTheLeave) {
+    const uint8_t b[8] = {5};
+    ASSERT_TRUE(client_send(b, 8));
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(server_receive(got));
+    const int32_t ann = server_last_sender();
+    ASSERT_EQ(ann, server_players()[1].id);
+    std::vector<int32_t> clientNotified;
+    client_set_notify_callback([&](int32_t type, const void*) { clientNotified.push_back(type); });
+    server_drop_player(0);  // the server's own: nothing
+    server_drop_player(ann);
+    EXPECT_EQ(Count(kDpPlayerLeft), 1);
+    EXPECT_EQ(server_players().size(), 1u);
+    EXPECT_EQ(LogLines().back(), "DP: Ann left");
+    dp_process_messages();
+    ASSERT_FALSE(clientNotified.empty());
+    EXPECT_EQ(clientNotified.back(), kDpConnectionLost);
+    EXPECT_EQ(std::count(clientNotified.begin(), clientNotified.end(), kDpConnectionLost), 1);
+    server_drop_player(ann);  // gone already: nothing more
+    EXPECT_EQ(Count(kDpPlayerLeft), 1);
 }

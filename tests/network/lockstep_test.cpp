@@ -2,6 +2,7 @@
 // two managers talking over an in-process link.
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,10 +211,12 @@ public:
     void SetupSinglePlayer() override { multiplayer = false; }
     void CloseMessageBox() override { ++closes; }
     void ShowLostConnection(const char* text) override { shown.emplace_back(text); }
+    void DropLastSender() override { ++drops; }
 
     bool networkGame = true;
     bool multiplayer = true;
     int shutdowns = 0;
+    int drops = 0;
     int closes = 0;
     std::vector<std::string> shown;
     int wrongSideCalls = 0;
@@ -523,4 +526,100 @@ TEST_F(TwoMachines, AnAnsweredPingRestartsTheWait) {
     ASSERT_EQ(toHost.size(), 1u);
     EXPECT_EQ(toHost.front(), packet_bytes::Ping(1, 0, -1, 1));
     EXPECT_TRUE(client.IsSessionActive());
+}
+
+namespace {
+
+// A client frame holding the given orders of player 1, and its byte.
+Bytes ClientFrameOf(const std::vector<Bytes>& orders) {
+    Bytes b = packet_bytes::FrameHead("ClientFrame", static_cast<int32_t>(orders.size()), 2, 20);
+    for (const Bytes& order : orders) packet_bytes::Append(b, order);
+    b.push_back(0);
+    return b;
+}
+
+Bytes MoveOf(float x) {
+    return packet_bytes::PointOrder("OrderMove", 2, 20, 1, {0}, 0, -1, 0, 1, x, 0.0f, 5.0f);
+}
+
+}  // namespace
+
+// Frames arrive whole and in order: one the host cannot read will never
+// come again, so waiting for it would be for ever. Its sender is dropped
+// and the host plays on alone; so too for more events than a player makes.
+TEST_F(TwoMachines, AClientFrameTheHostCannotReadOrTooLargeDropsItsSender) {
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool dropped;
+    } cases[] = {
+        {"a coordinate that is not a number", ClientFrameOf({MoveOf(1.0f), MoveOf(notANumber)}), true},
+        {"cut short", [] {
+             Bytes b = ClientFrameOf({MoveOf(1.0f)});
+             b.resize(b.size() - 3);
+             return b;
+         }(), true},
+        {"1,001 orders", ClientFrameOf(std::vector<Bytes>(1001, MoveOf(1.0f))), true},
+        {"1,000 orders", ClientFrameOf(std::vector<Bytes>(1000, MoveOf(1.0f))), false},
+    };
+    win::SetTimeSourceForTest(TestNow);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkSeam seam{true, toClient, toHost};
+        NetManager machine{&seam};
+        machine.SetSessionActive(true);
+        machine.SetFrameReady(true);
+        machine.StartTurnClock();
+        RunTo(machine, 11);
+        toHost.clear();
+        toClient.clear();
+        toHost.push_back(c.bytes);
+        machine.Update();
+        EXPECT_EQ(seam.drops, c.dropped ? 1 : 0);
+        EXPECT_EQ(machine.IsSessionActive(), !c.dropped);
+        EXPECT_EQ(machine.IsFrameReady(), !c.dropped);
+        if (c.dropped) {
+            // Nothing of it went out or stays; the host goes on alone.
+            EXPECT_TRUE(toClient.empty());
+            EXPECT_EQ(machine.GetClientFrame(), nullptr);
+            RunTo(machine, 40);
+        } else {
+            ASSERT_EQ(toClient.size(), 1u);
+            Ref<QV_Net::HostFrame> sent = ObjectOf<QV_Net::HostFrame>(toClient.front());
+            ASSERT_TRUE(sent);
+            EXPECT_EQ(sent->Count(), 1001);  // the seed and the thousand
+        }
+        EXPECT_TRUE(seam.shown.empty());
+    }
+}
+
+TEST_F(TwoMachines, AHostFrameTheClientCannotReadLosesTheConnection) {
+    QV_Net::Init();  // the lost-connection text
+    win::SetTimeSourceForTest(TestNow);
+    RunTo(client, 20);
+    Bytes frame = packet_bytes::FrameHead("HostFrame", 1, 2, 20);
+    packet_bytes::Append(frame, MoveOf(std::numeric_limits<float>::infinity()));
+    toClient.push_back(frame);
+    client.Update();
+    EXPECT_EQ(clientSeam.closes, 1);
+    EXPECT_EQ(clientSeam.shutdowns, 1);
+    EXPECT_FALSE(client.IsSessionActive());
+    EXPECT_FALSE(clientSeam.multiplayer);
+    EXPECT_EQ(clientSeam.drops, 0);
+    QV_Net::Shutdown();
+}
+
+// The layer may have let the connection go before it tells the manager
+// (a send the host never confirmed): the session ends all the same.
+TEST_F(TwoMachines, ALostConnectionEndsTheSessionWhenTheLayerIsAlreadyDown) {
+    win::SetTimeSourceForTest(TestNow);
+    RunTo(client, 20);
+    clientSeam.networkGame = false;
+    client.OnClientSystemMessage(kDpConnectionLost);
+    EXPECT_FALSE(client.IsSessionActive());
+    EXPECT_EQ(clientSeam.shutdowns, 0);
+    EXPECT_EQ(clientSeam.closes, 1);
+    // Alone now: it fills its own frames and never stalls again.
+    RunTo(client, 60);
 }

@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <limits>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -14,10 +17,12 @@
 
 #include "core/archive.h"
 #include "core/counted_ref.h"
+#include "net/net.h"
 #include "network/dplay/directplay.h"
 #include "network/event.h"
 #include "network/net_manager.h"
 #include "network/net_seam.h"
+#include "network/packet_bytes.h"
 #include "network/seed_and_ping.h"
 #include "network/test_order.h"
 #include "support/polling.h"
@@ -28,6 +33,7 @@ namespace {
 using QV_Net::Event;
 using QV_Net::NetManager;
 using net_test::TestOrder;
+using packet_bytes::Bytes;
 
 // One machine's side of the one session layer of the process: the host
 // talks through the server, the other manager through the client.
@@ -62,6 +68,7 @@ public:
     }
     void SetClientNotifyCallback(DpNotifyCallback notify) override { client_set_notify_callback(std::move(notify)); }
     int32_t LastJoinError() override { return client_last_error(); }
+    void DropLastSender() override { server_drop_player(server_last_sender()); }
     std::string GetPlayerName(int32_t index) override { return index == 0 ? "Host" : guest; }
     std::string GetOptionsPlayerName() override { return "Ann"; }
     void SetupHost() override { multiplayer_ = true; }
@@ -362,4 +369,87 @@ TEST_F(TwoManagersOverTheLayer, TwoProcessesExecuteTheSameFrames) {
     }
     EXPECT_TRUE(hostOrders && clientOrders);
     for (int fd : {ready[0], ready[1], result[0], result[1]}) close(fd);
+}
+
+namespace {
+
+// The two managers over the in-process loopback, joined, each past its
+// first exchanged frame.
+class JoinedOnTheLoopback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dp_set_network_for_test(&loopback_);
+        ASSERT_TRUE(dp_startup());
+        ASSERT_TRUE(host.HostSession());
+        client.Update();
+        ASSERT_TRUE(client.JoinSession("127.0.0.1"));
+        for (int i = 0; i < 200 && (host.GetCurrentTurn() < 30 || client.GetCurrentTurn() < 30); ++i) {
+            host.Update();
+            client.Update();
+        }
+        ASSERT_TRUE(host.IsSessionActive() && client.IsSessionActive());
+        ASSERT_GE(client.GetCurrentTurn(), 30);
+    }
+    void TearDown() override {
+        dp_shutdown();
+        client_set_notify_callback(nullptr);
+        dp_set_network_for_test(nullptr);
+    }
+    // Updates both until neither is in a session; false after that many.
+    bool BothEnd(int updates) {
+        for (int i = 0; i < updates; ++i) {
+            host.Update();
+            client.Update();
+            if (!host.IsSessionActive() && !client.IsSessionActive()) return true;
+        }
+        return false;
+    }
+    static std::vector<std::string> LogLines() {
+        std::ifstream file("dp_log.txt", std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) lines.push_back(line);
+        return lines;
+    }
+
+    WorkFolder folder_{"loopback_session"};
+    net::Loopback loopback_;
+    LayerSeam hostSeam{true};
+    LayerSeam clientSeam{false};
+    NetManager host{&hostSeam};
+    NetManager client{&clientSeam};
+};
+
+}  // namespace
+
+// A client frame whose order has a coordinate that is not a number: the
+// host drops the client (its player leaves) and the client is told at once.
+TEST_F(JoinedOnTheLoopback, AClientFrameTheHostCannotReadDropsTheClientWhoIsTold) {
+    Bytes frame = packet_bytes::FrameHead("ClientFrame", 1, 2, 40);
+    packet_bytes::Append(frame, packet_bytes::PointOrder("OrderMove", 2, 40, 1, {0}, 0, -1, 0, 1,
+                                                         std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f));
+    frame.push_back(0);
+    ASSERT_TRUE(client_send(frame.data(), static_cast<int32_t>(frame.size())));
+    ASSERT_TRUE(BothEnd(30));
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "DP: Ann left"), lines.end());
+    EXPECT_EQ(server_players().size(), 1u);
+    EXPECT_FALSE(clientSeam.IsMultiplayer());
+    // Both play on alone: neither stalls again.
+    for (int i = 0; i < 50; ++i) {
+        host.Update();
+        client.Update();
+        ASSERT_FALSE(host.IsStalled() || client.IsStalled());
+    }
+}
+
+// The host's transport ending (its process killed, its machine gone) ends
+// the client's session at once, whatever it was waiting for.
+TEST_F(JoinedOnTheLoopback, TheHostGoingAwayEndsTheClientsSession) {
+    loopback_.HoldAcknowledgements(true);  // the client's last send unconfirmed
+    server_shutdown();
+    for (int i = 0; i < 5 && client.IsSessionActive(); ++i) client.Update();
+    EXPECT_FALSE(client.IsSessionActive());
+    EXPECT_FALSE(clientSeam.IsMultiplayer());
+    EXPECT_FALSE(dp_is_network_game());
+    loopback_.HoldAcknowledgements(false);
 }

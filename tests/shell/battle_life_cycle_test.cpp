@@ -17,6 +17,8 @@
 #include "battlefield/terrain_map.h"
 #include "core/picture_files.h"
 #include "environment/environment.h"
+#include "environment/land.h"
+#include "environment/world_file.h"
 #include "environment/world_layout.h"
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
@@ -99,6 +101,7 @@ protected:
         test_pictures::WriteFile(install_.File("models/world/one.cov"), cache_);
         ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
         create_data_base_tables();
+        SealCache();
         TheOptions = &options_;
         InstallCoverMapSeam();
         InstallBattleLifeCycleSeam();
@@ -116,6 +119,22 @@ protected:
         free_data_base_tables();
         ShutdownEnvironmentSystem();
         MapBounds::SetForTest({});
+    }
+
+    // The hand-made cache gets the seal of the world it is read for, built
+    // as the cover tool builds it.
+    void SealCache() {
+        const std::vector<uint8_t> bytes = OneTileWorld();
+        world::MemorySource source(bytes.data(), bytes.size());
+        EnvironmentSettings settings;
+        WorldFileReader reader(source, settings);
+        ASSERT_TRUE(reader.Read()) << reader.Error();
+        terrain_map map;
+        map.set_world(&reader.Grid(), &reader.Land().Heights());
+        ASSERT_GT(map.init_size(), 0);
+        map.build_cells();
+        EXPECT_TRUE(SealCoverCache(map, install_.File("models/world/one")));
+        map.free_cells();
     }
 
     gfx::RecordingDevice device_;

@@ -33,6 +33,7 @@
 #include "network/order_events.h"
 #include "network/seed_and_ping.h"
 #include "shell/scripted_battle.h"
+#include "win/debug.h"
 #include "win/file_writer.h"
 #include "win/paths.h"
 
@@ -227,6 +228,17 @@ bool OpenSession(const Options& o, std::string& error) {
     return ok;
 }
 
+// The host's last frame may still be on its way, to be sent again if it
+// was lost: the host stays until the client has it or has gone, as long
+// as the keep-alive would wait for it.
+void LetTheLastFrameArrive() {
+    for (int waited = 0; waited < 2 * QV_Net::kKeepAliveMs; ++waited) {
+        dp_process_messages();
+        if (server_unconfirmed_sends() == 0 || server_players().size() < 2) return;
+        usleep(1000);
+    }
+}
+
 int Run(const Options& o) {
     std::string error;
     if (!StartWindowless(o.install, error)) {
@@ -269,8 +281,16 @@ int Run(const Options& o) {
     }
     const bool dump = o.command == "dump-state";
     int64_t turn = TheNetManager->GetCurrentTurn();
+    bool lost = false;
     while (turn < o.ticks) {
         battle.Tick();
+        if (session && !lost && !TheNetManager->IsSessionActive()) {
+            // The other machine is gone: the host plays on alone, a client
+            // has no battle left.
+            lost = true;
+            std::printf("tick %" PRId64 " %s\n", turn, o.host_port ? "player lost" : "connection lost");
+            if (!o.host_port) break;
+        }
         const int64_t now = TheNetManager->GetCurrentTurn();
         if (now == turn) {
             // Stalled: the other machine's frame is not here yet.
@@ -293,11 +313,12 @@ int Run(const Options& o) {
     ThinkingTrace = nullptr;
     g_trace = nullptr;
     TheNetManager->SetObserver(nullptr);
-    int result = 0;
+    int result = lost && !o.host_port ? 1 : 0;
     if (o.command == "record" && (!TheNetManager->GetReplayLog().Save(QV_Util::String(o.file.c_str())) ||
                                   !WriteBattleStamp(o.file, start_hash)))
         result = Fail(o.file + ": cannot be written");
     battle.Destroy();
+    if (session && o.host_port) LetTheLastFrameArrive();
     if (session) dp_shutdown();
     StopWindowless();
     return result;
@@ -314,5 +335,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!ParseArguments(argc, argv, o, error)) return Fail(error);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The game's log, as the game keeps it: its diagnostics on standard error.
+    win::SetDebugOutputEcho(true);
     return Run(o);
 }

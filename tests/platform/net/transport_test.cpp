@@ -1,6 +1,12 @@
 // The session transport, over UDP on 127.0.0.1 and over the in-process
 // loopback: joining, refusals, ordered messages, acknowledgements, and
 // peers leaving or being cut off.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -355,4 +361,83 @@ TEST(LoopbackTransport, HeldAcknowledgementsComeOnReleaseOrFailWithTheLink) {
     seen.clear();
     while (client->TakeNotice(n)) seen.emplace_back(n.kind, n.sendId);
     EXPECT_EQ(seen, (std::vector<std::pair<int, uint64_t>>{{net::Notice::Left, 0}, {net::Notice::SendFailed, 9}}));
+}
+
+namespace {
+
+// A UDP connection request as a peer's first datagram carries it, written
+// field by field (big-endian): no peer id yet, the send time, then the
+// connect command asking for an acknowledgement, on no channel, sequence 1,
+// and its settings. 52 bytes; nothing after it is ever needed to take a
+// slot, so its source may be forged.
+Bytes ConnectRequest(uint32_t connectId) {
+    Bytes b;
+    auto u16 = [&b](uint16_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+    auto u32 = [&b](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
+    u16(0x0FFF | 0x8000);  // peer id "none", send time follows
+    u16(0x1234);           // send time
+    b.push_back(0x80 | 2);  // connect, acknowledge
+    b.push_back(0xFF);      // no channel
+    u16(1);                 // reliable sequence number
+    u16(0);                 // the sender's peer id
+    b.push_back(0xFF);      // incoming session
+    b.push_back(0xFF);      // outgoing session
+    u32(1400);              // MTU
+    u32(32768);             // window
+    u32(2);                 // channels
+    u32(0);                 // incoming bandwidth
+    u32(0);                 // outgoing bandwidth
+    u32(5000);              // throttle interval
+    u32(2);                 // throttle acceleration
+    u32(2);                 // throttle deceleration
+    u32(connectId);
+    u32(0);                 // data
+    return b;
+}
+
+}  // namespace
+
+// Requests that are never followed by a hello (their source may be forged,
+// so no answer is needed) must not keep a real client out.
+TEST(UdpTransport, FiveConnectionRequestsWithoutAHelloLeaveRoomForARealJoin) {
+    const uint16_t port = polling::FreeUdpPort();
+    ASSERT_NE(port, 0);
+    net::HostOptions hostOptions;
+    hostOptions.port = port;
+    hostOptions.app = kApp;
+    auto host = net::Udp().Host(hostOptions);
+    ASSERT_TRUE(host);
+
+    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sender, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (uint32_t k = 0; k < 5; ++k) {
+        const Bytes request = ConnectRequest(0x5100 + k);
+        ASSERT_EQ(request.size(), 52u);
+        ASSERT_EQ(sendto(sender, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
+                  52);
+    }
+    // The host answers each (it cannot tell them from a real first step).
+    ASSERT_TRUE(polling::WaitUntil([&] {
+        pollfd fd{sender, POLLIN, 0};
+        return poll(&fd, 1, 0) == 1;
+    }));
+
+    net::JoinOptions options;
+    options.address = "127.0.0.1";
+    options.port = port;
+    options.app = kApp;
+    options.name = "Ann";
+    net::JoinResult result{};
+    auto client = net::Udp().Join(options, result);
+    EXPECT_EQ(result, net::JoinResult::Joined);
+    ASSERT_TRUE(client);
+    net::Notice n;
+    ASSERT_TRUE(polling::WaitUntil([&] { return host->TakeNotice(n); }));
+    EXPECT_EQ(n.kind, net::Notice::Joined);
+    EXPECT_EQ(n.name, "Ann");
+    close(sender);
 }

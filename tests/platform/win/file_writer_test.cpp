@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -123,4 +127,37 @@ TEST_F(FileWriterTest, AMissingFolderOrAFolderTargetFails) {
     EXPECT_FALSE(win::WriteFileSafely("saves\\folder.sav", "x", 1));
     fs::remove(Saves() / "folder.sav");
     ExpectOldFileWhole();
+}
+
+TEST_F(FileWriterTest, TemporariesOfAKilledWriterGoAtTheNextWriteOfTheFile) {
+    // A child killed between writing and renaming: its temporary file stays.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        win::FileWriter writer("saves\\slot1.sav");
+        std::fputs("never renamed", writer.File());
+        std::fflush(writer.File());
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string left;
+    for (const std::string& name : Names())
+        if (name.rfind("slot1.sav." + std::to_string(child) + "-", 0) == 0) left = name;
+    ASSERT_FALSE(left.empty());
+    // Names that only look alike, and the temporary of a running writer
+    // (this process), are not the writer's to remove.
+    const std::string running = "slot1.sav." + std::to_string(getpid()) + "-99.tmp";
+    const std::vector<std::string> kept = {"slot1.sav.old.tmp", "slot1.sav.1-2-3.tmp", "slot2.sav." +
+                                           std::to_string(child) + "-1.tmp", running};
+    for (const std::string& name : kept) std::ofstream(Saves() / name) << "x";
+
+    const std::string text = "new save";
+    ASSERT_TRUE(win::WriteFileSafely("saves\\slot1.sav", text.data(), text.size()));
+    EXPECT_EQ(Read(Saves() / "slot1.sav"), text);
+    std::vector<std::string> expected = kept;
+    expected.push_back("slot1.sav");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
 }
