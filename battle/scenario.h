@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "battle/support_fire.h"
+#include "battle/tick_schedule.h"
 #include "core/object.h"
 #include "core/string.h"
 #include "environment/geometry.h"
@@ -164,6 +165,8 @@ public:
     int32_t support_counts[2][9] = {};
     QV_Util::String link_names[5];
     battle_message_log messages;
+    // The tick's and the thinking step's timers and cursors.
+    tick_schedule schedule;
 
 private:
     friend scenario* create_battle_scenario();
@@ -176,9 +179,10 @@ QV_REGISTER_CLASS(scenario)
 extern scenario* TheScenario;
 
 // Battle creation: a new scenario becomes TheScenario, taking its reference;
-// the previous one loses it.
+// the previous one loses it. The line of fire reads its eye heights.
 scenario* create_battle_scenario();
-// Teardown: TheScenario becomes null and drops its reference.
+// Teardown: TheScenario becomes null and drops its reference; the line of
+// fire has no eye heights.
 void release_battle_scenario();
 
 // A per-side unit list: its first unit, chained through the units'
