@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "battle/life_cycle.h"
+#include "battle/state_hash.h"
 #include "battlefield/data_base.h"
 #include "battlefield/line_of_sight.h"
 #include "battlefield/terrain_map.h"
@@ -128,7 +129,7 @@ scenario::scenario() = default;
 scenario::~scenario() {
     free_chain(first_group, &full_group::next_group, group_table);
     free_chain(first_team, &team::next_team, team_table);
-    if (owns_battle_tables_) free_table_up_to(vehicle_table, MaxVehicles);
+    if (owns_battle_tables) free_table_up_to(vehicle_table, MaxVehicles);
     messages.clear_messages();
     messages.clear_cues();
     support_fire.Clear();
@@ -401,7 +402,7 @@ void unwire_battle() {
 
 scenario* create_battle_scenario() {
     scenario* battle = new scenario();
-    battle->owns_battle_tables_ = true;
+    battle->owns_battle_tables = true;
     battle->AddRef();
     scenario* previous = TheScenario;
     TheScenario = battle;
@@ -414,6 +415,7 @@ void release_battle_scenario() {
     scenario* battle = TheScenario;
     TheScenario = nullptr;
     unwire_battle();
+    clear_battle_state_parts();
     if (battle) battle->Release();
 }
 

@@ -167,10 +167,9 @@ public:
     battle_message_log messages;
     // The tick's and the thinking step's timers and cursors.
     tick_schedule schedule;
-
-private:
-    friend scenario* create_battle_scenario();
-    bool owns_battle_tables_ = false;
+    // Set on the battle's own scenario (create_battle_scenario): it frees
+    // the records of the vehicle table.
+    bool owns_battle_tables = false;
 };
 
 QV_REGISTER_CLASS(scenario)

@@ -85,6 +85,7 @@ public:
 
     int Count() const { return count_; }
     const Flag& Get(int i) const { return flags_[i]; }
+    Flag& Get(int i) { return flags_[i]; }
 
 private:
     void LoadModel(Flag& flag);

@@ -30,7 +30,8 @@ public:
     // or the first object that does not read (an unknown class, a corrupt
     // or refused order). True once the header is accepted: at least 8
     // bytes, first byte below 10, fifth below 100; a refused file leaves
-    // the log as it was.
+    // the log as it was. Only orders are built: a file naming another
+    // class is refused, logged once, and leaves the log empty.
     bool Load(const QV_Util::String& fileName);
     // Empties the queue, then pushes the recorded orders in recorded order
     // with their recorded stamps. Only orders: a file may name any class,

@@ -185,6 +185,16 @@ bool OpenSession(const Options& o, std::string& error) {
     return ok;
 }
 
+// The host's last frames may still be on their way, and a client that
+// hears of the host's leaving first runs on alone: the host stays until the
+// client has left, half a minute at most.
+void StayForTheClient() {
+    for (int waited = 0; TheNetManager->IsSessionActive() && waited < 30000; ++waited) {
+        dp_process_messages();
+        usleep(1000);
+    }
+}
+
 int Run(const Options& o) {
     std::string error;
     if (!StartWindowless(o.install, error)) {
@@ -220,9 +230,12 @@ int Run(const Options& o) {
     }
     const bool dump = o.command == "dump-state";
     int64_t turn = TheNetManager->GetCurrentTurn();
+    // A client whose host left runs on alone, on frames of its own.
+    int64_t host_left_at = -1;
     while (turn < o.ticks) {
         battle.Tick();
         const int64_t now = TheNetManager->GetCurrentTurn();
+        if (!o.join_address.empty() && host_left_at < 0 && !TheNetManager->IsSessionActive()) host_left_at = now;
         if (now == turn) {
             // Stalled: the other machine's frame is not here yet.
             usleep(500);
@@ -243,6 +256,9 @@ int Run(const Options& o) {
     g_trace = nullptr;
     TheNetManager->SetObserver(nullptr);
     int result = 0;
+    if (host_left_at >= 0)
+        result = Fail("the host left at turn " + std::to_string(host_left_at) + ", before the battle's end");
+    if (o.host_port) StayForTheClient();
     if (o.command == "record" && !TheNetManager->GetReplayLog().Save(QV_Util::String(o.file.c_str())))
         result = Fail(o.file + ": cannot be written");
     battle.Destroy();
