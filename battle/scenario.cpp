@@ -6,13 +6,18 @@
 #include <cmath>
 
 #include "battle/life_cycle.h"
+#include "battle/state_hash.h"
 #include "battlefield/data_base.h"
 #include "battlefield/line_of_sight.h"
+#include "battlefield/terrain_map.h"
+#include "battlefield/victory_flags.h"
 #include "core/archive.h"
 #include "simulation/animation_lengths.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/full_group.h"
+#include "simulation/movement_grid.h"
+#include "simulation/rounds_in_flight.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 #include "simulation/vehicle.h"
@@ -120,16 +125,12 @@ int32_t free_chain(Record* first, Record* Record::*next, Record* (&table)[N]) {
 
 }  // namespace
 
-// The line of fire adds the running battle's eye heights by stance.
-scenario::scenario() { LineOfFireEyeHeights = posture_heights; }
+scenario::scenario() = default;
 
 scenario::~scenario() {
-    if (LineOfFireEyeHeights == posture_heights) LineOfFireEyeHeights = nullptr;
-    if (sight_walks_ && SightWalks == sight_walks_.get()) SightWalks = nullptr;
-    if (animation_lengths_ && AnimationLengths == animation_lengths_.get()) AnimationLengths = nullptr;
     free_chain(first_group, &full_group::next_group, group_table);
     free_chain(first_team, &team::next_team, team_table);
-    if (owns_battle_tables_) free_table_up_to(vehicle_table, MaxVehicles);
+    if (owns_battle_tables) free_table_up_to(vehicle_table, MaxVehicles);
     messages.clear_messages();
     messages.clear_cues();
     support_fire.Clear();
@@ -365,9 +366,48 @@ void scenario::reset_unit_cycling() {
     }
 }
 
+namespace {
+
+// The victory flags' link to the running battle.
+class FlagsBattle final : public VictoryFlagsBattle {
+public:
+    void MarkCell(int32_t x, int32_t z, uint8_t flags) override {
+        movement_grid& grid = TheMovementGrid;
+        if (x < 0 || z < 0 || x >= grid.width || z >= grid.height) return;
+        const int32_t cell = x * grid.width + z;
+        if (grid.inside(cell)) grid.cells[size_t(cell)].flags |= flags;
+    }
+    bool BattleRunning() override { return TheScenario && TheScenario->running; }
+    void PostBattleEvent(int32_t type, int32_t side) override {
+        if (TheScenario) TheScenario->messages.post_battle_event(type, side);
+    }
+};
+
+FlagsBattle g_flags_battle;
+
+// The hooks of the layers below that act on the running battle: made with
+// it and undone with it, here only, so that a battle built by the game, a
+// tool or a test is the same battle.
+void wire_battle(scenario& battle) {
+    // The line of fire adds the running battle's eye heights by stance.
+    LineOfFireEyeHeights = battle.posture_heights;
+    CraterRoundLauncher = launch_crater_round;
+    SetVictoryFlagsBattle(&g_flags_battle);
+}
+
+void unwire_battle() {
+    LineOfFireEyeHeights = nullptr;
+    SightWalks = nullptr;
+    AnimationLengths = nullptr;
+    CraterRoundLauncher = nullptr;
+    SetVictoryFlagsBattle(nullptr);
+}
+
+}  // namespace
+
 scenario* create_battle_scenario() {
     scenario* battle = new scenario();
-    battle->owns_battle_tables_ = true;
+    battle->owns_battle_tables = true;
     battle->sight_walks_ = std::make_unique<SightWalkMemo>();
     SightWalks = battle->sight_walks_.get();
     battle->animation_lengths_ = std::make_unique<animation_lengths>();
@@ -375,6 +415,7 @@ scenario* create_battle_scenario() {
     battle->AddRef();
     scenario* previous = TheScenario;
     TheScenario = battle;
+    wire_battle(*battle);
     if (previous) previous->Release();
     return battle;
 }
@@ -382,6 +423,8 @@ scenario* create_battle_scenario() {
 void release_battle_scenario() {
     scenario* battle = TheScenario;
     TheScenario = nullptr;
+    unwire_battle();
+    clear_battle_state_parts();
     if (battle) battle->Release();
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "battle/support_fire.h"
+#include "battle/tick_schedule.h"
 #include "core/object.h"
 #include "core/string.h"
 #include "environment/geometry.h"
@@ -168,12 +169,17 @@ public:
     int32_t support_counts[2][9] = {};
     QV_Util::String link_names[5];
     battle_message_log messages;
+    // The tick's and the thinking step's timers and cursors.
+    tick_schedule schedule;
+    // Set on the battle's own scenario (create_battle_scenario): it frees
+    // the records of the vehicle table.
+    bool owns_battle_tables = false;
 
 private:
     friend scenario* create_battle_scenario();
-    bool owns_battle_tables_ = false;
     // The battle's kept sight walks and animation file lengths,
-    // SightWalks and AnimationLengths while it runs.
+    // SightWalks and AnimationLengths while it runs. Memos of what the
+    // battle reads, not state of their own: the hash leaves them out.
     std::unique_ptr<SightWalkMemo> sight_walks_;
     std::unique_ptr<animation_lengths> animation_lengths_;
 };
@@ -184,9 +190,10 @@ QV_REGISTER_CLASS(scenario)
 extern scenario* TheScenario;
 
 // Battle creation: a new scenario becomes TheScenario, taking its reference;
-// the previous one loses it.
+// the previous one loses it. The line of fire reads its eye heights.
 scenario* create_battle_scenario();
-// Teardown: TheScenario becomes null and drops its reference.
+// Teardown: TheScenario becomes null and drops its reference; the line of
+// fire has no eye heights.
 void release_battle_scenario();
 
 // A per-side unit list: its first unit, chained through the units'

@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "battle/scenario.h"
+#include "battlefield/buildings.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
+#include "battlefield/victory_flags.h"
 #include "core/random.h"
 #include "kit/random.h"
 #include "simulation/battle_tables.h"
+#include "simulation/countdown_timer_pool.h"
 #include "simulation/full_group.h"
 #include "simulation/movement_grid.h"
 #include "simulation/net_turns.h"
@@ -26,8 +29,9 @@
 #include "simulation/team.h"
 #include "simulation/vehicle.h"
 
-
 namespace {
+
+battle_state_part_visit g_parts[int(battle_state_part::count)] = {};
 
 // The typed front of a visitor: one call per field, arrays element by element.
 class Fields {
@@ -82,6 +86,13 @@ private:
     }
     StateFieldVisitor& v_;
 };
+
+void visit(Fields& f, const char* n, IntervalTimer& t) {
+    f.enter(n);
+    f.watch("watch", t.StopwatchField());
+    f("interval", t.IntervalField());
+    f.leave();
+}
 
 void visit(Fields& f, const char* n, unit_timer& t) {
     f.enter(n);
@@ -578,8 +589,30 @@ void visit_table(Fields& f, const char* name, T* (&table)[N], int32_t count) {
     }
 }
 
+void visit(Fields& f, tick_schedule& t) {
+    f.enter("schedule");
+    visit(f, "spotting", t.spotting);
+    visit(f, "occupancy", t.occupancy);
+    visit(f, "slice", t.slice);
+    visit(f, "period", t.period);
+    f("unit_index", t.unit_index);
+    f("group_index", t.group_index);
+    f.leave();
+}
+
 void visit(Fields& f, scenario& s) {
     f.enter("scenario");
+    f("posture_heights", s.posture_heights);
+    f("archive_word", s.archive_word);
+    f("reserved", s.reserved);
+    f.link("first_group", s.first_group);
+    f.link("first_team", s.first_team);
+    f.link("team_cursor", s.team_cursor);
+    f.link("first_unit", s.first_unit);
+    f.link("unit_cursor", s.unit_cursor);
+    f.link("first_saved_group", s.first_saved_group);
+    f("owns_battle_tables", s.owns_battle_tables);
+    visit(f, s.schedule);
     f("running", s.running);
     f("started", s.started);
     f("stopped", s.stopped);
@@ -634,6 +667,74 @@ void visit_grids(Fields& f) {
         f("flags", moves[i].flags);
         f("element", moves[i].element);
         f("occupant", moves[i].occupant);
+        f.leave();
+    }
+}
+
+// A building's damage, stage and fire, and where explosions find it.
+void visit(Fields& f, BuildingClass& b) {
+    f("index", b.index);
+    f("position", b.position);
+    f("radius", b.radius);
+    f("roof_height", b.roof_height);
+    f("damage", b.damage);
+    f("stage", b.stage);
+    f("max_stage", b.max_stage);
+    f("damage_class", b.damage_class);
+    f("burning", b.burning);
+    f("number", b.number);
+    f("grid_id", b.grid_id);
+}
+
+// Who holds each victory location; the flag each side is shown is its own.
+void visit_victory_flags(Fields& f) {
+    VictoryFlagsClass* flags = TheVictoryFlags;
+    const int32_t n = flags ? flags->Count() : 0;
+    f.value("victory_flags", n);
+    for (int32_t i = 0; i < n; ++i) {
+        VictoryFlagsClass::Flag& flag = flags->Get(i);
+        f.enter("victory_flag", i);
+        f("location", flag.location);
+        f("value", flag.value);
+        f("owner", flag.owner);
+        f("sector", flag.sector);
+        f.leave();
+    }
+}
+
+// The countdowns by slot; a callback by whether it is set.
+void visit_countdowns(Fields& f) {
+    countdown_timer_pool& pool = CountdownTimers;
+    f.enter("countdowns");
+    for (int32_t i = 0; i < countdown_timer_pool::Slots; ++i) {
+        countdown_slot& c = pool.slots[i];
+        f.enter("slot", i);
+        f("id", c.id);
+        f("ms_left", c.ms_left);
+        f.value("callback", c.callback ? 1 : 0, 1);
+        f("repeat", c.repeat);
+        f("template_index", c.template_index);
+        f.leave();
+    }
+    f("active_count", pool.active_count);
+    for (int32_t i = 0; i < countdown_timer_pool::Templates; ++i) {
+        countdown_template& t = pool.templates[i];
+        f.enter("template", i);
+        f("defined", t.defined);
+        f("period", t.period);
+        f.value("callback", t.callback ? 1 : 0, 1);
+        f("repeat", t.repeat);
+        f.leave();
+    }
+    f.leave();
+}
+
+// The parts owned above the battle, by number, each after its presence byte.
+void visit_parts(StateFieldVisitor& visitor, Fields& f) {
+    for (int32_t i = 0; i < int32_t(battle_state_part::count); ++i) {
+        f.enter("part", i);
+        f.value("present", g_parts[i] ? 1 : 0, 1);
+        if (g_parts[i]) g_parts[i](visitor);
         f.leave();
     }
 }
@@ -743,6 +844,19 @@ void visit_battle_state(StateFieldVisitor& visitor) {
     visit(f, *TheScenario);
     visit_rounds_in_flight(f);
     visit_grids(f);
+    visit_table(f, "building", Buildings, BuildingCount);
+    visit_victory_flags(f);
+    visit_countdowns(f);
+    visit_parts(visitor, f);
+}
+
+void register_battle_state_part(battle_state_part part, battle_state_part_visit visit) {
+    const int32_t i = int32_t(part);
+    if (i >= 0 && i < int32_t(battle_state_part::count)) g_parts[i] = visit;
+}
+
+void clear_battle_state_parts() {
+    for (battle_state_part_visit& part : g_parts) part = nullptr;
 }
 
 uint64_t battle_state_hash() {

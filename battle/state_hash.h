@@ -4,20 +4,26 @@
 // shows where two runs part.
 //
 // The list walks, in this order: the net manager's turn and game clock;
-// both generators' states and draw counts; the scenario's flags and counts;
-// the group, team, unit, vehicle and weapon-slot tables in slot order (one
-// presence byte per slot, then the record); the rounds in flight in launch
-// order, their count first; the terrain map's cell words, the sector,
-// region and movement grids. Numbers
-// go little-endian at their own width, floats by their bits, links to
-// other records by their slot (-1 none). Stopwatches go as their elapsed
-// time, which with the game clock fixes their start.
+// both generators' states and draw counts; the scenario's own fields, its
+// tick schedule, flags and counts; the group, team, unit, vehicle and
+// weapon-slot tables in slot order (one presence byte per slot, then the
+// record); the rounds in flight in launch order, their count first; the
+// terrain map's cell words, the sector, region and movement grids; the
+// buildings' damage, stage and fire; the victory flags' owners; the
+// countdown pool; then the parts owned above the battle, by number, each
+// after a presence byte. Numbers go little-endian at their own width,
+// floats by their bits, links to other records by their slot (-1 none).
+// Stopwatches go as their elapsed time, which with the game clock fixes
+// their start.
 //
 // Left out, as the two machines of a network game differ there: what is
 // seen (`visible`, `model_visible`, `spotted_timer`, the groups'
-// visibility), the marker level and list, the camera distance, the engine
-// sound's slot and id, the model references, and the message and cue
-// queues.
+// visibility, the flag each side is shown, the buildings opened), the
+// marker level and list, the camera distance, the engine sound's slot and
+// id, the model references, the message and cue queues, and the
+// scenario's keyboard cycling. Left out as the battle never reads them:
+// the scenario's link names (battle-file text for operations) and its
+// support-fire queue, which holds no entries yet.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,6 +47,15 @@ public:
 
 // Walks the whole list. Without a battle only the clocks and generators.
 void visit_battle_state(StateFieldVisitor& visitor);
+
+// Lock-step state owned by a folder above the battle. Its owner registers
+// the part's visit when it makes that state for a battle; the battle's
+// teardown clears every part. A part's visit reports its fields in a fixed
+// order through the visitor.
+enum class battle_state_part : int32_t { players, ownership_map, task_forces, smoke, count };
+using battle_state_part_visit = void (*)(StateFieldVisitor& visitor);
+void register_battle_state_part(battle_state_part part, battle_state_part_visit visit);
+void clear_battle_state_parts();
 
 // XXH64 (seed 0) over the list's stream.
 uint64_t battle_state_hash();

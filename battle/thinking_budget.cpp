@@ -2,12 +2,10 @@
 #include "battle/thinking_budget.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/data_base.h"
-#include "core/interval_timer.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
@@ -23,12 +21,6 @@ constexpr uint32_t SliceMs = 10;
 constexpr uint32_t PeriodMs = 1000;
 constexpr int32_t RoutedMorale = 3;
 
-// Made at the first call ever and kept for the life of the process.
-std::unique_ptr<IntervalTimer> g_slice;
-std::unique_ptr<IntervalTimer> g_period;
-int32_t g_unit_index = 0;
-int32_t g_group_index = 0;
-
 void trace(ThinkingPass pass, int32_t slot) {
     if (ThinkingTrace) ThinkingTrace(pass, slot);
 }
@@ -43,46 +35,42 @@ full_group* group_of(const soldier& unit) {
 
 bool fit_or_wounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
 
-void unit_pass(int32_t count) {
-    if (g_unit_index < 0 || g_unit_index >= count) g_unit_index = 0;
+void unit_pass(tick_schedule& s, int32_t count) {
+    if (s.unit_index < 0 || s.unit_index >= count) s.unit_index = 0;
     // The slice runs on the game clock, which stands still within a tick,
     // so it never cuts the pass short.
-    while (g_slice->Elapsed() < SliceMs && g_unit_index >= 0 && g_unit_index < count) {
-        soldier* unit = unit_table[g_unit_index];
+    while (s.slice.Elapsed() < SliceMs && s.unit_index >= 0 && s.unit_index < count) {
+        soldier* unit = unit_table[s.unit_index];
         if (unit && fit_or_wounded(*unit)) {
-            trace(ThinkingPass::Unit, g_unit_index);
+            trace(ThinkingPass::Unit, s.unit_index);
             unit->think();
         }
-        ++g_unit_index;
+        ++s.unit_index;
     }
 }
 
-void group_pass(int32_t count) {
-    if (g_group_index < 0 || g_group_index >= count) g_group_index = 0;
-    while (g_slice->Elapsed() < SliceMs && g_group_index >= 0 && g_group_index < count) {
-        if (full_group* group = group_table[g_group_index]) {
-            trace(ThinkingPass::Group, g_group_index);
+void group_pass(tick_schedule& s, int32_t count) {
+    if (s.group_index < 0 || s.group_index >= count) s.group_index = 0;
+    while (s.slice.Elapsed() < SliceMs && s.group_index >= 0 && s.group_index < count) {
+        if (full_group* group = group_table[s.group_index]) {
+            trace(ThinkingPass::Group, s.group_index);
             group->think();
         }
-        ++g_group_index;
+        ++s.group_index;
     }
-    g_period->Restart(PeriodMs);
+    s.period.Restart(PeriodMs);
 }
 
 }  // namespace
 
 void scenario::update_ai() {
     if (!ThinkingAISwitch || !*ThinkingAISwitch || !running || !ThinkingStepMs || *ThinkingStepMs < 1) return;
-    if (!g_slice) {
-        g_slice = std::make_unique<IntervalTimer>(SliceMs);
-        g_period = std::make_unique<IntervalTimer>(0);
-    }
-    g_slice->Restart(SliceMs);
-    // Unsigned: a clock reset by a new battle counts as elapsed.
-    if (g_period->Elapsed() < g_period->Interval())
-        unit_pass(table_count(unit_count, MaxUnits));
+    schedule.slice.Restart(SliceMs);
+    // Unsigned: a clock reset below the period's start counts as elapsed.
+    if (schedule.period.Elapsed() < schedule.period.Interval())
+        unit_pass(schedule, table_count(unit_count, MaxUnits));
     else
-        group_pass(table_count(group_count, MaxGroups));
+        group_pass(schedule, table_count(group_count, MaxGroups));
     trace(ThinkingPass::SupportFire, -1);
     process_support_fire();
     check_side_beaten();

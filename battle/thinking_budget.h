@@ -1,7 +1,7 @@
 #pragma once
 // The battle's thinking step: units and groups think in turn on the game
 // clock, then support fire lands and the beaten-side check runs. Its timers
-// and saved indices are process-wide and outlive battles.
+// and saved indices are the battle's (scenario::schedule).
 #include <cstdint>
 
 // The shell's AI switch and the tick's step as the thinking step reads

@@ -22,6 +22,7 @@ constexpr float kSectorSize = 10.0f;
 constexpr uint8_t kBlockedForVehicles = 1 | 2 | 4 | 8 | 16;
 
 VictoryFlagsSeam* g_seam = nullptr;
+VictoryFlagsBattle* g_battle = nullptr;
 
 // A random draw of 0 gives no heading of its own; 0 serves.
 float DrawHeading() {
@@ -49,12 +50,13 @@ void MarkCells(const Vec3& location, int32_t gridWidth) {
     if (x >= gridWidth - 1 || z >= gridWidth - 1) return;
     for (int32_t cx = x - 1; cx <= x + 1; ++cx)
         for (int32_t cz = z - 1; cz <= z + 1; ++cz)
-            if (cx > 0 && cz > 0) g_seam->MarkCell(cx, cz, kBlockedForVehicles);
+            if (cx > 0 && cz > 0) g_battle->MarkCell(cx, cz, kBlockedForVehicles);
 }
 
 }  // namespace
 
 void SetVictoryFlagsSeam(VictoryFlagsSeam* seam) { g_seam = seam; }
+void SetVictoryFlagsBattle(VictoryFlagsBattle* battle) { g_battle = battle; }
 
 VictoryFlagsClass::VictoryFlagsClass() {
     for (Flag& flag : flags_) flag.heading = DrawHeading();
@@ -84,7 +86,7 @@ void VictoryFlagsClass::Place() {
         // A location off the sector grid claims nothing.
         if (grid_cell* cell = TheSectorMap ? TheSectorMap->cell(flag.sector) : nullptr) {
             cell->owner = uint8_t(flag.owner);
-            if (g_seam) MarkCells(flag.location, TheSectorMap->terrain_width());
+            if (g_battle) MarkCells(flag.location, TheSectorMap->terrain_width());
         }
         Vec3 point = {flag.location.x * kSectorSize + 5.0f, 0.0f, flag.location.z * kSectorSize + 5.0f};
         float ground;
@@ -124,8 +126,8 @@ void VictoryFlagsClass::LoadAnimation(Flag& flag) {
 void VictoryFlagsClass::FollowOwner(Flag& flag, int localSide) {
     int32_t owner = TheSectorMap->update_owner(flag.sector);
     if (owner == flag.owner) return;
-    if (flag.owner == 0 || flag.owner == 1) g_seam->PostBattleEvent(kEventLocationLost, flag.owner);
-    if (owner == 0 || owner == 1) g_seam->PostBattleEvent(kEventLocationCaptured, owner);
+    if (flag.owner == 0 || flag.owner == 1) g_battle->PostBattleEvent(kEventLocationLost, flag.owner);
+    if (owner == 0 || owner == 1) g_battle->PostBattleEvent(kEventLocationCaptured, owner);
     flag.owner = owner;
     int32_t shown = owner == localSide ? owner : NoOwner;
     if (shown == flag.shown_owner) return;
@@ -135,7 +137,7 @@ void VictoryFlagsClass::FollowOwner(Flag& flag, int localSide) {
 }
 
 void VictoryFlagsClass::Update(int localSide, float seconds) {
-    if (g_seam && g_seam->BattleRunning() && TheSectorMap)
+    if (g_battle && g_battle->BattleRunning() && TheSectorMap)
         for (int i = 0; i < count_; ++i)
             // A flag off the sector grid never changes hands.
             if (TheSectorMap->cell(flags_[i].sector)) FollowOwner(flags_[i], localSide);

@@ -19,10 +19,9 @@ class Animation;
 constexpr int32_t kEventLocationCaptured = 2;
 constexpr int32_t kEventLocationLost = 3;
 
-// What the flags need of the battle, the computer player and the movement
-// grid, which lie above the battlefield data. The game installs its seam;
-// tests give their own. Without one there are no locations, the battle
-// never runs and nothing is posted or marked.
+// What the flags need of the campaign and the computer player, which lie
+// above the battlefield data. The game installs its seam; tests give their
+// own. Without one there are no locations.
 class VictoryFlagsSeam {
 public:
     struct Location {
@@ -35,12 +34,22 @@ public:
     virtual Location GetLocation(int32_t i) = 0;
     // The side owning a square of the computer player's ownership map, 2 none.
     virtual int32_t CellOwner(int32_t x, int32_t z) = 0;
+};
+void SetVictoryFlagsSeam(VictoryFlagsSeam* seam);
+
+// What the flags need of the running battle, which both machines share:
+// the movement grid's marks, the running flag and the battle's events. The
+// battle sets it when it is made and clears it when it goes; without one
+// the battle never runs and nothing is posted or marked.
+class VictoryFlagsBattle {
+public:
+    virtual ~VictoryFlagsBattle() = default;
     // Adds the flags to the movement-grid cell at column x, row z.
     virtual void MarkCell(int32_t x, int32_t z, uint8_t flags) = 0;
     virtual bool BattleRunning() = 0;
     virtual void PostBattleEvent(int32_t type, int32_t side) = 0;
 };
-void SetVictoryFlagsSeam(VictoryFlagsSeam* seam);
+void SetVictoryFlagsBattle(VictoryFlagsBattle* battle);
 
 class VictoryFlagsClass {
 public:
@@ -76,6 +85,7 @@ public:
 
     int Count() const { return count_; }
     const Flag& Get(int i) const { return flags_[i]; }
+    Flag& Get(int i) { return flags_[i]; }
 
 private:
     void LoadModel(Flag& flag);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "win/debug.h"
 #include "win/file_writer.h"
 #include "win/paths.h"
 
@@ -109,8 +110,18 @@ bool Archive::EnterObject() {
     return true;
 }
 
-bool Archive::FromBytes(const uint8_t* bytes, int32_t size, int32_t start) {
+void Archive::Refuse(const String& className) {
+    if (refused_.Length() == 0) {
+        refused_ = className.Length() > 0 ? className : String("?");
+        win::DebugOutput(std::string("Archive: refused an object of class \"") + className.GetNarrow() +
+                         "\", which this reader does not accept.\n");
+    }
+    failed_ = true;
+}
+
+bool Archive::FromBytes(const uint8_t* bytes, int32_t size, int32_t start, const ClassKinds& kinds) {
     Clear();
+    refused_ = String();
     if (size < 0 || (!bytes && size > 0))
         return false;
     size_ = size;
@@ -122,13 +133,16 @@ bool Archive::FromBytes(const uint8_t* bytes, int32_t size, int32_t start) {
     // Unsigned, so a negative start parses nothing.
     while (static_cast<uint32_t>(cursor_) < static_cast<uint32_t>(size_)) {
         // A half-read object is not handed out.
-        Object* object = ReadByClassName(*this);
+        Object* object = ReadByClassName(*this, kinds);
         if (failed_) {
             ok = false;
             break;
         }
         Add(object);
     }
+    // Bytes that name a class the reader refuses are not half trusted.
+    if (refused_.Length() > 0)
+        Clear();
     readBuffer_ = nullptr;
     size_ = 0;
     cursor_ = 0;
@@ -148,7 +162,7 @@ bool Archive::WriteFile(const String& path) {
     });
 }
 
-bool Archive::ReadFile(const String& path, bool* headerAccepted) {
+bool Archive::ReadFile(const String& path, bool* headerAccepted, const ClassKinds& kinds) {
     if (headerAccepted)
         *headerAccepted = false;
     std::vector<uint8_t> bytes;
@@ -161,7 +175,7 @@ bool Archive::ReadFile(const String& path, bool* headerAccepted) {
         return false;
     if (headerAccepted)
         *headerAccepted = true;
-    return FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), kFileHeaderSize);
+    return FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), kFileHeaderSize, kinds);
 }
 
 bool Archive::Take(void* out, int32_t count) {

@@ -48,7 +48,10 @@ public:
     // Replaces the held objects by those parsed from bytes[start, size). The
     // bytes are read in place and not kept. False on an unknown class name
     // or a truncated or corrupt object; the objects before it stay held.
-    bool FromBytes(const uint8_t* bytes, int32_t size, int32_t start);
+    // Only objects of the given kinds are built: a name outside them, here
+    // or in an object's own list, refuses the stream (Refuse), and then
+    // nothing stays held.
+    bool FromBytes(const uint8_t* bytes, int32_t size, int32_t start, const ClassKinds& kinds = {});
 
     // Writes the archive file beside the target and renames it over it, so a
     // failure leaves the old file whole. False when it cannot be written.
@@ -58,7 +61,7 @@ public:
     // objects read before the fault stay held). Until the header is
     // accepted the held objects stay as they were; headerAccepted, when
     // given, tells the two failures apart.
-    bool ReadFile(const String& path, bool* headerAccepted = nullptr);
+    bool ReadFile(const String& path, bool* headerAccepted = nullptr, const ClassKinds& kinds = {});
 
     int32_t GetMajorVersion() const { return majorVersion_; }
     int32_t GetMinorVersion() const { return minorVersion_; }
@@ -93,6 +96,12 @@ public:
     // wrong class, or by Fail; cleared when a new stream starts.
     bool Failed() const { return failed_; }
     void Fail() { failed_ = true; }
+    // A reader met a registered class it does not accept, and built
+    // nothing of it: the stream fails, and the first refusal of a stream
+    // is logged with the class's name.
+    void Refuse(const String& className);
+    // The class refused in this stream; empty when none was.
+    const String& Refused() const { return refused_; }
 
     // Objects read inside objects (a holder reading its members) nest at
     // most this deep, so a stream cannot run the reader out of stack.
@@ -125,6 +134,7 @@ private:
     const uint8_t* readBuffer_ = nullptr;
     uint8_t* writeBuffer_ = nullptr;
     bool failed_ = false;
+    String refused_;
     int32_t nesting_ = 0;
 };
 

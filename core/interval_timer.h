@@ -18,6 +18,9 @@ public:
     }
     uint32_t Elapsed() const { return stopwatch_.GetElapsed(); }
     uint32_t Interval() const { return interval_; }
+    // The two fields in place, for the battle's state list.
+    Stopwatch& StopwatchField() { return stopwatch_; }
+    uint32_t& IntervalField() { return interval_; }
 
 private:
     Stopwatch stopwatch_;

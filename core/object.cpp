@@ -11,6 +11,7 @@ namespace {
 struct ClassEntry {
     CreateFunction create;
     MakeFunction make;
+    const ClassInfo* info;
 };
 
 // Built on the first registration, which may come from any translation
@@ -31,8 +32,9 @@ Object* MakeNothing() { return nullptr; }
 
 }  // namespace
 
-void ClassFactory::Register(const String& className, CreateFunction create, MakeFunction make) {
-    Registry().emplace(className, ClassEntry{create, make});
+void ClassFactory::Register(const String& className, CreateFunction create, MakeFunction make,
+                            const ClassInfo* info) {
+    Registry().emplace(className, ClassEntry{create, make, info});
 }
 
 CreateFunction ClassFactory::Find(const String& className) {
@@ -43,6 +45,28 @@ CreateFunction ClassFactory::Find(const String& className) {
 MakeFunction ClassFactory::FindMake(const String& className) {
     const ClassEntry* entry = FindEntry(className);
     return entry ? entry->make : nullptr;
+}
+
+bool ClassFactory::IsKindOf(const String& className, const ClassInfo* kind) {
+    const ClassEntry* entry = FindEntry(className);
+    for (const ClassInfo* own = entry ? entry->info : nullptr; own; own = own->GetParent()) {
+        if (own == kind)
+            return true;
+    }
+    return false;
+}
+
+bool ClassKinds::Accepts(const String& className) const {
+    if (any_)
+        return true;
+    auto ofAny = [&className](const std::vector<const ClassInfo*>& kinds) {
+        for (const ClassInfo* kind : kinds) {
+            if (ClassFactory::IsKindOf(className, kind))
+                return true;
+        }
+        return false;
+    };
+    return ofAny(accepted_) && !ofAny(refused_);
 }
 
 int32_t ClassFactory::GetCount() { return static_cast<int32_t>(Registry().size()); }
@@ -94,7 +118,7 @@ const ClassInfo& Object::StaticClassInfo() {
 const ClassInfo* Object::GetClassInfo() const { return &StaticClassInfo(); }
 
 int32_t Object::RegisterClass() {
-    ClassFactory::Register(StaticClassInfo().GetClassName(), &CreateNothing, &MakeNothing);
+    ClassFactory::Register(StaticClassInfo().GetClassName(), &CreateNothing, &MakeNothing, &StaticClassInfo());
     return 0;
 }
 
@@ -131,10 +155,14 @@ void ReadNested(Archive& archive, Object& object) {
     archive.LeaveObject();
 }
 
-Object* ReadByClassName(Archive& archive) {
+Object* ReadByClassName(Archive& archive, const ClassKinds& kinds) {
     String className;
     archive.ReadString(className);
     CreateFunction create = archive.Failed() ? nullptr : ClassFactory::Find(className);
+    if (create && !kinds.Accepts(className)) {
+        archive.Refuse(className);
+        return nullptr;
+    }
     if (!create || !archive.EnterObject()) {
         archive.Fail();
         return nullptr;

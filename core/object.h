@@ -16,6 +16,7 @@
 // parent's first; GetStreamSize must equal the bytes Write appends exactly.
 // Classes only shared by reference use QV_DECLARE_CLASS / QV_DEFINE_CLASS.
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "core/string.h"
@@ -53,13 +54,35 @@ private:
 class ClassFactory {
 public:
     // Inserts the entry unless the name is present (the first one stays).
-    static void Register(const String& className, CreateFunction create, MakeFunction make);
+    // info is the class's record; without one the name is of no kind.
+    static void Register(const String& className, CreateFunction create, MakeFunction make,
+                         const ClassInfo* info = nullptr);
     // Null when the name is unknown.
     static CreateFunction Find(const String& className);
     static MakeFunction FindMake(const String& className);
+    // True when the name is registered with a class that is kind or
+    // derives from it; nothing is built to tell.
+    static bool IsKindOf(const String& className, const ClassInfo* kind);
     static int32_t GetCount();
     // The registered names in key order.
     static std::vector<String> GetNames();
+};
+
+// The kinds of object a reader of outside bytes accepts, told by class name
+// before anything is built: a name whose class is of one of the accepted
+// kinds and of none of the refused ones. The default accepts every
+// registered class (tools that show any archive).
+class ClassKinds {
+public:
+    ClassKinds() = default;
+    ClassKinds(std::initializer_list<const ClassInfo*> accepted, std::initializer_list<const ClassInfo*> refused = {})
+        : any_(false), accepted_(accepted), refused_(refused) {}
+    bool Accepts(const String& className) const;
+
+private:
+    bool any_ = true;
+    std::vector<const ClassInfo*> accepted_;
+    std::vector<const ClassInfo*> refused_;
 };
 
 class Object {
@@ -116,11 +139,12 @@ private:
 // checks the class name, then calls the object's Read. On a different name
 // the archive fails and nothing more is read.
 void ReadNested(Archive& archive, Object& object);
-// Reads an object of any registered class that a holder writes inside its
+// Reads an object of a registered class that a holder writes inside its
 // payload: its class name, then the object through the class factory. Null
 // (and the archive failed) on an unknown name, a half-read object, or
-// objects nested deeper than the archive allows.
-Object* ReadByClassName(Archive& archive);
+// objects nested deeper than the archive allows; null and the archive
+// refused (Archive::Refuse), with nothing built, on a name outside kinds.
+Object* ReadByClassName(Archive& archive, const ClassKinds& kinds = {});
 
 }  // namespace QV_Util
 
@@ -159,7 +183,7 @@ private:
 #define QV_DEFINE_FACTORY_REGISTRATION(Type)                                                  \
     int32_t Type::RegisterClass() {                                                           \
         QV_Util::ClassFactory::Register(StaticClassInfo().GetClassName(), &Type::CreateFromArchive, \
-                                        &Type::MakeDefault);                                  \
+                                        &Type::MakeDefault, &StaticClassInfo());              \
         return 0;                                                                             \
     }
 

@@ -29,17 +29,22 @@ struct ReadingFrame {
 };
 
 // Reads one event by its class name. Null ends the list: an unknown name,
-// a class that makes nothing, a failed read, or an object that is not an
-// event or is a frame (which is then released).
+// a class that makes nothing or a failed read; a class that is not an
+// event, or is a frame, is refused before anything is built, and with it
+// the whole frame.
 QV_Util::Ref<Event> ReadListedEvent(QV_Util::Archive& archive) {
     QV_Util::String className;
     archive.ReadString(className);
     QV_Util::CreateFunction create = archive.Failed() ? nullptr : QV_Util::ClassFactory::Find(className);
     if (!create)
         return {};
+    static const QV_Util::ClassKinds listed({&Event::StaticClassInfo()}, {&Frame::StaticClassInfo()});
+    if (!listed.Accepts(className)) {
+        archive.Refuse(className);
+        return {};
+    }
     QV_Util::Ref<QV_Util::Object> object(create(archive));
-    if (!object || archive.Failed() || !object->IsKindOf(&Event::StaticClassInfo()) ||
-        object->IsKindOf(&Frame::StaticClassInfo()))
+    if (!object || archive.Failed() || !object->IsKindOf(&Event::StaticClassInfo()))
         return {};
     return QV_Util::Ref<Event>(static_cast<Event*>(object.Get()));
 }

@@ -21,9 +21,10 @@ public:
     ~Frame() override = 0;
 
     // Reads the event part and up to count events. The peer is not trusted:
-    // an unknown class name, an object that is not an event (a frame among
-    // them), a read past the end, or too few bytes left for another event
-    // ends the list there; the events before stay.
+    // an unknown class name, a read past the end, or too few bytes left for
+    // another event ends the list there; the events before stay. A class
+    // that is not an event, or is a frame, is refused before it is built,
+    // and the archive with it (Archive::Refuse).
     void Read(QV_Util::Archive& archive) override;
     void Write(QV_Util::Archive& archive) const override;
     int32_t GetMemorySize() const override;

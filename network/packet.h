@@ -18,7 +18,8 @@ public:
     explicit Packet(QV_Util::Object* object);
     // Parses bytes received from the other machine. They are hostile: the
     // parse ends at an unknown class name or a read past the end, keeping
-    // the objects read before it.
+    // the objects read before it. Only frames (of events) and pings are
+    // built: a packet naming any other class is refused whole, logged once.
     Packet(const uint8_t* bytes, int32_t length);
 
     // The object when the packet holds exactly one, else null.

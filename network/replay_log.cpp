@@ -11,10 +11,12 @@ bool ReplayLog::Save(const QV_Util::String& fileName) { return archive_.WriteFil
 
 bool ReplayLog::Load(const QV_Util::String& fileName, bool* allRead) {
     // The objects read before a bad one stay: a log cut short still runs.
+    // Only orders are built; a file naming another class is refused whole.
+    static const QV_Util::ClassKinds recorded{&Order::StaticClassInfo()};
     bool headerAccepted = false;
-    const bool whole = archive_.ReadFile(fileName, &headerAccepted);
+    const bool whole = archive_.ReadFile(fileName, &headerAccepted, recorded);
     if (allRead) *allRead = whole;
-    return headerAccepted;
+    return headerAccepted && archive_.Refused().Length() == 0;
 }
 
 bool ReplayLog::FillQueue(EventQueue& queue) const {

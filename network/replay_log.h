@@ -30,8 +30,10 @@ public:
     // or the first object that does not read (an unknown class, a corrupt
     // or refused order). True once the header is accepted: at least 8
     // bytes, first byte below 10, fifth below 100; a refused file leaves
-    // the log as it was. allRead, when given, tells whether every object of
-    // the file was read (false for a damaged or cut log).
+    // the log as it was. Only orders are built: a file naming another
+    // class is refused, logged once, and leaves the log empty. allRead,
+    // when given, tells whether every object of the file was read (false
+    // for a damaged or cut log).
     bool Load(const QV_Util::String& fileName, bool* allRead = nullptr);
     // Empties the queue, then pushes the recorded orders in recorded order
     // with their recorded stamps. Only orders: a file may name any class,

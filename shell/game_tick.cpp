@@ -1,8 +1,6 @@
 // The fixed-step game tick.
 #include "shell/game_tick.h"
 
-#include <memory>
-
 #include "ai/player_manager.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
@@ -12,7 +10,6 @@
 #include "battlefield/debris.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/victory_flags.h"
-#include "core/interval_timer.h"
 #include "environment/environment.h"
 #include "environment/update_list.h"
 #include "network/net_manager.h"
@@ -84,8 +81,6 @@ namespace {
 
 namespace {
 
-std::unique_ptr<IntervalTimer> g_spotting_timer;
-std::unique_ptr<IntervalTimer> g_occupancy_timer;
 float g_previous_meter_reading = 0.0f;
 
 void RunFrameMeter() {
@@ -103,16 +98,17 @@ void RunSpottingPass() {
     for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle)
         if (Spottable(*u)) TheTickCalls.spot_enemies(*u);
     TheTickCalls.update_group_status(*TheScenario);
-    g_spotting_timer->Restart(500);
+    TheScenario->schedule.spotting.Restart(500);
 }
 
 // The steps that exist only while a battle and its world are loaded.
 void RunBattleSteps() {
     if (!TheScenario) return;
-    if ((g_spotting_timer->Due() && TheScenario->started) || LineOfSightTest) RunSpottingPass();
-    if (g_occupancy_timer->Due() && TheScenario->started) {
+    tick_schedule& schedule = TheScenario->schedule;
+    if ((schedule.spotting.Due() && TheScenario->started) || LineOfSightTest) RunSpottingPass();
+    if (schedule.occupancy.Due() && TheScenario->started) {
         TheTickCalls.rebuild_occupancy();
-        g_occupancy_timer->Restart(9300);
+        schedule.occupancy.Restart(9300);
     }
     for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) TheTickCalls.soldier_update(*u);
     TheTickCalls.update_building_visibility();
@@ -144,10 +140,6 @@ void RunCamera() {
 }  // namespace
 
 bool GameTick(int stepMs) {
-    if (!g_spotting_timer) {
-        g_spotting_timer = std::make_unique<IntervalTimer>(0);
-        g_occupancy_timer = std::make_unique<IntervalTimer>(0);
-    }
     TickStepMs = stepMs;
     UnitStepMs = stepMs;
     UnitSightTest = LineOfSightTest;

@@ -1,4 +1,4 @@
 #pragma once
-// Points the victory flags at the battle's locations and running flag, the
-// computer player's ownership map, the movement grid and the battle events.
+// Points the victory flags at the battle's locations and the computer
+// player's ownership map.
 void InstallVictoryFlagsSeam();

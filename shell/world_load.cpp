@@ -5,7 +5,6 @@
 #include "battleui/order_plotting.h"
 #include "environment/environment.h"
 #include "presentation/markers.h"
-#include "battlefield/terrain_map.h"
 #include "presentation/water.h"
 #include "shell/app.h"
 #include "simulation/rounds_in_flight.h"
@@ -21,7 +20,6 @@ void LoadWorld(const char* path) {
     // A world that fails to read is only logged by the library.
     LoadEnvironment(path);
     CopyEnvironmentObjects();
-    CraterRoundLauncher = launch_crater_round;
     TheMarkerElementController = new MarkerElementController;
     TheMarkerFactory = new MarkerFactory;
     TheSoldierDataGraphicsController = new SoldierDataGraphicsController;
@@ -40,7 +38,6 @@ void Delete(T*& object) {
 
 bool UnloadWorld() {
     Delete(TheWaterAnim);
-    CraterRoundLauncher = nullptr;
     clear_rounds_in_flight();
     Delete(TheOrderMarkers);
     Delete(TheOrderPlottingController);

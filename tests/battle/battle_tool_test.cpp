@@ -56,10 +56,13 @@ protected:
             GTEST_SKIP() << "the battle field world is not built";
     }
     int Run(const std::string& arguments, std::string& output) { return RunBuiltTool(Tool(), arguments, output); }
+public:
     // The tool run in a working folder of its own.
     static int RunIn(const std::string& folder, const std::string& arguments, std::string& output) {
         return RunBuiltTool("cd " + folder + " && " + Tool().string(), arguments, output);
     }
+
+protected:
     // A copy of a shipped script with one line replaced.
     std::string Changed(const char* name, const std::string& line, const std::string& with) {
         std::string text = Text(Script(name));
@@ -282,40 +285,53 @@ TEST_F(BattleTool, BadScriptsAndArgumentsEndWithOneLineAndNothingRuns) {
     }
 }
 
-TEST_F(BattleTool, AHostAndAClientInTwoProcessesPrintTheSameHashLines) {
+namespace {
+
+// The hash lines of a run's output.
+std::vector<std::string> HashLines(const std::string& output) {
+    std::vector<std::string> hashes;
+    for (const std::string& line : Lines(output, "tick "))
+        if (line.find(" hash ") != std::string::npos) hashes.push_back(line);
+    return hashes;
+}
+
+// A host and a client of the script, each in its own working folder (the
+// session layer writes its log there); both must end well.
+void RunPair(const std::string& script, const std::string& common, std::string& host_out, std::string& client_out) {
     const uint16_t port = polling::FreeUdpPort();
     ASSERT_NE(port, 0);
-    // Each in its own working folder: the session layer writes its log there.
     TempFolder host_dir, client_dir;
-    const std::string script = Script("march_then_contact.txt");
-    const std::string common = " --ticks 200 --hash-every 10 --trace";
     auto host = std::async(std::launch::async, [&] {
         std::string out;
-        const int code = RunIn(host_dir.Path().string(), "run " + script + " --host " + std::to_string(port) + common, out);
+        const int code = BattleTool::RunIn(host_dir.Path().string(),
+                                           "run " + script + " --host " + std::to_string(port) + common, out);
         return std::make_pair(code, out);
     });
-    std::string client_out;
     int client_code = -1;
     // The client retries until the host listens.
     ASSERT_TRUE(polling::WaitUntil(
         [&] {
-            client_code =
-                RunIn(client_dir.Path().string(), "run " + script + " --join 127.0.0.1:" + std::to_string(port) + common,
-                      client_out);
+            client_code = BattleTool::RunIn(client_dir.Path().string(),
+                                            "run " + script + " --join 127.0.0.1:" + std::to_string(port) + common,
+                                            client_out);
             return client_code == 0;
         },
-        std::chrono::seconds(60)));
-    const auto [host_code, host_out] = host.get();
+        std::chrono::seconds(60)))
+        << client_out;
+    const auto [host_code, out] = host.get();
+    host_out = out;
     ASSERT_EQ(host_code, 0) << host_out;
-    const std::vector<std::string> lines = Lines(host_out, "tick ");
-    std::vector<std::string> hashes;
-    for (const std::string& line : lines)
-        if (line.find(" hash ") != std::string::npos) hashes.push_back(line);
+}
+
+}  // namespace
+
+TEST_F(BattleTool, AHostAndAClientInTwoProcessesPrintTheSameHashLines) {
+    std::string host_out, client_out;
+    RunPair(Script("march_then_contact.txt"), " --ticks 200 --hash-every 10 --trace", host_out, client_out);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> hashes = HashLines(host_out);
     EXPECT_EQ(hashes.size(), 20u) << host_out;
-    std::vector<std::string> client_hashes;
-    for (const std::string& line : Lines(client_out, "tick "))
-        if (line.find(" hash ") != std::string::npos) client_hashes.push_back(line);
-    EXPECT_EQ(hashes, client_hashes);
+    EXPECT_EQ(hashes, HashLines(client_out));
     // The host issued player 0's order and the client player 1's; both ran
     // on both machines in the same frame.
     const std::vector<std::string> orders = Lines(host_out, "order executed ");
@@ -323,6 +339,21 @@ TEST_F(BattleTool, AHostAndAClientInTwoProcessesPrintTheSameHashLines) {
     EXPECT_NE(orders[0].find(" player 0 class OrderMove"), std::string::npos);
     EXPECT_NE(orders[1].find(" player 1 class OrderDefend"), std::string::npos);
     EXPECT_EQ(Lines(client_out, "order executed "), orders);
+}
+
+// The host waits for the client to leave: a client that heard of the
+// host's leaving before it took the host's last frame would fill that frame
+// itself and end elsewhere.
+TEST_F(BattleTool, ThreePairsAgreeToTheLastLine) {
+    for (int pair = 0; pair < 3; ++pair) {
+        SCOPED_TRACE(pair);
+        std::string host_out, client_out;
+        RunPair(Script("tank_duel.txt"), " --ticks 600 --hash-every 10", host_out, client_out);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::vector<std::string> hashes = HashLines(host_out);
+        EXPECT_EQ(hashes.size(), 60u) << host_out;
+        EXPECT_EQ(hashes, HashLines(client_out));
+    }
 }
 
 TEST_F(BattleTool, MarchThenContactWoundsAndWarnsEitherSide) {

@@ -9,6 +9,8 @@
 
 #include "battle/custom_battle_file.h"
 #include "battlefield/data_base.h"
+#include "battlefield/line_of_sight.h"
+#include "battlefield/terrain_map.h"
 #include "core/archive.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
@@ -478,6 +480,28 @@ TEST_F(Battle, ReleasingTheBattleFreesItsRecords) {
     for (vehicle* v : vehicle_table) EXPECT_EQ(v, nullptr);
     EXPECT_EQ(group_table[0], nullptr);
     EXPECT_EQ(team_table[0], nullptr);
+}
+
+TEST_F(Battle, TheBattleWiresTheLayersBelowAndItsTeardownUndoesIt) {
+    EXPECT_EQ(LineOfFireEyeHeights, battle->posture_heights);
+    EXPECT_FLOAT_EQ(LineOfFireEyeHeights[2], 2.0f);
+    EXPECT_NE(CraterRoundLauncher, nullptr);
+    {
+        // One made by the class factory (a save game's) or on its own
+        // wires nothing and unwires nothing.
+        QV_Util::Archive in;
+        std::vector<uint8_t> bytes = ScenarioBytes(0, 2);
+        ASSERT_TRUE(in.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0));
+        scenario local;
+    }
+    EXPECT_EQ(LineOfFireEyeHeights, battle->posture_heights);
+    EXPECT_NE(CraterRoundLauncher, nullptr);
+    scenario* next = create_battle_scenario();
+    EXPECT_EQ(LineOfFireEyeHeights, next->posture_heights);
+    battle = next;
+    release_battle_scenario();
+    EXPECT_EQ(LineOfFireEyeHeights, nullptr);
+    EXPECT_EQ(CraterRoundLauncher, nullptr);
 }
 
 TEST_F(Battle, ANewBattleReplacesTheOld) {

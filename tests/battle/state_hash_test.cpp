@@ -10,13 +10,16 @@
 
 #include "battle/scenario.h"
 #include "battle/state_hash.h"
+#include "battlefield/buildings.h"
 #include "battlefield/demo_installation.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
+#include "battlefield/victory_flags.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "kit/random.h"
 #include "simulation/battle_tables.h"
+#include "simulation/countdown_timer_pool.h"
 #include "simulation/full_group.h"
 #include "simulation/movement_grid.h"
 #include "simulation/rounds_in_flight.h"
@@ -56,8 +59,18 @@ private:
     std::vector<std::string> path_;
 };
 
+// One victory location, held by side 1.
+class OneLocation : public VictoryFlagsSeam {
+public:
+    bool CampaignCurrent() override { return true; }
+    int32_t LocationCount() override { return 1; }
+    Location GetLocation(int32_t) override { return {3, 4, 2}; }
+    int32_t CellOwner(int32_t, int32_t) override { return 1; }
+};
+
 // A small battle: a Sherman (its vehicle, crew and mounts) and an MG team,
-// with a grid of each kind of two cells.
+// with a grid of each kind of two cells, a building, a victory flag and a
+// running countdown.
 class StateHash : public DemoData {
 protected:
     void SetUp() override {
@@ -80,8 +93,25 @@ protected:
         launch_round(-1, {5, 0, 5}, {8, 0, 9}, 0, 4);
         FirstRoundInFlight->time_left_ms = 500;
         FirstRoundInFlight->next->time_left_ms = 250;
+        BuildingClass* house = new BuildingClass;
+        house->index = 0;
+        house->stage = 1;
+        house->max_stage = 3;
+        house->damage = 40;
+        Buildings[0] = house;
+        BuildingCount = 1;
+        SetVictoryFlagsSeam(&location);
+        TheVictoryFlags = new VictoryFlagsClass;
+        TheVictoryFlags->ReadLocations();
+        CountdownTimers.init_templates();
+        CountdownTimers.start(0);
     }
     void TearDown() override {
+        CountdownTimers = countdown_timer_pool();
+        delete TheVictoryFlags;
+        TheVictoryFlags = nullptr;
+        SetVictoryFlagsSeam(nullptr);
+        CleanupAllBuildings();
         clear_rounds_in_flight();
         TheMovementGrid.cells.clear();
         TheTerrainMap->cells = nullptr;
@@ -106,6 +136,7 @@ protected:
     }
     scenario* battle = nullptr;
     uint32_t cells[2] = {0x00100005u, 0x00200011u};
+    OneLocation location;
 };
 
 void Flip(const Place& p) {
@@ -228,7 +259,8 @@ TEST_F(StateHash, EveryListedFieldChangesTheHash) {
     // by going to none.
     const uint64_t before = battle_state_hash();
     auto whole = [](const std::string& name) {
-        for (const char* prefix : {"unit[1].", "group[0].", "team[0].", "vehicle[0].", "weapon_slot[0].", "round["})
+        for (const char* prefix : {"unit[1].", "group[0].", "team[0].", "vehicle[0].", "weapon_slot[0].", "round[",
+                                   "scenario[", "building[0].", "victory_flag[0].", "countdowns["})
             if (name.rfind(prefix, 0) == 0) return true;
         return false;
     };
@@ -299,6 +331,17 @@ TEST_F(StateHash, EveryFieldOfEachRecordIsListedOrLeftOutByName) {
     std::vector<Span> team_left_out;
     OrderListSpans(t.orders, team_left_out);
     ExpectEveryByteAccountedFor("team", t, list.places, team_left_out);
+
+    scenario& b = *battle;
+    const std::vector<Span> scenario_left_out = {
+        {"object part", &b, size_t(reinterpret_cast<char*>(&b.cycle_unit) - reinterpret_cast<char*>(&b))},
+        {"keyboard cycling", &b.cycle_unit, sizeof(int32_t) * 4},
+        {"first_marker", &b.first_marker, sizeof b.first_marker},
+        {"support_fire (no entries yet)", &b.support_fire, sizeof b.support_fire},
+        {"link_names", &b.link_names, sizeof b.link_names},
+        {"messages", &b.messages, sizeof b.messages},
+    };
+    ExpectEveryByteAccountedFor("scenario", b, list.places, scenario_left_out);
 
     vehicle& v = *vehicle_table[0];
     ExpectEveryByteAccountedFor("vehicle", v, list.places, {{"path", &v.path, sizeof v.path}});
@@ -392,4 +435,59 @@ TEST_F(StateHash, TheDumpNamesTheSameFieldsAsTheHashReads) {
     }
     EXPECT_EQ(differing, 1u);
     EXPECT_NE(changed.find("unit[4].health 3\n"), std::string::npos);
+}
+
+TEST_F(StateHash, ABuildingsStageAndFireAndAFlagsOwnerChangeTheHash) {
+    const uint64_t before = battle_state_hash();
+    struct Case {
+        const char* name;
+        int* field;
+        int to;
+    } cases[] = {
+        {"stage", &Buildings[0]->stage, 2},
+        {"damage", &Buildings[0]->damage, 41},
+        {"fire", &Buildings[0]->burning, 1},
+        {"flag owner", &TheVictoryFlags->Get(0).owner, 0},
+    };
+    ASSERT_EQ(TheVictoryFlags->Count(), 1);
+    for (const Case& c : cases) {
+        const int was = *c.field;
+        *c.field = c.to;
+        EXPECT_NE(battle_state_hash(), before) << c.name;
+        *c.field = was;
+    }
+    // What each side is shown of the flag and of the house is its own.
+    TheVictoryFlags->Get(0).shown_owner = 0;
+    Buildings[0]->opened = 1;
+    EXPECT_EQ(battle_state_hash(), before);
+    const std::string dump = battle_state_dump();
+    for (const char* line : {"building 1\n", "building[0].stage 1\n", "building[0].max_stage 3\n",
+                             "victory_flags 1\n", "victory_flag[0].owner 1\n", "victory_flag[0].value 2\n",
+                             "countdowns.slot[0].template_index 0\n", "countdowns.active_count 1\n",
+                             "scenario.schedule.period.interval 0\n", "part[0].present 0\n", "part[3].present 0\n"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line;
+}
+
+namespace {
+int32_t g_part_value = 7;
+void VisitTestPart(StateFieldVisitor& v) { v.Number("value", -1, uint32_t(g_part_value), 4, 'i', &g_part_value); }
+}  // namespace
+
+TEST_F(StateHash, APartOwnedAboveTheBattleIsVisitedAfterItsPresenceByteUntilTheBattleGoes) {
+    const uint64_t without = battle_state_hash();
+    register_battle_state_part(battle_state_part::ownership_map, VisitTestPart);
+    const uint64_t with = battle_state_hash();
+    EXPECT_NE(with, without);
+    g_part_value = 8;
+    EXPECT_NE(battle_state_hash(), with);
+    g_part_value = 7;
+    const std::string dump = battle_state_dump();
+    EXPECT_NE(dump.find("part[0].present 0\npart[1].present 1\npart[1].value 7\npart[2].present 0\n"),
+              std::string::npos);
+    // The battle's teardown drops it; the next battle starts without it.
+    battle->delete_all_units();
+    battle->delete_all_weapon_slots();
+    release_battle_scenario();
+    battle = StartEmptyBattle();
+    EXPECT_EQ(battle_state_dump().find("part[1].present 1"), std::string::npos);
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -83,10 +82,10 @@ protected:
 
 }  // namespace
 
-TEST_F(ThinkingBudget, FirstCallOfAFreshProcessThinksGroups) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child runs this test alone, so its scheduler is new.
-    EXPECT_EXIT(std::_Exit(Tick() == "G" && Tick() == "U" ? 0 : 1), ::testing::ExitedWithCode(0), "");
+TEST_F(ThinkingBudget, FirstCallOfANewBattleThinksGroups) {
+    // The scheduler is the battle's: each test's battle is new.
+    EXPECT_EQ(Tick(), "G");
+    EXPECT_EQ(Tick(), "U");
 }
 
 TEST_F(ThinkingBudget, UnitsThinkOnEveryTickButOneGroupTickPerSecond) {

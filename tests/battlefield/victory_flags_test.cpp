@@ -18,10 +18,16 @@ namespace {
 
 // The battle as the flags see it: its locations, the ownership map's
 // answer, and what the flags posted and marked.
-class FakeBattle : public VictoryFlagsSeam {
+class FakeBattle : public VictoryFlagsSeam, public VictoryFlagsBattle {
 public:
-    FakeBattle() { SetVictoryFlagsSeam(this); }
-    ~FakeBattle() override { SetVictoryFlagsSeam(nullptr); }
+    FakeBattle() {
+        SetVictoryFlagsSeam(this);
+        SetVictoryFlagsBattle(this);
+    }
+    ~FakeBattle() override {
+        SetVictoryFlagsSeam(nullptr);
+        SetVictoryFlagsBattle(nullptr);
+    }
 
     bool CampaignCurrent() override { return campaign; }
     int32_t LocationCount() override { return int32_t(locations.size()); }

@@ -164,6 +164,47 @@ TEST(ClassFactory, MacroClassesCreateFromTheStreamOrNothing) {
     EXPECT_EQ(ClassFactory::FindMake("MacroBase")(), nullptr);
 }
 
+TEST(ClassFactory, TellsANamesKindWithoutBuildingAndReadersBuildOnlyWhatTheyAccept) {
+    EXPECT_TRUE(ClassFactory::IsKindOf("MacroMade", &MacroBase::StaticClassInfo()));
+    EXPECT_TRUE(ClassFactory::IsKindOf("MacroMade", &Object::StaticClassInfo()));
+    EXPECT_TRUE(ClassFactory::IsKindOf("MacroBase", &MacroBase::StaticClassInfo()));
+    EXPECT_FALSE(ClassFactory::IsKindOf("MacroBase", &MacroMade::StaticClassInfo()));
+    EXPECT_FALSE(ClassFactory::IsKindOf("NoSuchClass", &Object::StaticClassInfo()));
+
+    MacroMade original;
+    original.AddRef();  // on the stack: the archive must not delete it
+    QV_Util::Archive out;
+    out.Add(&original);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(out.ToBytes(bytes));
+    out.Clear();
+    struct Case {
+        const char* what;
+        QV_Util::ClassKinds kinds;
+        bool built;
+    } cases[] = {
+        {"any class", {}, true},
+        {"its base", {&MacroBase::StaticClassInfo()}, true},
+        {"its base but not itself",
+         QV_Util::ClassKinds({&MacroBase::StaticClassInfo()}, {&MacroMade::StaticClassInfo()}),
+         false},
+        {"another kind only", {&TestSoldier::StaticClassInfo()}, false},
+    };
+    const auto live_objects = [] {
+        int n = 0;
+        for (Object* o = Object::FirstLive(); o; o = o->NextLive()) ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        QV_Util::Archive in;
+        const int live_before = live_objects();
+        EXPECT_EQ(in.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0, c.kinds), c.built) << c.what;
+        EXPECT_EQ(in.GetCount(), c.built ? 1 : 0) << c.what;
+        EXPECT_EQ(in.Refused(), c.built ? String() : String("MacroMade")) << c.what;
+        EXPECT_EQ(live_objects(), live_before + (c.built ? 1 : 0)) << c.what << ": nothing refused is built";
+    }
+}
+
 TEST(ClassFactory, NamesAreOrderedByCharacterValue) {
     // Registered out of order; by 16-bit character value, case first by
     // value, a prefix before its longer names, and the code-page characters

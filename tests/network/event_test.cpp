@@ -210,8 +210,10 @@ TEST(SeedRandom, ReadBackSeedsBothGeneratorsAsTheOriginal) {
     const Bytes bytes = packet.GetBytes();
     EXPECT_EQ(bytes, packet_bytes::Seed(-123456789));
 
-    QV_Net::Packet received(bytes.data(), static_cast<int32_t>(bytes.size()));
-    auto* copy = static_cast<SeedRandom*>(received.GetObject());
+    // A seed travels inside a frame; read here on its own.
+    QV_Util::Archive received;
+    ASSERT_TRUE(received.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0));
+    auto* copy = static_cast<SeedRandom*>(received.GetObject(0));
     ASSERT_NE(copy, nullptr);
     ASSERT_TRUE(copy->IsKindOf(&SeedRandom::StaticClassInfo()));
 

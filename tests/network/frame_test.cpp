@@ -17,6 +17,7 @@
 #include "network/packet.h"
 #include "network/packet_bytes.h"
 #include "network/seed_and_ping.h"
+#include "win/debug.h"
 
 namespace {
 
@@ -152,11 +153,6 @@ TEST(Frame, HostileListsKeepTheEventsBeforeTheStop) {
     cases.push_back({"second names an unknown class", between(eventPart("NoSuchEvent")), "P1 "});
     cases.push_back({"an object that makes nothing", between(eventPart("Event")), "P1 "});
     {
-        Bytes nested = FrameHead("HostFrame", 1);
-        Append(nested, packet_bytes::Ping(1, 0, 2));
-        cases.push_back({"a frame inside the frame", between(nested), "P1 "});
-    }
-    {
         Bytes b = FrameHead("HostFrame", 5);
         Append(b, packet_bytes::Ping(1, 0, 1));
         Append(b, packet_bytes::Seed(4, 0, 2));
@@ -187,6 +183,51 @@ TEST(Frame, HostileListsKeepTheEventsBeforeTheStop) {
     }
 }
 
+// A frame carries events and no frame: a class of another kind is refused
+// before it is built, and the whole frame with it.
+TEST(Frame, AClassOfAnotherKindRefusesTheWholeFrame) {
+    Bytes nested = FrameHead("HostFrame", 1);
+    Append(nested, packet_bytes::Ping(1, 0, 2));
+    Bytes scenario;
+    packet_bytes::Text(scenario, "scenario");
+    Append(scenario, Bytes(12, 0));
+    Bytes selection;
+    packet_bytes::Selection(selection, {0}, 0, -1);
+    const std::pair<const char*, Bytes> middles[] = {
+        {"HostFrame", nested}, {"scenario", scenario}, {"SelectList", selection}};
+    for (const auto& [name, middle] : middles) {
+        Bytes b = FrameHead("HostFrame", 3);
+        Append(b, packet_bytes::Ping(1, 0, 1));
+        Append(b, middle);
+        Append(b, packet_bytes::Ping(1, 0, 3));
+        Archive archive;
+        std::vector<uint8_t> copy(b);
+        win::DebugOutputCapture log;
+        EXPECT_FALSE(archive.FromBytes(copy.data(), static_cast<int32_t>(copy.size()), 0)) << name;
+        EXPECT_EQ(archive.GetCount(), 0) << name;
+        EXPECT_EQ(archive.Refused(), QV_Util::String(name));
+        EXPECT_EQ(log.Text(), std::string("Archive: refused an object of class \"") + name +
+                                  "\", which this reader does not accept.\n");
+        EXPECT_FALSE(FrameOf<HostFrame>(b)) << name;
+    }
+}
+
+// A packet carries one frame or one ping: any other class is refused unbuilt.
+TEST(Packet, OnlyFramesAndPingsAreBuilt) {
+    Bytes selection;
+    packet_bytes::Selection(selection, {0}, 0, -1);
+    const std::pair<const char*, Bytes> refused[] = {{"SeedRandom", packet_bytes::Seed(3)},
+                                                     {"SelectList", selection}};
+    for (const auto& [name, bytes] : refused) {
+        std::vector<uint8_t> copy(bytes);
+        Packet packet(copy.data(), static_cast<int32_t>(copy.size()));
+        EXPECT_EQ(packet.GetObject(), nullptr) << name;
+    }
+    const Bytes ping = packet_bytes::Ping(1);
+    Packet accepted(ping.data(), static_cast<int32_t>(ping.size()));
+    EXPECT_NE(accepted.GetObject(), nullptr);
+}
+
 TEST(Frame, AClientFrameReadsItsByteWhereTheListStopped) {
     // Five promised, three present: the list stops with one byte left,
     // which is the frame's own.
@@ -201,10 +242,10 @@ TEST(Frame, DeeplyNestedFramesDoNotRecurse) {
     Bytes b;
     constexpr int kDepth = 200'000;
     for (int i = 0; i < kDepth; ++i) Append(b, FrameHead("HostFrame", 1));
-    // The outer frame refuses the frame in it, and the rest names no class.
-    Ref<HostFrame> frame = FrameOf<HostFrame>(b);
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->Count(), 0);
+    // The outer frame refuses the frame in it, and itself with it.
+    std::vector<uint8_t> copy(b);
+    Packet packet(copy.data(), static_cast<int32_t>(copy.size()));
+    EXPECT_EQ(packet.GetObject(), nullptr);
 }
 
 // Reads a frame from the bytes after a test class name and keeps it, so a

@@ -211,21 +211,28 @@ TEST(ReplayLogAdd, RecordsAnEventOnceAndRefusesNull) {
     EXPECT_EQ(order->GetRefCount(), 2);
 }
 
-TEST_F(ReplayFiles, FillingAQueueEmptiesItAndPushesOnlyTheOrders) {
-    Bytes frame = packet_bytes::FrameHead("HostFrame", 1);
-    packet_bytes::Append(frame, MoveBytes(4, 20, 0, 1, 1.0f, 1.0f));
-    WriteBytes(File("mixed.rpl"), ReplayFile({MoveBytes(4, 30, 0, 1, 1.0f, 2.0f), packet_bytes::Seed(77),
-                                              packet_bytes::Ping(1), frame, MoveBytes(4, 40, 1, 2, 3.0f, 4.0f)}));
+TEST_F(ReplayFiles, FillingAQueueEmptiesItAndPushesTheOrdersAndAnythingElseRefusesTheFile) {
+    WriteBytes(File("orders.rpl"),
+               ReplayFile({MoveBytes(4, 30, 0, 1, 1.0f, 2.0f), MoveBytes(4, 40, 1, 2, 3.0f, 4.0f)}));
     ReplayLog log;
     QV_Net::EventQueue queue;
     queue.Push(Move(0, 0, 5).Get());
-    ASSERT_TRUE(log.LoadAndFill(File("mixed.rpl").c_str(), queue));
-    EXPECT_EQ(log.GetCount(), 5);
+    ASSERT_TRUE(log.LoadAndFill(File("orders.rpl").c_str(), queue));
+    EXPECT_EQ(log.GetCount(), 2);
     ASSERT_EQ(queue.Count(), 2);
     EXPECT_EQ(queue.Get(0), log.Get(0));
-    EXPECT_EQ(queue.Get(1), log.Get(4));
+    EXPECT_EQ(queue.Get(1), log.Get(1));
 
-    // A failed load leaves the queue alone.
+    // A log holds orders only: a seed, a ping or a frame refuses the file
+    // unbuilt, and a failed load leaves the queue alone.
+    Bytes frame = packet_bytes::FrameHead("HostFrame", 1);
+    packet_bytes::Append(frame, MoveBytes(4, 20, 0, 1, 1.0f, 1.0f));
+    for (const Bytes& other : {packet_bytes::Seed(77), packet_bytes::Ping(1), frame}) {
+        WriteBytes(File("mixed.rpl"), ReplayFile({MoveBytes(4, 30, 0, 1, 1.0f, 2.0f), other}));
+        EXPECT_FALSE(log.LoadAndFill(File("mixed.rpl").c_str(), queue));
+        EXPECT_EQ(log.GetCount(), 0);
+        EXPECT_EQ(queue.Count(), 2);
+    }
     EXPECT_FALSE(log.LoadAndFill(File("missing.rpl").c_str(), queue));
     EXPECT_EQ(queue.Count(), 2);
 }

@@ -152,12 +152,6 @@ protected:
         TheSectorMap = nullptr;
         TheScenario = nullptr;
         TheOptions = nullptr;
-        // The tick's timers live on; leave them started after game time 0,
-        // so the next test's clock (0 again) finds them due at once.
-        for (int i = 0; i < 140; ++i) TheNetManager->AdvanceTurn();
-        TheTickCalls = Recorders();
-        GameTick(67);
-        TheTickCalls = DefaultTickCalls();
         GameTickTest::TearDown();
     }
     void Advance(int turns) {

@@ -21,11 +21,18 @@
 #include "battle/state_hash.h"
 #include "battle/thinking_budget.h"
 #include "battlefield/demo_installation.h"
+#include "battlefield/line_of_sight.h"
 #include "core/random.h"
+#include "core/temp_folder.h"
+#include "network/frame.h"
 #include "network/net_manager.h"
 #include "network/order_events.h"
 #include "shell/audio.h"
 #include "shell/display_seam.h"
+#include "network/packet.h"
+#include "network/packet_bytes.h"
+#include "network/replay_log.h"
+#include "win/debug.h"
 #include "shell/scripted_battle.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
@@ -120,6 +127,18 @@ TEST_F(ScriptedBattles, TheSameScriptRunsToTheSameStatesAndAnotherSeedDoesNot) {
     script.seed += 1;
     const std::vector<HashLine> reseeded = Run(script, 600, 100);
     EXPECT_NE(reseeded.back().hash, first.back().hash);
+}
+
+TEST_F(ScriptedBattles, ABattleRunsAsInAFreshProcessWhateverRanBeforeIt) {
+    const battle_script table = Read("full_table.txt");
+    const battle_script duel = Read("tank_duel.txt");
+    const std::vector<HashLine> fresh = Run(table, 120, 10);
+    ASSERT_EQ(fresh.size(), 12u);
+    for (int64_t between : {300, 5}) {
+        SCOPED_TRACE(between);
+        Run(duel, between, 5);
+        EXPECT_EQ(Run(table, 120, 10), fresh);
+    }
 }
 
 TEST_F(ScriptedBattles, UnitsThinkFourteenTicksThenGroupsOnceAndAnOrderOfTurnFiveRunsAtTwenty) {
@@ -368,4 +387,88 @@ TEST_F(ScriptedBattles, TheTankDuelShowsEachShotsFlashAtItsMountAndHearsItsVoice
     battle_.Destroy();
     close_audio();
     SetAudioDeviceFactoryForTest(nullptr);
+}
+
+namespace {
+
+using packet_bytes::Bytes;
+
+// A class named with its empty object name and 64 zero bytes for its fields.
+Bytes Named(const std::string& className) {
+    Bytes b;
+    packet_bytes::Text(b, className);
+    packet_bytes::Int32(b, 0);
+    b.insert(b.end(), 64, 0);
+    return b;
+}
+
+Bytes FrameOf(const Bytes& event) {
+    Bytes b = packet_bytes::FrameHead("HostFrame", 1);
+    packet_bytes::Append(b, event);
+    return b;
+}
+
+}  // namespace
+
+TEST_F(ScriptedBattles, PacketsFramesAndReplaysNamingClassesTheyDoNotCarryAreRefusedUnbuilt) {
+    const battle_script script = Read("tank_duel.txt");
+    const std::vector<HashLine> untouched = Run(script, 60, 10);
+
+    std::string error;
+    ASSERT_TRUE(battle_.Build(script, error)) << error;
+    std::vector<HashLine> lines;
+    auto run_to = [&](int64_t ticks) {
+        while (TheNetManager->GetCurrentTurn() < ticks) {
+            battle_.Tick();
+            const int64_t turn = TheNetManager->GetCurrentTurn();
+            if (turn % 10 == 0) lines.push_back({turn, battle_state_hash(), RandDrawCount, KitRandomDrawCount});
+        }
+    };
+    run_to(30);
+    const float* eyes = LineOfFireEyeHeights;
+    ASSERT_EQ(eyes, TheScenario->posture_heights);
+    const float stand = eyes[2];
+    const uint64_t kit_draws = KitRandomDrawCount, crt_draws = RandDrawCount;
+    const uint64_t hash = battle_state_hash();
+
+    // A packet carries a frame or a ping; a frame carries events but no
+    // frame; a replay log carries orders.
+    const Bytes packets[] = {Named("scenario"), Named("soldier"), packet_bytes::Seed(5)};
+    const Bytes frames[] = {FrameOf(Named("scenario")), FrameOf(Named("soldier")),
+                            FrameOf(packet_bytes::FrameHead("HostFrame", 0))};
+    win::DebugOutputCapture log;
+    for (const Bytes& bytes : packets) {
+        QV_Net::Packet packet(bytes.data(), int32_t(bytes.size()));
+        EXPECT_EQ(packet.GetObject(), nullptr);
+    }
+    for (const Bytes& bytes : frames) {
+        QV_Net::Packet packet(bytes.data(), int32_t(bytes.size()));
+        EXPECT_EQ(packet.GetObject(), nullptr);
+    }
+    TempFolder folder;
+    int files = 0;
+    for (const Bytes& object : {Named("scenario"), Named("soldier"), packet_bytes::Seed(5)}) {
+        Bytes file = {1, 0, 0, 0, 0, 0, 0, 0};
+        packet_bytes::Append(file, object);
+        const std::string path = (folder.Path() / ("log" + std::to_string(files++))).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        QV_Net::ReplayLog replay;
+        EXPECT_FALSE(replay.Load(QV_Util::String(path.c_str()))) << path;
+        EXPECT_EQ(replay.GetCount(), 0);
+    }
+    // One line for each refused input, naming the class.
+    size_t refusals = 0;
+    for (size_t at = log.Text().find("refused"); at != std::string::npos; at = log.Text().find("refused", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 9u) << log.Text();
+    EXPECT_NE(log.Text().find("\"soldier\""), std::string::npos);
+
+    EXPECT_EQ(LineOfFireEyeHeights, eyes);
+    EXPECT_EQ(eyes[2], stand);
+    EXPECT_EQ(KitRandomDrawCount, kit_draws);
+    EXPECT_EQ(RandDrawCount, crt_draws);
+    EXPECT_EQ(battle_state_hash(), hash);
+    run_to(60);
+    battle_.Destroy();
+    EXPECT_EQ(lines, untouched);
 }

@@ -228,6 +228,16 @@ bool OpenSession(const Options& o, std::string& error) {
     return ok;
 }
 
+// The host's last frames may still be on their way, and a client that
+// hears of the host's leaving before it reads them has no battle left: the
+// host stays until the client has left, half a minute at most.
+void StayForTheClient() {
+    for (int waited = 0; TheNetManager->IsSessionActive() && waited < 30000; ++waited) {
+        dp_process_messages();
+        usleep(1000);
+    }
+}
+
 // The host's last frame may still be on its way, to be sent again if it
 // was lost: the host stays until the client has it or has gone, as long
 // as the keep-alive would wait for it.
@@ -314,6 +324,7 @@ int Run(const Options& o) {
     g_trace = nullptr;
     TheNetManager->SetObserver(nullptr);
     int result = lost && !o.host_port ? 1 : 0;
+    if (session && o.host_port) StayForTheClient();
     if (o.command == "record" && (!TheNetManager->GetReplayLog().Save(QV_Util::String(o.file.c_str())) ||
                                   !WriteBattleStamp(o.file, start_hash)))
         result = Fail(o.file + ": cannot be written");

@@ -1,0 +1,60 @@
+#!/bin/sh
+# Runs a scripted battle as host and client in two processes, PAIRS times,
+# and compares the two machines' hash lines to the end of each run.
+#
+#   scripts/lockstep_pairs.sh QOVA_BATTLE SCRIPT [PAIRS] [TICKS] [PORT]
+#
+# QOVA_BATTLE is the tool (build-test/tools/qova-battle/qova-battle). Prints
+# one line per pair and "N of M pairs agree, D differ, F failed" (a failed
+# pair's first sanitizer report or tool error is shown); exits 1 when a pair
+# differs or a side fails. With KEEP=FOLDER the outputs of differing pairs
+# are kept there; EVERY=K prints the hash every K ticks (10).
+set -u
+tool=${1:?the qova-battle tool}
+script=${2:?the battle script}
+pairs=${3:-20}
+ticks=${4:-1200}
+port=${5:-$((20000 + $$ % 20000))}
+every=${EVERY:-10}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+agree=0
+differ=0
+failed=0
+i=1
+while [ "$i" -le "$pairs" ]; do
+    p=$((port + i))
+    "$tool" run "$script" --ticks "$ticks" --hash-every "$every" --host "$p" >"$work/host" 2>&1 &
+    host=$!
+    sleep 0.3
+    "$tool" run "$script" --ticks "$ticks" --hash-every "$every" --join "127.0.0.1:$p" >"$work/join" 2>&1
+    join_status=$?
+    wait "$host"
+    host_status=$?
+    grep '^tick .* hash ' "$work/host" >"$work/host.hash"
+    grep '^tick .* hash ' "$work/join" >"$work/join.hash"
+    lines=$(wc -l <"$work/host.hash")
+    if [ "$host_status" -ne 0 ] || [ "$join_status" -ne 0 ]; then
+        failed=$((failed + 1))
+        echo "pair $i: failed (host $host_status, join $join_status): $(grep -h -m 1 'runtime error\|qova-battle:' "$work/host" "$work/join" | head -n 1)"
+    elif [ "$lines" -ne $((ticks / every)) ]; then
+        failed=$((failed + 1))
+        echo "pair $i: $lines hash lines, not $((ticks / every))"
+    elif cmp -s "$work/host.hash" "$work/join.hash"; then
+        agree=$((agree + 1))
+        echo "pair $i: $lines hash lines agree, last $(tail -n 1 "$work/host.hash")"
+    else
+        differ=$((differ + 1))
+        first=$(diff "$work/host.hash" "$work/join.hash" | sed -n 2p)
+        echo "pair $i: differ from $first"
+        if [ -n "${KEEP:-}" ]; then
+            cp "$work/host" "$KEEP/pair$i.host"
+            cp "$work/join" "$KEEP/pair$i.join"
+        fi
+    fi
+    i=$((i + 1))
+done
+echo "$agree of $pairs pairs agree, $differ differ, $failed failed"
+[ "$agree" -eq "$pairs" ]
