@@ -198,8 +198,7 @@ bool close_audio() {
 
 int get_number_of_music_files() {
     audio_log("Begin get_number_of_music_files() search for music files.");
-    char pattern[MaxPathChars + 1];
-    std::snprintf(pattern, sizeof pattern, "%s\\music*.wav", g_audio.musicFolder);
+    const std::string pattern = std::string(g_audio.musicFolder) + "\\music*.wav";
     std::vector<std::string> files = win::FindFiles(pattern);
     for (const std::string& name : files) audio_log("get_number_of_music_files() located file %s.", name.c_str());
     g_audio.musicFiles = static_cast<int>(files.size());

@@ -177,7 +177,10 @@ bool WriteProbe(const std::filesystem::path& real, const std::filesystem::path& 
     std::string text, line;
     for (int n = 0; n < keep && std::getline(in, line); ++n) text += line + "\n";
     text += firstField;
-    for (size_t c = 1; c < columns; ++c) text += "\t" + std::to_string(kProbe + int(c));
+    for (size_t c = 1; c < columns; ++c) {
+        text += '\t';
+        text += std::to_string(kProbe + int(c));
+    }
     text += "\n";
     const std::filesystem::path out = folder / "data" / "base" / real.filename();
     std::error_code ec;
