@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,8 +19,11 @@
 
 namespace {
 
+// The test data the environment names: __FILE__ may be relative to the build folder.
 std::string Fixture(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "../data/models" / name).string();
+    const char* data = std::getenv("QOVA_TEST_DATA");
+    const std::filesystem::path root = data ? std::filesystem::path(data) : std::filesystem::path(__FILE__).parent_path() / "../data";
+    return (root / "models" / name).string();
 }
 
 kit::Clump* LoadClump(const std::string& path) {
