@@ -810,7 +810,10 @@ public:
 private:
     static void append(std::string& to, const char* name, int32_t index) {
         to += name;
-        if (index >= 0) to += "[" + std::to_string(index) + "]";
+        if (index < 0) return;
+        to += '[';
+        to += std::to_string(index);
+        to += ']';
     }
     void start(const char* name, int32_t index) {
         if (!path_.empty()) out_ += path_.back();

@@ -13,6 +13,7 @@ foreach(name house_side house_front barn_brick barn_front roof_tiles barn_roof
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/textureslr/buildings
     COMMAND qova-bitmap make ${_building_recipes}/${name}.txt ${full} ${low}
     DEPENDS qova-bitmap ${_building_recipes}/${name}.txt
+    COMMENT "Drawing the building texture ${name}"
     VERBATIM)
   list(APPEND _building_outputs ${full} ${low})
 endforeach()
@@ -24,6 +25,7 @@ foreach(name house_a_01 house_a_01d1 house_a_01d2 barn_b_01 barn_b_01d1 barn_b_0
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/models/Buildings
     COMMAND qova-model model ${_building_recipes}/${name}.txt ${out}
     DEPENDS qova-model ${_building_recipes}/${name}.txt
+    COMMENT "Writing the building model ${name}"
     VERBATIM)
   list(APPEND _building_outputs ${out})
 endforeach()

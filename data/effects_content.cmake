@@ -20,6 +20,7 @@ function(_qova_effect_frames recipe count folder pattern)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${full} ${low}
     COMMAND qova-bitmap frames ${_fx_recipes}/${recipe}.txt ${count} ${full}/${pattern}.bmp ${low}/${pattern}.bmp ${ARGN}
     DEPENDS qova-bitmap ${_fx_recipes}/${recipe}.txt
+    COMMENT "Drawing ${count} effect frames ${folder}/${pattern}"
     VERBATIM)
   set(_fx_outputs ${_fx_outputs} ${outs} PARENT_SCOPE)
 endfunction()

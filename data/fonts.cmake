@@ -9,7 +9,8 @@ foreach(_face DejaVuSans.ttf DejaVuSans-Bold.ttf)
   endif()
   add_custom_command(OUTPUT ${QOVA_GAME_DIR}/fonts/${_face}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QOVA_DEJAVU_DIR}/${_face} ${QOVA_GAME_DIR}/fonts/${_face}
-    DEPENDS ${QOVA_DEJAVU_DIR}/${_face})
+    DEPENDS ${QOVA_DEJAVU_DIR}/${_face}
+    COMMENT "Copying the font ${_face}")
   list(APPEND _font_outputs ${QOVA_GAME_DIR}/fonts/${_face})
 endforeach()
 add_custom_target(game_fonts ALL DEPENDS ${_font_outputs})

@@ -11,6 +11,7 @@ foreach(side us ge)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/models
     COMMAND qova-model model ${_projectile_recipes}/${side}_grenade_model.txt ${model}
     DEPENDS qova-model ${_projectile_recipes}/${side}_grenade_model.txt
+    COMMENT "Writing the grenade model qv_${side}_grenade_xr"
     VERBATIM)
   set(full ${QOVA_GAME_DIR}/textures/Models/qv_${side}_grenade_xr.bmp)
   set(low ${QOVA_GAME_DIR}/textureslr/Models/qv_${side}_grenade_xr.bmp)
@@ -18,6 +19,7 @@ foreach(side us ge)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/textures/Models ${QOVA_GAME_DIR}/textureslr/Models
     COMMAND qova-bitmap make ${_projectile_recipes}/${side}_grenade_texture.txt ${full} ${low}
     DEPENDS qova-bitmap ${_projectile_recipes}/${side}_grenade_texture.txt
+    COMMENT "Drawing the grenade texture qv_${side}_grenade_xr"
     VERBATIM)
   list(APPEND _projectile_outputs ${model} ${full} ${low})
 endforeach()
@@ -46,6 +48,7 @@ foreach(pair Tracer0:Tracer0Mask Tracer0_rifle:Tracer0Mask_rifle Tracer0_sub:Tra
       ${QOVA_GAME_DIR}/textures/effects/${name}.bmp ${QOVA_GAME_DIR}/textureslr/effects/${name}.bmp
     ${commands}
     DEPENDS qova-bitmap ${_projectile_recipes}/${recipe}.txt
+    COMMENT "Drawing the tracer texture ${name}"
     VERBATIM)
   list(APPEND _projectile_outputs ${outputs})
 endforeach()

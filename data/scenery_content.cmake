@@ -15,6 +15,7 @@ foreach(name wall hedge)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/${folder}
       COMMAND qova-bitmap make ${_scenery_recipes}/${name}.txt ${out}
       DEPENDS qova-bitmap ${_scenery_recipes}/${name}.txt
+      COMMENT "Drawing the scenery texture ${folder}/${name} and its mip files"
       VERBATIM)
     list(APPEND _scenery_outputs ${out} ${mips})
   endforeach()
@@ -30,6 +31,7 @@ foreach(name fence_01 cart_01 crates_01 rock_01 bridge_01 well_01 water_2 water_
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/models/pellams_objects
     COMMAND qova-model model ${_scenery_recipes}/${name}.txt ${out}
     DEPENDS qova-model ${_scenery_recipes}/${name}.txt
+    COMMENT "Writing the scenery model ${name}"
     VERBATIM)
   list(APPEND _scenery_outputs ${out})
 endforeach()
@@ -47,6 +49,7 @@ foreach(kind 2 3)
     COMMAND qova-bitmap frames ${_scenery_recipes}/water_${kind}_frames.txt 4
       "${full}/water_${kind}_##.bmp" "${low}/water_${kind}_##.bmp"
     DEPENDS qova-bitmap ${_scenery_recipes}/water_${kind}_frames.txt
+    COMMENT "Drawing the water frames water_${kind}"
     VERBATIM)
   list(APPEND _scenery_outputs ${outs})
 endforeach()

@@ -11,6 +11,7 @@ foreach(name sky7 skybg_standardblue2 horizon2)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/textures/Sky ${QOVA_GAME_DIR}/textureslr/Sky
     COMMAND qova-bitmap make ${_sky_recipes}/${name}.txt ${full} ${low}
     DEPENDS qova-bitmap ${_sky_recipes}/${name}.txt
+    COMMENT "Drawing the sky texture ${name}"
     VERBATIM)
   list(APPEND _sky_outputs ${full} ${low})
 endforeach()

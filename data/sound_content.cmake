@@ -18,6 +18,7 @@ foreach(entry ${_sound_sets})
     COMMAND qova-sound ${command} ${_sound_recipes}/${recipe}.txt ${out_dir}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS qova-sound ${_sound_recipes}/${recipe}.txt
+    COMMENT "Making the ${recipe} sounds"
     VERBATIM)
   list(APPEND _sound_outputs ${stamp})
 endforeach()

@@ -15,6 +15,7 @@ foreach(entry ${_ui_pictures})
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
     COMMAND qova-bitmap make ${_ui_recipes}/${recipe}.txt ${out}
     DEPENDS qova-bitmap ${_ui_recipes}/${recipe}.txt
+    COMMENT "Drawing the interface picture ${recipe}"
     VERBATIM)
   list(APPEND _ui_outputs ${out})
 endforeach()

@@ -10,5 +10,6 @@ add_custom_command(OUTPUT ${_anim_stamp}
   COMMAND qova-model animation-set ${_anim_tables} ${QOVA_GAME_DIR}/models
   COMMAND ${CMAKE_COMMAND} -E touch ${_anim_stamp}
   DEPENDS qova-model ${_anim_tables}
+  COMMENT "Writing the unit animations"
   VERBATIM)
 add_custom_target(unit_animations_content ALL DEPENDS ${_anim_stamp})

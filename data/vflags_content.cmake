@@ -12,6 +12,7 @@ foreach(name vflag_00 vflag_01 vflag_10 vflag_11 vflag_20 vflag_21
     COMMAND qova-model model ${_vflag_recipes}/${name}.txt ${model}
     COMMAND qova-model animation ${_vflag_recipes}/${name}_anim.txt ${motion}
     DEPENDS qova-model ${_vflag_recipes}/${name}.txt ${_vflag_recipes}/${name}_anim.txt
+    COMMENT "Writing the model and animation ${name}"
     VERBATIM)
   list(APPEND _vflag_outputs ${model} ${motion})
 endforeach()

@@ -9,6 +9,7 @@ foreach(name village)
     COMMAND qova-world write ${_world_recipes}/${name}.recipe ${out}
       --elements ${CMAKE_CURRENT_SOURCE_DIR}/base/3d_elements.txt
     DEPENDS qova-world ${_world_recipes}/${name}.recipe ${CMAKE_CURRENT_SOURCE_DIR}/base/3d_elements.txt
+    COMMENT "Writing the world ${name}.wld"
     VERBATIM)
   list(APPEND _world_outputs ${out})
 endforeach()
@@ -41,13 +42,17 @@ foreach(name crossroads rivercrossing)
     COMMAND ${write} ${bare} ${options} --without-buildings
     DEPENDS qova-world ${_demo_worlds}/${name}.recipe ${_demo_worlds}/palette.recipe
       ${CMAKE_CURRENT_SOURCE_DIR}/base/3d_elements.txt ${_building_models}
+    COMMENT "Writing the world ${name}.wld, with and without its buildings"
     VERBATIM)
   list(APPEND _world_outputs ${out} ${bare})
   if(QOVA_WORLD_COVER)
     set(cover ${QOVA_GAME_DIR}/models/world/${name}.cov)
+    # Minutes of work: it runs on the terminal, so its progress shows as it goes.
     add_custom_command(OUTPUT ${cover} ${QOVA_GAME_DIR}/models/world/${name}.cvs
       COMMAND qova-world cover ${out} --install ${QOVA_GAME_DIR}
       DEPENDS qova-world ${out} ${QOVA_GAME_DIR}/data/base/3d_elements.txt
+      COMMENT "Computing the cover map of ${name}.wld (a few minutes)"
+      USES_TERMINAL
       VERBATIM)
     list(APPEND _world_outputs ${cover})
   endif()
@@ -67,6 +72,7 @@ foreach(folder textures textureslr)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/${folder}
     COMMAND qova-bitmap make ${_world_recipes}/detail.txt ${out}
     DEPENDS qova-bitmap ${_world_recipes}/detail.txt
+    COMMENT "Drawing the land's detail texture in ${folder}"
     VERBATIM)
   list(APPEND _detail_outputs ${out} ${mips})
 endforeach()

@@ -30,11 +30,22 @@ std::string WithoutExtension(const char* name) {
     return base;
 }
 
+}  // namespace
+
+std::string SkyTextureReadName(const char* name) {
+    std::string base = WithoutExtension(name ? name : "");
+    size_t slash = base.find_last_of("\\/");
+    if (slash == std::string::npos || KitImageInSearchPaths(base)) return base;
+    return base.substr(slash + 1);
+}
+
+namespace {
+
 // Reads through the kit, which adds the extensions itself, with the mask
 // "<name>Mask.bmp" when a texture folder holds it; the current folder does
 // not count.
 kit::Texture* ReadWithMask(const char* name) {
-    std::string base = WithoutExtension(name);
+    std::string base = SkyTextureReadName(name);
     char mask[SkyClass::kNameSize + 16];
     std::snprintf(mask, sizeof mask, "%sMask.bmp", base.c_str());
     FILE* f = OpenInSearchPaths(mask);

@@ -4,12 +4,18 @@
 // travel, and a ring of horizon haze.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "environment/render_list.h"
 #include "environment/update_list.h"
 #include "gfx/device.h"
 
 namespace kit { class Texture; }
+
+// The name the kit reads a sky texture by: without its extension, and by
+// its file name alone when no texture folder holds it under the folder it
+// names (the default settings' "textures\\Sky7.bmp" lies in "textures\\Sky\\").
+std::string SkyTextureReadName(const char* name);
 
 class SkyClass : public Renderable, public Updateable {
 public:

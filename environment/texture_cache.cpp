@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/missing_files.h"
 #include "core/texture.h"
 #include "environment/env_file.h"
 #include "gfx/image_file.h"
@@ -131,6 +132,16 @@ FILE* OpenInSearchPaths(const char* name) {
     for (int i = 0; i < p.count; ++i)
         if (FILE* f = win::FOpen(std::string(p.slots[i]) + name, "rb")) return f;
     return nullptr;
+}
+
+bool KitImageInSearchPaths(const std::string& name) {
+    for (const char* extension : {".bmp", ".png"}) {
+        if (FILE* f = OpenInSearchPaths((name + extension).c_str())) {
+            std::fclose(f);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool FindInSearchPaths(const char* name, std::string& path) {
@@ -276,6 +287,7 @@ ManagedTexture* TextureManager::Load(const char* name, const char* maskName, uin
     std::string path;
     if (!FindInSearchPaths(name, path)) {
         Log("TextureManager::Load() - File not found: %s\n", name);
+        ReportMissingFile("texture", name);
         return existing;
     }
     int mipFiles = 0;

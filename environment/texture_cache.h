@@ -106,6 +106,9 @@ int TextureSearchPathCount();
 // The first folder of the search slots under which the file opens ("rb");
 // null when none. The caller closes it.
 FILE* OpenInSearchPaths(const char* name);
+// True when a picture the kit reads by this name (without extension, in any
+// of its formats) lies under one of the slot folders.
+bool KitImageInSearchPaths(const std::string& name);
 // True when the file opens as named, else under the first slot folder where
 // it does; the path that opened goes to path.
 bool FindInSearchPaths(const char* name, std::string& path);

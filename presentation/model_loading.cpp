@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/missing_files.h"
 #include "modelfiles/modelfiles.h"
 #include "win/debug.h"
 
@@ -35,7 +36,10 @@ kit::Clump* ReadDffClump(const char* name, uint32_t* size) {
 
     modelfiles::ChunkStream* stream =
         modelfiles::OpenChunkStream(modelfiles::kStreamFileName, modelfiles::kStreamRead, name);
-    if (!stream) return nullptr;
+    if (!stream) {
+        ReportMissingFile("model", name);
+        return nullptr;
+    }
     kit::Clump* clump = ReadClumpChunkOf(stream);
     if (clump && size) *size = modelfiles::MeasureClumpChunk(clump);
     modelfiles::CloseChunkStream(stream);

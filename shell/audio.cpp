@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "audio/audio.h"
+#include "core/missing_files.h"
 #include "win/clock.h"
 #include "win/debug.h"
 #include "win/paths.h"
@@ -40,6 +42,8 @@ struct AudioState {
     bool musicOn = false;
     std::unique_ptr<audio::Device> device;
     Slot slots[audio::SlotCount];
+    // Files named in the log already: a sound played again is not.
+    std::set<std::string> logged;
 };
 
 AudioState g_audio;
@@ -90,12 +94,24 @@ void Release() {
     g_audio.musicOn = false;
 }
 
+// "folder\\file" with one separator between them: the voice names start
+// with one of their own ("\\Voice\\Amr\\1000.wav").
+void JoinPath(char (&path)[MaxPathChars + 1], const char* folder, const char* fileName) {
+    const size_t length = std::strlen(folder);
+    const bool folderEnds = length > 0 && (folder[length - 1] == '\\' || folder[length - 1] == '/');
+    const bool fileStarts = fileName[0] == '\\' || fileName[0] == '/';
+    if (folderEnds && fileStarts) ++fileName;
+    std::snprintf(path, sizeof path, "%s%s%s", folder, folderEnds || fileStarts ? "" : "\\", fileName);
+}
+
 void CopyFolder(char* to, const char* from) {
     std::snprintf(to, MaxPathChars + 1, "%s", from);
 }
 
-bool ReadWaveFile(const char* path, audio::Wave* wave) {
+// *found is false when the file cannot be opened at all.
+bool ReadWaveFile(const char* path, audio::Wave* wave, bool* found) {
     FILE* f = win::FOpen(path, "rb");
+    *found = f != nullptr;
     if (!f) return false;
     std::vector<uint8_t> bytes;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
@@ -116,11 +132,13 @@ int Since(int start) { return static_cast<int>(static_cast<uint32_t>(Now()) - st
 }  // namespace
 
 void SetAudioDeviceFactoryForTest(AudioDeviceFactory factory) { g_factory = factory; }
+void ForgetLoggedSoundFilesForTest() { g_audio.logged.clear(); }
 
 bool open_audio(uint32_t windowId, int channels, const char* musicFolder, const char* effectsFolder,
                 const char* firstMusic, bool logging) {
     if (g_audio.open) Release();
     g_audio.logging = logging;
+    g_audio.logged.clear();
     audio_log("Begin open_audio()");
     g_audio.window = windowId;
     g_audio.channels = channels < 2 ? 2 : channels > audio::PathCount ? audio::PathCount : channels;
@@ -142,25 +160,24 @@ bool open_audio(uint32_t windowId, int channels, const char* musicFolder, const 
         return false;
     }
     audio_log("open_audio() succesfully initialized music manager.");
+    // Each path's success is summed up by the channel counts below; only a
+    // failure names its path.
     if (!g_audio.device->CreatePath(0)) {
         audio_log("open_audio() failed, could not create music audiopath #%d.", 0);
         Release();
         return false;
     }
-    audio_log("open_audio() succesfully created music audiopath #%d.", 0);
     for (int i = 1; i < g_audio.channels; ++i) {
         if (!g_audio.device->CreatePath(i)) {
             audio_log("open_audio() failed, could not create audiopath #%d.", i);
             Release();
             return false;
         }
-        audio_log("open_audio() succesfully created audiopath #%d.", i);
         if (!g_audio.device->FetchPanBuffer(i)) {
             audio_log("open_audio() failed, could not get s buffer #%d.", i);
             Release();
             return false;
         }
-        audio_log("open_audio() succesfully retrieved s3d buffer #%d.", i);
     }
     g_audio.open = true;
     audio_log("...open_audio() succeeded.");
@@ -181,8 +198,7 @@ bool close_audio() {
 
 int get_number_of_music_files() {
     audio_log("Begin get_number_of_music_files() search for music files.");
-    char pattern[MaxPathChars + 1];
-    std::snprintf(pattern, sizeof pattern, "%s\\music*.wav", g_audio.musicFolder);
+    const std::string pattern = std::string(g_audio.musicFolder) + "\\music*.wav";
     std::vector<std::string> files = win::FindFiles(pattern);
     for (const std::string& name : files) audio_log("get_number_of_music_files() located file %s.", name.c_str());
     g_audio.musicFiles = static_cast<int>(files.size());
@@ -203,8 +219,9 @@ bool load_segment_wav_file(const char* folder, const char* fileName, int slot, i
     if (!g_audio.open || !check_segment(slot, "load_segment_wav_file") || !check_audiopath(audiopath, true))
         return false;
     char path[MaxPathChars + 1];
-    std::snprintf(path, sizeof path, "%s\\%s", folder, fileName);
-    audio_log("Loading segment #%d with %s.", slot, path);
+    JoinPath(path, folder, fileName);
+    const bool first = g_audio.logged.insert(path).second;
+    if (first) audio_log("Loading segment #%d with %s.", slot, path);
     clear_segment(slot);
     Slot& s = g_audio.slots[slot];
     if (s.loaded) {
@@ -212,8 +229,10 @@ bool load_segment_wav_file(const char* folder, const char* fileName, int slot, i
         s.loaded = false;
     }
     audio::Wave wave;
-    if (!ReadWaveFile(path, &wave) || !g_audio.device->CreateSegment(slot, wave)) {
-        audio_log("Could not create segment #%d from %s.", slot, path);
+    bool found = true;
+    if (!ReadWaveFile(path, &wave, &found) || !g_audio.device->CreateSegment(slot, wave)) {
+        if (!found) ReportMissingFile("sound", path);
+        if (first) audio_log("Could not create segment #%d from %s.", slot, path);
         return false;
     }
     s.loaded = true;

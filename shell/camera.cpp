@@ -31,6 +31,7 @@ namespace {
 kit::Camera* g_camera = nullptr;
 kit::Frame* g_camera_frame = nullptr;
 kit::V3d g_saved_eye{0, 0, 0};
+bool g_world_view = false;
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
@@ -493,9 +494,18 @@ void CameraClass::HandleKeys(float dt, const CameraControls& c) {
     }
 }
 
+bool CameraTakesInput() {
+    return CurrentScreenId == InBattleScreenId || CurrentScreenId == MapScreenId ||
+           (CurrentScreenId == 0 && g_world_view);
+}
+
+void CameraViewWorldWithoutScreen(bool on) {
+    g_world_view = on;
+    if (on) FollowMode(0);
+}
+
 void CameraClass::Update(float seconds) {
-    if (CurrentScreenId == InBattleScreenId || CurrentScreenId == MapScreenId)
-        HandleKeys(seconds, ControlsFromDevices());
+    if (CameraTakesInput()) HandleKeys(seconds, ControlsFromDevices());
     StepMoves(seconds);
     StepTurns(seconds);
     KeepAboveGround();

@@ -18,6 +18,12 @@ void CameraRestoreEye();
 void CameraUpdate(float seconds);
 void CameraEyePosition(float* x, float* y, float* z);
 void CameraDestroy();
+// The keys and the mouse move the camera on the in-battle and map screens,
+// and over a world the world switch shows while no screen is up.
+bool CameraTakesInput();
+// The world switch's view: on, the camera is free (follows nothing) and
+// takes the keys and mouse while no screen is shown.
+void CameraViewWorldWithoutScreen(bool on);
 // Null before CameraCreate and after CameraDestroy.
 kit::Camera* KitCamera();
 // The ray from the eye through a client pixel; false without a camera.

@@ -9,6 +9,7 @@
 #include "battleui/chat_panel.h"
 #include "environment/display_gamma.h"
 #include "screens/current_screen.h"
+#include "shell/camera.h"
 #include "win/debug.h"
 
 InputHooks TheInputHooks;
@@ -176,8 +177,7 @@ void DirectInputClass::PollMouse() {
     ProcessMouseEvents();
 
     MouseButtonState* buttons = TheInput ? TheInput->Mouse() : nullptr;
-    int screen = CurrentScreenId;
-    if (buttons && buttons->IsDown(1) && (screen == InBattleScreenId || screen == MapScreenId)) {
+    if (buttons && buttons->IsDown(1) && CameraTakesInput()) {
         const input::Rect& r = windowRect_;
         bool atEdge = cursorX - r.left <= kEdgeMargin || r.right - cursorX <= kEdgeMargin ||
                       cursorY - r.top <= kEdgeMargin || r.bottom - cursorY <= kEdgeMargin;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "core/missing_files.h"
 #include "gfx/gfx.h"
 #include "gfx/kit_render.h"
 #include "kit/kit.h"
@@ -19,6 +20,7 @@ bool KitInitEngine() {
     if (g_force_kit_failure) return false;
     // Every file the kit opens goes through the game's resolver.
     kit::SetPathResolver([](std::string_view path) { return win::ResolvePath(path); });
+    kit::SetTextureMissingHook([](std::string_view name) { ReportMissingFile("texture", name); });
     return true;
 }
 bool KitAttachPlugins() {

@@ -48,30 +48,34 @@ TestSwitches ParseTestSwitches(const char* trace, const char* quitAfterTicks,
     return s;
 }
 
-void ParseWorldSwitches(const char* world, const char* view, TestSwitches* s) {
+bool ParseWorldSwitches(const char* world, const char* view, TestSwitches* s) {
     if (world) s->world = world;
-    if (!view) return;
+    if (!view) return true;
     const char* p = view;
     float values[5];
     for (int i = 0; i < 5; ++i) {
         char* end = nullptr;
         values[i] = std::strtof(p, &end);
-        if (end == p || !std::isfinite(values[i])) return;
+        if (end == p || !std::isfinite(values[i])) return false;
         p = end;
         if (i < 4) {
-            if (*p != ',') return;
+            if (*p != ',') return false;
             ++p;
         }
     }
-    if (*p != '\0') return;
+    if (*p != '\0') return false;
     s->hasView = true;
     for (int i = 0; i < 5; ++i) s->view[i] = values[i];
+    return true;
 }
 
 void ReadTestSwitches() {
     g_switches = ParseTestSwitches(std::getenv("QOVA_TRACE"), std::getenv("QOVA_QUIT_AFTER_TICKS"),
                                    std::getenv("QOVA_SCREENSHOT"));
-    ParseWorldSwitches(std::getenv("QOVA_WORLD"), std::getenv("QOVA_VIEW"), &g_switches);
+    const char* view = std::getenv("QOVA_VIEW");
+    if (!ParseWorldSwitches(std::getenv("QOVA_WORLD"), view, &g_switches))
+        win::DebugOutput(std::string("QOVA_VIEW=") + view +
+                         " cannot be read (five numbers x,y,z,yaw,pitch are wanted); the view is not set\n");
     if (const char* battle = std::getenv("QOVA_BATTLE")) g_switches.battle = battle;
 }
 
@@ -128,6 +132,8 @@ void LoadTestWorld() {
     LoadWorld(g_switches.world.c_str());
     // Battle set-up would measure the map; the camera's edge clamps need it.
     MapBounds::Init();
+    // No screen shows the world: the keys and mouse fly the camera over it.
+    CameraViewWorldWithoutScreen(true);
     if (!g_switches.hasView) return;
     constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
     const float* v = g_switches.view;
@@ -138,6 +144,7 @@ void LoadTestWorld() {
 void UnloadTestWorld() {
     if (g_switches.world.empty()) return;
     Trace("UnloadWorld");
+    CameraViewWorldWithoutScreen(false);
     UnloadWorld();
 }
 

@@ -29,8 +29,9 @@ struct TestSwitches {
 // Parses the three values (null when unset); malformed values switch off.
 TestSwitches ParseTestSwitches(const char* trace, const char* quitAfterTicks,
                                const char* screenshot);
-// Adds the world and view switches; a malformed view is ignored.
-void ParseWorldSwitches(const char* world, const char* view, TestSwitches* switches);
+// Adds the world and view switches; a malformed view is left out and
+// answered with false (the caller logs it).
+bool ParseWorldSwitches(const char* world, const char* view, TestSwitches* switches);
 void ReadTestSwitches();
 // The world switch's load once start-up is done, and its unload.
 void LoadTestWorld();

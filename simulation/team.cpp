@@ -144,7 +144,7 @@ int32_t team::add_unit(int32_t slot, bool fresh, const soldier* template_unit) {
             std::copy(std::begin(from.results), std::end(from.results), f.results);
         } else if (unit->is_vehicle_unit() && team_vehicle) {
             std::memset(f.name, 0, sizeof f.name);
-            std::strncpy(f.name, team_vehicle->name, sizeof f.name - 1);
+            std::memcpy(f.name, team_vehicle->name, strnlen(team_vehicle->name, sizeof f.name - 1));
         } else {
             char picked[SoldierNameChars + 1] = {};
             pick_soldier_name(army_code, picked);

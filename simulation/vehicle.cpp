@@ -65,7 +65,7 @@ void vehicle::set_type(::team& crew, int32_t type_row, int32_t ammo_factor) {
         type = Vehicle_data_base->rows[type_row];
     type[vehicle_pos::type_row] = type_row;
     std::memset(name, 0, sizeof name);
-    std::strncpy(name, type.text(0), NameChars);
+    std::memcpy(name, type.text(0), strnlen(type.text(0), NameChars));
 
     team = crew.index;
     group = crew.group;

@@ -136,6 +136,9 @@ void Window::ReadFrame(std::vector<uint8_t>& rgba) { impl_->device->ReadFrame(rg
 bool Window::SaveFrame(const std::string& path) {
     std::vector<uint8_t> rgba;
     ReadFrame(rgba);
+    // The frame's alpha is left from blending (the sky's runs 200 to 254);
+    // the screen shows none, and a viewer would show such pixels see-through.
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
     return SaveImage(path, width_, height_, rgba);
 }
 

@@ -55,7 +55,8 @@ public:
     // (scaled to the window, through the gamma ramp), top row first; for
     // tests of the scaling and the ramp. Does not present.
     void ReadPresented(std::vector<uint8_t>& rgba, int& width, int& height);
-    // Writes the frame to a PNG file (".png") or a 24-bit BMP (anything else).
+    // Writes the frame, opaque, to a PNG file (".png") or a 24-bit BMP
+    // (anything else).
     bool SaveFrame(const std::string& path);
 
 private:

@@ -26,6 +26,7 @@ std::string g_image_path;
 bool g_mipmapping = false;
 bool g_auto_mipmapping = false;
 TextureReleaseHook g_release_hook = nullptr;
+TextureMissingHook g_missing_hook = nullptr;
 
 std::string DefaultResolver(std::string_view path) {
     std::string s(path);
@@ -141,6 +142,7 @@ void Texture::AddToLoaded() {
 }
 
 void SetTextureReleaseHook(TextureReleaseHook hook) { g_release_hook = hook; }
+void SetTextureMissingHook(TextureMissingHook hook) { g_missing_hook = hook; }
 
 Texture* FindLoadedTexture(std::string_view name, std::string_view mask) {
     for (Texture* t : Loaded())
@@ -156,7 +158,10 @@ Texture* ReadTexture(std::string_view name, std::string_view mask) {
         return t;
     }
     std::unique_ptr<Image> image = ReadImageFromPath(name);
-    if (!image) return nullptr;
+    if (!image) {
+        if (g_missing_hook) g_missing_hook(name);
+        return nullptr;
+    }
     if (!mask.empty()) {
         if (std::unique_ptr<Image> m = ReadImageFromPath(mask)) ApplyMask(*image, *m);
     }

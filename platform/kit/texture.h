@@ -91,6 +91,11 @@ private:
 using TextureReleaseHook = void (*)(Texture* texture);
 void SetTextureReleaseHook(TextureReleaseHook hook);
 
+// Called with the name of a texture whose image no search folder holds
+// (not for a missing mask); null for none.
+using TextureMissingHook = void (*)(std::string_view name);
+void SetTextureMissingHook(TextureMissingHook hook);
+
 // Loaded textures, matched by name and mask name, ignoring letter case.
 // Returns the texture without taking a reference, or null.
 Texture* FindLoadedTexture(std::string_view name, std::string_view mask);

@@ -266,6 +266,7 @@ TEST_F(BattleTool, BadScriptsAndArgumentsEndWithOneLineAndNothingRuns) {
     struct Case {
         const char* fault;
         std::string arguments;
+        int status = 1;  // 2 for a command line the tool does not take
     } cases[] = {
         {"unknown group type", "run " + Changed("tank_duel.txt", "TYPE = 9001", "TYPE = 9999")},
         {"missing group", "run " + Changed("tank_duel.txt", "TARGET = 1", "TARGET = 2")},
@@ -274,12 +275,12 @@ TEST_F(BattleTool, BadScriptsAndArgumentsEndWithOneLineAndNothingRuns) {
         {"turns back", "run " + Changed("tank_duel.txt", "TURN = 5\nPLAYER = 1", "TURN = 4\nPLAYER = 1")},
         {"no such world", "run " + Changed("tank_duel.txt", "\"battle_field.wld\"", "\"missing.wld\"")},
         {"no such script", "run " + folder_.Path().string() + "/none.txt"},
-        {"bad tick count", "run " + Script("tank_duel.txt") + " --ticks many"},
-        {"bad join", "run " + Script("tank_duel.txt") + " --join nowhere"},
+        {"bad tick count", "run " + Script("tank_duel.txt") + " --ticks many", 2},
+        {"bad join", "run " + Script("tank_duel.txt") + " --join nowhere", 2},
     };
     for (const Case& c : cases) {
         std::string out;
-        EXPECT_EQ(Run(c.arguments, out), 1) << c.fault << ": " << out;
+        EXPECT_EQ(Run(c.arguments, out), c.status) << c.fault << ": " << out;
         EXPECT_EQ(Lines(out, "qova-battle: ").size(), 1u) << c.fault << ": " << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.fault << ": " << out;
     }

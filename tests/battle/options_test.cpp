@@ -725,14 +725,15 @@ TEST_F(OptionsFile, ArchiveToolDumpsTheRecordAndTheStreamer) {
     // A file it cannot read: one line, a non-zero exit.
     const Bytes whole = FileBytes(install_.File("game.sav"));
     WriteBytes(install_.File("cut.sav"), Bytes(whole.begin(), whole.end() - 3));
-    for (const std::string name : {"cut.sav", "missing.sav"}) {
+    for (const auto& [name, why] : {std::pair<std::string, std::string>{"cut.sav", "cannot be read as an archive"},
+                                    {"missing.sav", "no such file"}}) {
         run = RunArchiveTool("dump " + install_.File(name));
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, "qova-archive: cannot read " + install_.File(name) + "\n");
+        EXPECT_EQ(run.output, "qova-archive: " + install_.File(name) + ": " + why + "\n");
     }
     run = RunArchiveTool("show");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, "qova-archive: usage: qova-archive dump FILE | qova-archive dump-stream FILE\n");
+    EXPECT_EQ(run.output, "usage: qova-archive dump FILE | dump-stream FILE\n");
 }
 
 }  // namespace

@@ -179,7 +179,14 @@ TEST(QovaDb, DumpsTheDemoInstallation) {
     while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
     EXPECT_EQ(::pclose(out), 0) << text.substr(0, 200);
     EXPECT_NE(text.find("# units "), std::string::npos);
-    EXPECT_NE(text.find("unit 0\t0-6=\"Vehicle\"\t7=0\t8=1000"), std::string::npos);
+    // Positions named by the data files' headings; a derived one by its number.
+    EXPECT_NE(text.find("unit 0\tName=\"Vehicle\"\t7=0\tTypeCode=1000\tProt0=0\t"), std::string::npos);
+    EXPECT_NE(text.find("\tId=1000\t42=0\t"), std::string::npos);
+    EXPECT_NE(text.find("vehicle 0\tName=\"M4A1 Sherman\"\t7=0\tTypeCode=1001\tId=1101\tModelClass=8001\t"
+                        "Text1=\"Sherman\"\tClass=2\tR25=12\tR26=24\t"),
+              std::string::npos);
+    EXPECT_NE(text.find("element 0\tName=\"open_ground\"\tV1=0\tHeight=0\tConceal0=5\t"), std::string::npos);
+    EXPECT_NE(text.find("anim 1\t0=1\tFireFrame=0\tFlashFrames=0\tStride=0\tFrames=40\t"), std::string::npos);
     EXPECT_NE(text.find("# elements 60"), std::string::npos);
 
     out = ::popen((tool + " dump /no/such/folder 2>&1").c_str(), "r");
@@ -187,7 +194,7 @@ TEST(QovaDb, DumpsTheDemoInstallation) {
     text.clear();
     while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
     EXPECT_NE(::pclose(out), 0);
-    EXPECT_EQ(text, "qova-db: cannot enter /no/such/folder\n");
+    EXPECT_EQ(text, "qova-db: /no/such/folder: no such folder\n");
 
     // An installation without data bases: one line, the first box.
     const std::filesystem::path empty = std::filesystem::temp_directory_path() / ("qova_db_empty_" + std::to_string(::getpid()));
@@ -197,6 +204,6 @@ TEST(QovaDb, DumpsTheDemoInstallation) {
     text.clear();
     while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
     EXPECT_NE(::pclose(out), 0);
-    EXPECT_EQ(text, "qova-db: Unable to open data\\base\\3d_elements.txt\n");
+    EXPECT_EQ(text, "qova-db: " + empty.string() + ": Unable to open data\\base\\3d_elements.txt\n");
     std::filesystem::remove_all(empty);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/missing_files.h"
 #include "environment/clump.h"
 #include "environment/environment.h"
 #include "kit/kit.h"
@@ -466,19 +467,26 @@ TEST(ReadDffClump, ReadsAHandWrittenFileAfterAnUnknownChunk) {
     kit::Clump::Destroy(clump);
 }
 
-TEST(ReadDffClump, MissingFileGivesNullAndLeavesTheSize) {
-    uint32_t size = 7;
-    EXPECT_EQ(ReadDffClump((testing::TempDir() + "nowhere.dff").c_str(), &size), nullptr);
-    EXPECT_EQ(size, 7u);
+TEST(ReadDffClump, MissingFileGivesNullLeavesTheSizeAndIsNamedInTheLogOnce) {
+    ForgetMissingFilesForTest();
+    const std::string path = testing::TempDir() + "nowhere.dff";
+    win::DebugOutputCapture debug;
+    for (int i = 0; i < 3; ++i) {
+        uint32_t size = 7;
+        EXPECT_EQ(ReadDffClump(path.c_str(), &size), nullptr);
+        EXPECT_EQ(size, 7u);
+    }
+    const std::string attempt = "Attempting to read dff file: " + path + "\n";
+    EXPECT_EQ(debug.Text(), attempt + "Unable to open model " + path + "\n" + attempt + attempt);
 }
 
 TEST(ReadDffClump, LongNameShortensTheDebuggerLine) {
     std::string name = std::string(400, 'x') + ".dff";
     win::DebugOutputCapture debug;
     EXPECT_EQ(ReadDffClump(name.c_str(), nullptr), nullptr);
-    ASSERT_EQ(debug.Text().size(), 299u);
-    EXPECT_EQ(debug.Text().rfind("Attempting to read dff file: xxx", 0), 0u);
-    EXPECT_EQ(debug.Text().back(), '\n');
+    const std::string first = debug.Text().substr(0, debug.Text().find('\n') + 1);
+    ASSERT_EQ(first.size(), 299u);
+    EXPECT_EQ(first.rfind("Attempting to read dff file: xxx", 0), 0u);
 }
 
 TEST(ReadDffClumpFromMemory, FreesTheImageUnlessToldToKeepIt) {

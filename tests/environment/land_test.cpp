@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "support/test_data.h"
 #include "core/temp_folder.h"
 #include "core/texture.h"
 #include "environment/clump.h"
@@ -114,7 +113,9 @@ protected:
     void SetUp() override {
         fs::path tool = BuiltTool("qova-world");
         if (!fs::exists(tool)) GTEST_SKIP() << "qova-world is not built";
-        fs::path recipes = TestDataDir() / "worlds";
+        // The test data the environment names: __FILE__ may be relative to the build folder.
+        const char* data = std::getenv("QOVA_TEST_DATA");
+        fs::path recipes = data ? fs::path(data) / "worlds" : fs::path(__FILE__).parent_path() / "../data/worlds";
         ASSERT_TRUE(folder_.Ok());
         fs::copy_file(recipes / "barn.dff", folder_.File("barn.dff"));
         path_ = folder_.File("small.wld");

@@ -205,4 +205,32 @@ TEST_F(SkyTest, AMaskIsUsedOnlyFromATextureFolder) {
     EXPECT_TRUE(sky.SetCloudTexture("Horizon2.BMP"));
 }
 
+TEST_F(SkyTest, TheDefaultSettingsNamesWithTheirFolderAreFoundInTheSkyFolder) {
+    Texture("textures/Sky/sky7.bmp", 0xFFFFFF);
+    Texture("textures/Sky/sky7Mask.bmp", 0x808080);
+    Texture("textures/Sky/skybg_standardblue2.bmp", 0x2040C0);
+    Texture("textures/Sky/horizon2.bmp", 0xFFFFFF);
+    // A world without a settings chunk applies these names.
+    EnvironmentSettings defaults;
+    EXPECT_STREQ(defaults.cloudTexture, "textures\\Sky7.bmp");
+    SkyClass sky;
+    EXPECT_TRUE(sky.SetCloudTexture(defaults.cloudTexture));
+    EXPECT_TRUE(sky.SetBackgroundTexture(defaults.backgroundTexture));
+    EXPECT_TRUE(sky.SetHorizonTexture(defaults.horizonTexture));
+    ASSERT_NE(sky.CloudTexture(), nullptr);
+    EXPECT_EQ(sky.CloudTexture()->name, "Sky7");
+    EXPECT_EQ(sky.CloudTexture()->mask, "Sky7Mask");
+    struct Case {
+        const char* name;
+        const char* read;
+    } cases[] = {
+        {"textures\\Sky7.bmp", "Sky7"},         // no such file under a texture folder: the file name
+        {"Sky7.bmp", "Sky7"},
+        {"sky7", "sky7"},
+        {"Sky\\sky7.bmp", "Sky\\sky7"},       // found under "textures\\": kept
+        {"nothing\\sky9.bmp", "sky9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SkyTextureReadName(c.name), c.read) << c.name;
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/missing_files.h"
 #include "core/picture_files.h"
 #include "core/temp_folder.h"
 #include "core/texture.h"
@@ -83,9 +84,13 @@ TEST_F(TextureCacheTest, NoShareFlagMakesASecondTextureAndMissingFilesGiveNone) 
     EXPECT_NE(a, b);
     EXPECT_EQ(manager_->TextureCount(), 2);
 
+    ForgetMissingFilesForTest();
     win::DebugOutputCapture log;
     EXPECT_EQ(manager_->Load("Nothing.bmp", nullptr, 0), nullptr);
-    EXPECT_EQ(log.Text(), "TextureManager::Load() - File not found: Nothing.bmp\n");
+    EXPECT_EQ(manager_->Load("Nothing.bmp", nullptr, 0), nullptr);
+    // Its own line each time; the run's list of missing files names it once.
+    EXPECT_EQ(log.Text(), "TextureManager::Load() - File not found: Nothing.bmp\nUnable to open texture Nothing.bmp\n"
+                          "TextureManager::Load() - File not found: Nothing.bmp\n");
     // A picture the decoder refuses (16 bits a pixel) makes no texture.
     std::vector<uint8_t> bytes = test_pictures::BmpBytes(2, 2, Solid(0));
     bytes[28] = 16;

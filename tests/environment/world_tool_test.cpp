@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "support/test_data.h"
 #include "core/picture_files.h"
 #include "environment/world_layout.h"
 
+#include "battlefield/demo_installation.h"
 #include "support/run_tool.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +22,9 @@ namespace {
 
 fs::path Tool() { return BuiltTool("qova-world"); }
 
-fs::path Recipe() { return TestDataDir() / "worlds" / "small.recipe"; }
+// From the source tree named in the environment: __FILE__ may be relative to
+// the build folder, not to where the test runs.
+fs::path Recipe() { return SourceDir() / "tests" / "data" / "worlds" / "small.recipe"; }
 
 int RunTool(const std::string& arguments, std::string& output) { return RunBuiltTool(Tool(), arguments, output); }
 
@@ -255,6 +258,34 @@ TEST_F(WorldTool, ReportsAnOversizedLandTexture) {
     WriteAll(file, w.bytes);
     EXPECT_EQ(RunTool("check " + file, out), 0) << out;
     EXPECT_NE(out.find("Land texture 0 level 0 is 256 x 129 pixels; not loaded."), std::string::npos) << out;
+}
+
+// check --install names each model and texture the world names that the
+// installation lacks, where the game would look for it.
+TEST_F(WorldTool, CheckWithAnInstallationNamesWhatItLacks) {
+    std::string out, world = dir_ + "/install_check.wld";
+    ASSERT_EQ(RunTool("write " + Recipe().string() + " " + world, out), 0) << out;
+    const std::string read = world + ": world version 2 read\n";
+    const fs::path empty = fs::path(dir_) / "empty_installation";
+    fs::create_directories(empty);
+    const std::string lacks = ", which " + empty.string() + " lacks\n";
+    EXPECT_EQ(RunTool("check " + world + " --install " + empty.string(), out), 1) << out;
+    EXPECT_EQ(out, read +
+                       world + ": names model models\\Buildings\\barn.dff" + lacks +
+                       world + ": names model models\\pellams_objects\\rock_01.dff" + lacks +
+                       world + ": names model models\\pellams_objects\\water_pond.DFF" + lacks +
+                       world + ": names texture textures\\Horizon2.bmp" + lacks +
+                       world + ": names texture textures\\Sky7.bmp" + lacks +
+                       world + ": names texture textures\\SkyBG_Standardblue2.bmp" + lacks +
+                       world + ": names texture textures\\wall.bmp" + lacks);
+    // The demo installation has the sky (under textures\\Sky), the wall and
+    // the rock, but neither this barn nor this pond.
+    const char* game = std::getenv("QOVA_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    const std::string demoLacks = std::string(", which ") + game + " lacks\n";
+    EXPECT_EQ(RunTool("check " + world + " --install " + game, out), 1) << out;
+    EXPECT_EQ(out, read + world + ": names model models\\Buildings\\barn.dff" + demoLacks + world +
+                       ": names model models\\pellams_objects\\water_pond.DFF" + demoLacks);
 }
 
 }  // namespace

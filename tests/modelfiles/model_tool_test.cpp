@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/test_data.h"
+#include "battlefield/demo_installation.h"
 #include "support/run_tool.h"
 
 namespace fs = std::filesystem;
@@ -17,7 +17,9 @@ namespace {
 
 fs::path Tool() { return BuiltTool("qova-model"); }
 
-fs::path Data(const char* name) { return TestDataDir() / "models" / name; }
+// From the source tree named in the environment: __FILE__ may be relative to
+// the build folder, not to where the test runs.
+fs::path Data(const char* name) { return SourceDir() / "tests" / "data" / "models" / name; }
 
 // Exit code and standard output of the tool.
 int RunTool(const std::string& arguments, std::string& output) { return RunBuiltTool(Tool(), arguments, output); }

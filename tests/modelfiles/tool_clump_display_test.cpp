@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/test_data.h"
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
 #include "kit/kit.h"
@@ -19,8 +19,11 @@
 
 namespace {
 
+// The test data the environment names: __FILE__ may be relative to the build folder.
 std::string Fixture(const char* name) {
-    return (TestDataDir() / "models" / name).string();
+    const char* data = std::getenv("QOVA_TEST_DATA");
+    const std::filesystem::path root = data ? std::filesystem::path(data) : std::filesystem::path(__FILE__).parent_path() / "../data";
+    return (root / "models" / name).string();
 }
 
 kit::Clump* LoadClump(const std::string& path) {

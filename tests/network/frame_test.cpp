@@ -364,7 +364,7 @@ TEST(Packet, ArchiveToolPrintsASavedPacket) {
     }
     run = RunArchiveTool("dump-stream " + folder.File("cut.pkt"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "qova-archive: cannot read " + folder.File("cut.pkt") + "\n");
+    EXPECT_EQ(run.output, "qova-archive: " + folder.File("cut.pkt") + ": cannot be read as an archive\n");
 }
 
 }  // namespace

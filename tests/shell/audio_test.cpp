@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "core/missing_files.h"
 #include "tests/shell/audio_fixture.h"
 
 namespace {
@@ -40,27 +41,25 @@ TEST_F(Audio, WithoutMusicFilesStaysClosedAndEveryCallIsANoOp) {
     EXPECT_FALSE(close_audio());
 }
 
-TEST_F(Audio, OpeningLogsEachStep) {
+TEST_F(Audio, OpeningLogsEachStepAndSumsUpThePaths) {
     WriteWave(music_ + "/Music1.wav", 100);
     WriteWave(music_ + "/music0.wav", 100);
     WriteWave(music_ + "/birds.wav", 100);
     win::DebugOutputCapture log;
     ASSERT_TRUE(Open(24));
-    std::vector<std::string> expected = {
+    // The 24 paths' successes are summed up by the channel counts.
+    const std::vector<std::string> expected = {
         "Begin open_audio()",
         "Begin get_number_of_music_files() search for music files.",
         "get_number_of_music_files() located file music0.wav.",
         "get_number_of_music_files() located file Music1.wav.",
         "...get_number_of_music_files() located 2 music files.",
         "open_audio() succesfully initialized music manager.",
-        "open_audio() succesfully created music audiopath #0.",
+        "...open_audio() succeeded.",
+        "......1 music channel available.",
+        "......6 2d channels available.",
+        "......23 3d channels available.",
     };
-    for (int i = 1; i <= 23; ++i) {
-        expected.push_back("open_audio() succesfully created audiopath #" + std::to_string(i) + ".");
-        expected.push_back("open_audio() succesfully retrieved s3d buffer #" + std::to_string(i) + ".");
-    }
-    expected.insert(expected.end(), {"...open_audio() succeeded.", "......1 music channel available.",
-                                     "......6 2d channels available.", "......23 3d channels available."});
     EXPECT_EQ(Lines(log.Text()), expected);
     log.Clear();
     EXPECT_TRUE(close_audio());
@@ -210,6 +209,30 @@ TEST_F(AudioOpen, BadWavesAndPathsFailTheirLoad) {
     // A name that would run the path past 259 characters is cut, not overrun.
     std::string longName(400, 'a');
     EXPECT_EQ(play_sound_3d(longName.c_str(), 0, 0, false, false), 1);
+}
+
+TEST_F(AudioOpen, EachFileIsNamedOnceAndAMissingOneIsReportedOnce) {
+    ForgetMissingFilesForTest();
+    WriteWave(effects_ + "/Voice/Brit/1000.wav", 100);
+    win::DebugOutputCapture log;
+    for (int i = 0; i < 3; ++i) {
+        now += 2000;
+        EXPECT_EQ(play_sound_3d("short.wav", 0, 0, false, false), 1);
+        now += 2000;
+        // Voice names bring their own separator: one backslash, not two.
+        EXPECT_EQ(play_sound_3d("\\Voice\\Brit\\1000.wav", 0, 0, false, false), 1);
+        now += 2000;
+        EXPECT_EQ(play_sound_3d("gone.wav", 0, 0, false, false), 1);
+    }
+    EXPECT_EQ(Lines(log.Text()), (std::vector<std::string>{
+                                     "Loading segment #1 with " + effects_ + "\\short.wav.",
+                                     "Loading segment #1 with " + effects_ + "\\Voice\\Brit\\1000.wav.",
+                                     "Loading segment #1 with " + effects_ + "\\gone.wav.",
+                                     "Unable to open sound " + effects_ + "\\gone.wav",
+                                     "Could not create segment #1 from " + effects_ + "\\gone.wav.",
+                                 }));
+    // Every play loaded its file anew, logged or not.
+    EXPECT_EQ(std::count(device->Calls().begin(), device->Calls().end(), "CreateSegment 1"), 6);
 }
 
 TEST_F(AudioOpen, DeactivationStopsEverySlotButMusic) {

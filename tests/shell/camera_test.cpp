@@ -591,22 +591,24 @@ TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
     EXPECT_FALSE(WorldLoaded());
 }
 
-TEST(TestSwitches, ReadsTheWorldAndTheView) {
+TEST(TestSwitches, ReadsTheWorldAndTheViewAndSaysWhenTheViewCannotBeRead) {
     struct Case {
         const char *world, *view;
         bool wantView;
         float x, yaw, pitch;
+        bool readable;
     } cases[] = {
-        {nullptr, nullptr, false, 0, 0, 0},
-        {"models\\world\\village.wld", "745,22.5,725,168,-22", true, 745, 168, -22},
-        {"w.wld", "1,2,3,4", false, 0, 0, 0},
-        {"w.wld", "1,2,3,4,5,6", false, 0, 0, 0},
-        {"w.wld", "1,2,x,4,5", false, 0, 0, 0},
-        {"w.wld", "1,2,3,4,nan", false, 0, 0, 0},
+        {nullptr, nullptr, false, 0, 0, 0, true},
+        {"models\\world\\village.wld", "745,22.5,725,168,-22", true, 745, 168, -22, true},
+        {"w.wld", "1,2,3,4", false, 0, 0, 0, false},
+        {"w.wld", "1,2,3,4,5,6", false, 0, 0, 0, false},
+        {"w.wld", "1,2,x,4,5", false, 0, 0, 0, false},
+        {"w.wld", "1,2,3,4,nan", false, 0, 0, 0, false},
+        {"w.wld", "", false, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         TestSwitches s;
-        ParseWorldSwitches(c.world, c.view, &s);
+        EXPECT_EQ(ParseWorldSwitches(c.world, c.view, &s), c.readable) << (c.view ? c.view : "");
         EXPECT_EQ(s.world, c.world ? c.world : "");
         EXPECT_EQ(s.hasView, c.wantView) << (c.view ? c.view : "");
         EXPECT_EQ(s.view[0], c.x);

@@ -36,16 +36,24 @@ TEST(Game, TracesStartUpThirtyTicksAndShutdownAndExitsZero) {
     }
 }
 
-TEST(Game, ScreenShotShowsTheSkyInTheTopRows) {
+TEST(Game, ScreenShotIsOpaqueAndShowsTheSkyAndAnUnreadableViewIsLoggedOnce) {
     std::string file = ::testing::TempDir() + "qova_shot.png";
     std::remove(file.c_str());
-    GameRun run = RunGame("QOVA_QUIT_AFTER_TICKS=3 QOVA_SCREENSHOT=2:" + file);
+    GameRun run = RunGame("QOVA_QUIT_AFTER_TICKS=3 QOVA_VIEW=1,2 QOVA_SCREENSHOT=2:" + file);
     EXPECT_EQ(run.status, 0) << run.output;
+    const std::string view = "QOVA_VIEW=1,2 cannot be read (five numbers x,y,z,yaw,pitch are wanted); the view is not set\n";
+    EXPECT_NE(run.output.find(view), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("QOVA_VIEW"), run.output.rfind("QOVA_VIEW")) << run.output;
+    EXPECT_EQ(run.output.find("Unable to open"), std::string::npos) << run.output;
     int width = 0, height = 0;
     std::vector<uint8_t> shot = ReadPng(file, &width, &height);
     ASSERT_EQ(width, 1024);
     ASSERT_EQ(height, 768);
     ASSERT_EQ(shot.size(), size_t(1024 * 768 * 4));
+    // What the screen shows, with no see-through sky for a viewer.
+    size_t clear = 0;
+    for (size_t i = 3; i < shot.size(); i += 4) clear += shot[i] != 255;
+    EXPECT_EQ(clear, 0u);
     // The default sky: its blue dome over the whole width, where the fog
     // colour (198, 166, 208) showed before it was drawn.
     for (int y : {60, 150})

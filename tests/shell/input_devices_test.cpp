@@ -1,4 +1,6 @@
 // DirectInputClass and the input tables, driven by injected device events.
+#include "shell/camera.h"
+#include "shell/map_bounds.h"
 #include "tests/shell/input_fixture.h"
 
 namespace {
@@ -224,6 +226,47 @@ TEST_F(MouseLook, ReleasingTheRightButtonPutsTheCursorBack) {
     Tick();
     EXPECT_EQ(devices->cursorX, 300);
     EXPECT_EQ(devices->cursorY, 200);
+}
+
+// The world switch shows a world with no screen up: the camera flies under
+// the keys and the mouse look, following nothing.
+TEST_F(MouseLook, OverAWorldShownWithoutAScreenTheKeysAndMouseMoveTheCamera) {
+    screen = 0;
+    MapBounds::SetForTest({});
+    const struct {
+        bool worldView;
+        int screenId;
+        float wantZ, wantYaw;
+    } cases[] = {
+        {false, 0, 100, 0},               // no screen, no world view: nothing moves
+        {true, 0, 58, 2.5f},              // 42 forward in a second; 70 pixels right turn 2.5
+        {true, 5, 100, 0},                // a screen of its own keeps the camera still
+        {false, InBattleScreenId, 58, 2.5f},
+    };
+    for (const auto& c : cases) {
+        CameraClass::Reset();
+        CameraFollow.mode = 2;
+        CameraViewWorldWithoutScreen(c.worldView);
+        screen = c.screenId;
+        if (c.worldView) EXPECT_EQ(CameraFollow.mode, 0);
+        CameraClass::SetPosition(100, 50, 100);
+        CameraClass::SetAngles(0, 0, 0);
+        if (!c.worldView) CameraFollow.mode = 0;
+        MoveTo(300, 300);
+        inject::PressKey(key::W);
+        Tick();
+        CameraClass::Update(1.0f);
+        inject::ReleaseKey(key::W);
+        EXPECT_NEAR(CameraClass::GetPosition().z, c.wantZ, 1e-3) << c.worldView << " " << c.screenId;
+        HoldRightAt(300, 300);
+        Look(370, 300);
+        CameraClass::Update(1.0f);
+        EXPECT_NEAR(CameraClass::GetAngles().x, c.wantYaw, 1e-4) << c.worldView << " " << c.screenId;
+        inject::ReleaseButton(1);
+        Tick();
+    }
+    CameraViewWorldWithoutScreen(false);
+    CameraClass::Reset();
 }
 
 using HotKeys = InputFixture;

@@ -428,5 +428,5 @@ TEST(SelectList, ArchiveToolDumpsAFileWrittenByHand) {
     EXPECT_EQ(run.output, "SelectList \"\"\n  groups 2 5\n  primary_group 5\n  selected_soldier -1\n");
     run = RunCommand(tool + folder.File("bad.sav"));
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_EQ(run.output, "qova-archive: cannot read " + folder.File("bad.sav") + "\n");
+    EXPECT_EQ(run.output, "qova-archive: " + folder.File("bad.sav") + ": cannot be read as an archive\n");
 }

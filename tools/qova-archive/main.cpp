@@ -27,6 +27,7 @@
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
+#include "tools/lib/tool_arguments.h"
 
 namespace {
 
@@ -220,10 +221,7 @@ void Print(const QV_Util::Object& object) {
     }
 }
 
-int Fail(const std::string& message, int code) {
-    std::fprintf(stderr, "qova-archive: %s\n", message.c_str());
-    return code;
-}
+constexpr char kTool[] = "qova-archive";
 
 // A file of stream bytes with no header; false when it cannot be read whole
 // or does not parse to its end.
@@ -239,15 +237,17 @@ bool ReadStream(const std::string& path, QV_Util::Archive& archive) {
 
 int main(int argc, char** argv) {
     const std::string command = argc == 3 ? argv[1] : "";
-    if (command != "dump" && command != "dump-stream")
-        return Fail("usage: qova-archive dump FILE | qova-archive dump-stream FILE", 2);
+    if (command != "dump" && command != "dump-stream") {
+        std::printf("usage: qova-archive dump FILE | dump-stream FILE\n");
+        return tool::kBadUsage;
+    }
     // The game resolves relative paths from its installation folder; a file
     // named to the tool is taken from the working folder.
-    std::error_code error;
-    const std::string path = std::filesystem::absolute(argv[2], error).string();
+    const std::string path = tool::Absolute(argv[2]);
+    if (!tool::CheckInputFile(kTool, path)) return tool::kBadInput;
     QV_Util::Archive archive;
-    const bool read = !error && (command == "dump" ? archive.ReadFile(path.c_str()) : ReadStream(path, archive));
-    if (!read) return Fail(std::string("cannot read ") + argv[2], 1);
+    const bool read = command == "dump" ? archive.ReadFile(path.c_str()) : ReadStream(path, archive);
+    if (!read) return tool::Fail(kTool, path, "cannot be read as an archive");
     for (int32_t i = 0; i < archive.GetCount(); ++i) Print(*archive.GetObject(static_cast<uint32_t>(i)));
     return 0;
 }

@@ -33,6 +33,7 @@
 #include "network/order_events.h"
 #include "network/seed_and_ping.h"
 #include "shell/scripted_battle.h"
+#include "tools/lib/tool_arguments.h"
 #include "win/debug.h"
 #include "win/file_writer.h"
 #include "win/paths.h"
@@ -93,11 +94,11 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
             o.join_address = v.substr(0, colon);
             o.join_port = int32_t(n);
         } else if (a == "--install" && has_value) {
-            o.install = std::filesystem::absolute(argv[++i]).string();
+            o.install = tool::Absolute(argv[++i]);
         } else if (!a.empty() && a[0] == '-') {
             return (error = "unknown option " + a), false;
         } else {
-            files.push_back(std::filesystem::absolute(a).string());
+            files.push_back(tool::Absolute(a));
         }
     }
     const size_t wanted = o.command == "record" || o.command == "replay" ? 2 : 1;
@@ -337,6 +338,14 @@ int Run(const Options& o) {
 
 }  // namespace
 
+// The files named to the run: one line and false when one cannot be used.
+bool CheckFiles(const Options& o) {
+    const char* name = "qova-battle";
+    if (!tool::CheckInputFile(name, o.script) || !tool::CheckInputFolder(name, o.install)) return false;
+    if (o.command == "record") return tool::CheckOutputFile(name, o.file);
+    return o.command != "replay" || tool::CheckInputFile(name, o.file);
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     Options o;
@@ -344,7 +353,8 @@ int main(int argc, char** argv) {
     if (o.command != "run" && o.command != "record" && o.command != "replay" && o.command != "dump-state")
         return Usage();
     std::string error;
-    if (!ParseArguments(argc, argv, o, error)) return Fail(error);
+    if (!ParseArguments(argc, argv, o, error)) return tool::UsageError("qova-battle", error);
+    if (!CheckFiles(o)) return tool::kBadInput;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The game's log, as the game keeps it: its diagnostics on standard error.
     win::SetDebugOutputEcho(true);

@@ -14,6 +14,9 @@
 //                                     becomes the frame's two digits
 //   qova-bitmap dump FILE.bmp         size, colours and, for small pictures,
 //                                     a map with one letter per colour
+//
+// make and frames print nothing when all went well (the build runs them by
+// the hundred); every error is one line.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,14 +28,14 @@
 
 #include "core/texture.h"
 #include "gfx/image_file.h"
+#include "tools/lib/tool_arguments.h"
 #include "tools/qova-bitmap/recipe.h"
 
 namespace {
 
-int Fail(const std::string& why) {
-    std::printf("qova-bitmap: %s\n", why.c_str());
-    return 1;
-}
+constexpr char kTool[] = "qova-bitmap";
+
+int Fail(const std::string& path, const std::string& why) { return tool::Fail(kTool, path, why); }
 
 // "sky.bmp" -> "skyMask.bmp": the name the game looks for.
 std::string MaskName(const std::string& path) {
@@ -46,12 +49,9 @@ std::string MaskName(const std::string& path) {
 // path resolver, which starts relative names at the installation folder;
 // the tool's names are relative to where it runs.
 bool Save(const qova_bitmap::Picture& picture, const char* outPath) {
-    std::string out = std::filesystem::absolute(outPath).string();
+    std::string out = tool::Absolute(outPath);
     if (!gfx::SaveBmp(out, picture.width, picture.height, picture.rgba)) return false;
-    if (!picture.mask.empty() && !gfx::SaveBmp(MaskName(out), picture.width, picture.height, picture.mask))
-        return false;
-    std::printf("%s: %d x %d%s\n", outPath, picture.width, picture.height, picture.mask.empty() ? "" : " with mask");
-    return true;
+    return picture.mask.empty() || gfx::SaveBmp(MaskName(out), picture.width, picture.height, picture.mask);
 }
 
 bool ReadRecipe(const char* recipePath, std::string& text) {
@@ -67,26 +67,27 @@ int Draw(const char* recipePath, const std::string& text, const qova_bitmap::Var
          const char* outPath, const char* lowPath) {
     qova_bitmap::Picture picture;
     std::string error;
-    if (!qova_bitmap::DrawRecipe(text, picture, &error, variables)) return Fail(std::string(recipePath) + ": " + error);
-    if (!Save(picture, outPath)) return Fail(std::string("cannot write ") + outPath);
-    if (lowPath && !Save(qova_bitmap::HalfSize(picture), lowPath))
-        return Fail(std::string("cannot write ") + lowPath);
+    if (!qova_bitmap::DrawRecipe(text, picture, &error, variables)) return Fail(recipePath, error);
+    if (!Save(picture, outPath)) return Fail(outPath, "cannot be written");
+    if (lowPath && !Save(qova_bitmap::HalfSize(picture), lowPath)) return Fail(lowPath, "cannot be written");
     if (!picture.mipFiles) return 0;
     // The texture cache takes "<name>_MIP2.bmp" on as level 1, and so on.
-    std::string out = std::filesystem::absolute(outPath).string();
+    std::string out = tool::Absolute(outPath);
     std::string stem = out.substr(0, out.size() - std::filesystem::path(out).extension().string().size());
     for (int level = 2; picture.width > 1 || picture.height > 1; ++level) {
         picture = qova_bitmap::HalfSize(picture);
         std::string mip = stem + "_MIP" + std::to_string(level) + ".bmp";
-        if (!gfx::SaveBmp(mip, picture.width, picture.height, picture.rgba)) return Fail("cannot write " + mip);
-        std::printf("%s: %d x %d\n", mip.c_str(), picture.width, picture.height);
+        if (!gfx::SaveBmp(mip, picture.width, picture.height, picture.rgba)) return Fail(mip, "cannot be written");
     }
     return 0;
 }
 
 int Make(const char* recipePath, const char* outPath, const char* lowPath) {
+    if (!tool::CheckInputFile(kTool, recipePath) || !tool::CheckOutputFile(kTool, outPath) ||
+        (lowPath && !tool::CheckOutputFile(kTool, lowPath)))
+        return tool::kBadInput;
     std::string text;
-    if (!ReadRecipe(recipePath, text)) return Fail(std::string("cannot read ") + recipePath);
+    if (!ReadRecipe(recipePath, text)) return Fail(recipePath, "cannot be read");
     return Draw(recipePath, text, {}, outPath, lowPath);
 }
 
@@ -99,25 +100,27 @@ std::string FrameName(std::string pattern, int frame) {
 
 // frames RECIPE COUNT OUT [LOW] [NAME=VALUE ...]
 int Frames(int argc, char** argv) {
-    std::string text;
-    if (!ReadRecipe(argv[2], text)) return Fail(std::string("cannot read ") + argv[2]);
     char* end = nullptr;
     long count = std::strtol(argv[3], &end, 10);
-    if (*end || count < 1 || count > 100) return Fail("COUNT must be 1..100");
+    if (!*argv[3] || *end || count < 1 || count > 100) return tool::UsageError(kTool, "COUNT must be 1..100");
+    if (!tool::CheckInputFile(kTool, argv[2]) || !tool::CheckOutputFile(kTool, argv[4])) return tool::kBadInput;
+    std::string text;
+    if (!ReadRecipe(argv[2], text)) return Fail(argv[2], "cannot be read");
     const char* lowPattern = nullptr;
     qova_bitmap::Variables given;
     for (int i = 5; i < argc; ++i) {
         std::string arg = argv[i];
         size_t eq = arg.find('=');
         if (eq == std::string::npos) {
-            if (i != 5) return Fail("expected NAME=VALUE, not " + arg);
+            if (i != 5) return tool::UsageError(kTool, "expected NAME=VALUE, not " + arg);
+            if (!tool::CheckOutputFile(kTool, arg)) return tool::kBadInput;
             lowPattern = argv[i];
             continue;
         }
         double value;
         std::string why;
         if (eq == 0 || !qova_bitmap::Evaluate(arg.substr(eq + 1), {}, value, why))
-            return Fail("bad variable " + arg + (why.empty() ? "" : ": " + why));
+            return tool::UsageError(kTool, "bad variable " + arg + (why.empty() ? "" : ": " + why));
         given[arg.substr(0, eq)] = value;
     }
     for (int f = 0; f < count; ++f) {
@@ -133,12 +136,28 @@ int Frames(int argc, char** argv) {
     return 0;
 }
 
+// Why the reader refused a picture: its size when that is what it refused.
+std::string Refusal(const std::string& path) {
+    uint8_t header[30] = {};
+    std::ifstream file(path, std::ios::binary);
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    const auto u32 = [&](int at) { return int64_t(header[at] | header[at + 1] << 8 | header[at + 2] << 16 | uint32_t(header[at + 3]) << 24); };
+    const int64_t width = int32_t(u32(18)), height = int32_t(u32(22));
+    const bool bmp24 = file.gcount() == sizeof header && header[0] == 'B' && header[1] == 'M' && header[28] == 24;
+    if (bmp24 && (width > QV_Util::kMaxPictureWidth || height > QV_Util::kMaxPictureHeight))
+        return "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels is too large; the game reads pictures of at most " + std::to_string(QV_Util::kMaxPictureWidth) +
+               " x " + std::to_string(QV_Util::kMaxPictureHeight);
+    return "not a readable picture (uncompressed 24-bit BMP)";
+}
+
 int Dump(const char* path) {
-    std::vector<uint32_t> pixels(1024 * 768);
+    if (!tool::CheckInputFile(kTool, path)) return tool::kBadInput;
+    std::vector<uint32_t> pixels(size_t(QV_Util::kMaxPictureWidth) * QV_Util::kMaxPictureHeight);
     int32_t width = 0, height = 0;
-    std::string full = std::filesystem::absolute(path).string();
+    std::string full = tool::Absolute(path);
     if (!QV_Util::Texture::ReadBmp(QV_Util::String(full), width, height, pixels.data()))
-        return Fail(std::string("not a readable 24-bit picture: ") + path);
+        return Fail(path, Refusal(full));
     std::printf("width %d\nheight %d\n", width, height);
     std::map<uint32_t, int> counts;
     for (int32_t i = 0; i < width * height; ++i) ++counts[pixels[size_t(i)]];
@@ -166,5 +185,7 @@ int main(int argc, char** argv) {
     if (command == "make" && (argc == 4 || argc == 5)) return Make(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     if (command == "frames" && argc >= 5) return Frames(argc, argv);
     if (command == "dump" && argc == 3) return Dump(argv[2]);
-    return Fail("usage: qova-bitmap make RECIPE OUT.bmp [LOW.bmp] | frames RECIPE COUNT OUT.bmp [LOW.bmp] [NAME=VALUE ...] | dump FILE.bmp");
+    std::printf("usage: qova-bitmap make RECIPE OUT.bmp [LOW.bmp] | frames RECIPE COUNT OUT.bmp [LOW.bmp] [NAME=VALUE ...]"
+                " | dump FILE.bmp\n");
+    return tool::kBadUsage;
 }

@@ -21,10 +21,9 @@
 
 namespace {
 
-int Fail(const std::string& path, const std::string& text) {
-    std::printf("qova-model: %s: %s\n", path.c_str(), text.c_str());
-    return 1;
-}
+constexpr char kTool[] = "qova-model";
+
+int Fail(const std::string& path, const std::string& text) { return tool::Fail(kTool, path, text); }
 
 int FailRead(const std::string& path) {
     std::string text = modelfiles::PendingModelErrorText();
@@ -90,7 +89,12 @@ int Usage() {
     std::printf(
         "usage: qova-model dump FILE | check FILE | model RECIPE OUT.dff [--legacy] | animation RECIPE OUT.anm |\n"
         "       animation-set TABLE.azz... MODELS_FOLDER\n");
-    return 2;
+    return tool::kBadUsage;
+}
+
+// A file to read and one to write.
+bool ReadAndWrite(const std::string& in, const std::string& out) {
+    return tool::CheckInputFile(kTool, in) && tool::CheckOutputFile(kTool, out);
 }
 
 }  // namespace
@@ -99,12 +103,21 @@ int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     std::string command = argv[1];
     std::vector<std::string> args = ToolArguments(argc, argv, 2);
-    if (command == "dump" && args.size() == 1) return DumpFile(args[0]);
-    if (command == "check" && args.size() == 1) return Check(args[0]);
+    const int bad = tool::kBadInput;
+    if ((command == "dump" || command == "check") && args.size() == 1) {
+        if (!tool::CheckInputFile(kTool, args[0])) return bad;
+        return command == "dump" ? DumpFile(args[0]) : Check(args[0]);
+    }
     if (command == "model" && (args.size() == 2 || (args.size() == 3 && args[2] == "--legacy")))
-        return WriteModel(args[0], args[1], args.size() == 3);
-    if (command == "animation" && args.size() == 2) return WriteAnimation(args[0], args[1]);
-    if (command == "animation-set" && args.size() >= 2)
-        return WriteAnimationSet(std::vector<std::string>(args.begin(), args.end() - 1), args.back());
+        return ReadAndWrite(args[0], args[1]) ? WriteModel(args[0], args[1], args.size() == 3) : bad;
+    if (command == "animation" && args.size() == 2)
+        return ReadAndWrite(args[0], args[1]) ? WriteAnimation(args[0], args[1]) : bad;
+    if (command == "animation-set" && args.size() >= 2) {
+        const std::vector<std::string> tables(args.begin(), args.end() - 1);
+        for (const std::string& table : tables)
+            if (!tool::CheckInputFile(kTool, table)) return bad;
+        if (!tool::CheckOutputFolder(kTool, args.back())) return bad;
+        return WriteAnimationSet(tables, args.back());
+    }
     return Usage();
 }

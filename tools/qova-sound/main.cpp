@@ -32,10 +32,9 @@ extern char** environ;
 
 namespace {
 
-int Fail(const std::string& why) {
-    std::printf("qova-sound: %s\n", why.c_str());
-    return 1;
-}
+constexpr char kTool[] = "qova-sound";
+
+int Fail(const std::string& path, const std::string& why) { return tool::Fail(kTool, path, why); }
 
 bool ReadText(const std::string& path, std::string* text) {
     std::ifstream file(path, std::ios::binary);
@@ -55,11 +54,13 @@ bool Save(const std::filesystem::path& path, const audio::Wave& wave) {
 
 int Make(const std::string& recipePath, const std::string& outDir) {
     std::string text, error;
-    if (!ReadText(recipePath, &text)) return Fail("cannot read " + recipePath);
+    if (!ReadText(recipePath, &text)) return Fail(recipePath, "cannot be read");
     std::vector<qova_sound::Sound> sounds;
-    if (!qova_sound::MakeSounds(text, &sounds, &error)) return Fail(recipePath + ": " + error);
-    for (const auto& s : sounds)
-        if (!Save(std::filesystem::path(outDir) / s.name, s.wave)) return Fail("cannot write " + s.name);
+    if (!qova_sound::MakeSounds(text, &sounds, &error)) return Fail(recipePath, error);
+    for (const auto& s : sounds) {
+        const std::filesystem::path out = std::filesystem::path(outDir) / s.name;
+        if (!Save(out, s.wave)) return Fail(out.string(), "cannot be written");
+    }
     std::printf("%s: %zu sounds\n", outDir.c_str(), sounds.size());
     return 0;
 }
@@ -111,9 +112,9 @@ bool Speak(const std::string& voice, const std::string& text, const std::filesys
 
 int Voices(const std::string& linesPath, const std::string& outDir) {
     std::string text, error;
-    if (!ReadText(linesPath, &text)) return Fail("cannot read " + linesPath);
+    if (!ReadText(linesPath, &text)) return Fail(linesPath, "cannot be read");
     std::vector<Line> lines;
-    if (!ReadLines(text, &lines, &error)) return Fail(linesPath + ": " + error);
+    if (!ReadLines(text, &lines, &error)) return Fail(linesPath, error);
     struct Folder {
         const char* name;
         const char* voice;
@@ -144,8 +145,8 @@ int Voices(const std::string& linesPath, const std::string& outDir) {
                 wave = qova_sound::Silence(std::max(0.5, 0.07 * static_cast<double>(letters)));
                 ++silent;
             }
-            if (!Save(std::filesystem::path(outDir) / f.name / (l.id + ".wav"), wave))
-                return Fail("cannot write " + std::string(f.name) + "/" + l.id + ".wav");
+            const std::filesystem::path out = std::filesystem::path(outDir) / f.name / (l.id + ".wav");
+            if (!Save(out, wave)) return Fail(out.string(), "cannot be written");
         }
     }
     std::filesystem::remove(scratch, ec);
@@ -155,11 +156,11 @@ int Voices(const std::string& linesPath, const std::string& outDir) {
 
 int Dump(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) return Fail("cannot read " + path);
+    if (!file) return Fail(path, "cannot be read");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     audio::Wave wave;
     std::string error;
-    if (!audio::ReadWave(bytes.data(), bytes.size(), &wave, &error)) return Fail(path + ": " + error);
+    if (!audio::ReadWave(bytes.data(), bytes.size(), &wave, &error)) return Fail(path, error);
     std::printf("%d channel(s), %d bits, %d Hz, %lld ms\n", wave.channels, wave.bitsPerSample, wave.sampleRate,
                 static_cast<long long>(audio::WaveLengthMs(wave)));
     return 0;
@@ -170,9 +171,12 @@ int Dump(const std::string& path) {
 int main(int argc, char** argv) {
     std::vector<std::string> args = ToolArguments(argc, argv, 2);
     std::string command = argc > 1 ? argv[1] : "";
-    if (command == "make" && args.size() == 2) return Make(args[0], args[1]);
-    if (command == "voices" && args.size() == 2) return Voices(args[0], args[1]);
-    if (command == "dump" && args.size() == 1) return Dump(args[0]);
+    const bool intoFolder = (command == "make" || command == "voices") && args.size() == 2;
+    if (intoFolder && (!tool::CheckInputFile(kTool, args[0]) || !tool::CheckOutputFolder(kTool, args[1])))
+        return tool::kBadInput;
+    if (command == "make" && intoFolder) return Make(args[0], args[1]);
+    if (command == "voices" && intoFolder) return Voices(args[0], args[1]);
+    if (command == "dump" && args.size() == 1) return tool::CheckInputFile(kTool, args[0]) ? Dump(args[0]) : tool::kBadInput;
     std::printf("usage: qova-sound make RECIPE OUTDIR | voices LINES OUTDIR | dump FILE.wav\n");
-    return 2;
+    return tool::kBadUsage;
 }

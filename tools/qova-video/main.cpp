@@ -5,7 +5,8 @@
 //     --size WxH      picture size (640x480)
 //     --frames N      number of frames (90: three seconds)
 //     --rate N        frames a second (30)
-//     --font FILE     face the title is drawn with (none: no title)
+//     --font FILE     face the title is drawn with (the installation's
+//                     fonts/DejaVuSans-Bold.ttf)
 //     --title TEXT    the title ("QOVA")
 //     --plain R,G,B   a flat picture of that colour, no title (test clips)
 //
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "tools/lib/tool_arguments.h"
 #include "win/file_writer.h"
 
 extern "C" {
@@ -36,9 +38,13 @@ namespace {
 constexpr int kSoundRate = 22050;
 constexpr double kPi = 3.14159265358979323846;
 
+constexpr char kTool[] = "qova-video";
+
 struct Options {
     int width = 640, height = 480, frames = 90, rate = 30;
-    std::string font, title = "QOVA", out;
+    // The game's own face, from the installation the build lays out.
+    std::string font = QOVA_GAME_DIR "/fonts/DejaVuSans-Bold.ttf";
+    std::string title = "QOVA", out;
     bool plain = false;
     int plainRgb[3] = {0, 0, 0};
 };
@@ -77,7 +83,7 @@ struct Title {
 };
 
 bool DrawTitle(const Options& o, Title& title, std::string& error) {
-    if (o.font.empty() || o.plain) return true;
+    if (o.plain) return true;
     auto font = gdi::Font::Create(o.font, std::max(8, o.height / 5), false, &error);
     if (!font) return false;
     int width = 0;
@@ -317,10 +323,10 @@ bool Write(const Options& o, std::string& error) {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: qova-video [--size WxH] [--frames N] [--rate N] [--font FILE] [--title TEXT]\n"
-                 "                  [--plain R,G,B] OUT.avi\n");
-    return 2;
+    std::printf(
+        "usage: qova-video [--size WxH] [--frames N] [--rate N] [--font FILE] [--title TEXT]\n"
+        "                  [--plain R,G,B] OUT.avi\n");
+    return tool::kBadUsage;
 }
 
 }  // namespace
@@ -328,6 +334,7 @@ int Usage() {
 int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_ERROR);
     Options o;
+    bool outGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -344,22 +351,25 @@ int main(int argc, char** argv) {
         } else if (a == "--plain" && value) {
             o.plain = std::sscanf(value, "%d,%d,%d", &o.plainRgb[0], &o.plainRgb[1], &o.plainRgb[2]) == 3;
             if (!o.plain) return Usage();
-        } else if (!a.empty() && a[0] != '-' && o.out.empty()) {
+        } else if ((a.empty() || a[0] != '-') && o.out.empty() && !outGiven) {
             // The game's writer takes relative names from the installation.
-            o.out = std::filesystem::absolute(a).string();
+            o.out = tool::Absolute(a);
+            outGiven = true;
             continue;
         } else {
             return Usage();
         }
         ++i;
     }
-    if (o.out.empty() || o.width < 16 || o.height < 16 || o.width > 4096 || o.height > 4096 || o.width % 2 ||
+    if (!outGiven || o.width < 16 || o.height < 16 || o.width > 4096 || o.height > 4096 || o.width % 2 ||
         o.height % 2 || o.frames < 1 || o.frames > 100000 || o.rate < 1 || o.rate > 120)
         return Usage();
+    if (!tool::CheckOutputFile(kTool, o.out) || (!o.plain && !tool::CheckInputFile(kTool, o.font)))
+        return tool::kBadInput;
     std::string error;
     if (!Write(o, error)) {
-        std::fprintf(stderr, "qova-video: %s\n", error.c_str());
-        return 1;
+        std::printf("%s: %s\n", kTool, error.c_str());
+        return tool::kBadInput;
     }
     return 0;
 }

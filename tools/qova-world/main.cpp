@@ -1,7 +1,10 @@
 // qova-world: dump, check and write world (.wld) files.
 //
 //   qova-world dump FILE                           chunks and contents
-//   qova-world check FILE                          loads through the game's reader
+//   qova-world check FILE [--install DIR]          loads through the game's reader;
+//                                                  with DIR, also names every model
+//                                                  and texture the world names that
+//                                                  DIR lacks
 //   qova-world write RECIPE OUT [--elements FILE] [--models DIR] [--without-buildings]
 //                                                  writes a world from a recipe
 //                                                  (RECIPE.md beside this file)
@@ -27,10 +30,9 @@
 
 namespace {
 
-int Fail(const std::string& path, const std::string& text) {
-    std::printf("qova-world: %s: %s\n", path.c_str(), text.c_str());
-    return 1;
-}
+constexpr char kTool[] = "qova-world";
+
+int Fail(const std::string& path, const std::string& text) { return tool::Fail(kTool, path, text); }
 
 bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -39,7 +41,7 @@ bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-int Check(const std::string& path) {
+int Check(const std::string& path, const std::string& install) {
     std::vector<uint8_t> bytes;
     if (!ReadBytes(path, bytes)) return Fail(path, "cannot be read");
     world::MemorySource in(bytes.data(), bytes.size());
@@ -52,7 +54,7 @@ int Check(const std::string& path) {
     for (std::string line; std::getline(lines, line);)
         if (line.find("not loaded") != std::string::npos) std::printf("%s: %s\n", path.c_str(), line.c_str());
     std::printf("%s: world version %d read\n", path.c_str(), WorldFileVersion);
-    return 0;
+    return install.empty() ? 0 : CheckInstallation(path, bytes, install);
 }
 
 struct WriteOptions {
@@ -81,10 +83,22 @@ int Write(const std::string& recipePath, const std::string& out, const WriteOpti
 
 int Usage() {
     std::printf(
-        "usage: qova-world dump FILE | check FILE"
+        "usage: qova-world dump FILE | check FILE [--install DIR]"
         " | write RECIPE OUT.wld [--elements FILE] [--models DIR] [--without-buildings]"
         " | cover FILE.wld [--install DIR]\n");
-    return 2;
+    return tool::kBadUsage;
+}
+
+// FILE [--install DIR]: false after the line that says what is wrong;
+// install stays empty without the option.
+bool WorldAndInstallation(const std::vector<std::string>& args, std::string& install, int& status) {
+    status = tool::kBadUsage;
+    const bool given = args.size() == 3 && args[1] == "--install";
+    if (!given && args.size() != 1) return (Usage(), false);
+    status = tool::kBadInput;
+    if (!tool::CheckInputFile(kTool, args[0]) || (given && !tool::CheckInputFolder(kTool, args[2]))) return false;
+    if (given) install = args[2];
+    return true;
 }
 
 }  // namespace
@@ -93,12 +107,15 @@ int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     std::string command = argv[1];
     std::vector<std::string> args = ToolArguments(argc, argv, 2);
+    int status = 0;
+    std::string install;
     if (command == "dump" && args.size() == 1) {
+        if (!tool::CheckInputFile(kTool, args[0])) return tool::kBadInput;
         std::vector<uint8_t> bytes;
         if (!ReadBytes(args[0], bytes)) return Fail(args[0], "cannot be read");
         return DumpWorld(args[0], bytes);
     }
-    if (command == "check" && args.size() == 1) return Check(args[0]);
+    if (command == "check") return WorldAndInstallation(args, install, status) ? Check(args[0], install) : status;
     if (command == "write" && args.size() >= 2) {
         WriteOptions options;
         for (size_t i = 2; i < args.size(); ++i) {
@@ -107,11 +124,18 @@ int main(int argc, char** argv) {
             else if (args[i] == "--models" && i + 1 < args.size()) options.models = args[++i];
             else return Usage();
         }
+        if (!tool::CheckInputFile(kTool, args[0]) || !tool::CheckOutputFile(kTool, args[1]) ||
+            !tool::CheckInputFile(kTool, options.elements) ||
+            (!options.models.empty() && !tool::CheckInputFolder(kTool, options.models)))
+            return tool::kBadInput;
         return Write(args[0], args[1], options);
     }
-    if (command == "cover" && args.size() == 1)
-        return ComputeCover(args[0], std::filesystem::path(args[0]).parent_path().parent_path().parent_path().string());
-    if (command == "cover" && args.size() == 3 && args[1] == "--install")
-        return ComputeCover(args[0], std::filesystem::absolute(args[2]).string());
+    if (command == "cover") {
+        if (!WorldAndInstallation(args, install, status)) return status;
+        // By default the installation the world lies in (models/world/FILE).
+        if (install.empty())
+            install = std::filesystem::path(args[0]).parent_path().parent_path().parent_path().string();
+        return ComputeCover(args[0], install);
+    }
     return Usage();
 }

@@ -9,3 +9,6 @@ int DumpWorld(const std::string& path, const std::vector<uint8_t>& bytes);
 // Computes the world's cover map and writes "<world>.cov" beside it; the
 // element table comes from the installation folder's data\\base.
 int ComputeCover(const std::string& worldPath, const std::string& install);
+// Names every model and texture the world names that the installation
+// folder lacks, one line each; 1 when there is one.
+int CheckInstallation(const std::string& worldPath, const std::vector<uint8_t>& bytes, const std::string& install);

@@ -7,6 +7,7 @@
 
 #include "gfx/charset.h"
 #include "gfx/window.h"
+#include "kit/texture.h"
 
 namespace {
 
@@ -336,6 +337,27 @@ TEST_F(DeviceDisplayTest, SavedFrameMatchesTheReadBack) {
     std::string png = ::testing::TempDir() + "gfx_frame.png";
     ASSERT_TRUE(window_->SaveFrame(png));
     std::remove(png.c_str());
+    window_->Present();
+}
+
+TEST_F(DeviceDisplayTest, ASavedFrameIsOpaqueWhateverAlphaTheFrameHolds) {
+    Dev().Clear(ClearTarget, MakeColor(10, 20, 30, 200), 1.0f);
+    std::vector<uint8_t> frame;
+    window_->ReadFrame(frame);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(frame[3], 200);  // the frame keeps its alpha; only the file drops it
+    std::string png = ::testing::TempDir() + "gfx_alpha_frame.png";
+    ASSERT_TRUE(window_->SaveFrame(png));
+    std::unique_ptr<kit::Image> saved = kit::ReadPng(png);
+    std::remove(png.c_str());
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->width, 1024);
+    EXPECT_FALSE(saved->has_alpha);
+    const uint8_t* p = saved->Pixel(512, 384);
+    EXPECT_EQ(p[0], 10);
+    EXPECT_EQ(p[1], 20);
+    EXPECT_EQ(p[2], 30);
+    EXPECT_EQ(p[3], 255);
     window_->Present();
 }
 

@@ -121,9 +121,20 @@ TEST_F(TextureFiles, PngReadsThroughLibpng) {
     t->Release();
 }
 
-TEST_F(TextureFiles, MissingTextureIsNull) {
+std::vector<std::string> g_missing;
+
+TEST_F(TextureFiles, MissingTextureIsNullAndTheHookHearsItsNameButNotAMissingMask) {
+    g_missing.clear();
+    kit::SetTextureMissingHook([](std::string_view name) { g_missing.emplace_back(name); });
+    Write("wall.bmp", Bmp24(1, 1, [](int, int) { return std::array<uint8_t, 3>{1, 2, 3}; }));
     EXPECT_EQ(kit::ReadTexture("nothing", ""), nullptr);
     EXPECT_EQ(kit::ReadTexture("", ""), nullptr);
+    kit::Texture* t = kit::ReadTexture("wall", "nomask");
+    ASSERT_NE(t, nullptr);
+    t->Release();
+    kit::SetTextureMissingHook(nullptr);
+    EXPECT_EQ(kit::ReadTexture("gone", ""), nullptr);
+    EXPECT_EQ(g_missing, (std::vector<std::string>{"nothing", ""}));
 }
 
 TEST_F(TextureFiles, NamesStayInsideTheSearchFolders) {
