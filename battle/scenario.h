@@ -174,9 +174,6 @@ public:
     // Set on the battle's own scenario (create_battle_scenario): it frees
     // the records of the vehicle table.
     bool owns_battle_tables = false;
-
-private:
-    friend scenario* create_battle_scenario();
     // The battle's kept sight walks and animation file lengths,
     // SightWalks and AnimationLengths while it runs. Memos of what the
     // battle reads, not state of their own: the hash leaves them out.

@@ -9,6 +9,9 @@ class animation_lengths {
 public:
     // Seconds of the file; false (seconds left alone) when it cannot be read.
     bool length(const std::string& path, float& seconds);
+    // Files are kept as first read: the installation does not change during
+    // a battle. Whoever rewrites one mid-battle (a test) forgets them all.
+    void forget() { files_.clear(); }
 
 private:
     struct known {

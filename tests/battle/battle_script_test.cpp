@@ -223,7 +223,7 @@ TEST_F(BattleScript, TheShippedScriptsRead) {
     }
     battle_script river;
     std::string error;
-    EXPECT_TRUE(read_battle_script((folder / "river_crossing.txt").string(), river, error)) << error;
+    EXPECT_TRUE(read_battle_script((folder / "demo_worlds" / "river_crossing.txt").string(), river, error)) << error;
     EXPECT_EQ(river.world, "rivercrossing.wld");
     EXPECT_EQ(river.groups.size(), 4u);
     EXPECT_EQ(river.seed, 4242u);

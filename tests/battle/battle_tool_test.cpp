@@ -202,9 +202,9 @@ TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
 TEST_F(BattleTool, PathsPlannedAgainUnderAWalkingManRunCleanAndAlike) {
     std::vector<std::string> scripts = {Script("march_then_contact_seed26.txt")};
     if (fs::exists(GameDir() / "models" / "world" / "rivercrossing.cov"))
-        scripts.push_back(Script("river_crossing.txt"));
+        scripts.push_back(Script("demo_worlds/river_crossing.txt"));
     else
-        std::printf("river_crossing.txt left out: rivercrossing.cov is not built (QOVA_WORLD_COVER=ON)\n");
+        std::printf("demo_worlds/river_crossing.txt left out: rivercrossing.cov is not built (QOVA_WORLD_COVER=ON)\n");
     for (const std::string& script : scripts) {
         std::string a, b;
         ASSERT_EQ(Run("run " + script + " --ticks 1500 2>&1", a), 0) << script << "\n" << a;
@@ -427,13 +427,6 @@ private:
     pid_t pid_ = -1;
     int code_ = kRunning;
 };
-
-std::vector<std::string> HashLines(const std::string& output) {
-    std::vector<std::string> out;
-    for (const std::string& line : Lines(output, "tick "))
-        if (line.find(" hash ") != std::string::npos) out.push_back(line);
-    return out;
-}
 
 // Never longer than the keep-alive gives a silent peer: two expiries.
 constexpr auto kKeepAliveLimit = std::chrono::milliseconds(2 * 30000);

@@ -340,6 +340,8 @@ TEST_F(StateHash, EveryFieldOfEachRecordIsListedOrLeftOutByName) {
         {"support_fire (no entries yet)", &b.support_fire, sizeof b.support_fire},
         {"link_names", &b.link_names, sizeof b.link_names},
         {"messages", &b.messages, sizeof b.messages},
+        {"sight_walks_ (a memo of the map's reads)", &b.sight_walks_, sizeof b.sight_walks_},
+        {"animation_lengths_ (a memo of the files' reads)", &b.animation_lengths_, sizeof b.animation_lengths_},
     };
     ExpectEveryByteAccountedFor("scenario", b, list.places, scenario_left_out);
 

@@ -14,6 +14,7 @@
 
 #include "core/random.h"
 #include "simulation/anim_rows.h"
+#include "simulation/animation_lengths.h"
 #include "simulation/vehicle.h"
 #include "unit_fixture.h"
 #include "win/paths.h"
@@ -75,6 +76,7 @@ protected:
         ASSERT_NE(f, nullptr);
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
+        if (AnimationLengths) AnimationLengths->forget();
     }
     // A defined row: fire frame, flash frames, stride, loop, next, frames,
     // fire kind, direction, chain.
