@@ -97,6 +97,23 @@ struct group_data_base {
     static const char* get_name(int n);
 };
 
+// The values of a group type that the computer player, the screens and the
+// editor read, by table index. A type outside the table (or no table) gives
+// -1, and "" for the texts.
+struct GroupTypeTable {
+    static int Count();  // 0 without a table
+    static const char* GetFirstName(int type);
+    static const char* GetName(int type);  // the second name, shown on panels and maps
+    static const char* GetDescription(int type);
+    static int GetId(int type);            // the type code battle files name
+    static int GetCategory(int type);      // value 7
+    static int GetClass(int type);         // value 6, 0 to 3
+    static int GetIconNumber(int type);    // value 8: the number in the group-icon picture names
+    static int GetPurchaseCost(int type);  // value 9: points to buy one group from a reserve
+    static int GetArmyCode(int type);      // 0 US, 1 British, 2 Canadian, 3 French, 4 German
+    static int GetArmyCategory(int type);  // 0 to 7
+};
+
 // The master tables; null until create_data_base_tables.
 extern unit_data_base* Unit_data_base;
 extern weapon_data_base* Weapon_data_base;

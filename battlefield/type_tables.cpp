@@ -219,3 +219,34 @@ bool group_data_base::derive_type_indices(int n) {
     g[183] = role < 0 ? 0 : role;
     return known && role >= 0;
 }
+
+namespace {
+
+const GroupTypeRecord* group_type_row(int type) {
+    if (!Group_data_base || type < 0 || type >= Group_data_base->count) return nullptr;
+    return &Group_data_base->rows[type];
+}
+
+int group_type_value(int type, int position) {
+    const GroupTypeRecord* row = group_type_row(type);
+    return row ? (*row)[position] : -1;
+}
+
+const char* group_type_text(int type, int at) {
+    const GroupTypeRecord* row = group_type_row(type);
+    return row ? row->text(at) : "";
+}
+
+}  // namespace
+
+int GroupTypeTable::Count() { return Group_data_base ? Group_data_base->count : 0; }
+const char* GroupTypeTable::GetFirstName(int type) { return group_type_text(type, 0); }
+const char* GroupTypeTable::GetName(int type) { return group_type_text(type, GroupSecondNameAt); }
+const char* GroupTypeTable::GetDescription(int type) { return group_type_text(type, GroupDescriptionAt); }
+int GroupTypeTable::GetId(int type) { return group_type_value(type, 14); }
+int GroupTypeTable::GetCategory(int type) { return group_type_value(type, 21); }
+int GroupTypeTable::GetClass(int type) { return group_type_value(type, 20); }
+int GroupTypeTable::GetIconNumber(int type) { return group_type_value(type, 22); }
+int GroupTypeTable::GetPurchaseCost(int type) { return group_type_value(type, 36); }
+int GroupTypeTable::GetArmyCode(int type) { return group_type_value(type, 181); }
+int GroupTypeTable::GetArmyCategory(int type) { return group_type_value(type, 182); }

@@ -733,7 +733,7 @@ TEST_F(OptionsFile, ArchiveToolDumpsTheRecordAndTheStreamer) {
     }
     run = RunArchiveTool("show");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, "usage: qova-archive dump FILE | dump-stream FILE\n");
+    EXPECT_EQ(run.output, "usage: qova-archive dump FILE | dump-stream FILE [--install DIR]\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "battle/data_bases.h"
 #include "battle/game_data.h"
@@ -206,4 +207,35 @@ TEST(QovaDb, DumpsTheDemoInstallation) {
     EXPECT_NE(::pclose(out), 0);
     EXPECT_EQ(text, "qova-db: " + empty.string() + ": Unable to open data\\base\\3d_elements.txt\n");
     std::filesystem::remove_all(empty);
+}
+
+// Each side's group types carry their own icon number from 1 up and a cost;
+// the accessors give the values of the files.
+TEST_F(DemoData, GroupTypesHaveIconsAndCosts) {
+    ASSERT_GE(GroupTypeTable::Count(), 2);
+    std::vector<int> nextIcon(2, 1);
+    for (int t = 0; t < GroupTypeTable::Count(); ++t) {
+        const int side = GroupTypeTable::GetId(t) / 1000 - 1 >= 11 ? 1 : 0;
+        EXPECT_EQ(GroupTypeTable::GetIconNumber(t), nextIcon[size_t(side)]++) << GroupTypeTable::GetFirstName(t);
+        EXPECT_GT(GroupTypeTable::GetPurchaseCost(t), 0) << GroupTypeTable::GetFirstName(t);
+    }
+    const int rifles = find_group_type(2001), sherman = find_group_type(9001), panzer = find_group_type(20001);
+    ASSERT_GE(rifles, 0);
+    ASSERT_GE(sherman, 0);
+    ASSERT_GE(panzer, 0);
+    EXPECT_STREQ(GroupTypeTable::GetFirstName(rifles), "Rifle Squad");
+    EXPECT_STREQ(GroupTypeTable::GetName(rifles), "US Infantry");
+    EXPECT_STREQ(GroupTypeTable::GetDescription(rifles), "Twelve riflemen under a sergeant, with a BAR.");
+    EXPECT_EQ(GroupTypeTable::GetPurchaseCost(rifles), 100);
+    EXPECT_EQ(GroupTypeTable::GetPurchaseCost(sherman), 300);
+    EXPECT_EQ(GroupTypeTable::GetIconNumber(sherman), 5);
+    EXPECT_EQ(GroupTypeTable::GetCategory(sherman), 11);
+    EXPECT_EQ(GroupTypeTable::GetClass(rifles), 1);
+    EXPECT_EQ(GroupTypeTable::GetArmyCode(rifles), 0);
+    EXPECT_EQ(GroupTypeTable::GetArmyCode(panzer), 4);
+    EXPECT_EQ(GroupTypeTable::GetArmyCategory(rifles), 0);
+    EXPECT_EQ(GroupTypeTable::GetArmyCategory(panzer), 6);  // formation 12007
+    EXPECT_EQ(GroupTypeTable::GetIconNumber(-1), -1);
+    EXPECT_EQ(GroupTypeTable::GetPurchaseCost(GroupTypeTable::Count()), -1);
+    EXPECT_STREQ(GroupTypeTable::GetName(GroupTypeTable::Count()), "");
 }

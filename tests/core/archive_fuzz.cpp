@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "battlefield/data_base.h"
 #include "core/archive.h"
 #include "core/archive_test_objects.h"
 
@@ -28,6 +29,14 @@ void CheckRoundTrip(std::vector<uint8_t>& bytes, int32_t start) {
 }
 
 }  // namespace
+
+// Player records hold group lists, whose types must lie in the group-type
+// table: a small one, so that lists with entries read too.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    create_data_base_tables();
+    Group_data_base->count = 16;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))

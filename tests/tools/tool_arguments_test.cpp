@@ -76,6 +76,7 @@ TEST_F(ToolArguments, AnEmptyNameAFolderAndAMissingFileGetOneLineAndStatusOne) {
         {"qova-db", "dump @", Kind::InFolder},
         {"qova-archive", "dump @", Kind::InFile},
         {"qova-archive", "dump-stream @", Kind::InFile},
+        {"qova-archive", "dump " + any + " --install @", Kind::InFolder},
         {"qova-sound", "dump @", Kind::InFile},
         {"qova-sound", "make @ " + dir, Kind::InFile},
         {"qova-sound", "voices @ " + dir, Kind::InFile},
@@ -127,6 +128,7 @@ TEST_F(ToolArguments, ACommandLineTheToolDoesNotTakeGetsItsUsageAndStatusTwo) {
         {"qova-battle", "fight @", Kind::InFile},
         {"qova-db", "show", Kind::InFile},
         {"qova-archive", "show @", Kind::InFile},
+        {"qova-archive", "dump @ --installed x", Kind::InFile},
         {"qova-sound", "speak @", Kind::InFile},
         {"qova-video", "--size huge x.avi", Kind::InFile},
     };

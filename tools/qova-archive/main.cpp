@@ -1,4 +1,4 @@
-// qova-archive dump FILE: reads an archive file ("options.sav", a save game)
+// qova-archive dump FILE [--install DIR]: reads an archive file ("options.sav", a save game)
 // and prints each object as its class name and quoted object name, then one
 // field a line, indented, under the name the game's readers use. A class the
 // tool does not know prints its name alone.
@@ -7,6 +7,9 @@
 // qova-archive dump-stream FILE: the same for raw stream bytes with no file
 // header, such as a saved network packet; the events inside a frame print
 // under it, one level deeper.
+// Group lists name group types by their index in the data bases, which a
+// reader checks, so the data bases of the installation DIR (default: the
+// build's demo installation) are loaded first.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "ai/player.h"
+#include "battle/data_bases.h"
+#include "battle/group_list.h"
 #include "battle/options.h"
 #include "core/archive.h"
 #include "core/object.h"
@@ -24,6 +30,8 @@
 #include "network/frame.h"
 #include "network/order_events.h"
 #include "network/seed_and_ping.h"
+#include "platform/win/message_box.h"
+#include "platform/win/paths.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
@@ -150,6 +158,27 @@ void PrintGroup(const QV_Util::Object& object) {
     Field("strength_count", g.strength_count);
 }
 
+// One line per entry: type (its first name), count, second count.
+void PrintGroupList(const char* name, const QAI::GroupList& list) {
+    FieldAt(1, name, list.GetNumEntries());
+    for (int32_t i = 0; i < list.GetNumEntries(); ++i) {
+        const QAI::GroupListEntry& e = list.GetEntry(i);
+        std::printf("    type %d \"%s\" count %d second_count %d\n", e.type, GroupTypeTable::GetFirstName(e.type),
+                    e.count, e.second_count);
+    }
+}
+
+void PrintPlayer(const QV_Util::Object& object) {
+    const auto& p = static_cast<const QAI::CPlayer&>(object);
+    Field("index", p.GetIndex());
+    Field("name", p.GetPlayerName());
+    Field("side", p.GetSide());
+    Field("army", p.GetArmy());
+    PrintGroupList("force", p.GetForceList());
+    PrintGroupList("reserve", p.GetReserveList());
+    Field("points", p.GetPoints());
+}
+
 struct Printer {
     const QV_Util::ClassInfo& info;
     void (*print)(const QV_Util::Object&);
@@ -161,6 +190,7 @@ const Printer kPrinters[] = {
     {QV_AI::SelectList::StaticClassInfo(), PrintSelectList},
     {soldier::StaticClassInfo(), PrintSoldier},
     {full_group::StaticClassInfo(), PrintGroup},
+    {QAI::CPlayer::StaticClassInfo(), PrintPlayer},
 };
 
 void PrintHeader(int depth, const QV_Util::Object& object) {
@@ -233,18 +263,36 @@ bool ReadStream(const std::string& path, QV_Util::Archive& archive) {
     return archive.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0);
 }
 
+// The data bases of the installation, as the game loads them; false (with
+// the first box's text) when one does not load.
+bool LoadDataBases(const std::string& install, std::string& error) {
+    ::setenv("QOVA_INSTALL_PATH", install.c_str(), 1);
+    win::ClearPathCache();
+    win::SetMessageBoxesOnScreen(false);
+    win::MessageBoxCapture boxes;
+    load_data_bases();
+    if (boxes.Boxes().empty()) return true;
+    error = "the data bases do not load: " + boxes.Boxes().front().text;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string command = argc == 3 ? argv[1] : "";
-    if (command != "dump" && command != "dump-stream") {
-        std::printf("usage: qova-archive dump FILE | dump-stream FILE\n");
+    const std::string command = argc >= 3 ? argv[1] : "";
+    const bool withInstall = argc == 5 && std::string(argv[3]) == "--install";
+    if ((command != "dump" && command != "dump-stream") || (argc != 3 && !withInstall)) {
+        std::printf("usage: qova-archive dump FILE | dump-stream FILE [--install DIR]\n");
         return tool::kBadUsage;
     }
     // The game resolves relative paths from its installation folder; a file
     // named to the tool is taken from the working folder.
     const std::string path = tool::Absolute(argv[2]);
     if (!tool::CheckInputFile(kTool, path)) return tool::kBadInput;
+    const std::string install = withInstall ? tool::Absolute(argv[4]) : std::string(QOVA_GAME_DIR);
+    if (!tool::CheckInputFolder(kTool, install)) return tool::kBadInput;
+    std::string error;
+    if (!LoadDataBases(install, error)) return tool::Fail(kTool, install, error);
     QV_Util::Archive archive;
     const bool read = command == "dump" ? archive.ReadFile(path.c_str()) : ReadStream(path, archive);
     if (!read) return tool::Fail(kTool, path, "cannot be read as an archive");
