@@ -60,6 +60,8 @@ void PlaceInstance(WaterKind& kind, int i, float x, float y, float z, float head
 // Frames "water_<k>_<nn>.bmp" up to the first that does not load.
 void LoadFrames(WaterKind& kind, int k) {
     const int frames = std::clamp(WaterFrameNumber, 0, kWaterTextures);
+    // Frames a reset left behind are let go first.
+    for (QV_Util::Texture*& t : kind.textures) ReleaseTexture(t);
     kind.textureCount = 0;
     for (int f = 0; f < frames; ++f) {
         const std::string name =

@@ -137,6 +137,23 @@ TEST_F(WaterTest, ATwentyFirstInstanceIsLeftToTheScenery) {
     EXPECT_EQ(GetWaterKind(5).instanceCount, 20);
 }
 
+TEST_F(WaterTest, AfterTheResetAKindStartsAgainFromItsModel) {
+    ASSERT_TRUE(AddWaterModel("pegasus_water.DFF", 10, 20, 30, 0));
+    ASSERT_TRUE(AddWaterModel("pegasus_water.DFF", 50, 20, 30, 0));
+    ResetWaterKinds();
+    EXPECT_EQ(GetWaterKind(0).used, 0);
+    EXPECT_EQ(WaterKindsInUse(), 0);
+    water_->Render();
+    EXPECT_TRUE(device_.Draws().empty());
+    ASSERT_TRUE(AddWaterModel("pegasus_water.DFF", 70, 20, 30, 0));
+    EXPECT_EQ(GetWaterKind(0).instanceCount, 1);
+    EXPECT_EQ(GetWaterKind(0).textureCount, 4);
+    EXPECT_EQ(WaterKindsInUse(), 1);
+    water_->Render();
+    ASSERT_EQ(device_.Draws().size(), 1u);
+    EXPECT_EQ(device_.Draws()[0].state.transform[size_t(gfx::Transform::World)].m[3][0], 70.0f);
+}
+
 TEST_F(WaterTest, WithoutTheWaterObjectNothingIsWater) {
     delete water_;
     water_ = nullptr;
