@@ -139,6 +139,9 @@ bool read_header(Reader& in, battle_script& out, int32_t& groups, int32_t& order
         if (out.front[side].x == 0 && out.front[side].z == 0) return in.fail(name + " must have a direction");
     }
     if (!in.whole("LOCAL_SIDE", 0, 1, out.local_side)) return false;
+    // The weather may be left out: clear.
+    out.weather = 0;
+    if (in.parser.GetValue(QV_Util::String("WEATHER")) && !in.whole("WEATHER", 0, 5, out.weather)) return false;
     if (!in.whole("GROUPS", 1, ScriptMaxRecords, groups)) return false;
     return in.whole("ORDERS", 0, MaxOrders, orders);
 }

@@ -41,6 +41,7 @@ struct battle_script {
     int32_t ms_per_turn = 67;
     Vec3 front[2] = {{0, 0, 1}, {0, 0, -1}};  // toward the enemy, x and z
     int32_t local_side = 0;
+    int32_t weather = 0;  // the scenario's, 0-5
     std::vector<battle_script_group> groups;
     std::vector<battle_script_order> orders;  // turns ascending
 };

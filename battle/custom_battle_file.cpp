@@ -19,9 +19,11 @@ constexpr const char* kFolder = "game\\save\\custombattles\\";
 // Marks the file as one of ours; nothing compares it.
 constexpr int kFileCheck = 0x5143;
 std::vector<battle_force_entry> g_forces;
+int32_t g_weather = 0;
 }  // namespace
 
 void set_battle_forces(const std::vector<battle_force_entry>& forces) { g_forces = forces; }
+void set_battle_weather(int32_t weather) { g_weather = weather; }
 
 void reset_battle_settings() {
     scenario* s = TheScenario;
@@ -47,6 +49,7 @@ bool build_battle_forces() {
     clear_battle_tables();
     BattleSeam().InitMapManager();
     if (TheScenario) {
+        TheScenario->weather = g_weather;
         for (const battle_force_entry& entry : g_forces) {
             const int32_t n = TheScenario->new_group();
             // A full table builds no further group.

@@ -20,13 +20,16 @@ struct battle_force_entry {
 };
 // The set-up the next battle builds; it stays until replaced.
 void set_battle_forces(const std::vector<battle_force_entry>& forces);
+// The weather value (0-5) the next battle's scenario takes with its
+// forces; it stays until replaced.
+void set_battle_weather(int32_t weather);
 
 // The battle container's per-battle values back to their start: cycling
 // level 2 with cursors -2, -2, 0, the counts 0, side count 2, the reserved
 // words 2 and 0, the chains empty, the posture heights.
 void reset_battle_settings();
-// Groups, teams and units of both sides; the flags' locations; the fire
-// modifier from the options. Returns true.
+// Groups, teams and units of both sides; the weather; the flags' locations;
+// the fire modifier from the options. Returns true.
 bool build_battle_forces();
 
 // Writes "game\\save\\custombattles\\<name>.scn" with the running battle's

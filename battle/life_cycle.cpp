@@ -15,6 +15,7 @@
 #include "environment/land.h"
 #include "simulation/battle_tables.h"
 #include "simulation/countdown_timer_pool.h"
+#include "simulation/display_seam.h"
 #include "simulation/full_group.h"
 #include "simulation/idle_routines.h"
 #include "simulation/movement_grid.h"
@@ -170,7 +171,7 @@ void scenario::start_battle() {
     Step(phase, 3, "build_battle_forces");
     build_battle_forces();
     Step(phase, 4, "WeatherGlobeClass");
-    g_seam->CreateWeatherGlobe();
+    BattleDisplay().CreateWeatherGlobe(weather);
     Step(phase, 5, "InputControllerClass::SetFocusUnit");
     g_seam->SetFocusUnit(unit_table[0]);
     Step(phase, 6, "terrain_map, sector_map");
@@ -252,7 +253,7 @@ void destroy_battle() {
     Step(phase, 3, "per-battle objects");
     free_terrain_map();
     free_cover_map();
-    g_seam->DeleteWeatherGlobe();
+    BattleDisplay().DeleteWeatherGlobe();
     delete_global(TheDebris);
     delete_global(TheVictoryFlags);
     g_seam->DeleteShellHoles();

@@ -46,8 +46,6 @@ public:
     virtual void LoadTurnAnimDurations() {}
     // The presentation's per-battle objects, each replacing its old one;
     // deleting an absent one does nothing.
-    virtual void CreateWeatherGlobe() {}
-    virtual void DeleteWeatherGlobe() {}
     virtual void CreateShellHoles() {}
     virtual void DeleteShellHoles() {}
     // The computer player.

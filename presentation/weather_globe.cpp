@@ -1,7 +1,137 @@
 // The weather globe.
 #include "presentation/weather_globe.h"
 
-// stand-in: no globe is drawn yet; the battle makes an empty globe object and
-// the settings record is kept.
+#include <cmath>
+#include <string>
+
+#include "battle/options.h"
+#include "battlefield/mini_data.h"
+#include "core/texture.h"
+#include "environment/environment.h"
+#include "environment/static_models.h"
+#include "gfx/device.h"
+#include "gfx/kit_render.h"
+#include "presentation/static_drawing.h"
+
 WeatherGlobeClass* TheWeatherGlobe = nullptr;
 WeatherGlobeSettingsRecord WeatherGlobeSettings;
+
+namespace {
+
+constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr float kQuarterTurn = 0.7853982f;  // the largest lean, 45 degrees
+
+EnvironmentSettings* Settings() {
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    return objects.settings;
+}
+
+bool WeatherSwitchOn() { return !TheOptions || TheOptions->weather_effects != 0; }
+
+}  // namespace
+
+WeatherGlobeClass::WeatherGlobeClass(int32_t weather) : Renderable(300, "WGlobe") {
+    WeatherGlobeSettings.scale = 1.0f;
+    WeatherGlobeSettings.unused = 0;
+    WeatherGlobeSettings.loaded = 0;
+    WeatherGlobeSettings.active = 0;
+    WeatherGlobeSettings.visible = 1;
+    if (weather == 1) kind_ = 1;
+    else if (weather == 5) kind_ = 2;
+    else kind_ = 0;
+    if (kind_ == 0) return;
+    WeatherGlobeSettings.active = 1;
+
+    meshes_[0] = ReadStaticMesh("models\\World\\weather_globe_rain_0.dff");
+    const std::string stem = kind_ == 1 ? "Textures\\weatherGlobe\\globe_rain_" : "Textures\\weatherGlobe\\globe_snow_";
+    for (int n = 0; n < kTextureSlots; ++n) {
+        const std::string name = stem + std::to_string(n) + ".bmp";
+        QV_Util::Texture* t = QV_Util::Texture::Load(QV_Util::String(name.c_str()),
+                                                     QV_Util::TextureTile | QV_Util::TextureMaskAlpha);
+        if (!t) break;
+        t->AddRef();
+        textures_[n] = t;
+        ++textureCount_;
+    }
+    WeatherGlobeSettings.loaded = 1;
+}
+
+WeatherGlobeClass::~WeatherGlobeClass() {
+    for (QV_Util::Texture*& t : textures_) ReleaseTexture(t);
+    for (StaticMesh*& mesh : meshes_) DeleteStaticMesh(mesh);
+}
+
+void WeatherGlobeClass::Render() {
+    if (!WeatherGlobeSettings.active || !WeatherGlobeSettings.visible || !WeatherSwitchOn()) return;
+    gfx::Device* d = EnvironmentDevice();
+    if (!d) return;
+    using gfx::RenderState;
+    using gfx::StageState;
+    const uint32_t source = d->GetRenderState(RenderState::SrcBlend);
+    const uint32_t destination = d->GetRenderState(RenderState::DestBlend);
+    const uint32_t blend = d->GetRenderState(RenderState::AlphaBlendEnable);
+    const uint32_t depthWrite = gfx::GetKitRenderState(*d, gfx::KitState::ZWriteEnable);
+    const uint32_t depthTest = gfx::GetKitRenderState(*d, gfx::KitState::ZTestEnable);
+    const uint32_t alphaArg1 = d->GetStageState(0, StageState::AlphaArg1);
+    const uint32_t alphaArg2 = d->GetStageState(0, StageState::AlphaArg2);
+    const uint32_t alphaOp = d->GetStageState(0, StageState::AlphaOp);
+    // Point filtering for a scaled globe must not outlive the globe.
+    const uint32_t minFilter = d->GetStageState(0, StageState::MinFilter);
+    const uint32_t magFilter = d->GetStageState(0, StageState::MagFilter);
+    const gfx::Matrix world = d->GetTransform(gfx::Transform::World);
+    EnvApplyLights();
+    EnvironmentSettings* settings = Settings();
+    if (settings) settings->ApplyFog();
+
+    const float scale = WeatherGlobeSettings.scale;
+    if (scale == 1.0f) {
+        d->SetStageState(0, StageState::AlphaArg1, gfx::ArgDiffuse);
+        d->SetStageState(0, StageState::AlphaArg2, gfx::ArgTexture);
+        d->SetStageState(0, StageState::AlphaOp, gfx::OpModulate);
+    } else {
+        d->SetStageState(0, StageState::AlphaArg1, gfx::ArgCurrent);
+        d->SetStageState(0, StageState::MinFilter, gfx::FilterPoint);
+        d->SetStageState(0, StageState::MagFilter, gfx::FilterPoint);
+    }
+    gfx::SetKitRenderState(*d, gfx::KitState::ZWriteEnable, 0);
+    d->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    d->SetRenderState(RenderState::SrcBlend, gfx::BlendSrcAlpha);
+    d->SetRenderState(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+
+    const float a = float(int32_t(TreeCommonSway.x_delta)) * kRadiansPerDegree;
+    float x = 0, y = 0, z = 0;
+    GetEnvironmentCamera(&x, &y, &z);
+    d->SetTransform(gfx::Transform::World,
+                    gfx::ScalingMatrix(scale, scale, scale) *
+                        gfx::RotationYawPitchRoll(a, std::sin(a) * kQuarterTurn, -std::cos(a) * kQuarterTurn) *
+                        gfx::TranslationMatrix(x, y, z));
+
+    for (int i = 0; i < kMeshSlots; ++i) {
+        const StaticMesh* mesh = meshes_[i];
+        if (!mesh) continue;
+        if (i < 2 && textures_[i]) {
+            QV_Util::Texture* t = currentTexture_ >= 0 && currentTexture_ < kTextureSlots ? textures_[currentTexture_]
+                                                                                          : nullptr;
+            d->SetTexture(0, t ? t->GetSurface() : nullptr);
+            if (++currentTexture_ >= textureCount_) currentTexture_ = 0;
+        }
+        d->SetStageState(0, StageState::AlphaOp, gfx::OpModulate);
+        DrawStaticMesh(*d, *mesh);
+    }
+
+    EnvRestoreLights();
+    if (settings) settings->EndFog();
+    gfx::SetKitRenderState(*d, gfx::KitState::ZWriteEnable, depthWrite);
+    gfx::SetKitRenderState(*d, gfx::KitState::ZTestEnable, depthTest);
+    d->SetRenderState(RenderState::AlphaBlendEnable, blend);
+    d->SetRenderState(RenderState::SrcBlend, source);
+    d->SetRenderState(RenderState::DestBlend, destination);
+    d->SetRenderState(RenderState::CullMode, gfx::CullCW);
+    d->SetStageState(0, StageState::AlphaArg1, alphaArg1);
+    d->SetStageState(0, StageState::AlphaArg2, alphaArg2);
+    d->SetStageState(0, StageState::AlphaOp, alphaOp);
+    d->SetStageState(0, StageState::MinFilter, minFilter);
+    d->SetStageState(0, StageState::MagFilter, magFilter);
+    d->SetTransform(gfx::Transform::World, world);
+}

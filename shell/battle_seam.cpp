@@ -6,7 +6,6 @@
 #include "presentation/faces.h"
 #include "presentation/shell_holes.h"
 #include "presentation/unit_models.h"
-#include "presentation/weather_globe.h"
 #include "shell/app.h"
 #include "shell/camera.h"
 #include "shell/input_controller.h"
@@ -44,8 +43,6 @@ public:
     void ResetBattleClock() override { BattleClock = 0; }
     int CountFaceTextures() override { return count_face_textures(); }
     void LoadTurnAnimDurations() override { ::LoadTurnAnimDurations(); }
-    void CreateWeatherGlobe() override { Replace(TheWeatherGlobe, new WeatherGlobeClass); }
-    void DeleteWeatherGlobe() override { Replace(TheWeatherGlobe, static_cast<WeatherGlobeClass*>(nullptr)); }
     void CreateShellHoles() override { Replace(TheShellHoles, new ShellHole); }
     void DeleteShellHoles() override { Replace(TheShellHoles, static_cast<ShellHole*>(nullptr)); }
     void InitPlayers() override { QAI::CPlayerManager::Init(); }

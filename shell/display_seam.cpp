@@ -5,6 +5,7 @@
 #include "environment/projectiles.h"
 #include "presentation/muzzle_flashes.h"
 #include "presentation/unit_models.h"
+#include "presentation/weather_globe.h"
 #include "shell/camera.h"
 #include "shell/sound_facade.h"
 #include "simulation/soldier.h"
@@ -65,4 +66,14 @@ bool GameDisplaySeam::CameraEye(Vec3* eye) {
     if (!CameraExists()) return false;
     *eye = CameraClass::GetPosition();
     return true;
+}
+
+void GameDisplaySeam::CreateWeatherGlobe(int32_t weather) {
+    delete TheWeatherGlobe;
+    TheWeatherGlobe = new WeatherGlobeClass(weather);
+}
+
+void GameDisplaySeam::DeleteWeatherGlobe() {
+    delete TheWeatherGlobe;
+    TheWeatherGlobe = nullptr;
 }

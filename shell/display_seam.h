@@ -1,7 +1,7 @@
 #pragma once
 // The display seam in the game: voices and sounds through the sound facade,
 // flashes and thrown grenades through the environment's controllers, the
-// eye of the battlefield camera.
+// eye of the battlefield camera, the presentation's weather globe.
 #include "simulation/display_seam.h"
 
 class GameDisplaySeam : public DisplaySeam {
@@ -13,6 +13,8 @@ public:
     void ShotFlash(const vehicle& v, int32_t mount, bool mainMount, float size, float fade) override;
     void ThrowGrenade(int32_t side, float apexHeight, const Vec3& start, const Vec3& target) override;
     bool CameraEye(Vec3* eye) override;
+    void CreateWeatherGlobe(int32_t weather) override;
+    void DeleteWeatherGlobe() override;
 };
 
 // The one the game installs.

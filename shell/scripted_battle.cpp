@@ -146,6 +146,7 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
         forces.push_back(entry);
     }
     set_battle_forces(forces);
+    set_battle_weather(script.weather);
     // The groups face and plan toward their side's front from creation on.
     for (int32_t side = 0; side < 2; ++side)
         QAI::CPlayerManager::SetSideFrontDirection(side, script.front[side].x, script.front[side].z);

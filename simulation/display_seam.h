@@ -1,6 +1,6 @@
 #pragma once
 // What the lock-step code shows and sounds: voices and effect sounds, muzzle
-// flashes, the thrown grenade's flight and the camera's eye. The shell
+// flashes, the thrown grenade's flight, the camera's eye and the weather. The shell
 // implements it over the sound facade, the environment's effect
 // controllers and the camera; a windowless run or a test may leave the
 // silent default in place or put a recorder there.
@@ -50,6 +50,12 @@ public:
 
     // The camera's eye; false when there is no camera.
     virtual bool CameraEye(Vec3* /*eye*/) { return false; }
+
+    // The rain or snow drawn round the camera, made from the battle's
+    // weather value at its start (replacing any before) and deleted at its
+    // end; deleting none does nothing.
+    virtual void CreateWeatherGlobe(int32_t /*weather*/) {}
+    virtual void DeleteWeatherGlobe() {}
 };
 
 // The seam in use; null restores the silent default.

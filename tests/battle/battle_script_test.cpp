@@ -168,6 +168,10 @@ TEST_F(BattleScript, BadScriptsAreRefusedWithOneLine) {
         {"seed negative", Replace(kScript, "SEED = 99", "SEED = -1"), "SEED must be a whole number"},
         {"group type with a fraction", Replace(kScript, "TYPE = 2001", "TYPE = 2001.5"), "TYPE must be"},
         {"turn as a real", Replace(kScript, "TURN = 9", "TURN = 9e0"), "TURN must be"},
+        {"weather 6", Replace(kScript, "LOCAL_SIDE = 1", "LOCAL_SIDE = 1\r\nWEATHER = 6"), "WEATHER must be"},
+        {"weather -1", Replace(kScript, "LOCAL_SIDE = 1", "LOCAL_SIDE = 1\r\nWEATHER = -1"), "WEATHER must be"},
+        {"weather as text", Replace(kScript, "LOCAL_SIDE = 1", "LOCAL_SIDE = 1\r\nWEATHER = \"rain\""),
+         "WEATHER must be"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -179,6 +183,22 @@ TEST_F(BattleScript, BadScriptsAreRefusedWithOneLine) {
     battle_script s;
     EXPECT_FALSE(read_battle_script(folder_.Path().string() + "/none.txt", s, error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+TEST_F(BattleScript, TheWeatherIsClearUnlessTheScriptSaysOtherwise) {
+    struct Case {
+        const char* line;
+        int32_t weather;
+    } cases[] = {{"", 0}, {"WEATHER = 0\r\n", 0}, {"WEATHER = 1\r\n", 1}, {"WEATHER = 5\r\n", 5}};
+    for (const Case& c : cases) {
+        battle_script s;
+        s.weather = 3;
+        std::string error;
+        ASSERT_TRUE(read_battle_script(Write(Replace(kScript, "GROUPS = 2", std::string(c.line) + "GROUPS = 2")),
+                                       s, error))
+            << c.line << error;
+        EXPECT_EQ(s.weather, c.weather) << c.line;
+    }
 }
 
 // Whole numbers read exactly, also where a float would round them.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <filesystem>
 
 #include "core/picture_files.h"
 #include "environment/environment.h"
@@ -32,6 +33,9 @@
 #include "environment/render_list.h"
 #include "environment/update_list.h"
 #include "presentation/water.h"
+#include "modelfiles/modelfiles.h"
+#include "tools/lib/model_recipe.h"
+#include "win/paths.h"
 
 namespace {
 
@@ -488,6 +492,23 @@ TEST_F(CameraOverLand, OverWaterTheGroundIsTheWaterLevel) {
         CameraClass::Update(0.0625f);
         EXPECT_EQ(CameraClass::GetPosition().y, c.want) << c.x << "," << c.z;
     }
+    WaterLevel = 0.0f;
+}
+
+TEST_F(CameraOverLand, OverWaterTheGroundIsTheHeightTheWaterIsDrawnAt) {
+    modelfiles::ClumpRecord clump;
+    std::string error;
+    ASSERT_TRUE(modelfiles::ParseModelRecipe("frame root\nbox surface frame=root size=50,0.1,50\n", clump, error)) << error;
+    std::filesystem::create_directories(install_.File("models/pellams_objects"));
+    ASSERT_TRUE(modelfiles::WriteClumpFile(install_.File("models/pellams_objects/water_4.DFF"), clump));
+    test_pictures::WriteBmp(install_.File("textures/Water/water_4_00.bmp"), 4, 4, test_pictures::Solid(0x205080));
+    win::ClearPathCache();
+    // The world reader hands the surface over 0.1 below the file's height.
+    ASSERT_TRUE(AddWaterModel("water_4.DFF", 25, 13.4f, 25, 0));
+    EXPECT_NEAR(WaterLevel, 13.5f, 1e-5f);
+    CameraClass::SetPosition(20, 0, 20);
+    CameraClass::Update(0.0625f);
+    EXPECT_NEAR(CameraClass::GetPosition().y, 15.5f, 1e-5f);
     WaterLevel = 0.0f;
 }
 

@@ -32,6 +32,7 @@
 #include "network/packet.h"
 #include "network/packet_bytes.h"
 #include "network/replay_log.h"
+#include "presentation/weather_globe.h"
 #include "win/debug.h"
 #include "shell/scripted_battle.h"
 #include "simulation/battle_tables.h"
@@ -229,6 +230,28 @@ TEST_F(ScriptedBattles, AMissingWorldIsRefusedAndBuildsNothing) {
     EXPECT_FALSE(battle_.Build(script, error));
     EXPECT_NE(error.find("no_such_field.wld"), std::string::npos);
     EXPECT_EQ(TheScenario, nullptr);
+}
+
+TEST_F(ScriptedBattles, TheBattleMakesTheGlobeOfItsWeatherAtItsStartAndDeletesItAtItsEnd) {
+    struct Case {
+        const char* script;
+        int32_t weather, kind;
+    } cases[] = {{"rain_duel.txt", 1, 1}, {"tank_duel.txt", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        RecordingDisplay seen;
+        seen.forward = &TheGameDisplaySeam;
+        DisplaySeamScope scope(&seen);
+        std::string error;
+        ASSERT_TRUE(battle_.Build(Read(c.script), error)) << error;
+        EXPECT_EQ(TheScenario->weather, c.weather);
+        EXPECT_EQ(seen.globes, (std::vector<int32_t>{c.weather}));
+        ASSERT_NE(TheWeatherGlobe, nullptr);
+        EXPECT_EQ(TheWeatherGlobe->Kind(), c.kind);
+        battle_.Destroy();
+        EXPECT_EQ(seen.globe_deletions, 1);
+        EXPECT_EQ(TheWeatherGlobe, nullptr);
+    }
 }
 
 TEST_F(ScriptedBattles, TheWindowlessStartShowsAndSoundsThroughTheGamesDisplay) {

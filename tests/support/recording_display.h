@@ -35,6 +35,9 @@ public:
     std::vector<int32_t> updated, stopped;
     std::vector<RecordedFlash> flashes;
     std::vector<RecordedThrow> throws;
+    // The weather of each globe asked for, and the deletions asked for.
+    std::vector<int32_t> globes;
+    int globe_deletions = 0;
     // Sounds ('s') and flashes ('f') in the order they came, with their
     // index in their own list.
     std::vector<std::pair<char, size_t>> order;
@@ -51,6 +54,8 @@ public:
         flashes.clear();
         throws.clear();
         order.clear();
+        globes.clear();
+        globe_deletions = 0;
     }
 
     int32_t PlayVoice(int32_t id, const Vec3& at, bool looped, bool takeOldest, int32_t nation) override {
@@ -76,6 +81,14 @@ public:
     void ThrowGrenade(int32_t side, float apexHeight, const Vec3& start, const Vec3& target) override {
         throws.push_back({side, apexHeight, start, target});
         if (forward) forward->ThrowGrenade(side, apexHeight, start, target);
+    }
+    void CreateWeatherGlobe(int32_t weather) override {
+        globes.push_back(weather);
+        if (forward) forward->CreateWeatherGlobe(weather);
+    }
+    void DeleteWeatherGlobe() override {
+        ++globe_deletions;
+        if (forward) forward->DeleteWeatherGlobe();
     }
     bool CameraEye(Vec3* e) override {
         if (has_eye) *e = eye;

@@ -2,6 +2,7 @@
 #include "tools/lib/model_recipe.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -119,6 +120,46 @@ GeometryRecord MakeBoxGeometry(const float size[3], const float centre[3], const
     return g;
 }
 
+GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], const MaterialRecord& material) {
+    constexpr int kSegments = 16, kRings = 10;
+    constexpr float kPi = 3.14159265f;
+    GeometryRecord g;
+    g.flags = kGeoNormals | 0x02 | 0x20 | kGeoTextured;
+    g.texCoordSets = 1;
+    g.texCoords.assign(1, {});
+    MorphTargetRecord m;
+    for (int axis = 0; axis < 3; ++axis) m.sphere[axis] = centre[axis];
+    m.sphere[3] = 0.5f * std::max({size[0], size[1], size[2]});
+    // From the top down to 60 degrees below the middle, open underneath.
+    for (int r = 0; r <= kRings; ++r) {
+        const float latitude = kPi / 2 - float(r) / kRings * (kPi / 2 + kPi / 3);
+        for (int s = 0; s <= kSegments; ++s) {
+            const float longitude = float(s) / kSegments * 2 * kPi;
+            const float dir[3] = {std::cos(latitude) * std::cos(longitude), std::sin(latitude),
+                                  std::cos(latitude) * std::sin(longitude)};
+            for (int axis = 0; axis < 3; ++axis) m.positions.push_back(centre[axis] + 0.5f * size[axis] * dir[axis]);
+            // Lit as ground is, whatever the side it is seen from.
+            m.normals.insert(m.normals.end(), {0.0f, 1.0f, 0.0f});
+            g.texCoords[0].push_back(8.0f * float(s) / kSegments);
+            g.texCoords[0].push_back(6.0f * float(r) / kRings);
+        }
+    }
+    g.morphTargets.push_back(std::move(m));
+    // Each face both ways round, so that it shows from inside and out.
+    const auto vertex = [](int r, int s) { return static_cast<uint16_t>(r * (kSegments + 1) + s); };
+    for (int r = 0; r < kRings; ++r)
+        for (int s = 0; s < kSegments; ++s) {
+            const uint16_t a = vertex(r, s), b = vertex(r, s + 1), c = vertex(r + 1, s), d = vertex(r + 1, s + 1);
+            for (const auto& t : {std::array<uint16_t, 3>{a, c, b}, {b, c, d}, {a, b, c}, {b, d, c}})
+                g.triangles.push_back({{t[0], t[1], t[2]}, 0});
+        }
+    g.vertexCount = (kRings + 1) * (kSegments + 1);
+    g.triangleCount = static_cast<int32_t>(g.triangles.size());
+    g.materials.push_back(material);
+    g.materialSlots.push_back(0);
+    return g;
+}
+
 namespace {
 
 struct ModelBuilder {
@@ -173,7 +214,8 @@ struct ModelBuilder {
         a.geometry = static_cast<int32_t>(clump.geometries.size());
         a.name = st.words[0];
         if (st.values.count("hidden")) a.flags = 0x01;
-        clump.geometries.push_back(MakeBoxGeometry(size, at, material));
+        clump.geometries.push_back(st.values.count("dome") ? MakeDomeGeometry(size, at, material)
+                                                          : MakeBoxGeometry(size, at, material));
         GeometryRecord& g = clump.geometries.back();
         if (st.values.count("collision")) {
             CollisionRecord c;

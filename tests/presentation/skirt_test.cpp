@@ -1,0 +1,86 @@
+// The world skirt over the ramp world (one 180 x 180 tile), with models
+// and textures of its own: what it reads, how it lies and what it draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/texture.h"
+#include "environment/effects_world.h"
+#include "environment/static_models.h"
+#include "gfx/recording_device.h"
+#include "presentation/skirt.h"
+
+namespace {
+
+class SkirtTest : public effects_test::RampTest {
+protected:
+    void Dress() override {
+        // The third skirt model is missing.
+        for (const char* model : {"world_skirt1", "world_skirt2", "world_skirt4"})
+            ASSERT_TRUE(install_.Model(std::string("models/World/") + model + ".dff", "8,1,8", "plain"));
+        install_.Picture("textures/skirt_grass.bmp", 0x30A030);
+        install_.Picture("textures/skirt_h.bmp", 0x707070);
+    }
+};
+
+TEST_F(SkirtTest, ItReadsWhatLoadsAndTurnsTheGroundsNormalsUp) {
+    SkirtClass skirt;
+    EXPECT_EQ(skirt.Priority(), -8);
+    EXPECT_STREQ(skirt.Name(), "Skirt");
+    ASSERT_NE(skirt.Mesh(0), nullptr);
+    ASSERT_NE(skirt.Mesh(1), nullptr);
+    EXPECT_EQ(skirt.Mesh(2), nullptr);
+    EXPECT_EQ(skirt.Texture(2), nullptr);
+    ASSERT_NE(skirt.Mesh(3), nullptr);
+    for (const StaticMesh::Vertex& v : skirt.Mesh(0)->vertices) {
+        EXPECT_EQ(v.nx, 0.0f);
+        EXPECT_EQ(v.ny, 0.0f);
+        EXPECT_EQ(v.nz, 1.0f);
+    }
+    // The others keep the model's normals.
+    EXPECT_NE(skirt.Mesh(1)->vertices[0].nz, 1.0f);
+    ASSERT_NE(skirt.Texture(0), nullptr);
+    ASSERT_NE(skirt.Texture(1), nullptr);
+    EXPECT_EQ(skirt.Texture(1), skirt.Texture(3));
+    EXPECT_EQ(skirt.Texture(0)->GetFlags() & QV_Util::TextureColourKey, QV_Util::TextureColourKey);
+}
+
+TEST_F(SkirtTest, ItStandsOnTheLandsCentreAndDrawsWhetherHiddenOrNot) {
+    SkirtClass skirt;
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        if (hidden) skirt.Hide();
+        else skirt.Show();
+        EXPECT_EQ(skirt.IsHidden(), hidden);
+        device_.ClearLog();
+        gfx::Matrix world;
+        world.m[3][0] = 3;
+        device_.SetTransform(gfx::Transform::World, world);
+        device_.SetTexture(0, nullptr);
+        skirt.Render();
+        ASSERT_EQ(device_.Draws().size(), 3u);
+        const gfx::RecordedDraw& ground = device_.Draws()[0];
+        const gfx::Matrix& m = ground.state.transform[size_t(gfx::Transform::World)];
+        // A quarter turn about x: y goes to z.
+        EXPECT_NEAR(m.m[1][2], 1.0f, 1e-6f);
+        EXPECT_NEAR(m.m[2][1], -1.0f, 1e-6f);
+        EXPECT_EQ(m.m[3][0], 90.0f);
+        EXPECT_EQ(m.m[3][1], 0.0f);
+        EXPECT_EQ(m.m[3][2], 90.0f);
+        EXPECT_EQ(ground.state.texture[0], skirt.Texture(0)->GetSurface());
+        EXPECT_EQ(device_.Draws()[1].state.texture[0], skirt.Texture(1)->GetSurface());
+        // Slot 3 draws with whatever stage 0 holds: slot 1's texture.
+        EXPECT_EQ(device_.Draws()[2].state.texture[0], skirt.Texture(1)->GetSurface());
+        EXPECT_EQ(ground.state.render[size_t(gfx::RenderState::CullMode)], uint32_t(gfx::CullNone));
+        EXPECT_EQ(ground.state.render[size_t(gfx::RenderState::AlphaTestEnable)], 1u);
+        EXPECT_EQ(ground.state.render[size_t(gfx::RenderState::AlphaFunc)], uint32_t(gfx::CmpNotEqual));
+        EXPECT_EQ(ground.state.stage[0][size_t(gfx::StageState::MinFilter)], uint32_t(gfx::FilterPoint));
+        EXPECT_EQ(device_.GetRenderState(gfx::RenderState::AlphaTestEnable), 0u);
+        EXPECT_EQ(device_.GetRenderState(gfx::RenderState::CullMode), uint32_t(gfx::CullCW));
+        EXPECT_EQ(device_.GetStageState(0, gfx::StageState::MinFilter), uint32_t(gfx::FilterLinear));
+        EXPECT_TRUE(device_.GetTransform(gfx::Transform::World) == world);
+    }
+}
+
+}  // namespace
