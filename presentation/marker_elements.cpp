@@ -48,7 +48,7 @@ constexpr TypeTextureNames kTypeTextures[kMarkerElementTypes] = {
 };
 
 TextureRef g_typeTextures[kMarkerElementTypes];
-MarkerElement* g_head = nullptr;
+NewestFirstList<MarkerElement> g_elements;
 
 // What the element pass changes, read before it and put back after it.
 struct SavedState {
@@ -112,18 +112,8 @@ MarkerElement::~MarkerElement() {
     Unlink();
 }
 
-void MarkerElement::LinkIntoList() {
-    next_ = g_head;
-    if (next_) next_->prev_ = this;
-    g_head = this;
-}
-
-void MarkerElement::Unlink() {
-    if (prev_) prev_->next_ = next_;
-    else if (g_head == this) g_head = next_;
-    if (next_) next_->prev_ = prev_;
-    prev_ = next_ = nullptr;
-}
+void MarkerElement::LinkIntoList() { g_elements.Link(this); }
+void MarkerElement::Unlink() { g_elements.Unlink(this); }
 
 void MarkerElement::SetStart(const Vec3& point) {
     if (!SamePointWords(start_, point)) dirty_ = 1;
@@ -135,17 +125,17 @@ void MarkerElement::SetEnd(const Vec3& point) {
     end_ = point;
 }
 
-MarkerElement* MarkerElement::First() { return g_head; }
+MarkerElement* MarkerElement::First() { return g_elements.head; }
 
 void MarkerElement::UpdateAll(int32_t argument) {
-    for (MarkerElement* e = g_head; e; e = e->next_)
+    for (MarkerElement* e = g_elements.head; e; e = e->next_)
         if (e->IsDirty()) e->Rebuild(argument);
 }
 
 void MarkerElement::RenderAll() {
     if (!EnvironmentDevice()) return;
     SaveDeviceState();
-    for (MarkerElement* e = g_head; e; e = e->next_) {
+    for (MarkerElement* e = g_elements.head; e; e = e->next_) {
         if (e->IsHidden()) continue;
         e->PrepareDraw();
         e->Draw();

@@ -24,6 +24,24 @@ Vec3 MarkerStartPoint();
 
 constexpr int32_t kMarkerElementTypes = 18;
 
+// The global list of markers or of elements: newest first, each item
+// holding its own links (prev_, next_).
+template <class T>
+struct NewestFirstList {
+    T* head = nullptr;
+    void Link(T* item) {
+        item->next_ = head;
+        if (head) head->prev_ = item;
+        head = item;
+    }
+    void Unlink(T* item) {
+        if (item->prev_) item->prev_->next_ = item->next_;
+        else if (head == item) head = item->next_;
+        if (item->next_) item->next_->prev_ = item->prev_;
+        item->prev_ = item->next_ = nullptr;
+    }
+};
+
 class MarkerElement : public QV_Util::Object {
     QV_DECLARE_CLASS(MarkerElement)
 
@@ -87,6 +105,7 @@ protected:
     uint16_t indices_[kMaxIndices] = {};
 
 private:
+    friend struct NewestFirstList<MarkerElement>;
     void LinkIntoList();
     void Unlink();
 

@@ -28,7 +28,7 @@ FireOrderLine::LineOfFireQuery FireOrderLine::lineOfFire = &line_of_fire;
 
 namespace {
 
-Marker* g_head = nullptr;
+NewestFirstList<Marker> g_markers;
 
 soldier* FocusUnit() { return TheInputController ? TheInputController->focusUnit : nullptr; }
 
@@ -42,26 +42,15 @@ int32_t TypeOfCode(int32_t code, int32_t first, std::initializer_list<int32_t> t
 
 // Marker.
 
-Marker::Marker() : position_(MarkerStartPoint()), target_(position_), type_(-1) { LinkIntoList(); }
+Marker::Marker() : position_(MarkerStartPoint()), target_(position_), type_(-1) { g_markers.Link(this); }
 
-Marker::Marker(int32_t code) : position_(MarkerStartPoint()), target_(position_), type_(code) { LinkIntoList(); }
+Marker::Marker(int32_t code) : position_(MarkerStartPoint()), target_(position_), type_(code) {
+    g_markers.Link(this);
+}
 
 Marker::~Marker() {
     ReleaseElements();
-    Unlink();
-}
-
-void Marker::LinkIntoList() {
-    next_ = g_head;
-    if (next_) next_->prev_ = this;
-    g_head = this;
-}
-
-void Marker::Unlink() {
-    if (prev_) prev_->next_ = next_;
-    else if (g_head == this) g_head = next_;
-    if (next_) next_->prev_ = prev_;
-    prev_ = next_ = nullptr;
+    g_markers.Unlink(this);
 }
 
 void Marker::SetPosition(const Vec3& point) {
@@ -107,16 +96,16 @@ MarkerElement* Marker::GetElement(int32_t index) const {
     return index >= 0 && index < GetElementCount() ? elements_[size_t(index)] : nullptr;
 }
 
-Marker* Marker::First() { return g_head; }
+Marker* Marker::First() { return g_markers.head; }
 
 void Marker::UpdateAll() {
-    for (Marker* m = g_head; m; m = m->next_)
+    for (Marker* m = g_markers.head; m; m = m->next_)
         if (m->IsDirty()) m->Rebuild(0);
 }
 
 void Marker::RenderAll() {
     MarkerElement::SaveDeviceState();
-    for (Marker* m = g_head; m; m = m->next_) {
+    for (Marker* m = g_markers.head; m; m = m->next_) {
         if (m->IsHidden()) continue;
         m->PrepareDraw();
         m->Draw();

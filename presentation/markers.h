@@ -56,8 +56,7 @@ protected:
     void PlaceSquare(const Vec3& dir);
 
 private:
-    void LinkIntoList();
-    void Unlink();
+    friend struct NewestFirstList<Marker>;
 
     Vec3 position_;
     Vec3 target_;
