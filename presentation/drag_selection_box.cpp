@@ -81,6 +81,8 @@ void DragSelectionBox::Update(float seconds) {
     if (b.hidden_ || !b.dirty_) return;
     const float x0 = std::min(b.start_.x, b.end_.x), x1 = std::max(b.start_.x, b.end_.x);
     const float z0 = std::min(b.start_.z, b.end_.z), z1 = std::max(b.start_.z, b.end_.z);
+    // The rebuild takes whole seconds (and reads none); any other time is 0.
+    const int32_t argument = seconds >= 0.0f && seconds < 1e6f ? int32_t(seconds) : 0;
     const Vec3 ends[kEdges][2] = {{OnGround(x0, z0), OnGround(x0, z1)},
                                   {OnGround(x0, z0), OnGround(x1, z0)},
                                   {OnGround(x1, z0), OnGround(x1, z1)},
@@ -91,7 +93,7 @@ void DragSelectionBox::Update(float seconds) {
         if (!edge) continue;
         edge->SetPosition(ends[i][0]);
         edge->SetTarget(ends[i][1]);
-        edge->Rebuild(int32_t(seconds));
+        edge->Rebuild(argument);
     }
     b.dirty_ = 0;
 }
