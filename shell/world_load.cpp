@@ -5,6 +5,8 @@
 #include "battleui/order_plotting.h"
 #include "environment/environment.h"
 #include "presentation/markers.h"
+#include "presentation/order_markers.h"
+#include "presentation/soldier_markers.h"
 #include "presentation/water.h"
 #include "shell/app.h"
 #include "simulation/rounds_in_flight.h"

@@ -397,6 +397,17 @@ bool full_group::smoke_in_range(const Vec3& point, int32_t& shortfall) const {
     return false;
 }
 
+bool full_group::can_see_point(int32_t& distance, const Vec3& point) const {
+    distance = 10000;
+    for (const team* t = first_team; t; t = t->next_in_group) {
+        int32_t d = 10000;
+        const bool seen = t->can_see_point(point, d);
+        distance = std::min(distance, d);
+        if (seen) return true;
+    }
+    return false;
+}
+
 void full_group::get_type_name(char* out) const {
     std::memset(out, 0, 28);
     std::strncpy(out, group_data_base::get_name(type_row), 27);

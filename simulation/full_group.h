@@ -78,6 +78,10 @@ public:
     // A point toward the target group for the computer player's moves.
     bool point_toward_group(int32_t target, Vec3& out) const;
     bool smoke_in_range(const Vec3& point, int32_t& shortfall) const;
+    // Whether one of its teams observes the point, asking each in turn; the
+    // distance is the smallest a team reports, 10000 when none does. Only
+    // the display asks: the units are left as they were.
+    bool can_see_point(int32_t& distance, const Vec3& point) const;
     void get_type_name(char* out) const;  // out holds 28 bytes
 
     // What the group makes of a member's report (0 arrived, 1 under fire,

@@ -409,6 +409,11 @@ int32_t soldier::weapon_in_slot(int32_t slot) const {
     return r ? r->weapon : -1;
 }
 
+int32_t soldier::current_ammo_type() const {
+    const weapon_slot* r = slot_record(current_weapon_slot());
+    return r ? r->loaded_ammo : -1;
+}
+
 int32_t soldier::rounds_left(int32_t slot, int32_t type) const {
     if (slot == HandSlot) return 1;
     if (!valid_type(type)) return 0;

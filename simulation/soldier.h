@@ -442,6 +442,8 @@ public:
     int32_t new_weapon_slot(int32_t weapon_row, int32_t slot);
     int32_t current_weapon_slot() const;
     int32_t weapon_in_slot(int32_t slot) const;  // weapon row, -1 none
+    // The ammunition type loaded in the slot in use, -1 none.
+    int32_t current_ammo_type() const;
     int32_t rounds_left(int32_t slot, int32_t type) const;
     // Rounds left after one shot of the slot in use; changes magazines.
     int32_t expend_round(weapon_slot* record);

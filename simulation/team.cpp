@@ -464,6 +464,19 @@ bool team::first_fire_ranges(int32_t& minimum, int32_t& maximum) const {
     return false;
 }
 
+bool team::can_see_point(const Vec3& point, int32_t& distance) const {
+    for (soldier* m = first_member; m; m = m->next_in_team) {
+        if (!active(*m)) continue;
+        const int32_t obscurement = m->fire.obscurement;
+        const bool clear = m->clear_view_to(point);
+        m->fire.obscurement = obscurement;
+        if (!clear) continue;
+        distance = int32_t(Length(point - m->position));
+        return true;
+    }
+    return false;
+}
+
 int32_t team::longest_range_weapon(int32_t& minimum, int32_t& maximum) const {
     int32_t best = -1;
     minimum = maximum = 0;

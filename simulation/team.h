@@ -123,6 +123,10 @@ public:
     // Queries.
     bool first_fire_ranges(int32_t& minimum, int32_t& maximum) const;
     int32_t longest_range_weapon(int32_t& minimum, int32_t& maximum) const;
+    // True when a fit or wounded member has a clear view of the point; the
+    // distance is that member's, in whole units. The members' sight state
+    // is left as it was (the display asks, on one machine only).
+    bool can_see_point(const Vec3& point, int32_t& distance) const;
 
 private:
     bool appends(bool append) const;

@@ -587,8 +587,10 @@ std::vector<std::string> Names(Entry* head) {
 }
 
 TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
-    const std::vector<std::string> battleObjects = {"WaterAnim", "MarkerElementController", "MarkerFactory",
-                                                    "SoldierDataGraphics", "OrderMarkers", "OrderPlotting"};
+    // The marker factory is in neither list; the element controller draws
+    // after the world.
+    const std::vector<std::string> battleObjects = {"WaterAnim", "SoldierDataGraphics", "OrderMarkers",
+                                                    "OrderPlotting", "MarkerElementController"};
     LoadWorld("models\\world\\noon.wld");
     EXPECT_EQ(WorldPath(), "models\\world\\noon");
     EXPECT_TRUE(WorldLoaded());
@@ -596,9 +598,9 @@ TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
     std::vector<std::string> updated = Names(Updateable::Head());
     // The static scenery's manager stays from an earlier world in this run.
     std::erase(updated, "ModelManageUpdate");
-    EXPECT_EQ(updated, (std::vector<std::string>{"WaterAnim", "MarkerElementController", "MarkerFactory",
-                                                 "SoldierDataGraphics", "OrderPlotting", "OrderMarkers"}))
-        << "updated in creation order";
+    EXPECT_EQ(updated, (std::vector<std::string>{"WaterAnim", "SoldierDataGraphics", "OrderPlotting", "OrderMarkers",
+                                                 "MarkerElementController"}))
+        << "updated in priority order, ties in creation order";
     ASSERT_NE(TheOrderPlottingController, nullptr);
     UnloadWorld();
     EXPECT_FALSE(WorldLoaded());
