@@ -39,6 +39,7 @@ void reset_battle_settings() {
     s->first_group = nullptr;
     s->first_team = nullptr;
     s->first_unit = nullptr;
+    ++UnitSideChanges;
     const float heights[4] = {0.67f, 1.5f, 2.0f, 3.0f};
     std::copy(std::begin(heights), std::end(heights), s->posture_heights);
 }

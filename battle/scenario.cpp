@@ -25,6 +25,14 @@
 
 scenario* TheScenario = nullptr;
 side_unit_list SideUnitLists[2] = {{nullptr, 0}, {nullptr, 1}};
+uint64_t UnitSideChanges = 0;
+
+bool side_lists_hold(const scenario& battle) {
+    const side_unit_list& a = SideUnitLists[0];
+    const side_unit_list& b = SideUnitLists[1];
+    return a.built_for == &battle && b.built_for == &battle && a.built_at == UnitSideChanges &&
+           b.built_at == UnitSideChanges && a.count + b.count == battle.unit_count;
+}
 
 QV_DEFINE_FACTORY_CLASS(scenario, "scenario", QV_Util::Object)
 
@@ -125,9 +133,14 @@ int32_t free_chain(Record* first, Record* Record::*next, Record* (&table)[N]) {
 
 }  // namespace
 
-scenario::scenario() = default;
+// A battle made or gone changes whom the side lists may hold, even where a
+// new battle takes the old one's address.
+scenario::scenario() { ++UnitSideChanges; }
 
 scenario::~scenario() {
+    ++UnitSideChanges;
+    for (side_unit_list& list : SideUnitLists)
+        if (list.built_for == this) list.built_for = nullptr;
     free_chain(first_group, &full_group::next_group, group_table);
     free_chain(first_team, &team::next_team, team_table);
     if (owns_battle_tables) free_table_up_to(vehicle_table, MaxVehicles);
@@ -187,6 +200,7 @@ int32_t scenario::new_unit(int32_t type_id, bool vehicle_flag) {
     if (!unit) return -1;
     unit->index = slot;
     append(first_unit, unit_cursor, unit, &soldier::next_in_battle);
+    ++UnitSideChanges;
 
     // An id the data bases lack leaves the type blocks at their defaults and
     // the type index -1, which the unit code never uses as an index.
@@ -234,6 +248,7 @@ void scenario::delete_unit(int32_t slot) {
         for (int i = 0; i < 3; ++i)
             if (unit->weapon_slots[i] != -1) delete_weapon_slots(unit->weapon_slots[i]);
     unlink(first_unit, unit, &soldier::next_in_battle);
+    ++UnitSideChanges;
     unit_cursor = nullptr;
     delete unit;
     unit_table[slot] = nullptr;
@@ -280,6 +295,7 @@ void scenario::delete_all_vehicles() {
 
 void scenario::delete_all_units() {
     unit_count -= free_chain(first_unit, &soldier::next_in_battle, unit_table);
+    ++UnitSideChanges;
     first_unit = nullptr;
     unit_cursor = nullptr;
     first_marker = nullptr;
@@ -311,6 +327,8 @@ void scenario::build_side_unit_list(int32_t side) {
         tail = &unit->side_list_links[side];
         if (list.count < MaxUnits) list.units[list.count++] = unit;
     }
+    list.built_for = this;
+    list.built_at = UnitSideChanges;
 }
 
 soldier* scenario::unit_near_point(const Vec3& point, float r) const {

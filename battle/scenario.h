@@ -201,8 +201,17 @@ struct side_unit_list {
     int32_t side = 0;
     int32_t count = 0;
     soldier* units[MaxUnits] = {};
+    // The battle it was built from and UnitSideChanges then.
+    const scenario* built_for = nullptr;
+    uint64_t built_at = 0;
 };
 extern side_unit_list SideUnitLists[2];
+// Counts the changes to which units are in a battle, in what order and on
+// which side: units made or freed, a unit put on a side.
+extern uint64_t UnitSideChanges;
+// True while the two side lists hold the battle's units exactly, in its
+// order: built from it, nothing changed since, every unit on side 0 or 1.
+bool side_lists_hold(const scenario& battle);
 
 // Empties the five slot tables without freeing anything; battle set-up
 // calls it before it builds the forces.

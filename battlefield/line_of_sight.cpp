@@ -159,60 +159,76 @@ constexpr int32_t kAnswers = 0xFFFF;
 
 }  // namespace
 
-SightWalkMemo::SightWalkMemo() : slots_(size_t(1) << kSlotBits) {}
+// Both tables are made, and their pages touched, with the battle.
+SightWalkMemo::SightWalkMemo() : slots_(size_t(1) << kSlotBits), pairs_(size_t(kPairs)) {}
 
-SightWalkMemo::Slot* SightWalkMemo::slot_of(const int ends[4], const int32_t heights[2], uint64_t* key,
-                                            uint64_t* both) {
+bool SightWalkMemo::key_of(const int ends[4], const int32_t heights[2], uint64_t* key, uint64_t* both) {
     *key = 0;
     for (int k = 0; k < 4; ++k) {
-        if (ends[k] < 0 || ends[k] >= kKeyedCells) return nullptr;
+        if (ends[k] < 0 || ends[k] >= kKeyedCells) return false;
         *key |= uint64_t(ends[k]) << (12 * k);
     }
     *both = uint64_t(uint32_t(heights[0])) | uint64_t(uint32_t(heights[1])) << 32;
-    const uint64_t mixed = *key * 0x9E3779B97F4A7C15ull ^ *both * 0xC2B2AE3D27D4EB4Full;
-    return &slots_[size_t((mixed ^ (mixed >> 29)) >> (64 - kSlotBits))];
+    return true;
 }
 
-bool SightWalkMemo::find(const terrain_map& map, const int ends[4], const int32_t heights[2], bool* visible,
-                         int32_t* obscurement) {
-    ++walks;
-    if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
-        elements_ != elements_data_base) {
-        map_ = &map, cells_ = map.cells, version_ = map.sight_version, cost_ = SightCostPerCell;
-        elements_ = elements_data_base;
-        std::fill(slots_.begin(), slots_.end(), Slot{});
-    }
-    uint64_t key, both;
-    const Slot* slot = slot_of(ends, heights, &key, &both);
-    if (!slot || (slot->ends_and_answer & kEndsMask) != key || slot->heights != both) return false;
-    const int32_t answer = int32_t(slot->ends_and_answer >> 48);
+// A pair has its own slot: its walk is seldom another pair's.
+SightWalkMemo::Slot& SightWalkMemo::slot_of(uint64_t key, uint64_t both, int pair) {
+    if (pair >= 0 && pair < kPairs) return pairs_[size_t(pair)];
+    const uint64_t mixed = key * 0x9E3779B97F4A7C15ull ^ both * 0xC2B2AE3D27D4EB4Full;
+    return slots_[size_t((mixed ^ (mixed >> 29)) >> (64 - kSlotBits))];
+}
+
+bool SightWalkMemo::answer_of(const Slot& slot, uint64_t key, uint64_t both, bool* visible, int32_t* obscurement) {
+    if ((slot.ends_and_answer & kEndsMask) != key || slot.heights != both) return false;
+    const int32_t answer = int32_t(slot.ends_and_answer >> 48);
     if (answer == 0) return false;
-    ++kept;
     *visible = answer > 1;
     if (answer > 1) *obscurement = answer - 2;
     return true;
 }
 
-void SightWalkMemo::keep(const int ends[4], const int32_t heights[2], bool visible, int32_t obscurement) {
+bool SightWalkMemo::find(const terrain_map& map, const int ends[4], const int32_t heights[2], bool* visible,
+                         int32_t* obscurement, int pair) {
+    ++walks;
+    if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
+        elements_ != elements_data_base) {
+        map_ = &map, cells_ = map.cells, version_ = map.sight_version, cost_ = SightCostPerCell;
+        elements_ = elements_data_base;
+        if (filled_) {
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+            std::fill(pairs_.begin(), pairs_.end(), Slot{});
+            filled_ = false;
+        }
+    }
+    uint64_t key, both;
+    if (!key_of(ends, heights, &key, &both) || !answer_of(slot_of(key, both, pair), key, both, visible, obscurement))
+        return false;
+    ++kept;
+    return true;
+}
+
+void SightWalkMemo::keep(const int ends[4], const int32_t heights[2], bool visible, int32_t obscurement, int pair) {
     // An obscurement the answer cannot hold is simply not kept.
     if (visible && (obscurement < 0 || obscurement > kAnswers - 2)) return;
     uint64_t key, both;
-    Slot* slot = slot_of(ends, heights, &key, &both);
-    if (!slot) return;
-    slot->ends_and_answer = key | uint64_t(visible ? obscurement + 2 : 1) << 48;
-    slot->heights = both;
+    if (!key_of(ends, heights, &key, &both)) return;
+    filled_ = true;
+    Slot& slot = slot_of(key, both, pair);
+    slot.ends_and_answer = key | uint64_t(visible ? obscurement + 2 : 1) << 48;
+    slot.heights = both;
 }
 
-bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement) {
+bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement, int pair) {
     const Cell start = StartCell(map, from), end = StartCell(map, to);
     const int ends[4] = {start.i, start.j, end.i, end.j};
     const int32_t heights[2] = {EighthsOf(from.y), EighthsOf(to.y)};
     bool visible = false;
-    if (SightWalks && SightWalks->find(map, ends, heights, &visible, obscurement)) return visible;
+    if (SightWalks && SightWalks->find(map, ends, heights, &visible, obscurement, pair)) return visible;
     const WalkResult r = WalkCells(map, start.i, start.j, end.i, end.j, heights[0], heights[1], true, nullptr);
     visible = !r.blocked;
     if (visible) *obscurement = int32_t(r.sum);
-    if (SightWalks) SightWalks->keep(ends, heights, visible, int32_t(r.sum));
+    if (SightWalks) SightWalks->keep(ends, heights, visible, int32_t(r.sum), pair);
     return visible;
 }
 

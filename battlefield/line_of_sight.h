@@ -28,22 +28,29 @@ struct SightWalk {
 SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to);
 
 // The unit's walk as the unit keeps it: true when visible, with the
-// obscurement then. Answered from SightWalks where that holds the walk.
-bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement);
+// obscurement then. Answered from SightWalks where that holds the walk;
+// pair (0 up to SightWalkMemo::kPairs, else -1) names who looks at whom, so
+// that a pair asking again finds its last walk at once.
+bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement,
+                        int pair = -1);
 
 // The answers of unit walks already made, by their end cells and heights in
 // eighths. They hold while nothing a walk reads changes: the map's cells
 // (its sight_version), the weather's cost per cell and the element table;
 // any change forgets them all. The running battle owns one; while
-// SightWalks is null every walk is made afresh.
+// SightWalks is null every walk is made afresh. A walk of a pair keeps its
+// answer in the pair's own slot instead of the table by cells: a pair asks
+// again and again while neither end moves, hardly ever the walk of another
+// pair, and one observer's slots lie side by side.
 class SightWalkMemo {
 public:
+    static constexpr int kPairs = 1 << 17;
     SightWalkMemo();
     // True with the kept answer (visible, and the obscurement then).
     bool find(const terrain_map& map, const int ends[4], const int32_t heights[2], bool* visible,
-              int32_t* obscurement);
+              int32_t* obscurement, int pair = -1);
     // Keeps an answer that find did not have.
-    void keep(const int ends[4], const int32_t heights[2], bool visible, int32_t obscurement);
+    void keep(const int ends[4], const int32_t heights[2], bool visible, int32_t obscurement, int pair = -1);
     uint64_t walks = 0, kept = 0;  // walks asked for, answered from the memo
 
 private:
@@ -54,9 +61,14 @@ private:
         uint64_t heights = 0;
     };
     static constexpr int kSlotBits = 13;
-    Slot* slot_of(const int ends[4], const int32_t heights[2], uint64_t* key, uint64_t* both);
+    // False when an end cell lies beyond what a key holds.
+    static bool key_of(const int ends[4], const int32_t heights[2], uint64_t* key, uint64_t* both);
+    Slot& slot_of(uint64_t key, uint64_t both, int pair);
+    static bool answer_of(const Slot& slot, uint64_t key, uint64_t both, bool* visible, int32_t* obscurement);
 
     std::vector<Slot> slots_;
+    std::vector<Slot> pairs_;
+    bool filled_ = false;  // anything kept since the tables were last emptied
     const terrain_map* map_ = nullptr;
     const uint32_t* cells_ = nullptr;
     uint64_t version_ = 0;

@@ -58,9 +58,11 @@ float length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z
 // Where v points against the facing, told from a dot product where that is
 // far from a right angle: -1 behind by far, 1 ahead by far, 0 where only
 // the bearing's arc tangent can tell. The margin dwarfs the rounding of the
-// bearing, so the answer is the one the bearing would give.
-int clear_side(float facing, const Vec3& v) {
-    constexpr double Margin = 1e-3;
+// bearing, so the answer is the one the bearing would give. *cosine takes
+// the cosine of the angle off the facing when the answer is not 0.
+constexpr double Margin = 1e-3;
+
+int clear_side(float facing, const Vec3& v, double* cosine_off) {
     if (!(facing >= 0.0f && facing < 2.0f * Pi)) return 0;
     const double planar = std::sqrt(double(v.x) * v.x + double(v.z) * v.z);
     if (planar < Margin) return 0;
@@ -73,7 +75,22 @@ int clear_side(float facing, const Vec3& v) {
         cosine = std::cos(double(facing));
     }
     const double c = (double(v.x) * sine - double(v.z) * cosine) / planar;
+    *cosine_off = c;
     return c < -Margin ? -1 : c > Margin ? 1 : 0;
+}
+
+// For a moving target ahead by far: 1 seen, -1 not, by the cosine of the
+// angle off the facing where that is far from the limit of the target's
+// stance (the quarter turn plus its side view); 0 where only the bearing
+// can tell.
+int clear_side_view(const soldier& target, double cosine_off) {
+    static const double limit_cosine[3] = {std::cos(double(QuarterPi + ProneSideView)),
+                                           std::cos(double(QuarterPi + CrouchedSideView)),
+                                           std::cos(double(QuarterPi + StandingSideView))};
+    const int stance = target.anim.stance;
+    if (stance < 0 || stance > 2 || (stance == 2 && !(target.speed < FastStandingSpeed))) return 1;
+    const double c = limit_cosine[stance];
+    return cosine_off > c + Margin ? 1 : cosine_off < c - Margin ? -1 : 0;
 }
 
 }  // namespace
@@ -90,7 +107,7 @@ bool soldier::can_see_unit(soldier& target) {
     if (spotting_off()) return false;
     const Vec3 v = target.position - position;
     if (always_seen(&target, length(v))) return true;
-    return line_of_sight(raised(position, eye_of(*this)), raised(target.position, eye_of(target)));
+    return line_of_sight(raised(position, eye_of(*this)), raised(target.position, eye_of(target)), target);
 }
 
 bool soldier::can_see(soldier& target) {
@@ -107,11 +124,25 @@ bool soldier::crew_can_see(soldier& target, float view_facing, float eye) {
     const float d = length(v);
     if (always_seen(&target, d)) return true;
 
+    // Concealment first: it costs no angle.
+    const int32_t c = target.cover_a;
+    if (d > 200.0f) {
+        if (c >= 250) return false;
+    } else if (d > 100.0f) {
+        if (c >= 500) return false;
+    } else if (d > 25.0f) {
+        if (c >= 750) return false;
+    }
+
     const bool moving = target.action >= UnitActMoveSlow && target.action <= UnitActMoveFast;
-    const int side = clear_side(view_facing, v);
+    double cosine_off = 0.0;
+    const int side = clear_side(view_facing, v, &cosine_off);
     if (side < 0) return false;
-    // Ahead by far and standing still: no angle is needed.
-    if (side == 0 || moving) {
+    // Ahead by far and standing still, or moving but far from the side
+    // view's limit: no angle is needed.
+    const int side_view = side > 0 && moving ? clear_side_view(target, cosine_off) : 1;
+    if (side_view < 0) return false;
+    if (side == 0 || side_view == 0) {
         float a = std::fabs(view_facing - VectorHeading(v));
         if (a > Pi) a = 2.0f * Pi - a;
         if (a > HalfPi) return false;
@@ -134,15 +165,7 @@ bool soldier::crew_can_see(soldier& target, float view_facing, float eye) {
         }
     }
 
-    const int32_t c = target.cover_a;
-    if (d > 200.0f) {
-        if (c >= 250) return false;
-    } else if (d > 100.0f) {
-        if (c >= 500) return false;
-    } else if (d > 25.0f) {
-        if (c >= 750) return false;
-    }
-    return line_of_sight(raised(position, eye), raised(target.position, eye_of(target)));
+    return line_of_sight(raised(position, eye), raised(target.position, eye_of(target)), target);
 }
 
 bool soldier::clear_view_to(const Vec3& point) {

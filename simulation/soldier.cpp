@@ -492,6 +492,14 @@ bool soldier::line_of_sight(const Vec3& from, const Vec3& to) {
     return sight_line_visible(*TheTerrainMap, from, to, &fire.obscurement);
 }
 
+static_assert(MaxUnits * MaxUnits <= SightWalkMemo::kPairs, "every pair of units has its slot");
+
+bool soldier::line_of_sight(const Vec3& from, const Vec3& to, const soldier& target) {
+    if (!TheTerrainMap) return true;
+    const bool paired = index >= 0 && index < MaxUnits && target.index >= 0 && target.index < MaxUnits;
+    return sight_line_visible(*TheTerrainMap, from, to, &fire.obscurement, paired ? index * MaxUnits + target.index : -1);
+}
+
 void soldier::update_follow_camera() {
     // stand-in: no follow camera is attached to any unit.
 }

@@ -574,6 +574,9 @@ public:
     // True when `to` is visible from `from` on the terrain map; then the
     // fire state's obscurement takes what the walk gathered.
     bool line_of_sight(const Vec3& from, const Vec3& to);
+    // The same walk from this unit to the target: the pair finds its last
+    // walk at once when neither end has moved.
+    bool line_of_sight(const Vec3& from, const Vec3& to, const soldier& target);
     void update_follow_camera();
 
     // The unit tick (unit_tick.cpp): skipped for a status above 2.

@@ -123,9 +123,15 @@ struct engagement_sector {
     bool vehicles_only;  // a tank's assault
     int32_t range, arc;
     int32_t facing_degrees;
+    // The arc told from a dot product, where the facing and the arc allow:
+    // the facing's sine and cosine, and the cosines of the arc narrowed and
+    // widened by a margin that covers both whole-degree truncations. Worth
+    // it only for a search over many candidates.
+    bool by_cosine = false;
+    double sine = 0.0, cosine = 1.0, inside = 1.0, outside = -1.0;
 };
 
-engagement_sector sector_of(const soldier& u, int32_t kind) {
+engagement_sector sector_of(const soldier& u, int32_t kind, bool searching) {
     engagement_sector s{u.vehicle_kind == 2 && u.current_kind() == OrderAssault, 15, 90, whole_degrees(u.facing)};
     if (kind >= OrderDefend && kind <= OrderHide) {
         const AIGroupOrder order = u.get_current_order();
@@ -138,7 +144,26 @@ engagement_sector sector_of(const soldier& u, int32_t kind) {
     } else if (kind == OrderCautiousMove) {
         s.range = 25;
     }
+    constexpr int32_t MarginDegrees = 3;
+    constexpr double DegreesToRadians = 0.017453292519943295;
+    if (searching && u.facing >= 0.0f && u.facing < 6.2831855f && s.arc > MarginDegrees && s.arc < 180 - MarginDegrees) {
+        s.by_cosine = true;
+        s.sine = std::sin(double(u.facing));
+        s.cosine = std::cos(double(u.facing));
+        s.inside = std::cos(double(s.arc - MarginDegrees) * DegreesToRadians);
+        s.outside = std::cos(double(s.arc + MarginDegrees) * DegreesToRadians);
+    }
     return s;
+}
+
+// Inside the arc: 1 surely, -1 surely not, 0 where only the bearing's whole
+// degrees can tell.
+int clearly_in_arc(const engagement_sector& s, const Vec3& v) {
+    if (!s.by_cosine) return 0;
+    const double planar = std::sqrt(double(v.x) * v.x + double(v.z) * v.z);
+    if (planar < 1e-3) return 0;
+    const double c = (double(v.x) * s.sine - double(v.z) * s.cosine) / planar;
+    return c > s.inside ? 1 : c < s.outside ? -1 : 0;
 }
 
 // The distance first: most candidates are out of range, and the bearing
@@ -149,7 +174,9 @@ bool in_sector(const soldier& u, const soldier& target, const engagement_sector&
     const int32_t d = truncated(straight_distance(u.position, target.position));
     if (d < 11) return true;
     if (d > s.range) return false;
-    int32_t off = whole_degrees(VectorHeading(target.position - u.position)) - s.facing_degrees;
+    const Vec3 v = target.position - u.position;
+    if (const int clear = clearly_in_arc(s, v)) return clear > 0;
+    int32_t off = whole_degrees(VectorHeading(v)) - s.facing_degrees;
     if (off > 180) off -= 360;
     else if (off < -180) off += 360;
     return off > -s.arc && off < s.arc;
@@ -163,12 +190,12 @@ soldier* soldier::pick_target(int32_t group_filter) {
 }
 
 soldier* soldier::pick_target_in_sector(int32_t kind) {
-    const engagement_sector sector = sector_of(*this, kind);
+    const engagement_sector sector = sector_of(*this, kind, true);
     return best_enemy(*this, [&](const soldier& c) { return in_sector(*this, c, sector); });
 }
 
 bool soldier::target_in_sector(const soldier& target, int32_t kind) const {
-    return in_sector(*this, target, sector_of(*this, kind));
+    return in_sector(*this, target, sector_of(*this, kind, false));
 }
 
 int32_t soldier::target_score(const soldier* target) {

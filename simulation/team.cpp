@@ -119,6 +119,7 @@ int32_t team::add_unit(int32_t slot, bool fresh, const soldier* template_unit) {
     unit->team_vehicle = vehicle_index;
     unit->unit_type_code = further_entry;
     unit->side = side;
+    ++UnitSideChanges;
     unit->owning_player = owning_player;
     unit->nation = army_code;
     unit->type_index = type_index;

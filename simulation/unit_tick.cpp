@@ -325,6 +325,20 @@ void soldier::update() {
 
 void soldier::spot_enemies() {
     if (!TheScenario) return;
+    if ((side == 0 || side == 1) && side_lists_hold(*TheScenario)) {
+        // The enemies in the battle's order without hopping over every
+        // record of the battle.
+        const side_unit_list& enemies = SideUnitLists[1 - side];
+        constexpr int32_t Ahead = 4;
+        for (int32_t i = 0; i < enemies.count; ++i) {
+            if (i + Ahead < enemies.count) __builtin_prefetch(&enemies.units[i + Ahead]->spotted);
+            soldier* u = enemies.units[i];
+            if (u->spotted || !can_see(*u)) continue;
+            u->spotted = 1;
+            if (!UnitSightTest) u->spotted_timer = SpottedHoldMs;
+        }
+        return;
+    }
     for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) {
         if (u->side == side || u->spotted) continue;
         if (!can_see(*u)) continue;

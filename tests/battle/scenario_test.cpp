@@ -344,6 +344,32 @@ TEST_F(Battle, SideUnitListsKeepUnitOrder) {
     EXPECT_EQ(order(1), (std::vector<int>{1, 3, 4}));
 }
 
+// The spotting pass walks the side lists only while they hold the battle's
+// units exactly; any unit made, freed or off sides 0 and 1 sends it back to
+// the battle's own list.
+TEST_F(Battle, SideListsHoldOnlyUntilTheUnitsChange) {
+    for (int side : {0, 1, 1}) Unit(battle->new_unit(kRifleman, false))->side = side;
+    auto rebuilt = [this] {
+        battle->build_side_unit_list(0);
+        battle->build_side_unit_list(1);
+        return side_lists_hold(*battle);
+    };
+    EXPECT_FALSE(side_lists_hold(*battle)) << "never built";
+    EXPECT_TRUE(rebuilt());
+    const int32_t made = battle->new_unit(kRifleman, false);
+    Unit(made)->side = 0;
+    EXPECT_FALSE(side_lists_hold(*battle)) << "a unit made";
+    EXPECT_TRUE(rebuilt());
+    battle->delete_unit(made);
+    EXPECT_FALSE(side_lists_hold(*battle)) << "a unit freed";
+    Unit(2)->side = 2;
+    EXPECT_FALSE(rebuilt()) << "a unit on neither side";
+    Unit(2)->side = 1;
+    EXPECT_TRUE(rebuilt());
+    battle->delete_all_units();
+    EXPECT_FALSE(side_lists_hold(*battle)) << "every unit freed";
+}
+
 TEST_F(Battle, UnitNearPoint) {
     struct Placed { bool vehicle; float x; float z; int health; };
     struct Case {

@@ -305,6 +305,50 @@ TEST(LineOfSightWalk, KeptWalksForgetEveryChangeOfWhatTheyRead) {
     SightWalks = nullptr;
 }
 
+// A pair's own slot answers only a walk with the same ends and heights and
+// forgets with the cells: a moved target or observer is walked afresh.
+TEST(LineOfSightWalk, APairsKeptWalkHoldsOnlyForItsOwnEnds) {
+    SmallMap m(12);
+    ElementRow(7)[8] = 100;
+    ElementRow(7)[34] = 1;
+    m.Build();
+    for (int j = 4; j <= 7; ++j) m.map.set_cell_element(5 * 12 + j, 7);  // an opaque wall off the row j = 3
+    SightCostPerCell = 10;
+    SightWalkMemo memo;
+    SightWalks = &memo;
+    constexpr int Pair = 41;
+    struct Step {
+        const char* what;
+        Vec3 from, to;
+        bool visible;
+        int32_t obscurement;
+        bool kept;
+    };
+    const Step steps[] = {
+        {"open row", SmallMap::At(0, 3), SmallMap::At(10, 3), true, 100, false},
+        {"open row again", SmallMap::At(0, 3), SmallMap::At(10, 3), true, 100, true},
+        {"target moved behind the element", SmallMap::At(0, 3), SmallMap::At(10, 6), false, 0, false},
+        {"observer moved too", SmallMap::At(0, 6), SmallMap::At(10, 6), false, 0, false},
+        {"target raised: other heights", SmallMap::At(0, 6), SmallMap::At(10, 6, 40.0f), true, 100, false},
+        {"back on the open row", SmallMap::At(0, 3), SmallMap::At(10, 3), true, 100, false},
+        {"there again", SmallMap::At(0, 3), SmallMap::At(10, 3), true, 100, true},
+        {"smoke on the open row", SmallMap::At(0, 3), SmallMap::At(10, 3), true, 100 + 3 * 128 + 256, false},
+    };
+    for (const Step& s : steps) {
+        if (std::string(s.what) == "smoke on the open row") m.map.add_smoke(SmallMap::At(5, 3), 5);
+        const uint64_t kept = memo.kept;
+        int32_t obscurement = -1;
+        EXPECT_EQ(sight_line_visible(m.map, s.from, s.to, &obscurement, Pair), s.visible) << s.what;
+        if (s.visible) EXPECT_EQ(obscurement, s.obscurement) << s.what;
+        EXPECT_EQ(memo.kept - kept, s.kept ? 1u : 0u) << s.what;
+        // Another pair asking the same walk gets the same answer.
+        int32_t other = -1;
+        EXPECT_EQ(sight_line_visible(m.map, s.from, s.to, &other, Pair + 1), s.visible) << s.what;
+        if (s.visible) EXPECT_EQ(other, s.obscurement) << s.what;
+    }
+    SightWalks = nullptr;
+}
+
 TEST(LineOfFire, ThresholdsAreReachedAtTheTenthTwentiethAndThirtiethCell) {
     SmallMap m(40);
     m.Build();
