@@ -27,6 +27,7 @@
 
 CoverCell* CoverCells = nullptr;
 CoverSector* CoverSectors = nullptr;
+int32_t CoverSectorCount = 0;
 CoverMapClass* TheCoverMap = nullptr;
 int CoverThreads = 0;
 
@@ -395,6 +396,7 @@ bool CoverMapClass::Allocate() {
     CoverCells = new (std::nothrow) CoverCell[size_t(n_) * size_t(n_)]();
     row_starts = new (std::nothrow) int32_t[size_t(n_)]();
     CoverSectors = new (std::nothrow) CoverSector[size_t(sector_count_)]();
+    CoverSectorCount = CoverSectors ? sector_count_ : 0;
     return CoverCells && row_starts;
 }
 
@@ -405,7 +407,7 @@ void CoverMapClass::Free() {
     CoverCells = nullptr;
     CoverSectors = nullptr;
     row_starts = nullptr;
-    n_ = sector_count_ = 0;
+    n_ = sector_count_ = CoverSectorCount = 0;
 }
 
 bool CoverMapClass::LoadOrCompute() {

@@ -39,6 +39,7 @@ constexpr int32_t kCoverSightCost = 10;
 // Owned by the cover map between Allocate and Free.
 extern CoverCell* CoverCells;
 extern CoverSector* CoverSectors;
+extern int32_t CoverSectorCount;  // records in CoverSectors
 
 // What the computation needs of the shell above this folder: the loaded
 // world's path, and the console and frames that show its progress. Unset,

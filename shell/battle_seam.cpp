@@ -9,7 +9,7 @@
 #include "shell/app.h"
 #include "shell/camera.h"
 #include "shell/input_controller.h"
-#include "shell/map_bounds.h"
+#include "battlefield/map_bounds.h"
 #include "shell/test_switches.h"
 #include "shell/world_load.h"
 

@@ -19,7 +19,7 @@
 #include "screens/current_screen.h"
 #include "shell/app.h"
 #include "shell/direct_input.h"
-#include "shell/map_bounds.h"
+#include "battlefield/map_bounds.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"

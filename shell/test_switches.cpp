@@ -13,7 +13,7 @@
 #include "shell/scripted_battle.h"
 
 #include "shell/camera.h"
-#include "shell/map_bounds.h"
+#include "battlefield/map_bounds.h"
 #include "shell/world_load.h"
 #include "win/debug.h"
 

@@ -26,7 +26,7 @@
 #include "shell/battle_seam.h"
 #include "shell/camera.h"
 #include "shell/cover_map_seam.h"
-#include "shell/map_bounds.h"
+#include "battlefield/map_bounds.h"
 #include "shell/test_switches.h"
 #include "shell/world_load.h"
 #include "win/message_box.h"

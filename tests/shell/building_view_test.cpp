@@ -14,7 +14,7 @@
 #include "platform/gfx/kit_scene.h"
 #include "shell/camera.h"
 #include "shell/game_tick.h"
-#include "shell/map_bounds.h"
+#include "battlefield/map_bounds.h"
 #include "shell/world_load.h"
 #include "tests/battlefield/building_fixtures.h"
 

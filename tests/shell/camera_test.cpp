@@ -16,7 +16,7 @@
 #include "input/input.h"
 #include "platform/gfx/kit_scene.h"
 #include "shell/camera.h"
-#include "shell/map_bounds.h"
+#include "battlefield/map_bounds.h"
 #include "shell/test_switches.h"
 #include "shell/world_load.h"
 #include "battle/scenario.h"

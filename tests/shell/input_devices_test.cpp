@@ -1,6 +1,6 @@
 // DirectInputClass and the input tables, driven by injected device events.
 #include "shell/camera.h"
-#include "shell/map_bounds.h"
+#include "battlefield/map_bounds.h"
 #include "tests/shell/input_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The battle's map bounds and the ground snaps.
-#include "shell/map_bounds.h"
+#include "battlefield/map_bounds.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 
 #include "battlefield/terrain_map.h"
 #include "battlefield/data_base.h"
-#include "shell/map_bounds.h"
+#include "battlefield/map_bounds.h"
 
 namespace {
 
