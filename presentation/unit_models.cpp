@@ -3,8 +3,14 @@
 
 #include <string>
 
+#include <vector>
+
+#include "environment/clump.h"
 #include "kit/anim.h"
+#include "kit/clump.h"
 #include "modelfiles/modelfiles.h"
+#include "presentation/faces.h"
+#include "presentation/model_loading.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_actions.h"
 #include "simulation/vehicle.h"
@@ -24,6 +30,62 @@ void LoadTurnAnimDurations() {
         }
         TurnAnimDurations[stance] = turn->duration;
         kit::Animation::Destroy(turn);
+    }
+}
+
+const int32_t UnitLodSourceTable[1][10] = {{0, 0, 2, 2, 4, 4, 6, 6, 6, 10}};
+
+namespace {
+
+// The holder's atomics with a geometry, in the walk's order.
+std::vector<kit::Atomic*> AtomicsOf(kit::Clump* clump) {
+    std::vector<kit::Atomic*> all(clump ? static_cast<size_t>(clump->CountAtomics()) : 0u);
+    AtomicCollection list{all.data(), static_cast<int>(all.size()), 0};
+    if (clump) clump->ForAllAtomics(CollectAtomics, &list);
+    all.resize(static_cast<size_t>(list.count));
+    return all;
+}
+
+}  // namespace
+
+void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, int row, float range,
+                          const soldier& unit) {
+    const int32_t* table = UnitLodSourceTable[row == 0 ? row : 0];  // the one row there is
+    const std::vector<kit::Atomic*> atomics = AtomicsOf(holder.GetClump());
+    // Slots 0 and 1: the model's own geometry.
+    int s = 0;
+    do {
+        for (kit::Atomic* a : atomics) {
+            if (!a->geometry) continue;
+            a->SetLodGeometry(s, a->geometry);
+            if (range != 0.0f && s == 0) a->SetLodRange(range);
+        }
+        ++s;
+    } while (s < kit::kLodSlots && table[s] < s);
+    if (levels <= 0) return;
+    // Then one run of slots per coarser level, the last (9) included.
+    while (s < kit::kLodSlots) {
+        const int first = s;
+        std::vector<kit::Geometry*> level(atomics.size(), nullptr);
+        modelfiles::StreamMemoryBlock image;
+        kit::Clump* read = nullptr;
+        if (BuildFaceSkinModelImage(model, unit, &image, first)) read = ReadDffClumpFromMemory(&image, 0);
+        if (read) {
+            const std::vector<kit::Atomic*> coarse = AtomicsOf(read);
+            for (size_t i = 0; i < atomics.size() && i < coarse.size(); ++i) level[i] = coarse[i]->geometry;
+        }
+        do {
+            for (size_t i = 0; i < atomics.size(); ++i) {
+                kit::Atomic* a = atomics[i];
+                if (!a->geometry || !a->lod) continue;
+                // Unread, the slot keeps the next finer level's geometry.
+                kit::Geometry* g = level[i] ? level[i] : a->lod->slots[static_cast<size_t>(first - 1)];
+                if (g) a->SetLodGeometry(s, g);
+            }
+            ++s;
+        } while (s < kit::kLodSlots && table[s] < s);
+        // The slots hold their own references.
+        if (read) kit::Clump::Destroy(read);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "environment/environment.h"
 #include "environment/projectiles.h"
+#include "presentation/faces.h"
 #include "presentation/muzzle_flashes.h"
 #include "presentation/unit_models.h"
 #include "shell/camera.h"
@@ -66,3 +67,5 @@ bool GameDisplaySeam::CameraEye(Vec3* eye) {
     *eye = CameraClass::GetPosition();
     return true;
 }
+
+void GameDisplaySeam::SetSkinSelection(bool set) { SetSkinSelectionFlag(set); }

@@ -13,6 +13,7 @@ public:
     void ShotFlash(const vehicle& v, int32_t mount, bool mainMount, float size, float fade) override;
     void ThrowGrenade(int32_t side, float apexHeight, const Vec3& start, const Vec3& target) override;
     bool CameraEye(Vec3* eye) override;
+    void SetSkinSelection(bool set) override;
 };
 
 // The one the game installs.

@@ -50,6 +50,10 @@ public:
 
     // The camera's eye; false when there is no camera.
     virtual bool CameraEye(Vec3* /*eye*/) { return false; }
+
+    // Every battle build: the unit models' skins follow their group type's
+    // uniform rather than a running count.
+    virtual void SetSkinSelection(bool /*set*/) {}
 };
 
 // The seam in use; null restores the silent default.

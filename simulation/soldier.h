@@ -191,8 +191,9 @@ struct anim_state {
     ~anim_state();
 };
 
-// Faces the battle's units draw from; 1 before the first battle.
-extern int32_t UnitFaceCount;
+// Faces the battle's units draw from: counted at battle start, 1 before
+// the first battle.
+extern int32_t FaceTextureCount;
 
 struct unit_waypoint {
     Vec3 point = {-1.0f, -1.0f, -1.0f};

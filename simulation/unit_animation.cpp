@@ -274,7 +274,7 @@ bool animation_lengths::length(const std::string& path, float& seconds) {
     return it->second.read;
 }
 
-int32_t UnitFaceCount = 1;
+int32_t FaceTextureCount = 1;
 
 void anim_state::init() {
     stance = previous_stance = stance_target = -1;
@@ -298,7 +298,7 @@ void anim_state::init() {
     camera_distance = 45678.0f;
     model_time = 0;
     companion_model = 0;
-    const uint32_t faces = UnitFaceCount > 0 ? static_cast<uint32_t>(UnitFaceCount) : 1u;
+    const uint32_t faces = FaceTextureCount > 0 ? static_cast<uint32_t>(FaceTextureCount) : 1u;
     face_variant = static_cast<int32_t>(DrawKitRand() % faces);
     blood_turn = static_cast<int32_t>(DrawKitRand() % 35);
     blood_distance = 0.45f + 0.01f * static_cast<float>(DrawKitRand() % 40);
@@ -326,7 +326,7 @@ void soldier::bind_animation(int32_t id) {
 
     // The model: the row's own, the weapon's, or the vehicle type's crew model.
     const auto model_for = [&](int32_t r) {
-        const int32_t own = anim_row::value(r, anim_row::Model);
+        const int32_t own = anim_row::model_number(r);
         if (own > 1000) return own;
         if (!crew) return weapon_model;
         const vehicle* v = crew_vehicle(*this);
@@ -336,7 +336,7 @@ void soldier::bind_animation(int32_t id) {
     if (anim_row::value(row, anim_row::Chain) == -1) {
         model = model_for(row);
     } else {
-        const bool chosen = anim_row::value(row, anim_row::Model) > 1000;
+        const bool chosen = anim_row::model_number(row) > 1000;
         if (chosen) model = model_for(row);
         for (int k = 0; k < LongestChain; ++k) {
             const int32_t link = anim_row::value(row, anim_row::Chain);
@@ -366,7 +366,7 @@ void soldier::bind_animation(int32_t id) {
         // Played backwards, the animation starts from its end.
         anim.model_time = anim.play_direction + anim.direction_field == 0 ? length : 0.0f;
     }
-    anim.companion_model = anim_row::value(row, anim_row::Model) == 2 ? CompanionModel : 0;
+    anim.companion_model = anim_row::model_number(row) == 2 ? CompanionModel : 0;
 }
 
 // Animation events: the end of an animation, the fire frame of an infantry

@@ -139,8 +139,8 @@ TEST(AnimationFiles, NameByRowFolderAndCrew) {
 }
 
 TEST(AnimationState, FourCountedKitDrawsAtConstruction) {
-    const int32_t kept = UnitFaceCount;
-    UnitFaceCount = 7;
+    const int32_t kept = FaceTextureCount;
+    FaceTextureCount = 7;
     SeedKitRand(99);
     const uint32_t d[4] = {DrawKitRand(), DrawKitRand(), DrawKitRand(), DrawKitRand()};
     SeedKitRand(99);
@@ -155,7 +155,7 @@ TEST(AnimationState, FourCountedKitDrawsAtConstruction) {
     EXPECT_EQ(a.direction_field, 1);
     EXPECT_FLOAT_EQ(a.turn_rate, 16.8f);
     EXPECT_FLOAT_EQ(a.camera_distance, 45678.0f);
-    UnitFaceCount = kept;
+    FaceTextureCount = kept;
 }
 
 TEST_F(AnimationTiming, LengthAndTimePerFrameComeFromTheFile) {
@@ -416,6 +416,34 @@ TEST_F(AnimationTiming, HandToHandBlows) {
         EXPECT_EQ(u.actions[0].p1, c.queued_p1) << c.target_health_after;
         EXPECT_EQ(u.fire.firing != 0, c.firing) << c.target_health_after;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The record keeps its id where a row's model number stands: only a value
+// that differs from the row's id names a model or the companion.
+TEST_F(AnimationTiming, TheModelPositionCountsOnlyWhereItDiffersFromTheId) {
+    Row(2, 0, 0, 0.0f, 0, -1, 10);
+    Row(1010, 0, 0, 0.0f, 0, -1, 10);
+    Row(12, 0, 0, 0.0f, 0, -1, 10);
+    Anim_data_base[12][0] = 2;
+    EXPECT_EQ(anim_row::model_number(2), 0);
+    EXPECT_EQ(anim_row::model_number(1010), 0);
+    EXPECT_EQ(anim_row::model_number(12), 2);
+    soldier& u = Rifleman();
+    u.weapon_model = 1003;
+    u.anim.animation_id = -1;
+    u.bind_animation(2);
+    EXPECT_EQ(u.anim.companion_model, 0);  // the table's row 2 adds no companion
+    EXPECT_EQ(u.anim.model_id, 1003);
+    Play(u, 12);
+    EXPECT_EQ(u.anim.companion_model, 26666);
+    Anim_data_base[12][0] = 4321;
+    Play(u, 12);
+    EXPECT_EQ(u.anim.model_id, 4321);
+    EXPECT_EQ(u.anim.companion_model, 0);
 }
 
 }  // namespace
