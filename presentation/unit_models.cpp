@@ -89,6 +89,95 @@ void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, 
     }
 }
 
+namespace {
+
+ClumpWrapperClass* Instance(const soldier& unit, int32_t h) {
+    return h >= 0 && h < 3 ? static_cast<ClumpWrapperClass*>(unit.model_instances[h]) : nullptr;
+}
+
+// The drawn bones follow the animation the lock-step side plays in the
+// holder (not owned here).
+kit::AnimHierarchy* PoseLikeHolder(ClumpWrapperClass& w, const soldier& unit, int32_t h) {
+    kit::Clump* clump = w.GetClump();
+    kit::AnimHierarchy* hierarchy = clump && clump->frame ? kit::FindHierarchy(clump->frame) : nullptr;
+    if (!hierarchy) return nullptr;
+    for (kit::Atomic* atomic : clump->atomics) atomic->hierarchy = hierarchy;
+    hierarchy->Attach(hierarchy->parent_frame);
+    hierarchy->flags |= kit::kHierarchyUpdateModelling | kit::kHierarchyUpdateLtms;
+    if (const auto* lockstep = static_cast<const kit::AnimHierarchy*>(unit.anim.hierarchies[h])) {
+        hierarchy->SetAnimation(lockstep->animation);
+        hierarchy->SetTime(lockstep->time);
+    }
+    return hierarchy;
+}
+
+void SetFlags(ClumpWrapperClass* w, uint8_t flags) {
+    if (kit::Clump* clump = w ? w->GetClump() : nullptr)
+        for (kit::Atomic* atomic : clump->atomics) atomic->flags = flags;
+}
+
+}  // namespace
+
+void LoadUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode) {
+    if (h < 0 || h > 2) return;
+    ClumpWrapperClass* w = Instance(unit, h);
+    if (!w) {
+        w = new ClumpWrapperClass;
+        unit.model_instances[h] = w;
+    }
+    const bool crew = unit.is_vehicle_unit();
+    bool loaded = false;
+    modelfiles::StreamMemoryBlock image;
+    if (h != 2 && BuildFaceSkinModelImage(model, unit, &image, 0)) {
+        loaded = w->LoadClumpFromMemory(&image, 0, mode);
+        if (loaded && !crew) SetupUnitModelLevels(*w, 9, model, 0, 110.0f, unit);
+    }
+    if (!loaded) {
+        // The fallbacks lie in the models folder itself.
+        const std::string number = std::to_string(model);
+        const std::string folder = model == 22001 || model == 22002 ? "models\\"
+                                   : crew                           ? "models\\vehicle\\"
+                                                                    : "models\\unit_dff\\";
+        loaded = w->LoadClump((folder + number + ".dff").c_str(), mode == 2 ? 2 : -1);
+    }
+    if (!loaded) return;
+    PoseLikeHolder(*w, unit, h);
+    SetFlags(w, 0);
+    PlaceUnitModelInstance(unit);
+}
+
+void UnloadUnitModelInstance(soldier& unit, int32_t h) {
+    ClumpWrapperClass* w = Instance(unit, h);
+    if (!w) return;
+    w->UnloadClump();
+    delete w;
+    unit.model_instances[h] = nullptr;
+}
+
+void ShowUnitModelInstance(soldier& unit, bool shown) {
+    SetFlags(Instance(unit, unit.model_slot), shown ? kit::kAtomicRender | kit::kAtomicCollisionTest : 0);
+}
+
+void PlaceUnitModelInstance(soldier& unit) {
+    for (int32_t h = 0; h < 3; ++h) {
+        ClumpWrapperClass* w = Instance(unit, h);
+        if (!w || !w->GetClump()) continue;
+        w->SetPosition(unit.position.x, unit.position.y, unit.position.z);
+        w->SetHeading(unit.facing);
+        w->SetPitch(unit.pitch);
+        w->SetRoll(unit.roll);
+        w->Place();
+        kit::Clump* clump = w->GetClump();
+        if (kit::AnimHierarchy* hierarchy = clump->frame ? kit::FindHierarchy(clump->frame) : nullptr) {
+            if (const auto* lockstep = static_cast<const kit::AnimHierarchy*>(unit.anim.hierarchies[h])) {
+                if (hierarchy->animation != lockstep->animation) hierarchy->SetAnimation(lockstep->animation);
+                hierarchy->SetTime(lockstep->time);
+            }
+            hierarchy->UpdateMatrices();
+        }
+    }
+}
+
 void get_model_node_position(Vec3& point, const vehicle& v, int) {
     // stand-in: vehicles have no models yet; the mount sits at the vehicle unit's position.
     point = v.unit ? v.unit->position : v.hull_position;

@@ -21,6 +21,18 @@ extern const int32_t UnitLodSourceTable[1][10];
 void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, int row, float range,
                           const soldier& unit);
 
+// What is drawn of a unit's model holder (0-2): the face-and-skin image of
+// the model (else its file) in a clump wrapper kept in the unit's model
+// instances, with levels of detail for infantry, its bones posed by the
+// animation the lock-step side plays in that holder. Hidden until shown.
+void LoadUnitModelInstance(soldier& unit, int32_t holder, int32_t model, int32_t mode);
+void UnloadUnitModelInstance(soldier& unit, int32_t holder);
+// Every atomic of the current model drawn and hit-tested (render flags 5),
+// or neither (0).
+void ShowUnitModelInstance(soldier& unit, bool shown);
+// The current model placed where the unit stands and faces.
+void PlaceUnitModelInstance(soldier& unit);
+
 // World position of the model frame of a vehicle's weapon mount (0-7).
 void get_model_node_position(Vec3& point, const vehicle& v, int mount);
 // The model frame a flash of the mount (0-7) sits on: the mount's own, or

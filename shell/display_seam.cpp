@@ -10,6 +10,7 @@
 #include "shell/sound_facade.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
+#include "win/message_box.h"
 
 GameDisplaySeam TheGameDisplaySeam;
 
@@ -68,4 +69,25 @@ bool GameDisplaySeam::CameraEye(Vec3* eye) {
     return true;
 }
 
-void GameDisplaySeam::SetSkinSelection(bool set) { SetSkinSelectionFlag(set); }
+void GameDisplaySeam::SetSkinSelection(bool set) {
+    SetSkinSelectionFlag(set);
+    // A new battle is being built: its first model error shows again.
+    modelErrorShown_ = false;
+}
+
+void GameDisplaySeam::LoadUnitModel(soldier& unit, int32_t holder, int32_t model, int32_t mode) {
+    LoadUnitModelInstance(unit, holder, model, mode);
+}
+
+void GameDisplaySeam::UnloadUnitModel(soldier& unit, int32_t holder) { UnloadUnitModelInstance(unit, holder); }
+void GameDisplaySeam::ShowUnitModel(soldier& unit, bool shown) { ShowUnitModelInstance(unit, shown); }
+void GameDisplaySeam::PlaceUnitModel(soldier& unit) { PlaceUnitModelInstance(unit); }
+
+void GameDisplaySeam::ShowModelError(const char* text) {
+    if (modelErrorShown_) {
+        DisplaySeam::ShowModelError(text);
+        return;
+    }
+    modelErrorShown_ = true;
+    win::MessageBox(text, "Load Anim Error", win::MessageBoxIcon::Error);
+}

@@ -2,7 +2,9 @@
 // collect atomics, read tree variants and export a clump.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,50 @@ TEST_F(ModelFiles, ExportWritesTheAtomicsClumpAndSaysSo) {
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(install_.Path() / "models")) files += e.is_regular_file();
     EXPECT_EQ(files, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo installation's figures: every one at all five levels names its
+// army's uniform and the shared face, and every texture those names and
+// their variants lead to is there at both qualities.
+TEST(DemoFigures, EveryFigureAtEveryLevelWithItsArmysTextures) {
+    const char* dir = std::getenv("QOVA_GAME_DIR");
+    ASSERT_NE(dir, nullptr);
+    const std::filesystem::path root(dir);
+    if (!std::filesystem::exists(root / "models" / "unit_dff" / "1001.dff")) GTEST_SKIP() << "the figures are not built";
+    int figures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "models" / "unit_dff")) {
+        const std::string stem = entry.path().stem().string();
+        if (stem.find_first_not_of("0123456789") != std::string::npos) continue;  // the levels come below
+        const int model = std::stoi(stem);
+        if (model == 26666) continue;
+        ++figures;
+        const std::string skin = model >= 12000 ? "ge_skin_export" : "us_skin_export";
+        for (const char* letter : {"", "n", "p", "r", "u"}) {
+            modelfiles::ClumpRecord clump;
+            const auto path = root / "models" / "unit_dff" / (stem + letter + ".dff");
+            ASSERT_TRUE(modelfiles::ReadClumpFile(path.string(), clump)) << path;
+            std::set<std::string> names;
+            for (const auto& g : clump.geometries)
+                for (const auto& m : g.materials)
+                    if (m.texture) names.insert(m.texture->name);
+            EXPECT_EQ(names, (std::set<std::string>{skin, "Qv_face_export"})) << path;
+            EXPECT_LE(clump.frames.size(), 36u) << path;  // the root and at most 35 nodes
+        }
+    }
+    EXPECT_GE(figures, 15);
+    std::vector<std::string> textures = {"us_skin_export", "ge_skin_export", "Qv_face_export"};
+    for (int n = 0; n < 4; ++n) textures.push_back("us_skin_expor" + std::to_string(n));
+    for (int n = 0; n < 6; ++n) textures.push_back("ge_skin_expor" + std::to_string(n));
+    for (int n = 1; n <= 5; ++n) textures.push_back("Qv_face_expor" + std::to_string(n));
+    for (const std::string& t : textures)
+        for (const char* quality : {"textures", "textureslr"})
+            EXPECT_TRUE(std::filesystem::exists(root / quality / "Models" / (t + ".bmp"))) << quality << " " << t;
+    for (const char* fallback : {"models/22001.dff", "models/22002.dff", "models/unit_dff/26666.dff"})
+        EXPECT_TRUE(std::filesystem::exists(root / fallback)) << fallback;
 }
 
 }  // namespace
