@@ -9,6 +9,7 @@
 #include "battle/scenario.h"
 #include "battlefield/victory_flags.h"
 #include "simulation/battle_tables.h"
+#include "simulation/display_seam.h"
 #include "simulation/full_group.h"
 #include "simulation/unit_behaviour_tables.h"
 #include "win/file_writer.h"
@@ -47,6 +48,7 @@ void reset_battle_settings() {
 bool build_battle_forces() {
     // stand-in: no campaign, battle file, save game or "default.ext" is read; the forces come from set_battle_forces.
     BattleSeam().BuyComputerReinforcements();
+    BattleDisplay().SetSkinSelection(true);
     clear_battle_tables();
     BattleSeam().InitMapManager();
     if (TheScenario) {

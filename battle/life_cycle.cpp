@@ -19,12 +19,12 @@
 #include "simulation/full_group.h"
 #include "simulation/idle_routines.h"
 #include "simulation/movement_grid.h"
+#include "simulation/soldier.h"
 #include "simulation/unit_behaviour_tables.h"
 #include "win/clock.h"
 #include "win/message_box.h"
 
 uint8_t BattleScene = 0;
-int32_t FaceTextureCount = 0;
 int32_t BattleClockStartMs = 0;
 
 void BattleLifeCycleSeam::ShowErrorMessage(const char* text) {

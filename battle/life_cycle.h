@@ -77,7 +77,5 @@ void destroy_battle();
 // Fills the action-rate table.
 void reset_action_rates();
 
-// The face textures counted at battle start, for the unit models.
-extern int32_t FaceTextureCount;
 // The real time (ms) noted when the battle clock was last reset.
 extern int32_t BattleClockStartMs;

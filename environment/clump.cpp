@@ -187,7 +187,12 @@ void ClumpWrapperClass::RecomputeBounds() {
 
 void ClumpWrapperClass::Update(float) {
     if (WorldHeld()) return;
-    if (Updateable::CurrentPhase == 1 || !clump || !clump->frame) return;
+    if (Updateable::CurrentPhase == 1) return;
+    Place();
+}
+
+void ClumpWrapperClass::Place() {
+    if (!clump || !clump->frame) return;
     kit::Frame* frame = clump->frame;
     frame->Rotate({0, 0, 1}, roll * kDegreesPerRadian, kit::CombineOp::Replace);
     frame->Rotate({1, 0, 0}, pitch * kDegreesPerRadian, kit::CombineOp::Postcombine);

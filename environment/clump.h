@@ -82,6 +82,9 @@ public:
     bool SegmentBlocked(const Vec3& start, const Vec3& end) override;
     void RecomputeBounds() override;
     void Update(float seconds) override;
+    // The clump's root frame and part spheres where the wrapper stands and
+    // faces now (what each phase-0 update does).
+    void Place();
 
     void BuildCollisionParts();
     void BuildMarkedCollisionParts();

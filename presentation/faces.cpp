@@ -1,7 +1,186 @@
 // Face and skin textures of the unit models.
 #include "presentation/faces.h"
 
-int count_face_textures() {
-    // stand-in: no face textures are read yet.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "battlefield/data_base.h"
+#include "core/missing_files.h"
+#include "modelfiles/chunk_stream.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
+#include "simulation/soldier.h"
+#include "win/paths.h"
+
+namespace {
+
+constexpr char FaceBase[] = "Qv_face_export";
+constexpr int NameLength = 14;  // every base name
+constexpr int MostFaces = 100;
+constexpr int Levels = 10;
+constexpr int UniformPosition = 18;  // of a group type
+constexpr int32_t FirstLargeModel = 10000;
+constexpr char LevelLetters[Levels + 1] = "\0mnopqrstu";
+
+const char* SkinBase(int32_t army) {
+    switch (army) {
+    case 0: return "us_skin_export";
+    case 1: return "br_skin_export";
+    case 2: return "cd_skin_export";
+    case 3: return "fr_skin_export";
+    default: return "ge_skin_export";
+    }
+}
+
+// Where the names lie in one file: found once, checked on every reuse.
+struct NameOffsets {
+    bool searched = false;
+    long length = 0;
+    const char* skinBase = nullptr;  // the army's name searched for
+    std::vector<uint32_t> skins, faces;
+};
+struct CachedModel {
+    int32_t model = 0;
+    NameOffsets levels[Levels];
+};
+
+std::vector<CachedModel> g_cache;
+int32_t g_skinCounter = 0;
+bool g_skinSelection = false;
+
+std::vector<uint32_t> FindAll(const uint8_t* bytes, uint32_t length, const char* name) {
+    std::vector<uint32_t> found;
+    for (uint32_t i = 0; i + NameLength <= length; ++i)
+        if (mismatch_length(name, bytes + i, NameLength) == 0) found.push_back(i);
+    return found;
+}
+
+// The base name with its end replaced by the variant's digits, and its NUL.
+// A two-digit skin replaces the last two characters; a two-digit face the
+// last character and the NUL, so its name grows by one.
+std::string VariantName(const char* base, int variant, bool face) {
+    std::string name(base);
+    if (face && variant == 0) return name;  // "t": the shared name
+    const std::string digits = std::to_string(variant);
+    const size_t keep = digits.size() > 1 && !face ? NameLength - 2 : NameLength - 1;
+    return name.substr(0, keep) + digits;
+}
+
+// Written only where the whole name with its NUL lies inside the file.
+void Patch(uint8_t* bytes, uint32_t length, const std::vector<uint32_t>& at, const std::string& name) {
+    const uint32_t n = static_cast<uint32_t>(name.size()) + 1;
+    for (uint32_t offset : at)
+        if (offset <= length && n <= length - offset) std::memcpy(bytes + offset, name.c_str(), n);
+}
+
+int32_t UniformOf(const full_group* group) {
+    if (!group || !Group_data_base || group->type_row < 0 || group->type_row >= Group_data_base->count) return 0;
+    return Group_data_base->rows[group->type_row][UniformPosition];
+}
+
+int CacheIndex(int32_t model) {
+    const int found = find_cached_model(model);
+    if (found >= 0) return found;
+    g_cache.push_back(CachedModel{model, {}});
+    return static_cast<int>(g_cache.size()) - 1;
+}
+
+bool StillThere(const uint8_t* bytes, uint32_t length, const std::vector<uint32_t>& at, const char* name) {
+    for (uint32_t offset : at)
+        if (offset + NameLength > length || mismatch_length(name, bytes + offset, NameLength) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+int mismatch_length(const char* text, const uint8_t* bytes, int n) {
+    for (int i = 0; i < n; ++i)
+        if (static_cast<uint8_t>(text[i]) != bytes[i]) return n - i;
     return 0;
+}
+
+int find_cached_model(int32_t model) {
+    for (size_t i = 0; i < g_cache.size(); ++i)
+        if (g_cache[i].model == model) return static_cast<int>(i);
+    return -1;
+}
+
+void SetSkinSelectionFlag(bool set) { g_skinSelection = set; }
+bool SkinSelectionFlag() { return g_skinSelection; }
+int32_t SkinCounter() { return g_skinCounter; }
+void SetSkinCounter(int32_t value) { g_skinCounter = value; }
+
+void ResetFaceSkinStateForTest() {
+    g_cache.clear();
+    g_skinCounter = 0;
+    g_skinSelection = false;
+}
+
+int count_face_textures() {
+    for (int n = 1; n < MostFaces; ++n) {
+        FILE* f = win::FOpen("textures\\models\\Qv_face_expor" + std::to_string(n) + ".bmp", "rb");
+        if (!f) return n;
+        std::fclose(f);
+    }
+    return MostFaces;
+}
+
+bool BuildFaceSkinModelImage(int32_t model, const soldier& unit, modelfiles::StreamMemoryBlock* image, int level) {
+    if (!image || level < 0 || level >= Levels) return false;
+    const full_group* group = unit.group >= 0 && unit.group < MaxGroups ? group_table[unit.group] : nullptr;
+    int skin = 0;
+    if (g_skinSelection)
+        skin = UniformOf(group) % 100;
+    else
+        skin = g_skinCounter % (model < FirstLargeModel ? 4 : 6);
+    if (skin < 0) skin = -skin;
+    const char* skinBase = SkinBase(group ? group->army_code : -1);
+    const int face = unit.anim.face_variant >= 0 ? unit.anim.face_variant % MostFaces : 0;
+    const int index = CacheIndex(model);
+
+    const char* folder = model >= 7999 && model <= 11999 ? "models\\vehicle\\" : "models\\unit_dff\\";
+    std::string path = folder + std::to_string(model);
+    if (LevelLetters[level]) path += LevelLetters[level];
+    path += ".dff";
+    if (level == 9) ++g_skinCounter;
+
+    FILE* f = win::FOpen(path, "rb");
+    if (!f) {
+        ReportMissingFile("model", path);
+        return false;
+    }
+    std::fseek(f, 0, SEEK_END);
+    const long length = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    // A file the buffer's size cannot hold is no model.
+    if (length <= 0 || length > 0x7FFFFFFF - 20) {
+        std::fclose(f);
+        return false;
+    }
+    const uint32_t size = static_cast<uint32_t>(length);
+    auto* bytes = static_cast<uint8_t*>(std::calloc(size + 20u, 1));
+    if (!bytes || std::fread(bytes, 1, size, f) != size) {
+        std::free(bytes);
+        std::fclose(f);
+        return false;
+    }
+    std::fclose(f);
+
+    NameOffsets& names = g_cache[static_cast<size_t>(index)].levels[level];
+    if (!names.searched || names.length != length || names.skinBase != skinBase || !StillThere(bytes, size, names.skins, skinBase) ||
+        !StillThere(bytes, size, names.faces, FaceBase)) {
+        names.searched = true;
+        names.length = length;
+        names.skinBase = skinBase;
+        names.skins = FindAll(bytes, size, skinBase);
+        names.faces = FindAll(bytes, size, FaceBase);
+    }
+    Patch(bytes, size, names.skins, VariantName(skinBase, skin, false));
+    if (level != 9) Patch(bytes, size, names.faces, VariantName(FaceBase, face, true));
+    image->buffer = bytes;
+    image->size = size + 20u;
+    return true;
 }

@@ -1,5 +1,36 @@
 #pragma once
-// Face and skin textures of the unit models.
+// Face and skin textures of the unit models. The model files name shared
+// texture names; before a model is parsed its bytes are read into memory
+// and those names rewritten to the army's uniform and the unit's face.
+#include <cstdint>
+#include <string_view>
 
-// The number of face textures the unit models choose from.
+class soldier;
+namespace modelfiles { struct StreamMemoryBlock; }
+
+// The number of face textures the unit models choose from: the first n,
+// from 1, with no "textures\\models\\Qv_face_expor<n>.bmp"; at most 100, so
+// a face keeps two digits.
 int count_face_textures();
+
+// The image of a unit's model file at level 0-9 with its skin and face
+// names patched: a std::malloc'd buffer of file length + 20 bytes, the
+// block's size the same (ReadDffClumpFromMemory frees it). False, with the
+// block untouched, when the file cannot be read.
+bool BuildFaceSkinModelImage(int32_t model, const soldier& unit, modelfiles::StreamMemoryBlock* image, int level);
+
+// Of the n bytes compared with text, how many remain from the first one
+// that differs on (0 when all n match).
+int mismatch_length(const char* text, const uint8_t* bytes, int n);
+// The cache index of a model number's name offsets, -1 when none.
+int find_cached_model(int32_t model);
+
+// Set by every battle build: skins follow the group type's uniform value
+// rather than the counter.
+void SetSkinSelectionFlag(bool set);
+bool SkinSelectionFlag();
+// Counts the level-9 images built; picks skins while the flag is clear.
+int32_t SkinCounter();
+void SetSkinCounter(int32_t value);
+// Tests start with no cached offsets, counter 0 and the flag clear.
+void ResetFaceSkinStateForTest();

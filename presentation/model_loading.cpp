@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/missing_files.h"
+#include "kit/clump.h"
+#include "kit/geometry.h"
 #include "modelfiles/modelfiles.h"
 #include "win/debug.h"
+#include "win/message_box.h"
 
 namespace {
 
@@ -60,4 +64,62 @@ kit::Clump* ReadDffClumpFromMemory(modelfiles::StreamMemoryBlock* image, int kee
         image->buffer = nullptr;
     }
     return clump;
+}
+
+kit::Atomic* CollectAtomics(kit::Atomic* atomic, void* data) {
+    auto* list = static_cast<AtomicCollection*>(data);
+    if (list->count < list->capacity && list->atomics) list->atomics[list->count++] = atomic;
+    return atomic;
+}
+
+kit::Geometry* FirstAtomicGeometry(kit::Clump* clump) {
+    if (!clump) return nullptr;
+    kit::Atomic* first = nullptr;
+    AtomicCollection one{&first, 1, 0};
+    clump->ForAllAtomics(CollectAtomics, &one);
+    return first ? first->geometry : nullptr;
+}
+
+bool LoadTreeModelVariants(const char* base, int tag) {
+    if (!base) return false;
+    std::string stem(base);
+    // The extension goes: from the last full stop after the last separator.
+    const size_t dot = stem.find_last_of('.');
+    const size_t slash = stem.find_last_of("\\/");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
+    for (int i = 0; i < 3; ++i) {
+        kit::Clump* clump = ReadDffClump((stem + std::to_string(i) + ".dff").c_str(), nullptr);
+        if (!clump) return false;
+        if (tag == 1) {
+            for (kit::Atomic* atomic : clump->atomics) {
+                if (!atomic->geometry) continue;
+                kit::UserDataList& data = atomic->geometry->user_data;
+                const int n = data.Add("tree", kit::UserDataFormat::Int, 1);
+                if (n >= 0) data.Get(n)->SetInt(0, 22000 + i);
+            }
+        }
+        kit::Clump::Destroy(clump);
+    }
+    return true;
+}
+
+void ExportAtomicClump(kit::Atomic* atomic, const char* name) {
+    if (!atomic) {
+        win::ShowWarningBox("No atomic to export!");
+        return;
+    }
+    modelfiles::ChunkStream* stream =
+        name ? modelfiles::OpenChunkStream(modelfiles::kStreamFileName, modelfiles::kStreamWrite, name) : nullptr;
+    if (stream && atomic->clump) {
+        // The stream writes beside the file and renames it over at the close.
+        const bool written = modelfiles::SaveClumpToStream(atomic->clump, stream) != nullptr;
+        if (modelfiles::CloseChunkStream(stream) && written) {
+            win::ShowWarningBox("Wrote model!");
+            return;
+        }
+        win::ShowWarningBox("Couldn't open stream!");
+        return;
+    }
+    if (stream) modelfiles::CloseChunkStream(stream);
+    win::ShowWarningBox("Couldn't open stream!");
 }

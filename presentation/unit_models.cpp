@@ -3,8 +3,14 @@
 
 #include <string>
 
+#include <vector>
+
+#include "environment/clump.h"
 #include "kit/anim.h"
+#include "kit/clump.h"
 #include "modelfiles/modelfiles.h"
+#include "presentation/faces.h"
+#include "presentation/model_loading.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_actions.h"
 #include "simulation/vehicle.h"
@@ -24,6 +30,151 @@ void LoadTurnAnimDurations() {
         }
         TurnAnimDurations[stance] = turn->duration;
         kit::Animation::Destroy(turn);
+    }
+}
+
+const int32_t UnitLodSourceTable[1][10] = {{0, 0, 2, 2, 4, 4, 6, 6, 6, 10}};
+
+namespace {
+
+// The holder's atomics with a geometry, in the walk's order.
+std::vector<kit::Atomic*> AtomicsOf(kit::Clump* clump) {
+    std::vector<kit::Atomic*> all(clump ? static_cast<size_t>(clump->CountAtomics()) : 0u);
+    AtomicCollection list{all.data(), static_cast<int>(all.size()), 0};
+    if (clump) clump->ForAllAtomics(CollectAtomics, &list);
+    all.resize(static_cast<size_t>(list.count));
+    return all;
+}
+
+}  // namespace
+
+void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, int row, float range,
+                          const soldier& unit) {
+    const int32_t* table = UnitLodSourceTable[row == 0 ? row : 0];  // the one row there is
+    const std::vector<kit::Atomic*> atomics = AtomicsOf(holder.GetClump());
+    // Slots 0 and 1: the model's own geometry.
+    int s = 0;
+    do {
+        for (kit::Atomic* a : atomics) {
+            if (!a->geometry) continue;
+            a->SetLodGeometry(s, a->geometry);
+            if (range != 0.0f && s == 0) a->SetLodRange(range);
+        }
+        ++s;
+    } while (s < kit::kLodSlots && table[s] < s);
+    if (levels <= 0) return;
+    // Then one run of slots per coarser level, the last (9) included.
+    while (s < kit::kLodSlots) {
+        const int first = s;
+        std::vector<kit::Geometry*> level(atomics.size(), nullptr);
+        modelfiles::StreamMemoryBlock image;
+        kit::Clump* read = nullptr;
+        if (BuildFaceSkinModelImage(model, unit, &image, first)) read = ReadDffClumpFromMemory(&image, 0);
+        if (read) {
+            const std::vector<kit::Atomic*> coarse = AtomicsOf(read);
+            for (size_t i = 0; i < atomics.size() && i < coarse.size(); ++i) level[i] = coarse[i]->geometry;
+        }
+        do {
+            for (size_t i = 0; i < atomics.size(); ++i) {
+                kit::Atomic* a = atomics[i];
+                if (!a->geometry || !a->lod) continue;
+                // Unread, the slot keeps the next finer level's geometry.
+                kit::Geometry* g = level[i] ? level[i] : a->lod->slots[static_cast<size_t>(first - 1)];
+                if (g) a->SetLodGeometry(s, g);
+            }
+            ++s;
+        } while (s < kit::kLodSlots && table[s] < s);
+        // The slots hold their own references.
+        if (read) kit::Clump::Destroy(read);
+    }
+}
+
+namespace {
+
+ClumpWrapperClass* Instance(const soldier& unit, int32_t h) {
+    return h >= 0 && h < 3 ? static_cast<ClumpWrapperClass*>(unit.model_instances[h]) : nullptr;
+}
+
+// The drawn bones follow the animation the lock-step side plays in the
+// holder (not owned here).
+kit::AnimHierarchy* PoseLikeHolder(ClumpWrapperClass& w, const soldier& unit, int32_t h) {
+    kit::Clump* clump = w.GetClump();
+    kit::AnimHierarchy* hierarchy = clump && clump->frame ? kit::FindHierarchy(clump->frame) : nullptr;
+    if (!hierarchy) return nullptr;
+    for (kit::Atomic* atomic : clump->atomics) atomic->hierarchy = hierarchy;
+    hierarchy->Attach(hierarchy->parent_frame);
+    hierarchy->flags |= kit::kHierarchyUpdateModelling | kit::kHierarchyUpdateLtms;
+    if (const auto* lockstep = static_cast<const kit::AnimHierarchy*>(unit.anim.hierarchies[h])) {
+        hierarchy->SetAnimation(lockstep->animation);
+        hierarchy->SetTime(lockstep->time);
+    }
+    return hierarchy;
+}
+
+void SetFlags(ClumpWrapperClass* w, uint8_t flags) {
+    if (kit::Clump* clump = w ? w->GetClump() : nullptr)
+        for (kit::Atomic* atomic : clump->atomics) atomic->flags = flags;
+}
+
+}  // namespace
+
+void LoadUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode) {
+    if (h < 0 || h > 2) return;
+    ClumpWrapperClass* w = Instance(unit, h);
+    if (!w) {
+        w = new ClumpWrapperClass;
+        unit.model_instances[h] = w;
+    }
+    const bool crew = unit.is_vehicle_unit();
+    bool loaded = false;
+    modelfiles::StreamMemoryBlock image;
+    if (h != 2 && BuildFaceSkinModelImage(model, unit, &image, 0)) {
+        loaded = w->LoadClumpFromMemory(&image, 0, mode);
+        if (loaded && !crew) SetupUnitModelLevels(*w, 9, model, 0, 110.0f, unit);
+    }
+    if (!loaded) {
+        // The fallbacks lie in the models folder itself.
+        const std::string number = std::to_string(model);
+        const std::string folder = model == 22001 || model == 22002 ? "models\\"
+                                   : crew                           ? "models\\vehicle\\"
+                                                                    : "models\\unit_dff\\";
+        loaded = w->LoadClump((folder + number + ".dff").c_str(), mode == 2 ? 2 : -1);
+    }
+    if (!loaded) return;
+    PoseLikeHolder(*w, unit, h);
+    SetFlags(w, 0);
+    PlaceUnitModelInstance(unit);
+}
+
+void UnloadUnitModelInstance(soldier& unit, int32_t h) {
+    ClumpWrapperClass* w = Instance(unit, h);
+    if (!w) return;
+    w->UnloadClump();
+    delete w;
+    unit.model_instances[h] = nullptr;
+}
+
+void ShowUnitModelInstance(soldier& unit, bool shown) {
+    SetFlags(Instance(unit, unit.model_slot), shown ? kit::kAtomicRender | kit::kAtomicCollisionTest : 0);
+}
+
+void PlaceUnitModelInstance(soldier& unit) {
+    for (int32_t h = 0; h < 3; ++h) {
+        ClumpWrapperClass* w = Instance(unit, h);
+        if (!w || !w->GetClump()) continue;
+        w->SetPosition(unit.position.x, unit.position.y, unit.position.z);
+        w->SetHeading(unit.facing);
+        w->SetPitch(unit.pitch);
+        w->SetRoll(unit.roll);
+        w->Place();
+        kit::Clump* clump = w->GetClump();
+        if (kit::AnimHierarchy* hierarchy = clump->frame ? kit::FindHierarchy(clump->frame) : nullptr) {
+            if (const auto* lockstep = static_cast<const kit::AnimHierarchy*>(unit.anim.hierarchies[h])) {
+                if (hierarchy->animation != lockstep->animation) hierarchy->SetAnimation(lockstep->animation);
+                hierarchy->SetTime(lockstep->time);
+            }
+            hierarchy->UpdateMatrices();
+        }
     }
 }
 

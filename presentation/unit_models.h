@@ -1,8 +1,37 @@
 #pragma once
 // Unit and vehicle models: their animation state, files and crew.
 
+#include <cstdint>
+
+class ClumpWrapperClass;
+class soldier;
 class vehicle;
 struct Vec3;
+
+// Which level's geometry each of the ten level-of-detail slots draws, by
+// table row: a slot whose value lies below its own index draws the level
+// the run of slots began with.
+extern const int32_t UnitLodSourceTable[1][10];
+
+// Gives every atomic of an infantry model read from an image its ten
+// level-of-detail slots: 0-1 the model itself, 2-3 level "n", 4-5 "p", 6-8
+// "r", 9 "u", each read from the unit's face-and-skin image of that level.
+// A level that cannot be read leaves its slots with the next finer level's
+// geometry. A range above 0 becomes the atomics' level-of-detail range.
+void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, int row, float range,
+                          const soldier& unit);
+
+// What is drawn of a unit's model holder (0-2): the face-and-skin image of
+// the model (else its file) in a clump wrapper kept in the unit's model
+// instances, with levels of detail for infantry, its bones posed by the
+// animation the lock-step side plays in that holder. Hidden until shown.
+void LoadUnitModelInstance(soldier& unit, int32_t holder, int32_t model, int32_t mode);
+void UnloadUnitModelInstance(soldier& unit, int32_t holder);
+// Every atomic of the current model drawn and hit-tested (render flags 5),
+// or neither (0).
+void ShowUnitModelInstance(soldier& unit, bool shown);
+// The current model placed where the unit stands and faces.
+void PlaceUnitModelInstance(soldier& unit);
 
 // World position of the model frame of a vehicle's weapon mount (0-7).
 void get_model_node_position(Vec3& point, const vehicle& v, int mount);

@@ -3,6 +3,7 @@
 
 #include "environment/environment.h"
 #include "environment/projectiles.h"
+#include "presentation/faces.h"
 #include "presentation/muzzle_flashes.h"
 #include "presentation/unit_models.h"
 #include "presentation/weather_globe.h"
@@ -10,6 +11,7 @@
 #include "shell/sound_facade.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
+#include "win/message_box.h"
 
 GameDisplaySeam TheGameDisplaySeam;
 
@@ -76,4 +78,27 @@ void GameDisplaySeam::CreateWeatherGlobe(int32_t weather) {
 void GameDisplaySeam::DeleteWeatherGlobe() {
     delete TheWeatherGlobe;
     TheWeatherGlobe = nullptr;
+}
+
+void GameDisplaySeam::SetSkinSelection(bool set) {
+    SetSkinSelectionFlag(set);
+    // A new battle is being built: its first model error shows again.
+    modelErrorShown_ = false;
+}
+
+void GameDisplaySeam::LoadUnitModel(soldier& unit, int32_t holder, int32_t model, int32_t mode) {
+    LoadUnitModelInstance(unit, holder, model, mode);
+}
+
+void GameDisplaySeam::UnloadUnitModel(soldier& unit, int32_t holder) { UnloadUnitModelInstance(unit, holder); }
+void GameDisplaySeam::ShowUnitModel(soldier& unit, bool shown) { ShowUnitModelInstance(unit, shown); }
+void GameDisplaySeam::PlaceUnitModel(soldier& unit) { PlaceUnitModelInstance(unit); }
+
+void GameDisplaySeam::ShowModelError(const char* text) {
+    if (modelErrorShown_) {
+        DisplaySeam::ShowModelError(text);
+        return;
+    }
+    modelErrorShown_ = true;
+    win::MessageBox(text, "Load Anim Error", win::MessageBoxIcon::Error);
 }

@@ -15,6 +15,17 @@ public:
     bool CameraEye(Vec3* eye) override;
     void CreateWeatherGlobe(int32_t weather) override;
     void DeleteWeatherGlobe() override;
+    void SetSkinSelection(bool set) override;
+    void LoadUnitModel(soldier& unit, int32_t holder, int32_t model, int32_t mode) override;
+    void UnloadUnitModel(soldier& unit, int32_t holder) override;
+    void ShowUnitModel(soldier& unit, bool shown) override;
+    void PlaceUnitModel(soldier& unit) override;
+    // The box the first time a battle meets a unit without a model; the
+    // log after that.
+    void ShowModelError(const char* text) override;
+
+private:
+    bool modelErrorShown_ = false;
 };
 
 // The one the game installs.

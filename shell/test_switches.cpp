@@ -97,6 +97,15 @@ private:
 std::unique_ptr<ScriptedBattle> g_battle;
 std::unique_ptr<TestBattleOrders> g_battle_orders;
 
+// The camera where QOVA_VIEW puts it, angles in degrees.
+void ApplyTestView() {
+    if (!g_switches.hasView) return;
+    constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+    const float* v = g_switches.view;
+    CameraClass::SetPosition(v[0], v[1], v[2]);
+    CameraClass::SetAngles(v[3] * kRadiansPerDegree, v[4] * kRadiansPerDegree, 0.0f);
+}
+
 }  // namespace
 
 bool TestBattleWanted() { return !g_switches.battle.empty(); }
@@ -113,6 +122,8 @@ bool BuildTestBattle() {
     }
     g_battle_orders = std::make_unique<TestBattleOrders>(*g_battle);
     Trace("battle " + g_switches.battle);
+    // The battle's start placed the camera; the switch moves it after.
+    ApplyTestView();
     return true;
 }
 
@@ -134,11 +145,7 @@ void LoadTestWorld() {
     MapBounds::Init();
     // No screen shows the world: the keys and mouse fly the camera over it.
     CameraViewWorldWithoutScreen(true);
-    if (!g_switches.hasView) return;
-    constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
-    const float* v = g_switches.view;
-    CameraClass::SetPosition(v[0], v[1], v[2]);
-    CameraClass::SetAngles(v[3] * kRadiansPerDegree, v[4] * kRadiansPerDegree, 0.0f);
+    ApplyTestView();
 }
 
 void UnloadTestWorld() {

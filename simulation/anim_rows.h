@@ -31,6 +31,13 @@ inline float stride(int32_t row) {
     const AnimRecord* r = record(row);
     return r ? r->real(Stride) : 0.0f;
 }
+// The row's model number: 2 a companion, above 1000 a model, 0 none. The
+// records keep the animation id where the model number would stand, so
+// the position names a model only where it differs from the row's id.
+inline int32_t model_number(int32_t row) {
+    const int32_t v = value(row, Model);
+    return v != row ? v : 0;
+}
 // The common number to play when the row ends; -1 none.
 inline int32_t next(int32_t row) {
     const AnimRecord* r = record(row);

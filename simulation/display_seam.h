@@ -17,6 +17,7 @@
 
 #include "environment/geometry.h"
 
+class soldier;
 class vehicle;
 
 // The slot of a sound that was not played.
@@ -56,6 +57,24 @@ public:
     // end; deleting none does nothing.
     virtual void CreateWeatherGlobe(int32_t /*weather*/) {}
     virtual void DeleteWeatherGlobe() {}
+
+    // Every battle build: the unit models' skins follow their group type's
+    // uniform rather than a running count.
+    virtual void SetSkinSelection(bool /*set*/) {}
+
+    // A unit's model holder (0-2) took a model whose file the lock-step
+    // side read into the holder's frames; the display loads what is drawn
+    // (the face-and-skin image, atomics, levels, textures) with the part
+    // mode (2 for a vehicle's crew, -1 else) and binds it to those frames.
+    virtual void LoadUnitModel(soldier& /*unit*/, int32_t /*holder*/, int32_t /*model*/, int32_t /*mode*/) {}
+    virtual void UnloadUnitModel(soldier& /*unit*/, int32_t /*holder*/) {}
+    // The current model's atomics drawn and hit-tested, or neither.
+    virtual void ShowUnitModel(soldier& /*unit*/, bool /*shown*/) {}
+    // The current model's root frame moved.
+    virtual void PlaceUnitModel(soldier& /*unit*/) {}
+    // A unit has no model to play its animation on; without a window the
+    // text goes to the log.
+    virtual void ShowModelError(const char* text);
 };
 
 // The seam in use; null restores the silent default.

@@ -13,6 +13,7 @@
 #include "battlefield/terrain_map.h"
 #include "core/archive.h"
 #include "core/random.h"
+#include "environment/clump.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/team.h"
@@ -129,7 +130,10 @@ soldier::soldier(const soldier& other)
 }
 
 // A unit removed while it walks still holds its path.
-soldier::~soldier() { delete path; }
+soldier::~soldier() {
+    for (int32_t h = 0; h < 3; ++h) unload_model(h);
+    delete path;
+}
 
 void soldier::Read(QV_Util::Archive& archive) {
     Object::Read(archive);
@@ -504,7 +508,12 @@ void soldier::update_follow_camera() {
     // stand-in: no follow camera is attached to any unit.
 }
 
-soldier* UnitOfModel(Collideable*) {
-    // stand-in: units have no models, so no model belongs to a unit.
+soldier* UnitOfModel(Collideable* model) {
+    const void* wrapper = dynamic_cast<ClumpWrapperClass*>(model);
+    if (!wrapper) return nullptr;
+    for (soldier* unit : unit_table)
+        if (unit && unit->has_model && unit->model_slot >= 0 && unit->model_slot < 3 &&
+            unit->model_instances[unit->model_slot] == wrapper)
+            return unit;
     return nullptr;
 }

@@ -17,6 +17,7 @@
 #include "core/stopwatch.h"
 #include "core/string.h"
 #include "environment/geometry.h"
+#include "kit/math.h"
 #include "simulation/orders.h"
 #include "simulation/weapon_slot.h"
 
@@ -125,8 +126,17 @@ struct anim_state {
     // file (counts down when the animation plays backwards).
     float model_time = 0;
     int32_t companion_model = 0;  // 26666 while a row with a companion plays
-    // Stands for the current model's root frame; the path walk places it.
+    // The frame a unit without any model walks its path on; with a model the
+    // current holder's root frame carries it.
     kit::Frame* root_frame = nullptr;
+    // The model frames of holders 0-2 (the file's frames and bone
+    // hierarchy, no geometry), owned; what the animation plays in each, and
+    // whether the unit owns it (else the battle's file cache does).
+    uint8_t owns_animation[3] = {};
+    // The frame the unit walks on: the current holder's root, else its own.
+    kit::Frame* walk_frame(int32_t holder);
+    // Lets go of a holder's frames and animation.
+    void release_holder(int32_t holder);
     // The fire-frame step of a just-posed infantry model; the flash scale
     // the muzzle-flash node would get.
     void update_weapon_nodes(soldier& unit);
@@ -191,8 +201,9 @@ struct anim_state {
     ~anim_state();
 };
 
-// Faces the battle's units draw from; 1 before the first battle.
-extern int32_t UnitFaceCount;
+// Faces the battle's units draw from: counted at battle start, 1 before
+// the first battle.
+extern int32_t FaceTextureCount;
 
 struct unit_waypoint {
     Vec3 point = {-1.0f, -1.0f, -1.0f};
@@ -353,6 +364,7 @@ public:
     uint8_t path_tripled = 0;
     uint8_t visible = 0;  // shown to the local player
     uint8_t model_visible = 0;
+    uint8_t model_error_logged = 0;  // "Couldn't load anim" was told for this unit
     uint8_t spotted = 0;
     int32_t spotted_timer = 0;
     uint8_t closing_in[3] = {};
@@ -604,6 +616,17 @@ public:
     void update_action_animation();
     int32_t set_animation(int32_t request, int32_t unused = 0);
     void bind_animation(int32_t id);
+    // Model and animation files (unit_model_files.cpp): the model a row
+    // plays on, loading it with its animation into holder 0 or 1 (the
+    // companion into 2), and taking a loaded holder into the state.
+    int32_t model_for_animation(int32_t row, bool crew) const;
+    void load_model_and_animation(int32_t row, int32_t model);
+    void load_companion_model(int32_t row, int32_t model);
+    void bind_model_slot(int32_t holder);
+    // Empties a holder, its frames and its drawn model.
+    void unload_model(int32_t holder);
+    // The current holder's root frame's matrix, where the walk stands.
+    kit::Matrix walk_frame_matrix();
     // The unit's motion (unit_path.cpp): the distance of this tick, and the
     // end of a walked path.
     float step_distance();
@@ -699,3 +722,7 @@ bool cell_has_low_obstacle(int32_t cell);
 
 // The unit whose current model is this collideable; null for none.
 soldier* UnitOfModel(Collideable* model);
+
+// World position of entry n of the frame table (the frames in walk order)
+// of a unit's model holder 0-2; false, point untouched, when there is none.
+bool get_model_node_position(Vec3& point, const soldier& unit, int32_t holder, int32_t node);

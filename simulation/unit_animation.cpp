@@ -12,6 +12,7 @@
 #include "simulation/anim_rows.h"
 #include "simulation/animation_lengths.h"
 #include "simulation/battle_tables.h"
+#include "simulation/display_seam.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
@@ -231,8 +232,18 @@ int32_t soldier::set_animation(int32_t request, int32_t) {
     const int32_t id = anim.resolve_animation(*this, request);
     if (id == anim.animation_id) return id;
     bind_animation(id);
-    // Every unit counts as having its model until the models are loaded, so
-    // the "Load Anim Error" box never shows.
+    const int32_t h = model_slot >= 0 && model_slot < 3 ? model_slot : 0;
+    if (!anim.clumps[h]) {
+        // Said once a unit; the next tick tries again.
+        if (!model_error_logged) {
+            char text[64];
+            std::snprintf(text, sizeof text, "Couldn't load anim: which_anim = %d   ", id);
+            BattleDisplay().ShowModelError(text);
+            model_error_logged = 1;
+        }
+        return id;
+    }
+    BattleDisplay().ShowUnitModel(*this, visible != 0);
     anim.speed_factor_a = 1.0f;
     anim.speed_factor_b = 1.0f;
     anim.animation_id = id;
@@ -242,39 +253,60 @@ int32_t soldier::set_animation(int32_t request, int32_t) {
 namespace {
 
 constexpr int32_t CompanionModel = 26666;
-constexpr int32_t FallbackModel = 22001;
-constexpr int32_t CrewModelColumn = 10;  // vehicle type: crew animation set and model id
 constexpr int32_t LongestChain = 64;      // a chain that loops back ends here
-
-// Seconds of an animation file read from it; false when it cannot be read.
-bool read_animation_length(const std::string& path, float& length) {
-    kit::Animation* a = modelfiles::LoadAnimationFile(path);
-    if (!a) return false;
-    length = std::isfinite(a->duration) && a->duration > 0.0f ? a->duration : 0.0f;
-    kit::Animation::Destroy(a);
-    return true;
-}
-
-bool animation_file_length(const std::string& path, float& length) {
-    return AnimationLengths ? AnimationLengths->length(path, length) : read_animation_length(path, length);
-}
 
 }  // namespace
 
 animation_lengths* AnimationLengths = nullptr;
 
-bool animation_lengths::length(const std::string& path, float& seconds) {
-    auto it = files_.find(path);
-    if (it == files_.end()) {
-        known k{false, 0.0f};
-        k.read = read_animation_length(path, k.seconds);
-        it = files_.emplace(path, k).first;
-    }
-    if (it->second.read) seconds = it->second.seconds;
-    return it->second.read;
+animation_lengths::~animation_lengths() { forget(); for (kit::Animation* a : retired_) kit::Animation::Destroy(a); }
+
+void animation_lengths::forget() {
+    for (auto& [path, k] : files_)
+        if (k.animation) retired_.push_back(k.animation);
+    files_.clear();
+    models_.clear();
 }
 
-int32_t UnitFaceCount = 1;
+animation_lengths::known& animation_lengths::find(const std::string& path) {
+    auto it = files_.find(path);
+    if (it == files_.end()) {
+        known k;
+        k.animation = modelfiles::LoadAnimationFile(path);
+        if (k.animation) k.seconds = std::isfinite(k.animation->duration) && k.animation->duration > 0.0f
+                                         ? k.animation->duration
+                                         : 0.0f;
+        it = files_.emplace(path, k).first;
+    }
+    return it->second;
+}
+
+bool animation_lengths::length(const std::string& path, float& seconds) {
+    const known& k = find(path);
+    if (k.animation) seconds = k.seconds;
+    return k.animation != nullptr;
+}
+
+const kit::Animation* animation_lengths::animation(const std::string& path) { return find(path).animation; }
+
+const modelfiles::ClumpRecord* animation_lengths::model_frames(const std::string& path) {
+    auto it = models_.find(path);
+    if (it == models_.end()) {
+        auto frames = std::make_unique<modelfiles::ClumpRecord>();
+        if (!read_model_frames(path, *frames)) frames.reset();
+        it = models_.emplace(path, std::move(frames)).first;
+    }
+    return it->second.get();
+}
+
+bool read_model_frames(const std::string& path, modelfiles::ClumpRecord& frames) {
+    if (!modelfiles::ReadClumpFile(path, frames) || frames.frames.empty()) return false;
+    frames.atomics.clear();
+    frames.geometries.clear();
+    return true;
+}
+
+int32_t FaceTextureCount = 1;
 
 void anim_state::init() {
     stance = previous_stance = stance_target = -1;
@@ -298,7 +330,7 @@ void anim_state::init() {
     camera_distance = 45678.0f;
     model_time = 0;
     companion_model = 0;
-    const uint32_t faces = UnitFaceCount > 0 ? static_cast<uint32_t>(UnitFaceCount) : 1u;
+    const uint32_t faces = FaceTextureCount > 0 ? static_cast<uint32_t>(FaceTextureCount) : 1u;
     face_variant = static_cast<int32_t>(DrawKitRand() % faces);
     blood_turn = static_cast<int32_t>(DrawKitRand() % 35);
     blood_distance = 0.45f + 0.01f * static_cast<float>(DrawKitRand() % 40);
@@ -306,6 +338,7 @@ void anim_state::init() {
 }
 
 anim_state::~anim_state() {
+    for (int32_t h = 0; h < 3; ++h) release_holder(h);
     if (root_frame) kit::Frame::Destroy(root_frame);
 }
 
@@ -325,48 +358,27 @@ void soldier::bind_animation(int32_t id) {
     anim.direction_field = anim_row::value(row, anim_row::Direction);
 
     // The model: the row's own, the weapon's, or the vehicle type's crew model.
-    const auto model_for = [&](int32_t r) {
-        const int32_t own = anim_row::value(r, anim_row::Model);
-        if (own > 1000) return own;
-        if (!crew) return weapon_model;
-        const vehicle* v = crew_vehicle(*this);
-        return v ? anim_row::row_of_id(v->type[CrewModelColumn]) : 0;
-    };
     int32_t model = 0;
     if (anim_row::value(row, anim_row::Chain) == -1) {
-        model = model_for(row);
+        model = model_for_animation(row, crew);
     } else {
-        const bool chosen = anim_row::value(row, anim_row::Model) > 1000;
-        if (chosen) model = model_for(row);
+        const bool chosen = anim_row::model_number(row) > 1000;
+        if (chosen) model = model_for_animation(row, crew);
         for (int k = 0; k < LongestChain; ++k) {
             const int32_t link = anim_row::value(row, anim_row::Chain);
             if (link == -1 || !anim_row::record(link)) break;
             row = link;
         }
-        if (!chosen) model = model_for(row);
+        if (!chosen) model = model_for_animation(row, crew);
     }
-
-    // Only the keyframe file is read: its length times the animation. The
-    // same row on the same model is already playing.
-    if (!(model == anim.model_id && row == anim.animation_row && anim.animation_id != -1)) {
-        const std::string file = anim_row::file_name(row, crew);
-        float length = 0;
-        const bool own = model != FallbackModel && !file.empty() && animation_file_length(file, length);
-        if (!own && !animation_file_length(anim_row::FallbackAnimation, length)) length = 0;
-        anim.model_id = model;
-        anim.blend_duration = anim.blend_time_left = 0;
-        anim.animation_length = length;
-        const int32_t frames = anim_row::value(row, anim_row::Frames);
-        anim.time_per_frame = frames > 1 ? length / static_cast<float>(frames - 1) : length;
-        anim.animation_time = anim.pending_time = anim.frame_time = 0;
-        anim.frame_index = anim.last_whole_frame = 0;
-        anim.fired = 0;
-        anim.last_applied_frame = -1;
-        anim.animation_row = row;
-        // Played backwards, the animation starts from its end.
-        anim.model_time = anim.play_direction + anim.direction_field == 0 ? length : 0.0f;
+    load_model_and_animation(row, model);
+    if (anim_row::model_number(row) == 2) {
+        anim.companion_model = CompanionModel;
+        load_companion_model(row, CompanionModel);
+        return;
     }
-    anim.companion_model = anim_row::value(row, anim_row::Model) == 2 ? CompanionModel : 0;
+    anim.companion_model = 0;
+    if (anim.clumps[2]) unload_model(2);
 }
 
 // Animation events: the end of an animation, the fire frame of an infantry

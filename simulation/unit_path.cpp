@@ -462,11 +462,10 @@ void soldier::update_model() {
     }
     if (path_spline) {
         const int32_t walk = anim.play_direction;
-        if (!anim.root_frame) {
-            anim.root_frame = kit::Frame::Create();
-            anim.root_frame->modelling.pos = kit::V3d(p.x, p.y, p.z);
+        if (!anim.root_frames[model_slot >= 0 && model_slot < 3 ? model_slot : 0] && !anim.root_frame) {
+            anim.walk_frame(-1)->modelling.pos = kit::V3d(p.x, p.y, p.z);
         }
-        kit::Frame& root = *anim.root_frame;
+        kit::Frame& root = *anim.walk_frame(model_slot);
         if (path_t > 1.0f) {
             path_t = 1.0f;
         } else if (anim.frame_index != anim.last_applied_frame || crew) {

@@ -252,7 +252,8 @@ void soldier::engine_sound_step() {
 }
 
 void soldier::show_model(bool shown) {
-    // stand-in: the model's atomics, crew figures and hatches get no render flags; only the state is kept.
+    // Crew figures and hatches are the vehicle models'.
+    BattleDisplay().ShowUnitModel(*this, shown);
     model_visible = shown;
 }
 
@@ -416,6 +417,7 @@ void soldier::move_to(const Vec3& point, float heading) {
         cover_b = (*e)[ElementCover + anim.stance];
     }
     position = p;
+    if (anim.clumps[model_slot >= 0 && model_slot < 3 ? model_slot : 0]) BattleDisplay().PlaceUnitModel(*this);
 
     if (cell != last_cell) {
         advance_path_cursor();

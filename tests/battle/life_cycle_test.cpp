@@ -19,6 +19,7 @@
 #include "battlefield/terrain_map.h"
 #include "battlefield/victory_flags.h"
 #include "simulation/battle_tables.h"
+#include "simulation/display_seam.h"
 #include "simulation/full_group.h"
 #include "simulation/movement_grid.h"
 #include "simulation/soldier.h"
@@ -279,6 +280,45 @@ TEST_F(LifeCycle, TheMapPreviewLeavesTheBattleFlagAndFreesTheCamera) {
         EXPECT_EQ(seam_.trace.back(), "create_map_preview 8 CameraClass::ResetFollow") << before;
     }
     EXPECT_EQ(NoWorldBoxes(boxes_).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+class SixFaces : public RecordingSeam {
+public:
+    int CountFaceTextures() override { return 6; }
+};
+
+class RecordingSkins : public DisplaySeam {
+public:
+    void SetSkinSelection(bool set) override { calls.push_back(set); }
+    std::vector<bool> calls;
+};
+
+// The count the battle start stores is the one the units draw their faces
+// below; the battle build sets the skin selection for the unit models.
+TEST_F(LifeCycle, UnitsDrawFacesBelowTheCountTheStartStored) {
+    SixFaces faces;
+    RecordingSkins skins;
+    SetBattleLifeCycleSeam(&faces);
+    SetDisplaySeam(&skins);
+    create_battle();
+    SetDisplaySeam(nullptr);
+    EXPECT_EQ(FaceTextureCount, 6);
+    EXPECT_EQ(skins.calls, std::vector<bool>{true});
+    std::vector<int> seen(6, 0);
+    for (int i = 0; i < 200; ++i) {
+        anim_state a;
+        ASSERT_GE(a.face_variant, 0);
+        ASSERT_LT(a.face_variant, 6);
+        ++seen[static_cast<size_t>(a.face_variant)];
+    }
+    for (int v = 0; v < 6; ++v) EXPECT_GT(seen[static_cast<size_t>(v)], 0) << v;
+    destroy_battle();
+    SetBattleLifeCycleSeam(&seam_);
+    FaceTextureCount = 1;
 }
 
 }  // namespace

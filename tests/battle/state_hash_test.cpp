@@ -292,6 +292,8 @@ TEST_F(StateHash, EveryFieldOfEachRecordIsListedOrLeftOutByName) {
         {"object part", &u, size_t(reinterpret_cast<char*>(&u.index) - reinterpret_cast<char*>(&u))},
         {"visible", &u.visible, sizeof u.visible},
         {"model_visible", &u.model_visible, sizeof u.model_visible},
+        // Only whether the missing model was already told.
+        {"model_error_logged", &u.model_error_logged, sizeof u.model_error_logged},
         {"spotted_timer", &u.spotted_timer, sizeof u.spotted_timer},
         {"camera_distance", &a.camera_distance, sizeof a.camera_distance},
         {"marker_flag", &u.marker_flag, sizeof u.marker_flag},
@@ -306,6 +308,8 @@ TEST_F(StateHash, EveryFieldOfEachRecordIsListedOrLeftOutByName) {
         {"clumps", &a.clumps, sizeof a.clumps},
         {"animations", &a.animations, sizeof a.animations},
         {"hierarchies", &a.hierarchies, sizeof a.hierarchies},
+        // Who frees a holder's animation: the unit or the battle's file cache.
+        {"owns_animation", &a.owns_animation, sizeof a.owns_animation},
         {"blend_animation", &a.blend_animation, sizeof a.blend_animation},
         {"blend_output", &a.blend_output, sizeof a.blend_output},
         {"blend_source", &a.blend_source, sizeof a.blend_source},

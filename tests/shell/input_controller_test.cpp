@@ -1,5 +1,7 @@
 // The input controller: picking under the cursor, the drag box, unit clicks
 // and hovering, over collideables built here.
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -9,8 +11,12 @@
 #include "battleui/order_plotting.h"
 #include "environment/collideable.h"
 #include "network/net_manager.h"
+#include "presentation/unit_models.h"
 #include "shell/input_controller.h"
+#include "simulation/battle_tables.h"
+#include "simulation/soldier.h"
 #include "tests/shell/input_fixture.h"
+#include "win/paths.h"
 
 namespace {
 
@@ -271,6 +277,43 @@ TEST_F(InputController, TheMapScreenDragsButClicksNoUnits) {
     Tick();
     EXPECT_EQ(controller->focusUnit, nullptr);
     EXPECT_EQ(events, (std::vector<std::string>{"show", "hide", "box select"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A soldier's own figure under the cursor: the pick ray hits the model in
+// use, and the game's UnitOfModel answers its unit.
+TEST_F(InputController, APickRayThroughAFigureHoversItsUnit) {
+    const char* dir = std::getenv("QOVA_GAME_DIR");
+    ASSERT_NE(dir, nullptr);
+    if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "unit_dff" / "1001.dff"))
+        GTEST_SKIP() << "the figures are not built";
+    ::setenv("QOVA_INSTALL_PATH", dir, 1);
+    win::ClearPathCache();
+    TheInputHooks.unitOfModel = nullptr;  // the game's own answer
+    soldier man;
+    man.position = {30, 0, 30};
+    man.facing = 0;
+    man.model_slot = 1;
+    LoadUnitModelInstance(man, 1, 1001, -1);
+    ASSERT_NE(man.model_instances[1], nullptr);
+    ShowUnitModelInstance(man, true);
+    PlaceUnitModelInstance(man);
+    constexpr int kSlot = MaxUnits - 1;
+    unit_table[kSlot] = &man;
+    Over(30, 30);
+    Tick();
+    EXPECT_EQ(HoveredUnit, &man);
+    Over(34, 34);
+    Tick();
+    EXPECT_EQ(HoveredUnit, nullptr);
+    unit_table[kSlot] = nullptr;
+    UnloadUnitModelInstance(man, 1);
+    HoveredUnit = nullptr;
+    ::unsetenv("QOVA_INSTALL_PATH");
+    win::ClearPathCache();
 }
 
 }  // namespace

@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "core/random.h"
+#include "modelfiles/modelfiles.h"
 #include "simulation/anim_rows.h"
+#include "simulation/display_seam.h"
+#include "kit/anim.h"
+#include "kit/clump.h"
+#include "kit/frame.h"
 #include "simulation/animation_lengths.h"
 #include "simulation/vehicle.h"
 #include "unit_fixture.h"
@@ -57,6 +62,8 @@ protected:
         win::ClearPathCache();
         std::copy(std::begin(AnimRowTable), std::end(AnimRowTable), rows_kept_.begin());
         init_anim_row_table();
+        WriteModel("models\\22001.dff");
+        WriteModel("models\\unit_dff\\1003.dff");
         UnitStepMs = 67;
     }
     void TearDown() override {
@@ -65,6 +72,18 @@ protected:
         UnitFixture::TearDown();
     }
 
+    // A model of one frame at a game path: its frames are all the lock-step
+    // side reads.
+    static void WriteModel(const std::string& game_path) {
+        std::string rel = game_path;
+        std::replace(rel.begin(), rel.end(), '\\', '/');
+        const std::filesystem::path path = std::filesystem::path(std::getenv("QOVA_INSTALL_PATH")) / rel;
+        std::filesystem::create_directories(path.parent_path());
+        modelfiles::ClumpRecord clump;
+        clump.frames.push_back(modelfiles::FrameRecord{});
+        ASSERT_TRUE(modelfiles::WriteClumpFile(path.string(), clump));
+        if (AnimationLengths) AnimationLengths->forget();
+    }
     // Writes the animation file at a game path ("models\\rifle\\010.anm").
     void WriteAnimation(const std::string& game_path, float duration) {
         std::string rel = game_path;
@@ -104,6 +123,7 @@ protected:
         u.weapon_slots[0] = u.new_weapon_slot(kRifle, 0);
         u.preferred_slot = 0;
         u.anim_class = 0;
+        u.weapon_model = 1003;  // the rifle's figure
         return u;
     }
     // A burst of `length` shots at a point under way.
@@ -139,8 +159,8 @@ TEST(AnimationFiles, NameByRowFolderAndCrew) {
 }
 
 TEST(AnimationState, FourCountedKitDrawsAtConstruction) {
-    const int32_t kept = UnitFaceCount;
-    UnitFaceCount = 7;
+    const int32_t kept = FaceTextureCount;
+    FaceTextureCount = 7;
     SeedKitRand(99);
     const uint32_t d[4] = {DrawKitRand(), DrawKitRand(), DrawKitRand(), DrawKitRand()};
     SeedKitRand(99);
@@ -155,7 +175,7 @@ TEST(AnimationState, FourCountedKitDrawsAtConstruction) {
     EXPECT_EQ(a.direction_field, 1);
     EXPECT_FLOAT_EQ(a.turn_rate, 16.8f);
     EXPECT_FLOAT_EQ(a.camera_distance, 45678.0f);
-    UnitFaceCount = kept;
+    FaceTextureCount = kept;
 }
 
 TEST_F(AnimationTiming, LengthAndTimePerFrameComeFromTheFile) {
@@ -228,6 +248,7 @@ TEST_F(AnimationTiming, ChainsCrewRowsAndBackwardsStart) {
     vehicle& v = *vehicle_table[slot];
     v.type[10] = 8001;
     tank.own_vehicle = slot;
+    WriteModel("models\\vehicle\\" + std::to_string(AnimRowTable[8001]) + ".dff");
     ASSERT_EQ(tank.anim_set_base(), 8000);
     Row(8012, 0, 0, 0.0f, 0, -1, 45);
     Row(8013, 0, 0, 0.0f, 1, -1, 20);
@@ -416,6 +437,166 @@ TEST_F(AnimationTiming, HandToHandBlows) {
         EXPECT_EQ(u.actions[0].p1, c.queued_p1) << c.target_health_after;
         EXPECT_EQ(u.fire.firing != 0, c.firing) << c.target_health_after;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The record keeps its id where a row's model number stands: only a value
+// that differs from the row's id names a model or the companion.
+TEST_F(AnimationTiming, TheModelPositionCountsOnlyWhereItDiffersFromTheId) {
+    WriteAnimation("models\\22001.anm", 1.0f);
+    Row(2, 0, 0, 0.0f, 0, -1, 10);
+    Row(1010, 0, 0, 0.0f, 0, -1, 10);
+    Row(12, 0, 0, 0.0f, 0, -1, 10);
+    Anim_data_base[12][0] = 2;
+    EXPECT_EQ(anim_row::model_number(2), 0);
+    EXPECT_EQ(anim_row::model_number(1010), 0);
+    EXPECT_EQ(anim_row::model_number(12), 2);
+    soldier& u = Rifleman();
+    u.weapon_model = 1003;
+    u.anim.animation_id = -1;
+    u.bind_animation(2);
+    EXPECT_EQ(u.anim.companion_model, 0);  // the table's row 2 adds no companion
+    EXPECT_EQ(u.anim.clumps[2], nullptr);
+    EXPECT_EQ(u.anim.model_id, 1003);
+    Play(u, 12);
+    EXPECT_EQ(u.anim.companion_model, 26666);
+    Anim_data_base[12][0] = 4321;  // a model that is not there
+    Play(u, 12);
+    EXPECT_EQ(u.anim.model_id, 22001);
+    EXPECT_EQ(u.anim.companion_model, 0);
+}
+
+// What the display is asked to load and show.
+class RecordingModels : public DisplaySeam {
+public:
+    void LoadUnitModel(soldier&, int32_t holder, int32_t model, int32_t mode) override {
+        calls.push_back("load " + std::to_string(holder) + " " + std::to_string(model) + " " + std::to_string(mode));
+    }
+    void UnloadUnitModel(soldier&, int32_t holder) override { calls.push_back("unload " + std::to_string(holder)); }
+    void ShowModelError(const char* text) override { calls.push_back(text); }
+    std::vector<std::string> calls;
+};
+
+class ModelHolders : public AnimationTiming {
+protected:
+    void SetUp() override {
+        AnimationTiming::SetUp();
+        SetDisplaySeam(&display_);
+        WriteModel("models\\unit_dff\\1003.dff");
+        WriteModel("models\\unit_dff\\1004.dff");
+        WriteModel("models\\unit_dff\\26666.dff");
+        Row(41, 0, 0, 0.0f, 0, -1, 10);
+        Row(17, 0, 0, 0.0f, 0, -1, 10);
+        Row(12, 0, 0, 0.0f, 0, -1, 10);
+        Anim_data_base[12][0] = 2;  // with the companion
+        WriteAnimation("models\\rifle\\041.anm", 0.5f);
+        WriteAnimation("models\\rifle\\017.anm", 0.25f);
+        WriteAnimation("models\\rifle\\012.anm", 0.75f);
+        WriteAnimation("models\\rifle\\012b.anm", 1.5f);
+        WriteAnimation("models\\22001.anm", 2.0f);
+    }
+    void TearDown() override {
+        SetDisplaySeam(nullptr);
+        AnimationTiming::TearDown();
+    }
+    static float Length(const soldier& u, int h) {
+        const auto* a = static_cast<const kit::Animation*>(u.anim.animations[h]);
+        return a ? a->duration : -1.0f;
+    }
+    RecordingModels display_;
+};
+
+TEST_F(ModelHolders, OneModelManyRowsAndANewWeaponSwapsHolders) {
+    soldier& u = Rifleman();
+    u.weapon_model = 1003;
+    Play(u, 41);
+    EXPECT_EQ(display_.calls, (std::vector<std::string>{"load 1 1003 -1"}));
+    EXPECT_EQ(u.model_slot, 1);
+    void* clump = u.anim.clumps[1];
+    ASSERT_NE(clump, nullptr);
+    EXPECT_EQ(u.anim.root_frames[1], static_cast<kit::Clump*>(clump)->frame);
+    EXPECT_FLOAT_EQ(Length(u, 1), 0.5f);
+    // A new row on the same model reads only its animation.
+    u.anim.common_animation = u.set_animation(17) - u.anim_set_base();
+    EXPECT_EQ(u.anim.clumps[1], clump);
+    EXPECT_FLOAT_EQ(Length(u, 1), 0.25f);
+    EXPECT_EQ(display_.calls.size(), 1u);
+    // The same id again loads nothing.
+    u.set_animation(17);
+    EXPECT_EQ(display_.calls.size(), 1u);
+    // A new weapon's model goes into the other holder; the old one empties.
+    u.weapon_model = 1004;
+    Play(u, 41);
+    EXPECT_EQ(display_.calls, (std::vector<std::string>{"load 1 1003 -1", "unload 1", "load 0 1004 -1"}));
+    EXPECT_EQ(u.model_slot, 0);
+    EXPECT_EQ(u.anim.clumps[1], nullptr);
+    EXPECT_EQ(u.anim.model_id, 1004);
+}
+
+TEST_F(ModelHolders, AMissingModelPlaysTheFallbackAndItsAnimationOnly) {
+    soldier& u = Rifleman();
+    u.weapon_model = 999;
+    Play(u, 41);
+    EXPECT_EQ(u.anim.model_id, 22001);
+    EXPECT_EQ(display_.calls, (std::vector<std::string>{"load 1 22001 -1"}));
+    EXPECT_FLOAT_EQ(Length(u, 1), 2.0f);  // not 041.anm
+    EXPECT_FLOAT_EQ(u.anim.animation_length, 2.0f);
+}
+
+TEST_F(ModelHolders, TheCompanionComesIntoHolderTwoAndGoesWithTheNextAnimation) {
+    soldier& u = Rifleman();
+    u.weapon_model = 1003;
+    Play(u, 12);
+    ASSERT_NE(u.anim.clumps[2], nullptr);
+    EXPECT_FLOAT_EQ(Length(u, 2), 1.5f);  // its "b" animation
+    EXPECT_EQ(display_.calls, (std::vector<std::string>{"load 1 1003 -1", "load 2 26666 -1"}));
+    Play(u, 41);
+    EXPECT_EQ(u.anim.clumps[2], nullptr);
+    EXPECT_EQ(display_.calls.back(), "unload 2");
+}
+
+TEST_F(ModelHolders, WithoutAnyModelTheUnitSaysSoOnceAndKeepsItsAnimation) {
+    std::filesystem::remove(std::filesystem::path(std::getenv("QOVA_INSTALL_PATH")) / "models/22001.dff");
+    if (AnimationLengths) AnimationLengths->forget();
+    soldier& u = Rifleman();
+    u.weapon_model = 999;
+    for (int k = 0; k < 3; ++k) {
+        u.anim.common_animation = -1;
+        EXPECT_EQ(u.set_animation(41), 41);
+    }
+    EXPECT_EQ(u.anim.animation_id, -1);
+    EXPECT_EQ(display_.calls, (std::vector<std::string>{"Couldn't load anim: which_anim = 41   "}));
+}
+
+// A node's world position: its place below the root, carried to where the
+// unit stands and faces (heading 0 faces -z, the files face +z).
+TEST_F(ModelHolders, ANodesPositionIsWhereTheUnitStands) {
+    std::string rel = "models/unit_dff/1005.dff";
+    modelfiles::ClumpRecord clump;
+    clump.frames.push_back(modelfiles::FrameRecord{});
+    modelfiles::FrameRecord arm;
+    arm.parent = 0;
+    arm.position[0] = 1.0f;
+    arm.position[1] = 2.0f;
+    arm.position[2] = 3.0f;
+    clump.frames.push_back(arm);
+    ASSERT_TRUE(modelfiles::WriteClumpFile(
+        (std::filesystem::path(std::getenv("QOVA_INSTALL_PATH")) / rel).string(), clump));
+    soldier& u = Rifleman();
+    u.weapon_model = 1005;
+    u.position = {10, 0, 20};
+    u.facing = 0;
+    Play(u, 41);
+    Vec3 at{-1, -1, -1};
+    ASSERT_TRUE(get_model_node_position(at, u, u.model_slot, 1));
+    EXPECT_NEAR(at.x, 10 - 1.0f, 1e-4f);
+    EXPECT_NEAR(at.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(at.z, 20 - 3.0f, 1e-4f);
+    EXPECT_FALSE(get_model_node_position(at, u, u.model_slot, 2));
+    EXPECT_FALSE(get_model_node_position(at, u, 2, 0));
 }
 
 }  // namespace

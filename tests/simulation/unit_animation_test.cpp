@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "tests/simulation/demo_install.h"
 #include "battlefield/data_base.h"
 #include "core/random.h"
 #include "simulation/battle_tables.h"
@@ -12,12 +13,14 @@
 
 namespace {
 
-// A man of a weapon class in a stance, playing nothing yet.
+// A man of a weapon class in a stance, playing nothing yet, with the demo
+// installation's figures to play on.
 struct Man : soldier {
     explicit Man(int32_t stance, int32_t weapon_class = 0) {
         anim.stance = stance;
         anim_class = weapon_class;
     }
+    DemoInstall figures;
 };
 
 TEST(AnimationSelection, StoppingAWalkPlaysTheStopOfTheStance) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "tests/simulation/demo_install.h"
 #include "environment/collideable.h"
 #include "kit/spline.h"
 #include "movement_fixture.h"
@@ -159,6 +160,7 @@ private:
 };
 
 TEST_F(UnitWalk, ArrivingReportsTheEndOfThePathOnce) {
+    DemoInstall figures;  // the rest after the walk starts only on a model
     Make(24);
     Build();
     elements_data_base[kOpen][26] = 100;

@@ -6,6 +6,8 @@
 //   qova-model animation RECIPE OUT        writes an animation from a recipe
 //   qova-model animation-set TABLE... DIR  writes the unit animations of the
 //                                          animation tables into a models folder
+//   qova-model figures WEAPONS... DIR      writes a soldier figure for every
+//                                          weapon model into a models folder
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "kit/kit.h"
 #include "tools/lib/model_recipe.h"
 #include "modelfiles/modelfiles.h"
+#include "figure.h"
 #include "tool.h"
 #include "tools/lib/tool_arguments.h"
 
@@ -88,7 +91,7 @@ int WriteAnimation(const std::string& recipePath, const std::string& out) {
 int Usage() {
     std::printf(
         "usage: qova-model dump FILE | check FILE | model RECIPE OUT.dff [--legacy] | animation RECIPE OUT.anm |\n"
-        "       animation-set TABLE.azz... MODELS_FOLDER\n");
+        "       animation-set TABLE.azz... MODELS_FOLDER | figures WEAPONS.TXT... MODELS_FOLDER\n");
     return tool::kBadUsage;
 }
 
@@ -112,12 +115,13 @@ int main(int argc, char** argv) {
         return ReadAndWrite(args[0], args[1]) ? WriteModel(args[0], args[1], args.size() == 3) : bad;
     if (command == "animation" && args.size() == 2)
         return ReadAndWrite(args[0], args[1]) ? WriteAnimation(args[0], args[1]) : bad;
-    if (command == "animation-set" && args.size() >= 2) {
+    if ((command == "animation-set" || command == "figures") && args.size() >= 2) {
+        // Tables to read, then the models folder to write into.
         const std::vector<std::string> tables(args.begin(), args.end() - 1);
         for (const std::string& table : tables)
             if (!tool::CheckInputFile(kTool, table)) return bad;
         if (!tool::CheckOutputFolder(kTool, args.back())) return bad;
-        return WriteAnimationSet(tables, args.back());
+        return command == "figures" ? WriteFigures(tables, args.back()) : WriteAnimationSet(tables, args.back());
     }
     return Usage();
 }

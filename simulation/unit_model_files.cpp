@@ -1,0 +1,217 @@
+// Model and animation files of a unit: the model a row plays on, the
+// model's frames read into holder 0 or 1 (the companion into 2) with their
+// fallbacks, and the animation each holder plays. The lock-step side keeps
+// only the frames and bone hierarchy, the same with or without a window;
+// what is drawn of the model the display loads through its seam.
+#include <cmath>
+#include <string>
+
+#include "kit/anim.h"
+#include "kit/clump.h"
+#include "kit/frame.h"
+#include "modelfiles/modelfiles.h"
+#include "simulation/anim_rows.h"
+#include "simulation/animation_lengths.h"
+#include "simulation/battle_tables.h"
+#include "simulation/display_seam.h"
+#include "simulation/soldier.h"
+#include "simulation/vehicle.h"
+
+namespace {
+
+constexpr int32_t FallbackModel = 22001;
+constexpr int32_t CompanionFallbackModel = 22002;
+constexpr int32_t CrewModelColumn = 10;  // vehicle type: crew animation set and model id
+constexpr int32_t CompanionHolder = 2;
+constexpr float DegreesPerRadian = 57.295776f;
+
+std::string model_file(const char* folder, int32_t model) { return folder + std::to_string(model) + ".dff"; }
+
+// The file the display builds its face-and-skin image from.
+std::string image_file(int32_t model) {
+    return model_file(model >= 7999 && model <= 11999 ? "models\\vehicle\\" : "models\\unit_dff\\", model);
+}
+
+kit::Clump* frames_of(const std::string& path) {
+    if (AnimationLengths) {
+        const modelfiles::ClumpRecord* frames = AnimationLengths->model_frames(path);
+        return frames ? modelfiles::BuildClump(*frames) : nullptr;
+    }
+    modelfiles::ClumpRecord frames;
+    return read_model_frames(path, frames) ? modelfiles::BuildClump(frames) : nullptr;
+}
+
+const vehicle* crew_vehicle(const soldier& u) {
+    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+}
+
+// Where the unit stands and faces, as the drawn model is placed: roll,
+// pitch, then the heading (the files face +z, heading 0 faces -z).
+kit::Matrix placement(const soldier& u) {
+    kit::Matrix m = kit::IdentityMatrix();
+    kit::Rotate(m, {0, 0, 1}, u.roll * DegreesPerRadian, kit::CombineOp::Replace);
+    kit::Rotate(m, {1, 0, 0}, u.pitch * DegreesPerRadian, kit::CombineOp::Postcombine);
+    kit::Rotate(m, {0, -1, 0}, u.facing * DegreesPerRadian + 180.0f, kit::CombineOp::Postcombine);
+    kit::Translate(m, {u.position.x, u.position.y, u.position.z}, kit::CombineOp::Postcombine);
+    return m;
+}
+
+}  // namespace
+
+kit::Frame* anim_state::walk_frame(int32_t holder) {
+    if (holder >= 0 && holder < 3 && root_frames[holder]) return static_cast<kit::Frame*>(root_frames[holder]);
+    if (!root_frame) root_frame = kit::Frame::Create();
+    return root_frame;
+}
+
+void anim_state::release_holder(int32_t h) {
+    if (owns_animation[h] && animations[h]) kit::Animation::Destroy(static_cast<kit::Animation*>(animations[h]));
+    owns_animation[h] = 0;
+    animations[h] = nullptr;
+    if (clumps[h]) kit::Clump::Destroy(static_cast<kit::Clump*>(clumps[h]));
+    clumps[h] = root_frames[h] = root_matrices[h] = hierarchies[h] = nullptr;
+}
+
+int32_t soldier::model_for_animation(int32_t row, bool crew) const {
+    const int32_t own = anim_row::model_number(row);
+    if (own > 1000) return own;
+    if (!crew) return weapon_model;
+    const vehicle* v = crew_vehicle(*this);
+    return v ? anim_row::row_of_id(v->type[CrewModelColumn]) : 0;
+}
+
+void soldier::bind_model_slot(int32_t h) {
+    auto* clump = static_cast<kit::Clump*>(anim.clumps[h]);
+    if (!clump) return;
+    anim.root_frames[h] = clump->frame;
+    anim.root_matrices[h] = clump->frame ? &clump->frame->modelling : nullptr;
+    kit::AnimHierarchy* hierarchy = clump->frame ? kit::FindHierarchy(clump->frame) : nullptr;
+    if (hierarchy) hierarchy->Attach(clump->frame);
+    anim.hierarchies[h] = hierarchy;
+}
+
+void soldier::unload_model(int32_t h) {
+    if (h < 0 || h > 2) return;
+    if (anim.clumps[h] || model_instances[h]) BattleDisplay().UnloadUnitModel(*this, h);
+    anim.release_holder(h);
+}
+
+namespace {
+
+// The holder's animation: the file's, else the fallback's; shared with the
+// battle's cache when there is one. False when neither can be read.
+bool take_animation(anim_state& a, int32_t h, const std::string& file, const char* fallback) {
+    if (a.owns_animation[h] && a.animations[h]) kit::Animation::Destroy(static_cast<kit::Animation*>(a.animations[h]));
+    a.animations[h] = nullptr;
+    a.owns_animation[h] = 0;
+    for (const std::string& name : {file, std::string(fallback)}) {
+        if (name.empty()) continue;
+        if (AnimationLengths) {
+            a.animations[h] = const_cast<kit::Animation*>(AnimationLengths->animation(name));
+        } else {
+            a.animations[h] = modelfiles::LoadAnimationFile(name);
+            a.owns_animation[h] = a.animations[h] ? 1 : 0;
+        }
+        if (a.animations[h]) break;
+    }
+    if (auto* hierarchy = static_cast<kit::AnimHierarchy*>(a.hierarchies[h]))
+        hierarchy->SetAnimation(static_cast<const kit::Animation*>(a.animations[h]));
+    return a.animations[h] != nullptr;
+}
+
+}  // namespace
+
+void soldier::load_model_and_animation(int32_t row, int32_t model) {
+    const bool crew = is_vehicle_unit();
+    const std::string file = anim_row::file_name(row, crew);
+    int32_t h = model_slot >= 0 && model_slot < 2 ? model_slot : 0;
+    if (model == anim.model_id && anim.clumps[h]) {
+        if (row == anim.animation_row && anim.animation_id != -1) return;
+        // No blend is started here; the kept animation is only named.
+        anim.blend_animation = anim.owns_animation[h] ? nullptr : anim.animations[h];
+        anim.blend_duration = anim.blend_time_left = 0;
+        take_animation(anim, h, file, anim_row::FallbackAnimation);
+    } else {
+        // The walk goes on where the old model stood.
+        const kit::Matrix walked = walk_frame_matrix();
+        unload_model(h);
+        h = model_slot = 1 - h;
+        int32_t mode = vehicle_kind == 2 ? 2 : -1;
+        kit::Clump* frames = frames_of(image_file(model));
+        if (!frames) frames = frames_of(model_file(crew ? "models\\vehicle\\" : "models\\unit_dff\\", model));
+        if (!frames) {
+            frames = frames_of(model_file("models\\", FallbackModel));
+            model = FallbackModel;
+            mode = -1;
+        }
+        anim.clumps[h] = frames;
+        bind_model_slot(h);
+        anim.blend_animation = nullptr;
+        if (frames) {
+            if (frames->frame) {
+                frames->frame->modelling = walked;
+                frames->frame->UpdateObjects();
+            }
+            BattleDisplay().LoadUnitModel(*this, h, model, mode);
+            // The fallback model plays only the fallback animation.
+            if (take_animation(anim, h, model == FallbackModel ? std::string() : file, anim_row::FallbackAnimation))
+                anim.model_id = model;
+        }
+    }
+    if (!anim.clumps[h]) return;
+    // A new animation from its start.
+    const float length = anim.animations[h] ? static_cast<kit::Animation*>(anim.animations[h])->duration : 0.0f;
+    anim.animation_length = std::isfinite(length) && length > 0.0f ? length : 0.0f;
+    const int32_t frames = anim_row::value(row, anim_row::Frames);
+    anim.time_per_frame = frames > 1 ? anim.animation_length / static_cast<float>(frames - 1) : anim.animation_length;
+    anim.animation_time = anim.pending_time = anim.frame_time = 0;
+    anim.frame_index = anim.last_whole_frame = 0;
+    anim.fired = 0;
+    anim.last_applied_frame = -1;
+    anim.animation_row = row;
+    // Played backwards, the animation starts from its end.
+    anim.model_time = anim.play_direction + anim.direction_field == 0 ? anim.animation_length : 0.0f;
+    if (auto* hierarchy = static_cast<kit::AnimHierarchy*>(anim.hierarchies[h])) hierarchy->SetTime(anim.model_time);
+}
+
+void soldier::load_companion_model(int32_t row, int32_t model) {
+    const bool crew = is_vehicle_unit();
+    unload_model(CompanionHolder);
+    kit::Clump* frames = frames_of(model_file(crew ? "models\\vehicle\\" : "models\\unit_dff\\", model));
+    if (!frames) {
+        frames = frames_of(model_file("models\\", CompanionFallbackModel));
+        model = CompanionFallbackModel;
+    }
+    anim.clumps[CompanionHolder] = frames;
+    bind_model_slot(CompanionHolder);
+    if (!frames) return;
+    if (frames->frame) frames->frame->modelling = walk_frame_matrix();
+    BattleDisplay().LoadUnitModel(*this, CompanionHolder, model, -1);
+    std::string file = anim_row::file_name(row, crew);
+    if (file.size() > 4) file.insert(file.size() - 4, "b");
+    take_animation(anim, CompanionHolder, model == CompanionFallbackModel ? std::string() : file,
+                   anim_row::CompanionFallbackAnimation);
+}
+
+kit::Matrix soldier::walk_frame_matrix() {
+    const int32_t h = model_slot >= 0 && model_slot < 3 ? model_slot : 0;
+    if (anim.root_frames[h]) return static_cast<kit::Frame*>(anim.root_frames[h])->modelling;
+    if (anim.root_frame) return anim.root_frame->modelling;
+    kit::Matrix m = kit::IdentityMatrix();
+    m.pos = kit::V3d(position.x, position.y, position.z);
+    return m;
+}
+
+bool get_model_node_position(Vec3& point, const soldier& unit, int32_t holder, int32_t node) {
+    if (holder < 0 || holder > 2 || node < 0) return false;
+    auto* root = static_cast<kit::Frame*>(unit.anim.root_frames[holder]);
+    kit::Frame* f = root;
+    for (int32_t i = 0; f && i < node; ++i) f = f->NextInWalk(root);
+    if (!f) return false;
+    // The node below the root, then where the unit stands.
+    kit::Matrix m = kit::IdentityMatrix();
+    for (kit::Frame* p = f; p && p != root; p = p->parent) m = kit::Multiply(m, p->modelling);
+    m = kit::Multiply(m, placement(unit));
+    point = {m.pos.x, m.pos.y, m.pos.z};
+    return true;
+}

@@ -1,0 +1,192 @@
+// Levels of detail of an infantry model, and the model-file helpers that
+// collect atomics, read tree variants and export a clump.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "battle/temp_installation.h"
+#include "environment/clump.h"
+#include "kit/clump.h"
+#include "kit/geometry.h"
+#include "modelfiles/modelfiles.h"
+#include "presentation/faces.h"
+#include "presentation/model_loading.h"
+#include "presentation/unit_models.h"
+#include "simulation/soldier.h"
+#include "tools/lib/model_recipe.h"
+#include "win/message_box.h"
+
+namespace {
+
+// Models of one box whose half-size tells the level apart.
+class ModelFiles : public TempInstallation {
+protected:
+    void SetUp() override {
+        TempInstallation::SetUp();
+        ResetFaceSkinStateForTest();
+    }
+    void TearDown() override {
+        ResetFaceSkinStateForTest();
+        TempInstallation::TearDown();
+    }
+    void WriteBox(const std::string& rel, float size, int boxes = 1) {
+        modelfiles::ClumpRecord clump;
+        clump.frames.push_back(modelfiles::FrameRecord{});
+        for (int b = 0; b < boxes; ++b) {
+            const float s[3] = {size, size, size}, c[3] = {0, 0, 0};
+            clump.geometries.push_back(modelfiles::MakeBoxGeometry(s, c, modelfiles::MaterialRecord{}));
+            modelfiles::AtomicRecord a;
+            a.geometry = b;
+            clump.atomics.push_back(a);
+        }
+        const std::filesystem::path p = install_.Path() / rel;
+        std::filesystem::create_directories(p.parent_path());
+        ASSERT_TRUE(modelfiles::WriteClumpFile(p.string(), clump));
+    }
+    static float SizeOf(const kit::Geometry* g) {
+        if (!g || g->morph_targets.empty() || g->morph_targets[0].positions.empty()) return -1;
+        float most = 0;
+        for (const kit::V3d& v : g->morph_targets[0].positions) most = std::max(most, std::fabs(v.x));
+        return 2 * most;
+    }
+    soldier unit_;
+};
+
+class UnitModelLevels : public ModelFiles {
+protected:
+    void WriteLevels(bool withP) {
+        WriteBox("models/unit_dff/1003.dff", 1.0f);
+        WriteBox("models/unit_dff/1003n.dff", 2.0f);
+        if (withP) WriteBox("models/unit_dff/1003p.dff", 3.0f);
+        WriteBox("models/unit_dff/1003r.dff", 4.0f);
+        WriteBox("models/unit_dff/1003u.dff", 5.0f);
+    }
+    std::vector<float> Slots() {
+        std::vector<float> sizes;
+        kit::Clump* clump = holder_.GetClump();
+        if (!clump || clump->atomics.empty() || !clump->atomics[0]->lod) return sizes;
+        for (kit::Geometry* g : clump->atomics[0]->lod->slots) sizes.push_back(SizeOf(g));
+        return sizes;
+    }
+    void Load() {
+        modelfiles::StreamMemoryBlock image;
+        ASSERT_TRUE(BuildFaceSkinModelImage(1003, unit_, &image, 0));
+        ASSERT_TRUE(holder_.LoadClumpFromMemory(&image, 0, -1));
+        SetupUnitModelLevels(holder_, 9, 1003, 0, 110.0f, unit_);
+    }
+    ClumpWrapperClass holder_;
+};
+
+TEST_F(UnitModelLevels, SlotsFollowTheTableToTheLastLevel) {
+    WriteLevels(true);
+    Load();
+    EXPECT_EQ(Slots(), (std::vector<float>{1, 1, 2, 2, 3, 3, 4, 4, 4, 5}));
+    // Level 9 was read: the skin counter stepped once.
+    EXPECT_EQ(SkinCounter(), 1);
+    kit::Atomic* atomic = holder_.GetClump()->atomics[0];
+    EXPECT_FLOAT_EQ(atomic->lod->far_range, 110.0f);
+    ASSERT_TRUE(atomic->SelectLodForDepth(50.0f));
+    EXPECT_FLOAT_EQ(SizeOf(atomic->geometry), 3.0f);  // level "p"
+    holder_.UnloadClump();
+}
+
+TEST_F(UnitModelLevels, AMissingLevelKeepsTheNextFinerOne) {
+    WriteLevels(false);
+    Load();
+    EXPECT_EQ(Slots(), (std::vector<float>{1, 1, 2, 2, 2, 2, 4, 4, 4, 5}));
+    holder_.UnloadClump();
+}
+
+TEST_F(ModelFiles, CollectAtomicsAndTheFirstGeometry) {
+    WriteBox("models/two.dff", 1.5f, 2);
+    kit::Clump* clump = ReadDffClump("models\\two.dff", nullptr);
+    ASSERT_NE(clump, nullptr);
+    kit::Atomic* list[1] = {};
+    AtomicCollection one{list, 1, 0};
+    clump->ForAllAtomics(CollectAtomics, &one);
+    EXPECT_EQ(one.count, 1);  // no room for the second
+    EXPECT_EQ(list[0], clump->atomics[0]);
+    EXPECT_EQ(FirstAtomicGeometry(clump), clump->atomics[0]->geometry);
+    kit::Clump::Destroy(clump);
+    EXPECT_EQ(FirstAtomicGeometry(nullptr), nullptr);
+}
+
+TEST_F(ModelFiles, TreeVariantsAllThreeOrFalse) {
+    WriteBox("models/tree0.dff", 1);
+    WriteBox("models/tree1.dff", 1);
+    EXPECT_FALSE(LoadTreeModelVariants("models\\tree.dff", 1));
+    WriteBox("models/tree2.dff", 1);
+    EXPECT_TRUE(LoadTreeModelVariants("models\\tree.dff", 1));
+    EXPECT_TRUE(LoadTreeModelVariants("models\\tree", 0));
+}
+
+TEST_F(ModelFiles, ExportWritesTheAtomicsClumpAndSaysSo) {
+    WriteBox("models/box.dff", 2.5f);
+    win::MessageBoxCapture boxes;
+    ExportAtomicClump(nullptr, "models\\out.dff");
+    kit::Clump* clump = ReadDffClump("models\\box.dff", nullptr);
+    ASSERT_NE(clump, nullptr);
+    ExportAtomicClump(clump->atomics[0], (install_.Path() / "models/out.dff").c_str());
+    kit::Clump::Destroy(clump);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "No atomic to export!");
+    EXPECT_EQ(boxes.Boxes()[1].text, "Wrote model!");
+    kit::Clump* back = ReadDffClump("models\\out.dff", nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FLOAT_EQ(SizeOf(back->atomics[0]->geometry), 2.5f);
+    kit::Clump::Destroy(back);
+    // No file left beside it.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(install_.Path() / "models")) files += e.is_regular_file();
+    EXPECT_EQ(files, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo installation's figures: every one at all five levels names its
+// army's uniform and the shared face, and every texture those names and
+// their variants lead to is there at both qualities.
+TEST(DemoFigures, EveryFigureAtEveryLevelWithItsArmysTextures) {
+    const char* dir = std::getenv("QOVA_GAME_DIR");
+    ASSERT_NE(dir, nullptr);
+    const std::filesystem::path root(dir);
+    if (!std::filesystem::exists(root / "models" / "unit_dff" / "1001.dff")) GTEST_SKIP() << "the figures are not built";
+    int figures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "models" / "unit_dff")) {
+        const std::string stem = entry.path().stem().string();
+        if (stem.find_first_not_of("0123456789") != std::string::npos) continue;  // the levels come below
+        const int model = std::stoi(stem);
+        if (model == 26666) continue;
+        ++figures;
+        const std::string skin = model >= 12000 ? "ge_skin_export" : "us_skin_export";
+        for (const char* letter : {"", "n", "p", "r", "u"}) {
+            modelfiles::ClumpRecord clump;
+            const auto path = root / "models" / "unit_dff" / (stem + letter + ".dff");
+            ASSERT_TRUE(modelfiles::ReadClumpFile(path.string(), clump)) << path;
+            std::set<std::string> names;
+            for (const auto& g : clump.geometries)
+                for (const auto& m : g.materials)
+                    if (m.texture) names.insert(m.texture->name);
+            EXPECT_EQ(names, (std::set<std::string>{skin, "Qv_face_export"})) << path;
+            EXPECT_LE(clump.frames.size(), 36u) << path;  // the root and at most 35 nodes
+        }
+    }
+    EXPECT_GE(figures, 15);
+    std::vector<std::string> textures = {"us_skin_export", "ge_skin_export", "Qv_face_export"};
+    for (int n = 0; n < 4; ++n) textures.push_back("us_skin_expor" + std::to_string(n));
+    for (int n = 0; n < 6; ++n) textures.push_back("ge_skin_expor" + std::to_string(n));
+    for (int n = 1; n <= 5; ++n) textures.push_back("Qv_face_expor" + std::to_string(n));
+    for (const std::string& t : textures)
+        for (const char* quality : {"textures", "textureslr"})
+            EXPECT_TRUE(std::filesystem::exists(root / quality / "Models" / (t + ".bmp"))) << quality << " " << t;
+    for (const char* fallback : {"models/22001.dff", "models/22002.dff", "models/unit_dff/26666.dff"})
+        EXPECT_TRUE(std::filesystem::exists(root / fallback)) << fallback;
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The soldier figures in the game: the US squad of the march-then-contact
+// battle seen from behind its start shows its uniforms where the men stand.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/shell/game_run.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+
+std::string Script() {
+    const char* source = std::getenv("QOVA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/data/battles/march_then_contact.txt";
+}
+
+// Olive drab cloth, lit or shaded: red and green alike and well above blue,
+// darker than the sky; the grass is greener than it is red.
+bool Olive(const uint8_t* p) {
+    const int r = p[0], g = p[1], b = p[2];
+    return r >= g - 6 && r > b + 12 && g > b + 10 && r < 140 && g < 140;
+}
+
+TEST(UnitFigures, TheSquadShowsItsUniformsOverTheGrass) {
+    const char* dir = std::getenv("QOVA_GAME_DIR");
+    ASSERT_NE(dir, nullptr);
+    if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
+        GTEST_SKIP() << "the battle field world is not built";
+    const std::string file = ::testing::TempDir() + "qova_unit_figures.png";
+    std::remove(file.c_str());
+    // From 11 units behind the squad's start at (120, 5), looking north
+    // (along +z) and a little down.
+    const GameRun run = RunGame("QOVA_BATTLE=" + Script() +
+                                " QOVA_VIEW=120,4,-6,180,12 QOVA_QUIT_AFTER_TICKS=12 QOVA_SCREENSHOT=10:" + file);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Load Anim Error"), std::string::npos) << run.output;
+    int width = 0, height = 0;
+    const std::vector<uint8_t> pixels = ReadPng(file, &width, &height);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    // The men stand on the band across the middle of the picture; the sky
+    // above shows no cloth.
+    int men = 0, sky = 0;
+    for (int y = 0; y < kHeight / 2 + 40; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool olive = Olive(&pixels[(size_t(y) * kWidth + size_t(x)) * 4]);
+            if (y < 200) sky += olive;
+            else men += olive;
+        }
+    EXPECT_GT(men, 2000);
+    EXPECT_EQ(sky, 0);
+    std::remove(file.c_str());
+}
+
+}  // namespace
