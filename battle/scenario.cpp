@@ -14,6 +14,7 @@
 #include "core/archive.h"
 #include "simulation/animation_lengths.h"
 #include "simulation/battle_tables.h"
+#include "simulation/countdown_timer_pool.h"
 #include "simulation/display_seam.h"
 #include "simulation/full_group.h"
 #include "simulation/movement_grid.h"
@@ -411,6 +412,10 @@ void wire_battle(scenario& battle) {
     LineOfFireEyeHeights = battle.posture_heights;
     CraterRoundLauncher = launch_crater_round;
     SetVictoryFlagsBattle(&g_flags_battle);
+    // The countdowns are the battle's: one left running by a map preview or
+    // an earlier battle would make this battle depend on what the player did
+    // before it, and the other machine never did that.
+    CountdownTimers = countdown_timer_pool();
 }
 
 void unwire_battle() {
@@ -419,6 +424,7 @@ void unwire_battle() {
     AnimationLengths = nullptr;
     CraterRoundLauncher = nullptr;
     SetVictoryFlagsBattle(nullptr);
+    CountdownTimers = countdown_timer_pool();
 }
 
 }  // namespace

@@ -11,4 +11,6 @@ cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=$cc -DCMAKE_CXX_COMPILER=$cxx -DQOVA_SANITIZE=ON $launcher
 cmake --build "$root/build-test"
 cd "$root/build-test"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# A bound on every test: a hung one fails with its output instead of
+# holding the run until the CI limit.
+ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@"

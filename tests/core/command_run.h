@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/polling.h"
+
 struct CommandRun {
     int status = -1;  // -1 when it did not exit normally
     std::string output;
@@ -13,7 +15,7 @@ struct CommandRun {
 
 inline CommandRun RunCommand(const std::string& command) {
     CommandRun run;
-    FILE* out = ::popen((command + " 2>&1").c_str(), "r");
+    FILE* out = ::popen((polling::Bounded(command) + " 2>&1").c_str(), "r");
     if (!out) return run;
     char buffer[4096];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) run.output.append(buffer, n);

@@ -1,10 +1,12 @@
 // Two net managers in one process over the real session layer on
 // 127.0.0.1: one hosts, the other joins, and both execute the same frames
 // at the same turns.
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <limits>
@@ -324,6 +326,34 @@ bool ReadAll(int fd, void* data, size_t size) { return read(fd, data, size) == s
 
 }  // namespace
 
+namespace {
+
+// The other process of a two-process test: whatever way the test ends, it
+// is killed and reaped, and it never outlives its parent (a child left
+// holding the test's output would keep CTest waiting for ever).
+class ChildGuard {
+public:
+    explicit ChildGuard(pid_t pid) : pid_(pid) {}
+    ~ChildGuard() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    // Waits for the child to end by itself, within the bound.
+    bool EndsWithin(std::chrono::milliseconds bound) {
+        const bool ended = polling::WaitUntil([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, bound);
+        if (ended) pid_ = -1;
+        return ended;
+    }
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+
+private:
+    pid_t pid_;
+};
+
+}  // namespace
+
 TEST_F(TwoManagersOverTheLayer, TwoProcessesExecuteTheSameFrames) {
     int ready[2], result[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -332,6 +362,14 @@ TEST_F(TwoManagersOverTheLayer, TwoProcessesExecuteTheSameFrames) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        // Each side keeps only its own ends, so a side that goes away is
+        // seen as the end of its pipe; the child ends with its parent and
+        // within a bound of its own.
+        close(ready[1]);
+        close(result[0]);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() == 1) _exit(1);
+        alarm(180);
         char go = 0;
         uint64_t hash = 0;
         if (ReadAll(ready[0], &go, 1)) {
@@ -345,18 +383,27 @@ TEST_F(TwoManagersOverTheLayer, TwoProcessesExecuteTheSameFrames) {
         ReadAll(ready[0], &go, 1);  // stay until the host is done
         _exit(0);
     }
+    ChildGuard child(pid);
+    close(ready[0]);
+    close(result[1]);
+    struct Ends {
+        int write, read;
+        ~Ends() {
+            close(write);
+            close(read);
+        }
+    } ends{ready[1], result[0]};
     ASSERT_TRUE(host.HostSession());
-    ASSERT_TRUE(WriteAll(ready[1], "g", 1));
+    ASSERT_TRUE(WriteAll(ends.write, "g", 1));
     ASSERT_TRUE(polling::WaitUntil([&] {
         host.Update();
         return host.IsSessionActive();
     }, std::chrono::seconds(30)));
     RunTo300(host, 0, 1000);
     uint64_t clientHash = 0;
-    const bool got = ReadAll(result[0], &clientHash, sizeof(clientHash));
-    WriteAll(ready[1], "g", 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const bool got = ReadAll(ends.read, &clientHash, sizeof(clientHash));
+    WriteAll(ends.write, "g", 1);
+    EXPECT_TRUE(child.EndsWithin(std::chrono::seconds(30)));
     ASSERT_EQ(host.GetCurrentTurn(), 300);
     ASSERT_TRUE(got);
     EXPECT_NE(clientHash, 0u);
@@ -368,7 +415,6 @@ TEST_F(TwoManagersOverTheLayer, TwoProcessesExecuteTheSameFrames) {
         clientOrders |= e.tag >= 9000;
     }
     EXPECT_TRUE(hostOrders && clientOrders);
-    for (int fd : {ready[0], ready[1], result[0], result[1]}) close(fd);
 }
 
 namespace {

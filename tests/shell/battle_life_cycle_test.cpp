@@ -29,6 +29,7 @@
 #include "battlefield/map_bounds.h"
 #include "shell/test_switches.h"
 #include "shell/world_load.h"
+#include "simulation/countdown_timer_pool.h"
 #include "win/message_box.h"
 
 namespace {
@@ -225,6 +226,27 @@ TEST_F(BattleInTheGame, TheMapPreviewBuildsTheGridsWithoutCoverAndFreesTheCamera
     const Vec3 eye = CameraClass::GetPosition();
     EXPECT_FLOAT_EQ(eye.x, 90);
     EXPECT_FLOAT_EQ(eye.z, 90);
+}
+
+// The preview's sector owner pass ends with it: no later battle inherits a
+// countdown whose phase depends on how long the player looked at the map.
+TEST_F(BattleInTheGame, TheMapPreviewsCountdownEndsWithItAndNoBattleInheritsIt) {
+    LoadWorld("models\\world\\one.wld");
+    create_map_preview();
+    ASSERT_EQ(CountdownTimers.active_count, 1);
+    EXPECT_EQ(CountdownTimers.slots[0].ms_left, 2000);
+    EXPECT_TRUE(CountdownTimers.slots[0].repeat);
+    CountdownTimers.update(500);
+    create_battle();
+    EXPECT_EQ(CountdownTimers.active_count, 0);
+    EXPECT_EQ(CountdownTimers.slots[0].id, -1);
+    destroy_battle();
+    LoadWorld("models\\world\\one.wld");
+    create_map_preview();
+    CountdownTimers.update(500);
+    destroy_battle();
+    EXPECT_EQ(CountdownTimers.active_count, 0);
+    EXPECT_EQ(CountdownTimers.slots[0].id, -1);
 }
 
 TEST_F(BattleInTheGame, WithoutAWorldTheErrorBoxComesOnce) {

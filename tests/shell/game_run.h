@@ -23,7 +23,7 @@ inline GameRun RunGameOnce(const std::string& switches) {
     const char* dir = std::getenv("QOVA_GAME_DIR");
     std::string command = switches + " QOVA_INSTALL_PATH=" + dir + " " + dir + "/qova 2>&1";
     GameRun run;
-    FILE* out = popen(command.c_str(), "r");
+    FILE* out = popen(polling::Bounded(command).c_str(), "r");
     if (!out) return run;
     char line[4096];
     while (std::fgets(line, sizeof line, out)) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 namespace polling {
@@ -39,6 +40,17 @@ inline uint16_t FreeUdpPort() {
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
+}
+
+// A shell command run with a bound: a process that hangs is stopped
+// (status 124, or 137 when it had to be killed) instead of holding the test.
+inline std::string Bounded(const std::string& command) {
+    std::string quoted;
+    for (char c : command) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return "timeout -k 10 600 sh -c '" + quoted + "'";
 }
 
 }  // namespace polling

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/polling.h"
+
 // The tool NAME as built beside the test programs.
 inline std::filesystem::path BuiltTool(const char* name) {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../tools" / name / name;
@@ -14,7 +16,7 @@ inline std::filesystem::path BuiltTool(const char* name) {
 // Exit code and standard output of the tool.
 inline int RunBuiltTool(const std::filesystem::path& tool, const std::string& arguments, std::string& output) {
     std::string command = tool.string() + " " + arguments;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen(polling::Bounded(command).c_str(), "r");
     if (!pipe) return -1;
     output.clear();
     char buffer[512];
