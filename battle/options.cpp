@@ -244,8 +244,10 @@ void AIOptionsC::Load() {
         if (win::FileExists(kOptionsFile))
             win::DebugOutput(std::string(kOptionsFile) + " cannot be read: the default options are used.\n");
     };
+    // The file holds the options record alone: nothing else is built.
+    static const QV_Util::ClassKinds options{&StaticClassInfo()};
     Archive archive;
-    if (!archive.ReadFile(kOptionsFile)) return refuse();
+    if (!archive.ReadFile(kOptionsFile, nullptr, options)) return refuse();
     QV_Util::Object* first = archive.GetObject(0);
     if (!first || !first->IsKindOf(&StaticClassInfo())) return refuse();
     const AIOptionsC& file = *static_cast<const AIOptionsC*>(first);
