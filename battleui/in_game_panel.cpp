@@ -1,8 +1,6 @@
 // The in-battle panel.
 #include "battleui/in_game_panel.h"
 
-QV_AI::SelectList TheSelection;
-
 void InGamePanel::SelectUnits(const QV_AI::SelectList&) {
     // stand-in: the panel is not built; it shows no selection.
 }

@@ -11,6 +11,3 @@ public:
     // The panel selects the unit at this slot of the unit table.
     static void SelectUnit(int index);
 };
-
-// The player's current selection; changed only through the panel.
-extern QV_AI::SelectList TheSelection;

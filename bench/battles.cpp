@@ -1,6 +1,6 @@
 // Scripted battles on the game's own code, windowless: the unit tick over
-// the full table's 280 units after 300 ticks of play, one spotting pass and
-// one thinking pass of it, a whole march-then-contact battle of 3000 ticks
+// the full table's 280 units after 300 ticks of play, one spotting pass, one
+// thinking pass and one posing of it, a whole march-then-contact battle of 3000 ticks
 // (the real game runs 15 ticks a second), and the full table and its cuts
 // of 22-204 men through 3000 ticks, timed by window in CPU time.
 #include <benchmark/benchmark.h>
@@ -92,6 +92,24 @@ void ThinkingPassOverTheFullTable(benchmark::State& state) {
     }
 }
 BENCHMARK(ThinkingPassOverTheFullTable)->Unit(benchmark::kMicrosecond);
+
+// One tick's posing of every unit's loaded models (the hierarchies' clocks,
+// matrices and weapon nodes), windowless.
+void PosingOverTheFullTable(benchmark::State& state) {
+    if (!FullTable(state)) return;
+    int32_t posed = 0;
+    for (auto _ : state) {
+        posed = 0;
+        for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) {
+            if (u->aboard_vehicle != 0) continue;
+            u->anim.pending_time = 0.067f;
+            u->pose_models(1);
+            ++posed;
+        }
+    }
+    state.counters["units"] = posed;
+}
+BENCHMARK(PosingOverTheFullTable)->Unit(benchmark::kMicrosecond);
 
 void MarchThenContactOf3000Ticks(benchmark::State& state) {
     for (auto _ : state) {

@@ -95,20 +95,11 @@ ClumpWrapperClass* Instance(const soldier& unit, int32_t h) {
     return h >= 0 && h < 3 ? static_cast<ClumpWrapperClass*>(unit.model_instances[h]) : nullptr;
 }
 
-// The drawn bones follow the animation the lock-step side plays in the
-// holder (not owned here).
-kit::AnimHierarchy* PoseLikeHolder(ClumpWrapperClass& w, const soldier& unit, int32_t h) {
-    kit::Clump* clump = w.GetClump();
-    kit::AnimHierarchy* hierarchy = clump && clump->frame ? kit::FindHierarchy(clump->frame) : nullptr;
-    if (!hierarchy) return nullptr;
-    for (kit::Atomic* atomic : clump->atomics) atomic->hierarchy = hierarchy;
-    hierarchy->Attach(hierarchy->parent_frame);
-    hierarchy->flags |= kit::kHierarchyUpdateModelling | kit::kHierarchyUpdateLtms;
-    if (const auto* lockstep = static_cast<const kit::AnimHierarchy*>(unit.anim.hierarchies[h])) {
-        hierarchy->SetAnimation(lockstep->animation);
-        hierarchy->SetTime(lockstep->time);
-    }
-    return hierarchy;
+// The drawn atomics are skinned by a hierarchy of the lock-step side (not
+// owned here): its poses, blends and node scaling are what is shown.
+void SkinWith(ClumpWrapperClass& w, const kit::AnimHierarchy* hierarchy) {
+    if (kit::Clump* clump = w.GetClump())
+        for (kit::Atomic* atomic : clump->atomics) atomic->hierarchy = const_cast<kit::AnimHierarchy*>(hierarchy);
 }
 
 void SetFlags(ClumpWrapperClass* w, uint8_t flags) {
@@ -141,7 +132,7 @@ void LoadUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode
         loaded = w->LoadClump((folder + number + ".dff").c_str(), mode == 2 ? 2 : -1);
     }
     if (!loaded) return;
-    PoseLikeHolder(*w, unit, h);
+    SkinWith(*w, static_cast<const kit::AnimHierarchy*>(unit.anim.hierarchies[h]));
     SetFlags(w, 0);
     PlaceUnitModelInstance(unit);
 }
@@ -167,15 +158,11 @@ void PlaceUnitModelInstance(soldier& unit) {
         w->SetPitch(unit.pitch);
         w->SetRoll(unit.roll);
         w->Place();
-        kit::Clump* clump = w->GetClump();
-        if (kit::AnimHierarchy* hierarchy = clump->frame ? kit::FindHierarchy(clump->frame) : nullptr) {
-            if (const auto* lockstep = static_cast<const kit::AnimHierarchy*>(unit.anim.hierarchies[h])) {
-                if (hierarchy->animation != lockstep->animation) hierarchy->SetAnimation(lockstep->animation);
-                hierarchy->SetTime(lockstep->time);
-            }
-            hierarchy->UpdateMatrices();
-        }
     }
+}
+
+void BindUnitModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierarchy* hierarchy) {
+    if (ClumpWrapperClass* w = Instance(unit, holder)) SkinWith(*w, hierarchy);
 }
 
 void get_model_node_position(Vec3& point, const vehicle& v, int) {

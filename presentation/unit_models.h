@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class ClumpWrapperClass;
+namespace kit { class AnimHierarchy; }
 class soldier;
 class vehicle;
 struct Vec3;
@@ -32,6 +33,9 @@ void UnloadUnitModelInstance(soldier& unit, int32_t holder);
 void ShowUnitModelInstance(soldier& unit, bool shown);
 // The current model placed where the unit stands and faces.
 void PlaceUnitModelInstance(soldier& unit);
+// The drawn atomics of a holder (0-2) skinned by this hierarchy of the
+// lock-step side from now on (null: unskinned).
+void BindUnitModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierarchy* hierarchy);
 
 // World position of the model frame of a vehicle's weapon mount (0-7).
 void get_model_node_position(Vec3& point, const vehicle& v, int mount);

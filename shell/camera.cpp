@@ -411,6 +411,8 @@ void CameraClass::HandleGroupKeys(const uint8_t* keys) {
 
 int CameraClass::CurrentGroup() { return g_state.currentGroup; }
 
+void CameraClass::SetCurrentGroupForTest(int group) { g_state.currentGroup = group; }
+
 void CameraClass::HandleKeys(float dt, const CameraControls& c) {
     if (!c.keys) return;
     namespace key = input::key;

@@ -82,6 +82,8 @@ public:
     static void JumpToNextOwnUnit();
     static soldier* CurrentUnit();
     static int CurrentGroup();
+    // Tests choose the followed group without the keys.
+    static void SetCurrentGroupForTest(int group);
     // The follow list: nothing fills it, so following it never takes effect.
     static void RemoveFocus(const void* object);
     static void SetFollowFoci(bool on);
@@ -95,6 +97,12 @@ public:
     static bool Moving();
     static bool Turning();
 };
+
+// The follow camera's step for one unit (the display seam's FollowCamera):
+// in unit follow the selected soldier and the crew of his team, in group
+// follow every unit of the followed group, move and turn the camera behind
+// them; the last to do so in a tick wins.
+void CameraFollowUnit(const soldier& unit);
 
 // Tests stand in for the buildings' lookup and roof heights (null: the
 // buildings' own).

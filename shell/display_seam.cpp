@@ -93,6 +93,10 @@ void GameDisplaySeam::LoadUnitModel(soldier& unit, int32_t holder, int32_t model
 void GameDisplaySeam::UnloadUnitModel(soldier& unit, int32_t holder) { UnloadUnitModelInstance(unit, holder); }
 void GameDisplaySeam::ShowUnitModel(soldier& unit, bool shown) { ShowUnitModelInstance(unit, shown); }
 void GameDisplaySeam::PlaceUnitModel(soldier& unit) { PlaceUnitModelInstance(unit); }
+void GameDisplaySeam::BindModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierarchy* hierarchy) {
+    BindUnitModelHierarchy(unit, holder, hierarchy);
+}
+void GameDisplaySeam::FollowCamera(soldier& unit) { CameraFollowUnit(unit); }
 
 void GameDisplaySeam::ShowModelError(const char* text) {
     if (modelErrorShown_) {

@@ -20,6 +20,8 @@ public:
     void UnloadUnitModel(soldier& unit, int32_t holder) override;
     void ShowUnitModel(soldier& unit, bool shown) override;
     void PlaceUnitModel(soldier& unit) override;
+    void BindModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierarchy* hierarchy) override;
+    void FollowCamera(soldier& unit) override;
     // The box the first time a battle meets a unit without a model; the
     // log after that.
     void ShowModelError(const char* text) override;

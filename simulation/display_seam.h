@@ -19,6 +19,7 @@
 
 class soldier;
 class vehicle;
+namespace kit { class AnimHierarchy; }
 
 // The slot of a sound that was not played.
 constexpr int32_t NoVoiceSlot = 30;
@@ -72,6 +73,14 @@ public:
     virtual void ShowUnitModel(soldier& /*unit*/, bool /*shown*/) {}
     // The current model's root frame moved.
     virtual void PlaceUnitModel(soldier& /*unit*/) {}
+    // The drawn atomics of a holder (0-2) are skinned by this hierarchy of
+    // the lock-step side from now on: the holder's own, or the blend's
+    // output while a blend runs. Display only: the hierarchy is read, never
+    // written.
+    virtual void BindModelHierarchy(soldier& /*unit*/, int32_t /*holder*/, const kit::AnimHierarchy* /*hierarchy*/) {}
+    // Once a tick for every unit but mounted men: the camera rides behind
+    // the unit or its group when the follow mode picks it.
+    virtual void FollowCamera(soldier& /*unit*/) {}
     // A unit has no model to play its animation on; without a window the
     // text goes to the log.
     virtual void ShowModelError(const char* text);

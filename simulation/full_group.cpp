@@ -273,10 +273,10 @@ int32_t full_group::add_unit(int32_t slot) {
     return ++member_count;
 }
 
-void full_group::update_centre() {
+bool full_group::centre_now(Vec3& out, bool& valid_teams) const {
     Vec3 valid_sum = {0, 0, 0}, all_sum = {0, 0, 0};
     int32_t valid = 0, all = 0;
-    for (team* t = first_team; t; t = t->next_in_group) {
+    for (const team* t = first_team; t; t = t->next_in_group) {
         all_sum = all_sum + t->centre;
         ++all;
         if (t->centre_valid) {
@@ -284,11 +284,17 @@ void full_group::update_centre() {
             ++valid;
         }
     }
+    if (all == 0) return false;
+    valid_teams = valid > 0;
+    out = on_ground(valid > 0 ? valid_sum * (1.0f / static_cast<float>(valid)) : all_sum * (1.0f / static_cast<float>(all)));
+    return true;
+}
+
+void full_group::update_centre() {
+    bool valid = false;
     // Without teams the centre stays where it was.
-    if (all == 0) return;
-    centre_valid = valid > 0 ? 1 : 0;
-    centre = valid > 0 ? valid_sum * (1.0f / static_cast<float>(valid)) : all_sum * (1.0f / static_cast<float>(all));
-    centre = on_ground(centre);
+    if (!centre_now(centre, valid)) return;
+    centre_valid = valid ? 1 : 0;
 }
 
 void full_group::init_strength() {

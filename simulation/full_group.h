@@ -69,6 +69,9 @@ public:
     int32_t add_unit(int32_t unit_slot);
 
     void update_centre();
+    // The centre update_centre would store, stored nowhere; false for a
+    // group without teams.
+    bool centre_now(Vec3& out, bool& valid_teams) const;
     // The group's periodic decision step, run by the battle's thinking budget.
     void think();
     void init_strength();
@@ -183,6 +186,9 @@ public:
     // its default order. -1 / false for a group out of play.
     int32_t current_order_kind(bool allow_decision = false);
     bool get_current_order(AIGroupOrder& out, bool allow_decision = false);
+    // What get_current_order without a decision gives, changing nothing: for
+    // what is only shown.
+    bool peek_current_order(AIGroupOrder& out) const;
     // Starts the current player order; `fresh` when just given or reached.
     bool start_current_order(bool fresh);
     bool set_default_order();

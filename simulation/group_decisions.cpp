@@ -382,6 +382,18 @@ int32_t full_group::current_order_kind(bool allow_decision) {
     return order.valid ? order.kind : OrderDefend;
 }
 
+bool full_group::peek_current_order(AIGroupOrder& out) const {
+    if (status != GroupInPlay) return false;
+    if (orders.follow_player_orders && orders.IsCurrentValid()) {
+        out = orders.GetCurrent();
+        if (orders.current >= orders.count) out.kind = OrderDefend;
+        return true;
+    }
+    if (!orders.own_order.valid) return false;
+    out = orders.own_order;
+    return true;
+}
+
 bool full_group::get_current_order(AIGroupOrder& out, bool allow_decision) {
     if (status != GroupInPlay) return false;
     if (orders.follow_player_orders) {

@@ -175,3 +175,5 @@ void SelectList::ChooseSoldier() {
 }
 
 }  // namespace QV_AI
+
+QV_AI::SelectList TheSelection;

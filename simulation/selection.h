@@ -83,3 +83,8 @@ private:
 QV_REGISTER_CLASS(SelectList)
 
 }  // namespace QV_AI
+
+// The player's current selection, changed only through the in-battle
+// panel; the presentation and the shell read it. Local to this machine:
+// orders carry copies of it, and nothing of the battle reads it.
+extern QV_AI::SelectList TheSelection;

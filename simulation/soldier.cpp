@@ -15,6 +15,7 @@
 #include "core/random.h"
 #include "environment/clump.h"
 #include "simulation/battle_tables.h"
+#include "simulation/display_seam.h"
 #include "simulation/full_group.h"
 #include "simulation/team.h"
 #include "simulation/path_finder.h"
@@ -505,7 +506,8 @@ bool soldier::line_of_sight(const Vec3& from, const Vec3& to, const soldier& tar
 }
 
 void soldier::update_follow_camera() {
-    // stand-in: no follow camera is attached to any unit.
+    if (aboard_vehicle != 0) return;
+    BattleDisplay().FollowCamera(*this);
 }
 
 soldier* UnitOfModel(Collideable* model) {

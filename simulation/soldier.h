@@ -103,7 +103,7 @@ struct anim_node_entry {
 };
 
 class soldier;
-namespace kit { class Spline; class Frame; }
+namespace kit { class Spline; class Frame; class AnimHierarchy; }
 
 // Frees a path spline (the kit's destroy).
 struct spline_deleter {
@@ -137,10 +137,25 @@ struct anim_state {
     kit::Frame* walk_frame(int32_t holder);
     // Lets go of a holder's frames and animation.
     void release_holder(int32_t holder);
-    // The fire-frame step of a just-posed infantry model; the flash scale
-    // the muzzle-flash node would get.
-    void update_weapon_nodes(soldier& unit);
+    // The fire-frame step of a just-posed infantry model and the scaling of
+    // its weapon and muzzle-flash nodes in the hierarchy's matrices: the
+    // weapon gone while surrendered, the flash shown by the flash scale.
+    void update_weapon_nodes(kit::AnimHierarchy* hierarchy, soldier& unit);
     float flash_scale = 0;
+    // At a bind: the node count (at most 35) and, for infantry, the weapon
+    // node's matrix; none for crew.
+    void find_weapon_node(kit::AnimHierarchy* hierarchy, const soldier& unit);
+    // Every record of the per-node table back to 1.0, 1.0, 0, 0, 0.
+    void reset_node_table();
+    // At an infantry bind: a fresh pair of blend hierarchies like the
+    // current model's, the output attached to its frames. False for crew or
+    // a model without a hierarchy.
+    bool create_blend_hierarchies(soldier& unit);
+    // One step of a running blend from the animation being blended to the
+    // current model's pose; at its end the drawn model goes back to its own
+    // hierarchy.
+    void blend_step(float frame_seconds, soldier& unit);
+    void destroy_blend_hierarchies();
 
     // The animation id (set base + common number) a request resolves to;
     // variants come from counted draws of the C run-time generator.
@@ -631,6 +646,10 @@ public:
     // end of a walked path.
     float step_distance();
     void update_model();
+    // Step f of the model update: the pending time into every loaded
+    // model's hierarchy (backwards when the row plays back), its matrices,
+    // and an infantry model's weapon nodes and fire frame.
+    void pose_models(int32_t dir);
     void on_path_finished();
     // Unit motion and animation timing: turning on the spot, the
     // look-ahead along the path, the end of an animation and the crew's shot
@@ -639,12 +658,19 @@ public:
     void vehicle_turn_step();
     int32_t path_look_ahead();
     void on_animation_end();
+    // Cuts short the timed animation entry at the head of the queue for the
+    // animation id about to play (a turn before a queued move after a rest,
+    // a stop-walking entry before anything but a turn, a heavy-weapon walk)
+    // and blends into it over 0.56 s; nothing for crew. True when it cut.
+    bool cut_short_for_animation(int32_t id);
     void hand_to_hand_step();
     void crew_fire_on_frame();
     int32_t shot_rounds_left = 0;  // rounds left after the last shot of a fire frame
     // The element id when the stance cannot enter the cell, else -2 for a
     // marked cell, -1 for a free one.
     int32_t cell_blocking_for_stance(int32_t column, int32_t row) const;
+    // The same test for the cell under a world point.
+    int32_t point_blocking_for_stance(const Vec3& point) const;
     // The path-cell cursor moves on when the unit enters a later path cell.
     void advance_path_cursor();
 
@@ -719,6 +745,16 @@ extern int UnitSightTest;
 // map): terrain element 11, and a low obstacle to vault.
 bool cell_is_element_11(int32_t cell);
 bool cell_has_low_obstacle(int32_t cell);
+// Further cell tests kept with them, which nothing calls yet: elements 26,
+// 30, 32, 36, 39 and 42; elements 60, 63 and 66; bit 11 of the element's
+// flag column; elements 59 and 19.
+bool cell_in_element_set_a(int32_t cell);
+bool cell_in_element_set_b(int32_t cell);
+bool cell_flag_bit_11(int32_t cell);
+bool cell_is_element_59_or_19(int32_t cell);
+// Element 17 on the first cell and not the second gives 2, on the second
+// alone 1, on both or neither 0.
+int32_t cells_element_17_change(int32_t first, int32_t second);
 
 // The unit whose current model is this collideable; null for none.
 soldier* UnitOfModel(Collideable* model);

@@ -1,5 +1,6 @@
 // Which animation a unit plays: its action becomes a request, the request
 // an animation id for the unit's stance and crew role.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -323,7 +324,7 @@ void anim_state::init() {
     turn_rate = 16.8f;
     model_id = animation_row = 0;
     node_count = 0;
-    for (anim_node_entry& n : nodes) n = anim_node_entry{};
+    reset_node_table();
     last_whole_frame = 0;
     frame_time = 0;
     fired = 0;
@@ -338,6 +339,7 @@ void anim_state::init() {
 }
 
 anim_state::~anim_state() {
+    destroy_blend_hierarchies();
     for (int32_t h = 0; h < 3; ++h) release_holder(h);
     if (root_frame) kit::Frame::Destroy(root_frame);
 }
@@ -517,22 +519,68 @@ void soldier::hand_to_hand_step() {
     }
 }
 
-void anim_state::update_weapon_nodes(soldier& unit) {
+namespace {
+
+constexpr int32_t NodeTableSize = 35;
+constexpr int32_t WeaponClasses = 20;
+
+// The muzzle-flash node of an infantry model by weapon animation class; the
+// node before it holds the weapon.
+constexpr int32_t FlashNodeTable[WeaponClasses] = {13, 21, 21, 21, 13, 21, 21, 21, 21, 21,
+                                                   13, 21, 21, 21, 21, 21, 21, 21, 21, 21};
+
+// The flash node of the class in this hierarchy; -1 when the class lies
+// outside the table or the hierarchy has no such node (then it has no
+// weapon node either).
+int32_t flash_node(const kit::AnimHierarchy* h, int32_t anim_class) {
+    if (!h || anim_class < 0 || anim_class >= WeaponClasses) return -1;
+    const int32_t node = FlashNodeTable[anim_class];
+    return node < h->NumNodes() ? node : -1;
+}
+
+// Scaling before the node's own matrix: every vertex skinned to the node
+// lands on its origin at 0.
+void scale_node(kit::AnimHierarchy* h, int32_t node, float scale) {
+    if (node < 0 || node >= static_cast<int32_t>(h->matrices.size())) return;
+    kit::Scale(h->matrices[static_cast<size_t>(node)], kit::V3d(scale, scale, scale), kit::CombineOp::Precombine);
+}
+
+}  // namespace
+
+void anim_state::update_weapon_nodes(kit::AnimHierarchy* hierarchy, soldier& unit) {
+    const int32_t flash = flash_node(hierarchy, unit.anim_class);
+    if (flash >= 0 && unit.surrendered) scale_node(hierarchy, flash - 1, 0.0f);
     const int32_t kind = anim_row::value(animation_row, anim_row::FireKind);
     flash_scale = 0.0f;
-    if (kind == 0 || kind == 2) return;
-    const int32_t whole = static_cast<int32_t>(frame_time);
-    if (whole == last_whole_frame) return;
-    last_whole_frame = whole;
-    const int32_t fire_frame = anim_row::value(animation_row, anim_row::FireFrame);
-    if (whole >= fire_frame && !fired && !heavy_weapon_class(unit.anim_class)) {
-        unit.show_shot_effects();
-        unit.play_shot_sound(false);
-        expend_shot(unit);
-        fired = 1;
+    if (kind != 0 && kind != 2) {
+        const int32_t whole = static_cast<int32_t>(frame_time);
+        if (whole != last_whole_frame) {
+            last_whole_frame = whole;
+            const int32_t fire_frame = anim_row::value(animation_row, anim_row::FireFrame);
+            if (whole >= fire_frame && !fired && !heavy_weapon_class(unit.anim_class)) {
+                unit.show_shot_effects();
+                unit.play_shot_sound(false);
+                expend_shot(unit);
+                fired = 1;
+            }
+            if (whole >= fire_frame && whole < fire_frame + anim_row::value(animation_row, anim_row::FlashFrames))
+                flash_scale = 0.75f + 0.01f * static_cast<float>(DrawKitRand() % 50);
+        }
     }
-    if (whole >= fire_frame && whole < fire_frame + anim_row::value(animation_row, anim_row::FlashFrames))
-        flash_scale = 0.75f + 0.01f * static_cast<float>(DrawKitRand() % 50);
+    if (flash >= 0) scale_node(hierarchy, flash, flash_scale);
+}
+
+void anim_state::find_weapon_node(kit::AnimHierarchy* hierarchy, const soldier& unit) {
+    node_count = hierarchy ? std::min(hierarchy->NumNodes(), NodeTableSize) : 0;
+    weapon_node_matrix = nullptr;
+    if (unit.is_vehicle_unit() || !hierarchy) return;
+    const int32_t flash = flash_node(hierarchy, unit.anim_class);
+    if (flash >= 1 && flash - 1 < static_cast<int32_t>(hierarchy->matrices.size()))
+        weapon_node_matrix = &hierarchy->matrices[static_cast<size_t>(flash - 1)];
+}
+
+void anim_state::reset_node_table() {
+    for (anim_node_entry& n : nodes) n = anim_node_entry{};
 }
 
 void soldier::crew_fire_on_frame() {

@@ -86,7 +86,12 @@ void soldier::bind_model_slot(int32_t h) {
     anim.root_frames[h] = clump->frame;
     anim.root_matrices[h] = clump->frame ? &clump->frame->modelling : nullptr;
     kit::AnimHierarchy* hierarchy = clump->frame ? kit::FindHierarchy(clump->frame) : nullptr;
-    if (hierarchy) hierarchy->Attach(clump->frame);
+    if (hierarchy) {
+        hierarchy->Attach(clump->frame);
+        // Poses in the model's own space: the drawn model places them where
+        // the unit stands, and the battle never depends on where that is.
+        hierarchy->flags |= kit::kHierarchyLocalSpace;
+    }
     anim.hierarchies[h] = hierarchy;
 }
 
@@ -171,7 +176,13 @@ void soldier::load_model_and_animation(int32_t row, int32_t model) {
     anim.animation_row = row;
     // Played backwards, the animation starts from its end.
     anim.model_time = anim.play_direction + anim.direction_field == 0 ? anim.animation_length : 0.0f;
-    if (auto* hierarchy = static_cast<kit::AnimHierarchy*>(anim.hierarchies[h])) hierarchy->SetTime(anim.model_time);
+    auto* hierarchy = static_cast<kit::AnimHierarchy*>(anim.hierarchies[h]);
+    if (hierarchy) {
+        hierarchy->SetTime(anim.model_time);
+        hierarchy->UpdateMatrices();
+    }
+    if (!crew) anim.create_blend_hierarchies(*this);
+    anim.find_weapon_node(hierarchy, *this);
 }
 
 void soldier::load_companion_model(int32_t row, int32_t model) {
@@ -191,6 +202,7 @@ void soldier::load_companion_model(int32_t row, int32_t model) {
     if (file.size() > 4) file.insert(file.size() - 4, "b");
     take_animation(anim, CompanionHolder, model == CompanionFallbackModel ? std::string() : file,
                    anim_row::CompanionFallbackAnimation);
+    if (auto* hierarchy = static_cast<kit::AnimHierarchy*>(anim.hierarchies[CompanionHolder])) hierarchy->UpdateMatrices();
 }
 
 kit::Matrix soldier::walk_frame_matrix() {

@@ -11,6 +11,7 @@
 #include "simulation/path_finder.h"
 #include "battlefield/data_base.h"
 #include "environment/collideable.h"
+#include "kit/anim.h"
 #include "kit/frame.h"
 #include "simulation/anim_rows.h"
 #include "simulation/battle_tables.h"
@@ -204,6 +205,38 @@ bool cell_is_element_11(int32_t cell) { return element_at(cell) == TrenchEdgeEle
 bool cell_has_low_obstacle(int32_t cell) {
     const ElementRecord* e = element_record(cell);
     return e && ((*e)[ElementFlagsColumn] & LowObstacleFlag) && (*e)[ElementKindColumn] < 13;
+}
+
+bool cell_in_element_set_a(int32_t cell) {
+    const int32_t e = element_at(cell);
+    return e == 26 || e == 30 || e == 32 || e == 36 || e == 39 || e == 42;
+}
+
+bool cell_in_element_set_b(int32_t cell) {
+    const int32_t e = element_at(cell);
+    return e == 60 || e == 63 || e == 66;
+}
+
+bool cell_flag_bit_11(int32_t cell) {
+    const ElementRecord* e = element_record(cell);
+    return e && ((*e)[ElementFlagsColumn] & (1 << 11)) != 0;
+}
+
+bool cell_is_element_59_or_19(int32_t cell) {
+    const int32_t e = element_at(cell);
+    return e == 59 || e == 19;
+}
+
+int32_t cells_element_17_change(int32_t first, int32_t second) {
+    const bool a = element_at(first) == 17, b = element_at(second) == 17;
+    if (a) return b ? 0 : 2;
+    return b ? 1 : 0;
+}
+
+int32_t soldier::point_blocking_for_stance(const Vec3& point) const {
+    const terrain_map* m = map_with_cells();
+    if (!m) return -1;
+    return cell_blocking_for_stance(m->cell_x(point.x), m->cell_z(point.z));
 }
 
 int32_t soldier::cell_blocking_for_stance(int32_t column, int32_t row) const {
@@ -425,8 +458,10 @@ void soldier::update_model() {
         turn_step();
 
     if (anim.blend_time_left > 0.0f && !crew) {
-        // No model is loaded to blend; the blend only runs out.
-        anim.blend_time_left = std::max(anim.blend_time_left - frame, 0.0f);
+        // A step of the blend for every loaded model; the clock waits.
+        for (int32_t h = 0; h < 3; ++h)
+            if (anim.clumps[h]) anim.blend_step(frame, *this);
+        if (!anim.clumps[0] && !anim.clumps[1] && !anim.clumps[2]) anim.blend_time_left = 0.0f;
     } else {
         const int32_t row = anim.animation_row;
         const float stride = anim_row::stride(row);
@@ -443,12 +478,7 @@ void soldier::update_model() {
             on_animation_end();
             anim.pending_time = 0.0f;
         }
-        if (anim.frame_index != anim.last_applied_frame || crew) {
-            // The one posing of the unit's model: its clock, then the fire frame.
-            anim.model_time += anim.direction_field + dir == 0 ? -anim.pending_time : anim.pending_time;
-            if (!crew) anim.update_weapon_nodes(*this);
-            anim.pending_time = 0.0f;
-        }
+        if (anim.frame_index != anim.last_applied_frame || crew) pose_models(dir);
     }
     const Vec3 p = position;
     const Vec3 forward = {std::sin(facing), 0.0f, -std::cos(facing)};
@@ -499,6 +529,34 @@ void soldier::update_model() {
     const bool inside = m && q.x > m->origin_x && q.x < m->origin_x + static_cast<float>(m->width) * CellSize &&
                         q.z > m->origin_z && q.z < m->origin_z + static_cast<float>(m->depth) * CellSize;
     if (inside && crew && action == UNIT_ACT_TURN) move_to(q, facing);
+}
+
+void soldier::pose_models(int32_t dir) {
+    const bool crew = vehicle_kind == 1 || vehicle_kind == 2;
+    const bool backwards = anim.direction_field + dir == 0;
+    bool fire_step_done = false;
+    for (int32_t h = 0; h < 3; ++h) {
+        auto* hierarchy = static_cast<kit::AnimHierarchy*>(anim.hierarchies[h]);
+        if (!anim.clumps[h] || !hierarchy) continue;
+        if (backwards)
+            hierarchy->SubTime(anim.pending_time);
+        else
+            hierarchy->AddTime(anim.pending_time);
+        hierarchy->UpdateMatrices();
+        if (!crew && h < 2) {
+            anim.update_weapon_nodes(hierarchy, *this);
+            fire_step_done = true;
+        }
+    }
+    const int32_t current = model_slot >= 0 && model_slot < 3 ? model_slot : 0;
+    if (const auto* hierarchy = static_cast<const kit::AnimHierarchy*>(anim.hierarchies[current]);
+        hierarchy && anim.clumps[current])
+        anim.model_time = hierarchy->time;
+    else
+        anim.model_time += backwards ? -anim.pending_time : anim.pending_time;
+    // A man whose model could not be read still fires on his fire frame.
+    if (!crew && !fire_step_done) anim.update_weapon_nodes(nullptr, *this);
+    anim.pending_time = 0.0f;
 }
 
 void soldier::on_path_finished() {

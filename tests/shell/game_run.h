@@ -56,3 +56,10 @@ inline std::vector<uint8_t> ReadPng(const std::string& file, int* width, int* he
     *height = int(image.height);
     return pixels;
 }
+
+// Olive drab cloth of the US figures, lit or shaded: red and green alike and
+// well above blue, darker than the sky; the grass is greener than it is red.
+inline bool OliveCloth(const uint8_t* p) {
+    const int r = p[0], g = p[1], b = p[2];
+    return r >= g - 6 && r > b + 12 && g > b + 10 && r < 140 && g < 140;
+}

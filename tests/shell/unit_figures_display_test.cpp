@@ -19,13 +19,6 @@ std::string Script() {
     return std::string(source ? source : ".") + "/tests/data/battles/march_then_contact.txt";
 }
 
-// Olive drab cloth, lit or shaded: red and green alike and well above blue,
-// darker than the sky; the grass is greener than it is red.
-bool Olive(const uint8_t* p) {
-    const int r = p[0], g = p[1], b = p[2];
-    return r >= g - 6 && r > b + 12 && g > b + 10 && r < 140 && g < 140;
-}
-
 TEST(UnitFigures, TheSquadShowsItsUniformsOverTheGrass) {
     const char* dir = std::getenv("QOVA_GAME_DIR");
     ASSERT_NE(dir, nullptr);
@@ -48,7 +41,7 @@ TEST(UnitFigures, TheSquadShowsItsUniformsOverTheGrass) {
     int men = 0, sky = 0;
     for (int y = 0; y < kHeight / 2 + 40; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const bool olive = Olive(&pixels[(size_t(y) * kWidth + size_t(x)) * 4]);
+            const bool olive = OliveCloth(&pixels[(size_t(y) * kWidth + size_t(x)) * 4]);
             if (y < 200) sky += olive;
             else men += olive;
         }

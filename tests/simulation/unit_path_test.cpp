@@ -445,3 +445,71 @@ TEST_F(UnitWalk, BailingOutAndImmobilisedCrewPickTheirVehiclesRows) {
 }
 
 }  // namespace
+
+namespace {
+
+using CellTests = MovementFixture;
+
+// The element id when the stance's speed column (24 + stance) is 0; else
+// -2 for a cell marked in bit 14 or 15, else -1.
+TEST_F(CellTests, BlockingForStanceByElementAndMarks) {
+    Make(8);
+    elements_data_base[20][24] = 0;  // prone cannot enter
+    elements_data_base[20][25] = 1;
+    elements_data_base[20][26] = 1;
+    map->Element(3, 3, 20);
+    Build();
+    soldier& man = Man(0, 1);
+    struct Case {
+        const char* name;
+        int stance;
+        uint32_t mark;
+        int want;
+    } cases[] = {
+        {"prone on element 20", 0, 0, 20},
+        {"crouched on element 20", 1, 0, -1},
+        {"crouched on element 20 marked in bit 14", 1, 1u << 14, -2},
+        {"standing on element 20 marked in bit 15", 2, 1u << 15, -2},
+        {"prone on element 20 marked", 0, 1u << 15, 20},
+    };
+    for (const Case& c : cases) {
+        man.anim.stance = c.stance;
+        Word(3, 3) = (Word(3, 3) & ~((1u << 14) | (1u << 15))) | c.mark;
+        EXPECT_EQ(man.cell_blocking_for_stance(3, 3), c.want) << c.name;
+        const Vec3 point = {TheTerrainMap->origin_x + 3 * 2.5f + 1.0f, 0.0f, TheTerrainMap->origin_z + 3 * 2.5f + 1.0f};
+        EXPECT_EQ(man.point_blocking_for_stance(point), c.want) << c.name << " at a point";
+    }
+    EXPECT_EQ(man.cell_blocking_for_stance(8, 0), -1) << "outside the map";
+}
+
+TEST_F(CellTests, TheUncalledPredicatesAtTheirIdsAndAnother) {
+    Make(8);
+    elements_data_base[50][34] = 1 << 11;
+    elements_data_base[51][34] = 1 << 10;
+    Build();
+    const auto put = [&](int x, int z, int e) { Word(x, z) = (Word(x, z) & ~0x7Fu) | uint32_t(e); };
+    const auto with = [&](int e) {
+        put(1, 1, e);
+        return Cell(1, 1);
+    };
+    for (int e : {26, 30, 32, 36, 39, 42}) EXPECT_TRUE(cell_in_element_set_a(with(e))) << e;
+    EXPECT_FALSE(cell_in_element_set_a(with(27)));
+    for (int e : {60, 63, 66}) EXPECT_TRUE(cell_in_element_set_b(with(e))) << e;
+    EXPECT_FALSE(cell_in_element_set_b(with(61)));
+    for (int e : {59, 19}) EXPECT_TRUE(cell_is_element_59_or_19(with(e))) << e;
+    EXPECT_FALSE(cell_is_element_59_or_19(with(18)));
+    EXPECT_TRUE(cell_flag_bit_11(with(50)));
+    EXPECT_FALSE(cell_flag_bit_11(with(51)));
+    EXPECT_FALSE(cell_in_element_set_a(-1)) << "outside the map";
+
+    struct Pair {
+        int first, second, want;
+    } pairs[] = {{17, 5, 2}, {17, 17, 0}, {5, 17, 1}, {5, 6, 0}};
+    for (const Pair& p : pairs) {
+        put(1, 1, p.first);
+        put(2, 2, p.second);
+        EXPECT_EQ(cells_element_17_change(Cell(1, 1), Cell(2, 2)), p.want) << p.first << " " << p.second;
+    }
+}
+
+}  // namespace

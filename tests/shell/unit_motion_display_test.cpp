@@ -1,0 +1,99 @@
+// The figures move their limbs: two screen-shots of the marching US squad
+// of the march-then-contact battle 4 ticks apart differ where the men are
+// and agree everywhere else; a rifleman's muzzle flashes on his fire frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/shell/game_run.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kReach = 10;  // pixels round the cloth still counted as a man
+
+std::string Script() {
+    const char* source = std::getenv("QOVA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/data/battles/march_then_contact.txt";
+}
+
+// From behind the squad's start, looking north along its march.
+constexpr const char* kBehindTheSquad = "120,4,-6,180,12";
+
+std::vector<uint8_t> ShotAt(int tick, const char* view = kBehindTheSquad) {
+    const std::string file = ::testing::TempDir() + "qova_unit_motion_" + std::to_string(tick) + ".png";
+    std::remove(file.c_str());
+    const GameRun run = RunGame("QOVA_BATTLE=" + Script() + " QOVA_VIEW=" + view + " QOVA_QUIT_AFTER_TICKS=" +
+                                std::to_string(tick + 1) + " QOVA_SCREENSHOT=" + std::to_string(tick) + ":" + file);
+    EXPECT_EQ(run.output.find("Load Anim Error"), std::string::npos) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels = ReadPng(file, &width, &height);
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kHeight);
+    std::remove(file.c_str());
+    return pixels;
+}
+
+TEST(FigureMotion, TheMarchingSquadMovesWhereTheMenAreAndNowhereElse) {
+    const char* dir = std::getenv("QOVA_GAME_DIR");
+    ASSERT_NE(dir, nullptr);
+    if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
+        GTEST_SKIP() << "the battle field world is not built";
+    const std::vector<uint8_t> a = ShotAt(80), b = ShotAt(84);
+    ASSERT_EQ(a.size(), size_t(kWidth) * kHeight * 4);
+    ASSERT_EQ(b.size(), a.size());
+    // The men: cloth in either picture, widened by a margin.
+    std::vector<uint8_t> men(size_t(kWidth) * kHeight, 0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t i = (size_t(y) * kWidth + size_t(x)) * 4;
+            if (!OliveCloth(&a[i]) && !OliveCloth(&b[i])) continue;
+            for (int v = std::max(0, y - kReach); v <= std::min(kHeight - 1, y + kReach); ++v)
+                for (int u = std::max(0, x - kReach); u <= std::min(kWidth - 1, x + kReach); ++u)
+                    men[size_t(v) * kWidth + size_t(u)] = 1;
+        }
+    int inside = 0, outside = 0;
+    for (size_t p = 0; p < men.size(); ++p) {
+        int most = 0;
+        for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(a[p * 4 + size_t(c)]) - int(b[p * 4 + size_t(c)])));
+        if (most <= 40) continue;
+        (men[p] ? inside : outside) += 1;
+    }
+    EXPECT_GT(inside, 200) << "the men moved";
+    EXPECT_LT(outside, 100) << "nothing else did";
+}
+
+// The flash's yellow (255, 220, 90), lit or not; no face, cloth, grass or
+// sky comes near it.
+bool FlashYellow(const uint8_t* p) { return p[0] > 190 && p[1] > 150 && p[2] < 130 && p[0] - p[2] > 100; }
+
+int FlashPixels(const std::vector<uint8_t>& pixels) {
+    int n = 0;
+    for (size_t p = 0; p + 3 < pixels.size(); p += 4) n += FlashYellow(&pixels[p]);
+    return n;
+}
+
+// Unit 1 of the squad, crouched at (112, 20.5) and firing, reaches his fire
+// frame at tick 203: seen from his front right, his muzzle shows the flash
+// then and not on the tick before.
+TEST(FigureMotion, ARiflemansMuzzleFlashesOnHisFireFrame) {
+    const char* dir = std::getenv("QOVA_GAME_DIR");
+    ASSERT_NE(dir, nullptr);
+    if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
+        GTEST_SKIP() << "the battle field world is not built";
+    constexpr const char* kBesideTheRifleman = "116,11.2,24,305,8";
+    const std::vector<uint8_t> aiming = ShotAt(202, kBesideTheRifleman);
+    const std::vector<uint8_t> firing = ShotAt(203, kBesideTheRifleman);
+    ASSERT_FALSE(aiming.empty());
+    ASSERT_FALSE(firing.empty());
+    EXPECT_EQ(FlashPixels(aiming), 0);
+    EXPECT_GT(FlashPixels(firing), 20);
+}
+
+}  // namespace
