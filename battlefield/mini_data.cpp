@@ -5,6 +5,7 @@
 
 #include "core/random.h"
 #include "environment/parser.h"
+#include "environment/static_models.h"
 
 int32_t BuildingDamageTriggers[BuildingClasses][DamageStages];
 int32_t WeatherSightCosts[WeatherKinds];
@@ -108,6 +109,9 @@ void load_tree_and_ground_data() {
 
     parser.SetKey("TREE_NUMBER_LODS");
     if (ParserValue* v = parser.GetValue("TREE_LOD_NUMBER")) TreeLodCount = v->integer;
+    // The distance bands of the level-of-detail parts are these.
+    for (int k = 0; k < TreeLodBands; ++k) DistanceBandBoundaries[k] = TreeLodDistanceSq[k];
+    DistanceBandCount = TreeLodCount;
     if (ParserValue* v = parser.GetValue("TREE_RANDOM_HEADING")) TreeRandomHeading = v->boolean;
     if (ParserValue* v = parser.GetValue("TREE_ANIMATE")) TreeAnimate = v->boolean;
     if (ParserValue* v = parser.GetValue("WIND_SPEED")) WindSpeed = static_cast<int32_t>(v->real);

@@ -7,3 +7,5 @@ gfx::Device* g_device = nullptr;
 
 gfx::Device* EnvironmentDevice() { return g_device; }
 void SetEnvironmentDevice(gfx::Device* device) { g_device = device; }
+
+bool EnvWireframe = false;

@@ -7,3 +7,6 @@ namespace gfx { class Device; }
 // Null while no device is held.
 gfx::Device* EnvironmentDevice();
 void SetEnvironmentDevice(gfx::Device* device);
+
+// The wireframe switch of the drawing straight through the device.
+extern bool EnvWireframe;

@@ -2,8 +2,10 @@
 #include "shell/game_seams.h"
 
 #include "battle/life_cycle.h"
+#include "battlefield/mini_data.h"
 #include "environment/tracers.h"
 #include "network/net_manager.h"
+#include "presentation/trees.h"
 #include "shell/battle_seam.h"
 #include "shell/cover_map_seam.h"
 #include "shell/display_seam.h"
@@ -20,9 +22,11 @@ void InstallGameSeams() {
     InstallBattleLifeCycleSeam();
     QV_Net::SetGameSeam(&TheGameNetSeam);
     SetDisplaySeam(&TheGameDisplaySeam);
+    SetTreeModelLoader(LoadTreeModels);
 }
 
 void RemoveGameSeams() {
+    SetTreeModelLoader(nullptr);
     SetDisplaySeam(nullptr);
     QV_Net::SetGameSeam(nullptr);
     SetBattleLifeCycleSeam(nullptr);

@@ -4,6 +4,7 @@
 
 #include "battlefield/mini_data.h"
 #include "core/random.h"
+#include "environment/static_models.h"
 #include "data_base_fixture.h"
 
 namespace {
@@ -81,6 +82,10 @@ TEST(TuningFile, TreeDataAndItsDraws) {
     EXPECT_FLOAT_EQ(TreeLodDistanceSq[2], 900.0f);
     EXPECT_FLOAT_EQ(TreeLodDistanceSq[9], 2.25f);
     EXPECT_EQ(TreeLodCount, 4);
+    // The level-of-detail parts' distance bands are the same.
+    EXPECT_FLOAT_EQ(DistanceBandBoundaries[2], 900.0f);
+    EXPECT_FLOAT_EQ(DistanceBandBoundaries[9], 2.25f);
+    EXPECT_EQ(DistanceBandCount, 4);
     EXPECT_EQ(TreeRandomHeading, 1);
     EXPECT_EQ(TreeAnimate, 0);
     EXPECT_EQ(WindSpeed, 30);  // truncated

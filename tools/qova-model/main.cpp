@@ -8,6 +8,8 @@
 //                                          animation tables into a models folder
 //   qova-model figures WEAPONS... DIR      writes a soldier figure for every
 //                                          weapon model into a models folder
+//   qova-model trees TUNING DIR            writes the tree kinds the tuning
+//                                          file names into DIR/trees
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "tools/lib/model_recipe.h"
 #include "modelfiles/modelfiles.h"
 #include "figure.h"
+#include "tree.h"
 #include "tool.h"
 #include "tools/lib/tool_arguments.h"
 
@@ -91,7 +94,8 @@ int WriteAnimation(const std::string& recipePath, const std::string& out) {
 int Usage() {
     std::printf(
         "usage: qova-model dump FILE | check FILE | model RECIPE OUT.dff [--legacy] | animation RECIPE OUT.anm |\n"
-        "       animation-set TABLE.azz... MODELS_FOLDER | figures WEAPONS.TXT... MODELS_FOLDER\n");
+        "       animation-set TABLE.azz... MODELS_FOLDER | figures WEAPONS.TXT... MODELS_FOLDER |\n"
+        "       trees MINI_DATA.TXT MODELS_FOLDER\n");
     return tool::kBadUsage;
 }
 
@@ -122,6 +126,10 @@ int main(int argc, char** argv) {
             if (!tool::CheckInputFile(kTool, table)) return bad;
         if (!tool::CheckOutputFolder(kTool, args.back())) return bad;
         return command == "figures" ? WriteFigures(tables, args.back()) : WriteAnimationSet(tables, args.back());
+    }
+    if (command == "trees" && args.size() == 2) {
+        if (!tool::CheckInputFile(kTool, args[0]) || !tool::CheckOutputFolder(kTool, args[1])) return bad;
+        return WriteTrees(args[0], args[1]);
     }
     return Usage();
 }
