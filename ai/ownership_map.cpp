@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/player_manager.h"
+#include "ai/state_fields.h"
 #include "battle/scenario.h"
 #include "battlefield/cover_map.h"
 #include "battlefield/map_bounds.h"
@@ -224,6 +225,16 @@ void COwnershipMap::SetVictoryLocation(int32_t x, int32_t y, const VictoryLocati
     victoryLocations_.push_back(index);
 }
 
+void COwnershipMap::ClearVictoryLocation(int32_t x, int32_t y) {
+    const int32_t index = GetCellIndex(x, y);
+    CMapCell* cell = CellAtIndex(index);
+    if (!cell) return;
+    cell->victoryController = -1;
+    cell->victoryControl = -1;
+    cell->victoryPoints = 0;
+    std::erase(victoryLocations_, index);
+}
+
 void COwnershipMap::RefreshVictoryControllers() {
     for (int32_t index : victoryLocations_) {
         CMapCell* cell = CellAtIndex(index);
@@ -305,6 +316,57 @@ int32_t COwnershipMap::CoverTotal(int32_t x, int32_t y) {
     int32_t total = 0;
     for (int32_t i = 0; i < 20; ++i) total += CoverSectors[index].bytes[i];
     return total;
+}
+
+namespace {
+
+void VisitCell(StateFields& f, CMapCell& cell, const char* name, int32_t index) {
+    f.enter(name, index);
+    f("victory_controller", cell.victoryController);
+    f("victory_control", cell.victoryControl);
+    f("victory_points", cell.victoryPoints);
+    f("corner_a", cell.cornerA);
+    f("corner_b", cell.cornerB);
+    f.value("assigned_groups", int64_t(cell.assignedGroups.size()));
+    for (size_t k = 0; k < cell.assignedGroups.size(); ++k) f("assigned_group", cell.assignedGroups[k], int32_t(k));
+    f("x", cell.x);
+    f("y", cell.y);
+    f("value", cell.value);
+    f("owner", cell.owner);
+    for (int32_t s = 0; s < 3; ++s) {
+        f.enter("side", s);
+        f("x", cell.sides[s].x);
+        f("y", cell.sides[s].y);
+        f("value", cell.sides[s].value);
+        f("side", cell.sides[s].side);
+        f.leave();
+    }
+    f.leave();
+}
+
+void VisitIndices(StateFields& f, const char* count, const char* name, std::vector<int32_t>& list) {
+    f.value(count, int64_t(list.size()));
+    for (size_t i = 0; i < list.size(); ++i) f(name, list[i], int32_t(i));
+}
+
+}  // namespace
+
+void COwnershipMap::VisitState(StateFieldVisitor& visitor) {
+    StateFields f(visitor);
+    f("width", width_);
+    f("height", height_);
+    f("active", active_);
+    f.watch("refresh", refreshWatch_);
+    f.value("cells", int64_t(cells_.size()));
+    for (size_t i = 0; i < cells_.size(); ++i) VisitCell(f, cells_[i], "cell", int32_t(i));
+    VisitIndices(f, "victory_locations", "victory_location", victoryLocations_);
+    VisitIndices(f, "chosen_objectives", "chosen_objective", chosenObjectives_);
+    for (int32_t side = 0; side < 2; ++side) {
+        f.enter("front_line", side);
+        f.value("cells", int64_t(frontLines_[side].size()));
+        for (size_t i = 0; i < frontLines_[side].size(); ++i) VisitCell(f, frontLines_[side][i], "cell", int32_t(i));
+        f.leave();
+    }
 }
 
 }  // namespace QAI

@@ -21,10 +21,15 @@
 #include <utility>
 #include <vector>
 
+#include "battle/campaign.h"
 #include "core/stopwatch.h"
 #include "environment/geometry.h"
 
 class LineBatch;
+class StateFieldVisitor;
+
+// Names the fields the battle's state list leaves out (its every-byte test).
+struct StateListAccess;
 
 namespace QAI {
 
@@ -36,12 +41,9 @@ struct CSideRecord {
     int32_t side = 0;
 };
 
-// What a battle file says of a victory location.
-struct VictoryLocationData {
-    int32_t controller = -1;
-    int32_t control = -1;
-    int32_t points = 0;
-};
+// What a battle file says of a victory location: {controller, control,
+// points}.
+using VictoryLocationData = QV_GameSystem::LocationValue;
 
 // One cell, handed out by value (a copy has its own assigned-group list).
 class CMapCell {
@@ -154,6 +156,9 @@ public:
     int32_t GetCellOwner(int32_t x, int32_t y) const;
 
     void SetVictoryLocation(int32_t x, int32_t y, const VictoryLocationData& data);
+    // The cell's entry becomes {-1, -1, 0} and it leaves the victory-location
+    // list, so it no longer counts or gets a controller.
+    void ClearVictoryLocation(int32_t x, int32_t y);
     const std::vector<int32_t>& GetVictoryLocations() const { return victoryLocations_; }
     // Each victory location's controller from its sector's owner byte.
     void RefreshVictoryControllers();
@@ -202,7 +207,14 @@ public:
     // A sector's cover: the sum of the first 20 bytes of its record.
     static int32_t CoverTotal(int32_t x, int32_t y);
 
+    // The lock-step fields in a fixed order: size, active flag, refresh
+    // stopwatch, every cell, the victory-location list, the chosen
+    // objectives and the front lines. The outline ids and the line batch
+    // are the local drawing's.
+    void VisitState(StateFieldVisitor& visitor);
+
 private:
+    friend struct ::StateListAccess;
     LineBatch* Lines() const;
     void DrawOutline(LineBatch& lines, const CMapCell& cell, const float colour[4]);
 

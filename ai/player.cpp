@@ -1,6 +1,7 @@
 // The player record.
 #include "ai/player.h"
 
+#include "ai/state_fields.h"
 #include "battlefield/data_base.h"
 #include "core/archive.h"
 #include "network/event.h"
@@ -79,6 +80,41 @@ void CPlayer::Update() {
 
 void CPlayer::RunStateAction(int32_t) {
     // stand-in: no state has its action yet; the player only follows its machine.
+}
+
+void CPlayer::StartCountdown() {
+    startTimer_.Start();
+    pendingInput_ = InputStart;
+}
+
+void CPlayer::VisitState(StateFieldVisitor& visitor) {
+    StateFields f(visitor);
+    f("index", index_);
+    f.value("own_groups", int64_t(ownGroups_.size()));
+    int32_t i = 0;
+    for (const auto& [group, record] : ownGroups_) f.value("own_group", group, i++);
+    i = 0;
+    for (auto& [group, flag] : idleFlags_) {
+        f.enter("idle", i++);
+        f.value("group", group);
+        f("flag", flag);
+        f.leave();
+    }
+    f.watch("start_timer", startTimer_);
+    f.value("pending_orders", int64_t(pendingOrders_.size()));
+    f.watch("order_timer", orderTimer_);
+    f.value("machine_state", machine_ ? machine_->GetCurrentState() : 0);
+    f("current_state", currentState_);
+    f("pending_input", pendingInput_);
+    f("active", active_);
+    f.watch("support_timer", supportTimer_);
+    f("first_support_done", firstSupportDone_);
+    f("support_target", supportTarget_);
+    f("posture", posture_);
+    f("front_direction", frontDirection_[0], 0);
+    f("front_direction", frontDirection_[1], 1);
+    f("anchor_cell", anchorCell_[0], 0);
+    f("anchor_cell", anchorCell_[1], 1);
 }
 
 int32_t CPlayer::QueueOrder(QV_Net::Event* order) {

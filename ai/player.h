@@ -24,9 +24,13 @@
 #include "core/string.h"
 
 class full_group;
+class StateFieldVisitor;
 namespace QV_Net {
 class Event;
 }
+
+// Names the fields the battle's state list leaves out (its every-byte test).
+struct StateListAccess;
 
 namespace QAI {
 
@@ -51,6 +55,14 @@ public:
     void Init(int32_t index);
     // Once a game tick: feeds the pending input and acts on the state.
     void Update();
+    // The battle's start: the start stopwatch restarts and the start input
+    // is pending (the 3-second countdown to running).
+    void StartCountdown();
+    // The lock-step fields. The name, side, army, lists and points are the
+    // battle's set-up and are not listed; the task forces are their own
+    // part.
+    void VisitState(StateFieldVisitor& visitor);
+
     // The list takes a reference; returns the number of orders waiting.
     int32_t QueueOrder(QV_Net::Event* order);
     // The group's orders ran out: it becomes idle and the first task force
@@ -121,6 +133,7 @@ public:
     bool IsFirstSupportDone() const { return firstSupportDone_; }
 
 private:
+    friend struct ::StateListAccess;
     void BuildMachine();
     void RunStateAction(int32_t state);
     void ReleasePendingOrders();

@@ -1,138 +1,449 @@
-// The computer player's players and the local side.
+// The player manager.
 #include "ai/player_manager.h"
 
-#include "simulation/battle_messages.h"
+#include <cstdio>
+
+#include "ai/map_manager.h"
+#include "ai/player.h"
+#include "ai/state_fields.h"
+#include "ai/state_machine.h"
+#include "battle/campaign.h"
+#include "battle/options.h"
+#include "battle/scenario.h"
+#include "core/archive.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
+#include "win/paths.h"
 
-void QAI::CPlayerManager::Update() {
-    // stand-in: no computer players exist, so none thinks.
-}
+namespace QAI {
 
-int QAI::CPlayerManager::GetLocalSide() {
-    // stand-in: no players exist; the local player is on the battle's local side, the options' side.
-    return local_side() == 1 ? 1 : 0;
-}
+CPlayerManager* ThePlayerManager = nullptr;
 
 namespace {
-// stand-in state: the two flags and the two names, without players.
-bool g_twoPlayer = false;
-bool g_host = true;
-std::string g_names[2] = {"Player", ""};
+
+CPlayerManager g_playerManager;
+
+const GroupList g_noList;
+
+// The ratio at which both sides draw, single precision as the game scores.
+constexpr float kDrawRatio = 0.9f;
+
+QV_Util::String OptionsName() { return TheOptions ? TheOptions->player_name : QV_Util::String(); }
+
 }  // namespace
 
-bool QAI::CPlayerManager::IsMultiplayer() {
-    // stand-in: players have no records; only the two-player flag is kept.
-    return g_twoPlayer;
+CPlayerManager::CPlayerManager() { ThePlayerManager = this; }
+
+CPlayerManager::~CPlayerManager() {
+    if (ThePlayerManager == this) Shutdown();
+    RemovePlayers();
+    resultLevels_.clear();
+    if (ThePlayerManager == this) ThePlayerManager = nullptr;
 }
 
-int QAI::CPlayerManager::GetLocalPlayerIndex() {
-    // stand-in: players have no records; the index follows the two flags.
-    return g_twoPlayer && !g_host ? 1 : 0;
+void CPlayerManager::RemovePlayers() {
+    for (CPlayer* player : players_) player->Release();
+    players_.clear();
 }
 
-void QAI::CPlayerManager::SetupHost() {
-    // stand-in: the players are not named; only the flags are set.
-    g_twoPlayer = true;
-    g_host = true;
+void CPlayerManager::BuildMachine() {
+    struct Transition {
+        int32_t state, input, next;
+    };
+    static constexpr Transition kTable[] = {
+        {StateStarting, InputRun, StateRunning}, {StateStarting, InputEnd, StateEnded},
+        {StateRunning, InputShutdown, StateIdle}, {StateRunning, InputEnd, StateEnded},
+        {StateIdle, InputStart, StateStarting},  {StateEnded, InputShutdown, StateIdle},
+        {StateEnded, InputRun, StateRunning},
+    };
+    machine_ = std::make_unique<CStateMachine>(StateIdle);
+    for (int32_t id = StateStarting; id <= StateEnded; ++id) {
+        auto state = std::make_unique<CState>(id, id == StateIdle ? 1 : 2);
+        for (const Transition& t : kTable)
+            if (t.state == id) state->AddTransition(t.input, t.next);
+        machine_->AddState(std::move(state));
+    }
 }
 
-void QAI::CPlayerManager::SetupClient() {
-    // stand-in: the players are not named; only the flags are set.
-    g_twoPlayer = true;
-    g_host = false;
+void CPlayerManager::Init() {
+    CPlayerManager* m = ThePlayerManager;
+    if (!m) return;
+    m->BuildMachine();
+    m->currentState_ = 0;
+    m->pendingInput_ = InputEnd;
+    m->initialised_ = true;
 }
 
-void QAI::CPlayerManager::SetupSinglePlayer() {
-    // stand-in: the players are not named; only the flags are set.
-    g_twoPlayer = false;
-    g_host = true;
+void CPlayerManager::Shutdown() {
+    CPlayerManager* m = ThePlayerManager;
+    if (!m || !m->initialised_) return;
+    m->RemovePlayers();
+    m->machine_.reset();
+    m->pendingInput_ = InputShutdown;
+    m->initialised_ = false;
 }
 
-void QAI::CPlayerManager::SetGuestPlayer(const char* name) {
-    // stand-in: players have no records; only the guest's name is kept.
-    g_names[1] = name ? name : "";
+void CPlayerManager::Update() {
+    CPlayerManager* m = ThePlayerManager;
+    if (!m || !m->initialised_ || !m->machine_) return;
+    m->currentState_ = m->machine_->StateTransition(m->pendingInput_);
+    if (m->currentState_ == StateStarting) {
+        for (CPlayer* player : m->players_) player->SetPendingInput(CPlayer::InputPlan);
+        m->pendingInput_ = InputRun;
+    } else if (m->currentState_ == StateRunning) {
+        // A player's update may not change the list, but a copy costs little.
+        const std::deque<CPlayer*> players = m->players_;
+        for (CPlayer* player : players) player->Update();
+    }
 }
 
-std::string QAI::CPlayerManager::GetPlayerName(int index) {
-    // stand-in: players have no records; only the two names are kept.
-    return index == 0 || index == 1 ? g_names[index] : std::string();
+void CPlayerManager::PostInput(int input) {
+    if (ThePlayerManager) ThePlayerManager->pendingInput_ = input;
 }
 
-int QAI::CPlayerManager::GetPlayerSide(int index) {
-    // stand-in: players have no records; player 1 faces player 0's side.
-    if (index == 0)
-        return GetLocalSide();
-    return index == 1 ? 1 - GetLocalSide() : -1;
+bool CPlayerManager::IsInitialised() { return ThePlayerManager && ThePlayerManager->initialised_; }
+int CPlayerManager::GetCurrentState() { return ThePlayerManager ? ThePlayerManager->currentState_ : 0; }
+int CPlayerManager::GetPendingInput() { return ThePlayerManager ? ThePlayerManager->pendingInput_ : 0; }
+
+void CPlayerManager::CreatePlayers() {
+    CPlayerManager* m = ThePlayerManager;
+    if (!m) return;
+    m->RemovePlayers();
+    m->resultLevels_.clear();
+    for (int32_t index = 0; index < 2; ++index) {
+        auto* player = new CPlayer;
+        player->AddRef();
+        player->Init(index);
+        m->players_.push_back(player);
+        m->resultLevels_.push_back(-1);
+    }
+    m->players_[0]->SetName(OptionsName());
+    SetPlayerSide(0, 0);
+    m->players_[1]->SetName(QV_Util::String("HAL2000"));
+    SetPlayerSide(1, 1);
 }
 
-int QAI::CPlayerManager::GetPlayerGroupArmy(int index) {
-    // stand-in: players have no force lists; their groups are found by the owning player.
-    for (const full_group* g : group_table)
-        if (g && g->owning_player == index) return g->army_code;
+int CPlayerManager::GetNumPlayers() {
+    return ThePlayerManager ? static_cast<int>(ThePlayerManager->players_.size()) : 0;
+}
+
+CPlayer* CPlayerManager::GetPlayer(int index) {
+    if (index < 0 || index >= GetNumPlayers()) return nullptr;
+    return ThePlayerManager->players_[size_t(index)];
+}
+
+std::deque<CPlayer*> CPlayerManager::GetEnemyPlayers(int side) {
+    std::deque<CPlayer*> enemies;
+    for (int i = 0; i < GetNumPlayers(); ++i) {
+        CPlayer* player = GetPlayer(i);
+        if (player->GetSide() == side) continue;
+        player->AddRef();
+        enemies.push_back(player);
+    }
+    return enemies;
+}
+
+int CPlayerManager::GetPlayerSide(int index) {
+    const CPlayer* player = GetPlayer(index);
+    return player ? player->GetSide() : -1;
+}
+
+void CPlayerManager::SetPlayerSide(int index, int side) {
+    if (CPlayer* player = GetPlayer(index)) {
+        player->SetSide(side);
+        player->ComputeArmy();
+    }
+}
+
+int CPlayerManager::GetPlayerGroupArmy(int index) {
+    const CPlayer* player = GetPlayer(index);
+    return player ? player->GetGroupArmy() : -1;
+}
+
+std::string CPlayerManager::GetPlayerName(int index) {
+    const CPlayer* player = GetPlayer(index);
+    return player ? player->GetPlayerName().GetNarrow() : std::string();
+}
+
+void CPlayerManager::SetPlayerName(int index, const std::string& name) {
+    if (CPlayer* player = GetPlayer(index)) player->SetName(QV_Util::String(name.c_str()));
+}
+
+int CPlayerManager::FindPlayerBySide(int side) {
+    for (int i = 0; i < GetNumPlayers(); ++i)
+        if (GetPlayer(i)->GetSide() == side) return i;
     return -1;
 }
 
-namespace {
-// stand-in state: a front direction per side and the idle notices per group.
-float g_fronts[2][2] = {{0.0f, 1.0f}, {0.0f, -1.0f}};
-int g_idle_notices[MaxGroups] = {};
-}  // namespace
-
-void QAI::CPlayerManager::NotifyGroupIdle(int group) {
-    // stand-in: no task force takes the group back; the notice is only counted.
-    if (group >= 0 && group < MaxGroups) ++g_idle_notices[group];
+const GroupList& CPlayerManager::GetPlayerForceList(int index) {
+    const CPlayer* player = GetPlayer(index);
+    return player ? player->GetForceList() : g_noList;
 }
 
-int QAI::CPlayerManager::FindPlayerBySide(int side) {
-    // stand-in: players have no records; each side has one player.
-    for (int player = 0; player < 2; ++player)
-        if (GetPlayerSide(player) == side) return player;
-    return -1;
+void CPlayerManager::SetPlayerForceList(int index, const GroupList& list) {
+    if (CPlayer* player = GetPlayer(index)) player->SetForceList(list);
 }
 
-void QAI::CPlayerManager::GetPlayerFrontDirection(int player, float& dx, float& dz) {
-    // stand-in: no player plans a front; its side's set direction answers.
+const GroupList& CPlayerManager::GetPlayerReserveList(int index) {
+    const CPlayer* player = GetPlayer(index);
+    return player ? player->GetReserveList() : g_noList;
+}
+
+void CPlayerManager::SetPlayerReserveList(int index, const GroupList& list) {
+    if (CPlayer* player = GetPlayer(index)) player->SetReserveList(list);
+}
+
+int CPlayerManager::GetPlayerPoints(int index) {
+    const CPlayer* player = GetPlayer(index);
+    return player ? player->GetPoints() : 0;
+}
+
+void CPlayerManager::SetPlayerPoints(int index, int points) {
+    if (CPlayer* player = GetPlayer(index)) player->SetPoints(points);
+}
+
+void CPlayerManager::ClearGroupLists() {
+    for (int i = 0; i < GetNumPlayers(); ++i) GetPlayer(i)->ClearGroupLists();
+}
+
+void CPlayerManager::LoadBattleGroupLists() {
+    const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
+    if (!campaign) return;
+    for (int i = 0; i < GetNumPlayers(); ++i) {
+        CPlayer* player = GetPlayer(i);
+        const int32_t side = player->GetSide();
+        player->MergeReserveList(campaign->GetReserveList(side));
+        player->MergeForceList(campaign->GetGroupList(side));
+    }
+}
+
+void CPlayerManager::AddBattlePurchasePoints() {
+    const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
+    for (int i = 0; i < GetNumPlayers(); ++i) {
+        CPlayer* player = GetPlayer(i);
+        player->AddPoints(campaign ? campaign->GetPurchasePoints(player->GetSide()) : 0);
+    }
+}
+
+void CPlayerManager::GetPlayerFrontDirection(int player, float& dx, float& dz) {
+    // No planning finds an anchor yet, so every player faces its side's way.
     const int side = GetPlayerSide(player);
-    dx = side == 0 || side == 1 ? g_fronts[side][0] : 0.0f;
-    dz = side == 0 || side == 1 ? g_fronts[side][1] : 0.0f;
+    const bool known = ThePlayerManager && (side == 0 || side == 1);
+    dx = known ? ThePlayerManager->sideFronts_[side][0] : 0.0f;
+    dz = known ? ThePlayerManager->sideFronts_[side][1] : 0.0f;
 }
 
-void QAI::CPlayerManager::SetSideFrontDirection(int side, float dx, float dz) {
-    // stand-in: the front a side's player would plan.
-    if (side != 0 && side != 1) return;
-    g_fronts[side][0] = dx;
-    g_fronts[side][1] = dz;
+void CPlayerManager::SetSideFrontDirection(int side, float dx, float dz) {
+    if (!ThePlayerManager || (side != 0 && side != 1)) return;
+    ThePlayerManager->sideFronts_[side][0] = dx;
+    ThePlayerManager->sideFronts_[side][1] = dz;
 }
 
-int QAI::CPlayerManager::IdleNoticeCount(int group) {
-    // stand-in: the notices NotifyGroupIdle counted.
-    return group >= 0 && group < MaxGroups ? g_idle_notices[group] : 0;
+void CPlayerManager::NotifyGroupIdle(int group) {
+    if (group < 0 || group >= MaxGroups || !group_table[group]) return;
+    if (CPlayer* player = GetPlayer(group_table[group]->owning_player)) player->MarkGroupIdle(group);
 }
 
-void QAI::CPlayerManager::ClearIdleNotices() {
-    // stand-in: the notices NotifyGroupIdle counted.
-    for (int& n : g_idle_notices) n = 0;
+namespace {
+
+// The flags, then the names of the players that exist.
+void SetRole(bool multiplayer, bool host, const QV_Util::String& name0, const QV_Util::String& name1) {
+    CPlayerManager::SetFlags(multiplayer, host);
+    if (CPlayer* p = CPlayerManager::GetPlayer(0)) p->SetName(name0);
+    if (CPlayer* p = CPlayerManager::GetPlayer(1)) p->SetName(name1);
 }
 
-int QAI::OpposingSide(int side) {
+}  // namespace
+
+void CPlayerManager::SetFlags(bool multiplayer, bool host) {
+    if (!ThePlayerManager) return;
+    ThePlayerManager->multiplayer_ = multiplayer;
+    ThePlayerManager->host_ = host;
+}
+
+void CPlayerManager::SetupSinglePlayer() { SetRole(false, true, OptionsName(), QV_Util::String("COMPUTER")); }
+void CPlayerManager::SetupHost() { SetRole(true, true, OptionsName(), QV_Util::String("UNINITIALIZED")); }
+void CPlayerManager::SetupClient() { SetRole(true, false, QV_Util::String("UNINITIALIZED"), OptionsName()); }
+
+void CPlayerManager::SetGuestPlayer(const char* name) {
+    CPlayer* guest = GetPlayer(1);
+    if (!guest) return;
+    guest->SetName(QV_Util::String(name ? name : ""));
+    guest->SetSide(GetPlayerSide(0) != 0 ? 0 : 1);
+}
+
+void CPlayerManager::SetHostPlayer(const char* name, int side) {
+    if (CPlayer* host = GetPlayer(0)) {
+        host->SetName(QV_Util::String(name ? name : ""));
+        host->SetSide(side);
+    }
+    if (CPlayer* guest = GetPlayer(1)) guest->SetSide(side == 0 ? 1 : 0);
+}
+
+bool CPlayerManager::IsMultiplayer() { return ThePlayerManager && ThePlayerManager->multiplayer_; }
+bool CPlayerManager::IsHost() { return ThePlayerManager && ThePlayerManager->host_; }
+int CPlayerManager::GetLocalPlayerIndex() { return IsMultiplayer() && !IsHost() ? 1 : 0; }
+int CPlayerManager::GetRemotePlayerIndex() { return 1 - GetLocalPlayerIndex(); }
+int CPlayerManager::GetLocalSide() { return GetPlayerSide(GetLocalPlayerIndex()); }
+bool CPlayerManager::IsComputerPlayer(int index) { return !IsMultiplayer() && index == 1; }
+bool CPlayerManager::IsHumanPlayer(int index) { return !IsComputerPlayer(index); }
+
+void CPlayerManager::BuyComputerReinforcements() {
+    for (int i = 0; i < GetNumPlayers(); ++i)
+        if (IsComputerPlayer(i)) GetPlayer(i)->BuyReinforcements();
+}
+
+void CPlayerManager::StartComputerPlayers() {
+    for (int i = 0; i < GetNumPlayers(); ++i)
+        if (IsComputerPlayer(i)) GetPlayer(i)->StartCountdown();
+}
+
+void CPlayerManager::EndBattle() {
+    CPlayerManager* m = ThePlayerManager;
+    if (!m || m->currentState_ == StateEnded) return;
+    m->pendingInput_ = InputEnd;
+    scenario* battle = TheScenario;
+    if (!battle) return;
+    battle->evaluate_end_of_battle();
+    battle->gain_experience();
+    if (TheOptions && (TheOptions->game_mode == 1 || TheOptions->game_mode == 2)) battle->copy_groups_to_task_forces();
+    for (int i = 0; i < GetNumPlayers(); ++i)
+        battle->award_medals(GetPlayerSide(i), GetBattleResult(i), IsHumanPlayer(i));
+}
+
+int CPlayerManager::GetBattleResult(int index) {
+    ComputeBattleResults();
+    return GetResultLevel(index);
+}
+
+int CPlayerManager::GetResultLevel(int index) {
+    CPlayerManager* m = ThePlayerManager;
+    if (!m || index < 0 || index >= static_cast<int>(m->resultLevels_.size())) return -1;
+    return m->resultLevels_[size_t(index)];
+}
+
+namespace {
+
+// Both products truncated toward zero on their own.
+int32_t WithHandicap(int32_t value, int32_t side) {
+    if (!TheOptions || (side != 0 && side != 1)) return value;
+    const int32_t handicap = TheOptions->handicap[side];
+    if (handicap == 0) return static_cast<int32_t>(static_cast<float>(value) * 1.25f);
+    if (handicap == 2) return static_cast<int32_t>(static_cast<float>(value) * 0.75f);
+    return value;
+}
+
+}  // namespace
+
+void CPlayerManager::ComputeBattleResults() {
+    CPlayerManager* m = ThePlayerManager;
+    if (!m) return;
+    const int count = GetNumPlayers();
+    // Levels of an earlier battle never stand for this one.
+    m->resultLevels_.assign(size_t(count), -1);
+    const int32_t beaten = TheScenario ? TheScenario->beaten_side : -1;
+    if (beaten != -1) {
+        for (int i = 0; i < count; ++i) m->resultLevels_[size_t(i)] = GetPlayerSide(i) == beaten ? 0 : 4;
+        return;
+    }
+    if (count < 2) return;
+    std::vector<int32_t> scores;
+    for (int i = 0; i < count; ++i) {
+        const CPlayer* player = GetPlayer(i);
+        const int32_t side = player->GetSide();
+        scores.push_back(WithHandicap(CMapManager::GetVictoryScore(side), side) +
+                         WithHandicap(player->GetStrength(), side));
+    }
+    int winner = 0;
+    int32_t best = 0;
+    for (int i = 0; i < count; ++i)
+        if (scores[size_t(i)] > best) {
+            best = scores[size_t(i)];
+            winner = i;
+        }
+    if (best <= 0) return;
+    const int other = winner == 0 ? 1 : 0;
+    const double ratio = static_cast<double>(scores[size_t(other)]) / static_cast<double>(best);
+    int32_t& won = m->resultLevels_[size_t(winner)];
+    int32_t& lost = m->resultLevels_[size_t(other)];
+    if (ratio < 0.5) {
+        won = 4, lost = 0;
+    } else if (ratio < static_cast<double>(kDrawRatio)) {
+        won = 3, lost = 1;
+    } else {
+        won = lost = 2;
+    }
+}
+
+bool CPlayerManager::WritePlayers(QV_Util::Archive& archive) {
+    for (int i = 0; i < GetNumPlayers(); ++i)
+        if (!archive.Add(GetPlayer(i))) return false;
+    return true;
+}
+
+int CPlayerManager::ReadPlayers(QV_Util::Archive& archive) {
+    CPlayerManager* m = ThePlayerManager;
+    if (!m) return 0;
+    CPlayer* found[2] = {nullptr, nullptr};
+    int players = 0;
+    for (int32_t i = 0; i < archive.GetCount(); ++i) {
+        QV_Util::Object* object = archive.GetObject(uint32_t(i));
+        if (!object || !object->IsKindOf(&CPlayer::StaticClassInfo())) continue;
+        auto* player = static_cast<CPlayer*>(object);
+        ++players;
+        const int32_t index = player->GetIndex();
+        if (index == 0 || index == 1) found[index] = player;
+    }
+    if (players != 2 || !found[0] || !found[1]) return 0;
+    m->RemovePlayers();
+    for (CPlayer* player : found) {
+        player->AddRef();
+        m->players_.push_back(player);
+    }
+    m->resultLevels_.assign(2, -1);
+    return 2;
+}
+
+int CPlayerManager::LoadPlayers(const std::string& fileName) {
+    FILE* file = win::FOpen(fileName, "rb");
+    long size = 0;
+    if (file) {
+        if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+        std::fclose(file);
+    }
+    if (size < 1) return 0;
+    QV_Util::Archive archive;
+    archive.ReadFile(QV_Util::String(fileName.c_str()), nullptr, QV_Util::ClassKinds{&CPlayer::StaticClassInfo()});
+    return ReadPlayers(archive);
+}
+
+void CPlayerManager::VisitState(StateFieldVisitor& visitor) {
+    CPlayerManager* m = ThePlayerManager;
+    StateFields f(visitor);
+    f.value("manager", m ? 1 : 0);
+    if (!m) return;
+    f.value("machine_state", m->machine_ ? m->machine_->GetCurrentState() : 0);
+    f("current_state", m->currentState_);
+    f("pending_input", m->pendingInput_);
+    f("initialised", m->initialised_);
+    f.value("result_levels", int64_t(m->resultLevels_.size()));
+    for (size_t i = 0; i < m->resultLevels_.size(); ++i) f("result_level", m->resultLevels_[i], int32_t(i));
+    for (int32_t side = 0; side < 2; ++side) {
+        f("side_front", m->sideFronts_[side][0], side * 2);
+        f("side_front", m->sideFronts_[side][1], side * 2 + 1);
+    }
+    f.value("players", int64_t(m->players_.size()));
+    for (size_t i = 0; i < m->players_.size(); ++i) {
+        f.enter("player", int32_t(i));
+        m->players_[i]->VisitState(visitor);
+        f.leave();
+    }
+}
+
+int OpposingSide(int side) {
     if (side == 0) return 1;
     if (side == 1) return 0;
     return side;
 }
 
-void QAI::CPlayerManager::Init() {
-    // stand-in: no computer players exist, so no state machine is built.
-}
-
-void QAI::CPlayerManager::Shutdown() {
-    // stand-in: no computer players exist.
-}
-
-void QAI::CPlayerManager::BuyComputerReinforcements() {
-    // stand-in: no computer players exist, so none buys.
-}
-
-void QAI::CPlayerManager::PostInput(int) {
-    // stand-in: no state machine exists to take the input.
-}
+}  // namespace QAI

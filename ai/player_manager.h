@@ -1,65 +1,174 @@
 #pragma once
-// The computer player's per-tick hooks and the local side.
+// The player manager: the two player records (index 0 the host's player,
+// the only human in single play; 1 the client's, else the computer) and
+// the one place the program asks about players: count, local and computer
+// player, sides, names, force and reserve lists, purchase points, results.
+// Its life-cycle machine starts every player's planning when the in-battle
+// screen opens, updates every player each tick while the battle runs and
+// stops when it ends; it also ends the battle and scores it.
+//
+// One instance, ThePlayerManager, a static object; the interface is static
+// and works on it. A player index outside 0 to count - 1 reads as no
+// player (side -1, empty name and lists, 0 points) and writes nothing:
+// indices come from chat senders, surrender events, medal data and save
+// files.
+//
+// Lock-step: the machine, the result levels and the players' thinking are
+// the battle's "players" state part, registered by the battle's life cycle.
+// The session role (multiplayer and host flags) is each machine's own.
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "battle/group_list.h"
+
+class StateFieldVisitor;
+namespace QV_Util {
+class Archive;
+}
+
+// Names the fields the battle's state list leaves out (its every-byte test).
+struct StateListAccess;
 
 namespace QAI {
-class CMapManager {
-public:
-    static void Update();
-    // The side owning a square of the ownership map: 0 or 1, 2 none.
-    static int GetCellOwner(int x, int z);
-    // The ownership map of a new battle, its grid, and at battle start the
-    // cell corners and front lines; freed at teardown.
-    static void Init();
-    static void CreateGrid(int width, int height);
-    static void ComputeCellCorners();
-    static void BuildFrontLines();
-    static void Shutdown();
-};
+
+class CPlayer;
+class CStateMachine;
+
 class CPlayerManager {
 public:
-    static void Update();
-    static int GetLocalSide();  // 0 or 1
-    // Battle start and teardown.
+    // The machine's states and inputs.
+    enum State : int32_t { StateStarting = 1, StateRunning = 2, StateIdle = 3, StateEnded = 4 };
+    enum Input : int32_t { InputStart = 5, InputRun = 6, InputShutdown = 7, InputEnd = 8 };
+
+    // Becomes ThePlayerManager: no players, no machine, single play.
+    CPlayerManager();
+    ~CPlayerManager();
+    CPlayerManager(const CPlayerManager&) = delete;
+    CPlayerManager& operator=(const CPlayerManager&) = delete;
+
+    // Battle start (the machine, pending input 8) and teardown (the players
+    // go; flags and result levels stay).
     static void Init();
     static void Shutdown();
-    // Every computer player spends its purchase points on reserve groups.
-    static void BuyComputerReinforcements();
-    // An input to the state machine (8 at the begin of basic training).
+    // The tick hook: the pending input into the machine, then the state's
+    // action; nothing before Init.
+    static void Update();
+    // The input fed at every tick from now on (5 when the in-battle screen
+    // opens, 8 at the begin of basic training).
     static void PostInput(int input);
+    static bool IsInitialised();
+    static int GetCurrentState();
+    static int GetPendingInput();
 
-    // The two-player flag: frames and pings are sent only while it is set.
-    static bool IsMultiplayer();
-    // 1 on the client of a two-player game, else 0.
-    static int GetLocalPlayerIndex();
-    // Two-player on; host on (the host) or off (the client).
+    // The players and their records.
+    // Two fresh players with result levels -1: player 0 named from the
+    // options on side 0, player 1 "HAL2000" on side 1.
+    static void CreatePlayers();
+    static int GetNumPlayers();
+    // Null for no player; no reference is added.
+    static CPlayer* GetPlayer(int index);
+    // Each player not of the side, with a reference the caller releases.
+    static std::deque<CPlayer*> GetEnemyPlayers(int side);
+    static int GetPlayerSide(int index);  // -1 for no player
+    // Sets the side and recomputes the army.
+    static void SetPlayerSide(int index, int side);
+    // The army code of the battle's first group of the player's side; -1.
+    static int GetPlayerGroupArmy(int index);
+    static std::string GetPlayerName(int index);
+    static void SetPlayerName(int index, const std::string& name);
+    // The lowest index of the side; -1 none.
+    static int FindPlayerBySide(int side);
+    static const GroupList& GetPlayerForceList(int index);
+    static void SetPlayerForceList(int index, const GroupList& list);
+    static const GroupList& GetPlayerReserveList(int index);
+    static void SetPlayerReserveList(int index, const GroupList& list);
+    static int GetPlayerPoints(int index);
+    static void SetPlayerPoints(int index, int points);
+    static void ClearGroupLists();
+    // The current battle's reserves of each player's side into its reserve,
+    // its groups into the force unless that passes 20 groups.
+    static void LoadBattleGroupLists();
+    static void AddBattlePurchasePoints();
+    // From the player's anchor toward the enemy. Until planning finds an
+    // anchor, its side's default: side 0 toward +z and side 1 toward -z
+    // unless set (the scripted battles and tests set them per side).
+    static void GetPlayerFrontDirection(int player, float& dx, float& dz);
+    static void SetSideFrontDirection(int side, float dx, float dz);
+    // The group's owning player marks it idle.
+    static void NotifyGroupIdle(int group);
+
+    // Session roles; the setups name the players that exist.
+    static void SetupSinglePlayer();
     static void SetupHost();
     static void SetupClient();
-    // Two-player off, host on.
-    static void SetupSinglePlayer();
-    // Player 1 of a two-player game: named, on the side opposite player 0.
+    // The client's player on the host: named, on the side opposite player 0.
     static void SetGuestPlayer(const char* name);
-    static std::string GetPlayerName(int index);
-    static int GetPlayerSide(int index);  // 0 or 1; -1 for no such player
-    // The army code of the player's first group in table order; -1 none.
-    static int GetPlayerGroupArmy(int index);
+    // The host's player on the client: named, on the side; player 1 the other.
+    static void SetHostPlayer(const char* name, int side);
+    static bool IsMultiplayer();
+    static bool IsHost();
+    // 1 on the client of a two-player game, else 0.
+    static int GetLocalPlayerIndex();
+    static int GetRemotePlayerIndex();
+    static int GetLocalSide();  // -1 while the local player does not exist
+    // Player 1 in single play only.
+    static bool IsComputerPlayer(int index);
+    static bool IsHumanPlayer(int index);
+    static int GetComputerPlayerIndex() { return 1; }
+    // The two flags alone, as the setups set them.
+    static void SetFlags(bool multiplayer, bool host);
 
-    // What the group decisions ask of the players.
-    // The group's owning player may give it new orders.
-    static void NotifyGroupIdle(int group);
-    // The first player of the side; -1 none.
-    static int FindPlayerBySide(int side);
-    // From the player's anchor toward the enemy, as last planned.
-    static void GetPlayerFrontDirection(int player, float& dx, float& dz);
-    // Until players plan fronts: the direction a side's players report
-    // (side 0 toward +z, side 1 toward -z until set), and the idle notices
-    // each group has had since the counts were cleared. Tests and the
-    // headless tool set and read them.
-    static void SetSideFrontDirection(int side, float dx, float dz);
-    static int IdleNoticeCount(int group);
-    static void ClearIdleNotices();
+    // The battle.
+    // Every computer player spends its purchase points on reserve groups.
+    static void BuyComputerReinforcements();
+    // Every computer player starts its countdown to running.
+    static void StartComputerPlayers();
+    // Once: input 8, then the battle's end-of-battle steps and medals.
+    static void EndBattle();
+    // Scores the battle, then the player's result level (-1 not scored).
+    static int GetBattleResult(int index);
+    // The level of the last scoring, without scoring again.
+    static int GetResultLevel(int index);
+    // Both levels to -1, then by surrender or by score (victory points and
+    // group strength after the side's handicap).
+    static void ComputeBattleResults();
+
+    // Saving and loading.
+    // Every player into the archive; false at the first it refuses.
+    static bool WritePlayers(QV_Util::Archive& archive);
+    // Taken only when the archive holds exactly two players, of indices 0
+    // and 1; returns the number held after (0 when refused: the players
+    // held stay).
+    static int ReadPlayers(QV_Util::Archive& archive);
+    // ReadPlayers of the archive file; 0 for a missing or empty file.
+    static int LoadPlayers(const std::string& fileName);
+
+    // The battle's "players" state part.
+    static void VisitState(StateFieldVisitor& visitor);
+
+private:
+    friend struct ::StateListAccess;
+    void RemovePlayers();
+    void BuildMachine();
+
+    std::unique_ptr<CStateMachine> machine_;
+    int32_t currentState_ = 0;
+    int32_t pendingInput_ = 0;
+    bool initialised_ = false;
+    std::deque<CPlayer*> players_;  // each holds a reference
+    bool multiplayer_ = false;
+    bool host_ = false;
+    std::vector<int32_t> resultLevels_;
+    float sideFronts_[2][2] = {{0.0f, 1.0f}, {0.0f, -1.0f}};
 };
+
+// The one player manager; null only while static objects are made or freed.
+extern CPlayerManager* ThePlayerManager;
 
 // 1 gives 0, 0 gives 1; any other value is returned unchanged.
 int OpposingSide(int side);
+
 }  // namespace QAI

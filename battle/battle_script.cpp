@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int32_t MaxOrders = 100000;
+// As many as the game's name field takes.
+constexpr size_t MaxPlayerName = 40;
 constexpr int32_t MaxTurn = 100000000;
 // Farther than any map reaches; keeps sums of coordinates finite.
 constexpr float MaxCoordinate = 1.0e6f;
@@ -142,8 +144,42 @@ bool read_header(Reader& in, battle_script& out, int32_t& groups, int32_t& order
     // The weather may be left out: clear.
     out.weather = 0;
     if (in.parser.GetValue(QV_Util::String("WEATHER")) && !in.whole("WEATHER", 0, 5, out.weather)) return false;
+    for (int side = 0; side < 2; ++side) {
+        const std::string name = "PLAYER_NAME_" + std::to_string(side);
+        if (in.parser.GetValue(QV_Util::String(name.c_str())) && !in.text(name.c_str(), out.player_names[side]))
+            return false;
+        if (out.player_names[side].size() > MaxPlayerName) return in.fail(name + " is longer than 40 characters");
+    }
     if (!in.whole("GROUPS", 1, ScriptMaxRecords, groups)) return false;
     return in.whole("ORDERS", 0, MaxOrders, orders);
+}
+
+// A count that may be left out: 0.
+bool optional_count(Reader& in, const char* name, int32_t high, int32_t& out) {
+    out = 0;
+    return !in.parser.GetValue(QV_Util::String(name)) || in.whole(name, 0, high, out);
+}
+
+bool read_locations(Reader& in, battle_script& out) {
+    int32_t controls = 0, victories = 0;
+    in.select("Battle");
+    if (!optional_count(in, "CONTROLS", ScriptMaxLocations, controls) ||
+        !optional_count(in, "VICTORY_LOCATIONS", ScriptMaxLocations, victories))
+        return false;
+    for (int32_t n = 0; n < controls; ++n) {
+        battle_script_control& c = out.controls.emplace_back();
+        if (!in.select("Control" + std::to_string(n)) || !in.whole("SIDE", 0, 1, c.side) ||
+            !in.whole("X", 0, ScriptMaxCell, c.x) || !in.whole("Y", 0, ScriptMaxCell, c.y))
+            return false;
+    }
+    for (int32_t n = 0; n < victories; ++n) {
+        battle_script_victory& v = out.victories.emplace_back();
+        if (!in.select("Victory" + std::to_string(n)) || !in.whole("X", 0, ScriptMaxCell, v.x) ||
+            !in.whole("Y", 0, ScriptMaxCell, v.y) || !in.whole("CONTROL", 0, 2, v.control) ||
+            !in.whole("POINTS", 0, ScriptMaxPoints, v.points))
+            return false;
+    }
+    return true;
 }
 
 bool read_group(Reader& in, int32_t n, battle_script_group& g, ForceCount& total) {
@@ -215,7 +251,7 @@ bool read_battle_script(const std::string& path, battle_script& out, std::string
     }
     int32_t groups = 0, orders = 0;
     ForceCount total;
-    bool ok = read_header(in, out, groups, orders);
+    bool ok = read_header(in, out, groups, orders) && read_locations(in, out);
     for (int32_t n = 0; ok && n < groups; ++n) {
         out.groups.emplace_back();
         ok = read_group(in, n, out.groups.back(), total);

@@ -23,6 +23,23 @@ struct battle_script_group {
     float z = 0;
 };
 
+// A control location: a cell of the ownership grid (10-unit cells) and the
+// side whose territory it makes.
+struct battle_script_control {
+    int32_t side = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// A victory location: its cell, the side it scores for (2 either) and its
+// points.
+struct battle_script_victory {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t control = 2;
+    int32_t points = 0;
+};
+
 struct battle_script_order {
     int32_t turn = 0;
     int32_t player = 0;
@@ -42,6 +59,9 @@ struct battle_script {
     Vec3 front[2] = {{0, 0, 1}, {0, 0, -1}};  // toward the enemy, x and z
     int32_t local_side = 0;
     int32_t weather = 0;  // the scenario's, 0-5
+    std::string player_names[2];  // empty: the setup's names
+    std::vector<battle_script_control> controls;
+    std::vector<battle_script_victory> victories;
     std::vector<battle_script_group> groups;
     std::vector<battle_script_order> orders;  // turns ascending
 };
@@ -52,6 +72,10 @@ constexpr int32_t ScriptMaxWeaponSlots = 2000;
 // Weapon-slot records a man and a vehicle can take at most.
 constexpr int32_t ScriptSlotsPerMan = 3;
 constexpr int32_t ScriptSlotsPerVehicle = 8;
+// Locations a script may give, and the cell coordinates they may name.
+constexpr int32_t ScriptMaxLocations = 100;
+constexpr int32_t ScriptMaxCell = 10000;
+constexpr int32_t ScriptMaxPoints = 1000;
 
 // Reads and checks the file at a real or game path. False with a one-line
 // error (and `out` unspecified) on any fault.

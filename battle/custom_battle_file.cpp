@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "battle/campaign.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/victory_flags.h"
+#include "environment/parser.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/full_group.h"
@@ -45,12 +47,46 @@ void reset_battle_settings() {
     std::copy(std::begin(heights), std::end(heights), s->posture_heights);
 }
 
+bool read_map_size_raw(const std::string& section, int32_t& width, int32_t& height) {
+    constexpr int32_t kUnread = 360;
+    width = height = kUnread;
+    ParserClass parser;
+    const QV_Util::String key(section.c_str());
+    if (!parser.ParseFile(QV_Util::String("data\\MapSize.txt")) || !parser.FindKey(key)) return false;
+    parser.SetKey(key);
+    bool both = true;
+    auto read = [&parser, &both](const char* name, int32_t& out) {
+        const ParserValue* v = parser.GetValue(QV_Util::String(name));
+        if (v && v->whole && v->integer > 0)
+            out = v->integer;
+        else
+            both = false;
+    };
+    read("SIZE_X", width);
+    read("SIZE_Z", height);
+    return both;
+}
+
+bool read_map_size(const std::string& section, int32_t& width, int32_t& height) {
+    const bool found = read_map_size_raw(section, width, height);
+    width /= 10;
+    height /= 10;
+    return found;
+}
+
 bool build_battle_forces() {
-    // stand-in: no campaign, battle file, save game or "default.ext" is read; the forces come from set_battle_forces.
+    // stand-in: no battle file, save game or "default.ext" is read; the forces come from set_battle_forces.
     BattleSeam().BuyComputerReinforcements();
     BattleDisplay().SetSkinSelection(true);
     clear_battle_tables();
     BattleSeam().InitMapManager();
+    const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
+    if (campaign && !campaign->GetWorldFileLower().empty()) {
+        const std::string& file = campaign->GetWorldFileLower();
+        int32_t width = 0, height = 0;
+        read_map_size(file.substr(0, file.rfind('.')), width, height);
+        BattleSeam().CreateGrid(width, height);
+    }
     if (TheScenario) {
         TheScenario->weather = g_weather;
         for (const battle_force_entry& entry : g_forces) {
@@ -66,6 +102,8 @@ bool build_battle_forces() {
             group->build_from_data_base(entry.group_type_code, nullptr);
         }
     }
+    BattleSeam().ImportControlLocations();
+    BattleSeam().ImportVictoryLocations();
     if (TheVictoryFlags) TheVictoryFlags->ReadLocations();
     if (TheOptions) FireModifier = static_cast<float>(TheOptions->fire_modifier_level - 6);
     return true;

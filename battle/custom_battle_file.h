@@ -32,6 +32,15 @@ void reset_battle_settings();
 // the fire modifier from the options. Returns true.
 bool build_battle_forces();
 
+// The battle map's size of a world from "data\\MapSize.txt": the section
+// named by the world file's name in lower case without extension, its
+// "SIZE_X" and "SIZE_Z" in world units. 360 stands for a value that cannot
+// be read (the file, the section or the key missing, not a whole number,
+// or 0 or below); true only when both were read. read_map_size divides
+// both by 10: the ownership grid's cells.
+bool read_map_size_raw(const std::string& section, int32_t& width, int32_t& height);
+bool read_map_size(const std::string& section, int32_t& width, int32_t& height);
+
 // Writes "game\\save\\custombattles\\<name>.scn" with the running battle's
 // group, team and unit counts and the fixed enemy table. False when the
 // name is not a plain file name or the file cannot be written.

@@ -55,6 +55,11 @@ public:
     virtual void ShutdownPlayers() {}
     virtual void BuyComputerReinforcements() {}
     virtual void InitMapManager() {}
+    // The ownership grid of the battle map (cells of 10 units), then the
+    // current battle's control and victory locations on it.
+    virtual void CreateGrid(int32_t, int32_t) {}
+    virtual void ImportControlLocations() {}
+    virtual void ImportVictoryLocations() {}
     virtual void ComputeCellCorners() {}
     virtual void BuildFrontLines() {}
     virtual void ShutdownMapManager() {}

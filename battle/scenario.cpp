@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/campaign.h"
 #include "battle/life_cycle.h"
 #include "battle/state_hash.h"
 #include "battlefield/data_base.h"
@@ -390,6 +391,17 @@ namespace {
 // The victory flags' link to the running battle.
 class FlagsBattle final : public VictoryFlagsBattle {
 public:
+    bool CampaignCurrent() override { return QV_GameSystem::TheCampaign != nullptr; }
+    int32_t LocationCount() override {
+        return QV_GameSystem::TheCampaign ? QV_GameSystem::TheCampaign->GetVictoryLocationCount() : 0;
+    }
+    // The value that picks the flag's model is the location's points.
+    Location GetLocation(int32_t i) override {
+        const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
+        if (!campaign) return {};
+        const QV_GameSystem::LocationPosition p = campaign->GetVictoryLocation(i);
+        return {p.x, p.y, campaign->GetVictoryLocationValue(i).points};
+    }
     void MarkCell(int32_t x, int32_t z, uint8_t flags) override {
         movement_grid& grid = TheMovementGrid;
         if (x < 0 || z < 0 || x >= grid.width || z >= grid.height) return;

@@ -118,6 +118,14 @@ public:
     // (not captured, not withdrawn, in a group that is not routed) as
     // beaten; once set, the flag and side stay. Returns the flag.
     bool check_side_beaten();
+    // The end of a battle: prisoners and abandoned vehicles of both sides,
+    // the soldiers' experience, the surviving groups handed back to the
+    // players' forces (operations and campaigns) and the medals of a side
+    // by its result level (battle/end_of_battle.cpp).
+    void evaluate_end_of_battle();
+    void gain_experience();
+    void copy_groups_to_task_forces();
+    void award_medals(int32_t side, int32_t result_level, bool human);
     // Lands the support-fire entries whose delay has run out.
     void process_support_fire();
     // A player's support order, once the battle has started: true when it

@@ -67,15 +67,15 @@ VictoryFlagsClass::~VictoryFlagsClass() {
 }
 
 void VictoryFlagsClass::ReadLocations() {
-    if (!g_seam || !g_seam->CampaignCurrent()) return;
-    int32_t total = g_seam->LocationCount();
+    if (!g_battle || !g_battle->CampaignCurrent()) return;
+    int32_t total = g_battle->LocationCount();
     count_ = total < 0 ? 0 : total > MaxFlags ? MaxFlags : int(total);
     for (int i = 0; i < count_; ++i) {
         Flag& flag = flags_[i];
-        VictoryFlagsSeam::Location l = g_seam->GetLocation(i);
+        VictoryFlagsBattle::Location l = g_battle->GetLocation(i);
         flag.location = {float(l.x), 0.0f, float(l.z)};
         flag.value = l.value;
-        flag.owner = flag.shown_owner = g_seam->CellOwner(l.x, l.z);
+        flag.owner = flag.shown_owner = g_seam ? g_seam->CellOwner(l.x, l.z) : NoOwner;
     }
 }
 

@@ -19,31 +19,32 @@ class Animation;
 constexpr int32_t kEventLocationCaptured = 2;
 constexpr int32_t kEventLocationLost = 3;
 
-// What the flags need of the campaign and the computer player, which lie
-// above the battlefield data. The game installs its seam; tests give their
-// own. Without one there are no locations.
+// What the flags need of the computer player, which lies above the
+// battlefield data. The game installs its seam; tests give their own.
+// Without one every location starts unowned (2).
 class VictoryFlagsSeam {
 public:
-    struct Location {
-        int32_t x = 0, z = 0;  // sector units
-        int32_t value = 0;
-    };
     virtual ~VictoryFlagsSeam() = default;
-    virtual bool CampaignCurrent() = 0;
-    virtual int32_t LocationCount() = 0;
-    virtual Location GetLocation(int32_t i) = 0;
     // The side owning a square of the computer player's ownership map, 2 none.
     virtual int32_t CellOwner(int32_t x, int32_t z) = 0;
 };
 void SetVictoryFlagsSeam(VictoryFlagsSeam* seam);
 
 // What the flags need of the running battle, which both machines share:
-// the movement grid's marks, the running flag and the battle's events. The
-// battle sets it when it is made and clears it when it goes; without one
-// the battle never runs and nothing is posted or marked.
+// the current battle's locations (the campaign's), the movement grid's
+// marks, the running flag and the battle's events. The battle sets it when
+// it is made and clears it when it goes; without one there are no
+// locations, the battle never runs and nothing is posted or marked.
 class VictoryFlagsBattle {
 public:
+    struct Location {
+        int32_t x = 0, z = 0;  // sector units
+        int32_t value = 0;
+    };
     virtual ~VictoryFlagsBattle() = default;
+    virtual bool CampaignCurrent() = 0;
+    virtual int32_t LocationCount() = 0;
+    virtual Location GetLocation(int32_t i) = 0;
     // Adds the flags to the movement-grid cell at column x, row z.
     virtual void MarkCell(int32_t x, int32_t z, uint8_t flags) = 0;
     virtual bool BattleRunning() = 0;

@@ -1,8 +1,10 @@
 // The battle life cycle's seam in the game.
 #include "shell/battle_seam.h"
 
+#include "ai/map_manager.h"
 #include "ai/player_manager.h"
 #include "battle/life_cycle.h"
+#include "battle/state_hash.h"
 #include "presentation/faces.h"
 #include "presentation/shell_holes.h"
 #include "presentation/unit_models.h"
@@ -45,11 +47,22 @@ public:
     void LoadTurnAnimDurations() override { ::LoadTurnAnimDurations(); }
     void CreateShellHoles() override { Replace(TheShellHoles, new ShellHole); }
     void DeleteShellHoles() override { Replace(TheShellHoles, static_cast<ShellHole*>(nullptr)); }
-    void InitPlayers() override { QAI::CPlayerManager::Init(); }
+    // The managers' state is the battle's from the steps that make it for
+    // the battle; the editor's map belongs to no battle and is not listed.
+    void InitPlayers() override {
+        QAI::CPlayerManager::Init();
+        register_battle_state_part(battle_state_part::players, QAI::CPlayerManager::VisitState);
+    }
     void PostPlayerInput(int32_t input) override { QAI::CPlayerManager::PostInput(input); }
     void ShutdownPlayers() override { QAI::CPlayerManager::Shutdown(); }
     void BuyComputerReinforcements() override { QAI::CPlayerManager::BuyComputerReinforcements(); }
-    void InitMapManager() override { QAI::CMapManager::Init(); }
+    void InitMapManager() override {
+        QAI::CMapManager::Init();
+        register_battle_state_part(battle_state_part::ownership_map, QAI::CMapManager::VisitState);
+    }
+    void CreateGrid(int32_t width, int32_t height) override { QAI::CMapManager::CreateGrid(width, height); }
+    void ImportControlLocations() override { QAI::CMapManager::ImportControlLocations(); }
+    void ImportVictoryLocations() override { QAI::CMapManager::ImportVictoryLocations(); }
     void ComputeCellCorners() override { QAI::CMapManager::ComputeCellCorners(); }
     void BuildFrontLines() override { QAI::CMapManager::BuildFrontLines(); }
     void ShutdownMapManager() override { QAI::CMapManager::Shutdown(); }

@@ -1,6 +1,7 @@
 // The fixed-step game tick.
 #include "shell/game_tick.h"
 
+#include "ai/map_manager.h"
 #include "ai/player_manager.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"

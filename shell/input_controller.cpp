@@ -2,6 +2,7 @@
 // unit clicks.
 #include "shell/input_controller.h"
 
+#include "ai/map_manager.h"
 #include "ai/player_manager.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
@@ -11,6 +12,7 @@
 #include "network/net_manager.h"
 #include "presentation/drag_selection_box.h"
 #include "screens/current_screen.h"
+#include "input/input.h"
 #include "shell/camera.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
@@ -84,8 +86,14 @@ InputControllerClass::~InputControllerClass() {
     if (TheInputController == this) TheInputController = nullptr;
 }
 
+uint8_t ShellDebugFlag = 0;
+
 void InputControllerClass::Update(float seconds) {
     elapsedTime += seconds;
+    // Each press of F12 in debug mode makes every point own territory, or
+    // stops it.
+    if (ShellDebugFlag && input_ && input_->Keyboard() && input_->Keyboard()->WasPressed(input::key::F12))
+        QAI::DebugTerritorySwitch ^= 1;
     if (WindowsTakeInput(seconds)) return;
     if (Through(TheInputHooks.overlayMapShown, OverlayMapShown)) return;
     int screen = CurrentScreenId;

@@ -36,5 +36,8 @@ private:
 };
 
 extern InputControllerClass* TheInputController;
+// The shell's debug flag: while it is set, F12 toggles the debug territory
+// switch (QAI::DebugTerritorySwitch). Nothing in the game sets it; tests do.
+extern uint8_t ShellDebugFlag;
 // The unit under the cursor on the battlefield, null when none.
 extern soldier* HoveredUnit;

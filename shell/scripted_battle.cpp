@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ai/player_manager.h"
+#include "battle/campaign.h"
 #include "battle/custom_battle_file.h"
 #include "battle/data_bases.h"
 #include "battle/life_cycle.h"
@@ -147,6 +148,21 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     }
     set_battle_forces(forces);
     set_battle_weather(script.weather);
+    // The current battle as a campaign: its world and locations.
+    auto campaign = std::make_unique<QV_GameSystem::Campaign>();
+    campaign->SetWorldFile(script.world);
+    for (const battle_script_control& c : script.controls) campaign->AddControl(c.x, c.y, c.side);
+    for (const battle_script_victory& v : script.victories) campaign->AddVictoryLocation(v.x, v.y, v.control, v.points);
+    QV_GameSystem::SetCurrentCampaign(std::move(campaign));
+    // Player 0 plays the local side, player 1 the other; a session keeps
+    // the roles its hand-shake set.
+    QAI::CPlayerManager::CreatePlayers();
+    if (fresh_turns) QAI::CPlayerManager::SetupSinglePlayer();
+    QAI::CPlayerManager::SetPlayerSide(0, script.local_side);
+    QAI::CPlayerManager::SetPlayerSide(1, QAI::OpposingSide(script.local_side));
+    for (int32_t player = 0; player < 2; ++player)
+        if (!script.player_names[player].empty())
+            QAI::CPlayerManager::SetPlayerName(player, script.player_names[player]);
     // The groups face and plan toward their side's front from creation on.
     for (int32_t side = 0; side < 2; ++side)
         QAI::CPlayerManager::SetSideFrontDirection(side, script.front[side].x, script.front[side].z);
@@ -236,6 +252,7 @@ void ScriptedBattle::Destroy() {
     if (!built_) return;
     built_ = false;
     if (BattleScene) destroy_battle();
+    QV_GameSystem::SetCurrentCampaign(nullptr);
 }
 
 std::vector<std::string> scripted_battle_casualties() {

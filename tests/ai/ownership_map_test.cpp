@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/ownership_map.h"
+#include "ai/player_manager.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/cover_map.h"
@@ -45,6 +46,8 @@ protected:
         options_.side = 0;
         TheOptions = &options_;
         SetGameClock(0);
+        // The local player, player 0, on side 0.
+        QAI::CPlayerManager::CreatePlayers();
     }
     void TearDown() override {
         MapBounds::SetForTest(savedBounds_);
@@ -54,6 +57,8 @@ protected:
         TheScenario = savedScenario_;
         TheOptions = savedOptions_;
         SetGameClock(0);
+        QAI::CPlayerManager::Init();
+        QAI::CPlayerManager::Shutdown();
     }
 
     // A sector grid of w x h, nobody's, and its cover records, all exactly
@@ -415,7 +420,7 @@ TEST_F(OwnershipMap, OwnTerritoryOfTheLocalSide) {
     const Case cases[] = {{395.0f, 155.0f, true}, {1000.0f, 155.0f, true}, {200.0f, 155.0f, false},
                           {395.0f, 50.0f, false}, {-50.0f, 155.0f, false}, {1e30f, 155.0f, true}};
     for (const Case& c : cases) EXPECT_EQ(map->IsInOwnTerritory(c.x, 0.0f, c.z), c.own) << c.x << "," << c.z;
-    options_.side = 1;
+    QAI::CPlayerManager::SetPlayerSide(0, 1);
     EXPECT_TRUE(map->IsInOwnTerritory(200.0f, 0.0f, 155.0f));
 }
 
@@ -448,7 +453,7 @@ TEST_F(OwnershipMap, AGridLargerThanTheSectorGrid) {
     EXPECT_EQ(Coordinates(map->GetClosestCellPair()), (Points{{17, 0}, {18, 0}}));
     map->ComputeCellCorners();
     EXPECT_FALSE(map->IsInOwnTerritory(5000.0f, 0.0f, 5000.0f));
-    options_.side = 1;
+    QAI::CPlayerManager::SetPlayerSide(0, 1);
     EXPECT_TRUE(map->IsInOwnTerritory(5000.0f, 0.0f, 5000.0f));
     // Side 0 may take (29, 29), which side 1 holds; (35, 35) has no controller.
     EXPECT_EQ(map->ChooseObjectiveCell(0, {350.0f, 0.0f, 290.0f}), 29 * 36 + 29);
@@ -548,7 +553,7 @@ TEST_F(OwnershipMap, OutlinesInTheOwnersColoursUntilTheBatchIsFull) {
     EXPECT_TRUE(lines.Line(0).active);
 
     // Side 1 local: the colours swap; owners 2 and -1 are never drawn.
-    options_.side = 1;
+    QAI::CPlayerManager::SetPlayerSide(0, 1);
     map->DrawDebugLines();
     EXPECT_EQ(lines.Line(map->GetDebugLineIds()[0]).start_colour[0], 255);
     map->ClearDebugLines();

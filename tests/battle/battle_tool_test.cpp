@@ -555,3 +555,37 @@ TEST_F(BattleTool, AWrongCellsCacheIsComputedAfreshAndTheBattleRunsAsOnTheRealOn
     EXPECT_EQ(Text(log).find("Cover map:"), std::string::npos) << Text(log);
     EXPECT_EQ(HashLines(again), HashLines(real));
 }
+
+// The battle's control and victory locations reach the ownership map (an
+// 18 x 18 grid on the 180-unit field) and the flags; the dump names the
+// owners and controllers, and a controller elsewhere is another state.
+TEST_F(BattleTool, TheDumpShowsTheImportedOwnersAndControllers) {
+    std::string out;
+    ASSERT_EQ(Run("dump-state " + Script("held_ground.txt") + " --ticks 5", out), 0) << out;
+    for (const char* line : {"part[1].present 1\n", "part[1].width 18\n", "part[1].height 18\n",
+                             "part[1].cell[112].owner 0\n", "part[1].cell[112].victory_controller 0\n",
+                             "part[1].cell[112].victory_points 3\n", "part[1].cell[171].owner 2\n",
+                             "part[1].cell[171].victory_controller 2\n", "part[1].cell[230].owner 1\n",
+                             "part[1].cell[230].victory_controller 1\n", "part[1].cell[230].victory_control 1\n",
+                             "part[1].victory_locations 3\n", "part[0].present 1\n", "part[0].players 2\n",
+                             "victory_flags 3\n", "victory_flag[0].owner 0\n", "victory_flag[1].owner 2\n",
+                             "victory_flag[2].owner 1\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    // Side 1's ground moved onto the middle location: its controller is 1.
+    std::string moved;
+    ASSERT_EQ(Run("dump-state " + Changed("held_ground.txt", "X = 12\nY = 14\n\n[Control1]", "X = 9\nY = 9\n\n[Control1]") +
+                      " --ticks 5",
+                  moved),
+              0)
+        << moved;
+    EXPECT_NE(moved.find("part[1].cell[171].victory_controller 1\n"), std::string::npos);
+    std::string a, b;
+    ASSERT_EQ(Run("run " + Script("held_ground.txt") + " --ticks 20 --hash-every 10", a), 0) << a;
+    ASSERT_EQ(Run("run " + Changed("held_ground.txt", "X = 12\nY = 14\n\n[Control1]", "X = 9\nY = 9\n\n[Control1]") +
+                      " --ticks 20 --hash-every 10",
+                  b),
+              0);
+    const std::vector<std::string> first = Lines(a, "tick 10 hash ");
+    ASSERT_EQ(first.size(), 1u) << a;
+    EXPECT_NE(first, Lines(b, "tick 10 hash "));
+}

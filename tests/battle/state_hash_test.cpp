@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ai/map_manager.h"
+#include "ai/player.h"
+#include "ai/player_manager.h"
+#include "battle/campaign.h"
 #include "battle/scenario.h"
 #include "battle/state_hash.h"
 #include "battlefield/buildings.h"
@@ -59,12 +63,9 @@ private:
     std::vector<std::string> path_;
 };
 
-// One victory location, held by side 1.
+// Every location held by side 1.
 class OneLocation : public VictoryFlagsSeam {
 public:
-    bool CampaignCurrent() override { return true; }
-    int32_t LocationCount() override { return 1; }
-    Location GetLocation(int32_t) override { return {3, 4, 2}; }
     int32_t CellOwner(int32_t, int32_t) override { return 1; }
 };
 
@@ -101,6 +102,10 @@ protected:
         Buildings[0] = house;
         BuildingCount = 1;
         SetVictoryFlagsSeam(&location);
+        // One victory location of 2 points.
+        auto campaign = std::make_unique<QV_GameSystem::Campaign>();
+        campaign->AddVictoryLocation(3, 4, 2, 2);
+        QV_GameSystem::SetCurrentCampaign(std::move(campaign));
         TheVictoryFlags = new VictoryFlagsClass;
         TheVictoryFlags->ReadLocations();
         CountdownTimers.init_templates();
@@ -111,6 +116,7 @@ protected:
         delete TheVictoryFlags;
         TheVictoryFlags = nullptr;
         SetVictoryFlagsSeam(nullptr);
+        QV_GameSystem::SetCurrentCampaign(nullptr);
         CleanupAllBuildings();
         clear_rounds_in_flight();
         TheMovementGrid.cells.clear();
@@ -496,4 +502,163 @@ TEST_F(StateHash, APartOwnedAboveTheBattleIsVisitedAfterItsPresenceByteUntilTheB
     release_battle_scenario();
     battle = StartEmptyBattle();
     EXPECT_EQ(battle_state_dump().find("part[1].present 1"), std::string::npos);
+}
+
+// The computer player's records, with the fields the state list leaves out
+// and why. Left out as the battle's set-up: a player's name, side, army,
+// lists and points are fixed before the battle starts and alike on both
+// machines of a session; in single play the local side's choice sets them,
+// which the replay stamp and the two sides' dumps must not tell apart.
+struct StateListAccess {
+    using Spans = std::vector<Span>;
+    template <class T>
+    static Span Of(const char* name, const T& field) {
+        return {name, &field, sizeof field};
+    }
+    static Spans Player(const QAI::CPlayer& p) {
+        return {
+            {"object part", &p, size_t(reinterpret_cast<const char*>(&p.index_) - reinterpret_cast<const char*>(&p))},
+            Of("side_ (set-up)", p.side_),
+            Of("army_ (set-up)", p.army_),
+            Of("name_ (set-up)", p.name_),
+            Of("force_ (set-up)", p.force_),
+            Of("reserve_ (set-up)", p.reserve_),
+            Of("points_ (set-up)", p.points_),
+            Of("ownGroups_ (walked: each group's index)", p.ownGroups_),
+            Of("idleFlags_ (walked: each group and its flag)", p.idleFlags_),
+            Of("taskForces_ (the task forces' own part)", p.taskForces_),
+            Of("pendingOrders_ (walked: the count; orders hash when they run)", p.pendingOrders_),
+            Of("buckets_ (scratch while task forces are built)", p.buckets_),
+            Of("machine_ (walked: its state)", p.machine_),
+        };
+    }
+    static Spans Manager(const QAI::CPlayerManager& m) {
+        return {
+            Of("machine_ (walked: its state)", m.machine_),
+            Of("players_ (walked: each player)", m.players_),
+            Of("multiplayer_ (the machine's own role)", m.multiplayer_),
+            Of("host_ (the machine's own role)", m.host_),
+            Of("resultLevels_ (walked: each level)", m.resultLevels_),
+        };
+    }
+    static Spans Map(const QAI::COwnershipMap& m) {
+        return {
+            {"object part", &m, size_t(reinterpret_cast<const char*>(&m.width_) - reinterpret_cast<const char*>(&m))},
+            Of("cells_ (walked: each cell)", m.cells_),
+            Of("chosenObjectives_ (walked: each index)", m.chosenObjectives_),
+            Of("frontLines_ (walked: each cell)", m.frontLines_),
+            Of("debugLineIds_ (the local drawing's outlines)", m.debugLineIds_),
+            Of("victoryLocations_ (walked: each index)", m.victoryLocations_),
+            Of("lineBatch_ (the local drawing's batch)", m.lineBatch_),
+            Of("scratch_ (what a grid without cells hands out; never read back)", m.scratch_),
+        };
+    }
+    static Spans MapManager(const QAI::CMapManager& m) {
+        return {Of("maps_ (walked: the current map)", m.maps_), Of("current_ (walked)", m.current_)};
+    }
+    static const QAI::CMapCell& FirstCell(const QAI::COwnershipMap& m) { return m.cells_.at(0); }
+};
+
+namespace {
+
+// The padding of a manager, whose construction takes the global pointer:
+// it is put back.
+template <class T>
+std::vector<bool> ManagerPadding(T*& global) {
+    T* const kept = global;
+    std::vector<bool> pad = Padding<T>();
+    global = kept;
+    return pad;
+}
+
+class StateHashWithComputerPlayer : public StateHash {
+protected:
+    void SetUp() override {
+        StateHash::SetUp();
+        QAI::CPlayerManager::CreatePlayers();
+        QAI::CPlayerManager::Init();
+        group_table[1]->owning_player = 1;
+        QAI::CPlayerManager::GetPlayer(1)->AddOwnGroup(1, group_table[1]);
+        QAI::CPlayerManager::NotifyGroupIdle(1);
+        QAI::CMapManager::Init();
+        QAI::CMapManager::CreateGrid(3, 2);
+        QAI::CMapManager::AddControlLocation({0, 0, 1, 0}, 0);
+        QAI::CMapManager::SetVictoryLocation(2, 1, {2, 2, 5});
+        QAI::CMapManager::GetCurrentMap()->GetCellAt(1, 1).assignedGroups.push_back(4);
+        // The battle's life cycle registers them as it makes them.
+        register_battle_state_part(battle_state_part::players, QAI::CPlayerManager::VisitState);
+        register_battle_state_part(battle_state_part::ownership_map, QAI::CMapManager::VisitState);
+    }
+    void TearDown() override {
+        QAI::CPlayerManager::Shutdown();
+        QAI::CMapManager::Init();
+        StateHash::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(StateHashWithComputerPlayer, EveryFieldOfThePlayersAndTheMapIsListedOrLeftOutByName) {
+    Places list;
+    visit_battle_state(list);
+    ExpectEveryByteAccountedFor("player", *QAI::CPlayerManager::GetPlayer(0), list.places,
+                                StateListAccess::Player(*QAI::CPlayerManager::GetPlayer(0)));
+    const QAI::COwnershipMap& map = *QAI::CMapManager::GetCurrentMap();
+    ExpectEveryByteAccountedFor("ownership map", map, list.places, StateListAccess::Map(map));
+    ExpectEveryByteAccountedFor("map cell", StateListAccess::FirstCell(map), list.places,
+                                {StateListAccess::Of("assignedGroups (walked: each group)",
+                                                     StateListAccess::FirstCell(map).assignedGroups)});
+    // The managers: their construction takes the global pointer, so their
+    // padding is found with it put back.
+    auto manager_bytes = [&list](const char* what, const auto& record, const std::vector<bool>& padding,
+                                 const std::vector<Span>& left_out) {
+        const auto* base = reinterpret_cast<const uint8_t*>(&record);
+        std::vector<bool> seen = padding;
+        for (const Place& p : list.places) {
+            const auto* at = static_cast<const uint8_t*>(p.place);
+            const size_t size = p.kind == 'w' ? sizeof(Stopwatch) : size_t(p.size);
+            if (at >= base && at < base + seen.size())
+                for (size_t i = size_t(at - base); i < size_t(at - base) + size; ++i) seen[i] = true;
+        }
+        for (const Span& s : left_out) {
+            const auto* at = static_cast<const uint8_t*>(s.at);
+            for (size_t i = size_t(at - base); i < size_t(at - base) + s.size; ++i) seen[i] = true;
+        }
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (!seen[i]) {
+                ADD_FAILURE() << what << " byte " << i << " is neither listed nor left out";
+                return;
+            }
+    };
+    manager_bytes("player manager", *QAI::ThePlayerManager, ManagerPadding(QAI::ThePlayerManager),
+                  StateListAccess::Manager(*QAI::ThePlayerManager));
+    manager_bytes("map manager", *QAI::TheMapManager, ManagerPadding(QAI::TheMapManager),
+                  StateListAccess::MapManager(*QAI::TheMapManager));
+}
+
+TEST_F(StateHashWithComputerPlayer, EveryListedFieldOfThePlayersAndTheMapChangesTheHash) {
+    Places list;
+    visit_battle_state(list);
+    const uint64_t before = battle_state_hash();
+    size_t flipped = 0;
+    for (const Place& p : list.places) {
+        if (p.name.rfind("part[", 0) != 0) continue;
+        Flip(p);
+        EXPECT_NE(battle_state_hash(), before) << p.name;
+        Flip(p);
+        ++flipped;
+    }
+    EXPECT_GT(flipped, 150u);
+    EXPECT_EQ(battle_state_hash(), before);
+    // What each machine has for itself does not change it.
+    QAI::CPlayerManager::SetupClient();
+    QAI::CPlayerManager::SetPlayerName(0, "Someone else");
+    EXPECT_EQ(battle_state_hash(), before);
+    QAI::CPlayerManager::SetupSinglePlayer();
+    const std::string dump = battle_state_dump();
+    for (const char* line : {"part[0].present 1\n", "part[0].players 2\n", "part[0].player[1].idle[0].flag 1\n",
+                             "part[0].current_state 0\n", "part[0].pending_input 8\n", "part[1].present 1\n",
+                             "part[1].width 3\n", "part[1].cell[0].owner 0\n", "part[1].cell[5].victory_controller 2\n",
+                             "part[1].cell[3].assigned_group[0] 4\n", "part[1].victory_location[0] 5\n"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line;
 }

@@ -6,12 +6,18 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ai/map_manager.h"
+#include "ai/player_manager.h"
+#include "battle/campaign.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
+#include "battle/state_hash.h"
+#include "battlefield/victory_flags.h"
 #include "battlefield/cover_map.h"
 #include "battlefield/data_base.h"
 #include "battlefield/terrain_map.h"
@@ -28,8 +34,10 @@
 #include "shell/cover_map_seam.h"
 #include "battlefield/map_bounds.h"
 #include "shell/test_switches.h"
+#include "shell/victory_flags_seam.h"
 #include "shell/world_load.h"
 #include "simulation/countdown_timer_pool.h"
+#include "tests/simulation/empty_battle.h"
 #include "win/message_box.h"
 
 namespace {
@@ -258,3 +266,48 @@ TEST_F(BattleInTheGame, WithoutAWorldTheErrorBoxComesOnce) {
 }
 
 }  // namespace
+
+// The current battle's world sizes the ownership grid from the map sizes
+// file, its locations are imported after the forces, and the battle's
+// state list takes both managers for as long as the battle lives.
+TEST_F(BattleInTheGame, TheCampaignsWorldSizesTheGridAndItsLocationsReachTheMapAndTheStateList) {
+    const std::string sizes = "[one]\r\nSIZE_X = 180\r\nSIZE_Z = 120\r\n";
+    test_pictures::WriteFile(install_.File("data/MapSize.txt"), std::vector<uint8_t>(sizes.begin(), sizes.end()));
+    auto campaign = std::make_unique<QV_GameSystem::Campaign>();
+    campaign->SetWorldFile("One.wld");
+    campaign->AddControl(12, 10, 1);
+    campaign->AddControl(2, 2, 0);
+    campaign->AddVictoryLocation(2, 2, 2, 4);
+    campaign->AddVictoryLocation(12, 10, 1, 1);
+    QV_GameSystem::SetCurrentCampaign(std::move(campaign));
+    InstallVictoryFlagsSeam();
+    QAI::CPlayerManager::CreatePlayers();
+    LoadWorld("models\\world\\one.wld");
+    create_battle();
+    EXPECT_EQ(QAI::CMapManager::GetWidth(), 18);
+    EXPECT_EQ(QAI::CMapManager::GetHeight(), 12);
+    EXPECT_EQ(QAI::CMapManager::GetCellOwner(2, 2), 0);
+    EXPECT_EQ(QAI::CMapManager::GetCellOwner(12, 10), 1);
+    EXPECT_EQ(QAI::CMapManager::GetCell(2, 2).victoryController, 0);
+    EXPECT_EQ(QAI::CMapManager::GetCell(12, 10).victoryController, 1);
+    ASSERT_NE(TheVictoryFlags, nullptr);
+    ASSERT_EQ(TheVictoryFlags->Count(), 2);
+    EXPECT_EQ(TheVictoryFlags->Get(0).owner, 0);
+    EXPECT_EQ(TheVictoryFlags->Get(1).owner, 1);
+    EXPECT_EQ(TheVictoryFlags->Get(0).value, 4);
+    EXPECT_TRUE(QAI::CPlayerManager::IsInitialised());
+    const std::string dump = battle_state_dump();
+    for (const char* line : {"part[0].present 1\n", "part[0].pending_input 8\n", "part[1].present 1\n",
+                             "part[1].width 18\n", "part[1].cell[26].owner 0\n"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line;
+    destroy_battle();
+    EXPECT_EQ(QAI::CMapManager::GetWidth(), 0);
+    EXPECT_EQ(QAI::CPlayerManager::GetNumPlayers(), 0);
+    SetVictoryFlagsSeam(nullptr);
+    QV_GameSystem::SetCurrentCampaign(nullptr);
+    // The map the editor makes for itself belongs to no battle.
+    QAI::CMapManager::Init();
+    StartEmptyBattle();
+    EXPECT_NE(battle_state_dump().find("part[1].present 0\n"), std::string::npos);
+    release_battle_scenario();
+}

@@ -8,6 +8,7 @@
 #include <vector>
 #include <filesystem>
 
+#include "support/single_players.h"
 #include "core/picture_files.h"
 #include "environment/environment.h"
 #include "environment/land_world.h"
@@ -186,6 +187,7 @@ TEST(CameraKeys, InFollowModesTheTurnKeysOrbitAndAMiddleClickFreesTheCamera) {
 }
 
 TEST(CameraJump, WalksTheUnitListOnceAndKeepsTheViewWithoutAUnitOfOurs) {
+    SinglePlayers players;
     MapBounds::SetForTest({});
     soldier theirs[2];
     for (soldier& u : theirs) u.side = 1;
@@ -243,6 +245,7 @@ TEST(CameraJump, WalksTheUnitListOnceAndKeepsTheViewWithoutAUnitOfOurs) {
 //   5 ours: an incapacitated man, a fit man without a unit index, a fit man
 class CameraGroupKeys : public ::testing::Test {
 protected:
+    SinglePlayers players_;
     void SetUp() override {
         struct Member {
             int group, health, vehicle_kind;

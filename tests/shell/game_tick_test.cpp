@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/single_players.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
@@ -123,6 +124,7 @@ TickCalls Recorders() {
 // vehicle, 4 has status 3.
 class BattleTick : public GameTickTest {
 protected:
+    SinglePlayers players_;
     void SetUp() override {
         GameTickTest::SetUp();
         TheNetManager->ResetTurnCounter();

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "ai/map_manager.h"
 #include "ai/player_manager.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
@@ -314,6 +315,31 @@ TEST_F(InputController, APickRayThroughAFigureHoversItsUnit) {
     HoveredUnit = nullptr;
     ::unsetenv("QOVA_INSTALL_PATH");
     win::ClearPathCache();
+}
+
+}  // namespace
+
+namespace {
+
+// F12 toggles the debug territory switch only while the debug flag is set.
+TEST_F(InputController, F12TogglesTheDebugTerritoryOnlyInDebugMode) {
+    QAI::DebugTerritorySwitch = 0;
+    struct Step {
+        uint8_t debug;
+        uint8_t switch_after;
+    } steps[] = {{0, 0}, {1, 1}, {1, 0}, {0, 0}, {1, 1}};
+    for (const Step& s : steps) {
+        ShellDebugFlag = s.debug;
+        inject::PressKey(input::key::F12);
+        inject::ReleaseKey(input::key::F12);
+        Tick();
+        EXPECT_EQ(QAI::DebugTerritorySwitch, s.switch_after) << int(s.debug);
+    }
+    // A tick without a press leaves it.
+    Tick();
+    EXPECT_EQ(QAI::DebugTerritorySwitch, 1);
+    ShellDebugFlag = 0;
+    QAI::DebugTerritorySwitch = 0;
 }
 
 }  // namespace

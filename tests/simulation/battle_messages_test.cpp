@@ -1,5 +1,6 @@
 // Battle messages: the text, subject and priority each event queues for the
 // player it concerns, and the voice cue it plays on every machine.
+#include "support/single_players.h"
 #include "simulation/battle_messages.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ struct Row {
 
 class Messages : public MessageFixture {
 protected:
+    SinglePlayers players_;
     void SetUp() override {
         MessageFixture::SetUp();
         options_.SetDefaults();
@@ -247,6 +249,7 @@ TEST_F(Messages, EachEventQueuesItsTextForItsPlayerAndPlaysItsCue) {
 
 TEST_F(Messages, SideCuesSpeakAtTheCameraAndGroupCuesAtTheGroup) {
     options_.side = 0;
+    SinglePlayers::SetLocalSide(0);
     RecordingDisplay display;
     DisplaySeamScope scope(&display);
     struct Case {
@@ -414,8 +417,8 @@ TEST_F(Messages, CuesDrawOnceEachWhileTheBattleRunsEvenWithAudioClosed) {
 }
 
 TEST_F(Messages, SideCuesNeedALocalArmyAndPlayCuesRefuseOtherArmies) {
-    // Without a group of the local player there is no army to speak.
-    squad_->owning_player = 5;
+    // Without a group on the local player's side there is no army to speak.
+    QAI::CPlayerManager::SetPlayerSide(0, 2);
     SeedKitRand(3);
     ASSERT_TRUE(battle->messages.post_battle_event(5, 0));
     EXPECT_EQ(KitRandomDrawCount, 0u);

@@ -52,7 +52,8 @@ protected:
         options_.side = 0;
         TheOptions = &options_;
         SetGameClock(100000);
-        QAI::CPlayerManager::ClearIdleNotices();
+        // Player 0 on side 0, player 1 on side 1, as a single battle has them.
+        QAI::CPlayerManager::CreatePlayers();
         moves.clear();
         turned.clear();
         saved_requests_ = MemberRequests;
@@ -73,7 +74,9 @@ protected:
         TheOptions = nullptr;
         TheTerrainMap = nullptr;
         SetGameClock(0);
-        QAI::CPlayerManager::ClearIdleNotices();
+        // The players go as a battle's teardown lets them go.
+        QAI::CPlayerManager::Init();
+        QAI::CPlayerManager::Shutdown();
         battle->delete_all_units();
         battle->delete_all_weapon_slots();
         battle->delete_all_vehicles();

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "ai/player.h"
 #include "dispatch_fixture.h"
 
 namespace {
@@ -225,10 +226,16 @@ TEST_F(Decisions, QueuedMovesAreTakenOneAfterTheOther) {
             u->facing = 1.0f;
             u->turn_heading = 2.0f;
         }
+        // The owning player collected the group afresh: not reported yet.
+        QAI::CPlayerManager::CreatePlayers();
+        QAI::CPlayer* owner = QAI::CPlayerManager::GetPlayer(g->owning_player);
+        ASSERT_NE(owner, nullptr);
+        owner->AddOwnGroup(g->index, g);
+        ASSERT_EQ(owner->GetIdleFlag(g->index), -1);
         Place(*g, {points[k] - 2.5f, 0, 100});
         g->think();
         EXPECT_EQ(g->first_unit->turn_heading, 1.0f);
-        EXPECT_EQ(QAI::CPlayerManager::IdleNoticeCount(g->index), k + 1);
+        EXPECT_EQ(owner->GetIdleFlag(g->index), 1);
         if (k < 2) {
             EXPECT_EQ(g->orders.current, k + 1);
             EXPECT_EQ(moves.size(), 12u);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/single_players.h"
 #include "core/random.h"
 #include "group_fixture.h"
 #include "simulation/weapon_rows.h"
@@ -68,6 +69,7 @@ std::vector<int> Members(const team& t) {
 
 class TeamOrders : public GroupFixture {
 protected:
+    SinglePlayers players_;
     void SetUp() override {
         GroupFixture::SetUp();
         calls.clear();

@@ -1,0 +1,25 @@
+#pragma once
+// The two players of a single battle for as long as a test holds them:
+// player 0, the local player, on the given side, the computer's player 1
+// on the other. They go as a battle's teardown lets them go.
+#include "ai/player_manager.h"
+
+class SinglePlayers {
+public:
+    explicit SinglePlayers(int local_side = 0) {
+        QAI::CPlayerManager::CreatePlayers();
+        QAI::CPlayerManager::SetupSinglePlayer();
+        SetLocalSide(local_side);
+    }
+    ~SinglePlayers() {
+        QAI::CPlayerManager::Init();
+        QAI::CPlayerManager::Shutdown();
+    }
+    SinglePlayers(const SinglePlayers&) = delete;
+    SinglePlayers& operator=(const SinglePlayers&) = delete;
+
+    static void SetLocalSide(int side) {
+        QAI::CPlayerManager::SetPlayerSide(0, side);
+        QAI::CPlayerManager::SetPlayerSide(1, QAI::OpposingSide(side));
+    }
+};
