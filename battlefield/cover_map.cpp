@@ -172,11 +172,17 @@ public:
 private:
     // Per cell: the ground, and the height up to which the element stands
     // (at or below it, the element is looked up); both in eighths.
+    // Beside them, the highest ground or element top within kNear and
+    // within kFar cells (either way, in both axes): a walk whose ray stays
+    // above that over the next steps crosses them without a look at any
+    // cell.
     struct Packed {
         uint16_t ground;
         uint8_t element;
         int32_t top;
+        int32_t nearTop, farTop;
     };
+    static constexpr int kNear = 3, kFar = 12;
 
     // The cells twice, by rows and by columns, so that the steps along a
     // walk's major axis read neighbouring memory.
@@ -195,9 +201,40 @@ private:
                     top = std::clamp<int64_t>(ground + elements[w & kCellElementMask][kElementHeight], INT32_MIN,
                                               INT32_MAX);
                 byRows_[i * deep + j] = byColumns_[j * wide + i] = {uint16_t(ground), uint8_t(w & kCellElementMask),
-                                                                     int32_t(top)};
+                                                                     int32_t(top), 0, 0};
             }
         }
+        std::vector<int32_t> highest(wide * deep);
+        for (size_t k = 0; k < wide * deep; ++k) highest[k] = std::max<int32_t>(byRows_[k].ground, byRows_[k].top);
+        const std::vector<int32_t> nearTop = SquareMaxima(highest, wide, deep, kNear);
+        const std::vector<int32_t> farTop = SquareMaxima(highest, wide, deep, kFar);
+        for (size_t i = 0; i < wide; ++i) {
+            for (size_t j = 0; j < deep; ++j) {
+                Packed& a = byRows_[i * deep + j];
+                Packed& b = byColumns_[j * wide + i];
+                a.nearTop = b.nearTop = nearTop[i * deep + j];
+                a.farTop = b.farTop = farTop[i * deep + j];
+            }
+        }
+    }
+
+    // The highest value within radius cells of each cell, both axes.
+    static std::vector<int32_t> SquareMaxima(const std::vector<int32_t>& v, size_t wide, size_t deep, int radius) {
+        const auto r = size_t(radius);
+        std::vector<int32_t> along(v.size()), out(v.size());
+        for (size_t i = 0; i < wide; ++i)
+            for (size_t j = 0; j < deep; ++j) {
+                int32_t m = INT32_MIN;
+                for (size_t q = j > r ? j - r : 0; q <= j + r && q < deep; ++q) m = std::max(m, v[i * deep + q]);
+                along[i * deep + j] = m;
+            }
+        for (size_t i = 0; i < wide; ++i)
+            for (size_t j = 0; j < deep; ++j) {
+                int32_t m = INT32_MIN;
+                for (size_t q = i > r ? i - r : 0; q <= i + r && q < wide; ++q) m = std::max(m, along[q * deep + j]);
+                out[i * deep + j] = m;
+            }
+        return out;
     }
 
     // cover_walk over the packed cells: the same cells, heights and sums,
@@ -223,8 +260,7 @@ private:
 
         const int64_t h0 = int64_t(from.eighths) * 65536, h1 = int64_t(to.eighths) * 65536;
         const int64_t rise = h1 - h0;
-        // The narrow division where it fits: the same quotient, far sooner.
-        const int64_t step = rise == int64_t(int32_t(rise)) ? int64_t(int32_t(rise) / n) : rise / n;
+        const int64_t step = StepOf(rise, n);
         int m = 0;
         const int k = h0 >= 0 && h1 >= 0 ? Steps<true>(cells, at, majorStep, minorStep, n, minor, h0, step, &m)
                                          : Steps<false>(cells, at, majorStep, minorStep, n, minor, h0, step, &m);
@@ -233,6 +269,42 @@ private:
         const float major = float(k), across = float(m);
         *distance = std::sqrt(major * major + across * across);
         return false;
+    }
+
+    // How many cells from this one on a walk may cross at once, 0 none.
+    // The next radius + 1 cells lie within radius of this one, and the
+    // ray's lowest point over them is at one end (the rounding keeps the
+    // order of heights). Above the highest top there, the cells neither
+    // stop the walk nor add anything but the weather's cost.
+    static int Leap(const Packed& r, int k, int n, int64_t ray, int64_t height, int64_t step, int64_t sum,
+                    int64_t cost) {
+        if (k + kFar < n && ray > r.farTop && ((height + kFar * step) >> 16) > r.farTop &&
+            sum + (kFar + 1) * cost < kObscurementLimit)
+            return kFar + 1;
+        if (k + kNear < n && ((height + kNear * step) >> 16) > r.nearTop &&
+            sum + (kNear + 1) * cost < kObscurementLimit)
+            return kNear + 1;
+        return 0;
+    }
+
+    // a / n, far sooner than a division where a is below 2^32: the product
+    // with 2^64 / n, rounded down, plus one has the quotient in its top
+    // half exactly.
+    static constexpr int kReciprocals = 1024;
+    static uint64_t Quotient(uint64_t a, int n) {
+        static const std::vector<uint64_t> table = [] {
+            std::vector<uint64_t> t(kReciprocals, 0);
+            for (uint64_t d = 2; d < uint64_t(kReciprocals); ++d) t[d] = UINT64_MAX / d + 1;
+            return t;
+        }();
+        if (n < 2 || n >= kReciprocals || a >= (uint64_t(1) << 32)) return a / uint64_t(n);
+        return uint64_t((static_cast<unsigned __int128>(a) * table[size_t(n)]) >> 64);
+    }
+
+    // rise / n, truncated toward 0.
+    static int64_t StepOf(int64_t rise, int n) {
+        const auto q = int64_t(Quotient(rise < 0 ? uint64_t(0) - uint64_t(rise) : uint64_t(rise), n));
+        return rise < 0 ? -q : q;
     }
 
     // The walk's steps: where it stopped along the major axis (n when it
@@ -258,6 +330,19 @@ private:
                 const int64_t clearance = ray - c.ground;
                 const int band = clearance > 16 ? 3 : clearance > 12 ? 2 : clearance > 6 ? 1 : 0;
                 sum += e[kElementBands + band];
+            } else if (kNonNegative && k > 0 && cost >= 0 && ray > c.nearTop) {
+                // Heights below 0 round otherwise, and not in order.
+                if (const int s = Leap(c, k, n, ray, height, step, sum, cost)) {
+                    sum += s * cost;
+                    height += s * step;
+                    const int total = error + s * minor;
+                    const int over = int(Quotient(uint64_t(total), n));
+                    error = total - over * n;
+                    at += s * majorStep + over * minorStep;
+                    m += over;
+                    k += s - 1;
+                    continue;
+                }
             }
             sum += cost;
             if (sum >= kObscurementLimit) break;

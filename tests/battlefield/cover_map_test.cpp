@@ -343,7 +343,7 @@ std::vector<uint8_t> PairByPair(const terrain_map& map) {
 }
 
 // Woods and walls of the given heights in eighths over hills.
-void RollingWoods(SmallMap& m, int32_t woodHeight, int32_t wallHeight) {
+void RollingWoods(SmallMap& m, int32_t woodHeight, int32_t wallHeight, float hillScale = 1.0f) {
     ElementRecord& wood = elements_data_base[1];
     wood[8] = woodHeight;
     wood[17] = 60, wood[18] = 90, wood[19] = 120, wood[20] = 150;
@@ -353,7 +353,7 @@ void RollingWoods(SmallMap& m, int32_t woodHeight, int32_t wallHeight) {
     for (int i = 0; i < m.n_; ++i)
         for (int j = 0; j < m.n_; ++j) m.Element(i, j, (i / 3 + j / 4) % 4 == 0 ? 1 : (i * 7 + j * 3) % 11 == 0 ? 2 : 0);
     const int side = int(m.n_ * 2.5f / HeightFieldClass::kSpacing) + 3;
-    for (int k = 0; k < side * side; ++k) m.hills.push_back(float((k * 37) % 13) * 0.7f);
+    for (int k = 0; k < side * side; ++k) m.hills.push_back(float((k * 37) % 13) * 0.7f * hillScale);
 }
 
 }  // namespace
@@ -363,15 +363,19 @@ TEST(CoverCells, EveryCoreGivesTheSameBytesAsOneWalkPerPair) {
         const char* name;
         float origin;
         int32_t woodHeight, wallHeight;
+        float hillScale = 1.0f;
     } cases[] = {{"origin 0", 0.0f, 80, 24},
                  {"an origin that loses bits", 1000.3f, 80, 24},
                  // Woods above every ray, walls below the ground.
                  {"extreme heights", 0.0f, INT32_MAX, -40},
-                 {"woods at the eye", 0.0f, 12, INT32_MIN}};
+                 {"woods at the eye", 0.0f, 12, INT32_MIN},
+                 // Undergrowth below the eye on low hills: long stretches
+                 // of ray clear every top, walls still stop walks there.
+                 {"low undergrowth", 0.0f, 4, 24, 0.1f}};
     for (const Case& k : cases) {
         SmallMap m(24);
         m.origin = k.origin;
-        RollingWoods(m, k.woodHeight, k.wallHeight);
+        RollingWoods(m, k.woodHeight, k.wallHeight, k.hillScale);
         m.Build();
         const std::vector<uint8_t> expected = PairByPair(m.map);
         int blocked = 0;
