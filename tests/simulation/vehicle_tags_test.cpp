@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "group_fixture.h"
 #include "kit/clump.h"
 #include "kit/frame.h"
+#include "modelfiles/modelfiles.h"
 #include "simulation/animation_lengths.h"
 #include "simulation/display_seam.h"
 
@@ -200,6 +203,59 @@ TEST_F(VehicleTags, CrewFigureFlags) {
     v->set_crew_figures_visible(true);
     SetDisplaySeam(nullptr);
     EXPECT_EQ(seam.shown, (std::vector<int>{5, 1, 0})) << "type 12018 keeps its figures' flags";
+}
+
+}  // namespace
+
+namespace {
+
+modelfiles::FrameRecord TaggedRecord(int32_t parent, const char* text) {
+    modelfiles::FrameRecord f;
+    f.parent = parent;
+    modelfiles::UserDataArrayRecord a;
+    a.name = "tag";
+    a.format = modelfiles::kUserDataStrings;
+    a.strings.push_back(std::string(text));
+    f.userData.push_back(a);
+    return f;
+}
+
+const char* TagText(const kit::Frame* f) {
+    const kit::UserDataArray* a = f ? f->user_data.Get(0) : nullptr;
+    return a ? a->GetString(0) : nullptr;
+}
+
+TEST_F(VehicleTags, AModelFilesAtomicsFindTheirFramesInTheBuiltWalk) {
+    // Root, two children and a grandchild; the built frames walk the
+    // children in the reverse of the file.
+    modelfiles::ClumpRecord r;
+    r.frames.push_back(modelfiles::FrameRecord{});
+    r.frames.push_back(TaggedRecord(0, "100 30 30"));
+    r.frames.push_back(TaggedRecord(0, "1 2.5"));
+    r.frames.push_back(TaggedRecord(1, "105 20 20"));
+    r.geometries.emplace_back();
+    r.geometries.back().morphTargets.emplace_back();
+    for (int32_t frame : {3, 2, 1}) {
+        modelfiles::AtomicRecord a;
+        a.frame = frame;
+        a.geometry = 0;
+        r.atomics.push_back(a);
+    }
+    const std::filesystem::path path = std::filesystem::path(std::getenv("QOVA_INSTALL_PATH")) / "tagged.dff";
+    ASSERT_TRUE(modelfiles::WriteClumpFile(path.string(), r)) << modelfiles::PendingModelErrorText();
+    model_frames_record read;
+    ASSERT_TRUE(read_model_frames("tagged.dff", read));
+    ASSERT_EQ(read.atomics.size(), 3u);
+    EXPECT_TRUE(read.frames.atomics.empty()) << "the battle keeps no geometry";
+    kit::Clump* built = modelfiles::BuildClump(read.frames);
+    ASSERT_NE(built, nullptr);
+    BindVehicleModelTags(v->index, built, read.atomics);
+    EXPECT_STREQ(TagText(v->turret_frame), "100 30 30");
+    EXPECT_STREQ(TagText(v->mounts[0].frame), "105 20 20");
+    EXPECT_EQ(v->mounts[0].frame->parent, v->turret_frame);
+    ASSERT_EQ(v->wheel_count, 1);
+    EXPECT_STREQ(TagText(v->wheels[0].frame), "1 2.5");
+    kit::Clump::Destroy(built);
 }
 
 }  // namespace
