@@ -415,6 +415,9 @@ void visit(Fields& f, soldier& u) {
     f("eye_height", u.eye_height);
     visit(f, u.fire);
     f.link("chosen_target", u.chosen_target);
+    f.link("nearest_enemy", u.nearest_enemy);
+    f("nearest_enemy_offset", u.nearest_enemy_offset);
+    f("nearest_enemy_cell", u.nearest_enemy_cell);
     visit(f, "retarget_timer", u.retarget_timer);
     f("forced_slot", u.forced_slot);
     f("forced_ammo", u.forced_ammo);
@@ -515,6 +518,19 @@ void visit(Fields& f, soldier& u) {
     f("shot_rounds_left", u.shot_rounds_left);
 }
 
+// A model mount's turning state; its frames are references into the
+// battle's own model frames and stay out.
+void visit_mount(Fields& f, vehicle_mount& m, int32_t i) {
+    f("mount.left_limit", m.left_limit, i);
+    f("mount.right_limit", m.right_limit, i);
+    f("mount.arc_offset", m.arc_offset, i);
+    f("mount.angle", m.angle, i);
+    f("mount.target", m.target, i);
+    f("mount.aim", m.aim, i);
+    f("mount.traverse_speed", m.traverse_speed, i);
+    f("mount.muzzle_offset", m.muzzle_offset, i);
+}
+
 void visit(Fields& f, vehicle& v) {
     f.text("name", v.name, sizeof v.name);
     f("descriptor_index", v.descriptor_index);
@@ -554,6 +570,16 @@ void visit(Fields& f, vehicle& v) {
     f("immobilised_row", v.immobilised_row);
     f("current_speed", v.current_speed);
     f("hull_turn_step", v.hull_turn_step);
+    f("turret_angle", v.turret_angle);
+    f("turret_step", v.turret_step);
+    f("turret_rate", v.turret_rate);
+    for (int32_t g = 0; g < MountSets; ++g)
+        for (int32_t k = 0; k < MountsPerSet; ++k) visit_mount(f, v.mount_groups[g][k], g * MountsPerSet + k);
+    for (int32_t k = 0; k < VehicleMounts; ++k) visit_mount(f, v.mounts[k], VehicleMounts * MountSets + k);
+    f("arc_offsets", v.arc_offsets);
+    f("shot_distance", v.shot_distance);
+    f("track_separation", v.track_separation);
+    f("hatch_timer", v.hatch_timer);
 }
 
 void visit(Fields& f, weapon_slot& w) {

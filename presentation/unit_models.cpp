@@ -1,6 +1,7 @@
 // Unit and vehicle models.
 #include "presentation/unit_models.h"
 
+#include <algorithm>
 #include <string>
 
 #include <vector>
@@ -11,6 +12,7 @@
 #include "modelfiles/modelfiles.h"
 #include "presentation/faces.h"
 #include "presentation/model_loading.h"
+#include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_actions.h"
 #include "simulation/vehicle.h"
@@ -149,6 +151,35 @@ void ShowUnitModelInstance(soldier& unit, bool shown) {
     SetFlags(Instance(unit, unit.model_slot), shown ? kit::kAtomicRender | kit::kAtomicCollisionTest : 0);
 }
 
+namespace {
+
+// The drawn model's atomic by its place in the model file: the clump holds
+// them newest first, the reverse of the file.
+kit::Atomic* AtomicInFileOrder(const soldier& unit, int32_t n) {
+    ClumpWrapperClass* w = Instance(unit, unit.model_slot);
+    kit::Clump* clump = w ? w->GetClump() : nullptr;
+    if (!clump || n < 0 || static_cast<size_t>(n) >= clump->atomics.size()) return nullptr;
+    return clump->atomics[clump->atomics.size() - 1 - static_cast<size_t>(n)];
+}
+
+}  // namespace
+
+void ShowVehicleCrewFigures(const vehicle& v, uint8_t flags) {
+    if (!v.unit) return;
+    const int32_t count = std::min(v.crew_figure_count, MaxCrewFigures);
+    for (int32_t i = 0; i < count; ++i)
+        // A class-2 vehicle counts figures it does not keep.
+        if (kit::Atomic* a = AtomicInFileOrder(*v.unit, v.crew_figures[i])) a->flags = flags;
+}
+
+void ShowVehicleHatchParts(soldier& unit, bool) {
+    const vehicle* v = unit.own_vehicle >= 0 && unit.own_vehicle < MaxVehicles ? vehicle_table[unit.own_vehicle] : nullptr;
+    if (!v) return;
+    // The second part clears only while trees are off, and no trees are drawn yet.
+    for (int32_t part : v->special_atomics)
+        if (kit::Atomic* a = AtomicInFileOrder(unit, part)) a->flags = 0;
+}
+
 void PlaceUnitModelInstance(soldier& unit) {
     for (int32_t h = 0; h < 3; ++h) {
         ClumpWrapperClass* w = Instance(unit, h);
@@ -163,11 +194,6 @@ void PlaceUnitModelInstance(soldier& unit) {
 
 void BindUnitModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierarchy* hierarchy) {
     if (ClumpWrapperClass* w = Instance(unit, holder)) SkinWith(*w, hierarchy);
-}
-
-void get_model_node_position(Vec3& point, const vehicle& v, int) {
-    // stand-in: vehicles have no models yet; the mount sits at the vehicle unit's position.
-    point = v.unit ? v.unit->position : v.hull_position;
 }
 
 void* get_mount_flash_frame(const vehicle&, int, bool) {

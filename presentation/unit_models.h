@@ -33,12 +33,13 @@ void UnloadUnitModelInstance(soldier& unit, int32_t holder);
 void ShowUnitModelInstance(soldier& unit, bool shown);
 // The current model placed where the unit stands and faces.
 void PlaceUnitModelInstance(soldier& unit);
+// A vehicle's crew figures take the render flags; its hatch parts are cleared.
+void ShowVehicleCrewFigures(const vehicle& v, uint8_t flags);
+void ShowVehicleHatchParts(soldier& unit, bool open);
 // The drawn atomics of a holder (0-2) skinned by this hierarchy of the
 // lock-step side from now on (null: unskinned).
 void BindUnitModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierarchy* hierarchy);
 
-// World position of the model frame of a vehicle's weapon mount (0-7).
-void get_model_node_position(Vec3& point, const vehicle& v, int mount);
 // The model frame a flash of the mount (0-7) sits on: the mount's own, or
 // the vehicle's main flash frame; null when the model has none.
 void* get_mount_flash_frame(const vehicle& v, int mount, bool main_mount);

@@ -97,6 +97,8 @@ void GameDisplaySeam::BindModelHierarchy(soldier& unit, int32_t holder, const ki
     BindUnitModelHierarchy(unit, holder, hierarchy);
 }
 void GameDisplaySeam::FollowCamera(soldier& unit) { CameraFollowUnit(unit); }
+void GameDisplaySeam::ShowCrewFigures(const vehicle& v, uint8_t flags) { ShowVehicleCrewFigures(v, flags); }
+void GameDisplaySeam::ShowHatchParts(soldier& unit, bool open) { ShowVehicleHatchParts(unit, open); }
 
 void GameDisplaySeam::ShowModelError(const char* text) {
     if (modelErrorShown_) {

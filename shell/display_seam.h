@@ -22,6 +22,8 @@ public:
     void PlaceUnitModel(soldier& unit) override;
     void BindModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierarchy* hierarchy) override;
     void FollowCamera(soldier& unit) override;
+    void ShowCrewFigures(const vehicle& v, uint8_t flags) override;
+    void ShowHatchParts(soldier& unit, bool open) override;
     // The box the first time a battle meets a unit without a model; the
     // log after that.
     void ShowModelError(const char* text) override;

@@ -11,6 +11,21 @@
 
 namespace kit { class Animation; }
 
+// An atomic of a model file as the battle keeps it: the frame it sits on,
+// by its place in the walk of the built frames (root 0, -1 none), and
+// whether its geometry carries skin data. File order.
+struct model_atomic {
+    int32_t walk_index = -1;
+    bool skinned = false;
+};
+
+// A model file's frames and bone hierarchy, its atomics reduced to where
+// they sit.
+struct model_frames_record {
+    modelfiles::ClumpRecord frames;
+    std::vector<model_atomic> atomics;
+};
+
 class animation_lengths {
 public:
     animation_lengths() = default;
@@ -25,7 +40,7 @@ public:
     const kit::Animation* animation(const std::string& path);
     // The frames of a model file with its geometry left out; null when it
     // cannot be read.
-    const modelfiles::ClumpRecord* model_frames(const std::string& path);
+    const model_frames_record* model_frames(const std::string& path);
     // Files are kept as first read: the installation does not change during
     // a battle. Whoever rewrites one mid-battle (a test) forgets them all;
     // animations units still play stay alive until the cache goes.
@@ -39,10 +54,10 @@ private:
     known& find(const std::string& path);
     std::map<std::string, known> files_;
     std::vector<kit::Animation*> retired_;
-    std::map<std::string, std::unique_ptr<modelfiles::ClumpRecord>> models_;
+    std::map<std::string, std::unique_ptr<model_frames_record>> models_;
 };
 extern animation_lengths* AnimationLengths;
 
 // Reads a model file's frames and bone hierarchy, leaving its atomics and
 // geometry out; false when it cannot be read.
-bool read_model_frames(const std::string& path, modelfiles::ClumpRecord& frames);
+bool read_model_frames(const std::string& path, model_frames_record& frames);

@@ -78,6 +78,11 @@ public:
     // output while a blend runs. Display only: the hierarchy is read, never
     // written.
     virtual void BindModelHierarchy(soldier& /*unit*/, int32_t /*holder*/, const kit::AnimHierarchy* /*hierarchy*/) {}
+    // A vehicle's crew figures (atomics of its drawn model) take the render
+    // flags: 5 drawn and hit-tested, 1 hit-tested only, 0 neither.
+    virtual void ShowCrewFigures(const vehicle& /*v*/, uint8_t /*flags*/) {}
+    // A vehicle unit's two hatch parts shown (open) or cleared.
+    virtual void ShowHatchParts(soldier& /*unit*/, bool /*open*/) {}
     // Once a tick for every unit but mounted men: the camera rides behind
     // the unit or its group when the follow mode picks it.
     virtual void FollowCamera(soldier& /*unit*/) {}

@@ -340,6 +340,11 @@ public:
     // Fire.
     fire_state fire;
     soldier* chosen_target = nullptr;
+    // The nearest enemy by threat (update_nearest_enemy), the offset from it
+    // to this unit and its grid cell (column, row).
+    soldier* nearest_enemy = nullptr;
+    Vec3 nearest_enemy_offset = {0, 0, 0};
+    int32_t nearest_enemy_cell[2] = {-1, -1};
     unit_timer retarget_timer;
     int32_t forced_slot = -1;
     int32_t forced_ammo = -1;
@@ -646,6 +651,18 @@ public:
     // end of a walked path.
     float step_distance();
     void update_model();
+    // The vehicle model's moving parts (vehicle_parts.cpp): the wheels by
+    // the distance covered (0: only turned to their angles), the mounts
+    // and the turret toward their targets; the nearest-enemy weighting.
+    void update_wheels(float distance);
+    void update_weapon_mounts();
+    void update_turret();
+    float threat_distance(float distance, const soldier& other) const;
+    // The enemy nearest by threat, and a vehicle's hatch by its distance.
+    void update_nearest_enemy();
+    // Opens or closes a vehicle's hatch by the nearest enemy's distance,
+    // unless its timer still runs.
+    void update_hatch(float distance, const soldier& enemy);
     // Step f of the model update: the pending time into every loaded
     // model's hierarchy (backwards when the row plays back), its matrices,
     // and an infantry model's weapon nodes and fire frame.
@@ -732,6 +749,8 @@ private:
     // Calls into parts still to come.
     void crush(soldier& victim);
     void show_model(bool shown);
+    // A shown vehicle's crew figures by its hatch, and its hatch parts.
+    void show_crew_parts();
 };
 
 QV_REGISTER_CLASS(soldier)

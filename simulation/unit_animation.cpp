@@ -290,18 +290,56 @@ bool animation_lengths::length(const std::string& path, float& seconds) {
 
 const kit::Animation* animation_lengths::animation(const std::string& path) { return find(path).animation; }
 
-const modelfiles::ClumpRecord* animation_lengths::model_frames(const std::string& path) {
+const model_frames_record* animation_lengths::model_frames(const std::string& path) {
     auto it = models_.find(path);
     if (it == models_.end()) {
-        auto frames = std::make_unique<modelfiles::ClumpRecord>();
+        auto frames = std::make_unique<model_frames_record>();
         if (!read_model_frames(path, *frames)) frames.reset();
         it = models_.emplace(path, std::move(frames)).first;
     }
     return it->second.get();
 }
 
-bool read_model_frames(const std::string& path, modelfiles::ClumpRecord& frames) {
+namespace {
+
+// Where each frame comes in the walk of the built frames: a frame before
+// its children, and the children in the reverse of their file order (each
+// one added becomes the first child).
+std::vector<int32_t> walk_places(const modelfiles::ClumpRecord& r) {
+    const size_t n = r.frames.size();
+    std::vector<std::vector<int32_t>> children(n);
+    for (size_t i = 1; i < n; ++i) {
+        const int32_t p = r.frames[i].parent;
+        if (p >= 0 && static_cast<size_t>(p) < i) children[static_cast<size_t>(p)].push_back(static_cast<int32_t>(i));
+    }
+    std::vector<int32_t> place(n, -1);
+    std::vector<int32_t> open = {0};
+    int32_t next = 0;
+    while (!open.empty()) {
+        const int32_t f = open.back();
+        open.pop_back();
+        place[static_cast<size_t>(f)] = next++;
+        // The first child walked is the last in the file: pushed last.
+        for (int32_t c : children[static_cast<size_t>(f)]) open.push_back(c);
+    }
+    return place;
+}
+
+}  // namespace
+
+bool read_model_frames(const std::string& path, model_frames_record& out) {
+    modelfiles::ClumpRecord& frames = out.frames;
     if (!modelfiles::ReadClumpFile(path, frames) || frames.frames.empty()) return false;
+    const std::vector<int32_t> place = walk_places(frames);
+    out.atomics.clear();
+    for (const modelfiles::AtomicRecord& a : frames.atomics) {
+        model_atomic m;
+        if (a.frame >= 0 && static_cast<size_t>(a.frame) < place.size()) m.walk_index = place[static_cast<size_t>(a.frame)];
+        const bool geometry_skin = a.geometry >= 0 && static_cast<size_t>(a.geometry) < frames.geometries.size() &&
+                                   frames.geometries[static_cast<size_t>(a.geometry)].skin.has_value();
+        m.skinned = geometry_skin || a.legacySkin.has_value();
+        out.atomics.push_back(m);
+    }
     frames.atomics.clear();
     frames.geometries.clear();
     return true;

@@ -5,6 +5,7 @@
 // what is drawn of the model the display loads through its seam.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "kit/anim.h"
 #include "kit/clump.h"
@@ -32,13 +33,16 @@ std::string image_file(int32_t model) {
     return model_file(model >= 7999 && model <= 11999 ? "models\\vehicle\\" : "models\\unit_dff\\", model);
 }
 
-kit::Clump* frames_of(const std::string& path) {
-    if (AnimationLengths) {
-        const modelfiles::ClumpRecord* frames = AnimationLengths->model_frames(path);
-        return frames ? modelfiles::BuildClump(*frames) : nullptr;
-    }
-    modelfiles::ClumpRecord frames;
-    return read_model_frames(path, frames) ? modelfiles::BuildClump(frames) : nullptr;
+// The model's frames, and where its atomics sit when asked.
+kit::Clump* frames_of(const std::string& path, std::vector<model_atomic>* atomics = nullptr) {
+    model_frames_record read;
+    const model_frames_record* frames = AnimationLengths ? AnimationLengths->model_frames(path)
+                                        : read_model_frames(path, read) ? &read
+                                                                        : nullptr;
+    if (!frames) return nullptr;
+    kit::Clump* clump = modelfiles::BuildClump(frames->frames);
+    if (clump && atomics) *atomics = frames->atomics;
+    return clump;
 }
 
 const vehicle* crew_vehicle(const soldier& u) {
@@ -142,8 +146,9 @@ void soldier::load_model_and_animation(int32_t row, int32_t model) {
         unload_model(h);
         h = model_slot = 1 - h;
         int32_t mode = vehicle_kind == 2 ? 2 : -1;
-        kit::Clump* frames = frames_of(image_file(model));
-        if (!frames) frames = frames_of(model_file(crew ? "models\\vehicle\\" : "models\\unit_dff\\", model));
+        std::vector<model_atomic> atomics;
+        kit::Clump* frames = frames_of(image_file(model), &atomics);
+        if (!frames) frames = frames_of(model_file(crew ? "models\\vehicle\\" : "models\\unit_dff\\", model), &atomics);
         if (!frames) {
             frames = frames_of(model_file("models\\", FallbackModel));
             model = FallbackModel;
@@ -159,8 +164,10 @@ void soldier::load_model_and_animation(int32_t row, int32_t model) {
             }
             BattleDisplay().LoadUnitModel(*this, h, model, mode);
             // The fallback model plays only the fallback animation.
-            if (take_animation(anim, h, model == FallbackModel ? std::string() : file, anim_row::FallbackAnimation))
+            if (take_animation(anim, h, model == FallbackModel ? std::string() : file, anim_row::FallbackAnimation)) {
                 anim.model_id = model;
+                if (crew) BindVehicleModelTags(own_vehicle, frames, atomics);
+            }
         }
     }
     if (!anim.clumps[h]) return;
@@ -226,4 +233,39 @@ bool get_model_node_position(Vec3& point, const soldier& unit, int32_t holder, i
     m = kit::Multiply(m, placement(unit));
     point = {m.pos.x, m.pos.y, m.pos.z};
     return true;
+}
+
+namespace {
+
+// The mount's frame placed where the vehicle unit stands: its chain below
+// the root, then the unit's placement. False when the mount has no frame.
+bool mount_matrix(const vehicle& v, int32_t mount, kit::Matrix& m) {
+    if (mount < 0 || mount >= VehicleMounts || !v.unit) return false;
+    const kit::Frame* f = v.mounts[mount].frame;
+    if (mount == TurretMount && !f) f = v.turret_frame;
+    if (!f) return false;
+    m = kit::IdentityMatrix();
+    for (const kit::Frame* p = f; p && p->parent; p = p->parent) m = kit::Multiply(m, p->modelling);
+    m = kit::Multiply(m, placement(*v.unit));
+    return true;
+}
+
+}  // namespace
+
+float vehicle::part_heading(int32_t mount) const {
+    kit::Matrix m;
+    float h = mount_matrix(*this, mount, m) ? std::atan2(m.at.x, -m.at.z) : hull_heading;
+    h = std::fmod(h, 6.2831855f);
+    if (h < 0.0f) h += 6.2831855f;
+    return h;
+}
+
+void get_model_node_position(Vec3& point, const vehicle& v, int32_t mount) {
+    kit::Matrix m;
+    if (mount_matrix(v, mount, m)) {
+        point = {m.pos.x, m.pos.y, m.pos.z};
+        return;
+    }
+    // Without a model part the shot leaves from where the vehicle stands.
+    point = v.unit ? v.unit->position : v.hull_position;
 }

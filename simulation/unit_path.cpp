@@ -482,8 +482,15 @@ void soldier::update_model() {
     }
     const Vec3 p = position;
     const Vec3 forward = {std::sin(facing), 0.0f, -std::cos(facing)};
+    // The posed model's parts turn to their angles, then move on.
+    if (crew) update_wheels(0.0f);
+    if (vehicle_kind == 2) {
+        update_weapon_mounts();
+        update_turret();
+    }
     if (path_spline) {
         const float step = action == UNIT_ACT_TURN || path_length_units <= 0.0f ? 0.0f : d / path_length_units;
+        if (crew) update_wheels(anim.play_direction == -1 ? -d : d);
         anim.speed_ramp = std::min(anim.speed_ramp * 1.02f, anim.ramp_limit);
         // The look-ahead may plan the path again round a blocker: the unit
         // then walks the new path from its start, or, when none was found,

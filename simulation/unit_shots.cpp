@@ -8,7 +8,6 @@
 #include "battlefield/sector_map.h"
 #include "core/random.h"
 #include "environment/tracers.h"
-#include "presentation/unit_models.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/distances.h"

@@ -252,9 +252,20 @@ void soldier::engine_sound_step() {
 }
 
 void soldier::show_model(bool shown) {
-    // Crew figures and hatches are the vehicle models'.
     BattleDisplay().ShowUnitModel(*this, shown);
     model_visible = shown;
+}
+
+void soldier::show_crew_parts() {
+    vehicle* v = vehicle_of(*this);
+    if (!v) return;
+    if (vehicle_kind == 2) {
+        // Out of the hatch the commander shows; a bailed-out crew always.
+        v->set_crew_figures_visible(status > 2 || v->hatch_open != 0);
+        BattleDisplay().ShowHatchParts(*this, v->hatch_open != 0);
+    } else if (vehicle_kind == 1 && v->knocked_out) {
+        v->hide_crew_figures();
+    }
 }
 
 void soldier::crush(soldier& victim) { victim.take_hit(CrushHitKind); }
@@ -373,6 +384,7 @@ void soldier::update_visibility() {
     bool shown = v;
     if (v && !update_camera_distance()) shown = false;
     if (shown != (model_visible != 0)) show_model(shown);
+    if (shown) show_crew_parts();
     visible = v;
     if (!battle_started() && !own && !show_all_units() && !UnitSightTest) visible = 0;
 }

@@ -5,14 +5,21 @@
 // record and five ammunition counts, kept in the record's copy of the
 // vehicle type.
 #include <cstdint>
+#include <vector>
 
 #include "battlefield/data_base.h"
 #include "environment/geometry.h"
 
 class soldier;
 class team;
+namespace kit {
+class Atomic;
+class Clump;
+class Frame;
+}  // namespace kit
 struct weapon_slot;
 struct path_request;
+struct model_atomic;
 
 // Positions of the vehicle type record that the live copy changes.
 namespace vehicle_pos {
@@ -28,6 +35,33 @@ constexpr int ammo_set1 = 84;
 
 constexpr int MountSets = 2;
 constexpr int MountsPerSet = 4;
+constexpr int VehicleMounts = 8;  // the final table; mount 4 is the turret
+constexpr int TurretMount = 4;
+constexpr int MaxWheels = 30;
+constexpr int MaxCrewFigures = 100;
+
+// A turning weapon mount of the model: its frame turns about its own y
+// axis within its arc (left limit 360: a full circle).
+struct vehicle_mount {
+    kit::Frame* frame = nullptr;
+    kit::Frame* muzzle_frame = nullptr;
+    int32_t left_limit = -1;  // degrees
+    int32_t right_limit = -1;
+    int32_t arc_offset = -1;
+    float angle = 0;    // degrees
+    float target = 0;   // radians, 0 none
+    float aim = -1.0f;  // radians
+    int32_t traverse_speed = 12;  // degrees per second
+    Vec3 muzzle_offset = {0, 0, 0};
+};
+
+// A wheel or track segment of the model, rolled about its own z axis.
+struct vehicle_wheel {
+    int32_t side = 0;  // 1 or 2
+    float circumference = 0;
+    kit::Frame* frame = nullptr;
+    float angle = 0;  // degrees
+};
 
 class vehicle {
 public:
@@ -74,6 +108,28 @@ public:
     int32_t immobilised_row = 0;
     float current_speed = 0;
     float hull_turn_step = 0;
+    // Model parts, bound from the model's tags when the crew's model loads.
+    // Turret and mounts turn lock-step (the fire code reads them); the
+    // wheels, figures and hatch parts are only shown.
+    kit::Frame* turret_frame = nullptr;
+    float turret_angle = 0;  // degrees
+    float turret_step = 0;
+    float turret_rate = 25.0f;  // degrees per second
+    vehicle_mount mount_groups[MountSets][MountsPerSet] = {};
+    vehicle_mount mounts[VehicleMounts] = {};
+    int32_t arc_offsets[MountsPerSet] = {};
+    kit::Frame* shot_frame = nullptr;
+    float shot_distance = 0;
+    kit::Frame* further_frames[2] = {};
+    vehicle_wheel wheels[MaxWheels] = {};
+    int32_t wheel_count = 0;
+    float track_separation = 2.0f;
+    // Display references: crew figures and the two hatch parts (atomics of
+    // the drawn model, by index; -1 none), with their shown states.
+    int32_t crew_figures[MaxCrewFigures] = {};
+    int32_t crew_figure_count = 0;
+    int32_t special_atomics[2] = {-1, -1};
+    int32_t hatch_timer = 0;  // ms; the hatch waits while it runs
 
     // Set-up.
     void reset_record();
@@ -120,11 +176,28 @@ public:
     bool kill_all_occupants(soldier* attacker);
     // Whether the record's weapon turns far enough to face the heading.
     bool mount_can_bear(float heading, const weapon_slot& record) const;
+    // Heading of a final-table mount's frame in [0, 2 pi), from the frames
+    // the battle posed; the hull heading when the mount has no frame.
+    float part_heading(int32_t mount) const;
+
+    // Model parts (vehicle_parts.cpp).
+    void clear_model_tags();
+    void set_crew_figures_visible(bool visible);
+    void hide_crew_figures();
 
 private:
     bool valid_mount(int32_t set, int32_t mount) const;
     int32_t* ammo_slot(int32_t set, int32_t mount, int32_t type);
 };
+
+// Reads the tags of a crew model's frames (the atomics by where they sit,
+// file order) into the vehicle's wheels, turret, mounts, muzzles and crew
+// figures; everything cleared first.
+void BindVehicleModelTags(int32_t vehicle_index, kit::Clump* clump, const std::vector<model_atomic>& atomics);
+
+// World position of the model frame of a vehicle's weapon mount (0-7, the
+// final table); where the vehicle stands when the mount has no frame.
+void get_model_node_position(Vec3& point, const vehicle& v, int32_t mount);
 
 // One ammunition count of a vehicle type rolled for the battle: two draws,
 // c x (r2 % 100 + factor - r1 % 100) / 1000, at least 1; 0 stays 0.

@@ -306,7 +306,9 @@ bool vehicle::kill_all_occupants(soldier* attacker) {
 }
 
 bool vehicle::mount_can_bear(float heading, const weapon_slot& record) const {
-    const float mount_heading = record.mount_group == 1 ? turret_heading : hull_heading;
+    const int32_t m = record.mount_position + MountsPerSet * record.mount_group;
+    const bool has_part = m >= 0 && m < VehicleMounts && mount_parts[m] != 0;
+    const float mount_heading = has_part ? part_heading(m) : record.mount_group == 1 ? turret_heading : hull_heading;
     const WeaponRow* row = weapon_table_row(record.weapon);
     if (!row) return false;
     const float limit = static_cast<float>((*row)[WeaponTraverseDegrees]) * Pi / 180.0f;

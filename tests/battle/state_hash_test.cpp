@@ -356,7 +356,26 @@ TEST_F(StateHash, EveryFieldOfEachRecordIsListedOrLeftOutByName) {
     ExpectEveryByteAccountedFor("scenario", b, list.places, scenario_left_out);
 
     vehicle& v = *vehicle_table[0];
-    ExpectEveryByteAccountedFor("vehicle", v, list.places, {{"path", &v.path, sizeof v.path}});
+    std::vector<Span> vehicle_left_out = {
+        {"path", &v.path, sizeof v.path},
+        // References into the battle's model frames and the drawn model's
+        // atomics, and the wheels' roll: only shown.
+        {"turret_frame", &v.turret_frame, sizeof v.turret_frame},
+        {"shot_frame", &v.shot_frame, sizeof v.shot_frame},
+        {"further_frames", &v.further_frames, sizeof v.further_frames},
+        {"wheels", &v.wheels, sizeof v.wheels},
+        {"wheel_count", &v.wheel_count, sizeof v.wheel_count},
+        {"crew_figures", &v.crew_figures, sizeof v.crew_figures},
+        {"crew_figure_count", &v.crew_figure_count, sizeof v.crew_figure_count},
+        {"special_atomics", &v.special_atomics, sizeof v.special_atomics},
+    };
+    for (auto* group : {&v.mount_groups[0][0], &v.mount_groups[1][0], &v.mounts[0]})
+        for (int32_t k = 0; k < (group == &v.mounts[0] ? VehicleMounts : MountsPerSet); ++k) {
+            vehicle_mount& m = group[k];
+            vehicle_left_out.push_back({"mount frame", &m.frame, sizeof m.frame});
+            vehicle_left_out.push_back({"mount muzzle_frame", &m.muzzle_frame, sizeof m.muzzle_frame});
+        }
+    ExpectEveryByteAccountedFor("vehicle", v, list.places, vehicle_left_out);
     ExpectEveryByteAccountedFor("weapon slot", *weapon_slot_table[0], list.places, {});
     ASSERT_NE(FirstRoundInFlight, nullptr);
     ExpectEveryByteAccountedFor("round in flight", *FirstRoundInFlight, list.places,
