@@ -9,6 +9,7 @@
 #include "environment/clump.h"
 #include "kit/anim.h"
 #include "kit/clump.h"
+#include "kit/frame.h"
 #include "modelfiles/modelfiles.h"
 #include "presentation/faces.h"
 #include "presentation/model_loading.h"
@@ -180,10 +181,28 @@ void ShowVehicleHatchParts(soldier& unit, bool) {
         if (kit::Atomic* a = AtomicInFileOrder(unit, part)) a->flags = 0;
 }
 
+namespace {
+
+// A vehicle's drawn parts stand as the battle posed and turned them (its
+// wheels, turret, mounts, recoil and hatches): the frames below the root
+// take the battle's local matrices, both models walked alike.
+void FollowPosedParts(const soldier& unit, int32_t h, kit::Clump& drawn) {
+    const auto* posed = static_cast<const kit::Clump*>(unit.anim.clumps[h]);
+    if (!posed || !posed->frame || !drawn.frame) return;
+    kit::Frame* from = posed->frame->NextInWalk(posed->frame);
+    kit::Frame* to = drawn.frame->NextInWalk(drawn.frame);
+    for (; from && to; from = from->NextInWalk(posed->frame), to = to->NextInWalk(drawn.frame))
+        to->modelling = from->modelling;
+    drawn.frame->UpdateObjects();
+}
+
+}  // namespace
+
 void PlaceUnitModelInstance(soldier& unit) {
     for (int32_t h = 0; h < 3; ++h) {
         ClumpWrapperClass* w = Instance(unit, h);
         if (!w || !w->GetClump()) continue;
+        if (unit.is_vehicle_unit()) FollowPosedParts(unit, h, *w->GetClump());
         w->SetPosition(unit.position.x, unit.position.y, unit.position.z);
         w->SetHeading(unit.facing);
         w->SetPitch(unit.pitch);

@@ -15,6 +15,7 @@
 #include "kit/frame.h"
 #include "simulation/anim_rows.h"
 #include "simulation/battle_tables.h"
+#include "simulation/display_seam.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
 #include "simulation/unit_think.h"
@@ -488,6 +489,8 @@ void soldier::update_model() {
         update_weapon_mounts();
         update_turret();
     }
+    // The drawn model follows the parts where they now stand.
+    if (crew && anim.clumps[model_slot >= 0 && model_slot < 3 ? model_slot : 0]) BattleDisplay().PlaceUnitModel(*this);
     if (path_spline) {
         const float step = action == UNIT_ACT_TURN || path_length_units <= 0.0f ? 0.0f : d / path_length_units;
         if (crew) update_wheels(anim.play_direction == -1 ? -d : d);

@@ -160,6 +160,75 @@ GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], cons
     return g;
 }
 
+GeometryRecord MakeCylinderGeometry(const float size[3], const float centre[3], int axis,
+                                    const MaterialRecord& material) {
+    constexpr int kSides = 12;
+    constexpr float kPi = 3.14159265f;
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    GeometryRecord g;
+    g.flags = kGeoNormals | 0x02 | 0x20 | kGeoTextured;
+    g.texCoordSets = 1;
+    g.texCoords.assign(1, {});
+    MorphTargetRecord m;
+    for (int k = 0; k < 3; ++k) m.sphere[k] = centre[k];
+    m.sphere[3] = 0.5f * std::sqrt(size[0] * size[0] + size[1] * size[1] + size[2] * size[2]);
+    const auto vertex = [&](const float p[3], const float n[3], float s, float t) {
+        for (int k = 0; k < 3; ++k) {
+            m.positions.push_back(centre[k] + p[k]);
+            m.normals.push_back(n[k]);
+        }
+        g.texCoords[0].push_back(s);
+        g.texCoords[0].push_back(t);
+    };
+    // The side: two rings, the seam vertex repeated for the texture.
+    for (int end = 0; end < 2; ++end)
+        for (int i = 0; i <= kSides; ++i) {
+            const float a = 2.0f * kPi * float(i) / kSides;
+            float p[3] = {}, n[3] = {};
+            p[u] = 0.5f * size[u] * std::cos(a), p[v] = 0.5f * size[v] * std::sin(a);
+            p[axis] = (end ? 0.5f : -0.5f) * size[axis];
+            n[u] = std::cos(a), n[v] = std::sin(a);
+            vertex(p, n, float(i) / kSides, float(end));
+        }
+    // The two caps: a centre and a ring each.
+    const int capsFrom = 2 * (kSides + 1);
+    for (int end = 0; end < 2; ++end) {
+        float p[3] = {}, n[3] = {};
+        p[axis] = (end ? 0.5f : -0.5f) * size[axis];
+        n[axis] = end ? 1.0f : -1.0f;
+        vertex(p, n, 0.5f, 0.5f);
+        for (int i = 0; i < kSides; ++i) {
+            const float a = 2.0f * kPi * float(i) / kSides;
+            p[u] = 0.5f * size[u] * std::cos(a), p[v] = 0.5f * size[v] * std::sin(a);
+            vertex(p, n, 0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a));
+        }
+    }
+    g.morphTargets.push_back(std::move(m));
+    const auto triangle = [&](int a, int b, int c) {
+        g.triangles.push_back({{static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c)}, 0});
+    };
+    for (int i = 0; i < kSides; ++i) {
+        const int a = i, b = i + 1, c = kSides + 1 + i, d = kSides + 2 + i;
+        triangle(a, b, c);
+        triangle(b, d, c);
+    }
+    for (int end = 0; end < 2; ++end) {
+        const int middle = capsFrom + end * (kSides + 1);
+        for (int i = 0; i < kSides; ++i) {
+            const int a = middle + 1 + i, b = middle + 1 + (i + 1) % kSides;
+            if (end)
+                triangle(middle, a, b);
+            else
+                triangle(middle, b, a);
+        }
+    }
+    g.vertexCount = static_cast<int32_t>(g.morphTargets[0].positions.size() / 3);
+    g.triangleCount = static_cast<int32_t>(g.triangles.size());
+    g.materials.push_back(material);
+    g.materialSlots.push_back(0);
+    return g;
+}
+
 namespace {
 
 struct ModelBuilder {
@@ -169,6 +238,7 @@ struct ModelBuilder {
     std::map<std::string, int> boxes;  // atomic index
     std::vector<std::pair<int, std::vector<int>>> skins;  // atomic, bone frames
     int hierarchyFrame = -1;
+    int32_t hierarchyFlags = 0;
     std::vector<int> nodes;  // frames, depth first
 
     bool Frame(const Statement& st) {
@@ -214,8 +284,15 @@ struct ModelBuilder {
         a.geometry = static_cast<int32_t>(clump.geometries.size());
         a.name = st.words[0];
         if (st.values.count("hidden")) a.flags = 0x01;
+        int axis = -1;
+        if (st.values.count("cylinder")) {
+            const std::string& a = st.values.at("cylinder");
+            axis = a == "x" ? 0 : a == "y" ? 1 : a == "z" ? 2 : -1;
+            if (axis < 0) return fail(st, "cylinder takes x, y or z");
+        }
         clump.geometries.push_back(st.values.count("dome") ? MakeDomeGeometry(size, at, material)
-                                                          : MakeBoxGeometry(size, at, material));
+                                   : axis >= 0             ? MakeCylinderGeometry(size, at, axis, material)
+                                                           : MakeBoxGeometry(size, at, material));
         GeometryRecord& g = clump.geometries.back();
         if (st.values.count("collision")) {
             CollisionRecord c;
@@ -254,6 +331,11 @@ struct ModelBuilder {
         auto it = st.words.size() == 1 ? frames.find(st.words[0]) : frames.end();
         if (it == frames.end() || hierarchyFrame >= 0) return fail(st, "hierarchy needs one known frame");
         hierarchyFrame = it->second;
+        if (st.values.count("flags")) {
+            long flags = 0;
+            if (!ParseInt(st.values.at("flags"), flags) || flags < 0 || (flags & 0x1)) return fail(st, "bad hierarchy flags");
+            hierarchyFlags = static_cast<int32_t>(flags);
+        }
         return true;
     }
 
@@ -347,6 +429,7 @@ struct ModelBuilder {
         if (hierarchyFrame >= 0) {
             if (!clump.frames[static_cast<size_t>(hierarchyFrame)].nodeId) return fail(last, "the hierarchy frame needs node=");
             HierarchyRecord h;
+            h.flags = hierarchyFlags;
             CollectNodes(hierarchyFrame, false, h.nodes);
             clump.frames[static_cast<size_t>(hierarchyFrame)].hierarchy = std::move(h);
         }
@@ -388,7 +471,7 @@ struct ModelBuilder {
 
 bool ParseModelRecipe(const std::string& text, ClumpRecord& clump, std::string& error) {
     clump = {};
-    ModelBuilder b{clump, RecipeError(error), {}, {}, {}, -1, {}};
+    ModelBuilder b{clump, RecipeError(error), {}, {}, {}, -1, 0, {}};
     Statement last;
     for (const Statement& st : SplitStatements(text)) {
         last = st;

@@ -7,15 +7,18 @@
 //   frame NAME [parent=FRAME] [pos=X,Y,Z] [node=ID]
 //   box NAME frame=FRAME [size=X,Y,Z] [at=X,Y,Z] [color=R,G,B,A]
 //       [texture=NAME] [mask=NAME] [skin=BONE[,BONE2]] [collision]
-//       [lod=RANGE] [hidden] [dome]
-//   hierarchy FRAME                       (the skeleton: FRAME and the node
-//                                          frames below it, depth first)
+//       [lod=RANGE] [hidden] [dome] [cylinder=x|y|z]
+//   hierarchy FRAME [flags=F]             (the skeleton: FRAME and the node
+//                                          frames below it, depth first;
+//                                          F the hierarchy's flags)
 //   userdata FRAME_OR_BOX TAG ints=1,2 | reals=0.5 | strings=a,b | words=a,b
 //                                         (words: one text "a b")
 //   frameanimation FRAME NAME keys=X,Y,Z;X,Y,Z
 // A box marked dome is an open globe inside the box (from the top down to
 // 60 degrees below its middle), each face drawn both ways round, its
 // texture repeated 8 times around and 6 times down, its normals up.
+// A box marked cylinder is a closed cylinder along that axis filling the
+// box (12 sides, an ellipse when the other two sizes differ).
 // A box named in skin= is skinned to that bone frame; with two bones the
 // lower half of the box follows the first and the upper half the second.
 // The box's atomic carries NAME as its atomic name.
@@ -36,6 +39,9 @@ namespace modelfiles {
 GeometryRecord MakeBoxGeometry(const float size[3], const float centre[3], const MaterialRecord& material);
 // The open globe of a dome box of that size and centre.
 GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], const MaterialRecord& material);
+// The closed cylinder along an axis (0 x, 1 y, 2 z) that fills the box.
+GeometryRecord MakeCylinderGeometry(const float size[3], const float centre[3], int axis,
+                                    const MaterialRecord& material);
 
 // False with a message naming the line on a bad recipe.
 bool ParseModelRecipe(const std::string& text, ClumpRecord& clump, std::string& error);

@@ -36,7 +36,9 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     return fields;
 }
 
-bool ReadTable(const std::string& path, std::map<int, motion::Row>& rows) {
+}  // namespace
+
+bool ReadAnimationTable(const std::string& path, std::map<int, motion::Row>& rows) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string line;
@@ -56,27 +58,15 @@ bool ReadTable(const std::string& path, std::map<int, motion::Row>& rows) {
     return true;
 }
 
-// The row's motion sampled at every one of its frames (the last at the
-// duration), every bone keyed at each.
+namespace {
+
+// The row's motion: every bone of the figure.
 bool WriteMotion(const std::filesystem::path& path, const motion::Row& row, float duration) {
-    modelfiles::AnimationRecord a;
-    a.duration = duration;
-    const int keys = std::max(row.frames, 2);
-    for (int pass = 0; pass < keys; ++pass) {
-        const float t = pass == keys - 1 ? duration : std::min(static_cast<float>(pass) * motion::FrameSeconds, duration);
+    return motion::WriteSampled(path.string(), row.frames, duration, figure::Bones, [&](float t, motion::BoneKey* out) {
         motion::BoneKey pose[figure::Bones];
         motion::Sample(row, t, pose);
-        for (int b = 0; b < figure::Bones; ++b) {
-            modelfiles::KeyframeRecord k;
-            k.time = t;
-            k.previous = pass == 0 ? -1 : (pass - 1) * figure::Bones + b;
-            for (int i = 0; i < 4; ++i) k.rotation[i] = pose[b].rotation[i];
-            for (int i = 0; i < 3; ++i) k.translation[i] = pose[b].translation[i];
-            a.keyframes.push_back(k);
-        }
-    }
-    std::filesystem::create_directories(path.parent_path());
-    return modelfiles::WriteAnimationRecordFile(path.string(), a);
+        std::copy(std::begin(pose), std::end(pose), out);
+    });
 }
 
 }  // namespace
@@ -84,7 +74,7 @@ bool WriteMotion(const std::filesystem::path& path, const motion::Row& row, floa
 int WriteAnimationSet(const std::vector<std::string>& tables, const std::string& modelsFolder) {
     std::map<int, motion::Row> rows;
     for (const std::string& t : tables)
-        if (!ReadTable(t, rows)) {
+        if (!ReadAnimationTable(t, rows)) {
             std::printf("qova-model: %s: cannot be read\n", t.c_str());
             return 1;
         }

@@ -10,6 +10,9 @@
 //                                          weapon model into a models folder
 //   qova-model trees TUNING DIR            writes the tree kinds the tuning
 //                                          file names into DIR/trees
+//   qova-model vehicles VEHICLES... TABLE.azz... DIR
+//                                          writes the model of every vehicle
+//                                          type and its crew set's rows
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include "modelfiles/modelfiles.h"
 #include "figure.h"
 #include "tree.h"
+#include "vehicle.h"
 #include "tool.h"
 #include "tools/lib/tool_arguments.h"
 
@@ -95,7 +99,7 @@ int Usage() {
     std::printf(
         "usage: qova-model dump FILE | check FILE | model RECIPE OUT.dff [--legacy] | animation RECIPE OUT.anm |\n"
         "       animation-set TABLE.azz... MODELS_FOLDER | figures WEAPONS.TXT... MODELS_FOLDER |\n"
-        "       trees MINI_DATA.TXT MODELS_FOLDER\n");
+        "       trees MINI_DATA.TXT MODELS_FOLDER | vehicles VEHICLE.TXT... TABLE.azz... MODELS_FOLDER\n");
     return tool::kBadUsage;
 }
 
@@ -126,6 +130,18 @@ int main(int argc, char** argv) {
             if (!tool::CheckInputFile(kTool, table)) return bad;
         if (!tool::CheckOutputFolder(kTool, args.back())) return bad;
         return command == "figures" ? WriteFigures(tables, args.back()) : WriteAnimationSet(tables, args.back());
+    }
+    if (command == "vehicles" && args.size() >= 3) {
+        // Vehicle tables, then animation tables (".azz"), then the models folder.
+        std::vector<std::string> vehicles, tables;
+        for (size_t i = 0; i + 1 < args.size(); ++i) {
+            if (!tool::CheckInputFile(kTool, args[i])) return bad;
+            const std::filesystem::path p(args[i]);
+            (p.extension() == ".azz" ? tables : vehicles).push_back(args[i]);
+        }
+        if (vehicles.empty() || tables.empty()) return Usage();
+        if (!tool::CheckOutputFolder(kTool, args.back())) return bad;
+        return WriteVehicles(vehicles, tables, args.back());
     }
     if (command == "trees" && args.size() == 2) {
         if (!tool::CheckInputFile(kTool, args[0]) || !tool::CheckOutputFolder(kTool, args[1])) return bad;

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "modelfiles/modelfiles.h"
 
 namespace motion {
 
@@ -321,6 +325,8 @@ Pose PoseAt(const Row& row, float t) {
     return p;
 }
 
+}  // namespace
+
 void Quaternion(const float degrees[3], float q[4]) {
     const auto axis = [](int k, float d, float out[4]) {
         const float half = d * Pi / 360.0f;
@@ -343,7 +349,29 @@ void Quaternion(const float degrees[3], float q[4]) {
     mul(t, qz, q);
 }
 
-}  // namespace
+
+bool WriteSampled(const std::string& path, int frames, float duration, int nodes,
+                  const std::function<void(float, BoneKey*)>& sample) {
+    modelfiles::AnimationRecord a;
+    a.duration = duration;
+    const int keys = std::max(frames, 2);
+    std::vector<BoneKey> pose(static_cast<size_t>(nodes));
+    for (int pass = 0; pass < keys; ++pass) {
+        const float t = pass == keys - 1 ? duration : std::min(static_cast<float>(pass) * FrameSeconds, duration);
+        std::fill(pose.begin(), pose.end(), BoneKey{});
+        sample(t, pose.data());
+        for (int b = 0; b < nodes; ++b) {
+            modelfiles::KeyframeRecord k;
+            k.time = t;
+            k.previous = pass == 0 ? -1 : (pass - 1) * nodes + b;
+            for (int i = 0; i < 4; ++i) k.rotation[i] = pose[static_cast<size_t>(b)].rotation[i];
+            for (int i = 0; i < 3; ++i) k.translation[i] = pose[static_cast<size_t>(b)].translation[i];
+            a.keyframes.push_back(k);
+        }
+    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    return modelfiles::WriteAnimationRecordFile(path, a);
+}
 
 Stance StanceOf(int row) {
     if (row >= CrewRowsFrom && row < CrewRowsTo) return Stand;

@@ -4,6 +4,9 @@
 // and crawl cycles covering the row's stride, stance changes, turns, aim,
 // fire with its recoil at the fire frame, reload, grenade, wounds, deaths
 // that end on the ground, surrender, cower, obstacles and blows).
+#include <functional>
+#include <string>
+
 #include "figure.h"
 
 namespace motion {
@@ -31,5 +34,13 @@ Stance StanceOf(int row);
 bool IsDeath(int row);
 // Every bone of the figure at time t (seconds) of the row's animation.
 void Sample(const Row& row, float t, BoneKey (&out)[figure::Bones]);
+
+// The rotation of three turns (degrees about x, y and z) as x, y, z, w.
+void Quaternion(const float degrees[3], float q[4]);
+
+// A keyframe file of `nodes` nodes lasting `duration`, sampled at every one
+// of the row's frames (the last at the duration), every node keyed at each.
+bool WriteSampled(const std::string& path, int frames, float duration, int nodes,
+                  const std::function<void(float, BoneKey*)>& sample);
 
 }  // namespace motion

@@ -1,8 +1,11 @@
 #pragma once
 // Commands of qova-model.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "motions.h"
 
 // Prints the chunk tree of a model or animation file and what it holds.
 int DumpFile(const std::string& path);
@@ -13,3 +16,6 @@ uint32_t RootType(const std::string& path);
 // Writes a keyframe file for every row of the animation tables (".azz")
 // under the models folder, and the two fallback animations.
 int WriteAnimationSet(const std::vector<std::string>& tables, const std::string& modelsFolder);
+
+// The rows of an animation table (".azz"): frame count, fire frame, stride.
+bool ReadAnimationTable(const std::string& path, std::map<int, motion::Row>& rows);
