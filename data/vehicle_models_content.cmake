@@ -21,8 +21,8 @@ set(_vehicle_textures
   "veh_us_paint|size 64 64\nfill 84 88 52\nnoise 84 88 52 10 11\nrect 70 74 42 0 31 64 33\nrect 70 74 42 31 0 33 64\n"
   "veh_ge_paint|size 64 64\nfill 168 150 96\nnoise 168 150 96 12 23\nsoft 96 104 70 20 18 14 9 0.8\nsoft 96 104 70 46 44 12 8 0.8\nrect 140 124 80 0 31 64 33\n"
   "veh_track|size 64 64\nfill 52 50 46\nnoise 52 50 46 8 5\nrect 30 29 27 0 0 64 4\nrect 30 29 27 0 16 64 20\nrect 30 29 27 0 32 64 36\nrect 30 29 27 0 48 64 52\n"
-  "veh_us_wheel|size 32 32\nfill 36 36 34\ndisc 84 88 52 16 16 11\ndisc 40 40 38 16 16 4\nrect 60 62 40 15 0 17 32\n"
-  "veh_ge_wheel|size 32 32\nfill 36 36 34\ndisc 168 150 96 16 16 11\ndisc 40 40 38 16 16 4\nrect 120 108 70 15 0 17 32\n")
+  "veh_us_wheel|size 32 32\nfill 36 36 34\ndisc 84 88 52 16 16 11\ndisc 40 40 38 16 16 4\nrect 150 150 120 14 3 18 29\n"
+  "veh_ge_wheel|size 32 32\nfill 36 36 34\ndisc 168 150 96 16 16 11\ndisc 40 40 38 16 16 4\nrect 150 150 120 14 3 18 29\n")
 set(_vehicle_outputs ${_vehicle_stamp})
 set(_vehicle_recipes ${CMAKE_CURRENT_BINARY_DIR}/vehicle_textures)
 foreach(entry ${_vehicle_textures})

@@ -99,6 +99,17 @@ TEST_F(BattleTool, TwoProcessesPrintTheSameHashLinesAndAnotherSeedChangesTheLast
     EXPECT_NE(reseeded, Lines(a, "tick 3000 hash"));
 }
 
+// The tank duel's vehicles load their models and turn their parts in the
+// tool as in the game: two runs print the same hash lines.
+TEST_F(BattleTool, TheTankDuelRunsTwiceToTheSameHashLines) {
+    std::string a, b;
+    ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 600", a), 0) << a;
+    ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 600", b), 0) << b;
+    ASSERT_EQ(Lines(a, "tick 600 hash ").size(), 1u) << a;
+    EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
+    EXPECT_EQ(Lines(a, "side "), Lines(b, "side "));
+}
+
 TEST_F(BattleTool, ARecordedRunReplaysToTheSameHashLinesWithItsOrdersInTheSameFrames) {
     // The last order moves to turn 401, the first turn of a frame's window.
     const std::string script = Changed("march_then_contact.txt",

@@ -91,6 +91,71 @@ TEST(ModelTool, WritesTheUnitAnimationsOfAnAnimationTable) {
     EXPECT_FALSE(fs::exists(dir / "heavybritish")) << "row 20000 has no folder";
 }
 
+// A tank and a gun from a small vehicle table: one frame a part below the
+// root, every part a node of one hierarchy, the wheels, turret, muzzles,
+// figures and hatches tagged; the crew set's rows (from one below the model
+// id) keyed for every node, rows past the set left alone.
+TEST(ModelTool, WritesEachVehicleTypesModelAndKeysItsCrewRowsForEveryNode) {
+    if (!fs::exists(Tool())) GTEST_SKIP() << "qova-model is not built";
+    const fs::path dir = fs::path(testing::TempDir()) / "tool_vehicles";
+    fs::remove_all(dir);
+    const fs::path types = fs::path(testing::TempDir()) / "tool_vehicles.txt";
+    std::ofstream(types) << "Test vehicle types\n0\tversion\n"
+                            "Name\tTypeCode\tId\tModelClass\tClass\tW0_0\tW0_1\tW0_2\tW0_3\tW1_0\tW1_1\tW1_2\tW1_3\n"
+                            "Tank\t1001\t1101\t8001\t2\t1025\t-1\t-1\t-1\t1023\t-1\t-1\t-1\n"
+                            "Gun\t12010\t12110\t8031\t4\t12040\t-1\t-1\t-1\t-1\t-1\t-1\t-1\n";
+    const fs::path table = fs::path(testing::TempDir()) / "tool_vehicles.azz";
+    std::ofstream(table) << "Id\tFireFrame\tFlashFrames\tStride\tLoop\tNext\tFrames\tFireKind\tDirection\tChain\n"
+                            "8010\t2\t3\t0.000\t0\t8001\t15\t1\t1\t-1\n"
+                            "8029\t0\t0\t0.000\t0\t-1\t45\t0\t1\t-1\n"
+                            "8032\t0\t0\t2.021\t1\t-1\t30\t0\t1\t-1\n"
+                            "8060\t0\t0\t0.000\t0\t-1\t20\t0\t1\t-1\n";
+    std::string out;
+    ASSERT_EQ(RunTool("vehicles " + types.string() + " " + table.string() + " " + dir.string(), out), 0) << out;
+    struct Model {
+        const char* file;
+        const char* frames;
+        const char* hierarchy;
+        const char* skinned;  // atomics skinned to the hierarchy
+        bool has_skin;
+        size_t tagged;  // frames carrying a tag text
+    } models[] = {
+        // Root, body, ten wheels, turret, gun, breech, muzzle, commander,
+        // lid, hull gun, its muzzle, driver's lid: all but body and gun tagged.
+        {"vehicle/8001.dff", "clump of 21 frames", "hierarchy of 20 nodes", "render rights", false, 18},
+        // Root, body, two wheels, shield, barrel, breech, muzzle, four
+        // crewmen of seven bones: the wheels, breech and muzzle tagged.
+        {"vehicle/8031.dff", "clump of 36 frames", "hierarchy of 35 nodes", "render rights", true, 4},
+    };
+    for (const Model& m : models) {
+        ASSERT_EQ(RunTool("check " + (dir / m.file).string(), out), 0) << m.file << out;
+        EXPECT_NE(out.find(m.frames), std::string::npos) << m.file << out;
+        ASSERT_EQ(RunTool("dump " + (dir / m.file).string(), out), 0) << m.file << out;
+        EXPECT_NE(out.find(m.hierarchy), std::string::npos) << m.file;
+        EXPECT_EQ(out.find(m.skinned) != std::string::npos, m.has_skin) << m.file;
+        size_t tagged = 0;
+        for (size_t at = out.find("1 user-data arrays"); at != std::string::npos; at = out.find("1 user-data arrays", at + 1))
+            ++tagged;
+        EXPECT_EQ(tagged, m.tagged) << m.file;
+    }
+    struct Row {
+        const char* file;
+        const char* says;
+    } rows[] = {
+        {"vehicle/8010.anm", "animation of 300 keyframes, 20 nodes, 0.938 s"},   // 15 frames of 20 nodes
+        {"vehicle/8029.anm", "animation of 900 keyframes, 20 nodes, 2.948 s"},   // 45
+        {"vehicle/8032.anm", "animation of 1050 keyframes, 35 nodes, 1.943 s"},  // 30
+    };
+    for (const Row& r : rows) {
+        ASSERT_EQ(RunTool("check " + (dir / r.file).string(), out), 0) << r.file << out;
+        EXPECT_NE(out.find(r.says), std::string::npos) << r.file << out;
+    }
+    EXPECT_FALSE(fs::exists(dir / "vehicle/8060.anm")) << "no type's crew set holds row 8060";
+    // A table that is not there ends with one line.
+    EXPECT_EQ(RunTool("vehicles " + (dir / "none.txt").string() + " " + table.string() + " " + dir.string(), out), 1);
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+}
+
 TEST(ModelTool, TheBuiltGameHasTheRiflemansFiringAnimation) {
     const char* game = std::getenv("QOVA_GAME_DIR");
     if (!fs::exists(Tool()) || !game) GTEST_SKIP() << "no built game";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "battle/scenario.h"
 #include "battle/state_hash.h"
 #include "battle/thinking_budget.h"
+#include "battlefield/data_base.h"
 #include "battlefield/demo_installation.h"
 #include "battlefield/line_of_sight.h"
 #include "core/random.h"
@@ -35,12 +37,15 @@
 #include "presentation/weather_globe.h"
 #include "win/debug.h"
 #include "shell/scripted_battle.h"
+#include "kit/frame.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
+#include "simulation/unit_actions.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 #include "simulation/weapon_slot.h"
 #include "support/recording_display.h"
+#include "support/run_tool.h"
 
 namespace {
 
@@ -494,4 +499,151 @@ TEST_F(ScriptedBattles, PacketsFramesAndReplaysNamingClassesTheyDoNotCarryAreRef
     run_to(60);
     battle_.Destroy();
     EXPECT_EQ(lines, untouched);
+}
+
+namespace {
+
+const vehicle* VehicleOfGroup(int32_t group) {
+    for (int32_t i = 0; i < MaxVehicles; ++i)
+        if (vehicle_table[i] && vehicle_table[i]->group == group) return vehicle_table[i];
+    return nullptr;
+}
+
+}  // namespace
+
+// The four demo vehicle types each load their own model: the tanks with
+// the commander's figure (body and head), ten road wheels, a turret and
+// their hatch lids, the guns with four skinned crewmen (seven parts each)
+// and two wheels; every weapon a type carries has its muzzle.
+TEST_F(ScriptedBattles, EveryDemoVehicleLoadsItsModelWithItsFiguresAndAMuzzleOnEachWeapon) {
+    battle_script script = Read("tank_duel.txt");
+    battle_script_group gun = script.groups[0];
+    gun.type_code = 10001;  // the 57 mm gun
+    gun.x = 40.0f;
+    battle_script_group pak = script.groups[1];
+    pak.type_code = 21001;  // the PaK 40
+    pak.x = 140.0f;
+    script.groups.push_back(gun);
+    script.groups.push_back(pak);
+    std::string error;
+    ASSERT_TRUE(battle_.Build(script, error)) << error;
+    for (int tick = 0; tick < 3; ++tick) battle_.Tick();
+    std::set<int32_t> models;
+    for (int32_t i = 0; i < MaxVehicles; ++i) {
+        const vehicle* v = vehicle_table[i];
+        if (!v) continue;
+        ASSERT_NE(v->unit, nullptr);
+        const int32_t model = v->type[10];
+        SCOPED_TRACE(model);
+        models.insert(model);
+        EXPECT_EQ(v->unit->anim.model_id, model) << "its own model, not the fallback figure";
+        const bool gun_type = v->type[vehicle_pos::vehicle_class] >= 4;
+        EXPECT_EQ(v->crew_figure_count, gun_type ? 4 * 7 : 2);
+        for (int32_t f = 0; f < v->crew_figure_count; ++f) EXPECT_GE(v->crew_figures[f], 0) << f;
+        EXPECT_EQ(v->wheel_count, gun_type ? 2 : 10);
+        for (int32_t w = 0; w < v->wheel_count; ++w) EXPECT_GT(v->wheels[w].circumference, 0.0f) << w;
+        EXPECT_EQ(v->mount4, gun_type ? 0 : 1);
+        EXPECT_EQ(v->turret_frame != nullptr, !gun_type);
+        EXPECT_NE(v->shot_frame, nullptr);
+        EXPECT_GT(v->shot_distance, 1.0f) << "the breech lies behind the muzzle";
+        EXPECT_EQ(v->special_atomics[0] >= 0 && v->special_atomics[1] >= 0, !gun_type) << "the hatch lids";
+        int32_t weapons = 0;
+        for (int32_t set = 0; set < MountSets; ++set)
+            for (int32_t k = 0; k < MountsPerSet; ++k) {
+                if (v->mount_record(set, k) < 0) continue;
+                ++weapons;
+                EXPECT_NE(v->mount_groups[set][k].muzzle_frame, nullptr) << "set " << set << " mount " << k;
+            }
+        EXPECT_EQ(weapons, gun_type ? 1 : 2);
+    }
+    EXPECT_EQ(models, (std::set<int32_t>{8001, 8031, 8061, 8091}));
+}
+
+// In the tank duel the Sherman's main gun turns on its turret until its
+// part points at the Panzer IV, and the fire code's bearing test reads that
+// part. The Sherman is held immobilised, so that its hull cannot turn the
+// gun for it.
+TEST_F(ScriptedBattles, TheShermansMainGunTurnsOnItsTurretToThePanzerAndBearsByThatPart) {
+    std::string error;
+    ASSERT_TRUE(battle_.Build(Read("tank_duel.txt"), error)) << error;
+    vehicle* sherman = const_cast<vehicle*>(VehicleOfGroup(0));
+    const vehicle* panzer = VehicleOfGroup(1);
+    ASSERT_NE(sherman, nullptr);
+    ASSERT_NE(panzer, nullptr);
+    sherman->immobilised = 1;
+    // The main gun is the turret's mount (set 1, mount 0): final mount 4.
+    const int32_t main_record = sherman->mount_record(1, 0);
+    ASSERT_TRUE(main_record >= 0 && main_record < MaxWeaponSlots && weapon_slot_table[main_record]);
+    const weapon_slot& main_gun = *weapon_slot_table[main_record];
+    // A narrow traverse for this test, so that the bearing test tells one
+    // heading from another.
+    int32_t& limit = Weapon_data_base->rows[main_gun.weapon][18];
+    const int32_t kept_limit = limit;
+    limit = 10;
+    bool aimed = false, bears = false;
+    float off_hull = 0.0f;
+    while (TheNetManager->GetCurrentTurn() < 600 && !aimed) {
+        battle_.Tick();
+        if (!sherman->unit || !panzer->unit || sherman->mount4_heading == 0.0f) continue;
+        const float bearing = heading_between(sherman->unit->position, panzer->unit->position);
+        const float part = sherman->part_heading(4);
+        if (std::fabs(std::remainder(part - bearing, 6.2831855f)) >= 0.03f) continue;
+        aimed = true;
+        off_hull = std::fabs(std::remainder(part - sherman->unit->facing, 6.2831855f));
+        // Within 10 degrees of the part's heading the gun bears, beyond not.
+        bears = sherman->mount_can_bear(bearing, main_gun) && sherman->mount_can_bear(part + 0.15f, main_gun) &&
+                !sherman->mount_can_bear(part + 0.2f, main_gun) && !sherman->mount_can_bear(part - 0.2f, main_gun);
+    }
+    limit = kept_limit;
+    EXPECT_TRUE(aimed) << "the main gun's part never pointed at the Panzer IV";
+    EXPECT_EQ(sherman->mount_parts[4], 1);
+    EXPECT_TRUE(bears);
+    EXPECT_GT(off_hull, 0.2f) << "the turret, not the hull, turned the gun";
+}
+
+// The Sherman's road wheels roll with the ground it covers: half a unit
+// turns each wheel of circumference 2 x pi x 0.36 by 79.6 degrees, and the
+// next posing turns the wheel's frame about its axle by the new angle.
+TEST_F(ScriptedBattles, TheShermansWheelFramesTurnWithTheGroundCovered) {
+    std::string error;
+    ASSERT_TRUE(battle_.Build(Read("tank_duel.txt"), error)) << error;
+    const vehicle* sherman = VehicleOfGroup(0);
+    ASSERT_NE(sherman, nullptr);
+    battle_.Tick();  // the model loads
+    ASSERT_EQ(sherman->wheel_count, 10);
+    soldier& u = *sherman->unit;
+    ASSERT_NE(u.action, UNIT_ACT_TURN);
+    std::vector<float> angles;
+    std::vector<kit::V3d> ups;
+    for (int32_t w = 0; w < sherman->wheel_count; ++w) {
+        angles.push_back(sherman->wheels[w].angle);
+        ups.push_back(sherman->wheels[w].frame->modelling.up);
+    }
+    u.update_wheels(0.5f);
+    battle_.Tick();
+    for (int32_t w = 0; w < sherman->wheel_count; ++w) {
+        const vehicle_wheel& wheel = sherman->wheels[w];
+        float turned = wheel.angle - angles[static_cast<size_t>(w)];
+        if (turned < 0.0f) turned += 359.0f;  // past 359 it went on from the remainder
+        EXPECT_NEAR(turned, 0.5f / (2.0f * 3.14159265f * 0.36f) * 360.0f, 0.05f) << w;
+        EXPECT_GT(glm::length(wheel.frame->modelling.up - ups[static_cast<size_t>(w)]), 0.1f) << w;
+    }
+}
+
+// With no display at all the tank duel runs in this process to the hash the
+// tool prints with the game's display.
+TEST_F(ScriptedBattles, TheTankDuelWithoutADisplayEndsWhereTheToolsRunEnds) {
+    const std::filesystem::path tool = BuiltTool("qova-battle");
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
+    std::vector<HashLine> silent;
+    {
+        DisplaySeamScope none(nullptr);
+        silent = Run(Read("tank_duel.txt"), 300, 300);
+    }
+    ASSERT_EQ(silent.size(), 1u);
+    std::string printed;
+    ASSERT_EQ(RunBuiltTool(tool, "run " + ScriptPath("tank_duel.txt") + " --ticks 300", printed), 0) << printed;
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(silent[0].hash));
+    EXPECT_NE(printed.find(std::string("tick 300 hash ") + hash), std::string::npos) << hash << "\n" << printed;
 }

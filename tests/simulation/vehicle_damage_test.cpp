@@ -7,6 +7,7 @@
 
 #include "battle/options.h"
 #include "hits_fixture.h"
+#include "kit/frame.h"
 
 namespace {
 
@@ -345,6 +346,52 @@ TEST_F(VehicleDamage, MountBearsWithinItsTraverseInRadians) {
     v.hull_heading = 0.1f;
     EXPECT_TRUE(v.mount_can_bear(6.2f, set0)) << "across the seam";
     EXPECT_FALSE(v.mount_can_bear(5.5f, set0));
+}
+
+// A mount whose model part turns bears by where that part points, not by
+// the hull or turret heading of its group.
+TEST_F(VehicleDamage, AMountWithATurningPartBearsByThePartsHeading) {
+    full_group* g = Build(3003);
+    vehicle& v = *g->group_vehicle;
+    ASSERT_NE(v.unit, nullptr);
+    weapon_slot& set0 = *weapon_slot_table[v.mount_record(0, 0)];
+    weapon_slot& set1 = *weapon_slot_table[v.mount_record(1, 0)];
+    Weapon_data_base->rows[set0.weapon][18] = 30;
+    Weapon_data_base->rows[set1.weapon][18] = 30;
+    v.hull_heading = 1.0f;
+    v.turret_heading = 3.0f;
+    v.unit->facing = 1.0f;
+    v.unit->position = {10, 0, 20};
+    kit::Frame* root = kit::Frame::Create();
+    kit::Frame* turret = kit::Frame::Create();
+    kit::Frame* hull_mg = kit::Frame::Create();
+    root->AddChild(turret);
+    root->AddChild(hull_mg);
+    // The turret's part turned 0.5 rad toward the larger heading (its frame
+    // about y by -28.65 degrees); the hull gun's part not at all.
+    turret->Rotate({0, 1, 0}, -0.5f * 180.0f / kPi, kit::CombineOp::Replace);
+    v.mounts[4].frame = turret;
+    v.mounts[0].frame = hull_mg;
+    v.mount_parts[4] = v.mount_parts[0] = 1;
+    struct Case {
+        const weapon_slot* record;
+        float heading;
+        bool bears;
+    } cases[] = {
+        {&set1, 1.5f, true},    // the part points at 1.5
+        {&set1, 2.1f, false},   // 34.4 degrees off the part
+        {&set1, 3.0f, false},   // the turret heading no longer counts
+        {&set0, 1.4f, true},    // the hull gun's part along the hull
+        {&set0, 1.6f, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(v.mount_can_bear(c.heading, *c.record), c.bears) << c.heading;
+    // Turned with the unit, the part bears where the unit now faces.
+    v.unit->facing = 5.0f;
+    EXPECT_TRUE(v.mount_can_bear(5.5f, set1));
+    EXPECT_FALSE(v.mount_can_bear(1.5f, set1));
+    v.mounts[4].frame = v.mounts[0].frame = nullptr;
+    v.mount_parts[4] = v.mount_parts[0] = 0;
+    kit::Frame::DestroyHierarchy(root);
 }
 
 TEST_F(VehicleDamage, CrewmanFiresOtherMountsAtOnceTheMainOneThroughTheVehicle) {

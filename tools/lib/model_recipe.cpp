@@ -120,15 +120,26 @@ GeometryRecord MakeBoxGeometry(const float size[3], const float centre[3], const
     return g;
 }
 
-GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], const MaterialRecord& material) {
-    constexpr int kSegments = 16, kRings = 10;
-    constexpr float kPi = 3.14159265f;
+namespace {
+
+// A lit, textured geometry of one texture-coordinate set, its vertices to
+// come; the bounding sphere's centre.
+GeometryRecord TexturedGeometry(const float centre[3], MorphTargetRecord& m) {
     GeometryRecord g;
     g.flags = kGeoNormals | 0x02 | 0x20 | kGeoTextured;
     g.texCoordSets = 1;
     g.texCoords.assign(1, {});
-    MorphTargetRecord m;
     for (int axis = 0; axis < 3; ++axis) m.sphere[axis] = centre[axis];
+    return g;
+}
+
+}  // namespace
+
+GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], const MaterialRecord& material) {
+    constexpr int kSegments = 16, kRings = 10;
+    constexpr float kPi = 3.14159265f;
+    MorphTargetRecord m;
+    GeometryRecord g = TexturedGeometry(centre, m);
     m.sphere[3] = 0.5f * std::max({size[0], size[1], size[2]});
     // From the top down to 60 degrees below the middle, open underneath.
     for (int r = 0; r <= kRings; ++r) {
@@ -165,12 +176,8 @@ GeometryRecord MakeCylinderGeometry(const float size[3], const float centre[3], 
     constexpr int kSides = 12;
     constexpr float kPi = 3.14159265f;
     const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-    GeometryRecord g;
-    g.flags = kGeoNormals | 0x02 | 0x20 | kGeoTextured;
-    g.texCoordSets = 1;
-    g.texCoords.assign(1, {});
     MorphTargetRecord m;
-    for (int k = 0; k < 3; ++k) m.sphere[k] = centre[k];
+    GeometryRecord g = TexturedGeometry(centre, m);
     m.sphere[3] = 0.5f * std::sqrt(size[0] * size[0] + size[1] * size[1] + size[2] * size[2]);
     const auto vertex = [&](const float p[3], const float n[3], float s, float t) {
         for (int k = 0; k < 3; ++k) {

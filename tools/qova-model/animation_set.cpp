@@ -28,6 +28,8 @@ constexpr int StrideField = 3;
 constexpr int FramesField = 6;
 constexpr int CrewRowsFrom = 8000, CrewRowsTo = 16000;
 
+}  // namespace
+
 std::vector<std::string> SplitTabs(const std::string& line) {
     std::vector<std::string> fields;
     std::string field;
@@ -36,7 +38,21 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     return fields;
 }
 
-}  // namespace
+std::filesystem::path PlaceInModels(const std::filesystem::path& modelsFolder, std::string game_name) {
+    // "models\\rifle\\010.anm" lands at <folder>/rifle/010.anm.
+    game_name.erase(0, std::string("models\\").size());
+    std::replace(game_name.begin(), game_name.end(), '\\', '/');
+    return modelsFolder / game_name;
+}
+
+bool ReadAnimationTables(const std::vector<std::string>& tables, std::map<int, motion::Row>& rows) {
+    for (const std::string& t : tables)
+        if (!ReadAnimationTable(t, rows)) {
+            std::printf("qova-model: %s: cannot be read\n", t.c_str());
+            return false;
+        }
+    return true;
+}
 
 bool ReadAnimationTable(const std::string& path, std::map<int, motion::Row>& rows) {
     std::ifstream in(path, std::ios::binary);
@@ -73,18 +89,9 @@ bool WriteMotion(const std::filesystem::path& path, const motion::Row& row, floa
 
 int WriteAnimationSet(const std::vector<std::string>& tables, const std::string& modelsFolder) {
     std::map<int, motion::Row> rows;
-    for (const std::string& t : tables)
-        if (!ReadAnimationTable(t, rows)) {
-            std::printf("qova-model: %s: cannot be read\n", t.c_str());
-            return 1;
-        }
+    if (!ReadAnimationTables(tables, rows)) return 1;
     const std::filesystem::path root(modelsFolder);
-    const auto place = [&](std::string game_name) {
-        // "models\\rifle\\010.anm" lands at <folder>/rifle/010.anm.
-        game_name.erase(0, std::string("models\\").size());
-        std::replace(game_name.begin(), game_name.end(), '\\', '/');
-        return root / game_name;
-    };
+    const auto place = [&](const std::string& game_name) { return PlaceInModels(root, game_name); };
     int written = 0;
     for (const auto& [id, row] : rows) {
         const std::string name = anim_row::file_name(id, id >= CrewRowsFrom && id < CrewRowsTo);

@@ -1,6 +1,7 @@
 #pragma once
 // Commands of qova-model.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,3 +20,11 @@ int WriteAnimationSet(const std::vector<std::string>& tables, const std::string&
 
 // The rows of an animation table (".azz"): frame count, fire frame, stride.
 bool ReadAnimationTable(const std::string& path, std::map<int, motion::Row>& rows);
+// Both print the table that cannot be read.
+bool ReadAnimationTables(const std::vector<std::string>& tables, std::map<int, motion::Row>& rows);
+
+// The fields of a tab-separated line.
+std::vector<std::string> SplitTabs(const std::string& line);
+
+// Where a file the game names "models\\..." lies in a models folder.
+std::filesystem::path PlaceInModels(const std::filesystem::path& modelsFolder, std::string game_name);

@@ -58,9 +58,8 @@ struct Builder {
         std::snprintf(tags, sizeof tags, "%d %.3f", side, circumference);
         const int w = Part(name, parent, x, y, z, tags);
         m.parts[static_cast<size_t>(w)].rest[1] = 90.0f;
+        // One atomic a wheel frame: each atomic's tags make a wheel entry.
         Box(name, w, 2 * radius, 2 * radius, width, 0, 0, 0, look + " cylinder=z");
-        // The hub shows the wheel turning.
-        Box(name + "_hub", w, radius, 0.25f * radius, width + 0.04f, 0, 0, 0, "color=40,40,36,255");
     }
 };
 
@@ -371,14 +370,6 @@ namespace {
 
 constexpr int CrewSetRows = 30;  // rows of one crew set of the demo's animation table
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, '\t')) fields.push_back(field);
-    return fields;
-}
-
 // The types of a vehicle table by the names of its header's columns.
 bool ReadTypes(const std::string& path, std::vector<vehicle_model::Type>& types) {
     std::ifstream in(path, std::ios::binary);
@@ -419,11 +410,7 @@ int WriteVehicles(const std::vector<std::string>& vehicleTables, const std::vect
             return 1;
         }
     std::map<int, motion::Row> rows;
-    for (const std::string& t : animTables)
-        if (!ReadAnimationTable(t, rows)) {
-            std::printf("qova-model: %s: cannot be read\n", t.c_str());
-            return 1;
-        }
+    if (!ReadAnimationTables(animTables, rows)) return 1;
     const std::filesystem::path root(modelsFolder);
     int models = 0, animations = 0;
     for (const vehicle_model::Type& type : types) {
@@ -446,15 +433,12 @@ int WriteVehicles(const std::vector<std::string>& vehicleTables, const std::vect
         for (auto it = rows.lower_bound(base); it != rows.end() && it->first < base + CrewSetRows;
              ++it) {
             const motion::Row& row = it->second;
-            std::string name = anim_row::file_name(row.id, true);
-            name.erase(0, std::string("models\\").size());
-            std::replace(name.begin(), name.end(), '\\', '/');
+            const std::string name = anim_row::file_name(row.id, true);
             const float duration = static_cast<float>(std::max(row.frames - 1, 0)) * motion::FrameSeconds;
             const int number = row.id - base;
-            if (!motion::WriteSampled((root / name).string(), row.frames, duration, static_cast<int>(model.parts.size()),
-                                      [&](float t, motion::BoneKey* keys) {
-                                          vehicle_model::Pose(model, number, row, t, keys);
-                                      })) {
+            const int nodes = static_cast<int>(model.parts.size());
+            if (!motion::WriteSampled(PlaceInModels(root, name).string(), row.frames, duration, nodes,
+                                      [&](float t, motion::BoneKey* keys) { vehicle_model::Pose(model, number, row, t, keys); })) {
                 std::printf("qova-model: %s: %s\n", name.c_str(), modelfiles::PendingModelErrorText().c_str());
                 return 1;
             }
