@@ -216,6 +216,6 @@ void BindUnitModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierar
 }
 
 void* get_mount_flash_frame(const vehicle&, int, bool) {
-    // stand-in: vehicles have no models yet, so there is no frame to flash on.
+    // stand-in: muzzle flashes are not drawn yet, so no model frame is handed to them.
     return nullptr;
 }
