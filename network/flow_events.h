@@ -19,87 +19,84 @@
 
 namespace QV_Net {
 
+// What they share: built from the stamp alone (made by name: phase -1,
+// turn -2, player -3), and a client may send them unless said otherwise.
+class FlowEvent : public Event {
+public:
+    FlowEvent() = default;
+    FlowEvent(int32_t phase, int64_t turn, int32_t player) : Event(phase, turn, player) {}
+    bool IsClientSendable() const override { return true; }
+};
+
 // Sent from the HUD's start button at the end of deployment, frame stamp,
 // local player. Once both players' have run: the message window closes,
 // phase 4 is requested, the computer players start, the battle begins with
 // its clock, the ownership outlines go. Until then the machine whose own
-// event waits shows text 59.
-class EventStartGame : public Event {
+// event waits shows the wait-for-deployment message.
+class EventStartGame : public FlowEvent {
     QV_DECLARE_FACTORY_CLASS(EventStartGame)
 public:
-    EventStartGame() = default;
-    EventStartGame(int32_t phase, int64_t turn, int32_t player) : Event(phase, turn, player) {}
+    using FlowEvent::FlowEvent;
     void Execute() override;
-    bool IsClientSendable() const override { return true; }
 };
 
 // Sets the paused flag, pauses the battle, stops the music and every sound.
-class EventPauseGame : public Event {
+class EventPauseGame : public FlowEvent {
     QV_DECLARE_FACTORY_CLASS(EventPauseGame)
 public:
-    EventPauseGame() = default;
-    EventPauseGame(int32_t phase, int64_t turn, int32_t player) : Event(phase, turn, player) {}
+    using FlowEvent::FlowEvent;
     void Execute() override;
-    bool IsClientSendable() const override { return true; }
 };
 
 // While paused: clears the flag, unpauses the battle, stops the music and
 // starts the options' ambient loop. Not paused: nothing, so the second of
 // the two a surrender brings does nothing.
-class EventUnpauseGame : public Event {
+class EventUnpauseGame : public FlowEvent {
     QV_DECLARE_FACTORY_CLASS(EventUnpauseGame)
 public:
-    EventUnpauseGame() = default;
-    EventUnpauseGame(int32_t phase, int64_t turn, int32_t player) : Event(phase, turn, player) {}
+    using FlowEvent::FlowEvent;
     void Execute() override;
-    bool IsClientSendable() const override { return true; }
 };
 
 // Sends an unpause, makes the surrendering player's side the beaten side
 // and tells the in-battle screen; for a player that does not exist, only
 // the unpause.
-class EventSurrender : public Event {
+class EventSurrender : public FlowEvent {
     QV_DECLARE_FACTORY_CLASS(EventSurrender)
 public:
-    EventSurrender() = default;
-    EventSurrender(int32_t phase, int64_t turn, int32_t player) : Event(phase, turn, player) {}
+    using FlowEvent::FlowEvent;
     void Execute() override;
-    bool IsClientSendable() const override { return true; }
 };
 
 // The host side's alone (player -1), so both machines start the in-battle
 // screen's and the briefing's fade-ins at the same frame; a client frame
 // loses it at the host.
-class EventStartInGameFade : public Event {
+class EventStartInGameFade : public FlowEvent {
     QV_DECLARE_FACTORY_CLASS(EventStartInGameFade)
 public:
-    EventStartInGameFade() = default;
-    EventStartInGameFade(int32_t phase, int64_t turn, int32_t player) : Event(phase, turn, player) {}
+    using FlowEvent::FlowEvent;
     void Execute() override;
+    bool IsClientSendable() const override { return false; }
 };
 
 // Phase 0, turn -1, local player. Carries no phase: once both players'
 // have run, each machine switches to the phase it requested itself and
 // restarts its turn counter.
-class EventPhaseChange : public Event {
+class EventPhaseChange : public FlowEvent {
     QV_DECLARE_FACTORY_CLASS(EventPhaseChange)
 public:
-    EventPhaseChange() = default;
-    EventPhaseChange(int32_t phase, int64_t turn, int32_t player) : Event(phase, turn, player) {}
+    using FlowEvent::FlowEvent;
     void Execute() override;
-    bool IsClientSendable() const override { return true; }
 };
 
 // Sent once per battle when it is over. Once both players' have run, the
 // host side tells the in-battle screen; the client keeps both flags set and
 // learns the end from the host's data sync instead.
-class EventEndBattle : public Event {
+class EventEndBattle : public FlowEvent {
     QV_DECLARE_FACTORY_CLASS(EventEndBattle)
 public:
-    EventEndBattle() = default;
-    EventEndBattle(int32_t phase, int64_t turn, int32_t player) : Event(phase, turn, player) {}
+    using FlowEvent::FlowEvent;
     void Execute() override;
-    bool IsClientSendable() const override { return true; }
 };
 
 QV_REGISTER_CLASS(EventStartGame)

@@ -13,6 +13,7 @@
 #include "network/link_seam.h"
 #include "network/net_manager.h"
 #include "network/packet_bytes.h"
+#include "network/wire_round_trip.h"
 
 namespace {
 
@@ -29,23 +30,6 @@ Bytes ChatBytes(int32_t sender, const std::string& text, int32_t target, int32_t
     packet_bytes::Text(b, text);
     packet_bytes::Int32(b, target);
     return b;
-}
-
-// The line the bytes hold, or null when the read refuses them.
-Ref<Chat> ReadChat(const Bytes& bytes) {
-    QV_Util::Archive archive;
-    if (!archive.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0) || archive.GetCount() != 1) return {};
-    QV_Util::Object* object = archive.GetObject(0);
-    if (!object->IsKindOf(&Chat::StaticClassInfo())) return {};
-    return Ref<Chat>(static_cast<Chat*>(object));
-}
-
-Bytes BytesOf(const Chat& chat) {
-    QV_Util::Archive archive;
-    chat.Write(archive);
-    Bytes bytes;
-    archive.ToBytes(bytes);
-    return bytes;
 }
 
 // One machine that executes frames on its own; local player 1 when it
@@ -108,14 +92,14 @@ TEST(ChatWire, TextAndTargetFollowTheEventPartAndTheTimeStaysHome) {
     EXPECT_EQ(line->GetPlayer(), 1);
     EXPECT_EQ(line->GetTime(), -1);
     EXPECT_TRUE(line->IsClientSendable());
-    const Bytes bytes = BytesOf(*line);
+    const Bytes bytes = net_test::WireBytes(line.Get());
     EXPECT_EQ(bytes, ChatBytes(1, "Move up!", -2));
     // "Chat", the empty name, the event's 16 bytes; the text, its count
     // and the target.
     EXPECT_EQ(line->GetStreamSize(), 8 + 4 + 16 + 8 + 8);
     EXPECT_EQ(static_cast<int32_t>(bytes.size()), line->GetStreamSize());
 
-    Ref<Chat> back = ReadChat(bytes);
+    Ref<Chat> back = net_test::ReadBack<Chat>(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetText(), QV_Util::String("Move up!"));
     EXPECT_EQ(back->GetTarget(), -2);
@@ -124,10 +108,10 @@ TEST(ChatWire, TextAndTargetFollowTheEventPartAndTheTimeStaysHome) {
 
     // An empty line is a count of 0 and no characters.
     Ref<Chat> empty(new Chat(-1, "", 0));
-    const Bytes emptyBytes = BytesOf(*empty);
+    const Bytes emptyBytes = net_test::WireBytes(empty.Get());
     EXPECT_EQ(emptyBytes, ChatBytes(-1, "", 0));
     EXPECT_EQ(empty->GetStreamSize(), 8 + 4 + 16 + 8);
-    Ref<Chat> emptyBack = ReadChat(emptyBytes);
+    Ref<Chat> emptyBack = net_test::ReadBack<Chat>(emptyBytes);
     ASSERT_TRUE(emptyBack);
     EXPECT_EQ(emptyBack->GetText().Length(), 0);
 }
@@ -143,7 +127,7 @@ TEST(ChatWire, APeersLineOverTwoHundredFiftyFiveCharactersOrFromNoSenderIsRefuse
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sender << " " << c.length);
-        const Ref<Chat> line = ReadChat(ChatBytes(c.sender, std::string(c.length, 'a'), -2));
+        const Ref<Chat> line = net_test::ReadBack<Chat>(ChatBytes(c.sender, std::string(c.length, 'a'), -2));
         EXPECT_EQ(static_cast<bool>(line), c.read);
         if (line) EXPECT_EQ(line->GetText().Length(), static_cast<int>(c.length));
     }

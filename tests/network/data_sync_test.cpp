@@ -14,6 +14,7 @@
 #include "network/net_manager.h"
 #include "network/packet.h"
 #include "network/packet_bytes.h"
+#include "network/wire_round_trip.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
 
@@ -24,22 +25,6 @@ using net_test::LinkSeam;
 using packet_bytes::Bytes;
 using QV_Net::DataSync;
 using QV_Util::Ref;
-
-Bytes BytesOf(const DataSync& sync) {
-    QV_Util::Archive archive;
-    sync.Write(archive);
-    Bytes bytes;
-    archive.ToBytes(bytes);
-    return bytes;
-}
-
-Ref<DataSync> ReadSync(const Bytes& bytes) {
-    QV_Util::Archive archive;
-    if (!archive.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0) || archive.GetCount() != 1) return {};
-    QV_Util::Object* object = archive.GetObject(0);
-    if (!object->IsKindOf(&DataSync::StaticClassInfo())) return {};
-    return Ref<DataSync>(static_cast<DataSync*>(object));
-}
 
 // A man in a slot of the unit table for the test's length.
 class UnitInSlot {
@@ -106,20 +91,20 @@ TEST(DataSyncWire, SevenBytesASlotFromSlotZeroNineteenHundredSixtyInAll) {
     expected.resize(expected.size() + 277 * 7, 0);
     packet_bytes::Append(expected, slot279);
 
-    const Bytes bytes = BytesOf(*sync);
+    const Bytes bytes = net_test::WireBytes(sync.Get());
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(bytes.size(), 4u + 8 + 4 + 16 + 1960);
     EXPECT_EQ(sync->GetStreamSize(), static_cast<int32_t>(bytes.size()));
     EXPECT_FALSE(sync->IsClientSendable());
 
-    Ref<DataSync> back = ReadSync(bytes);
+    Ref<DataSync> back = net_test::ReadBack<DataSync>(bytes);
     ASSERT_TRUE(back);
-    EXPECT_EQ(BytesOf(*back), bytes);
+    EXPECT_EQ(net_test::WireBytes(back.Get()), bytes);
     EXPECT_EQ(back->Get(DataSync::CapturedFlag, 279), 0xf6);
 
     // Made by name: the unset stamp and nothing else; cut short, refused.
     EXPECT_EQ(DataSync().GetPlayer(), -3);
-    EXPECT_FALSE(ReadSync(Bytes(bytes.begin(), bytes.end() - 1)));
+    EXPECT_FALSE(net_test::ReadBack<DataSync>(Bytes(bytes.begin(), bytes.end() - 1)));
 }
 
 TEST(DataSync, FilledFromTheUnitTableItCarriesTheLowEightBitsOfEachField) {
@@ -148,7 +133,7 @@ TEST(DataSync, FilledFromTheUnitTableItCarriesTheLowEightBitsOfEachField) {
     theirs.facts.statistics[3] = 7;
     theirs.health = 4;
     UnitInSlot in(5, theirs);
-    Ref<DataSync> arrived = ReadSync(BytesOf(*sync));
+    Ref<DataSync> arrived = net_test::ReadBack<DataSync>(net_test::WireBytes(sync.Get()));
     ASSERT_TRUE(arrived);
     Machine client(false);
     client.Execute(arrived.Get());

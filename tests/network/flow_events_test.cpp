@@ -27,6 +27,7 @@
 #include "network/net_manager.h"
 #include "network/packet.h"
 #include "network/packet_bytes.h"
+#include "network/wire_round_trip.h"
 #include "simulation/display_seam.h"
 #include "simulation/empty_battle.h"
 #include "support/recording_display.h"
@@ -71,22 +72,6 @@ private:
     const NetManager& manager_;
 };
 
-Bytes BytesOf(const QV_Util::Object& object) {
-    QV_Util::Archive archive;
-    object.Write(archive);
-    Bytes bytes;
-    archive.ToBytes(bytes);
-    return bytes;
-}
-
-// The one object the bytes hold, read by its class name; null when the
-// read fails.
-Ref<QV_Util::Object> Read(const Bytes& bytes) {
-    QV_Util::Archive archive;
-    if (!archive.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0) || archive.GetCount() != 1) return {};
-    return Ref<QV_Util::Object>(archive.GetObject(0));
-}
-
 }  // namespace
 
 TEST(FlowEventWire, EveryClassIsTheEventPartAloneAndReadsBackByName) {
@@ -115,11 +100,11 @@ TEST(FlowEventWire, EveryClassIsTheEventPartAloneAndReadsBackByName) {
 
         Bytes expected;
         packet_bytes::EventPart(expected, c.name, c.made->GetPhase(), c.made->GetTurn(), c.made->GetPlayer());
-        const Bytes bytes = BytesOf(*c.made);
+        const Bytes bytes = net_test::WireBytes(c.made.Get());
         EXPECT_EQ(bytes, expected);
         EXPECT_EQ(c.made->GetStreamSize(), static_cast<int32_t>(4 + std::string(c.name).size() + 4 + 16));
 
-        Ref<QV_Util::Object> back = Read(bytes);
+        Ref<Event> back = net_test::ReadBack<Event>(bytes);
         ASSERT_TRUE(back);
         ASSERT_EQ(back->GetClassInfo(), c.made->GetClassInfo());
         const auto& event = static_cast<const Event&>(*back);
@@ -128,7 +113,7 @@ TEST(FlowEventWire, EveryClassIsTheEventPartAloneAndReadsBackByName) {
         EXPECT_EQ(event.GetPlayer(), c.made->GetPlayer());
 
         // Cut short, it is no event.
-        EXPECT_FALSE(Read(Bytes(expected.begin(), expected.end() - 1)));
+        EXPECT_FALSE(net_test::ReadBack<Event>(Bytes(expected.begin(), expected.end() - 1)));
     }
 }
 
