@@ -24,8 +24,9 @@ public:
     static constexpr int32_t kEverybody = -2;
     static constexpr int32_t kMaxTextLength = 255;
 
-    // What the factory reads into: an empty line.
-    Chat() = default;
+    // What the factory reads into: an empty line from the system, so that
+    // even an unread line is one a peer may send.
+    Chat() : Event(kUnsetPhase, kUnsetTurn, kSystemPlayer) {}
     // Phase 0, any turn, player = the sender; time -1 until executed.
     Chat(int32_t sender, const QV_Util::String& text, int32_t target);
     // Every field, the time included.
