@@ -17,8 +17,6 @@
 
 namespace {
 
-using net_test::ByteQueue;
-using net_test::LinkSeam;
 using packet_bytes::Bytes;
 using QV_Net::Chat;
 using QV_Net::ChatHistory;
@@ -34,29 +32,17 @@ Bytes ChatBytes(int32_t sender, const std::string& text, int32_t target, int32_t
 
 // One machine that executes frames on its own; local player 1 when it
 // stands for the client.
-class OneMachine : public QV_Net::NetObserver {
+class OneMachine : public net_test::Machine {
 public:
-    explicit OneMachine(bool client) : seam(!client, out, in) {
+    explicit OneMachine(bool client) : Machine(!client) {
         seam.networkGame = false;
         seam.multiplayer = client;
-        manager.SetObserver(this);
-        manager.StartTurnClock();
     }
-    void OnEventExecuted(const QV_Net::Event&) override {}
-    void OnFrameExecuted(int64_t) override { ++frames; }
-
     // Queues the lines and runs the frame that carries them.
     void Execute(const std::vector<Ref<Chat>>& lines) {
         for (const Ref<Chat>& line : lines) manager.Enqueue(line.Get());
-        const int before = frames;
-        for (int i = 0; i < 100 && frames == before; ++i) manager.Update();
-        ASSERT_GT(frames, before);
+        ASSERT_TRUE(RunFrame());
     }
-
-    ByteQueue out, in;
-    LinkSeam seam;
-    QV_Net::NetManager manager{&seam};
-    int frames = 0;
 };
 
 class ChatHistoryTest : public ::testing::Test {

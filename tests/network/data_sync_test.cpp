@@ -20,8 +20,6 @@
 
 namespace {
 
-using net_test::ByteQueue;
-using net_test::LinkSeam;
 using packet_bytes::Bytes;
 using QV_Net::DataSync;
 using QV_Util::Ref;
@@ -38,15 +36,9 @@ private:
 
 // One machine: the host with no network game up, which fills its own
 // frames, or the client of a session, which is handed the host's frame.
-class Machine : public QV_Net::NetObserver {
+class Machine : public net_test::Machine {
 public:
-    explicit Machine(bool host) : seam(host, out, in) {
-        seam.networkGame = !host;
-        manager.SetObserver(this);
-        manager.StartTurnClock();
-    }
-    void OnEventExecuted(const QV_Net::Event&) override {}
-    void OnFrameExecuted(int64_t) override { ++frames; }
+    explicit Machine(bool host) : net_test::Machine(host) { seam.networkGame = !host; }
 
     // Runs the frame that carries the event.
     void Execute(DataSync* sync) {
@@ -60,15 +52,8 @@ public:
             in.push_back(packet->GetBytes());
             manager.SetSessionActive(true);
         }
-        const int before = frames;
-        for (int i = 0; i < 100 && frames == before; ++i) manager.Update();
-        ASSERT_GT(frames, before);
+        ASSERT_TRUE(RunFrame());
     }
-
-    ByteQueue out, in;
-    LinkSeam seam;
-    QV_Net::NetManager manager{&seam};
-    int frames = 0;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "network/net_manager.h"
 #include "network/net_seam.h"
 
 namespace net_test {
@@ -86,6 +87,30 @@ private:
     bool host_;
     ByteQueue& out_;
     ByteQueue& in_;
+};
+
+// One machine on its own seam: its manager with the turn clock running, and
+// the frames it has executed.
+class Machine : public QV_Net::NetObserver {
+public:
+    explicit Machine(bool host) : seam(host, out, in) {
+        manager.SetObserver(this);
+        manager.StartTurnClock();
+    }
+    void OnEventExecuted(const QV_Net::Event&) override {}
+    void OnFrameExecuted(int64_t) override { ++frames; }
+
+    // Updates until the next frame has executed; false when none did.
+    bool RunFrame() {
+        const int before = frames;
+        for (int i = 0; i < 100 && frames == before; ++i) manager.Update();
+        return frames > before;
+    }
+
+    ByteQueue out, in;
+    LinkSeam seam;
+    QV_Net::NetManager manager{&seam};
+    int frames = 0;
 };
 
 }  // namespace net_test
