@@ -3,6 +3,7 @@
 
 #include "environment/clump.h"
 #include "network/dplay/directplay.h"
+#include "network/flow_events.h"
 #include "simulation/order_dispatch.h"
 #include "simulation/net_turns.h"
 #include "win/clock.h"
@@ -18,6 +19,7 @@ int g_lastElapsedMs = 0;
 
 SinglePlaySeam g_singlePlaySeam;
 NetSeam* g_gameSeam = nullptr;
+thread_local NetManager* t_executing = nullptr;
 
 constexpr int kLostConnectionTextId = 64;
 constexpr int32_t kSessionPlayers = 2;
@@ -117,6 +119,11 @@ void NetManager::ExecuteFrame() {
     QV_Util::Ref<HostFrame> frame = hostFrame_;
     if (!frame)
         return;
+    struct Executing {
+        NetManager* outer = t_executing;
+        explicit Executing(NetManager* manager) { t_executing = manager; }
+        ~Executing() { t_executing = outer; }
+    } executing(this);
     while (Event* front = frame->Front()) {
         QV_Util::Ref<Event> event(front);
         frame->Pop();
@@ -153,9 +160,35 @@ QV_Util::Ref<Packet> NetManager::ReceivePacket() {
     return QV_Util::Ref<Packet>(new Packet(bytes.data(), static_cast<int32_t>(bytes.size())));
 }
 
+void NetManager::SetSessionActive(bool active) {
+    sessionActive_ = active ? 1 : 0;
+    handShakes_ = {};
+}
+
+void NetManager::SendStartGame() {
+    QV_Util::Ref<Event> event(new EventStartGame(phase_, nextFrameTurn_, seam_->GetLocalPlayerIndex()));
+    Enqueue(event.Get());
+}
+
+void NetManager::SendPauseGame() {
+    QV_Util::Ref<Event> event(new EventPauseGame(phase_, nextFrameTurn_, seam_->GetLocalPlayerIndex()));
+    Enqueue(event.Get());
+}
+
+void NetManager::SendUnpauseGame() {
+    QV_Util::Ref<Event> event(new EventUnpauseGame(phase_, nextFrameTurn_, seam_->GetLocalPlayerIndex()));
+    Enqueue(event.Get());
+}
+
+void NetManager::SendPhaseChange(int phase) {
+    requestedPhase_ = phase;
+    QV_Util::Ref<Event> event(new EventPhaseChange(PhaseAny, kAnyTurn, seam_->GetLocalPlayerIndex()));
+    Enqueue(event.Get());
+}
+
 void NetManager::Disconnect() {
     seam_->ShutdownTransport();
-    sessionActive_ = 0;
+    SetSessionActive(false);
     seam_->SetupSinglePlayer();
 }
 
@@ -167,7 +200,7 @@ void NetManager::LoseConnection(bool showMessage) {
         // The layer has already let the connection go; the session ends all
         // the same, or this machine would wait for frames that cannot come.
         // The player manager goes back to single play with the message's OK.
-        sessionActive_ = 0;
+        SetSessionActive(false);
     }
     if (showMessage)
         seam_->ShowLostConnection(LostConnectionText.c_str());
@@ -177,7 +210,7 @@ void NetManager::RefusePeer() {
     if (IsHostSide()) {
         // The client's player is lost; the host plays on.
         seam_->DropLastSender();
-        sessionActive_ = 0;
+        SetSessionActive(false);
     } else {
         OnClientSystemMessage(kDpConnectionLost);
     }
@@ -201,7 +234,7 @@ bool NetManager::JoinSession(const char* address) {
         return false;
     }
     seam_->SetupClient();
-    sessionActive_ = 1;
+    SetSessionActive(true);
     turnClockRunning_ = 1;
     pingEnabled_ = 1;
     return true;
@@ -218,14 +251,14 @@ void NetManager::OnHostSystemMessage(int32_t type, const void* data) {
         seam_->SetGuestPlayer(player->name);
         // The host runs the frame it holds at its next frame turn, then
         // waits for the client's first.
-        sessionActive_ = 1;
+        SetSessionActive(true);
         frameReady_ = 1;
         Enqueue(new SeedRandom(PhaseAny, kAnyTurn, kSystemPlayer, LastSeed));
         break;
     }
     case kDpPlayerLeft:
         if (data)
-            sessionActive_ = 0;
+            SetSessionActive(false);
         break;
     case kDpConnectionLost:
         LoseConnection(phase_ != kPhaseAfterBattle && seam_->GetGameMode() != kGameModeBattle);
@@ -237,7 +270,7 @@ void NetManager::OnHostSystemMessage(int32_t type, const void* data) {
 
 void NetManager::OnClientSystemMessage(int32_t type) {
     if (type == kDpPlayerLeft)
-        sessionActive_ = 0;
+        SetSessionActive(false);
     else if (type == kDpConnectionLost)
         OnHostSystemMessage(type, nullptr);
 }
@@ -430,5 +463,7 @@ int TakeElapsedTime() {
     g_lastElapsedMs = now;
     return elapsed;
 }
+
+NetManager* ExecutingManager() { return t_executing ? t_executing : TheNetManager; }
 
 }  // namespace QV_Net

@@ -19,6 +19,7 @@
 #include "core/stopwatch.h"
 #include "network/event.h"
 #include "network/frame.h"
+#include "network/hand_shakes.h"
 #include "network/net_seam.h"
 #include "network/packet.h"
 #include "network/replay_log.h"
@@ -91,7 +92,20 @@ public:
     int GetRequestedPhase() const { return requestedPhase_; }
     void SetRequestedPhase(int phase) { requestedPhase_ = phase; }
     bool IsSessionActive() const { return sessionActive_ != 0; }
-    void SetSessionActive(bool active) { sessionActive_ = active ? 1 : 0; }
+    // A session starting or ending also clears the hand-shakes.
+    void SetSessionActive(bool active);
+
+    // The game-flow events for the local player, stamped for the next frame
+    // of the current phase.
+    void SendStartGame();
+    void SendPauseGame();
+    void SendUnpauseGame();
+    // Records the phase as requested and sends the phase change (phase 0,
+    // any turn); the phase switches when that hand-shake completes.
+    void SendPhaseChange(int phase);
+
+    NetSeam& GetSeam() { return *seam_; }
+    HandShakes& GetHandShakes() { return handShakes_; }
     void SetFrameReady(bool ready) { frameReady_ = ready ? 1 : 0; }
 
     const EventQueue& GetQueue(int phase) const { return queues_[phase]; }
@@ -177,6 +191,7 @@ private:
     int32_t lastJoinError_ = 0;
     int32_t requestedPhase_ = 0;
     uint8_t sessionActive_ = 0;
+    HandShakes handShakes_;
     EventQueue queues_[kPhaseQueueCount];
     ReplayLog replayLog_;
     QV_Util::Ref<ClientFrame> clientFrame_;
@@ -223,6 +238,11 @@ bool Update();
 // the result to its step accumulator, and a screen that has just loaded calls
 // it once so the loading time is not replayed as ticks.
 int TakeElapsedTime();
+
+// The manager whose frame is executing, else TheNetManager (null with
+// neither): what an executing event reaches, so that two managers in one
+// process each run their own.
+NetManager* ExecutingManager();
 
 }  // namespace QV_Net
 

@@ -1,9 +1,10 @@
 #pragma once
 // What the net manager asks of the world outside it: the session transport,
-// the player manager's two-player flag and local index, and the
-// lost-connection message. The game's seam forwards to the real functions;
-// a test gives each manager its own, so two managers can talk in one
-// process. Observers watch what a manager executes.
+// the player manager's two-player flag and local index, the lost-connection
+// message, and what the game-flow events steer above the network (players,
+// message window, in-battle screen). The game's seam forwards to the real
+// functions; a test gives each manager its own, so two managers can talk in
+// one process. Observers watch what a manager executes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +59,20 @@ public:
     virtual void SetupHost() {}
     virtual void SetupClient() {}
     virtual void SetGuestPlayer(const char* /*name*/) {}
+
+    // The game-flow events. A seam without them has no players' sides, no
+    // computer players, no message window and no in-battle screen.
+    virtual int32_t GetPlayerSide(int32_t /*index*/) { return -1; }
+    virtual void StartComputerPlayers() {}
+    // The message window with text, mode 0 none, 1 OK, 2 Cancel; no
+    // callbacks.
+    virtual void ShowMessage(const char* /*text*/, int32_t /*mode*/) {}
+    // The in-battle screen's hooks.
+    virtual void OnSurrender() {}
+    virtual void OnEndBattle() {}
+    enum class BattleWindow { InGame, InGameBriefing };
+    virtual bool IsOnWindowStack(BattleWindow /*window*/) { return false; }
+    virtual void OnStartInGameFade(BattleWindow /*window*/) {}
 };
 
 // Single play with nothing attached: the host side of no network game, where

@@ -1,12 +1,14 @@
 // The display seam in the game.
 #include "shell/display_seam.h"
 
+#include "ai/map_manager.h"
 #include "environment/environment.h"
 #include "environment/projectiles.h"
 #include "presentation/faces.h"
 #include "presentation/muzzle_flashes.h"
 #include "presentation/unit_models.h"
 #include "presentation/weather_globe.h"
+#include "shell/audio.h"
 #include "shell/camera.h"
 #include "shell/sound_facade.h"
 #include "simulation/soldier.h"
@@ -99,6 +101,15 @@ void GameDisplaySeam::BindModelHierarchy(soldier& unit, int32_t holder, const ki
 void GameDisplaySeam::FollowCamera(soldier& unit) { CameraFollowUnit(unit); }
 void GameDisplaySeam::ShowCrewFigures(const vehicle& v, uint8_t flags) { ShowVehicleCrewFigures(v, flags); }
 void GameDisplaySeam::ShowHatchParts(soldier& unit, bool open) { ShowVehicleHatchParts(unit, open); }
+
+void GameDisplaySeam::StopMusic() { stop_music(); }
+void GameDisplaySeam::StopAllSegments() { stop_all_segments(); }
+
+void GameDisplaySeam::PlayAmbience(const char* fileName) {
+    if (fileName && !is_music_playing()) play_music(fileName);
+}
+
+void GameDisplaySeam::ClearOwnershipOutlines() { QAI::CMapManager::ClearDebugLines(); }
 
 void GameDisplaySeam::ShowModelError(const char* text) {
     if (modelErrorShown_) {

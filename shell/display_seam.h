@@ -24,6 +24,10 @@ public:
     void FollowCamera(soldier& unit) override;
     void ShowCrewFigures(const vehicle& v, uint8_t flags) override;
     void ShowHatchParts(soldier& unit, bool open) override;
+    void StopMusic() override;
+    void StopAllSegments() override;
+    void PlayAmbience(const char* fileName) override;
+    void ClearOwnershipOutlines() override;
     // The box the first time a battle meets a unit without a model; the
     // log after that.
     void ShowModelError(const char* text) override;

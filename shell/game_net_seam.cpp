@@ -5,6 +5,8 @@
 
 #include "ai/player_manager.h"
 #include "battle/options.h"
+#include "battleui/in_game_briefing_screen.h"
+#include "battleui/in_game_screen.h"
 #include "network/dplay/directplay.h"
 #include "screens/message_box_screen.h"
 
@@ -43,3 +45,17 @@ int32_t GameNetSeam::GetGameMode() { return TheOptions ? TheOptions->game_mode :
 void GameNetSeam::SetupHost() { QAI::CPlayerManager::SetupHost(); }
 void GameNetSeam::SetupClient() { QAI::CPlayerManager::SetupClient(); }
 void GameNetSeam::SetGuestPlayer(const char* name) { QAI::CPlayerManager::SetGuestPlayer(name); }
+int32_t GameNetSeam::GetPlayerSide(int32_t index) { return QAI::CPlayerManager::GetPlayerSide(index); }
+void GameNetSeam::StartComputerPlayers() { QAI::CPlayerManager::StartComputerPlayers(); }
+void GameNetSeam::ShowMessage(const char* text, int32_t mode) { MessageBoxScreen::Show(text, mode, nullptr, nullptr); }
+void GameNetSeam::OnSurrender() { InGameScreen::OnSurrender(); }
+void GameNetSeam::OnEndBattle() { InGameScreen::OnEndBattle(); }
+bool GameNetSeam::IsOnWindowStack(BattleWindow window) {
+    return window == BattleWindow::InGame ? InGameScreen::IsOnWindowStack() : InGameBriefingScreen::IsOnWindowStack();
+}
+void GameNetSeam::OnStartInGameFade(BattleWindow window) {
+    if (window == BattleWindow::InGame)
+        InGameScreen::OnStartInGameFade();
+    else
+        InGameBriefingScreen::OnStartInGameFade();
+}

@@ -1,6 +1,6 @@
 #pragma once
-// The net manager's seam in the game: the session layer, the player manager
-// and the menus' message window.
+// The net manager's seam in the game: the session layer, the player manager,
+// the menus' message window and the in-battle screens.
 #include "network/net_seam.h"
 
 class GameNetSeam : public QV_Net::NetSeam {
@@ -30,6 +30,13 @@ public:
     void SetupHost() override;
     void SetupClient() override;
     void SetGuestPlayer(const char* name) override;
+    int32_t GetPlayerSide(int32_t index) override;
+    void StartComputerPlayers() override;
+    void ShowMessage(const char* text, int32_t mode) override;
+    void OnSurrender() override;
+    void OnEndBattle() override;
+    bool IsOnWindowStack(BattleWindow window) override;
+    void OnStartInGameFade(BattleWindow window) override;
 };
 
 // The one the game's net manager uses.

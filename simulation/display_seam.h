@@ -86,6 +86,14 @@ public:
     // Once a tick for every unit but mounted men: the camera rides behind
     // the unit or its group when the follow mode picks it.
     virtual void FollowCamera(soldier& /*unit*/) {}
+    // The game-flow events: pausing stops the music and every sound
+    // segment; unpausing starts the ambient loop (a file of the music
+    // folder) unless music is playing; the battle's start clears the
+    // ownership map's outlines.
+    virtual void StopMusic() {}
+    virtual void StopAllSegments() {}
+    virtual void PlayAmbience(const char* /*fileName*/) {}
+    virtual void ClearOwnershipOutlines() {}
     // A unit has no model to play its animation on; without a window the
     // text goes to the log.
     virtual void ShowModelError(const char* text);

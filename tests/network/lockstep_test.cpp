@@ -16,6 +16,7 @@
 #include "network/net_manager.h"
 #include "network/net_seam.h"
 #include "network/packet.h"
+#include "network/link_seam.h"
 #include "network/packet_bytes.h"
 #include "network/seed_and_ping.h"
 #include "network/test_order.h"
@@ -27,6 +28,8 @@ using packet_bytes::Bytes;
 using QV_Net::Event;
 using QV_Net::NetManager;
 using QV_Util::Ref;
+using net_test::ByteQueue;
+using net_test::LinkSeam;
 using net_test::TestOrder;
 
 Bytes BytesOf(const QV_Util::Object& object) {
@@ -186,61 +189,6 @@ TEST(NetManagerStartUp, InitLoadsTheLostConnectionTextAndShutdownReleases) {
 }
 
 namespace {
-
-// One direction of the in-process link.
-using ByteQueue = std::deque<Bytes>;
-
-// One machine's seam: it sends into one queue and receives from the other.
-class LinkSeam : public QV_Net::NetSeam {
-public:
-    LinkSeam(bool host, ByteQueue& out, ByteQueue& in) : host_(host), out_(out), in_(in) {}
-
-    void ProcessMessages() override {}
-    bool IsHost() override { return host_; }
-    bool IsNetworkGame() override { return networkGame; }
-    void ShutdownTransport() override {
-        networkGame = false;
-        ++shutdowns;
-    }
-    bool ServerSendAll(const uint8_t* bytes, int32_t length) override { return Send(true, bytes, length); }
-    bool ClientSend(const uint8_t* bytes, int32_t length) override { return Send(false, bytes, length); }
-    bool ServerReceive(std::vector<uint8_t>& bytes) override { return Receive(true, bytes); }
-    bool ClientReceive(std::vector<uint8_t>& bytes) override { return Receive(false, bytes); }
-    bool IsMultiplayer() override { return multiplayer; }
-    int32_t GetLocalPlayerIndex() override { return multiplayer && !host_ ? 1 : 0; }
-    void SetupSinglePlayer() override { multiplayer = false; }
-    void CloseMessageBox() override { ++closes; }
-    void ShowLostConnection(const char* text) override { shown.emplace_back(text); }
-    void DropLastSender() override { ++drops; }
-
-    bool networkGame = true;
-    bool multiplayer = true;
-    int shutdowns = 0;
-    int drops = 0;
-    int closes = 0;
-    std::vector<std::string> shown;
-    int wrongSideCalls = 0;
-
-private:
-    // The manager must use the server calls on the host, the client calls
-    // on the client.
-    bool Send(bool server, const uint8_t* bytes, int32_t length) {
-        if (server != host_) ++wrongSideCalls;
-        out_.emplace_back(bytes, bytes + length);
-        return true;
-    }
-    bool Receive(bool server, std::vector<uint8_t>& bytes) {
-        if (server != host_) ++wrongSideCalls;
-        if (in_.empty()) return false;
-        bytes = std::move(in_.front());
-        in_.pop_front();
-        return true;
-    }
-
-    bool host_;
-    ByteQueue& out_;
-    ByteQueue& in_;
-};
 
 // A host and a client with a session up on both, each having marked ready
 // the frame it had before the session began.

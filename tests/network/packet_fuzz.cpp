@@ -6,6 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "network/chat.h"
+#include "network/data_sync.h"
+#include "network/flow_events.h"
 #include "network/frame.h"
 #include "network/order_events.h"
 #include "network/packet.h"
@@ -20,6 +23,16 @@ void CheckOrder(const QV_Util::Object& object) {
         return;
     const Vec3& p = static_cast<const QV_Net::PointOrder&>(object).GetPosition();
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        std::abort();
+}
+
+// No chat line longer than the game sends, or from a sender no machine
+// has, gets past the reader.
+void CheckChat(const QV_Util::Object& object) {
+    if (!object.IsKindOf(&QV_Net::Chat::StaticClassInfo()))
+        return;
+    const auto& chat = static_cast<const QV_Net::Chat&>(object);
+    if (chat.GetText().Length() > QV_Net::Chat::kMaxTextLength || chat.GetPlayer() < -1 || chat.GetPlayer() > 1)
         std::abort();
 }
 
@@ -44,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 event->IsKindOf(&QV_Net::Frame::StaticClassInfo()))
                 std::abort();
             CheckOrder(*event);
+            CheckChat(*event);
         }
         frame->Dump();
     }

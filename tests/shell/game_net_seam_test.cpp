@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/player_manager.h"
+#include "battleui/in_game_briefing_screen.h"
+#include "battleui/in_game_screen.h"
 #include "network/net_manager.h"
 #include "screens/message_box_screen.h"
 #include "win/clock.h"
@@ -84,4 +86,68 @@ TEST_F(GameNetSeamTest, DisconnectEndsTheSessionAndReturnsToSinglePlay) {
     EXPECT_FALSE(TheNetManager->IsSessionActive());
     EXPECT_FALSE(QAI::CPlayerManager::IsMultiplayer());
     EXPECT_EQ(QAI::CPlayerManager::GetLocalPlayerIndex(), 0);
+}
+
+TEST_F(GameNetSeamTest, TheFlowHooksReachThePlayersTheMessageWindowAndTheBattleScreens) {
+    QAI::CPlayerManager::CreatePlayers();
+    QAI::CPlayerManager::SetPlayerSide(0, 1);
+    QAI::CPlayerManager::SetPlayerSide(1, 0);
+    EXPECT_EQ(TheGameNetSeam.GetPlayerSide(0), 1);
+    EXPECT_EQ(TheGameNetSeam.GetPlayerSide(1), 0);
+    EXPECT_EQ(TheGameNetSeam.GetPlayerSide(2), -1);
+
+    TheGameNetSeam.ShowMessage("Waiting", MessageBoxScreen::NoButton);
+    ASSERT_TRUE(MessageBoxScreen::IsOpen());
+    EXPECT_EQ(MessageBoxScreen::GetText(), "Waiting");
+    EXPECT_EQ(MessageBoxScreen::GetMode(), MessageBoxScreen::NoButton);
+    EXPECT_EQ(MessageBoxScreen::GetOnOk(), nullptr);
+    EXPECT_EQ(MessageBoxScreen::GetOnCancel(), nullptr);
+
+    InGameScreen::ResetCallsForTest();
+    InGameBriefingScreen::ResetCallsForTest();
+    TheGameNetSeam.OnSurrender();
+    TheGameNetSeam.OnEndBattle();
+    TheGameNetSeam.OnEndBattle();
+    using Window = QV_Net::NetSeam::BattleWindow;
+    for (bool inGame : {false, true}) {
+        for (bool briefing : {false, true}) {
+            InGameScreen::SetOnWindowStackForTest(inGame);
+            InGameBriefingScreen::SetOnWindowStackForTest(briefing);
+            EXPECT_EQ(TheGameNetSeam.IsOnWindowStack(Window::InGame), inGame);
+            EXPECT_EQ(TheGameNetSeam.IsOnWindowStack(Window::InGameBriefing), briefing);
+        }
+    }
+    InGameScreen::SetOnWindowStackForTest(false);
+    InGameBriefingScreen::SetOnWindowStackForTest(false);
+    TheGameNetSeam.OnStartInGameFade(Window::InGameBriefing);
+    EXPECT_EQ(InGameScreen::GetCalls().surrender, 1);
+    EXPECT_EQ(InGameScreen::GetCalls().endBattle, 2);
+    EXPECT_EQ(InGameScreen::GetCalls().startFade, 0);
+    EXPECT_EQ(InGameBriefingScreen::GetStartFadeCalls(), 1);
+    InGameScreen::ResetCallsForTest();
+    InGameBriefingScreen::ResetCallsForTest();
+}
+
+TEST_F(GameNetSeamTest, StartingAloneBeginsAtOnceWhileTheFirstOfTwoWaitsBehindTextFiftyNine) {
+    // A host whose own start runs before the client's: the message, no
+    // button, no callbacks.
+    QAI::CPlayerManager::SetupHost();
+    QV_Net::NetManager& nm = *TheNetManager;
+    nm.StartTurnClock();
+    nm.SetPhase(3);
+    nm.SendStartGame();
+    for (int i = 0; i < 11; ++i) nm.Update();
+    ASSERT_TRUE(MessageBoxScreen::IsOpen());
+    EXPECT_EQ(MessageBoxScreen::GetText(), "Waiting for other player to finish deployment...");
+    EXPECT_EQ(MessageBoxScreen::GetMode(), MessageBoxScreen::NoButton);
+    EXPECT_EQ(MessageBoxScreen::GetOnOk(), nullptr);
+    EXPECT_FALSE(nm.IsBattleClockRunning());
+
+    // Alone, the start completes at once and closes the message.
+    QAI::CPlayerManager::SetupSinglePlayer();
+    nm.SendStartGame();
+    for (int i = 0; i < 10; ++i) nm.Update();
+    EXPECT_FALSE(MessageBoxScreen::IsOpen());
+    EXPECT_TRUE(nm.IsBattleClockRunning());
+    EXPECT_EQ(nm.GetRequestedPhase(), 4);
 }

@@ -4,6 +4,7 @@
 // call goes on to that seam, and the slot it gave is the one recorded and
 // returned. The camera's eye is `eye` while `has_eye` is set.
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     // The weather of each globe asked for, and the deletions asked for.
     std::vector<int32_t> globes;
     int globe_deletions = 0;
+    // The game-flow events' music, segment and outline calls, in order
+    // ("StopMusic", "PlayAmbience birds.wav").
+    std::vector<std::string> flow;
     // Sounds ('s') and flashes ('f') in the order they came, with their
     // index in their own list.
     std::vector<std::pair<char, size_t>> order;
@@ -56,6 +60,7 @@ public:
         order.clear();
         globes.clear();
         globe_deletions = 0;
+        flow.clear();
     }
 
     int32_t PlayVoice(int32_t id, const Vec3& at, bool looped, bool takeOldest, int32_t nation) override {
@@ -90,6 +95,10 @@ public:
         ++globe_deletions;
         if (forward) forward->DeleteWeatherGlobe();
     }
+    void StopMusic() override { flow.emplace_back("StopMusic"); }
+    void StopAllSegments() override { flow.emplace_back("StopAllSegments"); }
+    void PlayAmbience(const char* fileName) override { flow.push_back(std::string("PlayAmbience ") + fileName); }
+    void ClearOwnershipOutlines() override { flow.emplace_back("ClearOwnershipOutlines"); }
     bool CameraEye(Vec3* e) override {
         if (has_eye) *e = eye;
         else if (forward) return forward->CameraEye(e);

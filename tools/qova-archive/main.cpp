@@ -3,7 +3,8 @@
 // field a line, indented, under the name the game's readers use. A class the
 // tool does not know prints its name alone.
 // Order events print their selection as a nested "SelectList" line; a
-// replay file is an archive file of orders.
+// replay file is an archive file of orders. A data sync prints one line per
+// unit slot that holds a value: "slot", its index and its seven values.
 // qova-archive dump-stream FILE: the same for raw stream bytes with no file
 // header, such as a saved network packet; the events inside a frame print
 // under it, one level deeper.
@@ -26,7 +27,10 @@
 #include "battle/options.h"
 #include "core/archive.h"
 #include "core/object.h"
+#include "network/chat.h"
+#include "network/data_sync.h"
 #include "network/event.h"
+#include "network/flow_events.h"
 #include "network/frame.h"
 #include "network/order_events.h"
 #include "network/seed_and_ping.h"
@@ -214,6 +218,21 @@ void PrintOrder(int depth, const QV_Net::Order& order) {
     FieldAt(depth, "z", p.z);
 }
 
+// A line per unit slot that holds any value: the slot, then its seven
+// values in wire order.
+void PrintDataSync(int depth, const QV_Net::DataSync& sync) {
+    for (int32_t slot = 0; slot < QV_Net::DataSync::kSlots; ++slot) {
+        bool any = false;
+        for (int32_t v = 0; v < QV_Net::DataSync::ValueCount; ++v)
+            any = any || sync.Get(static_cast<QV_Net::DataSync::Value>(v), slot) != 0;
+        if (!any) continue;
+        std::printf("%*sslot %d", depth * 2, "", slot);
+        for (int32_t v = 0; v < QV_Net::DataSync::ValueCount; ++v)
+            std::printf(" %d", sync.Get(static_cast<QV_Net::DataSync::Value>(v), slot));
+        std::printf("\n");
+    }
+}
+
 // An event's part and payload; a frame's events follow one level deeper.
 void PrintEvent(int depth, const QV_Net::Event& event) {
     FieldAt(depth, "phase", event.GetPhase());
@@ -225,6 +244,12 @@ void PrintEvent(int depth, const QV_Net::Event& event) {
         FieldAt(depth, "counter", static_cast<const QV_Net::Ping&>(event).GetCounter());
     if (event.IsKindOf(&QV_Net::Order::StaticClassInfo()))
         PrintOrder(depth, static_cast<const QV_Net::Order&>(event));
+    if (event.IsKindOf(&QV_Net::Chat::StaticClassInfo())) {
+        FieldAt(depth, "text", static_cast<const QV_Net::Chat&>(event).GetText());
+        FieldAt(depth, "target", static_cast<const QV_Net::Chat&>(event).GetTarget());
+    }
+    if (event.IsKindOf(&QV_Net::DataSync::StaticClassInfo()))
+        PrintDataSync(depth, static_cast<const QV_Net::DataSync&>(event));
     if (!event.IsKindOf(&QV_Net::Frame::StaticClassInfo()))
         return;
     const auto& frame = static_cast<const QV_Net::Frame&>(event);

@@ -1,0 +1,79 @@
+// The game-flow events' classes and the executions that are not hand-shakes.
+#include "network/flow_events.h"
+
+#include "battle/options.h"
+#include "battle/scenario.h"
+#include "network/net_manager.h"
+#include "simulation/display_seam.h"
+
+QV_DEFINE_FACTORY_CLASS(QV_Net::EventStartGame, "EventStartGame", QV_Net::Event)
+QV_DEFINE_FACTORY_CLASS(QV_Net::EventPauseGame, "EventPauseGame", QV_Net::Event)
+QV_DEFINE_FACTORY_CLASS(QV_Net::EventUnpauseGame, "EventUnpauseGame", QV_Net::Event)
+QV_DEFINE_FACTORY_CLASS(QV_Net::EventSurrender, "EventSurrender", QV_Net::Event)
+QV_DEFINE_FACTORY_CLASS(QV_Net::EventStartInGameFade, "EventStartInGameFade", QV_Net::Event)
+QV_DEFINE_FACTORY_CLASS(QV_Net::EventPhaseChange, "EventPhaseChange", QV_Net::Event)
+QV_DEFINE_FACTORY_CLASS(QV_Net::EventEndBattle, "EventEndBattle", QV_Net::Event)
+
+namespace QV_Net {
+
+const char* AmbientLoopFile(int32_t ambience) {
+    switch (ambience) {
+    case 0:
+        return "birds.wav";
+    case 1:
+        return "amb_gunshotsnobirds(lower).wav";
+    default:
+        return nullptr;
+    }
+}
+
+void EventPauseGame::Execute() {
+    NetManager* manager = ExecutingManager();
+    if (GetClassInfo() != &StaticClassInfo() || !manager)
+        return;
+    manager->SetPaused(true);
+    if (TheScenario)
+        TheScenario->pause();
+    BattleDisplay().StopMusic();
+    BattleDisplay().StopAllSegments();
+}
+
+void EventUnpauseGame::Execute() {
+    NetManager* manager = ExecutingManager();
+    if (GetClassInfo() != &StaticClassInfo() || !manager || !manager->IsPaused())
+        return;
+    manager->SetPaused(false);
+    if (TheScenario)
+        TheScenario->unpause();
+    BattleDisplay().StopMusic();
+    if (const char* loop = AmbientLoopFile(TheOptions ? TheOptions->ambience : -1))
+        BattleDisplay().PlayAmbience(loop);
+}
+
+void EventSurrender::Execute() {
+    NetManager* manager = ExecutingManager();
+    if (GetClassInfo() != &StaticClassInfo() || !manager)
+        return;
+    manager->SendUnpauseGame();
+    // A player field that names no player (side -1) leaves the battle's
+    // outcome and the screen alone: it is a peer's word, not a side.
+    const int32_t side = manager->GetSeam().GetPlayerSide(GetPlayer());
+    if (side < 0)
+        return;
+    if (TheScenario)
+        TheScenario->beaten_side = side;
+    manager->GetSeam().OnSurrender();
+}
+
+void EventStartInGameFade::Execute() {
+    NetManager* manager = ExecutingManager();
+    if (GetClassInfo() != &StaticClassInfo() || !manager)
+        return;
+    NetSeam& seam = manager->GetSeam();
+    for (NetSeam::BattleWindow window : {NetSeam::BattleWindow::InGame, NetSeam::BattleWindow::InGameBriefing}) {
+        if (seam.IsOnWindowStack(window))
+            seam.OnStartInGameFade(window);
+    }
+}
+
+}  // namespace QV_Net

@@ -1,0 +1,25 @@
+#pragma once
+// Two-player hand-shakes: points of the game flow both machines pass
+// together (the end of deployment, a change of the lock-step phase, the end
+// of the battle). Every machine sends one event there; since both machines
+// execute every event, each sees both players' events and acts once it has
+// seen both. In single play the event acts at once.
+//
+// The flags are a net manager's own, so that two managers in one process
+// keep their own hand-shakes. The manager clears them whenever a session
+// starts or ends: a flag left by a hand-shake that never completed (or the
+// client's end of battle, which never completes there) must not complete
+// one of a later session.
+#include <cstdint>
+
+namespace QV_Net {
+
+struct HandShakes {
+    // Index: the player (0 host or single player, 1 client). 1 once that
+    // player's event has executed here and the hand-shake is not complete.
+    uint8_t StartGameReady[2] = {};
+    uint8_t EndBattleReady[2] = {};
+    uint8_t PhaseChangeReady[2] = {};
+};
+
+}  // namespace QV_Net
