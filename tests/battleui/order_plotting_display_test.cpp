@@ -88,7 +88,7 @@ TEST(OrderPlottingDisplay, APlotUnderWayShowsItsLineFromTheSquadTowardTheCursor)
     setenv("QOVA_INSTALL_PATH", game, 1);
     setenv("QOVA_BATTLE", battle.c_str(), 1);
     // High behind the squad's start at (120, 5), looking north and down.
-    setenv("QOVA_VIEW", "120,45,-40,180,35", 1);
+    setenv("QOVA_VIEW", "120,45,-20,180,45", 1);
     setenv("QOVA_SCREENSHOT", ("20:" + file).c_str(), 1);
     setenv("QOVA_QUIT_AFTER_TICKS", "21", 1);
     SetMessagePumpForTest(&PlotWhileTheBattleRuns);
