@@ -19,6 +19,7 @@
 #include "network/net_manager.h"
 #include "screens/current_screen.h"
 #include "shell/direct_input.h"
+#include "shell/game_tick.h"
 #include "shell/input_controller.h"
 #include "shell/input_tables.h"
 #include "simulation/group_fixture.h"
@@ -525,4 +526,16 @@ TEST_F(OrderPlotting, BeginningAPlotEndsTheDragBox) {
     plotter->BeginPlot(PlotDefend, nullptr);
     EXPECT_EQ(input->dragFlag, 0);
     EXPECT_EQ(plotter->GetPreview(0)->GetType(), 5) << "defend arc";
+}
+
+TEST_F(OrderPlotting, TheCursorsGroundIsReadOnlyWhileTheFrameRateLineIsOn) {
+    plotter->cursor_height = 7;
+    Over(40, 40);
+    EXPECT_EQ(plotter->cursor_height, 7) << "nothing read while the line is off";
+    FrameRateDisplay = 1;
+    Over(40, 40);
+    FrameRateDisplay = 0;
+    EXPECT_EQ(plotter->cursor_height, 0) << "the ground's height";
+    EXPECT_EQ(plotter->cursor_element, -1) << "no element grid";
+    EXPECT_FALSE(plotter->IsPlotting()) << "read without a plot";
 }
