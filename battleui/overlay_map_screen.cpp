@@ -4,3 +4,17 @@
 void OverlayMapScreen::WorldToScreen(Vec3&) {
     // stand-in: the map is not drawn yet, so the point keeps its world x and z.
 }
+
+bool OverlayMapScreen::IsOverMap(int, int) {
+    // stand-in: the map is never on the window stack yet.
+    return false;
+}
+
+void OverlayMapScreen::ScreenToWorld(Vec3&) {
+    // stand-in: the map is never shown, so no screen point is converted.
+}
+
+full_group* OverlayMapScreen::PickEnemyGroup(int, int) {
+    // stand-in: the map is never shown, so it shows no group icon.
+    return nullptr;
+}

@@ -52,6 +52,8 @@ public:
 
     const QV_AI::SelectList& GetSelection() const { return selection_; }
     uint8_t GetAppend() const { return append_; }
+    // The sender may rewrite it before it enqueues the order.
+    void SetAppend(uint8_t append) { append_ = append; }
     // Move, defend and attack mode, or the support kind.
     int32_t GetKind() const { return kind_; }
 

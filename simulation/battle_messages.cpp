@@ -210,6 +210,20 @@ bool battle_message_log::post_vehicle_event(int32_t type, int32_t vehicle_index)
     return true;
 }
 
+bool battle_message_log::announce_battle_event(int32_t type, int32_t side) {
+    announcing_ = true;
+    const bool posted = post_battle_event(type, side);
+    announcing_ = false;
+    return posted;
+}
+
+bool battle_message_log::announce_group_event(int32_t type, int32_t group_index) {
+    announcing_ = true;
+    const bool posted = post_group_event(type, group_index);
+    announcing_ = false;
+    return posted;
+}
+
 bool battle_message_log::queue_message(const QV_Util::String& text, int32_t subject, int32_t priority) {
     if (subject != -1 && (subject < 0 || subject >= MaxGroups)) return false;
     if (priority < 0 || priority > MaxPriority) return false;
@@ -238,6 +252,7 @@ const battle_message* battle_message_log::peek_message() const {
 
 bool battle_message_log::play_cue(int32_t cue, int32_t army_code, const Vec3& position) {
     if (army_code < 0 || army_code > 4) return false;
-    play_voice_cue(cue, army_code, position);
+    if (announcing_) play_first_voice_cue(cue, army_code, position);
+    else play_voice_cue(cue, army_code, position);
     return true;
 }

@@ -48,6 +48,12 @@ public:
     bool post_group_event(int32_t type, int32_t group_index);      // 11-30
     bool post_soldier_event(int32_t type, int32_t unit_index);     // 31-35
     bool post_vehicle_event(int32_t type, int32_t vehicle_index);  // 36-38
+    // The ordering player's own announcement of an order batch: the line
+    // as the poster makes it, but its cue plays the kind's first variant
+    // without a draw. Only the machine that ordered announces, and the kit
+    // generator must stay in step on both machines (and in a replay).
+    bool announce_battle_event(int32_t type, int32_t side);
+    bool announce_group_event(int32_t type, int32_t group_index);
 
     // False for a subject neither -1 nor a group-table index, or a priority
     // outside 0-4; otherwise appends a copy with the next serial. No cap:
@@ -60,6 +66,7 @@ public:
     int32_t message_count() const { return static_cast<int32_t>(messages_.size()); }
     // False for an army code outside 0-4; otherwise plays one variant of the
     // cue (a counted kit draw while the battle runs) in that army's voice.
+    // During an announcement the first variant plays, with no draw.
     bool play_cue(int32_t cue, int32_t army_code, const Vec3& position);
 
     void clear_messages() { messages_.clear(); }
@@ -68,6 +75,7 @@ public:
 
 private:
     std::deque<std::unique_ptr<battle_message>> messages_;  // oldest first
+    bool announcing_ = false;
 };
 
 // The local player's side from the options (0 without them).

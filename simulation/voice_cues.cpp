@@ -30,9 +30,21 @@ int32_t draw_voice_cue(int32_t kind) {
     return VoiceCueTable[kind][r % 3];
 }
 
-int32_t play_voice_cue(int32_t kind, int32_t nation, const Vec3& at) {
-    // Outside a running battle every voice is silent, and no draw is made.
+namespace {
+
+// Outside a running battle every voice is silent, and no draw is made.
+int32_t play_cue_variant(int32_t kind, int32_t nation, const Vec3& at, bool drawn) {
     if (!TheScenario || !TheScenario->running) return 0;
-    const int32_t id = draw_voice_cue(kind);
+    int32_t id = -1;
+    if (drawn) id = draw_voice_cue(kind);
+    else if (kind >= 0 && kind < VoiceCueKinds) id = VoiceCueTable[kind][0];
     return id < 0 ? -1 : BattleDisplay().PlayVoice(id, at, false, true, nation);
+}
+
+}  // namespace
+
+int32_t play_voice_cue(int32_t kind, int32_t nation, const Vec3& at) { return play_cue_variant(kind, nation, at, true); }
+
+int32_t play_first_voice_cue(int32_t kind, int32_t nation, const Vec3& at) {
+    return play_cue_variant(kind, nation, at, false);
 }

@@ -17,3 +17,6 @@ int32_t draw_voice_cue(int32_t kind);
 // when all are busy: nothing (0) unless the battle runs, -1 for an unknown
 // kind, else what the display's sound gives.
 int32_t play_voice_cue(int32_t kind, int32_t nation, const Vec3& at);
+// The same with the kind's first variant, drawing nothing: for a cue only
+// one machine plays.
+int32_t play_first_voice_cue(int32_t kind, int32_t nation, const Vec3& at);

@@ -590,10 +590,11 @@ std::vector<std::string> Names(Entry* head) {
 }
 
 TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
-    // The marker factory is in neither list; the element controller draws
-    // after the world.
+    // The marker factory and the order plotting controller are in neither
+    // list (the in-battle screen and the overlay map call the controller);
+    // the element controller draws after the world.
     const std::vector<std::string> battleObjects = {"WaterAnim", "SoldierDataGraphics", "OrderMarkers",
-                                                    "OrderPlotting", "MarkerElementController"};
+                                                    "MarkerElementController"};
     LoadWorld("models\\world\\noon.wld");
     EXPECT_EQ(WorldPath(), "models\\world\\noon");
     EXPECT_TRUE(WorldLoaded());
@@ -601,7 +602,7 @@ TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
     std::vector<std::string> updated = Names(Updateable::Head());
     // The static scenery's manager stays from an earlier world in this run.
     std::erase(updated, "ModelManageUpdate");
-    EXPECT_EQ(updated, (std::vector<std::string>{"WaterAnim", "SoldierDataGraphics", "OrderPlotting", "OrderMarkers",
+    EXPECT_EQ(updated, (std::vector<std::string>{"WaterAnim", "SoldierDataGraphics", "OrderMarkers",
                                                  "MarkerElementController"}))
         << "updated in priority order, ties in creation order";
     ASSERT_NE(TheOrderPlottingController, nullptr);
