@@ -1,0 +1,56 @@
+// Fuzz target: one input is read as a battle file with a small group-type
+// table; it is refused or read, and what is read must store, read back and
+// store again as the same bytes.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "battle/battle_file.h"
+#include "battlefield/data_base.h"
+#include "core/archive.h"
+#include "core/counted_ref.h"
+#include "win/file_writer.h"
+
+namespace {
+
+struct Scratch {
+    std::string file;
+    Scratch() {
+        create_data_base_tables();
+        Group_data_base->count = 3;
+        const int ids[3] = {2001, 2002, 13001};
+        for (int t = 0; t < 3; ++t) Group_data_base->rows[t][14] = ids[t];
+        file = (std::filesystem::temp_directory_path() / ("qova_battle_fuzz_" + std::to_string(::getpid()) + ".btl"))
+                   .string();
+    }
+    ~Scratch() { std::filesystem::remove(file); }
+};
+
+std::vector<uint8_t> Stored(QV_Util::Object* object) {
+    QV_Util::Archive archive;
+    archive.Add(object);
+    std::vector<uint8_t> bytes;
+    if (!archive.ToBytes(bytes)) std::abort();
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Scratch scratch;
+    if (size > (1u << 20)) return 0;
+    if (!win::WriteFileSafely(scratch.file, data, size)) std::abort();
+    QV_Util::Ref<QV_GameSystem::Battle> battle(QV_GameSystem::Battle::ReadFile(QV_Util::String(scratch.file.c_str()), 0));
+    if (!battle) return 0;
+    const std::vector<uint8_t> bytes = Stored(battle.Get());
+    QV_Util::Archive reread;
+    const QV_Util::ClassKinds battles{&QV_GameSystem::Battle::StaticClassInfo()};
+    if (!reread.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0, battles) || reread.GetCount() != 1)
+        std::abort();
+    if (Stored(reread.GetObject(0)) != bytes) std::abort();
+    return 0;
+}
