@@ -63,7 +63,9 @@ bool Location(const ParserValue* value, int32_t& x, int32_t& y) {
 // WORLDFILE names the world loaded and the cover cache written beside it:
 // only a relative path of plain names, so both stay in the installation.
 bool IsPlainRelativePath(const String& path) {
-    const std::string text = path.GetNarrow();
+    // Every character, a zero included (a narrow copy would end there).
+    std::string text;
+    for (char16_t c : path.Text()) text.push_back(c > 0xff ? '?' : static_cast<char>(c));
     size_t start = 0;
     while (true) {
         const size_t end = text.find_first_of("\\/", start);
