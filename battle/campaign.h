@@ -12,31 +12,9 @@
 #include <vector>
 
 #include "battle/group_list.h"
+#include "battle/locations.h"
 
 namespace QV_GameSystem {
-
-// A control location: a grid cell, its influence (1 for every location of
-// a battle file) and its side.
-struct ControlLocation {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t value = 1;
-    int32_t side = 0;
-};
-
-// A victory location's grid cell.
-struct LocationPosition {
-    int32_t x = 0;
-    int32_t y = 0;
-};
-
-// A victory location's value entry: {control, control, points} as the
-// battle file gives it.
-struct LocationValue {
-    int32_t controller = -1;
-    int32_t control = -1;
-    int32_t points = 0;
-};
 
 class Campaign {
 public:

@@ -77,6 +77,9 @@ TEST_F(ToolArguments, AnEmptyNameAFolderAndAMissingFileGetOneLineAndStatusOne) {
         {"qova-archive", "dump @", Kind::InFile},
         {"qova-archive", "dump-stream @", Kind::InFile},
         {"qova-archive", "dump " + any + " --install @", Kind::InFolder},
+        {"qova-campaign", "dump @ --roundtrip", Kind::InFile},
+        {"qova-campaign", "check @", Kind::InFile},
+        {"qova-campaign", "dump " + any + " --install @", Kind::InFolder},
         {"qova-sound", "dump @", Kind::InFile},
         {"qova-sound", "make @ " + dir, Kind::InFile},
         {"qova-sound", "voices @ " + dir, Kind::InFile},
@@ -129,6 +132,8 @@ TEST_F(ToolArguments, ACommandLineTheToolDoesNotTakeGetsItsUsageAndStatusTwo) {
         {"qova-db", "show", Kind::InFile},
         {"qova-archive", "show @", Kind::InFile},
         {"qova-archive", "dump @ --installed x", Kind::InFile},
+        {"qova-campaign", "show @", Kind::InFile},
+        {"qova-campaign", "check @ --roundtrip", Kind::InFile},
         {"qova-sound", "speak @", Kind::InFile},
         {"qova-video", "--size huge x.avi", Kind::InFile},
     };

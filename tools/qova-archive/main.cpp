@@ -8,6 +8,8 @@
 // qova-archive dump-stream FILE: the same for raw stream bytes with no file
 // header, such as a saved network packet; the events inside a frame print
 // under it, one level deeper.
+// A battle ("Battle", a world nested in it) and a "World" print what their
+// queries answer, group lists by group id.
 // Group lists name group types by their index in the data bases, which a
 // reader checks, so the data bases of the installation DIR (default: the
 // build's demo installation) are loaded first.
@@ -22,7 +24,7 @@
 #include <vector>
 
 #include "ai/player.h"
-#include "battle/data_bases.h"
+#include "battle/battle_file.h"
 #include "battle/group_list.h"
 #include "battle/options.h"
 #include "core/archive.h"
@@ -34,11 +36,11 @@
 #include "network/frame.h"
 #include "network/order_events.h"
 #include "network/seed_and_ping.h"
-#include "platform/win/message_box.h"
-#include "platform/win/paths.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
+#include "tools/lib/battle_dump.h"
+#include "tools/lib/install_data_bases.h"
 #include "tools/lib/tool_arguments.h"
 
 namespace {
@@ -183,6 +185,12 @@ void PrintPlayer(const QV_Util::Object& object) {
     Field("points", p.GetPoints());
 }
 
+void PrintWorld(const QV_Util::Object& object) { tool::PrintWorld(1, static_cast<const QV_GameSystem::World&>(object)); }
+
+void PrintBattle(const QV_Util::Object& object) {
+    tool::PrintBattle(1, static_cast<const QV_GameSystem::Battle&>(object));
+}
+
 struct Printer {
     const QV_Util::ClassInfo& info;
     void (*print)(const QV_Util::Object&);
@@ -195,6 +203,8 @@ const Printer kPrinters[] = {
     {soldier::StaticClassInfo(), PrintSoldier},
     {full_group::StaticClassInfo(), PrintGroup},
     {QAI::CPlayer::StaticClassInfo(), PrintPlayer},
+    {QV_GameSystem::World::StaticClassInfo(), PrintWorld},
+    {QV_GameSystem::Battle::StaticClassInfo(), PrintBattle},
 };
 
 void PrintHeader(int depth, const QV_Util::Object& object) {
@@ -288,19 +298,6 @@ bool ReadStream(const std::string& path, QV_Util::Archive& archive) {
     return archive.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0);
 }
 
-// The data bases of the installation, as the game loads them; false (with
-// the first box's text) when one does not load.
-bool LoadDataBases(const std::string& install, std::string& error) {
-    ::setenv("QOVA_INSTALL_PATH", install.c_str(), 1);
-    win::ClearPathCache();
-    win::SetMessageBoxesOnScreen(false);
-    win::MessageBoxCapture boxes;
-    load_data_bases();
-    if (boxes.Boxes().empty()) return true;
-    error = "the data bases do not load: " + boxes.Boxes().front().text;
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,7 +314,7 @@ int main(int argc, char** argv) {
     const std::string install = withInstall ? tool::Absolute(argv[4]) : std::string(QOVA_GAME_DIR);
     if (!tool::CheckInputFolder(kTool, install)) return tool::kBadInput;
     std::string error;
-    if (!LoadDataBases(install, error)) return tool::Fail(kTool, install, error);
+    if (!tool::LoadDataBases(install, error)) return tool::Fail(kTool, install, error);
     QV_Util::Archive archive;
     const bool read = command == "dump" ? archive.ReadFile(path.c_str()) : ReadStream(path, archive);
     if (!read) return tool::Fail(kTool, path, "cannot be read as an archive");

@@ -1,0 +1,201 @@
+// qova-campaign on battle files, and qova-archive on stored battles: what a
+// battle answers, as the tools print it, before and after its round trip
+// through an archive. The tools use the demo installation's data bases,
+// which hold the fixtures' group ids.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "battle_file_fixtures.h"
+#include "core/temp_folder.h"
+#include "network/packet_bytes.h"
+#include "support/run_tool.h"
+#include "win/file_writer.h"
+
+namespace {
+
+namespace fx = battle_fixtures;
+
+class CampaignTool : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder_.Ok()); }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = folder_.File(name);
+        EXPECT_TRUE(win::WriteFileSafely(path, text.data(), text.size()));
+        return path;
+    }
+
+    int Run(const char* tool, const std::string& arguments, std::string& output) {
+        return RunBuiltTool(BuiltTool(tool), arguments, output);
+    }
+
+    TempFolder folder_;
+};
+
+std::string CompleteDump(const std::string& path) {
+    return "Battle \"\"\n"
+           "  file_name \"" + path + "\"\n"
+           "  game_mode 0\n"
+           "  World \"models\\world\\Carentan\"\n"
+           "    index 5\n"
+           "    name \"Carentan\"\n"
+           "    world_file_name \"Carentan.wld\"\n"
+           "    world_file \"models\\world\\Carentan.wld\"\n"
+           "    cover_file_name \"Carentan.cov\"\n"
+           "    cover_file \"models\\world\\Carentan.cov\"\n"
+           "  groups[0] 1\n"
+           "    group 2001 count 1\n"
+           "  reserves[0] 1\n"
+           "    group 2002 count 2\n"
+           "  groups[1] 1\n"
+           "    group 13001 count 1\n"
+           "  reserves[1] 0\n"
+           "  purchase_points[0] 100\n"
+           "  purchase_points[1] 150\n"
+           "  controls 3\n"
+           "    x 10 y -3 value 1 side 0\n"
+           "    x 1 y 2 value 1 side 0\n"
+           "    x 30 y 31 value 1 side 1\n"
+           "  victory_locations 1\n"
+           "    x 20 y 21 owner 2 control 2 points 50\n"
+           "  briefing[0] \"Take the bridge.\"\n"
+           "  briefing[1] \"Hold the bridge.\"\n"
+           "  victory_text[0][0] \"A0 major victory\"\n"
+           "  victory_text[0][1] \"A0 minor victory\"\n"
+           "  victory_text[0][2] \"A0 draw\"\n"
+           "  victory_text[0][3] \"A0 minor defeat\"\n"
+           "  victory_text[0][4] \"A0 major defeat\"\n"
+           "  victory_text[1][0] \"B1 major defeat\"\n"
+           "  victory_text[1][1] \"B1 minor defeat\"\n"
+           "  victory_text[1][2] \"B1 draw\"\n"
+           "  victory_text[1][3] \"B1 minor victory\"\n"
+           "  victory_text[1][4] \"B1 major victory\"\n";
+}
+
+TEST_F(CampaignTool, DumpPrintsEveryAnswer) {
+    const std::string path = Write("complete.btl", fx::Changed({}));
+    std::string output;
+    EXPECT_EQ(Run("qova-campaign", "dump " + path, output), 0);
+    EXPECT_EQ(output, CompleteDump(path));
+}
+
+// Every fixture that loads answers the same after its trip through an
+// archive, and writes exactly the bytes it announced.
+TEST_F(CampaignTool, RoundTripAnswersTwiceAlike) {
+    int n = 0;
+    for (const auto& [what, text] : fx::LoadingRows()) {
+        SCOPED_TRACE(what);
+        const std::string path = Write("row" + std::to_string(n++) + ".btl", text);
+        std::string output;
+        ASSERT_EQ(Run("qova-campaign", "dump --roundtrip " + path, output), 0) << output;
+        const size_t middle = output.find("read back\n");
+        ASSERT_NE(middle, std::string::npos) << output;
+        const size_t last = output.rfind("bytes ");
+        ASSERT_NE(last, std::string::npos) << output;
+        const std::string first = output.substr(0, middle);
+        const std::string second = output.substr(middle + 10, last - middle - 10);
+        EXPECT_EQ(first, second);
+        EXPECT_NE(first.find("file_name \"" + path + "\""), std::string::npos);
+        long bytes = -1;
+        long streamSize = -2;
+        ASSERT_EQ(std::sscanf(output.c_str() + last, "bytes %ld stream size %ld", &bytes, &streamSize), 2);
+        EXPECT_EQ(bytes, streamSize);
+        EXPECT_GT(bytes, 0);
+        if (n == 1) EXPECT_EQ(first, CompleteDump(path));
+    }
+}
+
+TEST_F(CampaignTool, InvalidFilesAreNamedSo) {
+    const std::string good = Write("good.btl", fx::Changed({}));
+    const std::string bad = Write("bad.btl", fx::Changed({{"CONTROL_1", "", true}}));
+    const std::string above = Write("above.btl", fx::Changed({{"Environment", "WORLDFILE = \"..\\x.wld\"\n"}}));
+    std::string output;
+    EXPECT_EQ(Run("qova-campaign", "dump " + bad, output), 1);
+    EXPECT_EQ(output, "invalid\n");
+    EXPECT_EQ(Run("qova-campaign", "check " + good + " " + bad + " " + above, output), 1);
+    EXPECT_EQ(output, good + " valid\n" + bad + " invalid\n" + above + " invalid\n");
+    EXPECT_EQ(Run("qova-campaign", "check " + good, output), 0);
+    EXPECT_EQ(output, good + " valid\n");
+    const std::string missing = folder_.File("missing.btl");
+    EXPECT_EQ(Run("qova-campaign", "dump " + missing, output), 1);
+    EXPECT_EQ(output, "qova-campaign: " + missing + ": no such file\n");
+    EXPECT_EQ(Run("qova-campaign", "list " + good, output), 2);
+    EXPECT_EQ(Run("qova-campaign", "dump " + good + " " + bad, output), 2);
+}
+
+// An archive file written by hand: a world, then a battle on world 39 with
+// empty lists, one control location and no victory location.
+TEST_F(CampaignTool, ArchiveDumpPrintsWorldsAndBattlesByField) {
+    using packet_bytes::Int32;
+    using packet_bytes::Text;
+    packet_bytes::Bytes b;
+    Int32(b, 1);
+    Int32(b, 0);
+    Text(b, "World");
+    Text(b, "models\\world\\fox green beach");
+    Int32(b, 8);
+    Text(b, "Battle");
+    Text(b, "saved");
+    Text(b, "game\\battles\\b.btl");
+    Int32(b, 2);
+    Text(b, "World");
+    Text(b, "noon");
+    Int32(b, -1);
+    for (int list = 0; list < 4; ++list) {
+        Text(b, "GroupList");
+        Text(b, "");
+        Int32(b, 0);
+    }
+    for (int32_t v : {5, 6, 1, 3, 4, 1, 1, 0}) Int32(b, v);
+    Text(b, "Go.");
+    Text(b, "");
+    for (int i = 0; i < 10; ++i) Text(b, i == 3 ? "close" : "");
+    const std::string path = Write("saved.sav", std::string(b.begin(), b.end()));
+    std::string output;
+    ASSERT_EQ(Run("qova-archive", "dump " + path, output), 0) << output;
+    const std::string expected =
+        "World \"models\\world\\fox green beach\"\n"
+        "  index 8\n"
+        "  name \"Fox Green Beach\"\n"
+        "  world_file_name \"fox green beach.wld\"\n"
+        "  world_file \"models\\world\\fox green beach.wld\"\n"
+        "  cover_file_name \"fox green beach.cov\"\n"
+        "  cover_file \"models\\world\\fox green beach.cov\"\n"
+        "Battle \"saved\"\n"
+        "  file_name \"game\\battles\\b.btl\"\n"
+        "  game_mode 2\n"
+        "  World \"noon\"\n"
+        "    index -1\n"
+        "    name \"noon\"\n"
+        "    world_file_name \"noon.wld\"\n"
+        "    world_file \"noon.wld\"\n"
+        "    cover_file_name \"noon.cov\"\n"
+        "    cover_file \"noon.cov\"\n"
+        "  groups[0] 0\n"
+        "  reserves[0] 0\n"
+        "  groups[1] 0\n"
+        "  reserves[1] 0\n"
+        "  purchase_points[0] 5\n"
+        "  purchase_points[1] 6\n"
+        "  controls 1\n"
+        "    x 3 y 4 value 1 side 1\n"
+        "  victory_locations 0\n"
+        "  briefing[0] \"Go.\"\n"
+        "  briefing[1] \"\"\n"
+        "  victory_text[0][0] \"\"\n"
+        "  victory_text[0][1] \"\"\n"
+        "  victory_text[0][2] \"\"\n"
+        "  victory_text[0][3] \"close\"\n"
+        "  victory_text[0][4] \"\"\n"
+        "  victory_text[1][0] \"\"\n"
+        "  victory_text[1][1] \"\"\n"
+        "  victory_text[1][2] \"\"\n"
+        "  victory_text[1][3] \"\"\n"
+        "  victory_text[1][4] \"\"\n";
+    EXPECT_EQ(output, expected);
+}
+
+}  // namespace
