@@ -1,6 +1,7 @@
 #include "win/paths.h"
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,10 +18,32 @@ namespace {
 
 // One folder's entries, keyed by the folded name; several real names may
 // fold alike, kept sorted so the choice among them is stable.
-using Listing = std::map<std::u16string, std::vector<std::string>>;
+using Names = std::map<std::u16string, std::vector<std::string>>;
+
+// A folder's names and the change time they were read at: a miss rereads
+// the folder only when an entry came or went since.
+struct Listing {
+    Names names;
+    struct timespec changed {};
+    struct timespec readAt {};
+};
 
 std::mutex g_mutex;
 std::map<std::string, Listing> g_listings;
+
+struct timespec ChangeTime(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return {};
+    return st.st_mtim;
+}
+
+// The listing still holds when the folder's time is the one it was read
+// at and that time was already a second old then: a change within the file
+// system's time grain of the read could otherwise keep the time unchanged.
+bool StillHolds(const Listing& listing, const struct timespec& now) {
+    return listing.changed.tv_sec != 0 && listing.changed.tv_sec == now.tv_sec &&
+           listing.changed.tv_nsec == now.tv_nsec && listing.readAt.tv_sec > listing.changed.tv_sec + 1;
+}
 
 std::u16string Fold(std::string_view utf8) {
     std::u16string s = Utf8ToUtf16(utf8);
@@ -30,12 +53,15 @@ std::u16string Fold(std::string_view utf8) {
 
 Listing ReadFolder(const std::string& folder) {
     Listing listing;
+    // Taken before the read, so an entry made during it shows as a change.
+    listing.changed = ChangeTime(folder);
+    clock_gettime(CLOCK_REALTIME, &listing.readAt);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        listing[Fold(name)].push_back(name);
+        listing.names[Fold(name)].push_back(name);
     }
-    for (auto& entry : listing) std::sort(entry.second.begin(), entry.second.end());
+    for (auto& entry : listing.names) std::sort(entry.second.begin(), entry.second.end());
     return listing;
 }
 
@@ -46,13 +72,12 @@ std::string MatchInFolder(const std::string& folder, const std::string& componen
     auto cached = g_listings.find(folder);
     bool fresh = cached == g_listings.end();
     if (fresh) cached = g_listings.emplace(folder, ReadFolder(folder)).first;
-    auto hit = cached->second.find(key);
-    if (hit == cached->second.end() && !fresh) {
-        // The folder may have changed since it was read.
+    auto hit = cached->second.names.find(key);
+    if (hit == cached->second.names.end() && !fresh && !StillHolds(cached->second, ChangeTime(folder))) {
         cached->second = ReadFolder(folder);
-        hit = cached->second.find(key);
+        hit = cached->second.names.find(key);
     }
-    if (hit == cached->second.end()) return std::string();
+    if (hit == cached->second.names.end()) return std::string();
     const std::vector<std::string>& names = hit->second;
     bool exact = std::find(names.begin(), names.end(), component) != names.end();
     return exact ? component : names.front();

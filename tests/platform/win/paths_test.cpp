@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,6 +90,14 @@ TEST_F(InstallFolder, FilesMadeAfterTheListingAreFound) {
     EXPECT_EQ(win::ResolvePath("Game\\Save\\B.SAV"), root_ + "/game/save/B.SAV");
     Write("game/save/b.sav");
     EXPECT_EQ(win::ResolvePath("Game\\Save\\B.SAV"), root_ + "/game/save/b.sav");
+
+    // A folder last changed long before its listing was read: a miss trusts
+    // the listing until an entry comes.
+    Write("old/a.txt");
+    fs::last_write_time(root_ + "/old", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(win::ResolvePath("OLD\\B.TXT"), root_ + "/old/B.TXT");
+    Write("old/b.txt");
+    EXPECT_EQ(win::ResolvePath("OLD\\B.TXT"), root_ + "/old/b.txt");
 
     // Written under the name asked for, then found by any case.
     FILE* f = win::FOpen("Game\\Save\\Slot One.sav", "wb");
