@@ -113,6 +113,7 @@ bool ClumpWrapperClass::LoadClumpFromMemory(modelfiles::StreamMemoryBlock* image
 bool ClumpWrapperClass::TakeClump(kit::Clump* read) {
     if (!read) return false;
     clump = read;
+    placed.valid = false;
     AddToWorld();
     RecomputeBounds();
     return true;
@@ -126,6 +127,7 @@ void ClumpWrapperClass::UnloadClump() {
     hierarchy = nullptr;
     flags = 0;
     partCount = 0;
+    placed.valid = false;
     name[0] = '\0';
 }
 
@@ -191,22 +193,42 @@ void ClumpWrapperClass::Update(float) {
     Place();
 }
 
+bool ClumpWrapperClass::PlacedAlready(const Vec3& at) const {
+    if (!placed.valid || placed.heading != heading || placed.pitch != pitch || placed.roll != roll ||
+        placed.at.x != at.x || placed.at.y != at.y || placed.at.z != at.z || clump->frame->IsMarked())
+        return false;
+    for (int i = 0; i < partCount; ++i)
+        if ((parts[i].atomic->frame && parts[i].atomic->frame->IsMarked()) ||
+            parts[i].placedWith != parts[i].atomic->geometry ||
+            (parts[i].placedWith && parts[i].placedRevision != parts[i].placedWith->revision))
+            return false;
+    return true;
+}
+
 void ClumpWrapperClass::Place() {
     if (!clump || !clump->frame) return;
+    const Vec3 placedAt = WorldOrigin() + position;
+    // Most models stand still most ticks.
+    if (PlacedAlready(placedAt)) {
+        bounds.First().centre = position;
+        return;
+    }
     kit::Frame* frame = clump->frame;
     frame->Rotate({0, 0, 1}, roll * kDegreesPerRadian, kit::CombineOp::Replace);
     frame->Rotate({1, 0, 0}, pitch * kDegreesPerRadian, kit::CombineOp::Postcombine);
     // The models face +z in their files; heading 0 faces -z.
     frame->Rotate({0, -1, 0}, heading * kDegreesPerRadian + 180.0f, kit::CombineOp::Postcombine);
-    Vec3 placed = WorldOrigin() + position;
-    frame->Translate({placed.x, placed.y, placed.z}, kit::CombineOp::Postcombine);
+    frame->Translate({placedAt.x, placedAt.y, placedAt.z}, kit::CombineOp::Postcombine);
     for (int i = 0; i < partCount; ++i) {
         float radius = 0;
         BoundingSphere& sphere = *parts[i].sphere;
         sphere.centre = AtomicCentre(parts[i].atomic, radius);
         sphere.SetRadius(radius);
+        parts[i].placedWith = parts[i].atomic->geometry;
+        parts[i].placedRevision = parts[i].placedWith ? parts[i].placedWith->revision : 0;
     }
     bounds.First().centre = position;
+    placed = {true, placedAt, heading, pitch, roll};
 }
 
 bool ClumpWrapperClass::HitSegment(const Vec3& start, const Vec3& end) {
@@ -239,12 +261,14 @@ bool ClumpWrapperClass::SegmentBlocked(const Vec3& start, const Vec3& end) {
 // ones.
 void ClumpWrapperClass::AddPart(kit::Atomic* atomic) {
     if (partCount < MaxParts) parts[partCount++] = {atomic, nullptr};
+    placed.valid = false;
 }
 
 // Spheres 1 to n become the root's children, each put in front of the
 // child list, part i on sphere i + 1.
 void ClumpWrapperClass::LinkPartSpheres() {
     bounds.SetCount(partCount + 1);
+    placed.valid = false;
     BoundingSphere& root = bounds.First();
     root.firstChild = nullptr;
     for (int i = 0; i < partCount; ++i) {
@@ -259,6 +283,7 @@ void ClumpWrapperClass::LinkPartSpheres() {
 
 void ClumpWrapperClass::BuildCollisionParts() {
     partCount = 0;
+    placed.valid = false;
     if (clump)
         for (kit::Atomic* atomic : clump->atomics) AddPart(atomic);
     LinkPartSpheres();
@@ -269,6 +294,7 @@ void ClumpWrapperClass::BuildCollisionParts() {
 // tokens adds one part and ends the atomic's arrays.
 void ClumpWrapperClass::BuildMarkedCollisionParts() {
     partCount = 0;
+    placed.valid = false;
     bool marked = false;
     if (clump) {
         for (kit::Atomic* atomic : clump->atomics) {

@@ -17,6 +17,7 @@ class AnimHierarchy;
 class Animation;
 class Atomic;
 class Clump;
+class Geometry;
 class World;
 }  // namespace kit
 namespace modelfiles { struct StreamMemoryBlock; }
@@ -24,6 +25,9 @@ namespace modelfiles { struct StreamMemoryBlock; }
 struct CollisionPart {
     kit::Atomic* atomic = nullptr;
     BoundingSphere* sphere = nullptr;  // sphere i + 1 of the bounds for part i
+    // The geometry and revision its sphere was last taken from.
+    const kit::Geometry* placedWith = nullptr;
+    uint32_t placedRevision = 0;
 };
 
 class ClumpWrapperClass : public Collideable, public Updateable {
@@ -86,6 +90,11 @@ public:
     // faces now (what each phase-0 update does).
     void Place();
 
+private:
+    bool PlacedAlready(const Vec3& at) const;
+
+public:
+
     void BuildCollisionParts();
     void BuildMarkedCollisionParts();
 
@@ -116,6 +125,13 @@ private:
     kit::Animation* animation = nullptr;  // owned
     kit::AnimHierarchy* hierarchy = nullptr;  // the clump's
     uint32_t flags = 0;
+    // What the last Place put the clump at; placing it there again with no
+    // frame marked since changes nothing.
+    struct Placed {
+        bool valid = false;
+        Vec3 at = {0, 0, 0};
+        float heading = 0, pitch = 0, roll = 0;
+    } placed;
 };
 
 // Scales every atomic's geometry uniformly about its origin so that its

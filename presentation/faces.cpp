@@ -1,5 +1,6 @@
 // Face and skin textures of the unit models.
 #include "presentation/faces.h"
+#include "presentation/unit_models.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +115,8 @@ int32_t SkinCounter() { return g_skinCounter; }
 void SetSkinCounter(int32_t value) { g_skinCounter = value; }
 
 void ResetFaceSkinStateForTest() {
+    // The shared levels were read from images of the old state.
+    ReleaseUnitModelLevels();
     g_cache.clear();
     g_skinCounter = 0;
     g_skinSelection = false;

@@ -1,9 +1,13 @@
 // Unit and vehicle models.
 #include "presentation/unit_models.h"
 
-#include <algorithm>
-#include <string>
+#include <xxhash.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "environment/clump.h"
@@ -49,7 +53,45 @@ std::vector<kit::Atomic*> AtomicsOf(kit::Clump* clump) {
     return all;
 }
 
+// The coarse levels' geometries by the image they were read from (its
+// 128-bit hash and size): many men share a model, skin and face, and each
+// change of model would read the same levels again. The cache holds a
+// reference to each geometry; it lasts while any unit model does.
+using ImageKey = std::pair<std::pair<uint64_t, uint64_t>, uint64_t>;
+std::map<ImageKey, std::vector<kit::Geometry*>> g_levelGeometries;
+int g_liveInstances = 0;
+
+// The geometries of the level the image holds, in the atomic walk's order
+// (null where an atomic has none); empty when it holds no model. Takes the
+// image's buffer.
+const std::vector<kit::Geometry*>& LevelGeometries(modelfiles::StreamMemoryBlock& image) {
+    const XXH128_hash_t hash = XXH3_128bits(image.buffer, image.size);
+    const ImageKey key{{hash.high64, hash.low64}, image.size};
+    auto found = g_levelGeometries.find(key);
+    if (found != g_levelGeometries.end()) {
+        std::free(image.buffer);
+        image.buffer = nullptr;
+        return found->second;
+    }
+    std::vector<kit::Geometry*> geometries;
+    if (kit::Clump* read = ReadDffClumpFromMemory(&image, 0)) {
+        for (kit::Atomic* a : AtomicsOf(read)) {
+            if (a->geometry) a->geometry->AddRef();
+            geometries.push_back(a->geometry);
+        }
+        kit::Clump::Destroy(read);
+    }
+    return g_levelGeometries.emplace(key, std::move(geometries)).first->second;
+}
+
 }  // namespace
+
+void ReleaseUnitModelLevels() {
+    for (auto& entry : g_levelGeometries)
+        for (kit::Geometry* g : entry.second)
+            if (g) g->Release();
+    g_levelGeometries.clear();
+}
 
 void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, int row, float range,
                           const soldier& unit) {
@@ -71,11 +113,9 @@ void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, 
         const int first = s;
         std::vector<kit::Geometry*> level(atomics.size(), nullptr);
         modelfiles::StreamMemoryBlock image;
-        kit::Clump* read = nullptr;
-        if (BuildFaceSkinModelImage(model, unit, &image, first)) read = ReadDffClumpFromMemory(&image, 0);
-        if (read) {
-            const std::vector<kit::Atomic*> coarse = AtomicsOf(read);
-            for (size_t i = 0; i < atomics.size() && i < coarse.size(); ++i) level[i] = coarse[i]->geometry;
+        if (BuildFaceSkinModelImage(model, unit, &image, first)) {
+            const std::vector<kit::Geometry*>& coarse = LevelGeometries(image);
+            for (size_t i = 0; i < atomics.size() && i < coarse.size(); ++i) level[i] = coarse[i];
         }
         do {
             for (size_t i = 0; i < atomics.size(); ++i) {
@@ -87,8 +127,6 @@ void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, 
             }
             ++s;
         } while (s < kit::kLodSlots && table[s] < s);
-        // The slots hold their own references.
-        if (read) kit::Clump::Destroy(read);
     }
 }
 
@@ -118,6 +156,7 @@ void LoadUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode
     if (!w) {
         w = new ClumpWrapperClass;
         unit.model_instances[h] = w;
+        ++g_liveInstances;
     }
     const bool crew = unit.is_vehicle_unit();
     bool loaded = false;
@@ -146,6 +185,7 @@ void UnloadUnitModelInstance(soldier& unit, int32_t h) {
     w->UnloadClump();
     delete w;
     unit.model_instances[h] = nullptr;
+    if (--g_liveInstances == 0) ReleaseUnitModelLevels();
 }
 
 void ShowUnitModelInstance(soldier& unit, bool shown) {

@@ -21,6 +21,9 @@ extern const int32_t UnitLodSourceTable[1][10];
 // geometry. A range above 0 becomes the atomics' level-of-detail range.
 void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, int row, float range,
                           const soldier& unit);
+// The coarse levels are read once for each image and shared: the shared
+// geometries are let go when the last unit model is unloaded, or here.
+void ReleaseUnitModelLevels();
 
 // What is drawn of a unit's model holder (0-2): the face-and-skin image of
 // the model (else its file) in a clump wrapper kept in the unit's model

@@ -76,7 +76,27 @@ const Matrix& Frame::GetLTM() {
 }
 
 void Frame::UpdateObjects() {
-    for (Frame* f = this; f; f = f->NextInWalk(this)) f->dirty_ = true;
+    // A marked frame's whole subtree is marked (marks go down to every frame
+    // below, and GetLTM clears a frame only with all above it), so the walk
+    // skips what is marked already: a model placed by several steps in a
+    // row walks its frames once.
+    Frame* f = this;
+    while (f) {
+        if (!f->dirty_) {
+            f->dirty_ = true;
+            if (f->child) {
+                f = f->child;
+                continue;
+            }
+        }
+        const Frame* g = f;
+        f = nullptr;
+        for (; g != this; g = g->parent)
+            if (g->next) {
+                f = g->next;
+                break;
+            }
+    }
 }
 
 bool Frame::IsBelow(const Frame* c) const {

@@ -51,6 +51,9 @@ public:
     const Matrix& GetLTM();
     // Marks this frame and every frame below it changed.
     void UpdateObjects();
+    // Whether the frame is marked changed since its world matrix was last
+    // worked out.
+    bool IsMarked() const { return dirty_; }
 
     // Makes c the first child of this frame (taking it from its old parent).
     Frame* AddChild(Frame* c);

@@ -46,6 +46,36 @@ TEST(Frame, WorldMatrixFollowsParentChange) {
     Frame::DestroyHierarchy(root);
 }
 
+// A change reaches every frame below, whichever of them were worked out
+// since the last change: here a grandchild is current and its sibling and
+// cousin are not.
+TEST(Frame, AChangeReachesEveryFrameBelowWhateverWasWorkedOut) {
+    Frame* root = Frame::Create();
+    Frame* a = Frame::Create();
+    Frame* b = Frame::Create();
+    Frame* a1 = Frame::Create();
+    Frame* a2 = Frame::Create();
+    Frame* b1 = Frame::Create();
+    root->AddChild(b)->AddChild(a);
+    a->AddChild(a2)->AddChild(a1);
+    b->AddChild(b1);
+    for (Frame* f : {a, b, a1, a2, b1}) f->Translate(V3d(1, 0, 0), CombineOp::Replace);
+    ExpectNear(a1->GetLTM().pos, V3d(2, 0, 0));
+    for (int step = 1; step <= 3; ++step) {
+        root->Translate(V3d(0, 0, 1), CombineOp::Postcombine);
+        ExpectNear(a1->GetLTM().pos, V3d(2, 0, float(step)));
+        if (step == 2) ExpectNear(b1->GetLTM().pos, V3d(2, 0, 2));
+    }
+    ExpectNear(a2->GetLTM().pos, V3d(2, 0, 3));
+    ExpectNear(b1->GetLTM().pos, V3d(2, 0, 3));
+    ExpectNear(b->GetLTM().pos, V3d(1, 0, 3));
+    // A change below leaves the frames above and beside it as they were.
+    a->Translate(V3d(5, 0, 0), CombineOp::Replace);
+    ExpectNear(a2->GetLTM().pos, V3d(6, 0, 3));
+    ExpectNear(b1->GetLTM().pos, V3d(2, 0, 3));
+    Frame::DestroyHierarchy(root);
+}
+
 TEST(Frame, RotationCombineOrders) {
     // Replace, then append a translation: rotate first, move after.
     Frame* f = Frame::Create();
