@@ -630,6 +630,68 @@ TEST_F(ScriptedBattles, TheShermansWheelFramesTurnWithTheGroundCovered) {
     }
 }
 
+// Ordered to move 50 units ahead, the Sherman drives there, and while it
+// rolls along its path the road wheels of both tracks turn forward alike
+// each tick, by about the ground covered over their circumference of
+// 2 x pi x 0.36, their frames with them.
+TEST_F(ScriptedBattles, ADrivingShermanGetsThereAndTheWheelsOfBothTracksTurn) {
+    battle_script script = Read("tank_duel.txt");
+    script.groups.resize(1);
+    battle_script_order move;
+    move.turn = 5;
+    move.groups = {0};
+    move.primary = 0;
+    move.order_class = script_order_class::move;
+    move.mode = 0;
+    move.point = {60.0f, 0.0f, 90.0f};
+    script.orders = {move};
+    std::string error;
+    ASSERT_TRUE(battle_.Build(script, error)) << error;
+    const vehicle* sherman = VehicleOfGroup(0);
+    ASSERT_NE(sherman, nullptr);
+    battle_.Tick();  // the model loads
+    ASSERT_EQ(sherman->wheel_count, 10);
+    const soldier& u = *sherman->unit;
+    const Vec3 start = u.position;
+    constexpr float Circumference = 2.0f * 3.14159265f * 0.36f;
+    int32_t rolling_ticks = 0;
+    std::set<int32_t> sides;
+    while (TheNetManager->GetCurrentTurn() < 450) {
+        const Vec3 before = u.position;
+        std::vector<float> angles;
+        std::vector<kit::V3d> ups;
+        for (int32_t w = 0; w < sherman->wheel_count; ++w) {
+            angles.push_back(sherman->wheels[w].angle);
+            ups.push_back(sherman->wheels[w].frame->modelling.up);
+        }
+        const bool driving = u.path_spline && u.action == UNIT_ACT_MOVE_AVG;
+        battle_.Tick();
+        const float moved = std::hypot(u.position.x - before.x, u.position.z - before.z);
+        if (!driving || u.action != UNIT_ACT_MOVE_AVG || moved < 0.1f || rolling_ticks >= 20) continue;
+        ++rolling_ticks;
+        float first_turned = 0.0f;
+        for (int32_t w = 0; w < sherman->wheel_count; ++w) {
+            const vehicle_wheel& wheel = sherman->wheels[w];
+            SCOPED_TRACE(w);
+            sides.insert(wheel.side);
+            float turned = wheel.angle - angles[static_cast<size_t>(w)];
+            if (turned < 0.0f) turned += 359.0f;  // past 359 it went on from the remainder
+            if (w == 0) first_turned = turned;
+            // Rolling ahead, both tracks alike, with the step along the path
+            // (the hull's ground, a tick behind, is within a half of it).
+            EXPECT_NEAR(turned, first_turned, 0.01f);
+            EXPECT_GE(turned, 0.5f * moved / Circumference * 360.0f);
+            EXPECT_LT(turned, 90.0f);
+            EXPECT_GT(glm::length(wheel.frame->modelling.up - ups[static_cast<size_t>(w)]), 0.01f);
+        }
+    }
+    EXPECT_EQ(rolling_ticks, 20) << "the Sherman never drove along its path";
+    EXPECT_EQ(sides, (std::set<int32_t>{1, 2}));
+    // It ends near the point ordered, 50 units ahead of its start.
+    EXPECT_GT(u.position.z - start.z, 45.0f);
+    EXPECT_LT(std::fabs(u.position.x - start.x), 5.0f);
+}
+
 // With no display at all the tank duel runs in this process to the hash the
 // tool prints with the game's display.
 TEST_F(ScriptedBattles, TheTankDuelWithoutADisplayEndsWhereTheToolsRunEnds) {
