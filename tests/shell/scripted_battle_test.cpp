@@ -25,6 +25,7 @@
 #include "battlefield/demo_installation.h"
 #include "battlefield/line_of_sight.h"
 #include "core/random.h"
+#include "core/stopwatch.h"
 #include "core/temp_folder.h"
 #include "network/frame.h"
 #include "network/net_manager.h"
@@ -37,6 +38,7 @@
 #include "presentation/weather_globe.h"
 #include "win/debug.h"
 #include "shell/scripted_battle.h"
+#include "kit/clump.h"
 #include "kit/frame.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
@@ -690,6 +692,50 @@ TEST_F(ScriptedBattles, ADrivingShermanGetsThereAndTheWheelsOfBothTracksTurn) {
     // It ends near the point ordered, 50 units ahead of its start.
     EXPECT_GT(u.position.z - start.z, 45.0f);
     EXPECT_LT(std::fabs(u.position.x - start.x), 5.0f);
+}
+
+namespace {
+
+// The last flags each vehicle's crew figures were given.
+struct CrewFigureDisplay : RecordingDisplay {
+    std::vector<std::pair<const vehicle*, uint8_t>> figures;
+    void ShowCrewFigures(const vehicle& v, uint8_t flags) override {
+        figures.emplace_back(&v, flags);
+        if (forward) forward->ShowCrewFigures(v, flags);
+    }
+    int32_t Last(const vehicle* v) const {
+        for (auto it = figures.rbegin(); it != figures.rend(); ++it)
+            if (it->first == v) return it->second;
+        return -1;
+    }
+};
+
+}  // namespace
+
+// In the tank duel the Sherman's commander stays down while the fight is
+// fresh; 30 s after its last engagement, back on its own defence of range
+// 150 with the Panzer IV knocked out, the Sherman opens its hatch and its
+// figure is drawn (flags 5); the knocked-out Panzer shows its crew.
+TEST_F(ScriptedBattles, TheShermanOpensItsHatchOnceTheDuelHasBeenQuietFor30Seconds) {
+    CrewFigureDisplay seen;
+    seen.forward = &TheGameDisplaySeam;
+    DisplaySeamScope scope(&seen);
+    std::string error;
+    ASSERT_TRUE(battle_.Build(Read("tank_duel.txt"), error)) << error;
+    const vehicle* sherman = VehicleOfGroup(0);
+    const vehicle* panzer = VehicleOfGroup(1);
+    ASSERT_NE(sherman, nullptr);
+    ASSERT_NE(panzer, nullptr);
+    while (TheNetManager->GetCurrentTurn() < 420) battle_.Tick();
+    EXPECT_EQ(sherman->hatch_open, 0);
+    EXPECT_EQ(seen.Last(sherman), kit::kAtomicCollisionTest);
+    while (TheNetManager->GetCurrentTurn() < 560 && !sherman->hatch_open) battle_.Tick();
+    ASSERT_EQ(sherman->hatch_open, 1);
+    EXPECT_GE(GetGameClock(), 30000u + 67u);
+    battle_.Tick();
+    EXPECT_EQ(seen.Last(sherman), kit::kAtomicRender | kit::kAtomicCollisionTest);
+    EXPECT_EQ(panzer->knocked_out, 1);
+    EXPECT_EQ(seen.Last(panzer), kit::kAtomicRender | kit::kAtomicCollisionTest);
 }
 
 // With no display at all the tank duel runs in this process to the hash the
