@@ -166,15 +166,17 @@ void soldier::follow_current_order() {
         }
     }
 
-    // Resuming its own move.
+    // Resuming its own move. Starting the order put the unit's start position
+    // in the slot's first point: judged by that, every move would end on the
+    // spot at the next pass, so it is judged by the slot's destination.
     if (const int32_t k = current_kind(); is_move_kind(k) && !orders.arrived) {
         const AIGroupOrder move = get_current_order();
-        if (chebyshev_distance(position, move.first_point) < 2.5f) {
+        if (chebyshev_distance(position, move.second_point) < 2.5f) {
             orders.arrived = 1;
         } else if (!has_path(*this) && !moving_action(action) && find_action(UNIT_ACT_MOVE_AVG) < 0 &&
                    net_next_frame_turn() > int64_t{move.value} + ResumeAfterTurns &&
                    !(g && (engaged_lately(*g) || g->orders.contact))) {
-            start_move(move.first_point, pace_of_kind(k), 0, 0);
+            start_move(move.second_point, pace_of_kind(k), 0, 0);
         }
     }
 

@@ -25,6 +25,7 @@
 #include "battlefield/demo_installation.h"
 #include "battlefield/line_of_sight.h"
 #include "core/random.h"
+#include "core/stopwatch.h"
 #include "core/temp_folder.h"
 #include "network/frame.h"
 #include "network/net_manager.h"
@@ -37,6 +38,7 @@
 #include "presentation/weather_globe.h"
 #include "win/debug.h"
 #include "shell/scripted_battle.h"
+#include "kit/clump.h"
 #include "kit/frame.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
@@ -628,6 +630,112 @@ TEST_F(ScriptedBattles, TheShermansWheelFramesTurnWithTheGroundCovered) {
         EXPECT_NEAR(turned, 0.5f / (2.0f * 3.14159265f * 0.36f) * 360.0f, 0.05f) << w;
         EXPECT_GT(glm::length(wheel.frame->modelling.up - ups[static_cast<size_t>(w)]), 0.1f) << w;
     }
+}
+
+// Ordered to move 50 units ahead, the Sherman drives there, and while it
+// rolls along its path the road wheels of both tracks turn forward alike
+// each tick, by about the ground covered over their circumference of
+// 2 x pi x 0.36, their frames with them.
+TEST_F(ScriptedBattles, ADrivingShermanGetsThereAndTheWheelsOfBothTracksTurn) {
+    battle_script script = Read("tank_duel.txt");
+    script.groups.resize(1);
+    battle_script_order move;
+    move.turn = 5;
+    move.groups = {0};
+    move.primary = 0;
+    move.order_class = script_order_class::move;
+    move.mode = 0;
+    move.point = {60.0f, 0.0f, 90.0f};
+    script.orders = {move};
+    std::string error;
+    ASSERT_TRUE(battle_.Build(script, error)) << error;
+    const vehicle* sherman = VehicleOfGroup(0);
+    ASSERT_NE(sherman, nullptr);
+    battle_.Tick();  // the model loads
+    ASSERT_EQ(sherman->wheel_count, 10);
+    const soldier& u = *sherman->unit;
+    const Vec3 start = u.position;
+    constexpr float Circumference = 2.0f * 3.14159265f * 0.36f;
+    int32_t rolling_ticks = 0;
+    std::set<int32_t> sides;
+    while (TheNetManager->GetCurrentTurn() < 450) {
+        const Vec3 before = u.position;
+        std::vector<float> angles;
+        std::vector<kit::V3d> ups;
+        for (int32_t w = 0; w < sherman->wheel_count; ++w) {
+            angles.push_back(sherman->wheels[w].angle);
+            ups.push_back(sherman->wheels[w].frame->modelling.up);
+        }
+        const bool driving = u.path_spline && u.action == UNIT_ACT_MOVE_AVG;
+        battle_.Tick();
+        const float moved = std::hypot(u.position.x - before.x, u.position.z - before.z);
+        if (!driving || u.action != UNIT_ACT_MOVE_AVG || moved < 0.1f || rolling_ticks >= 20) continue;
+        ++rolling_ticks;
+        float first_turned = 0.0f;
+        for (int32_t w = 0; w < sherman->wheel_count; ++w) {
+            const vehicle_wheel& wheel = sherman->wheels[w];
+            SCOPED_TRACE(w);
+            sides.insert(wheel.side);
+            float turned = wheel.angle - angles[static_cast<size_t>(w)];
+            if (turned < 0.0f) turned += 359.0f;  // past 359 it went on from the remainder
+            if (w == 0) first_turned = turned;
+            // Rolling ahead, both tracks alike, with the step along the path
+            // (the hull's ground, a tick behind, is within a half of it).
+            EXPECT_NEAR(turned, first_turned, 0.01f);
+            EXPECT_GE(turned, 0.5f * moved / Circumference * 360.0f);
+            EXPECT_LT(turned, 90.0f);
+            EXPECT_GT(glm::length(wheel.frame->modelling.up - ups[static_cast<size_t>(w)]), 0.01f);
+        }
+    }
+    EXPECT_EQ(rolling_ticks, 20) << "the Sherman never drove along its path";
+    EXPECT_EQ(sides, (std::set<int32_t>{1, 2}));
+    // It ends near the point ordered, 50 units ahead of its start.
+    EXPECT_GT(u.position.z - start.z, 45.0f);
+    EXPECT_LT(std::fabs(u.position.x - start.x), 5.0f);
+}
+
+namespace {
+
+// The last flags each vehicle's crew figures were given.
+struct CrewFigureDisplay : RecordingDisplay {
+    std::vector<std::pair<const vehicle*, uint8_t>> figures;
+    void ShowCrewFigures(const vehicle& v, uint8_t flags) override {
+        figures.emplace_back(&v, flags);
+        if (forward) forward->ShowCrewFigures(v, flags);
+    }
+    int32_t Last(const vehicle* v) const {
+        for (auto it = figures.rbegin(); it != figures.rend(); ++it)
+            if (it->first == v) return it->second;
+        return -1;
+    }
+};
+
+}  // namespace
+
+// In the tank duel the Sherman's commander stays down while the fight is
+// fresh; 30 s after its last engagement, back on its own defence of range
+// 150 with the Panzer IV knocked out, the Sherman opens its hatch and its
+// figure is drawn (flags 5); the knocked-out Panzer shows its crew.
+TEST_F(ScriptedBattles, TheShermanOpensItsHatchOnceTheDuelHasBeenQuietFor30Seconds) {
+    CrewFigureDisplay seen;
+    seen.forward = &TheGameDisplaySeam;
+    DisplaySeamScope scope(&seen);
+    std::string error;
+    ASSERT_TRUE(battle_.Build(Read("tank_duel.txt"), error)) << error;
+    const vehicle* sherman = VehicleOfGroup(0);
+    const vehicle* panzer = VehicleOfGroup(1);
+    ASSERT_NE(sherman, nullptr);
+    ASSERT_NE(panzer, nullptr);
+    while (TheNetManager->GetCurrentTurn() < 420) battle_.Tick();
+    EXPECT_EQ(sherman->hatch_open, 0);
+    EXPECT_EQ(seen.Last(sherman), kit::kAtomicCollisionTest);
+    while (TheNetManager->GetCurrentTurn() < 560 && !sherman->hatch_open) battle_.Tick();
+    ASSERT_EQ(sherman->hatch_open, 1);
+    EXPECT_GE(GetGameClock(), 30000u + 67u);
+    battle_.Tick();
+    EXPECT_EQ(seen.Last(sherman), kit::kAtomicRender | kit::kAtomicCollisionTest);
+    EXPECT_EQ(panzer->knocked_out, 1);
+    EXPECT_EQ(seen.Last(panzer), kit::kAtomicRender | kit::kAtomicCollisionTest);
 }
 
 // With no display at all the tank duel runs in this process to the hash the

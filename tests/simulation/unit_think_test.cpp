@@ -214,6 +214,29 @@ TEST_F(OrderExecutionTest, AMoveWithin2Point5OfItsPointHasArrived) {
     }
 }
 
+// Starting a group's move records each unit's start in its slot's first
+// point; the unit has arrived only near the slot's destination.
+TEST_F(OrderExecutionTest, AStartedMoveArrivesAtItsDestinationNotWhereItStarted) {
+    struct Case {
+        const char* name;
+        Vec3 first, destination;
+        bool arrived;
+    } cases[] = {
+        {"just started, 60 to go", {0, 0, 0}, {0, 0, 60}, false},
+        {"2.4 from the destination, far from the start", {0, 0, -60}, {0, 0, 2.4f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        soldier& u = *Squad(0, {0, 0, 0}).first_unit;
+        ASSERT_TRUE(u.orders.AddMove(false, 1, 1000, c.destination));
+        u.orders.slots[u.orders.current].first_point = c.first;
+        u.follow_current_order();
+        EXPECT_EQ(u.orders.arrived, c.arrived ? 1 : 0);
+        EXPECT_EQ(u.orders.count, c.arrived ? 0 : 1);
+        Again();
+    }
+}
+
 class PathBlockerTest : public OrderExecutionTest {
 protected:
     void SetUp() override {
