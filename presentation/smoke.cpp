@@ -214,6 +214,14 @@ void SmokeController::Remove(int index) {
 
 void SmokeController::RemoveAll() {
     for (int i = 0; i < kEmitters; ++i) Remove(i);
+    Clear();
+}
+
+// What a stopped emitter keeps is listed with the battle's state, so the
+// next battle must not start from it.
+void SmokeController::Clear() {
+    for (SmokeEmitter& e : emitters_) e = SmokeEmitter{};
+    count_ = 0;
 }
 
 void SmokeController::UpdatePuff(SmokePuff& p, float seconds) {
@@ -386,6 +394,7 @@ void SmokeController::Render() {
 }
 
 void SmokeController::RegisterBattleState() {
+    if (SmokeController* s = Controller()) s->Clear();
     register_battle_state_part(battle_state_part::smoke, VisitState);
 }
 

@@ -78,7 +78,8 @@ public:
     int32_t AddSmoke(int32_t particles, float x, float y, float z, float duration, int32_t count, float size1,
                      float size2, int32_t kind);
     void Remove(int index);
-    // Every emitter and its sight-blocking entry removed.
+    // Every emitter and its sight-blocking entry removed, and every
+    // emitter's record made fresh.
     void RemoveAll();
 
     const SmokeEmitter& Emitter(int index) const { return emitters_[index]; }
@@ -95,11 +96,12 @@ public:
     static float PuffAlpha(int kind, float t);
 
     // The smoke part of the state list, registered for the battle being
-    // made; the battle's teardown drops it.
+    // made with every emitter fresh; the battle's teardown drops it.
     static void RegisterBattleState();
     static void VisitState(StateFieldVisitor& visitor);
 
 private:
+    void Clear();
     void ClearMarks();
     void PutMarks();
     void Start(SmokeEmitter& e, int32_t particles, const Vec3& at, float duration, int32_t count, float size1,

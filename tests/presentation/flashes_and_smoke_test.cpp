@@ -382,7 +382,10 @@ TEST_F(FlashesAndSmoke, RemovingAnEmitterKeepsTheOthersSmokeMarks) {
     EXPECT_EQ(smoke_->Count(), 0);
     EXPECT_EQ(map_.Smoke(14, 10), 0);
     EXPECT_EQ(map_.Smoke(30, 30), 0);
-    (void)second, (void)third;
+    // The next battle lists fresh emitters, not the last one's leftovers.
+    EXPECT_TRUE(smoke_->Emitter(second).puffs.empty());
+    EXPECT_EQ(smoke_->Emitter(second).end_size, 0.0f);
+    (void)third;
 }
 
 TEST_F(FlashesAndSmoke, AFinishedFireClearsItsBurningBit) {
