@@ -153,6 +153,7 @@ void create_battle() {
     delete_global(TheVictoryFlags);
     TheVictoryFlags = new VictoryFlagsClass;
     g_seam->CreateShellHoles();
+    g_seam->RegisterSmokeState();
     give_terrain_map_the_world(phase, 7);
     Step(phase, 8, "scenario::start_battle");
     TheScenario->start_battle();

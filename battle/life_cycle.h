@@ -48,6 +48,8 @@ public:
     // deleting an absent one does nothing.
     virtual void CreateShellHoles() {}
     virtual void DeleteShellHoles() {}
+    // The smoke emitters' state joins the battle's state list.
+    virtual void RegisterSmokeState() {}
     // The computer player.
     virtual void InitPlayers() {}
     // An input to the player manager's state machine.

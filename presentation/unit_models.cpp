@@ -255,7 +255,21 @@ void BindUnitModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierar
     if (ClumpWrapperClass* w = Instance(unit, holder)) SkinWith(*w, hierarchy);
 }
 
-void* get_mount_flash_frame(const vehicle&, int, bool) {
-    // stand-in: muzzle flashes are not drawn yet, so no model frame is handed to them.
+kit::Frame* get_mount_flash_frame(const vehicle& v, int mount) {
+    if (mount < 0 || mount >= VehicleMounts || !v.unit) return nullptr;
+    const kit::Frame* muzzle = v.mounts[mount].muzzle_frame;
+    if (!muzzle) return nullptr;
+    // The drawn clump walks its frames in the posed clump's order (as the
+    // posed parts are followed), and only the drawn one stands in the world.
+    for (int32_t h = 0; h < 3; ++h) {
+        const auto* posed = static_cast<const kit::Clump*>(v.unit->anim.clumps[h]);
+        ClumpWrapperClass* w = Instance(*v.unit, h);
+        if (!posed || !posed->frame || !w || !w->GetClump() || !w->GetClump()->frame) continue;
+        kit::Frame* drawnRoot = w->GetClump()->frame;
+        const kit::Frame* from = posed->frame;
+        kit::Frame* to = drawnRoot;
+        for (; from && to; from = from->NextInWalk(posed->frame), to = to->NextInWalk(drawnRoot))
+            if (from == muzzle) return to;
+    }
     return nullptr;
 }

@@ -4,7 +4,10 @@
 #include <cstdint>
 
 class ClumpWrapperClass;
-namespace kit { class AnimHierarchy; }
+namespace kit {
+class AnimHierarchy;
+class Frame;
+}  // namespace kit
 class soldier;
 class vehicle;
 struct Vec3;
@@ -43,9 +46,10 @@ void ShowVehicleHatchParts(soldier& unit, bool open);
 // lock-step side from now on (null: unskinned).
 void BindUnitModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierarchy* hierarchy);
 
-// The model frame a flash of the mount (0-7) sits on: the mount's own, or
-// the vehicle's main flash frame; null when the model has none.
-void* get_mount_flash_frame(const vehicle& v, int mount, bool main_mount);
+// The drawn model's frame a flash of the mount (0-7) sits on: the one that
+// mirrors the mount's muzzle frame of the lock-step model; null when the
+// model has none or is not drawn.
+kit::Frame* get_mount_flash_frame(const vehicle& v, int mount);
 
 // Reads the turn animations' durations at start-up.
 void LoadTurnAnimDurations();

@@ -7,6 +7,7 @@
 #include "battle/state_hash.h"
 #include "presentation/faces.h"
 #include "presentation/shell_holes.h"
+#include "presentation/smoke.h"
 #include "presentation/unit_models.h"
 #include "shell/app.h"
 #include "shell/camera.h"
@@ -47,6 +48,7 @@ public:
     void LoadTurnAnimDurations() override { ::LoadTurnAnimDurations(); }
     void CreateShellHoles() override { Replace(TheShellHoles, new ShellHole); }
     void DeleteShellHoles() override { Replace(TheShellHoles, static_cast<ShellHole*>(nullptr)); }
+    void RegisterSmokeState() override { SmokeController::RegisterBattleState(); }
     // The managers' state is the battle's from the steps that make it for
     // the battle; the editor's map belongs to no battle and is not listed.
     void InitPlayers() override {

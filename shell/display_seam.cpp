@@ -45,16 +45,11 @@ bool GameDisplaySeam::IsSoundPlaying(int32_t slot) { return SoundFacade::IsSound
 void GameDisplaySeam::ShotFlash(const vehicle& v, int32_t mount, bool mainMount, float size, float fade) {
     MuzzleFlashController* flashes = Environment().muzzleFlashes;
     if (!flashes) return;
-    void* frame = get_mount_flash_frame(v, mount, mainMount);
-    int slot = -1;
-    if (mainMount) {
-        slot = flashes->AddFlash(frame, 0, size, true);
-    } else {
-        Vec3 at{};
-        get_model_node_position(at, v, mount);
-        const Vec3 base = v.unit ? v.unit->position : v.hull_position;
-        slot = flashes->AddUnitFlash(frame, at - base, true, size);
-    }
+    // The muzzle frame stands at the barrel's mouth: the main gun's flash
+    // needs no further offset along it.
+    kit::Frame* frame = get_mount_flash_frame(v, mount);
+    const int slot = mainMount ? flashes->AddFlash(frame, 0.0f, size, 1)
+                               : flashes->AddUnitFlash(frame, frame ? &v.mounts[mount] : nullptr, 1, size);
     if (slot >= 0) flashes->SetFade(slot, fade, true);
 }
 

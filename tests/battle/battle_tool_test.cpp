@@ -110,6 +110,21 @@ TEST_F(BattleTool, TheTankDuelRunsTwiceToTheSameHashLines) {
     EXPECT_EQ(Lines(a, "side "), Lines(b, "side "));
 }
 
+// Smoke rounds and blasts start emitters whose puffs draw from the C
+// run-time generator on every machine alike; the dump lists them.
+TEST_F(BattleTool, TheSmokeScreenRunsTwiceToTheSameHashLinesAndItsEmittersAreDumped) {
+    std::string a, b, dump;
+    ASSERT_EQ(Run("run " + Script("smoke_and_fire.txt") + " --ticks 900 --hash-every 100", a), 0) << a;
+    ASSERT_EQ(Run("run " + Script("smoke_and_fire.txt") + " --ticks 900 --hash-every 100", b), 0) << b;
+    ASSERT_EQ(Lines(a, "tick 900 hash ").size(), 1u) << a;
+    EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
+    ASSERT_EQ(Run("dump-state " + Script("smoke_and_fire.txt") + " --ticks 600", dump), 0) << dump;
+    for (const char* line : {"part[3].present 1\n", "part[3].emitter[0].active 1\n", "part[3].emitter[0].kind 1\n",
+                             "part[3].emitter[0].puff[0].dead ", "part[3].emitter[24].active 0\n"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line;
+    EXPECT_EQ(dump.find("part[3].smoke.count 0\n"), std::string::npos);
+}
+
 TEST_F(BattleTool, ARecordedRunReplaysToTheSameHashLinesWithItsOrdersInTheSameFrames) {
     // The last order moves to turn 401, the first turn of a frame's window.
     const std::string script = Changed("march_then_contact.txt",

@@ -24,6 +24,8 @@
 #include "battlefield/data_base.h"
 #include "battlefield/demo_installation.h"
 #include "battlefield/line_of_sight.h"
+#include "battlefield/terrain_map.h"
+#include "environment/environment.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "core/temp_folder.h"
@@ -35,6 +37,7 @@
 #include "network/packet.h"
 #include "network/packet_bytes.h"
 #include "network/replay_log.h"
+#include "presentation/smoke.h"
 #include "presentation/weather_globe.h"
 #include "win/debug.h"
 #include "shell/scripted_battle.h"
@@ -237,6 +240,34 @@ TEST_F(ScriptedBattles, AMissingWorldIsRefusedAndBuildsNothing) {
     EXPECT_FALSE(battle_.Build(script, error));
     EXPECT_NE(error.find("no_such_field.wld"), std::string::npos);
     EXPECT_EQ(TheScenario, nullptr);
+}
+
+// The smoke screen's emitters mark their cells smoky while they last, and
+// the battle's end takes the marks and the emitters away.
+TEST_F(ScriptedBattles, TheSmokeScreenMarksTheTerrainMapWhileItsEmittersLast) {
+    std::string error;
+    ASSERT_TRUE(battle_.Build(Read("smoke_and_fire.txt"), error)) << error;
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    ASSERT_NE(objects.smokes, nullptr);
+    const SmokeController& smoke = *objects.smokes;
+    int checked = 0;
+    while (TheNetManager->GetCurrentTurn() < 700) {
+        battle_.Tick();
+        for (int i = 0; i < SmokeController::kEmitters; ++i) {
+            const SmokeEmitter& e = smoke.Emitter(i);
+            if (!e.active) continue;
+            const int cell_i = TheTerrainMap->cell_x(e.position.x), cell_j = TheTerrainMap->cell_z(e.position.z);
+            EXPECT_NE(TheTerrainMap->cell(cell_i, cell_j) & kCellSmokeMask, 0u) << i;
+            if (e.kind == SmokeController::kFire)
+                EXPECT_NE(TheTerrainMap->cell(cell_i, cell_j) & kCellBurning, 0u) << i;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0) << "no smoke was laid";
+    EXPECT_GT(smoke.Count(), 0);
+    battle_.Destroy();
+    EXPECT_EQ(smoke.Count(), 0);
 }
 
 TEST_F(ScriptedBattles, TheBattleMakesTheGlobeOfItsWeatherAtItsStartAndDeletesItAtItsEnd) {
