@@ -559,6 +559,8 @@ struct StateListAccess {
             Of("multiplayer_ (the machine's own role)", m.multiplayer_),
             Of("host_ (the machine's own role)", m.host_),
             Of("resultLevels_ (walked: each level)", m.resultLevels_),
+            Of("computerMask_ (a seam only the tools and tests set)", m.computerMask_),
+            Of("dropOrders_ (the replay seam of the tools)", m.dropOrders_),
         };
     }
     static Spans Map(const QAI::COwnershipMap& m) {
