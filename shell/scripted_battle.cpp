@@ -46,6 +46,22 @@ constexpr int32_t PhaseBattle = 4;
 std::unique_ptr<gfx::RecordingDevice> g_device;
 std::unique_ptr<gfx::KitRenderer> g_renderer;
 
+// What an earlier battle left queued, or in the frame it filled last (a
+// computer's orders of its last ticks), is not this battle's: a fresh run
+// starts with none, as a fresh process does.
+void DropLeftovers(QV_Net::NetManager& net) {
+    const int phase = net.GetPhase();
+    QV_Util::Ref<QV_Net::HostFrame> scratch(new QV_Net::HostFrame);
+    for (int p = 1; p < QV_Net::kPhaseQueueCount; ++p) {
+        net.SetPhase(p);
+        net.FillFrame(scratch.Get());
+        scratch->Clear();
+    }
+    net.SetPhase(phase);
+    if (QV_Net::HostFrame* frame = net.GetHostFrame()) frame->Clear();
+    net.SetFrameReady(false);
+}
+
 // Whether the event still waits in its phase's queue.
 bool InQueue(const QV_Net::NetManager& net, const QV_Net::Event& event) {
     const int32_t phase = event.GetPhase();
@@ -134,6 +150,7 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     TheOptions->game_mode = 0;
     net->SetMsPerTurn(script.ms_per_turn);
     if (fresh_turns) {
+        DropLeftovers(*net);
         net->GetReplayLog().Clear();
         net->ResetTurnCounter();
     }
@@ -190,6 +207,9 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
         net->SetRequestedPhase(PhaseDeployment);
         net->SetPhase(PhaseDeployment);
         net->StartTurnClock();
+        // The battle's clock starts with the start event, whatever an
+        // earlier battle left running.
+        net->SetBattleClockRunning(false);
         QAI::CPlayerManager::PostInput(QAI::CPlayerManager::InputStart);
         QAI::CMapManager::Activate();
         return true;

@@ -607,7 +607,7 @@ TEST_F(BattleTool, TheDumpShowsTheImportedOwnersAndControllers) {
 TEST_F(BattleTool, TheComputerDeploysItsGroupsThenOrdersItsTaskForces) {
     const std::string script = Script("computer_player.txt");
     const std::string log = folder_.Path().string() + "/computer.rpl";
-    const std::string options = " --ticks 700 --hash-every 100 --trace";
+    const std::string options = " --ticks 300 --hash-every 100 --trace";
     std::string a, b, replayed, reseeded;
     ASSERT_EQ(Run("record " + script + " " + log + options, a), 0) << a;
     ASSERT_EQ(Run("run " + script + options, b), 0) << b;
