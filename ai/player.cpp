@@ -1,7 +1,19 @@
 // The player record.
 #include "ai/player.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "ai/map_manager.h"
+#include "ai/ownership_map.h"
+#include "ai/player_manager.h"
 #include "ai/state_fields.h"
+#include "battle/scenario.h"
+#include "core/random.h"
+#include "network/net_manager.h"
+#include "core/counted_ref.h"
+#include "network/order_events.h"
+#include "simulation/display_seam.h"
 #include "battlefield/data_base.h"
 #include "core/archive.h"
 #include "network/event.h"
@@ -18,6 +30,14 @@ namespace {
 // empty, named by group-type id.
 constexpr int32_t kFallbackTypeSide0 = 1001;
 constexpr int32_t kFallbackTypeSide1 = 12001;
+
+constexpr uint32_t kStartDelayMs = 3000;
+constexpr uint32_t kOrderSpacingMs = 10;
+constexpr uint32_t kFirstSupportMs = 120000;
+constexpr uint32_t kLaterSupportMs = 60000;
+
+// The category buckets.
+constexpr int kInfantry = 0, kTank = 1, kHeavy = 2, kLight = 3, kIndirectFire = 4, kCommand = 5;
 
 }  // namespace
 
@@ -78,8 +98,239 @@ void CPlayer::Update() {
     RunStateAction(currentState_);
 }
 
-void CPlayer::RunStateAction(int32_t) {
-    // stand-in: no state has its action yet; the player only follows its machine.
+void CPlayer::RunStateAction(int32_t state) {
+    switch (state) {
+    case StateStarting:
+        if (startTimer_.GetElapsed() > kStartDelayMs) {
+            ReadyTaskForces();
+            pendingInput_ = InputRun;
+        }
+        // The first support call counts from the moment the player runs.
+        supportTimer_.Start();
+        break;
+    case StateRunning:
+        for (const auto& taskForce : taskForces_) taskForce->Update();
+        SendPendingOrder();
+        break;
+    case StatePlanning:
+        CollectGroups();
+        Plan();
+        BattleDisplay().ShowOwnershipOutlines();
+        pendingInput_ = InputPlanned;
+        BattleDisplay().JumpToNextOwnUnit();
+        break;
+    default:
+        break;
+    }
+}
+
+template <class TaskForce>
+void CPlayer::NewTaskForce(int bucket, int takes, bool withInfantry) {
+    taskForces_.push_back(std::make_unique<TaskForce>());
+    CTaskForce& taskForce = *taskForces_.back();
+    auto take = [&taskForce](std::set<int32_t>& from) {
+        if (from.empty()) return;
+        taskForce.AddGroup(*from.begin());
+        from.erase(from.begin());
+    };
+    for (int i = 0; i < takes; ++i) take(buckets_[bucket]);
+    if (withInfantry) take(buckets_[kInfantry]);
+    taskForce.Init(static_cast<int32_t>(taskForces_.size()), CTaskForce::MissionDefend, index_, side_);
+}
+
+void CPlayer::CollectGroups() {
+    int32_t count = MaxGroups;
+    if (TheScenario && TheScenario->group_count >= 0) count = std::min(TheScenario->group_count, count);
+    for (int32_t i = 0; i < count; ++i) {
+        const full_group* g = group_table[i];
+        if (g && g->side == side_) AddOwnGroup(i);
+    }
+    for (int32_t i : ownGroups_) {
+        const full_group* g = GroupAt(i);
+        if (!g) continue;
+        const int32_t c = g->category();
+        int bucket = kInfantry;
+        if (c == 7 || c == 20)
+            bucket = kIndirectFire;
+        else if (c >= 17 && c <= 19)
+            bucket = kCommand;
+        else if (c >= 11 && c <= 13)
+            bucket = kTank;
+        else if (c >= 14 && c <= 16)
+            bucket = kHeavy;
+        else if (c >= 8 && c <= 10)
+            bucket = kLight;
+        buckets_[bucket].insert(i);
+    }
+    while (!buckets_[kTank].empty()) NewTaskForce<CTankTF>(kTank, 1, true);
+    while (!buckets_[kCommand].empty()) NewTaskForce<CCommanderTF>(kCommand, 1, false);
+    while (!buckets_[kIndirectFire].empty()) NewTaskForce<CIndirectFireTF>(kIndirectFire, 2, false);
+    while (!buckets_[kLight].empty()) NewTaskForce<CTankTF>(kLight, 1, true);
+    while (!buckets_[kHeavy].empty()) NewTaskForce<CTankTF>(kHeavy, 1, false);
+    while (!buckets_[kInfantry].empty()) NewTaskForce<CInfantryTF>(kInfantry, 2, false);
+}
+
+void CPlayer::DecidePosture() {
+    int32_t enemy = 0;
+    for (CPlayer* other : CPlayerManager::GetEnemyPlayers(side_)) {
+        int32_t strength = other->GetStrength();
+        // An enemy that has not collected its groups yet is counted from the
+        // battle's table.
+        if (strength < 1) {
+            strength = 0;
+            for (const full_group* g : group_table)
+                if (g && g->side == other->GetSide() && g->status == GroupInPlay) strength += g->strength;
+        }
+        enemy += strength;
+        other->Release();
+    }
+    posture_ = GetStrength() < enemy ? 1 : 0;
+}
+
+void CPlayer::FindAnchor() {
+    CPlayerManager::GetSideFrontDirection(side_, frontDirection_[0], frontDirection_[1]);
+    const COwnershipMap* map = CMapManager::GetCurrentMap();
+    if (!map) return;
+    // Without a pair (a side owning no cell) the grid's centre, facing the
+    // side's way; the plans then find no cell to place on.
+    anchorCell_[0] = static_cast<float>(map->GetWidth() / 2);
+    anchorCell_[1] = static_cast<float>(map->GetHeight() / 2);
+    const std::vector<CMapCell> pair = map->GetClosestCellPair();
+    if (pair.size() != 2 || (side_ != 0 && side_ != 1)) return;
+    const CMapCell& own = pair[size_t(side_)];
+    const CMapCell& other = pair[size_t(1 - side_)];
+    anchorCell_[0] = static_cast<float>(own.x);
+    anchorCell_[1] = static_cast<float>(own.y);
+    frontDirection_[0] = static_cast<float>(other.x - own.x);
+    frontDirection_[1] = static_cast<float>(other.y - own.y);
+}
+
+void CPlayer::Plan() {
+    DecidePosture();
+    FindAnchor();
+    planned_ = true;
+    for (size_t k = 1; k < taskForces_.size(); ++k) {
+        const int32_t j = DrawCrtRand() % static_cast<int32_t>(k);
+        std::swap(taskForces_[k], taskForces_[size_t(j)]);
+    }
+    for (const auto& taskForce : taskForces_) taskForce->Plan();
+    if (COwnershipMap* map = CMapManager::GetCurrentMap()) map->ClearAssignedGroups();
+}
+
+void CPlayer::ReadyTaskForces() {
+    for (auto& [group, flag] : idleFlags_) flag = 1;
+    for (const auto& taskForce : taskForces_) {
+        taskForce->ActivateLife();
+        taskForce->CheckReady();
+    }
+}
+
+void CPlayer::SendPendingOrder() {
+    if (pendingOrders_.empty()) return;
+    if (orderTimer_.GetElapsed() > kOrderSpacingMs) {
+        QV_Net::Event* order = pendingOrders_.front();
+        pendingOrders_.pop_front();
+        if (QV_Net::NetManager* net = QV_Net::ExecutingManager()) order->SetTurn(net->GetNextFrameTurn());
+        CPlayerManager::IssueOrder(order);
+        order->Release();
+    }
+    orderTimer_.Start();
+}
+
+void CPlayer::RequestSupport(int32_t taskForceId, int32_t group) {
+    if (posture_ == 1)
+        for (const auto& taskForce : taskForces_) {
+            if (taskForce->GetId() == taskForceId || taskForce->GetInitialMission() == CTaskForce::MissionCloseOnTarget)
+                continue;
+            taskForce->SupportGroup(group);
+            break;
+        }
+    const uint32_t wait = firstSupportDone_ ? kLaterSupportMs : kFirstSupportMs;
+    if (supportTimer_.GetElapsed() <= wait) return;
+    ChooseSupportTarget();
+    OrderSupportFire();
+    supportTimer_.Start();
+    firstSupportDone_ = true;
+}
+
+int32_t CPlayer::ChooseSupportTarget() {
+    supportTarget_ = -1;
+    std::deque<CPlayer*> enemies = CPlayerManager::GetEnemyPlayers(side_);
+    for (CPlayer* enemy : enemies) {
+        for (int32_t i : enemy->ownGroups_) {
+            const full_group* g = GroupAt(i);
+            const int32_t c = g ? g->category() : -1;
+            if (supportTarget_ == -1 && g && g->status == GroupInPlay &&
+                ((c >= 9 && c <= 16) || (c >= 18 && c <= 20)))
+                supportTarget_ = i;
+        }
+    }
+    if (supportTarget_ == -1) {
+        Vec3 anchor = {0, 0, 0};
+        if (const COwnershipMap* map = CMapManager::GetCurrentMap())
+            anchor = map->GetCell(static_cast<int32_t>(anchorCell_[0]), static_cast<int32_t>(anchorCell_[1]))
+                         .GetWorldPosition();
+        int32_t best = 1000000;
+        for (CPlayer* enemy : enemies)
+            for (int32_t i : enemy->ownGroups_) {
+                full_group* g = GroupAt(i);
+                if (!g || g->status != GroupInPlay) continue;
+                g->update_centre();
+                const float dx = g->centre.x - anchor.x, dy = g->centre.y - anchor.y, dz = g->centre.z - anchor.z;
+                const int32_t d = static_cast<int32_t>(std::sqrt(dx * dx + dy * dy + dz * dz));
+                if (d < best) {
+                    best = d;
+                    supportTarget_ = i;
+                }
+            }
+    }
+    for (CPlayer* enemy : enemies) enemy->Release();
+    return supportTarget_;
+}
+
+void CPlayer::OrderSupportFire() {
+    full_group* target = GroupAt(supportTarget_);
+    if (!target || !TheScenario || (side_ != 0 && side_ != 1)) return;
+    const int32_t* counts = TheScenario->support_counts[side_];
+    auto any = [counts](int from, int to) {
+        for (int k = from; k <= to; ++k)
+            if (counts[k] > 0) return true;
+        return false;
+    };
+    int32_t kind = -1;
+    if (any(0, 3))
+        kind = 0;
+    else if (any(5, 8))
+        kind = 1;
+    else if (any(4, 4))
+        kind = 2;
+    if (kind < 0) return;
+    target->update_centre();
+    QV_Util::Ref<QV_Net::Event> order(new QV_Net::OrderSupport(index_, kind, 0, target->centre));
+    QueueOrder(order.Get());
+}
+
+bool CPlayer::IsEnemyBroken() const {
+    int32_t count = 0, alive = 0;
+    for (CPlayer* enemy : CPlayerManager::GetEnemyPlayers(side_)) {
+        for (int32_t i : enemy->ownGroups_)
+            if (const full_group* g = GroupAt(i)) {
+                ++count;
+                alive += g->status == GroupInPlay ? 1 : 0;
+            }
+        enemy->Release();
+    }
+    if (count <= 0) return false;
+    return static_cast<float>(alive) / static_cast<float>(count) < 0.5f || alive < 3;
+}
+
+CTaskForce* CPlayer::AssignEscort() {
+    for (const auto& taskForce : taskForces_)
+        if (!taskForce->IsCommander() && !taskForce->IsEscorted()) {
+            taskForce->SetEscorted(true);
+            return taskForce.get();
+        }
+    return nullptr;
 }
 
 void CPlayer::StartCountdown() {
@@ -92,7 +343,7 @@ void CPlayer::VisitState(StateFieldVisitor& visitor) {
     f("index", index_);
     f.value("own_groups", int64_t(ownGroups_.size()));
     int32_t i = 0;
-    for (const auto& [group, record] : ownGroups_) f.value("own_group", group, i++);
+    for (int32_t group : ownGroups_) f.value("own_group", group, i++);
     i = 0;
     for (auto& [group, flag] : idleFlags_) {
         f.enter("idle", i++);
@@ -115,6 +366,7 @@ void CPlayer::VisitState(StateFieldVisitor& visitor) {
     f("front_direction", frontDirection_[1], 1);
     f("anchor_cell", anchorCell_[0], 0);
     f("anchor_cell", anchorCell_[1], 1);
+    f("planned", planned_);
 }
 
 int32_t CPlayer::QueueOrder(QV_Net::Event* order) {
@@ -230,15 +482,23 @@ void CPlayer::BuyReinforcements() {
         force_.Add(find_group_type(side_ == 1 ? kFallbackTypeSide1 : kFallbackTypeSide0));
 }
 
-void CPlayer::AddOwnGroup(int32_t index, full_group* group) {
-    if (!group || ownGroups_.count(index) != 0) return;
-    ownGroups_.emplace(index, group);
+void CPlayer::AddOwnGroup(int32_t index) {
+    if (ownGroups_.count(index) != 0) return;
+    ownGroups_.insert(index);
     idleFlags_.emplace(index, -1);
+}
+
+std::map<int32_t, full_group*> CPlayer::GetGroups() const {
+    std::map<int32_t, full_group*> groups;
+    for (int32_t i : ownGroups_)
+        if (full_group* g = GroupAt(i)) groups.emplace(i, g);
+    return groups;
 }
 
 int32_t CPlayer::GetStrength() const {
     int32_t total = 0;
-    for (const auto& [index, group] : ownGroups_) total += group->strength;
+    for (int32_t i : ownGroups_)
+        if (const full_group* g = GroupAt(i)) total += g->strength;
     return total;
 }
 

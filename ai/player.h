@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "ai/state_machine.h"
@@ -105,13 +106,43 @@ public:
     // force holds fewer than kMaxForceGroups.
     void BuyReinforcements();
 
-    // The player's groups, filled when it collects them.
-    void AddOwnGroup(int32_t index, full_group* group);
-    std::map<int32_t, full_group*> GetGroups() const { return ownGroups_; }
+    // The player's groups by index, filled when it collects them; each is
+    // looked up in the group table when used, an emptied slot skipped.
+    void AddOwnGroup(int32_t index);
+    const std::set<int32_t>& GetGroupIndices() const { return ownGroups_; }
+    std::map<int32_t, full_group*> GetGroups() const;
     // Sum of the own groups' current strength, whatever their status.
     int32_t GetStrength() const;
     // -1 not reported yet, 1 idle; 0 for a group that is not the player's.
     int32_t GetIdleFlag(int32_t group) const;
+    int32_t IsGroupIdle(int32_t group) const { return GetIdleFlag(group); }
+
+    // The battle's start: the groups of the player's side into task forces
+    // by category (ids 1, 2, 3 ... in creation order).
+    void CollectGroups();
+    // Posture, anchor and front, the shuffled task forces' plans, then the
+    // map's assigned groups cleared.
+    void Plan();
+    // After the 3-second countdown: every group idle, every task force
+    // activated and checking whether it is ready.
+    void ReadyTaskForces();
+    // At most one pending order a tick, stamped for the next frame.
+    void SendPendingOrder();
+    // A task force at 25 to 99 % strength asks: in hold posture another task
+    // force closes on the group; support fire at most every 60 s (120 s
+    // before the first call).
+    void RequestSupport(int32_t taskForceId, int32_t group);
+    // The enemy group support fire is aimed at: the first of categories
+    // 9-16 or 18-20 in play, else the one nearest the anchor; -1 none.
+    int32_t ChooseSupportTarget();
+    void OrderSupportFire();
+    // Fewer than half, or fewer than 3, of the enemy groups in play.
+    bool IsEnemyBroken() const;
+    // The first task force no commander follows yet, now followed; null.
+    CTaskForce* AssignEscort();
+    const std::vector<std::unique_ptr<CTaskForce>>& GetTaskForces() const { return taskForces_; }
+    // Planned since it was made: its front direction is the one found.
+    bool HasPlanned() const { return planned_; }
 
     // Appends a task force (the player owns it).
     void AddTaskForce(std::unique_ptr<CTaskForce> taskForce);
@@ -127,6 +158,7 @@ public:
     // direction from it toward the enemy, in map cells; the enemy group
     // chosen for support fire (-1 none).
     int32_t GetPosture() const { return posture_; }
+    void SetPosture(int32_t posture) { posture_ = posture; }
     void GetAnchorCell(float& x, float& y) const { x = anchorCell_[0], y = anchorCell_[1]; }
     void GetFrontDirection(float& dx, float& dy) const { dx = frontDirection_[0], dy = frontDirection_[1]; }
     int32_t GetSupportTarget() const { return supportTarget_; }
@@ -137,12 +169,16 @@ private:
     void BuildMachine();
     void RunStateAction(int32_t state);
     void ReleasePendingOrders();
+    void DecidePosture();
+    void FindAnchor();
+    template <class TaskForce>
+    void NewTaskForce(int bucket, int takes, bool withInfantry);
 
     int32_t index_ = 0;
     int32_t side_ = -1;
     int32_t army_ = -1;
     QV_Util::String name_;
-    std::map<int32_t, full_group*> ownGroups_;
+    std::set<int32_t> ownGroups_;
     std::map<int32_t, int32_t> idleFlags_;
     Stopwatch startTimer_;
     std::vector<std::unique_ptr<CTaskForce>> taskForces_;
@@ -150,7 +186,7 @@ private:
     Stopwatch orderTimer_;
     // Scratch while task forces are built: infantry, tanks (11-13), 14-16,
     // 8-10, indirect fire (7 and 20), command (17-19).
-    std::map<int32_t, full_group*> buckets_[6];
+    std::set<int32_t> buckets_[6];
     std::unique_ptr<CStateMachine> machine_;
     int32_t currentState_ = 0;
     int32_t pendingInput_ = 0;
@@ -164,6 +200,7 @@ private:
     int32_t posture_ = 0;
     float frontDirection_[2] = {};
     float anchorCell_[2] = {};
+    bool planned_ = false;
 };
 
 QV_REGISTER_CLASS(CPlayer)

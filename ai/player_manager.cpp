@@ -10,7 +10,10 @@
 #include "battle/campaign.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
+#include "battle/state_hash.h"
 #include "core/archive.h"
+#include "core/counted_ref.h"
+#include "network/net_manager.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "win/paths.h"
@@ -72,6 +75,8 @@ void CPlayerManager::Init() {
     m->currentState_ = 0;
     m->pendingInput_ = InputEnd;
     m->initialised_ = true;
+    // The players' task forces are the battle's from now on.
+    register_battle_state_part(battle_state_part::task_forces, VisitTaskForces);
 }
 
 void CPlayerManager::Shutdown() {
@@ -226,8 +231,15 @@ void CPlayerManager::AddBattlePurchasePoints() {
 }
 
 void CPlayerManager::GetPlayerFrontDirection(int player, float& dx, float& dz) {
-    // No planning finds an anchor yet, so every player faces its side's way.
-    const int side = GetPlayerSide(player);
+    // Planning finds it; until then every player faces its side's way.
+    if (const CPlayer* p = GetPlayer(player); p && p->HasPlanned()) {
+        p->GetFrontDirection(dx, dz);
+        return;
+    }
+    GetSideFrontDirection(GetPlayerSide(player), dx, dz);
+}
+
+void CPlayerManager::GetSideFrontDirection(int side, float& dx, float& dz) {
     const bool known = ThePlayerManager && (side == 0 || side == 1);
     dx = known ? ThePlayerManager->sideFronts_[side][0] : 0.0f;
     dz = known ? ThePlayerManager->sideFronts_[side][1] : 0.0f;
@@ -285,7 +297,26 @@ bool CPlayerManager::IsHost() { return ThePlayerManager && ThePlayerManager->hos
 int CPlayerManager::GetLocalPlayerIndex() { return IsMultiplayer() && !IsHost() ? 1 : 0; }
 int CPlayerManager::GetRemotePlayerIndex() { return 1 - GetLocalPlayerIndex(); }
 int CPlayerManager::GetLocalSide() { return GetPlayerSide(GetLocalPlayerIndex()); }
-bool CPlayerManager::IsComputerPlayer(int index) { return !IsMultiplayer() && index == 1; }
+bool CPlayerManager::IsComputerPlayer(int index) {
+    if (ThePlayerManager && ThePlayerManager->computerMask_ >= 0)
+        return index >= 0 && index < 31 && (ThePlayerManager->computerMask_ >> index & 1) != 0;
+    return !IsMultiplayer() && index == 1;
+}
+
+void CPlayerManager::SetComputerPlayersForTest(int mask) {
+    if (ThePlayerManager) ThePlayerManager->computerMask_ = mask;
+}
+
+void CPlayerManager::SetDropOrders(bool drop) {
+    if (ThePlayerManager) ThePlayerManager->dropOrders_ = drop;
+}
+
+void CPlayerManager::IssueOrder(QV_Net::Event* order) {
+    QV_Util::Ref<QV_Net::Event> held(order);
+    QV_Net::NetManager* net = QV_Net::ExecutingManager();
+    if (!order || !net || (ThePlayerManager && ThePlayerManager->dropOrders_)) return;
+    net->EnqueueAndRecord(order);
+}
 bool CPlayerManager::IsHumanPlayer(int index) { return !IsComputerPlayer(index); }
 
 void CPlayerManager::BuyComputerReinforcements() {
@@ -436,6 +467,23 @@ void CPlayerManager::VisitState(StateFieldVisitor& visitor) {
     for (size_t i = 0; i < m->players_.size(); ++i) {
         f.enter("player", int32_t(i));
         m->players_[i]->VisitState(visitor);
+        f.leave();
+    }
+}
+
+void CPlayerManager::VisitTaskForces(StateFieldVisitor& visitor) {
+    StateFields f(visitor);
+    const int count = GetNumPlayers();
+    f.value("players", count);
+    for (int i = 0; i < count; ++i) {
+        const auto& taskForces = GetPlayer(i)->GetTaskForces();
+        f.enter("player", i);
+        f.value("task_forces", int64_t(taskForces.size()));
+        for (size_t k = 0; k < taskForces.size(); ++k) {
+            f.enter("task_force", int32_t(k));
+            taskForces[k]->VisitState(visitor);
+            f.leave();
+        }
         f.leave();
     }
 }

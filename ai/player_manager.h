@@ -28,6 +28,9 @@ class StateFieldVisitor;
 namespace QV_Util {
 class Archive;
 }
+namespace QV_Net {
+class Event;
+}
 
 // Names the fields the battle's state list leaves out (its every-byte test).
 struct StateListAccess;
@@ -97,6 +100,7 @@ public:
     // unless set (the scripted battles and tests set them per side).
     static void GetPlayerFrontDirection(int player, float& dx, float& dz);
     static void SetSideFrontDirection(int side, float dx, float dz);
+    static void GetSideFrontDirection(int side, float& dx, float& dz);
     // The group's owning player marks it idle.
     static void NotifyGroupIdle(int group);
 
@@ -114,8 +118,18 @@ public:
     static int GetLocalPlayerIndex();
     static int GetRemotePlayerIndex();
     static int GetLocalSide();  // -1 while the local player does not exist
-    // Player 1 in single play only.
+    // Player 1 in single play only, unless a tool or test named others.
     static bool IsComputerPlayer(int index);
+    // Test seam of the tools and tests: the players (bit per index) the
+    // computer plays, whatever the session; -1 restores the rule above.
+    static void SetComputerPlayersForTest(int mask);
+    // Replay seam: every order the players would issue (planning moves,
+    // task-force orders, support fire) is dropped, since the replayed log
+    // issues them.
+    static void SetDropOrders(bool drop);
+    // How the players issue an order: enqueued and recorded in the replay
+    // log, unless dropped.
+    static void IssueOrder(QV_Net::Event* order);
     static bool IsHumanPlayer(int index);
     static int GetComputerPlayerIndex() { return 1; }
     // The two flags alone, as the setups set them.
@@ -148,6 +162,8 @@ public:
 
     // The battle's "players" state part.
     static void VisitState(StateFieldVisitor& visitor);
+    // The battle's "task_forces" state part: each player's task forces.
+    static void VisitTaskForces(StateFieldVisitor& visitor);
 
 private:
     friend struct ::StateListAccess;
@@ -163,6 +179,8 @@ private:
     bool host_ = false;
     std::vector<int32_t> resultLevels_;
     float sideFronts_[2][2] = {{0.0f, 1.0f}, {0.0f, -1.0f}};
+    int computerMask_ = -1;
+    bool dropOrders_ = false;
 };
 
 // The one player manager; null only while static objects are made or freed.

@@ -76,7 +76,7 @@ struct Reader {
     }
 };
 
-// "0 3 4": group numbers, each below the group count, no repeats.
+// "0 3 4": numbers, each below the count, no repeats.
 bool parse_group_list(const std::string& text, int32_t group_count, std::vector<int32_t>& out) {
     out.clear();
     const char* p = text.c_str();
@@ -150,6 +150,20 @@ bool read_header(Reader& in, battle_script& out, int32_t& groups, int32_t& order
             return false;
         if (out.player_names[side].size() > MaxPlayerName) return in.fail(name + " is longer than 40 characters");
     }
+    // The computer's players, "1" as in single play or "0 1"; left out, none.
+    out.computer_players = -1;
+    if (in.parser.GetValue(QV_Util::String("COMPUTER"))) {
+        std::string list;
+        std::vector<int32_t> players;
+        if (!in.text("COMPUTER", list)) return false;
+        if (!parse_group_list(list, 2, players)) return in.fail("COMPUTER must name players 0 and 1, each once");
+        out.computer_players = 0;
+        for (int32_t p : players) out.computer_players |= 1 << p;
+    }
+    out.start_turn = -1;
+    if (in.parser.GetValue(QV_Util::String("START_TURN")) &&
+        !in.whole("START_TURN", 1, ScriptMaxStartTurn, out.start_turn))
+        return false;
     if (!in.whole("GROUPS", 1, ScriptMaxRecords, groups)) return false;
     return in.whole("ORDERS", 0, MaxOrders, orders);
 }

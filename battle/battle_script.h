@@ -60,6 +60,12 @@ struct battle_script {
     int32_t local_side = 0;
     int32_t weather = 0;  // the scenario's, 0-5
     std::string player_names[2];  // empty: the setup's names
+    // The players the computer plays, a bit each; -1: the session's rule
+    // (and no player plans, as the battle opens already begun).
+    int32_t computer_players = -1;
+    // Set: the battle opens in deployment, as the in-battle screen opens
+    // it, and starts this many turns later; -1: it opens begun.
+    int32_t start_turn = -1;
     std::vector<battle_script_control> controls;
     std::vector<battle_script_victory> victories;
     std::vector<battle_script_group> groups;
@@ -76,6 +82,7 @@ constexpr int32_t ScriptSlotsPerVehicle = 8;
 constexpr int32_t ScriptMaxLocations = 100;
 constexpr int32_t ScriptMaxCell = 10000;
 constexpr int32_t ScriptMaxPoints = 1000;
+constexpr int32_t ScriptMaxStartTurn = 100000;
 
 // Reads and checks the file at a real or game path. False with a one-line
 // error (and `out` unspecified) on any fault.

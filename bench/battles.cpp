@@ -2,7 +2,8 @@
 // the full table's 280 units after 300 ticks of play, one spotting pass, one
 // thinking pass and one posing of it, a whole march-then-contact battle of 3000 ticks
 // (the real game runs 15 ticks a second), and the full table and its cuts
-// of 22-204 men through 3000 ticks, timed by window in CPU time.
+// of 22-204 men through 3000 ticks, timed by window in CPU time; the player
+// manager's tick with two computer players, and one player's planning.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -10,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "ai/map_manager.h"
+#include "ai/ownership_map.h"
+#include "ai/player.h"
+#include "ai/player_manager.h"
 #include "battle/battle_script.h"
 #include "battle/scenario.h"
 #include "network/net_manager.h"
@@ -175,5 +180,65 @@ void WindowsOfACut(benchmark::State& state) {
     Windows(state, kSource / "bench" / "battles" / name);
 }
 BENCHMARK(WindowsOfACut)->Arg(22)->Arg(70)->Arg(138)->Arg(204)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// The full table with both players computer-controlled, opened in
+// deployment, started at turn 5 and run until both run their task forces.
+ScriptedBattle* ComputersOnTheFullTable(benchmark::State& state) {
+    static ScriptedBattle battle;
+    static bool built = false;
+    if (!built) {
+        battle_script script;
+        std::string error;
+        if (!Started() || !read_battle_script((kSource / "tests" / "data" / "battles" / "full_table.txt").string(),
+                                              script, error)) {
+            state.SkipWithError(("cannot read the battle: " + error).c_str());
+            return nullptr;
+        }
+        script.computer_players = 3;
+        script.start_turn = 5;
+        if (!battle.Build(script, error)) {
+            state.SkipWithError(("cannot build the battle: " + error).c_str());
+            return nullptr;
+        }
+        for (int tick = 0; tick < 300; ++tick) battle.Tick();
+        built = true;
+    }
+    return &battle;
+}
+
+void PlayerManagerTickWithTwoComputers(benchmark::State& state) {
+    if (!ComputersOnTheFullTable(state)) return;
+    QAI::CPlayerManager::SetDropOrders(true);  // the queues do not grow meanwhile
+    for (auto _ : state) QAI::CPlayerManager::Update();
+    QAI::CPlayerManager::SetDropOrders(false);
+    int32_t taskForces = 0;
+    for (int i = 0; i < QAI::CPlayerManager::GetNumPlayers(); ++i)
+        taskForces += int32_t(QAI::CPlayerManager::GetPlayer(i)->GetTaskForces().size());
+    state.counters["task_forces"] = taskForces;
+}
+BENCHMARK(PlayerManagerTickWithTwoComputers)->Unit(benchmark::kMicrosecond);
+
+// One player's planning of the full table's side 1 on a 36 x 36 grid split
+// in halves.
+void PlanningOnA36By36Grid(benchmark::State& state) {
+    if (!ComputersOnTheFullTable(state)) return;
+    QAI::CMapManager::CreateGrid(36, 36);
+    QAI::COwnershipMap* map = QAI::CMapManager::GetCurrentMap();
+    for (int x = 0; x < 36; ++x)
+        for (int y = 0; y < 36; ++y) map->SetControlValue({x, y, 1, y < 18 ? 0 : 1});
+    map->BuildFrontLines();
+    QAI::CPlayerManager::SetDropOrders(true);
+    for (auto _ : state) {
+        auto* player = new QAI::CPlayer;
+        player->AddRef();
+        player->Init(1);
+        player->SetSide(1);
+        player->CollectGroups();
+        player->Plan();
+        player->Release();
+    }
+    QAI::CPlayerManager::SetDropOrders(false);
+}
+BENCHMARK(PlanningOnA36By36Grid)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -105,6 +105,8 @@ void GameDisplaySeam::PlayAmbience(const char* fileName) {
 }
 
 void GameDisplaySeam::ClearOwnershipOutlines() { QAI::CMapManager::ClearDebugLines(); }
+void GameDisplaySeam::ShowOwnershipOutlines() { QAI::CMapManager::DrawDebugLines(); }
+void GameDisplaySeam::JumpToNextOwnUnit() { CameraClass::JumpToNextOwnUnit(); }
 
 void GameDisplaySeam::ShowModelError(const char* text) {
     if (modelErrorShown_) {

@@ -28,6 +28,8 @@ public:
     void StopAllSegments() override;
     void PlayAmbience(const char* fileName) override;
     void ClearOwnershipOutlines() override;
+    void ShowOwnershipOutlines() override;
+    void JumpToNextOwnUnit() override;
     // The box the first time a battle meets a unit without a model; the
     // log after that.
     void ShowModelError(const char* text) override;

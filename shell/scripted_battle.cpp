@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "ai/map_manager.h"
 #include "ai/player_manager.h"
 #include "battle/campaign.h"
 #include "battle/custom_battle_file.h"
@@ -39,10 +40,37 @@
 
 namespace {
 
+constexpr int32_t PhaseDeployment = 3;
 constexpr int32_t PhaseBattle = 4;
 
 std::unique_ptr<gfx::RecordingDevice> g_device;
 std::unique_ptr<gfx::KitRenderer> g_renderer;
+
+// What an earlier battle left queued, or in the frame it filled last (a
+// computer's orders of its last ticks), is not this battle's: a fresh run
+// starts with none, as a fresh process does.
+void DropLeftovers(QV_Net::NetManager& net) {
+    const int phase = net.GetPhase();
+    QV_Util::Ref<QV_Net::HostFrame> scratch(new QV_Net::HostFrame);
+    for (int p = 1; p < QV_Net::kPhaseQueueCount; ++p) {
+        net.SetPhase(p);
+        net.FillFrame(scratch.Get());
+        scratch->Clear();
+    }
+    net.SetPhase(phase);
+    if (QV_Net::HostFrame* frame = net.GetHostFrame()) frame->Clear();
+    net.SetFrameReady(false);
+}
+
+// Whether the event still waits in its phase's queue.
+bool InQueue(const QV_Net::NetManager& net, const QV_Net::Event& event) {
+    const int32_t phase = event.GetPhase();
+    if (phase < 0 || phase >= QV_Net::kPhaseQueueCount) return false;
+    const QV_Net::EventQueue& queue = net.GetQueue(phase);
+    for (int32_t i = 0; i < queue.Count(); ++i)
+        if (queue.Get(i) == &event) return true;
+    return false;
+}
 
 // The first turn of each frame's window fills the frame at its own update.
 bool opens_frame_window(int64_t turn, int64_t interval) { return turn == 0 || turn % interval == 1; }
@@ -122,6 +150,7 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     TheOptions->game_mode = 0;
     net->SetMsPerTurn(script.ms_per_turn);
     if (fresh_turns) {
+        DropLeftovers(*net);
         net->GetReplayLog().Clear();
         net->ResetTurnCounter();
     }
@@ -158,6 +187,9 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     // the roles its hand-shake set.
     QAI::CPlayerManager::CreatePlayers();
     if (fresh_turns) QAI::CPlayerManager::SetupSinglePlayer();
+    QAI::CPlayerManager::SetComputerPlayersForTest(script.computer_players);
+    // A replay issues the log's orders: the players' own are dropped.
+    QAI::CPlayerManager::SetDropOrders(replaying_);
     QAI::CPlayerManager::SetPlayerSide(0, script.local_side);
     QAI::CPlayerManager::SetPlayerSide(1, QAI::OpposingSide(script.local_side));
     for (int32_t player = 0; player < 2; ++player)
@@ -168,6 +200,20 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
         QAI::CPlayerManager::SetSideFrontDirection(side, script.front[side].x, script.front[side].z);
     create_battle();
     built_ = true;
+    start_sent_ = false;
+    if (script.start_turn >= 0) {
+        // Deployment, as the in-battle screen opens it: every player plans,
+        // and the start event comes later.
+        net->SetRequestedPhase(PhaseDeployment);
+        net->SetPhase(PhaseDeployment);
+        net->StartTurnClock();
+        // The battle's clock starts with the start event, whatever an
+        // earlier battle left running.
+        net->SetBattleClockRunning(false);
+        QAI::CPlayerManager::PostInput(QAI::CPlayerManager::InputStart);
+        QAI::CMapManager::Activate();
+        return true;
+    }
     net->SetPhase(PhaseBattle);
     net->StartTurnClock();
     net->SetBattleClockRunning(true);
@@ -221,17 +267,26 @@ void ScriptedBattle::IssueDueOrders() {
     if (!built_ || !net) return;
     const int64_t turn = net->GetCurrentTurn();
     const int64_t interval = net->GetFrameInterval();
+    if (script_.start_turn >= 0 && !start_sent_ && net->GetPhase() == PhaseDeployment && turn >= script_.start_turn) {
+        net->SendStartGame();
+        start_sent_ = true;
+    }
     if (replaying_) {
         // A recorded stamp S was issued within S - 8 .. S, which all run at
         // S + 10; S - 8 puts it there again.
         while (next_order_ < replay_.size()) {
             QV_Net::Order* order = replay_[next_order_].Get();
+            // Opened in deployment, the turns count again from the battle's
+            // start: an order waits for its own phase.
+            if (script_.start_turn >= 0 && order->GetPhase() != net->GetPhase()) break;
             if (order->GetTurn() - (interval - 2) > turn) break;
             if (player_ < 0 || order->GetPlayer() == player_) net->Enqueue(order);
             ++next_order_;
         }
         return;
     }
+    // Opened in deployment, the script's turns count from the battle's start.
+    if (script_.start_turn >= 0 && net->GetPhase() != PhaseBattle) return;
     if (opens_frame_window(turn, interval)) return;
     while (next_order_ < script_.orders.size() && script_.orders[next_order_].turn <= turn) {
         const battle_script_order& o = script_.orders[next_order_++];
@@ -243,14 +298,29 @@ void ScriptedBattle::IssueDueOrders() {
 
 void ScriptedBattle::Tick() {
     IssueDueOrders();
-    GameTick(TheNetManager->GetMsPerTurn());
+    QV_Net::NetManager* net = TheNetManager;
+    QV_Net::ReplayLog& log = net->GetReplayLog();
+    const int32_t logged = log.GetCount();
+    GameTick(net->GetMsPerTurn());
     QV_Net::Update();
+    // An order the computer issued just before a frame was filled runs in
+    // that frame, at its stamp rather than a frame later: stamped a frame
+    // earlier, its stamp tells a replay which frame ran it.
+    const QV_Net::HostFrame* frame = net->GetHostFrame();
+    if (!replaying_ && frame)
+        for (int32_t i = logged; i < log.GetCount(); ++i) {
+            auto* order = dynamic_cast<QV_Net::Order*>(log.Get(i));
+            if (!order || order->GetTurn() != frame->GetTurn() || InQueue(*net, *order)) continue;
+            order->SetTurn(order->GetTurn() - net->GetFrameInterval());
+        }
     ++ticks_;
 }
 
 void ScriptedBattle::Destroy() {
     if (!built_) return;
     built_ = false;
+    QAI::CPlayerManager::SetComputerPlayersForTest(-1);
+    QAI::CPlayerManager::SetDropOrders(false);
     if (BattleScene) destroy_battle();
     QV_GameSystem::SetCurrentCampaign(nullptr);
 }

@@ -65,6 +65,7 @@ private:
     size_t next_order_ = 0;
     int64_t ticks_ = 0;
     bool replaying_ = false;
+    bool start_sent_ = false;
     std::vector<QV_Util::Ref<QV_Net::Order>> replay_;
 };
 

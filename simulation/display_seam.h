@@ -94,6 +94,10 @@ public:
     virtual void StopAllSegments() {}
     virtual void PlayAmbience(const char* /*fileName*/) {}
     virtual void ClearOwnershipOutlines() {}
+    // A player has planned: the ownership map's outlines are drawn and the
+    // camera jumps to the next unit of the local side.
+    virtual void ShowOwnershipOutlines() {}
+    virtual void JumpToNextOwnUnit() {}
     // A unit has no model to play its animation on; without a window the
     // text goes to the log.
     virtual void ShowModelError(const char* text);

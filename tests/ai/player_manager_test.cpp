@@ -16,6 +16,7 @@
 #include "battle/scenario.h"
 #include "core/archive.h"
 #include "core/temp_folder.h"
+#include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/empty_battle.h"
 
@@ -42,6 +43,7 @@ protected:
         CMapManager::CreateGrid(10, 10);
     }
     void TearDown() override {
+        group_table[100] = group_table[101] = nullptr;
         // The players go as at a battle's teardown; single play again.
         CPlayerManager::Init();
         CPlayerManager::Shutdown();
@@ -57,7 +59,9 @@ protected:
     void Give(int player, int32_t strength, int32_t points = 0) {
         auto group = std::make_unique<full_group>();
         group->strength = strength;
-        CPlayerManager::GetPlayer(player)->AddOwnGroup(100 + player, group.get());
+        // The players keep group indices and look the groups up.
+        group_table[100 + player] = group.get();
+        CPlayerManager::GetPlayer(player)->AddOwnGroup(100 + player);
         groups_.push_back(std::move(group));
         if (points > 0) {
             const int32_t side = CPlayerManager::GetPlayerSide(player);

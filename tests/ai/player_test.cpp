@@ -154,7 +154,8 @@ TEST_F(Player, TheMachineFollowsThePlayerTable) {
     EXPECT_EQ(player.GetSide(), -1);
     EXPECT_EQ(player.GetArmy(), -1);
     // Each input is fed twice: a state reacts only to its own inputs, so
-    // the second feed changes nothing.
+    // the second feed changes nothing (it is set again, as the planning
+    // action leaves its own input pending).
     struct Step {
         int input, state;
     };
@@ -164,6 +165,7 @@ TEST_F(Player, TheMachineFollowsThePlayerTable) {
         player.SetPendingInput(s.input);
         player.Update();
         EXPECT_EQ(player.GetCurrentState(), s.state) << "input " << s.input;
+        player.SetPendingInput(s.input);
         player.Update();
         EXPECT_EQ(player.GetCurrentState(), s.state) << "input " << s.input << " again";
     }
@@ -390,12 +392,19 @@ TEST_F(Player, IdleGroupsAndTheTeardown) {
         auto four = std::make_unique<full_group>(), nine = std::make_unique<full_group>();
         four->strength = 7;
         nine->strength = 12;
-        player.AddOwnGroup(4, four.get());
-        player.AddOwnGroup(9, nine.get());
-        player.AddOwnGroup(9, four.get());  // an index already held keeps its group
+        full_group* saved[MaxGroups];
+        std::memcpy(saved, group_table, sizeof saved);
+        std::memset(group_table, 0, sizeof group_table);
+        group_table[4] = four.get();
+        group_table[9] = nine.get();
+        player.AddOwnGroup(4);
+        player.AddOwnGroup(9);
+        player.AddOwnGroup(9);  // an index already held keeps one entry
+        player.AddOwnGroup(11);  // an empty slot counts for nothing
         EXPECT_EQ(player.GetStrength(), 19);
         EXPECT_EQ(player.GetGroups().size(), 2u);
         EXPECT_EQ(player.GetGroups().at(9), nine.get());
+        std::memcpy(group_table, saved, sizeof saved);
         for (int id = 1; id <= 3; ++id) {
             auto taskForce = std::make_unique<CountingTaskForce>(id, checks[id - 1]);
             if (id >= 2) taskForce->AddGroup(9);

@@ -201,6 +201,33 @@ TEST_F(BattleScript, TheWeatherIsClearUnlessTheScriptSaysOtherwise) {
     }
 }
 
+TEST_F(BattleScript, TheComputersPlayersAndTheStartTurnAreReadOrLeftOut) {
+    struct Case {
+        const char* lines;
+        int32_t computer_players, start_turn;  // -1 -1: refused
+    } cases[] = {
+        {"", -1, -1},
+        {"COMPUTER = \"1\"\r\nSTART_TURN = 30\r\n", 2, 30},
+        {"COMPUTER = \"0 1\"\r\n", 3, -1},
+        {"COMPUTER = \"1 0\"\r\nSTART_TURN = 100000\r\n", 3, 100000},
+    };
+    for (const Case& c : cases) {
+        battle_script s;
+        std::string error;
+        ASSERT_TRUE(read_battle_script(Write(Replace(kScript, "GROUPS = 2", std::string(c.lines) + "GROUPS = 2")), s,
+                                       error))
+            << c.lines << error;
+        EXPECT_EQ(s.computer_players, c.computer_players) << c.lines;
+        EXPECT_EQ(s.start_turn, c.start_turn) << c.lines;
+    }
+    for (const char* bad : {"COMPUTER = \"2\"", "COMPUTER = \"1 1\"", "COMPUTER = \"\"",
+                            "START_TURN = 0", "START_TURN = 100001", "START_TURN = 3.5"}) {
+        std::string error;
+        EXPECT_FALSE(Read(Replace(kScript, "GROUPS = 2", std::string(bad) + "\r\nGROUPS = 2"), error)) << bad;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << bad;
+    }
+}
+
 // Whole numbers read exactly, also where a float would round them.
 TEST_F(BattleScript, WholeNumbersAbove2To24ReadExactly) {
     const struct {
@@ -235,7 +262,8 @@ TEST_F(BattleScript, AScriptCutAtAnyLineIsRefused) {
 TEST_F(BattleScript, TheShippedScriptsRead) {
     const std::filesystem::path folder = SourceDir() / "tests" / "data" / "battles";
     for (const char* name :
-         {"march_then_contact.txt", "march_then_contact_seed26.txt", "tank_duel.txt", "full_table.txt"}) {
+         {"march_then_contact.txt", "march_then_contact_seed26.txt", "tank_duel.txt", "full_table.txt",
+          "computer_player.txt"}) {
         battle_script s;
         std::string error;
         EXPECT_TRUE(read_battle_script((folder / name).string(), s, error)) << error;

@@ -615,3 +615,48 @@ TEST_F(BattleTool, TheDumpShowsTheImportedOwnersAndControllers) {
     ASSERT_EQ(first.size(), 1u) << a;
     EXPECT_NE(first, Lines(b, "tick 10 hash "));
 }
+
+// The computer plays side 1: its groups' deployment moves run before the
+// battle starts, its task forces' orders after; the run is the same twice
+// and once more from its own replay log.
+TEST_F(BattleTool, TheComputerDeploysItsGroupsThenOrdersItsTaskForces) {
+    const std::string script = Script("computer_player.txt");
+    const std::string log = folder_.Path().string() + "/computer.rpl";
+    const std::string options = " --ticks 300 --hash-every 100 --trace";
+    std::string a, b, replayed, reseeded;
+    ASSERT_EQ(Run("record " + script + " " + log + options, a), 0) << a;
+    ASSERT_EQ(Run("run " + script + options, b), 0) << b;
+    ASSERT_EQ(Run("replay " + script + " " + log + options, replayed), 0) << replayed;
+    const std::vector<std::string> orders = Lines(a, "order executed ");
+    // The human side plans its deployment too; the computer first deploys
+    // each of its three groups, then its task forces give their orders.
+    size_t deployments = 0, later = 0;
+    for (const std::string& line : orders) {
+        const bool deploy = line.find("class OrderMove") != std::string::npos && line.find(" kind 3") != std::string::npos;
+        if (line.find(" player 0 ") != std::string::npos) {
+            EXPECT_TRUE(deploy) << line;
+            continue;
+        }
+        ASSERT_NE(line.find(" player 1 "), std::string::npos) << line;
+        if (deploy) {
+            EXPECT_EQ(later, 0u) << "a deployment move after a task-force order: " << line;
+            ++deployments;
+        } else {
+            ++later;
+        }
+    }
+    EXPECT_GE(deployments, 3u) << a;
+    EXPECT_GE(later, 1u) << a;
+    EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
+    EXPECT_EQ(Lines(a, "tick "), Lines(replayed, "tick "));
+    EXPECT_EQ(Lines(replayed, "order executed "), orders);
+    ASSERT_EQ(Run("run " + Changed("computer_player.txt", "SEED = 4242", "SEED = 4243") + options, reseeded), 0);
+    EXPECT_NE(Lines(reseeded, "tick "), Lines(a, "tick "));
+}
+
+// Without the new keys nobody plans: the scripts' own orders are all.
+TEST_F(BattleTool, WithoutAComputerPlayerOnlyTheScriptsOrdersRun) {
+    std::string out;
+    ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 300 --trace", out), 0) << out;
+    EXPECT_EQ(Lines(out, "order executed ").size(), 2u) << out;
+}

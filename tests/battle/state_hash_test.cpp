@@ -10,6 +10,7 @@
 
 #include "ai/map_manager.h"
 #include "ai/player.h"
+#include "ai/task_force.h"
 #include "ai/player_manager.h"
 #include "battle/campaign.h"
 #include "battle/scenario.h"
@@ -558,6 +559,8 @@ struct StateListAccess {
             Of("multiplayer_ (the machine's own role)", m.multiplayer_),
             Of("host_ (the machine's own role)", m.host_),
             Of("resultLevels_ (walked: each level)", m.resultLevels_),
+            Of("computerMask_ (a seam only the tools and tests set)", m.computerMask_),
+            Of("dropOrders_ (the replay seam of the tools)", m.dropOrders_),
         };
     }
     static Spans Map(const QAI::COwnershipMap& m) {
@@ -576,6 +579,15 @@ struct StateListAccess {
         return {Of("maps_ (walked: the current map)", m.maps_), Of("current_ (walked)", m.current_)};
     }
     static const QAI::CMapCell& FirstCell(const QAI::COwnershipMap& m) { return m.cells_.at(0); }
+    static Spans TaskForce(const QAI::CTaskForce& t) {
+        return {
+            {"object part", &t, size_t(reinterpret_cast<const char*>(&t.target_) - reinterpret_cast<const char*>(&t))},
+            Of("life_ (walked: its state)", t.life_),
+            Of("mission_ (walked: its state)", t.mission_),
+            Of("readiness_ (walked: its state)", t.readiness_),
+            Of("members_ (walked: each group's index)", t.members_),
+        };
+    }
 };
 
 namespace {
@@ -597,8 +609,16 @@ protected:
         QAI::CPlayerManager::CreatePlayers();
         QAI::CPlayerManager::Init();
         group_table[1]->owning_player = 1;
-        QAI::CPlayerManager::GetPlayer(1)->AddOwnGroup(1, group_table[1]);
+        QAI::CPlayerManager::GetPlayer(1)->AddOwnGroup(1);
         QAI::CPlayerManager::NotifyGroupIdle(1);
+        // One task force of each kind that adds fields.
+        auto fire = std::make_unique<QAI::CIndirectFireTF>();
+        fire->AddGroup(1);
+        fire->Init(1, 1, 1, 1);
+        QAI::CPlayerManager::GetPlayer(1)->AddTaskForce(std::move(fire));
+        auto commander = std::make_unique<QAI::CCommanderTF>();
+        commander->Init(2, 1, 1, 1);
+        QAI::CPlayerManager::GetPlayer(1)->AddTaskForce(std::move(commander));
         QAI::CMapManager::Init();
         QAI::CMapManager::CreateGrid(3, 2);
         QAI::CMapManager::AddControlLocation({0, 0, 1, 0}, 0);
@@ -622,6 +642,11 @@ TEST_F(StateHashWithComputerPlayer, EveryFieldOfThePlayersAndTheMapIsListedOrLef
     visit_battle_state(list);
     ExpectEveryByteAccountedFor("player", *QAI::CPlayerManager::GetPlayer(0), list.places,
                                 StateListAccess::Player(*QAI::CPlayerManager::GetPlayer(0)));
+    const auto& taskForces = QAI::CPlayerManager::GetPlayer(1)->GetTaskForces();
+    ExpectEveryByteAccountedFor("indirect-fire task force", static_cast<const QAI::CIndirectFireTF&>(*taskForces[0]),
+                                list.places, StateListAccess::TaskForce(*taskForces[0]));
+    ExpectEveryByteAccountedFor("commander task force", static_cast<const QAI::CCommanderTF&>(*taskForces[1]),
+                                list.places, StateListAccess::TaskForce(*taskForces[1]));
     const QAI::COwnershipMap& map = *QAI::CMapManager::GetCurrentMap();
     ExpectEveryByteAccountedFor("ownership map", map, list.places, StateListAccess::Map(map));
     ExpectEveryByteAccountedFor("map cell", StateListAccess::FirstCell(map), list.places,
@@ -678,6 +703,9 @@ TEST_F(StateHashWithComputerPlayer, EveryListedFieldOfThePlayersAndTheMapChanges
     for (const char* line : {"part[0].present 1\n", "part[0].players 2\n", "part[0].player[1].idle[0].flag 1\n",
                              "part[0].current_state 0\n", "part[0].pending_input 8\n", "part[1].present 1\n",
                              "part[1].width 3\n", "part[1].cell[0].owner 0\n", "part[1].cell[5].victory_controller 2\n",
-                             "part[1].cell[3].assigned_group[0] 4\n", "part[1].victory_location[0] 5\n"})
+                             "part[1].cell[3].assigned_group[0] 4\n", "part[1].victory_location[0] 5\n",
+                             "part[2].present 1\n", "part[2].player[1].task_forces 2\n",
+                             "part[2].player[1].task_force[0].member[0] 1\n",
+                             "part[2].player[1].task_force[1].followed -1\n"})
         EXPECT_NE(dump.find(line), std::string::npos) << line;
 }

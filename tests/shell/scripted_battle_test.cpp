@@ -323,7 +323,9 @@ TEST_F(ScriptedBattles, WhatIsShownOrHeardNeverChangesTheBattle) {
     for (const std::string& name : scripts) {
         const battle_script script = Read(name.c_str());
         const std::vector<HashLine> game = Run(script, 3000, 50);
-        ASSERT_EQ(game.size(), 60u) << name;
+        // Opened in deployment, a battle shows one line more (turn 50)
+        // before its turns start again at the battle's start.
+        ASSERT_EQ(game.size(), script.start_turn >= 0 ? 61u : 60u) << name;
 
         // No display at all: the silent default.
         std::vector<HashLine> silent;

@@ -230,7 +230,7 @@ TEST_F(Decisions, QueuedMovesAreTakenOneAfterTheOther) {
         QAI::CPlayerManager::CreatePlayers();
         QAI::CPlayer* owner = QAI::CPlayerManager::GetPlayer(g->owning_player);
         ASSERT_NE(owner, nullptr);
-        owner->AddOwnGroup(g->index, g);
+        owner->AddOwnGroup(g->index);
         ASSERT_EQ(owner->GetIdleFlag(g->index), -1);
         Place(*g, {points[k] - 2.5f, 0, 100});
         g->think();

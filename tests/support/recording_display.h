@@ -99,6 +99,8 @@ public:
     void StopAllSegments() override { flow.emplace_back("StopAllSegments"); }
     void PlayAmbience(const char* fileName) override { flow.push_back(std::string("PlayAmbience ") + fileName); }
     void ClearOwnershipOutlines() override { flow.emplace_back("ClearOwnershipOutlines"); }
+    void ShowOwnershipOutlines() override { flow.emplace_back("ShowOwnershipOutlines"); }
+    void JumpToNextOwnUnit() override { flow.emplace_back("JumpToNextOwnUnit"); }
     bool CameraEye(Vec3* e) override {
         if (has_eye) *e = eye;
         else if (forward) return forward->CameraEye(e);
