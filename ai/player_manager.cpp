@@ -337,7 +337,21 @@ void CPlayerManager::EndBattle() {
     if (!battle) return;
     battle->evaluate_end_of_battle();
     battle->gain_experience();
-    if (TheOptions && (TheOptions->game_mode == 1 || TheOptions->game_mode == 2)) battle->copy_groups_to_task_forces();
+    if (TheOptions && (TheOptions->game_mode == 1 || TheOptions->game_mode == 2)) {
+        // The battle strikes weak groups from copies of the sides' force
+        // lists, which go back to the players afterwards.
+        GroupList lists[2];
+        GroupList* forces[2] = {};
+        for (int side = 0; side < 2; ++side) {
+            const int player = FindPlayerBySide(side);
+            if (player < 0) continue;
+            lists[side] = GetPlayerForceList(player);
+            forces[side] = &lists[side];
+        }
+        battle->copy_groups_to_task_forces(forces);
+        for (int side = 0; side < 2; ++side)
+            if (forces[side]) SetPlayerForceList(FindPlayerBySide(side), lists[side]);
+    }
     for (int i = 0; i < GetNumPlayers(); ++i)
         battle->award_medals(GetPlayerSide(i), GetBattleResult(i), IsHumanPlayer(i));
 }

@@ -262,7 +262,10 @@ void destroy_battle() {
     free_region_map();
     free_movement_grid();
     Step(phase, 4, "after-battle group copies");
-    // Nothing makes after-battle copies yet, so there are none to release.
+    if (TheScenario) {
+        release_saved_groups(TheScenario->first_saved_group);
+        TheScenario->first_saved_group = nullptr;
+    }
     Step(phase, 5, "scenario::delete_all_units, scenario::delete_all_weapon_slots");
     if (TheScenario) {
         TheScenario->delete_all_units();

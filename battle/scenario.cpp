@@ -143,6 +143,7 @@ scenario::~scenario() {
     ++UnitSideChanges;
     for (side_unit_list& list : SideUnitLists)
         if (list.built_for == this) list.built_for = nullptr;
+    release_saved_groups(first_saved_group);
     free_chain(first_group, &full_group::next_group, group_table);
     free_chain(first_team, &team::next_team, team_table);
     if (owns_battle_tables) free_table_up_to(vehicle_table, MaxVehicles);
@@ -370,11 +371,6 @@ void scenario::place_teams() {
         t->deploy_in_formation();
         t->update_centre();
     }
-}
-
-soldier* scenario::find_saved_unit(int32_t) const {
-    // stand-in: the after-battle roster is not kept yet, so no unit has a saved copy.
-    return nullptr;
 }
 
 void scenario::reset_unit_cycling() {

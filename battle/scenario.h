@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "battle/medal_book.h"
 #include "battle/support_fire.h"
 #include "battle/tick_schedule.h"
 #include "core/object.h"
@@ -34,6 +35,12 @@ class team;
 class soldier;
 namespace QV_AI {
 class SelectList;
+}
+namespace QV_Util {
+class Archive;
+}
+namespace QAI {
+class GroupList;
 }
 namespace QV_Net {
 class OrderSupport;
@@ -108,8 +115,7 @@ public:
     void place_teams();
     // Visibility of every group from this pass's spotting.
     void update_group_status();
-    // The saved copy in the after-battle roster of the unit with this
-    // index; null when it has none.
+    // The man of this unit slot in the after-battle copies; null when none.
     soldier* find_saved_unit(int32_t unit_index) const;
     // The battle's time-budgeted thinking step, last of the tick
     // (battle/thinking_budget.h).
@@ -118,14 +124,40 @@ public:
     // (not captured, not withdrawn, in a group that is not routed) as
     // beaten; once set, the flag and side stay. Returns the flag.
     bool check_side_beaten();
-    // The end of a battle: prisoners and abandoned vehicles of both sides,
-    // the soldiers' experience, the surviving groups handed back to the
-    // players' forces (operations and campaigns) and the medals of a side
-    // by its result level (battle/end_of_battle.cpp).
+    // The end of a battle (battle/end_of_battle.cpp), run in this order by
+    // the player manager. Prisoners: the beaten side's men, and abandoned
+    // vehicles whose nearest group in play is the enemy's.
     void evaluate_end_of_battle();
+    // Career gains of every man still up and free.
     void gain_experience();
-    void copy_groups_to_task_forces();
-    void award_medals(int32_t side, int32_t result_level, bool human);
+    // Operations and campaigns: every group copied with its men into the
+    // after-battle list; strong copies (half their men or more up) carry
+    // on refilled, weak ones strike one group of their type from their
+    // side's force list. forces[s] is side s's player's force list, null
+    // when no player has the side.
+    void copy_groups_to_task_forces(QAI::GroupList* forces[2]);
+    // The wound awards of the side, then its allotment by the survivors and
+    // the result level 0-4: a human player's to hand out (the result of
+    // set_medal_allotment), a computer's handed out by score at once (true).
+    bool award_medals(int32_t side, int32_t result_level, bool human);
+    // Side 0-3. Unit -1: the side's allotment for level n (false, and level
+    // 6, for a level outside 0-6). Otherwise gives (or takes back) an award
+    // of kind n to the man of that slot within the side's allotment.
+    // Slots come from the other machine too: a slot outside the table, an
+    // empty one or a vehicle unit is refused before anything is read.
+    bool set_medal_allotment(int32_t side, int32_t unit, int32_t n, bool give);
+    int32_t medals_left(int32_t side, int32_t kind) const;
+    // Kind 0: the side's men whose health is not 1-3 or who are captured;
+    // 1: its vehicles of armour class 1 destroyed or out of action; 2 and
+    // 3: those of armour class 2; -1 for another kind.
+    int32_t count_losses(int32_t side, int32_t kind) const;
+    // Adds a scenario record carrying the number of copies with status 0,
+    // then each such copy and its men (vehicle units left out). False when
+    // a man written is down or captured, or a copy's men differ in number
+    // from its record.
+    bool write_survivors(QV_Util::Archive& archive) const;
+    // The copy of this group slot in the after-battle list; null when none.
+    full_group* find_saved_group(int32_t group_index) const;
     // Lands the support-fire entries whose delay has run out.
     void process_support_fire();
     // A player's support order, once the battle has started: true when it
@@ -162,7 +194,7 @@ public:
     soldier* first_unit = nullptr;
     soldier* unit_cursor = nullptr;
     soldier* first_marker = nullptr;
-    full_group* first_saved_group = nullptr;  // after-battle group copies
+    full_group* first_saved_group = nullptr;  // after-battle group copies, one reference each
     // 12-13.
     bool running = false;  // begun and not paused
     bool started = false;
@@ -179,6 +211,7 @@ public:
     battle_message_log messages;
     // The tick's and the thinking step's timers and cursors.
     tick_schedule schedule;
+    medal_book medals;
     // Set on the battle's own scenario (create_battle_scenario): it frees
     // the records of the vehicle table.
     bool owns_battle_tables = false;
@@ -220,6 +253,22 @@ extern uint64_t UnitSideChanges;
 // True while the two side lists hold the battle's units exactly, in its
 // order: built from it, nothing changed since, every unit on side 0 or 1.
 bool side_lists_hold(const scenario& battle);
+
+// After-battle lists (battle/survivors.cpp). A list is chained through
+// next_group, each copy's men through next_in_group; it holds one
+// reference to each copy and man.
+// The survivors a save file holds: only "scenario", "full_group" and
+// "soldier" objects are made; null when the file does not read or holds no
+// scenario record.
+full_group* read_survivors_file(const QV_Util::String& path);
+// The groups after the archive's first scenario record, up to its group
+// count, each with the soldiers that follow it, up to its recorded number
+// of men; other objects are skipped. Null without a scenario record.
+full_group* read_survivors(const QV_Util::Archive& archive);
+// Takes the first copy with this group type code out of the list.
+full_group* unlink_group_by_type(full_group*& head, int32_t type_code);
+// Releases every copy of the list and every man of their chains.
+void release_saved_groups(full_group* first);
 
 // Empties the five slot tables without freeing anything; battle set-up
 // calls it before it builds the forces.

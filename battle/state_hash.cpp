@@ -626,6 +626,39 @@ void visit(Fields& f, tick_schedule& t) {
     f.leave();
 }
 
+void visit(Fields& f, medal_book& m) {
+    f.enter("medals");
+    f("level", m.level);
+    f("left", m.left);
+    f("given", m.given);
+    f("limit", m.limit);
+    f("log_kind", m.log_kind);
+    f("log_unit", m.log_unit);
+    f.leave();
+}
+
+// The after-battle copies in list order, each with its men, counts first.
+void visit_saved_groups(Fields& f, full_group* first) {
+    int32_t groups = 0;
+    for (full_group* g = first; g; g = g->next_group) ++groups;
+    f.value("saved_groups", groups);
+    int32_t i = 0;
+    for (full_group* g = first; g; g = g->next_group, ++i) {
+        f.enter("saved_group", i);
+        visit(f, *g);
+        int32_t men = 0;
+        for (soldier* m = g->first_unit; m; m = m->next_in_group) ++men;
+        f.value("men", men);
+        int32_t j = 0;
+        for (soldier* m = g->first_unit; m; m = m->next_in_group, ++j) {
+            f.enter("man", j);
+            visit(f, *m);
+            f.leave();
+        }
+        f.leave();
+    }
+}
+
 void visit(Fields& f, scenario& s) {
     f.enter("scenario");
     f("posture_heights", s.posture_heights);
@@ -654,12 +687,14 @@ void visit(Fields& f, scenario& s) {
     f("supply_status", s.supply_status);
     f("weather", s.weather);
     f("support_counts", s.support_counts);
+    visit(f, s.medals);
     f.leave();
     visit_table(f, "group", group_table, s.group_count);
     visit_table(f, "team", team_table, s.team_count);
     visit_table(f, "unit", unit_table, s.unit_count);
     visit_table(f, "vehicle", vehicle_table, s.vehicle_count);
     visit_table(f, "weapon_slot", weapon_slot_table, s.weapon_slot_count);
+    visit_saved_groups(f, s.first_saved_group);
 }
 
 void visit_grid(Fields& f, const char* name, std::vector<grid_cell>& cells) {

@@ -5,9 +5,10 @@
 //
 // The list walks, in this order: the net manager's turn and game clock;
 // both generators' states and draw counts; the scenario's own fields, its
-// tick schedule, flags and counts; the group, team, unit, vehicle and
-// weapon-slot tables in slot order (one presence byte per slot, then the
-// record); the rounds in flight in launch order, their count first; the
+// tick schedule, flags, counts and medal bookkeeping; the group, team,
+// unit, vehicle and weapon-slot tables in slot order (one presence byte per
+// slot, then the record); the after-battle group copies in list order, each
+// with its men; the rounds in flight in launch order, their count first; the
 // terrain map's cell words, the sector, region and movement grids; the
 // buildings' damage, stage and fire; the victory flags' owners; the
 // countdown pool; then the parts owned above the battle, by number, each

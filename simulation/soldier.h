@@ -47,7 +47,10 @@ struct unit_facts {
     int32_t statistics[5] = {};
     int32_t values_32[2] = {-1, -1};
     int32_t results[6] = {};  // counters of battle results 0-5
-    int32_t values_40[7] = {};
+    // Last gains of skill values 1, 3 and 4 and the last promotion gain of
+    // skill value 2, by skill value (record ints 40-43), kept for display.
+    int32_t skill_gains[4] = {};
+    int32_t values_44[3] = {};
     int32_t last_gain = 0;  // experience of the last counted result
     int32_t values_48[3] = {};
 

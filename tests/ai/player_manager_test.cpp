@@ -116,6 +116,37 @@ TEST_F(PlayerManager, ASurrenderScoresTheSurrenderingSideZeroWhateverTheScores) 
     release_battle_scenario();
 }
 
+// Operations and campaigns keep copies of the groups; a weak one (here a
+// group without men) strikes one group of its type from its side's
+// player's force list. A single battle keeps none.
+TEST_F(PlayerManager, EndBattleCopiesGroupsOnlyInOperationsAndCampaigns) {
+    for (int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        options_.game_mode = mode;
+        scenario* battle = StartEmptyBattle();
+        full_group* g = group_table[battle->new_group()];
+        g->side = 1;
+        g->type_code = 5002;
+        CPlayerManager::SetPlayerSide(0, 0);
+        CPlayerManager::SetPlayerSide(1, 1);
+        GroupList forces;
+        forces.Add(2);
+        forces.Add(2);
+        forces.Add(3);
+        CPlayerManager::SetPlayerForceList(1, forces);
+        CPlayerManager::Init();
+        CPlayerManager::EndBattle();
+        const bool copies = mode != 0;
+        ASSERT_EQ(battle->first_saved_group != nullptr, copies);
+        EXPECT_EQ(CPlayerManager::GetPlayerForceList(1).GetCount(2), copies ? 1 : 2);
+        EXPECT_EQ(CPlayerManager::GetPlayerForceList(1).GetCount(3), 1);
+        if (copies) EXPECT_EQ(battle->first_saved_group->status, -1);
+        CPlayerManager::Shutdown();
+        CPlayerManager::CreatePlayers();
+        release_battle_scenario();
+    }
+}
+
 // Handicap 0 makes side 0's victory score 150 of 3 points 187 and its
 // strength 7 8: 195. Two opponents pin it there: against 176 it draws
 // (196 would win 3 to 1) and against 216 it draws too (194 would lose).

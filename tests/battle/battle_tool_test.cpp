@@ -99,6 +99,44 @@ TEST_F(BattleTool, TwoProcessesPrintTheSameHashLinesAndAnotherSeedChangesTheLast
     EXPECT_NE(reseeded, Lines(a, "tick 3000 hash"));
 }
 
+// --survivors ends the battle as an operation does and writes the groups
+// that carry on: a scenario record, then each group followed by its
+// soldiers; the same seed writes the same bytes.
+TEST_F(BattleTool, SurvivorsOfAnOperationBattleAreWrittenAsASaveHoldsThem) {
+    const std::string a = folder_.Path().string() + "/a.sav", b = folder_.Path().string() + "/b.sav";
+    std::string out_a, out_b, dump;
+    const std::string run = "run " + Script("march_then_contact.txt") + " --ticks 600 --survivors ";
+    ASSERT_EQ(Run(run + a, out_a), 0) << out_a;
+    ASSERT_EQ(Run(run + b, out_b), 0) << out_b;
+    const std::vector<std::string> ends = Lines(out_a, "end side ");
+    ASSERT_EQ(ends.size(), 2u) << out_a;
+    EXPECT_EQ(ends, Lines(out_b, "end side "));
+    const std::string bytes = Text(a);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes, Text(b));
+
+    ASSERT_EQ(RunBuiltTool(BuiltTool("qova-archive"), "dump " + a, dump), 0) << dump;
+    std::vector<std::string> objects;
+    int32_t group_count = -1;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != ' ') objects.push_back(line.substr(0, line.find(' ')));
+        if (line.rfind("  group_count ", 0) == 0) group_count = std::stoi(line.substr(14));
+    }
+    ASSERT_FALSE(objects.empty());
+    EXPECT_EQ(objects[0], "scenario");
+    EXPECT_EQ(std::count(objects.begin(), objects.end(), "scenario"), 1);
+    EXPECT_EQ(std::count(objects.begin(), objects.end(), "full_group"), group_count);
+    EXPECT_GT(group_count, 0);
+    if (objects.size() > 1) EXPECT_EQ(objects[1], "full_group");
+    for (size_t i = 1; i < objects.size(); ++i)
+        EXPECT_TRUE(objects[i] == "full_group" || objects[i] == "soldier") << objects[i];
+    // The groups that carry on, summed over the sides, are the groups written.
+    int32_t carrying_on = 0;
+    for (const std::string& line : ends) carrying_on += std::stoi(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(carrying_on, group_count);
+}
+
 // The tank duel's vehicles load their models and turn their parts in the
 // tool as in the game: two runs print the same hash lines.
 TEST_F(BattleTool, TheTankDuelRunsTwiceToTheSameHashLines) {

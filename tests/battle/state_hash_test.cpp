@@ -218,6 +218,54 @@ void ExpectEveryByteAccountedFor(const char* what, const T& record, const std::v
     }
 }
 
+// What a unit record holds that the list leaves out, by name.
+std::vector<Span> UnitLeftOut(soldier& u) {
+    const anim_state& a = u.anim;
+    std::vector<Span> unit_left_out = {
+        {"object part", &u, size_t(reinterpret_cast<char*>(&u.index) - reinterpret_cast<char*>(&u))},
+        {"visible", &u.visible, sizeof u.visible},
+        {"model_visible", &u.model_visible, sizeof u.model_visible},
+        // Only whether the missing model was already told.
+        {"model_error_logged", &u.model_error_logged, sizeof u.model_error_logged},
+        {"spotted_timer", &u.spotted_timer, sizeof u.spotted_timer},
+        {"camera_distance", &a.camera_distance, sizeof a.camera_distance},
+        {"marker_flag", &u.marker_flag, sizeof u.marker_flag},
+        {"marker_effect", &u.marker_effect, sizeof u.marker_effect},
+        {"next_marker", &u.next_marker, sizeof u.next_marker},
+        {"engine_sound", &u.engine_sound, sizeof u.engine_sound},
+        {"engine_sound_state", &u.engine_sound_state, sizeof u.engine_sound_state},
+        {"model_instances", &u.model_instances, sizeof u.model_instances},
+        {"root_frame", &a.root_frame, sizeof a.root_frame},
+        {"root_frames", &a.root_frames, sizeof a.root_frames},
+        {"root_matrices", &a.root_matrices, sizeof a.root_matrices},
+        {"clumps", &a.clumps, sizeof a.clumps},
+        {"animations", &a.animations, sizeof a.animations},
+        {"hierarchies", &a.hierarchies, sizeof a.hierarchies},
+        // Who frees a holder's animation: the unit or the battle's file cache.
+        {"owns_animation", &a.owns_animation, sizeof a.owns_animation},
+        {"blend_animation", &a.blend_animation, sizeof a.blend_animation},
+        {"blend_output", &a.blend_output, sizeof a.blend_output},
+        {"blend_source", &a.blend_source, sizeof a.blend_source},
+        {"weapon_node_matrix", &a.weapon_node_matrix, sizeof a.weapon_node_matrix},
+        // Walked through: the path's record, the spline's presence, the cells.
+        {"path", &u.path, sizeof u.path},
+        {"path_spline", &u.path_spline, sizeof u.path_spline},
+        {"path_cells", &u.path_cells, sizeof u.path_cells},
+        {"idle_callback", &u.idle_callback, sizeof u.idle_callback},
+    };
+    OrderListSpans(u.orders, unit_left_out);
+    return unit_left_out;
+}
+
+std::vector<Span> GroupLeftOut(full_group& g) {
+    std::vector<Span> group_left_out = {
+        {"object part", &g, size_t(reinterpret_cast<char*>(&g.archive_version) - reinterpret_cast<char*>(&g))},
+        {"visibility", &g.visibility, sizeof g.visibility},
+    };
+    OrderListSpans(g.orders, group_left_out);
+    return group_left_out;
+}
+
 }  // namespace
 
 TEST(StateHashStream, IsXxh64OfTheClocksAndGeneratorsLittleEndianWithoutABattle) {
@@ -294,49 +342,11 @@ TEST_F(StateHash, EveryFieldOfEachRecordIsListedOrLeftOutByName) {
     Places list;
     visit_battle_state(list);
     soldier& u = *unit_table[1];
-    const anim_state& a = u.anim;
-    std::vector<Span> unit_left_out = {
-        {"object part", &u, size_t(reinterpret_cast<char*>(&u.index) - reinterpret_cast<char*>(&u))},
-        {"visible", &u.visible, sizeof u.visible},
-        {"model_visible", &u.model_visible, sizeof u.model_visible},
-        // Only whether the missing model was already told.
-        {"model_error_logged", &u.model_error_logged, sizeof u.model_error_logged},
-        {"spotted_timer", &u.spotted_timer, sizeof u.spotted_timer},
-        {"camera_distance", &a.camera_distance, sizeof a.camera_distance},
-        {"marker_flag", &u.marker_flag, sizeof u.marker_flag},
-        {"marker_effect", &u.marker_effect, sizeof u.marker_effect},
-        {"next_marker", &u.next_marker, sizeof u.next_marker},
-        {"engine_sound", &u.engine_sound, sizeof u.engine_sound},
-        {"engine_sound_state", &u.engine_sound_state, sizeof u.engine_sound_state},
-        {"model_instances", &u.model_instances, sizeof u.model_instances},
-        {"root_frame", &a.root_frame, sizeof a.root_frame},
-        {"root_frames", &a.root_frames, sizeof a.root_frames},
-        {"root_matrices", &a.root_matrices, sizeof a.root_matrices},
-        {"clumps", &a.clumps, sizeof a.clumps},
-        {"animations", &a.animations, sizeof a.animations},
-        {"hierarchies", &a.hierarchies, sizeof a.hierarchies},
-        // Who frees a holder's animation: the unit or the battle's file cache.
-        {"owns_animation", &a.owns_animation, sizeof a.owns_animation},
-        {"blend_animation", &a.blend_animation, sizeof a.blend_animation},
-        {"blend_output", &a.blend_output, sizeof a.blend_output},
-        {"blend_source", &a.blend_source, sizeof a.blend_source},
-        {"weapon_node_matrix", &a.weapon_node_matrix, sizeof a.weapon_node_matrix},
-        // Walked through: the path's record, the spline's presence, the cells.
-        {"path", &u.path, sizeof u.path},
-        {"path_spline", &u.path_spline, sizeof u.path_spline},
-        {"path_cells", &u.path_cells, sizeof u.path_cells},
-        {"idle_callback", &u.idle_callback, sizeof u.idle_callback},
-    };
-    OrderListSpans(u.orders, unit_left_out);
+    const std::vector<Span> unit_left_out = UnitLeftOut(u);
     ExpectEveryByteAccountedFor("unit", u, list.places, unit_left_out);
 
     full_group& g = *group_table[0];
-    std::vector<Span> group_left_out = {
-        {"object part", &g, size_t(reinterpret_cast<char*>(&g.archive_version) - reinterpret_cast<char*>(&g))},
-        {"visibility", &g.visibility, sizeof g.visibility},
-    };
-    OrderListSpans(g.orders, group_left_out);
-    ExpectEveryByteAccountedFor("group", g, list.places, group_left_out);
+    ExpectEveryByteAccountedFor("group", g, list.places, GroupLeftOut(g));
 
     team& t = *team_table[0];
     std::vector<Span> team_left_out;
@@ -381,6 +391,35 @@ TEST_F(StateHash, EveryFieldOfEachRecordIsListedOrLeftOutByName) {
     ASSERT_NE(FirstRoundInFlight, nullptr);
     ExpectEveryByteAccountedFor("round in flight", *FirstRoundInFlight, list.places,
                                 {{"next", &FirstRoundInFlight->next, sizeof(void*)}});
+}
+
+// The after-battle copies go through the same record lists, each copy
+// followed by its men; the medal bookkeeping is the scenario's.
+TEST_F(StateHash, TheAfterBattleCopiesAndTheMedalsAreListedByteForByte) {
+    battle->copy_groups_to_task_forces(nullptr);
+    ASSERT_NE(battle->first_saved_group, nullptr);
+    Places list;
+    visit_battle_state(list);
+    full_group& copy = *battle->first_saved_group;
+    ExpectEveryByteAccountedFor("copied group", copy, list.places, GroupLeftOut(copy));
+    ASSERT_NE(copy.first_unit, nullptr);
+    soldier& man = *copy.first_unit->next_in_group;
+    ExpectEveryByteAccountedFor("copied man", man, list.places, UnitLeftOut(man));
+    const std::string dump = battle_state_dump();
+    // The copy's men are those of the group's chain, the vehicle's unit too.
+    int men = 0;
+    for (const soldier* m = group_table[0]->first_unit; m; m = m->next_in_group) ++men;
+    const std::string count = "saved_group[0].men " + std::to_string(men) + "\n";
+    for (const std::string& line : {std::string("saved_groups 2\n"), count, std::string("saved_group[1].index 1\n"),
+                                    std::string("scenario.medals.level[0] 6\n"),
+                                    std::string("scenario.medals.log_unit[31] -1\n")})
+        EXPECT_NE(dump.find(line), std::string::npos) << line;
+    const uint64_t before = battle_state_hash();
+    battle->set_medal_allotment(1, -1, 2, true);
+    const uint64_t allotted = battle_state_hash();
+    EXPECT_NE(allotted, before);
+    man.facts.results[2] = 1;
+    EXPECT_NE(battle_state_hash(), allotted);
 }
 
 TEST_F(StateHash, RoundsInFlightGoInLaunchOrder) {

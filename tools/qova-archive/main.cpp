@@ -27,6 +27,7 @@
 #include "battle/battle_file.h"
 #include "battle/group_list.h"
 #include "battle/options.h"
+#include "battle/scenario.h"
 #include "core/archive.h"
 #include "core/object.h"
 #include "network/chat.h"
@@ -164,6 +165,13 @@ void PrintGroup(const QV_Util::Object& object) {
     Field("strength_count", g.strength_count);
 }
 
+// The record a save game carries the number of surviving groups in.
+void PrintScenario(const QV_Util::Object& object) {
+    const auto& s = static_cast<const scenario&>(object);
+    Field("archive_word", s.archive_word);
+    Field("group_count", s.group_count);
+}
+
 // One line per entry: type (its first name), count, second count.
 void PrintGroupList(const char* name, const QAI::GroupList& list) {
     FieldAt(1, name, list.GetNumEntries());
@@ -202,6 +210,7 @@ const Printer kPrinters[] = {
     {QV_AI::SelectList::StaticClassInfo(), PrintSelectList},
     {soldier::StaticClassInfo(), PrintSoldier},
     {full_group::StaticClassInfo(), PrintGroup},
+    {scenario::StaticClassInfo(), PrintScenario},
     {QAI::CPlayer::StaticClassInfo(), PrintPlayer},
     {QV_GameSystem::World::StaticClassInfo(), PrintWorld},
     {QV_GameSystem::Battle::StaticClassInfo(), PrintBattle},

@@ -6,6 +6,11 @@
 //   qova-battle replay FILE LOG [options]   the log's orders instead of the script's
 //   qova-battle dump-state FILE --ticks N   the hashed fields by name, and nothing else
 //
+// run --survivors FILE: once the battle ends, the player manager's
+// end-of-battle step runs as in an operation, and the surviving groups are
+// written to FILE as a save game holds them; per side the losses of kinds
+// 0-2, the awards given by kind and the groups that carry on are printed.
+//
 // Beside a recorded log, OUT.battle names the battle it was recorded on by
 // the state hash of the built battle before its first tick (world, seed,
 // forces); replay refuses a log whose battle is not the script's, or whose
@@ -15,6 +20,7 @@
 // SCRIPT.md beside this file describes the script.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "ai/player_manager.h"
 #include "battle/battle_script.h"
+#include "battle/options.h"
 #include "battle/scenario.h"
 #include "battle/state_hash.h"
 #include "battle/thinking_budget.h"
+#include "core/archive.h"
 #include "core/random.h"
 #include "core/string.h"
 #include "network/dplay/directplay.h"
@@ -33,6 +42,9 @@
 #include "network/order_events.h"
 #include "network/seed_and_ping.h"
 #include "shell/scripted_battle.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
+#include "simulation/soldier.h"
 #include "tools/lib/tool_arguments.h"
 #include "win/debug.h"
 #include "win/file_writer.h"
@@ -49,12 +61,14 @@ struct Options {
     std::string join_address;
     int32_t join_port = 0;
     std::string install = QOVA_GAME_DIR;
+    std::string survivors;
 };
 
 int Usage() {
     std::printf(
         "usage: qova-battle run FILE | record FILE OUT | replay FILE LOG | dump-state FILE"
-        " [--ticks N] [--hash-every K] [--trace] [--host PORT | --join ADDRESS:PORT] [--install DIR]\n");
+        " [--ticks N] [--hash-every K] [--trace] [--host PORT | --join ADDRESS:PORT] [--install DIR]"
+        " [--survivors FILE]\n");
     return 2;
 }
 
@@ -93,6 +107,8 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
                 return (error = "--join takes ADDRESS:PORT"), false;
             o.join_address = v.substr(0, colon);
             o.join_port = int32_t(n);
+        } else if (a == "--survivors" && has_value) {
+            o.survivors = argv[++i];
         } else if (a == "--install" && has_value) {
             o.install = tool::Absolute(argv[++i]);
         } else if (!a.empty() && a[0] == '-') {
@@ -108,6 +124,7 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
     if (o.host_port && !o.join_address.empty()) return (error = "--host and --join exclude each other"), false;
     if ((o.host_port || !o.join_address.empty()) && o.command != "run")
         return (error = "--host and --join go with run only"), false;
+    if (!o.survivors.empty() && o.command != "run") return (error = "--survivors goes with run only"), false;
     return true;
 }
 
@@ -126,6 +143,31 @@ void PrintMessages(int64_t tick, bool quiet) {
         if (!quiet)
             std::printf("tick %" PRId64 " message priority %d subject %d: %s\n", tick, priority, subject,
                         text.GetNarrow());
+}
+
+// The end of the battle as an operation has it; per side its losses of
+// kinds 0-2, the awards of kinds 0-5 its men hold and its groups that
+// carry on, then the survivors written to the file.
+bool EndAsOperation(const std::string& path) {
+    TheOptions->game_mode = 1;
+    QAI::CPlayerManager::EndBattle();
+    for (int32_t side = 0; side < 2; ++side) {
+        int32_t awards[6] = {};
+        const int32_t units = std::clamp<int32_t>(TheScenario->unit_count, 0, MaxUnits);
+        for (int32_t i = 0; i < units; ++i)
+            if (const soldier* u = unit_table[i]; u && u->side == side && !u->is_vehicle_unit())
+                for (int32_t k = 0; k < 6; ++k) awards[k] += u->facts.results[k];
+        int32_t carrying_on = 0;
+        for (const full_group* g = TheScenario->first_saved_group; g; g = g->next_group)
+            carrying_on += g->side == side && g->status == GroupInPlay;
+        std::printf("end side %d losses %d %d %d awards %d %d %d %d %d %d groups %d\n", side,
+                    TheScenario->count_losses(side, 0), TheScenario->count_losses(side, 1),
+                    TheScenario->count_losses(side, 2), awards[0], awards[1], awards[2], awards[3], awards[4],
+                    awards[5], carrying_on);
+    }
+    QV_Util::Archive archive;
+    TheScenario->write_survivors(archive);
+    return archive.WriteFile(QV_Util::String(path.c_str()));
 }
 
 // The side file that ties a replay log to its battle.
@@ -321,10 +363,12 @@ int Run(const Options& o) {
         PrintHash(turn);
         for (const std::string& line : scripted_battle_casualties()) std::printf("%s\n", line.c_str());
     }
+    int survivors_result = 0;
+    if (!o.survivors.empty() && !EndAsOperation(o.survivors)) survivors_result = Fail(o.survivors + ": cannot be written");
     ThinkingTrace = nullptr;
     g_trace = nullptr;
     TheNetManager->SetObserver(nullptr);
-    int result = lost && !o.host_port ? 1 : 0;
+    int result = lost && !o.host_port ? 1 : survivors_result;
     if (session && o.host_port) StayForTheClient();
     if (o.command == "record" && (!TheNetManager->GetReplayLog().Save(QV_Util::String(o.file.c_str())) ||
                                   !WriteBattleStamp(o.file, start_hash)))
@@ -342,6 +386,7 @@ int Run(const Options& o) {
 bool CheckFiles(const Options& o) {
     const char* name = "qova-battle";
     if (!tool::CheckInputFile(name, o.script) || !tool::CheckInputFolder(name, o.install)) return false;
+    if (!o.survivors.empty() && !tool::CheckOutputFile(name, o.survivors)) return false;
     if (o.command == "record") return tool::CheckOutputFile(name, o.file);
     return o.command != "replay" || tool::CheckInputFile(name, o.file);
 }
