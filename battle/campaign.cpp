@@ -134,13 +134,13 @@ void Campaign::BuildFileList() {
     for (const QV_Util::Ref<Operation>& operation : operations_) operation->AppendFileNames(fileList_);
 }
 
-const Battle& Campaign::Current() const {
+const Battle& Campaign::CurrentBattleOrNone() const {
     if (IsFinished() || current_ >= GetOperationCount()) return NoBattle();
     const Battle* battle = operations_[static_cast<size_t>(current_)]->GetCurrentBattle();
     return battle ? *battle : NoBattle();
 }
 
-String Campaign::GetBattleFileName() const { return IsFinished() ? String() : Current().GetFileName(); }
+String Campaign::GetBattleFileName() const { return IsFinished() ? String() : CurrentBattleOrNone().GetFileName(); }
 
 String Campaign::GetOperationFileName() const {
     return IsFinished() ? String() : operations_[static_cast<size_t>(current_)]->GetFileName();

@@ -35,7 +35,7 @@ class Archive;
 
 namespace QV_GameSystem {
 
-class Campaign : public Scenario {
+class Campaign : public Scenario, public CurrentBattleQueries<Campaign> {
     QV_DECLARE_FACTORY_CLASS(Campaign)
 
 public:
@@ -91,28 +91,10 @@ public:
     QV_Util::String GetBattleFileName() const;
     QV_Util::String GetOperationFileName() const;
 
-    // The current battle's answers (battle_file.h); once finished, the
-    // defaults of a missing battle.
-    int32_t GetWorldIndex() const { return Current().GetWorldIndex(); }
-    QV_Util::String GetWorldName() const { return Current().GetWorldName(); }
-    QV_Util::String GetWorldFileName() const { return Current().GetWorldFileName(); }
     // GetWorldFileName in lower case.
     std::string GetWorldFileLower() const;
-    QV_Util::String GetWorldFile() const { return Current().GetWorldFile(); }
-    QV_Util::String GetCoverFileName() const { return Current().GetCoverFileName(); }
-    QV_Util::String GetCoverFile() const { return Current().GetCoverFile(); }
-    const QAI::GroupList& GetReserveList(int32_t side) const { return Current().GetReserveList(side); }
-    const QAI::GroupList& GetGroupList(int32_t side) const { return Current().GetGroupList(side); }
-    int32_t GetPurchasePoints(int32_t side) const { return Current().GetPurchasePoints(side); }
-    int32_t GetControlCount() const { return Current().GetControlCount(); }
-    const ControlLocation& GetControl(int32_t i) const { return Current().GetControl(i); }
-    int32_t GetVictoryLocationCount() const { return Current().GetVictoryLocationCount(); }
-    const LocationPosition& GetVictoryLocation(int32_t i) const { return Current().GetVictoryLocation(i); }
-    const LocationValue& GetVictoryLocationValue(int32_t i) const { return Current().GetVictoryLocationValue(i); }
-    const QV_Util::String& GetBriefingText(int32_t side) const { return Current().GetBriefingText(side); }
-    const QV_Util::String& GetVictoryText(int32_t side, int32_t outcome) const {
-        return Current().GetVictoryText(side, outcome);
-    }
+    // The current operation's current battle, or NoBattle when finished.
+    const Battle& CurrentBattleOrNone() const;
 
     void Read(QV_Util::Archive& archive) override;
     void Write(QV_Util::Archive& archive) const override;
@@ -124,9 +106,6 @@ public:
     uint8_t GetChecksum() const override;
 
 private:
-    // The current operation's current battle, or the empty battle.
-    const Battle& Current() const;
-
     std::vector<QV_Util::Ref<Operation>> operations_;
     int32_t current_ = -1;
     bool atStart_ = true;

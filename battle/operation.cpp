@@ -112,7 +112,7 @@ const Battle& NoBattle() {
     return *none;
 }
 
-const Battle& Operation::Current() const {
+const Battle& Operation::CurrentBattleOrNone() const {
     const Battle* battle = GetCurrentBattle();
     return battle ? *battle : NoBattle();
 }

@@ -24,7 +24,41 @@
 
 namespace QV_GameSystem {
 
-class Operation : public Scenario {
+// A battle with nothing in it, whose answers are the defaults of a missing
+// battle.
+const Battle& NoBattle();
+
+// Every query of a battle (battle_file.h), answered by the owner's current
+// battle: Owner::CurrentBattleOrNone gives it, or NoBattle once there is
+// none, whose answers are -1, 0, empty, {0, 0, 0, -1}, {0, 0} or
+// {-1, -1, 0}.
+template <class Owner>
+class CurrentBattleQueries {
+public:
+    int32_t GetWorldIndex() const { return Current().GetWorldIndex(); }
+    QV_Util::String GetWorldName() const { return Current().GetWorldName(); }
+    QV_Util::String GetWorldFileName() const { return Current().GetWorldFileName(); }
+    QV_Util::String GetWorldFile() const { return Current().GetWorldFile(); }
+    QV_Util::String GetCoverFileName() const { return Current().GetCoverFileName(); }
+    QV_Util::String GetCoverFile() const { return Current().GetCoverFile(); }
+    const QAI::GroupList& GetReserveList(int32_t side) const { return Current().GetReserveList(side); }
+    const QAI::GroupList& GetGroupList(int32_t side) const { return Current().GetGroupList(side); }
+    int32_t GetPurchasePoints(int32_t side) const { return Current().GetPurchasePoints(side); }
+    int32_t GetControlCount() const { return Current().GetControlCount(); }
+    const ControlLocation& GetControl(int32_t i) const { return Current().GetControl(i); }
+    int32_t GetVictoryLocationCount() const { return Current().GetVictoryLocationCount(); }
+    const LocationPosition& GetVictoryLocation(int32_t i) const { return Current().GetVictoryLocation(i); }
+    const LocationValue& GetVictoryLocationValue(int32_t i) const { return Current().GetVictoryLocationValue(i); }
+    const QV_Util::String& GetBriefingText(int32_t side) const { return Current().GetBriefingText(side); }
+    const QV_Util::String& GetVictoryText(int32_t side, int32_t outcome) const {
+        return Current().GetVictoryText(side, outcome);
+    }
+
+private:
+    const Battle& Current() const { return static_cast<const Owner*>(this)->CurrentBattleOrNone(); }
+};
+
+class Operation : public Scenario, public CurrentBattleQueries<Operation> {
     QV_DECLARE_FACTORY_CLASS(Operation)
 
 public:
@@ -67,28 +101,7 @@ public:
 
     // The current entry's battle; null when finished.
     const Battle* GetCurrentBattle() const;
-
-    // The current battle's answers (battle_file.h); once finished, those of
-    // a battle with nothing in it: -1, 0, empty, {0, 0, 0, -1}, {0, 0} or
-    // {-1, -1, 0}.
-    int32_t GetWorldIndex() const { return Current().GetWorldIndex(); }
-    QV_Util::String GetWorldName() const { return Current().GetWorldName(); }
-    QV_Util::String GetWorldFileName() const { return Current().GetWorldFileName(); }
-    QV_Util::String GetWorldFile() const { return Current().GetWorldFile(); }
-    QV_Util::String GetCoverFileName() const { return Current().GetCoverFileName(); }
-    QV_Util::String GetCoverFile() const { return Current().GetCoverFile(); }
-    const QAI::GroupList& GetReserveList(int32_t side) const { return Current().GetReserveList(side); }
-    const QAI::GroupList& GetGroupList(int32_t side) const { return Current().GetGroupList(side); }
-    int32_t GetPurchasePoints(int32_t side) const { return Current().GetPurchasePoints(side); }
-    int32_t GetControlCount() const { return Current().GetControlCount(); }
-    const ControlLocation& GetControl(int32_t i) const { return Current().GetControl(i); }
-    int32_t GetVictoryLocationCount() const { return Current().GetVictoryLocationCount(); }
-    const LocationPosition& GetVictoryLocation(int32_t i) const { return Current().GetVictoryLocation(i); }
-    const LocationValue& GetVictoryLocationValue(int32_t i) const { return Current().GetVictoryLocationValue(i); }
-    const QV_Util::String& GetBriefingText(int32_t side) const { return Current().GetBriefingText(side); }
-    const QV_Util::String& GetVictoryText(int32_t side, int32_t outcome) const {
-        return Current().GetVictoryText(side, outcome);
-    }
+    const Battle& CurrentBattleOrNone() const;
     // Empty when finished.
     QV_Util::String GetBattleFileName() const;
     // The operation's own file name, then each entry's battle file.
@@ -96,6 +109,7 @@ public:
     // The files the checksum covers, each once: the operation file under
     // game mode 1 or more, then every entry's battle file.
     void AppendChecksumFiles(std::vector<QV_Util::String>& names) const;
+
 
     void Read(QV_Util::Archive& archive) override;
     void Write(QV_Util::Archive& archive) const override;
@@ -105,17 +119,11 @@ public:
     uint8_t GetChecksum() const override;
 
 private:
-    const Battle& Current() const;
-
     std::vector<BattleEntry> entries_;
     int32_t current_ = -1;
     bool atStart_ = true;
 };
 QV_REGISTER_CLASS(Operation)
-
-// A battle with nothing in it, whose answers are the defaults of a missing
-// battle.
-const Battle& NoBattle();
 
 // The XOR of the file checksums of every distinct file in the list (two
 // spellings of one file count once), so a file named twice cannot cancel

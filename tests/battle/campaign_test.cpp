@@ -112,6 +112,15 @@ protected:
         ASSERT_TRUE(win::WriteFileSafely(install_.File(real), text.data(), text.size()));
         win::ClearPathCache();
     }
+    // Operation one: Colleville (7), played again on a draw, then Hill 108
+    // (9); operation two: Carentan (5); the campaign of both.
+    void PutTwoOperations() {
+    Put("game\\operations\\one.op",
+        OperationText(2, {Entry(0, "game\\battles\\c.btl", "LINK_0 = 1\r\nLINK_2 = 0\r\n"),
+                          Entry(1, "game\\battles\\b.btl")}));
+    Put("game\\operations\\two.op", OperationText(1, {Entry(0, "game\\battles\\a.btl")}));
+    Put("game\\campaigns\\t.cpn", CampaignText(2, {"game\\operations\\one.op", "game\\operations\\two.op"}));
+    }
     Ref<Operation> Op(const std::string& text) {
         Put("game\\operations\\t.op", text);
         win::DebugOutputCapture quiet;
@@ -306,12 +315,7 @@ TEST_F(Campaigns, ABattleFileIsACampaignOfOneBattleListedThreeTimes) {
 }
 
 TEST_F(Campaigns, ResultsMoveThroughOperationsAndAreKeptPerWorld) {
-    // Operation one: Colleville (7), played again on a draw; then Hill 108.
-    Put("game\\operations\\one.op",
-        OperationText(2, {Entry(0, "game\\battles\\c.btl", "LINK_0 = 1\r\nLINK_2 = 0\r\n"),
-                          Entry(1, "game\\battles\\b.btl")}));
-    Put("game\\operations\\two.op", OperationText(1, {Entry(0, "game\\battles\\a.btl")}));
-    Put("game\\campaigns\\t.cpn", CampaignText(2, {"game\\operations\\one.op", "game\\operations\\two.op"}));
+    PutTwoOperations();
     Ref<Campaign> campaign(Campaign::LoadCampaign(String("game\\campaigns\\t.cpn"), 2));
     ASSERT_TRUE(campaign);
     EXPECT_EQ(campaign->GetFileList(),
@@ -428,11 +432,7 @@ TEST_F(Campaigns, AFileWhoseBytesCancelOutLoadsAndSaysSo) {
 // --- Stored forms -------------------------------------------------------------
 
 TEST_F(Campaigns, AStoredCampaignReadsBackWithItsProgressResultsAndFileList) {
-    Put("game\\operations\\one.op",
-        OperationText(2, {Entry(0, "game\\battles\\c.btl", "LINK_0 = 1\r\nLINK_2 = 0\r\n"),
-                          Entry(1, "game\\battles\\b.btl")}));
-    Put("game\\operations\\two.op", OperationText(1, {Entry(0, "game\\battles\\a.btl")}));
-    Put("game\\campaigns\\t.cpn", CampaignText(2, {"game\\operations\\one.op", "game\\operations\\two.op"}));
+    PutTwoOperations();
     Ref<Campaign> campaign(Campaign::LoadCampaign(String("game\\campaigns\\t.cpn"), 2));
     ASSERT_TRUE(campaign);
     campaign->ApplyResult(2);

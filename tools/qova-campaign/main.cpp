@@ -127,8 +127,8 @@ void PrintCampaign(const Campaign& campaign) {
     PrintProgress(campaign);
 }
 
-int DumpCampaign(const std::string& path, const std::vector<int>& outcomes) {
-    QV_Util::Ref<Campaign> campaign = LoadCampaign(path);
+// Prints the campaign, then applies the outcomes, printing after each.
+int DumpCampaign(QV_Util::Ref<Campaign> campaign, const std::vector<int>& outcomes) {
     if (!campaign) {
         std::printf("invalid\n");
         return tool::kBadInput;
@@ -187,23 +187,10 @@ bool InstallationHasAll(const Campaign& campaign) {
 
 int Dump(const std::string& path, bool roundTrip, const std::vector<int>& outcomes) {
     if (!tool::CheckInputFile(kTool, path)) return tool::kBadInput;
-    if (!IsBattleFile(path) || !outcomes.empty()) {
-        if (IsBattleFile(path)) {
-            win::DebugOutputCapture notes;
-            QV_Util::Ref<Campaign> campaign(Campaign::LoadBattle(QV_Util::String(path.c_str()), 0));
-            if (!campaign) {
-                std::printf("invalid\n");
-                return tool::kBadInput;
-            }
-            PrintCampaign(*campaign);
-            for (int outcome : outcomes) {
-                campaign->ApplyResult(outcome);
-                std::printf("apply %d\n", outcome);
-                PrintProgress(*campaign);
-            }
-            return 0;
-        }
-        return DumpCampaign(path, outcomes);
+    if (!IsBattleFile(path)) return DumpCampaign(LoadCampaign(path), outcomes);
+    if (!outcomes.empty()) {
+        win::DebugOutputCapture notes;
+        return DumpCampaign(QV_Util::Ref<Campaign>(Campaign::LoadBattle(QV_Util::String(path.c_str()), 0)), outcomes);
     }
     QV_Util::Ref<Battle> battle = Load(path);
     if (!battle) {
