@@ -60,22 +60,6 @@ bool Location(const ParserValue* value, int32_t& x, int32_t& y) {
     return true;
 }
 
-// WORLDFILE names the world loaded and the cover cache written beside it:
-// only a relative path of plain names, so both stay in the installation.
-bool IsPlainRelativePath(const String& path) {
-    // Every character, a zero included (a narrow copy would end there).
-    std::string text;
-    for (char16_t c : path.Text()) text.push_back(c > 0xff ? '?' : static_cast<char>(c));
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find_first_of("\\/", start);
-        const std::string_view part = std::string_view(text).substr(start, end == std::string::npos ? end : end - start);
-        if (!win::IsPlainFileName(part)) return false;
-        if (end == std::string::npos) return true;
-        start = end + 1;
-    }
-}
-
 // The warnings go where the parser's own errors go; nothing keeps a log.
 void Warn(const char* text, const String& fileName) {
     win::DebugOutput((String(text) + String("\"") + fileName + String("\n")).GetNarrow());
@@ -100,9 +84,36 @@ constexpr const char* kVictoryKeys[kOutcomeCount] = {"MAJOR_VICTORY", "MINOR_VIC
 
 }  // namespace
 
+// Paths from files and the other machine name the world loaded, the cover
+// cache written beside it and the battle and operation files opened: only a
+// relative path of plain names, so each stays in the installation.
+bool IsPlainRelativePath(const String& path) {
+    // Every character, a zero included (a narrow copy would end there).
+    std::string text;
+    for (char16_t c : path.Text()) text.push_back(c > 0xff ? '?' : static_cast<char>(c));
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find_first_of("\\/", start);
+        const std::string_view part = std::string_view(text).substr(start, end == std::string::npos ? end : end - start);
+        if (!win::IsPlainFileName(part)) return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
 Battle* Battle::ReadFile(const String& fileName, int32_t gameMode) {
     ParserClass parser;
     if (!parser.ParseFile(fileName)) return nullptr;
+    std::unique_ptr<Battle> battle(FromParsed(parser, fileName, gameMode));
+    if (!battle) return nullptr;
+    if (!battle->IsValid()) {
+        win::DebugOutput((String("GS Warning: File \"") + fileName + String("\" is invalid.\n")).GetNarrow());
+        return nullptr;
+    }
+    return battle.release();
+}
+
+Battle* Battle::FromParsed(ParserClass& parser, const String& fileName, int32_t gameMode) {
     if (!parser.SetKey(String("Environment"))) return nullptr;
     const ParserValue* worldFile = Value(parser, "WORLDFILE");
     if (!worldFile || worldFile->text.Empty() || !IsPlainRelativePath(worldFile->text)) return nullptr;
@@ -124,10 +135,6 @@ Battle* Battle::ReadFile(const String& fileName, int32_t gameMode) {
     };
     for (const Reader& reader : kReaders)
         if (!(battle.get()->*reader.read)(parser)) Warn(reader.warning, fileName);
-    if (!battle->IsValid()) {
-        win::DebugOutput((String("GS Warning: File \"") + fileName + String("\" is invalid.\n")).GetNarrow());
-        return nullptr;
-    }
     return battle.release();
 }
 

@@ -68,6 +68,11 @@ private:
 };
 QV_REGISTER_CLASS(Scenario)
 
+// True for a relative path whose every component is a plain file name: a
+// path read from a file or sent by the other machine must pass it before it
+// is opened.
+bool IsPlainRelativePath(const QV_Util::String& path);
+
 // Battle outcomes, on side 0's scale: 0 major victory of side 0 ... 4 major
 // victory of side 1.
 constexpr int32_t kOutcomeCount = 5;
@@ -90,6 +95,10 @@ public:
     // cannot be read, WORLDFILE is missing, empty or not a plain relative
     // path, or the battle is invalid.
     static Battle* ReadFile(const QV_Util::String& fileName, int32_t gameMode);
+    // The battle that parsed sections describe, valid or not (ReadFile's
+    // sections, without the file; scripted battles compose theirs); null
+    // when WORLDFILE is missing, empty or not a plain relative path.
+    static Battle* FromParsed(ParserClass& parser, const QV_Util::String& fileName, int32_t gameMode);
     // A world; for each side groups or reserves, and a control location.
     bool IsValid() const;
 

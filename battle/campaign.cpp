@@ -1,87 +1,253 @@
-// The loaded campaign, in least form.
+// The campaign file reader, campaign progress, world results, the stored
+// campaign and the current campaign.
 #include "battle/campaign.h"
 
 #include <cctype>
+#include <memory>
+
+#include "core/archive.h"
+#include "environment/parser.h"
+
+QV_DEFINE_FACTORY_CLASS(QV_GameSystem::Campaign, "Campaign", QV_GameSystem::Scenario)
 
 namespace QV_GameSystem {
 
 Campaign* TheCampaign = nullptr;
 
 namespace {
-std::unique_ptr<Campaign> g_current;
-const QAI::GroupList g_noList;
 
-bool IsSide(int32_t side) { return side == 0 || side == 1; }
+using QV_Util::String;
+
+constexpr int32_t kWorldResultBytes = 8;
+// The least an operation takes in a stream: its nested class name.
+constexpr int32_t kLeastOperationBytes = 4 + 9;
+
+// Takes the new campaign when it is valid: started, with its file list.
+Campaign* Started(std::unique_ptr<Campaign> campaign) {
+    if (!campaign->IsValid()) return nullptr;
+    campaign->Start();
+    campaign->BuildFileList();
+    return campaign.release();
+}
+
+// One operation made from the file by make, as the whole campaign.
+Campaign* Wrapped(const String& fileName, int32_t gameMode, Operation* (*make)(const String&, int32_t)) {
+    std::unique_ptr<Campaign> campaign(new Campaign(fileName, gameMode));
+    QV_Util::Ref<Operation> operation(make(fileName, gameMode));
+    if (operation) campaign->AppendOperation(operation.Get());
+    return Started(std::move(campaign));
+}
+
+uint8_t Checksum(Campaign* loadedCampaign, bool* loaded) {
+    QV_Util::Ref<Campaign> campaign(loadedCampaign);
+    if (loaded) *loaded = static_cast<bool>(campaign);
+    return campaign ? campaign->GetChecksum() : 0;
+}
+
 }  // namespace
 
-void SetCurrentCampaign(std::unique_ptr<Campaign> campaign) {
-    g_current = std::move(campaign);
-    TheCampaign = g_current.get();
+Campaign* Campaign::LoadCampaign(const String& fileName, int32_t gameMode) {
+    ParserClass parser;
+    if (!parser.ParseFile(fileName) || !parser.SetKey(String("OPERATIONS"))) return nullptr;
+    const ParserValue* count = parser.GetValue(String("NUMBER_OF_OPERATIONS"));
+    if (!count || count->integer < 1) return nullptr;
+    const int32_t n = count->integer > kMaxOperations ? kMaxOperations : count->integer;
+    std::unique_ptr<Campaign> campaign(new Campaign(fileName, gameMode));
+    for (int32_t i = 0; i < n; ++i) {
+        const ParserValue* file = parser.GetValue(String("OPERATION_") + String(i));
+        if (!file || file->text.Empty() || !IsPlainRelativePath(file->text)) continue;
+        QV_Util::Ref<Operation> operation(Operation::ReadFile(file->text, gameMode));
+        if (operation) campaign->AppendOperation(operation.Get());
+    }
+    return Started(std::move(campaign));
 }
 
-void Campaign::SetWorldFile(const std::string& name) {
-    worldFile_ = name;
-    for (char& c : worldFile_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+Campaign* Campaign::LoadOperation(const String& fileName, int32_t gameMode) {
+    return Wrapped(fileName, gameMode, &Operation::ReadFile);
 }
 
-ControlLocation Campaign::GetControl(int32_t i) const {
-    if (i < 0 || i >= GetControlCount()) return {0, 0, 0, 0};
-    return controls_[size_t(i)];
+Campaign* Campaign::LoadBattle(const String& fileName, int32_t gameMode) {
+    return Wrapped(fileName, gameMode, &Operation::WrapBattle);
 }
 
-void Campaign::AddControl(int32_t x, int32_t y, int32_t side) {
-    if (!IsSide(side)) return;
-    auto at = controls_.end();
-    // Side 0's list ends where side 1's begins.
-    if (side == 0)
-        for (at = controls_.begin(); at != controls_.end() && at->side == 0; ++at) {
-        }
-    controls_.insert(at, ControlLocation{x, y, 1, side});
+Campaign* Campaign::WrapBattleObject(Battle* battle) {
+    QV_Util::Ref<Operation> operation(new Operation(battle->GetFileName(), battle->GetGameMode()));
+    operation->AppendEntry(battle, {-1, -1, -1, -1, -1});
+    operation->Start();
+    auto* campaign = new Campaign(battle->GetFileName(), battle->GetGameMode());
+    campaign->AppendOperation(operation.Get());
+    campaign->Start();
+    campaign->BuildFileList();
+    return campaign;
 }
 
-LocationPosition Campaign::GetVictoryLocation(int32_t i) const {
-    if (i < 0 || i >= GetVictoryLocationCount()) return {};
-    return victoryPositions_[size_t(i)];
+void Campaign::AppendOperation(Operation* operation) { operations_.emplace_back(operation); }
+
+bool Campaign::IsValid() const {
+    if (operations_.empty()) return false;
+    for (const QV_Util::Ref<Operation>& operation : operations_)
+        if (!operation || !operation->IsValid()) return false;
+    return true;
 }
 
-LocationValue Campaign::GetVictoryLocationValue(int32_t i) const {
-    if (i < 0 || i >= GetVictoryLocationCount()) return {};
-    const int32_t control = victoryValues_[0][size_t(i)];
-    return {control, control, victoryValues_[1][size_t(i)]};
+void Campaign::Start() {
+    current_ = operations_.empty() ? -1 : 0;
+    atStart_ = true;
 }
 
-void Campaign::AddVictoryLocation(int32_t x, int32_t y, int32_t control, int32_t points) {
-    victoryPositions_.push_back({x, y});
-    victoryValues_[0].push_back(control);
-    victoryValues_[1].push_back(points);
+void Campaign::RecordWorldResult(int32_t outcome) { worldResults_[GetWorldIndex()] = outcome; }
+
+void Campaign::ApplyResult(int32_t outcome) {
+    if (outcome < 0 || outcome >= kOutcomeCount) outcome = 2;
+    RecordWorldResult(outcome);
+    atStart_ = false;
+    if (IsFinished()) return;
+    Operation& operation = *operations_[static_cast<size_t>(current_)];
+    operation.ApplyResult(outcome);
+    if (operation.IsFinished() && ++current_ >= GetOperationCount()) current_ = -1;
 }
 
-std::string Campaign::GetBriefingText(int32_t side) const { return IsSide(side) ? briefings_[side] : std::string(); }
-
-void Campaign::SetBriefingText(int32_t side, const std::string& text) {
-    if (IsSide(side)) briefings_[side] = text;
+int32_t Campaign::GetWorldResult(int32_t world) const {
+    const auto found = worldResults_.find(world);
+    return found == worldResults_.end() ? -1 : found->second;
 }
 
-const QAI::GroupList& Campaign::GetGroupList(int32_t side) const {
-    return IsSide(side) ? groupLists_[side] : g_noList;
+bool Campaign::IsOperationAtStart() const {
+    return !IsFinished() && operations_[static_cast<size_t>(current_)]->IsAtStart();
 }
 
-const QAI::GroupList& Campaign::GetReserveList(int32_t side) const {
-    return IsSide(side) ? reserveLists_[side] : g_noList;
+bool Campaign::IsSingleBattle() const {
+    int32_t battles = 0;
+    for (const QV_Util::Ref<Operation>& operation : operations_) battles += operation->GetBattleCount();
+    return battles == 1;
 }
 
-void Campaign::SetGroupList(int32_t side, const QAI::GroupList& list) {
-    if (IsSide(side)) groupLists_[side] = list;
+void Campaign::Clear() {
+    operations_.clear();
+    worldResults_.clear();
+    fileList_.clear();
 }
 
-void Campaign::SetReserveList(int32_t side, const QAI::GroupList& list) {
-    if (IsSide(side)) reserveLists_[side] = list;
+void Campaign::BuildFileList() {
+    fileList_.clear();
+    fileList_.push_back(GetFileName());
+    for (const QV_Util::Ref<Operation>& operation : operations_) operation->AppendFileNames(fileList_);
 }
 
-int32_t Campaign::GetPurchasePoints(int32_t side) const { return IsSide(side) ? points_[side] : 0; }
+const Battle& Campaign::CurrentBattleOrNone() const {
+    if (IsFinished() || current_ >= GetOperationCount()) return NoBattle();
+    const Battle* battle = operations_[static_cast<size_t>(current_)]->GetCurrentBattle();
+    return battle ? *battle : NoBattle();
+}
 
-void Campaign::SetPurchasePoints(int32_t side, int32_t points) {
-    if (IsSide(side)) points_[side] = points;
+String Campaign::GetBattleFileName() const { return IsFinished() ? String() : CurrentBattleOrNone().GetFileName(); }
+
+String Campaign::GetOperationFileName() const {
+    return IsFinished() ? String() : operations_[static_cast<size_t>(current_)]->GetFileName();
+}
+
+std::string Campaign::GetWorldFileLower() const {
+    std::string name = GetWorldFileName().GetNarrow();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+uint8_t Campaign::GetChecksum() const {
+    std::vector<String> names;
+    if (GetGameMode() == 2) names.push_back(GetFileName());
+    for (const QV_Util::Ref<Operation>& operation : operations_) operation->AppendChecksumFiles(names);
+    return ChecksumDistinctFiles(names);
+}
+
+void Campaign::Read(QV_Util::Archive& archive) {
+    Scenario::Read(archive);
+    operations_.clear();
+    worldResults_.clear();
+    const int32_t count = archive.ReadInt32();
+    if (archive.Failed()) return;
+    if (count < 0 || !archive.CanRead(static_cast<int64_t>(count) * kLeastOperationBytes)) {
+        archive.Fail();
+        return;
+    }
+    for (int32_t i = 0; i < count && !archive.Failed(); ++i) {
+        QV_Util::Ref<Operation> operation(new Operation());
+        QV_Util::ReadNested(archive, *operation);
+        AppendOperation(operation.Get());
+    }
+    current_ = archive.ReadInt32();
+    atStart_ = archive.ReadBool();
+    const int32_t results = archive.ReadInt32();
+    if (!archive.Failed() && (results < 0 || !archive.CanRead(static_cast<int64_t>(results) * kWorldResultBytes)))
+        archive.Fail();
+    for (int32_t i = 0; i < results && !archive.Failed(); ++i) {
+        const int32_t world = archive.ReadInt32();
+        worldResults_[world] = archive.ReadInt32();
+    }
+    if (current_ < -1 || current_ >= count) archive.Fail();
+    if (archive.Failed()) {
+        operations_.clear();
+        worldResults_.clear();
+        current_ = -1;
+    }
+    BuildFileList();
+}
+
+void Campaign::Write(QV_Util::Archive& archive) const {
+    Scenario::Write(archive);
+    archive.WriteInt32(GetOperationCount());
+    for (const QV_Util::Ref<Operation>& operation : operations_) operation->Write(archive);
+    archive.WriteInt32(current_);
+    archive.WriteBool(atStart_);
+    archive.WriteInt32(static_cast<int32_t>(worldResults_.size()));
+    // The map keeps its keys ascending.
+    for (const auto& [world, outcome] : worldResults_) {
+        archive.WriteInt32(world);
+        archive.WriteInt32(outcome);
+    }
+}
+
+int32_t Campaign::GetStreamSize() const {
+    int32_t size = Scenario::GetStreamSize();
+    for (const QV_Util::Ref<Operation>& operation : operations_) size += operation->GetStreamSize();
+    // The count, the current operation, the flag and the result count.
+    return size + kWorldResultBytes * static_cast<int32_t>(worldResults_.size()) + 13;
+}
+
+int32_t Campaign::GetMemorySize() const {
+    return Object::GetMemorySize() +
+           static_cast<int32_t>(sizeof(Campaign) - sizeof(QV_Util::Object) +
+                                operations_.size() * sizeof(QV_Util::Ref<Operation>) +
+                                worldResults_.size() * 2 * sizeof(int32_t) + fileList_.size() * sizeof(String));
+}
+
+uint8_t ChecksumCampaignFile(const String& fileName, bool* loaded) {
+    return Checksum(Campaign::LoadCampaign(fileName, 2), loaded);
+}
+
+uint8_t ChecksumOperationFile(const String& fileName, bool* loaded) {
+    return Checksum(Campaign::LoadOperation(fileName, 1), loaded);
+}
+
+uint8_t ChecksumBattleFile(const String& fileName, bool* loaded) {
+    return Checksum(Campaign::LoadBattle(fileName, 0), loaded);
+}
+
+bool AddToArchive(QV_Util::Archive& archive, QV_Util::Object* object) { return object && archive.Add(object); }
+
+Campaign* FindCampaignInArchive(const QV_Util::Archive& archive) {
+    for (int32_t i = 0; i < archive.GetCount(); ++i) {
+        QV_Util::Object* object = archive.GetObject(static_cast<uint32_t>(i));
+        if (object && object->GetClassInfo() == &Campaign::StaticClassInfo()) return static_cast<Campaign*>(object);
+    }
+    return nullptr;
+}
+
+void SetCurrentCampaign(Campaign* campaign) {
+    if (campaign == TheCampaign) return;
+    if (campaign) campaign->AddRef();
+    Campaign* old = TheCampaign;
+    TheCampaign = campaign;
+    if (old) old->Release();
 }
 
 }  // namespace QV_GameSystem

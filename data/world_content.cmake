@@ -57,6 +57,34 @@ foreach(name crossroads rivercrossing)
     list(APPEND _world_outputs ${cover})
   endif()
 endforeach()
+# The operation's worlds: the crossroads and the river crossing again, under
+# the world table's spellings "St Clair" and "Vire River", so the strategic
+# map can place them.
+foreach(pair "crossroads|St Clair" "rivercrossing|Vire River")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 recipe)
+  list(GET pair 1 name)
+  set(out "${QOVA_GAME_DIR}/models/world/${name}.wld")
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/models/world
+    COMMAND qova-world write ${_demo_worlds}/${recipe}.recipe ${out}
+      --elements ${CMAKE_CURRENT_SOURCE_DIR}/base/3d_elements.txt --models ${QOVA_GAME_DIR}/models/Buildings
+    DEPENDS qova-world ${_demo_worlds}/${recipe}.recipe ${_demo_worlds}/palette.recipe
+      ${CMAKE_CURRENT_SOURCE_DIR}/base/3d_elements.txt ${_building_models}
+    COMMENT "Writing the world ${name}.wld from ${recipe}"
+    VERBATIM)
+  list(APPEND _world_outputs ${out})
+  if(QOVA_WORLD_COVER)
+    set(cover "${QOVA_GAME_DIR}/models/world/${name}.cov")
+    add_custom_command(OUTPUT ${cover} "${QOVA_GAME_DIR}/models/world/${name}.cvs"
+      COMMAND qova-world cover ${out} --install ${QOVA_GAME_DIR}
+      DEPENDS qova-world ${out} ${QOVA_GAME_DIR}/data/base/3d_elements.txt
+      COMMENT "Computing the cover map of ${name}.wld (a few minutes)"
+      USES_TERMINAL
+      VERBATIM)
+    list(APPEND _world_outputs ${cover})
+  endif()
+endforeach()
 add_custom_target(world_content ALL DEPENDS ${_world_outputs})
 
 # The land's detail texture and its mip files, drawn by qova-bitmap, in the

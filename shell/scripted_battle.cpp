@@ -8,6 +8,8 @@
 #include "ai/map_manager.h"
 #include "ai/player_manager.h"
 #include "battle/campaign.h"
+#include "core/counted_ref.h"
+#include "environment/parser.h"
 #include "battle/custom_battle_file.h"
 #include "battle/data_bases.h"
 #include "battle/life_cycle.h"
@@ -74,6 +76,41 @@ bool InQueue(const QV_Net::NetManager& net, const QV_Net::Event& event) {
 
 // The first turn of each frame's window fills the frame at its own update.
 bool opens_frame_window(int64_t turn, int64_t interval) { return turn == 0 || turn % interval == 1; }
+
+// The script's battle in the sections a battle file would give it: its
+// world, control and victory locations. Nothing else of a battle file is
+// there, so it is taken as it is, valid or not.
+QV_GameSystem::Campaign* ScriptCampaign(const battle_script& script) {
+    using QV_Util::String;
+    ParserClass parser;
+    auto section = [&parser](const std::string& name) {
+        ParserKey* key = parser.AddKey();
+        key->name = String(name.c_str());
+        return key;
+    };
+    auto value = [](ParserKey* key, const std::string& name, const std::string& text) {
+        key->AddValue()->SetFromText(String(name.c_str()), String(text.c_str()));
+    };
+    auto cell = [](int32_t x, int32_t y) { return "<" + std::to_string(x) + " 0 " + std::to_string(y) + ">"; };
+    value(section("Environment"), "WORLDFILE", "\"" + battle_script_world_path(script) + "\"");
+    for (int32_t side = 0; side < 2; ++side) {
+        ParserKey* control = section("CONTROL_" + std::to_string(side));
+        int32_t n = 0;
+        for (const battle_script_control& c : script.controls)
+            if (c.side == side) value(control, "LOCATION_" + std::to_string(n++), cell(c.x, c.y));
+        value(control, "NUM_CONTROL", std::to_string(n));
+    }
+    value(section("VICTORY_LOCATIONS"), "NUM_VLOCS", std::to_string(script.victories.size()));
+    for (size_t i = 0; i < script.victories.size(); ++i) {
+        const battle_script_victory& v = script.victories[i];
+        ParserKey* location = section("VLOC_" + std::to_string(i));
+        value(location, "LOCATION", cell(v.x, v.y));
+        value(location, "CONTROL", std::to_string(v.control));
+        value(location, "POINT_VALUE", std::to_string(v.points));
+    }
+    QV_Util::Ref<QV_GameSystem::Battle> battle(QV_GameSystem::Battle::FromParsed(parser, String(), 0));
+    return battle ? QV_GameSystem::Campaign::WrapBattleObject(battle.Get()) : nullptr;
+}
 
 }  // namespace
 
@@ -178,11 +215,8 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     set_battle_forces(forces);
     set_battle_weather(script.weather);
     // The current battle as a campaign: its world and locations.
-    auto campaign = std::make_unique<QV_GameSystem::Campaign>();
-    campaign->SetWorldFile(script.world);
-    for (const battle_script_control& c : script.controls) campaign->AddControl(c.x, c.y, c.side);
-    for (const battle_script_victory& v : script.victories) campaign->AddVictoryLocation(v.x, v.y, v.control, v.points);
-    QV_GameSystem::SetCurrentCampaign(std::move(campaign));
+    QV_Util::Ref<QV_GameSystem::Campaign> campaign(ScriptCampaign(script));
+    QV_GameSystem::SetCurrentCampaign(campaign.Get());
     // Player 0 plays the local side, player 1 the other; a session keeps
     // the roles its hand-shake set.
     QAI::CPlayerManager::CreatePlayers();

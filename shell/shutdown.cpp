@@ -1,4 +1,5 @@
 // Shutdown: every singleton torn down in its fixed order.
+#include "battle/campaign.h"
 #include "battle/game_data.h"
 #include "battle/life_cycle.h"
 #include "battlefield/buildings.h"
@@ -35,6 +36,7 @@ void AppShutdown() {
     delete TheMouseCursor;
     Step(4, "destroy_battle");
     if (BattleScene) destroy_battle();
+    QV_GameSystem::SetCurrentCampaign(nullptr);
     Step(5, "DestroyRasterCharset");
     CharsetDestroy();
     Step(6, "InterfaceControllerClass::Shutdown");

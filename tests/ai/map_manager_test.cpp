@@ -8,6 +8,7 @@
 #include "ai/map_manager.h"
 #include "ai/player_manager.h"
 #include "battle/campaign.h"
+#include "support/current_campaign.h"
 #include "battlefield/map_bounds.h"
 
 namespace {
@@ -31,10 +32,9 @@ protected:
         // As program start leaves it.
         CMapManager::Init();
     }
-    // A campaign whose battle has these locations.
-    static QV_GameSystem::Campaign& NewCampaign() {
-        QV_GameSystem::SetCurrentCampaign(std::make_unique<QV_GameSystem::Campaign>());
-        return *QV_GameSystem::TheCampaign;
+    // A campaign whose battle has these sections.
+    static void NewCampaign(const std::string& sections) {
+        ASSERT_TRUE(test_campaign::MakeCurrent("[Environment]\nWORLDFILE = \"models\\world\\one.wld\"\n" + sections));
     }
     MapBoundsRecord savedBounds_;
 };
@@ -84,7 +84,7 @@ TEST_F(MapManager, AfterShutdownEveryForwarderAnswersAsAnEmptyMap) {
     CMapManager::MapToWorld(x, y);
     EXPECT_EQ(x, 0.0f);
     EXPECT_EQ(y, 0.0f);
-    NewCampaign().AddVictoryLocation(1, 1, 0, 3);
+    NewCampaign("[VICTORY_LOCATIONS]\nNUM_VLOCS = 1\n[VLOC_0]\nLOCATION = <1 0 1>\nCONTROL = 0\nPOINT_VALUE = 3\n");
     EXPECT_TRUE(CMapManager::ImportVictoryLocations());
     EXPECT_EQ(CMapManager::GetWidth(), 0);
     // The switch still answers.
@@ -94,15 +94,14 @@ TEST_F(MapManager, AfterShutdownEveryForwarderAnswersAsAnEmptyMap) {
 
 TEST_F(MapManager, ControlLocationsAreOfferedSideZeroFirstAndOneTouchingTheOtherSideIsRefused) {
     EXPECT_FALSE(CMapManager::ImportControlLocations()) << "no campaign";
-    QV_GameSystem::Campaign& campaign = NewCampaign();
+    NewCampaign("");
     CMapManager::CreateGrid(10, 10);
     EXPECT_FALSE(CMapManager::ImportControlLocations()) << "no control location";
-    // Side 1's location is added first but offered after side 0's, which
-    // touches it diagonally.
-    campaign.AddControl(4, 4, 1);
-    campaign.AddControl(3, 3, 0);
-    campaign.AddControl(8, 1, 1);
-    ASSERT_EQ(campaign.GetControl(0).side, 0);
+    // Side 1's locations come first in the file but are offered after side
+    // 0's, which touches one diagonally.
+    NewCampaign("[CONTROL_1]\nNUM_CONTROL = 2\nLOCATION_0 = <4 0 4>\nLOCATION_1 = <8 0 1>\n"
+                "[CONTROL_0]\nNUM_CONTROL = 1\nLOCATION_0 = <3 0 3>\n");
+    ASSERT_EQ(QV_GameSystem::TheCampaign->GetControl(0).side, 0);
     EXPECT_TRUE(CMapManager::ImportControlLocations());
     EXPECT_EQ(CMapManager::GetCellOwner(3, 3), 0);
     EXPECT_EQ(CMapManager::GetCellOwner(4, 4), 2);
@@ -117,12 +116,12 @@ TEST_F(MapManager, ControlLocationsAreOfferedSideZeroFirstAndOneTouchingTheOther
 
 TEST_F(MapManager, VictoryLocationsStartHeldByTheirTerritorysOwner) {
     EXPECT_FALSE(CMapManager::ImportVictoryLocations()) << "no campaign";
-    QV_GameSystem::Campaign& campaign = NewCampaign();
     CMapManager::CreateGrid(10, 10);
-    campaign.AddControl(3, 3, 0);
-    campaign.AddVictoryLocation(3, 3, 0, 2);   // side 0's ground
-    campaign.AddVictoryLocation(7, 7, 2, 5);   // nobody's
-    campaign.AddVictoryLocation(20, 5, 1, 4);  // off the grid: the border cell
+    NewCampaign("[CONTROL_0]\nNUM_CONTROL = 1\nLOCATION_0 = <3 0 3>\n[CONTROL_1]\nNUM_CONTROL = 0\n"
+                "[VICTORY_LOCATIONS]\nNUM_VLOCS = 3\n"
+                "[VLOC_0]\nLOCATION = <3 0 3>\nCONTROL = 0\nPOINT_VALUE = 2\n"     // side 0's ground
+                "[VLOC_1]\nLOCATION = <7 0 7>\nCONTROL = 2\nPOINT_VALUE = 5\n"     // nobody's
+                "[VLOC_2]\nLOCATION = <20 0 5>\nCONTROL = 1\nPOINT_VALUE = 4\n");  // off the grid: the border cell
     ASSERT_TRUE(CMapManager::ImportControlLocations());
     ASSERT_TRUE(CMapManager::ImportVictoryLocations());
     struct Case {

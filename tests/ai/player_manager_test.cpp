@@ -11,6 +11,7 @@
 #include "ai/player.h"
 #include "ai/player_manager.h"
 #include "battle/campaign.h"
+#include "support/current_campaign.h"
 #include "battle/group_types_fixture.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
@@ -231,15 +232,12 @@ TEST_F(PlayerManager, TheBattlesGroupsJoinTheForceOnlyUpToTwenty) {
     for (int extra : {5, 6}) {
         CPlayerManager::SetPlayerForceList(0, force);
         CPlayerManager::SetPlayerReserveList(0, GroupList());
-        GroupList battle, reserve;
-        for (int i = 0; i < extra; ++i) battle.Add(2);
-        reserve.Add(3);
-        auto campaign = std::make_unique<QV_GameSystem::Campaign>();
-        campaign->SetGroupList(0, battle);
-        campaign->SetReserveList(0, reserve);
-        campaign->SetPurchasePoints(0, 30);
-        campaign->SetPurchasePoints(1, 45);
-        QV_GameSystem::SetCurrentCampaign(std::move(campaign));
+        // The battle's groups are of type 2 (id 5002), its reserve of type 3.
+        std::string groups = "[GROUPS_0]\nNUM_GROUPS = " + std::to_string(extra) + "\nNUM_RESERVE = 1\nRESERVE_ID_0 = 5003\n";
+        for (int i = 0; i < extra; ++i) groups += "GROUP_ID_" + std::to_string(i) + " = 5002\n";
+        ASSERT_TRUE(test_campaign::MakeCurrent("[Environment]\nWORLDFILE = \"models\\world\\one.wld\"\n" + groups +
+                                               "[GROUPS_1]\nNUM_GROUPS = 0\n"
+                                               "[MISCELLANEOUS]\nPURCHASE_POINTS_0 = 30\nPURCHASE_POINTS_1 = 45\n"));
         CPlayerManager::SetPlayerPoints(0, 10);
         CPlayerManager::SetPlayerPoints(1, 0);
         CPlayerManager::LoadBattleGroupLists();

@@ -12,6 +12,7 @@
 #include "core/temp_folder.h"
 #include "network/packet_bytes.h"
 #include "support/run_tool.h"
+#include "ui/game_dir.h"
 #include "win/file_writer.h"
 
 namespace {
@@ -199,3 +200,48 @@ TEST_F(CampaignTool, ArchiveDumpPrintsWorldsAndBattlesByField) {
 }
 
 }  // namespace
+
+// The demo operation as the tool plays it: St Clair (world 21), then the
+// Vire River (world 23), then finished, each result kept under its world.
+TEST_F(CampaignTool, TheDemoOperationPlaysBothBattlesAndKeepsBothWorlds) {
+    const std::string op = (GameDir() / "game" / "operations" / "stclair_to_vire.op").string();
+    std::string output;
+    ASSERT_EQ(Run("qova-campaign", "dump " + op + " --apply 1,1", output), 0) << output;
+    const size_t first = output.find("apply 1\n");
+    ASSERT_NE(first, std::string::npos) << output;
+    const size_t second = output.find("apply 1\n", first + 1);
+    ASSERT_NE(second, std::string::npos) << output;
+    const std::string start = output.substr(0, first);
+    for (const char* line : {"  game_mode 1\n", "  valid 1\n", "  operations 1\n",
+                             "      entry 0 \"game\\battles\\stclair.btl\" world 21 \"St. Clair\" links 1 1 1 1 1\n",
+                             "      entry 1 \"game\\battles\\vireriver.btl\" world 23 \"Vire River\" links -1 -1 -1 -1 -1\n",
+                             "  current_operation 0 current_entry 0\n",
+                             "  current_battle \"game\\battles\\stclair.btl\"\n"})
+        EXPECT_NE(start.find(line), std::string::npos) << line << start;
+    EXPECT_EQ(output.substr(first, second - first),
+              "apply 1\n"
+              "  current_operation 0 current_entry 1\n"
+              "  current_battle \"game\\battles\\vireriver.btl\"\n"
+              "  finished 0 at_start 0 operation_at_start 0\n"
+              "  world_results 1\n"
+              "    world 21 outcome 1\n");
+    EXPECT_EQ(output.substr(second),
+              "apply 1\n"
+              "  current_operation -1 current_entry -1\n"
+              "  current_battle \"\"\n"
+              "  finished 1 at_start 0 operation_at_start 0\n"
+              "  world_results 2\n"
+              "    world 21 outcome 1\n"
+              "    world 23 outcome 1\n");
+}
+
+// Every demo file the build installed is valid and finds what it names.
+TEST_F(CampaignTool, TheDemoFilesCheckAgainstTheInstallation) {
+    std::string files;
+    for (const char* f : {"battles/village.btl", "battles/stclair.btl", "battles/vireriver.btl",
+                          "operations/stclair_to_vire.op", "operations/village.op", "campaigns/normandy.cpn"})
+        files += " " + (GameDir() / "game" / f).string();
+    std::string output;
+    EXPECT_EQ(Run("qova-campaign", "check --installed" + files, output), 0) << output;
+    EXPECT_EQ(output.find("invalid"), std::string::npos) << output;
+}

@@ -63,7 +63,8 @@ TEST(DemoMapSize, NamesEveryDemoAndTestWorld) {
         const char* world;
         int32_t cells;
     } cases[] = {{"village", 36},       {"crossroads", 54},    {"crossroads_nobuildings", 54},
-                 {"rivercrossing", 54}, {"rivercrossing_nobuildings", 54}, {"battle_field", 18}};
+                 {"rivercrossing", 54}, {"rivercrossing_nobuildings", 54}, {"battle_field", 18},
+                 {"st clair", 54},      {"vire river", 54}};
     for (const Case& c : cases) {
         int32_t w = 0, h = 0;
         EXPECT_TRUE(read_map_size(c.world, w, h)) << c.world;

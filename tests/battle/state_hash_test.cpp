@@ -13,6 +13,7 @@
 #include "ai/task_force.h"
 #include "ai/player_manager.h"
 #include "battle/campaign.h"
+#include "support/current_campaign.h"
 #include "battle/scenario.h"
 #include "battle/state_hash.h"
 #include "battlefield/buildings.h"
@@ -104,9 +105,9 @@ protected:
         BuildingCount = 1;
         SetVictoryFlagsSeam(&location);
         // One victory location of 2 points.
-        auto campaign = std::make_unique<QV_GameSystem::Campaign>();
-        campaign->AddVictoryLocation(3, 4, 2, 2);
-        QV_GameSystem::SetCurrentCampaign(std::move(campaign));
+        ASSERT_TRUE(test_campaign::MakeCurrent("[Environment]\nWORLDFILE = \"models\\world\\one.wld\"\n"
+                                               "[VICTORY_LOCATIONS]\nNUM_VLOCS = 1\n"
+                                               "[VLOC_0]\nLOCATION = <3 0 4>\nCONTROL = 2\nPOINT_VALUE = 2\n"));
         TheVictoryFlags = new VictoryFlagsClass;
         TheVictoryFlags->ReadLocations();
         CountdownTimers.init_templates();

@@ -13,6 +13,7 @@
 #include "ai/map_manager.h"
 #include "ai/player_manager.h"
 #include "battle/campaign.h"
+#include "support/current_campaign.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
@@ -273,13 +274,11 @@ TEST_F(BattleInTheGame, WithoutAWorldTheErrorBoxComesOnce) {
 TEST_F(BattleInTheGame, TheCampaignsWorldSizesTheGridAndItsLocationsReachTheMapAndTheStateList) {
     const std::string sizes = "[one]\r\nSIZE_X = 180\r\nSIZE_Z = 120\r\n";
     test_pictures::WriteFile(install_.File("data/MapSize.txt"), std::vector<uint8_t>(sizes.begin(), sizes.end()));
-    auto campaign = std::make_unique<QV_GameSystem::Campaign>();
-    campaign->SetWorldFile("One.wld");
-    campaign->AddControl(12, 10, 1);
-    campaign->AddControl(2, 2, 0);
-    campaign->AddVictoryLocation(2, 2, 2, 4);
-    campaign->AddVictoryLocation(12, 10, 1, 1);
-    QV_GameSystem::SetCurrentCampaign(std::move(campaign));
+    ASSERT_TRUE(test_campaign::MakeCurrent(
+        "[Environment]\nWORLDFILE = \"models\\world\\One.wld\"\n"
+        "[CONTROL_0]\nNUM_CONTROL = 1\nLOCATION_0 = <2 0 2>\n[CONTROL_1]\nNUM_CONTROL = 1\nLOCATION_0 = <12 0 10>\n"
+        "[VICTORY_LOCATIONS]\nNUM_VLOCS = 2\n[VLOC_0]\nLOCATION = <2 0 2>\nCONTROL = 2\nPOINT_VALUE = 4\n"
+        "[VLOC_1]\nLOCATION = <12 0 10>\nCONTROL = 1\nPOINT_VALUE = 1\n"));
     InstallVictoryFlagsSeam();
     QAI::CPlayerManager::CreatePlayers();
     LoadWorld("models\\world\\one.wld");

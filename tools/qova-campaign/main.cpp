@@ -7,16 +7,32 @@
 // written into an archive, read back through the class factory and printed
 // again after a line "read back", and a last line gives "bytes N stream
 // size M": the bytes written and what the battle said it would write.
-// qova-campaign check FILE... [--install DIR]: one line "FILE valid" or
-// "FILE invalid" per file; exit status 1 when one is not valid.
+// Operation (".op") and campaign (".cpn") files are loaded as the game
+// loads them under game modes 1 and 2, and a save game (".sav") gives its
+// first campaign; dump prints the campaign: mode, validity, file list,
+// checksum, each operation's entries with their links and the current
+// battle. With --apply 0,4,2 the outcomes are applied in turn, and after
+// each the current operation and entry, the finished and at-start flags
+// and the world results are printed.
+// qova-campaign check FILE... [--installed] [--install DIR]: one line "FILE
+// valid" or "FILE invalid" per file, of any kind; with --installed a file
+// is invalid too when one of its files, worlds or group ids is missing from
+// the installation (the build checks its demo files so). Exit status 1 when
+// one is not valid.
 // Group ids are found in the data bases of the installation DIR (default:
 // the build's demo installation). The reader's "GS Warning" lines go to
 // standard error.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "battle/battle_file.h"
+#include "battle/campaign.h"
+#include "battlefield/data_base.h"
+#include "environment/parser.h"
+#include "platform/win/paths.h"
 #include "core/archive.h"
 #include "core/counted_ref.h"
 #include "platform/win/debug.h"
@@ -31,7 +47,9 @@ using QV_GameSystem::Battle;
 constexpr char kTool[] = "qova-campaign";
 
 int Usage() {
-    std::printf("usage: qova-campaign dump FILE [--roundtrip] [--install DIR] | check FILE... [--install DIR]\n");
+    std::printf(
+        "usage: qova-campaign dump FILE [--roundtrip] [--apply O,O...] [--install DIR] | check FILE... [--installed] "
+        "[--install DIR]\n");
     return tool::kBadUsage;
 }
 
@@ -51,8 +69,129 @@ void Print(const Battle& battle) {
     tool::PrintBattle(1, battle);
 }
 
-int Dump(const std::string& path, bool roundTrip) {
+using QV_GameSystem::Campaign;
+using QV_GameSystem::Operation;
+
+bool EndsWith(const std::string& path, const char* extension) {
+    const std::string e = extension;
+    if (path.size() < e.size()) return false;
+    for (size_t i = 0; i < e.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - e.size() + i])) != e[i]) return false;
+    return true;
+}
+
+bool IsBattleFile(const std::string& path) { return !EndsWith(path, ".op") && !EndsWith(path, ".cpn") && !EndsWith(path, ".sav"); }
+
+// The campaign of an operation, campaign or save-game file, or null.
+QV_Util::Ref<Campaign> LoadCampaign(const std::string& path) {
+    win::DebugOutputCapture notes;
+    const QV_Util::String name(path.c_str());
+    if (EndsWith(path, ".op")) return QV_Util::Ref<Campaign>(Campaign::LoadOperation(name, 1));
+    if (EndsWith(path, ".cpn")) return QV_Util::Ref<Campaign>(Campaign::LoadCampaign(name, 2));
+    QV_Util::Archive save;
+    save.ReadFile(name);
+    return QV_Util::Ref<Campaign>(QV_GameSystem::FindCampaignInArchive(save));
+}
+
+void PrintProgress(const Campaign& campaign) {
+    const int32_t op = campaign.GetCurrentOperation();
+    std::printf("  current_operation %d current_entry %d\n", op,
+                op < 0 ? -1 : campaign.GetOperation(op)->GetCurrentEntry());
+    std::printf("  current_battle \"%s\"\n", campaign.GetBattleFileName().GetNarrow());
+    std::printf("  finished %d at_start %d operation_at_start %d\n", campaign.IsFinished(), campaign.IsAtStart(),
+                campaign.IsOperationAtStart());
+    std::printf("  world_results %zu\n", campaign.GetWorldResults().size());
+    for (const auto& [world, outcome] : campaign.GetWorldResults())
+        std::printf("    world %d outcome %d\n", world, outcome);
+}
+
+void PrintCampaign(const Campaign& campaign) {
+    std::printf("Campaign \"%s\"\n", campaign.QV_Util::Object::GetName().GetNarrow());
+    std::printf("  file_name \"%s\"\n  game_mode %d\n  valid %d\n", campaign.GetFileName().GetNarrow(),
+                campaign.GetGameMode(), campaign.IsValid());
+    std::printf("  files %zu\n", campaign.GetFileList().size());
+    for (const QV_Util::String& file : campaign.GetFileList()) std::printf("    \"%s\"\n", file.GetNarrow());
+    std::printf("  checksum %d\n", campaign.GetChecksum());
+    std::printf("  operations %d\n", campaign.GetOperationCount());
+    for (int32_t i = 0; i < campaign.GetOperationCount(); ++i) {
+        const Operation& op = *campaign.GetOperation(i);
+        std::printf("    operation %d \"%s\" entries %d\n", i, op.GetFileName().GetNarrow(), op.GetBattleCount());
+        for (int32_t e = 0; e < op.GetBattleCount(); ++e) {
+            const Operation::BattleEntry& entry = op.GetEntry(e);
+            std::printf("      entry %d \"%s\" world %d \"%s\" links", e, entry.battle->GetFileName().GetNarrow(),
+                        entry.battle->GetWorldIndex(), entry.battle->GetWorldName().GetNarrow());
+            for (int32_t link : entry.link) std::printf(" %d", link);
+            std::printf("\n");
+        }
+    }
+    PrintProgress(campaign);
+}
+
+// Prints the campaign, then applies the outcomes, printing after each.
+int DumpCampaign(QV_Util::Ref<Campaign> campaign, const std::vector<int>& outcomes) {
+    if (!campaign) {
+        std::printf("invalid\n");
+        return tool::kBadInput;
+    }
+    PrintCampaign(*campaign);
+    for (int outcome : outcomes) {
+        campaign->ApplyResult(outcome);
+        std::printf("apply %d\n", outcome);
+        PrintProgress(*campaign);
+    }
+    return 0;
+}
+
+// Every GROUP_ID_ and RESERVE_ID_ of the battle file names a group type of
+// the installation (the reader drops unknown ones without a word).
+bool GroupIdsKnown(const QV_Util::String& file) {
+    win::DebugOutputCapture quiet;
+    ParserClass parser;
+    if (!parser.ParseFile(file)) return false;
+    for (int side = 0; side < 2; ++side) {
+        if (!parser.SetKey(QV_Util::String("GROUPS_") + QV_Util::String(side))) continue;
+        for (const char* prefix : {"GROUP_ID_", "RESERVE_ID_"})
+            for (ParserValue* v = parser.CurrentKey()->values; v; v = v->next) {
+                const std::string name = v->name.GetNarrow();
+                if (name.rfind(prefix, 0) == 0 && find_group_type(v->integer) < 0) {
+                    std::fprintf(stderr, "%s: group id %d is not in the installation\n", file.GetNarrow(), v->integer);
+                    return false;
+                }
+            }
+    }
+    return true;
+}
+
+// Every file the campaign lists, every battle's world and every group id
+// is in the installation.
+bool InstallationHasAll(const Campaign& campaign) {
+    for (const QV_Util::String& file : campaign.GetFileList())
+        if (!win::FileExists(file.GetNarrow())) {
+            std::fprintf(stderr, "%s: missing from the installation\n", file.GetNarrow());
+            return false;
+        }
+    for (int32_t i = 0; i < campaign.GetOperationCount(); ++i) {
+        const Operation& op = *campaign.GetOperation(i);
+        for (int32_t e = 0; e < op.GetBattleCount(); ++e) {
+            const Battle& battle = *op.GetBattle(e);
+            if (!win::FileExists(battle.GetWorldFile().GetNarrow())) {
+                std::fprintf(stderr, "%s: world %s is not in the installation\n", battle.GetFileName().GetNarrow(),
+                             battle.GetWorldFile().GetNarrow());
+                return false;
+            }
+            if (!GroupIdsKnown(battle.GetFileName())) return false;
+        }
+    }
+    return true;
+}
+
+int Dump(const std::string& path, bool roundTrip, const std::vector<int>& outcomes) {
     if (!tool::CheckInputFile(kTool, path)) return tool::kBadInput;
+    if (!IsBattleFile(path)) return DumpCampaign(LoadCampaign(path), outcomes);
+    if (!outcomes.empty()) {
+        win::DebugOutputCapture notes;
+        return DumpCampaign(QV_Util::Ref<Campaign>(Campaign::LoadBattle(QV_Util::String(path.c_str()), 0)), outcomes);
+    }
     QV_Util::Ref<Battle> battle = Load(path);
     if (!battle) {
         std::printf("invalid\n");
@@ -74,14 +213,23 @@ int Dump(const std::string& path, bool roundTrip) {
     return 0;
 }
 
-int Check(const std::vector<std::string>& paths) {
+int Check(const std::vector<std::string>& paths, bool installed) {
     int status = 0;
     for (const std::string& path : paths) {
         if (!tool::CheckInputFile(kTool, path)) {
             status = tool::kBadInput;
             continue;
         }
-        const bool valid = static_cast<bool>(Load(path));
+        bool valid = false;
+        if (IsBattleFile(path)) {
+            valid = static_cast<bool>(Load(path));
+            win::DebugOutputCapture notes;
+            QV_Util::Ref<Campaign> campaign(valid ? Campaign::LoadBattle(QV_Util::String(path.c_str()), 0) : nullptr);
+            valid = valid && campaign && (!installed || InstallationHasAll(*campaign));
+        } else {
+            QV_Util::Ref<Campaign> campaign = LoadCampaign(path);
+            valid = campaign && campaign->IsValid() && (!installed || InstallationHasAll(*campaign));
+        }
         std::printf("%s %s\n", path.c_str(), valid ? "valid" : "invalid");
         if (!valid) status = tool::kBadInput;
     }
@@ -96,10 +244,24 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     std::string install = QOVA_GAME_DIR;
     bool roundTrip = false;
+    std::vector<int> outcomes;
+    bool installed = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--roundtrip" && command == "dump") {
             roundTrip = true;
+        } else if (arg == "--installed" && command == "check") {
+            installed = true;
+        } else if (arg == "--apply" && command == "dump" && i + 1 < argc) {
+            const std::string list = argv[++i];
+            size_t start = 0;
+            while (start <= list.size()) {
+                const size_t end = std::min(list.find(',', start), list.size());
+                const std::string item = list.substr(start, end - start);
+                if (item.size() != 1 || item[0] < '0' || item[0] > '4') return Usage();
+                outcomes.push_back(item[0] - '0');
+                start = end + 1;
+            }
         } else if (arg == "--install" && i + 1 < argc) {
             install = tool::Absolute(argv[++i]);
         } else if (!arg.empty() && arg[0] == '-') {
@@ -113,5 +275,5 @@ int main(int argc, char** argv) {
     if (!tool::CheckInputFolder(kTool, install)) return tool::kBadInput;
     std::string error;
     if (!tool::LoadDataBases(install, error)) return tool::Fail(kTool, install, error);
-    return command == "dump" ? Dump(files.front(), roundTrip) : Check(files);
+    return command == "dump" ? Dump(files.front(), roundTrip, outcomes) : Check(files, installed);
 }
