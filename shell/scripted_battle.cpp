@@ -169,6 +169,7 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     create_battle();
     built_ = true;
     net->SetPhase(PhaseBattle);
+    net->SetBattleTimeLimit(script.time_limit);
     net->StartTurnClock();
     net->SetBattleClockRunning(true);
     TheScenario->begin();

@@ -147,6 +147,34 @@ TEST_F(BattleTool, TheTraceShowsTurnsClocksPassesAndOrders) {
     EXPECT_EQ(orders[1], "order executed turn 20 player 1 class OrderDefend stamp 10 kind 0");
 }
 
+// The run is watched by the in-battle screen's logic: a time limit ends the
+// battle at the first tick whose clock reaches it (67 ms a turn: 20,000 ms
+// at turn 299), the end hand-shake and the one-second delay follow and the
+// run stops there; without a limit it runs its whole length.
+TEST_F(BattleTool, ATimeLimitEndsTheRunWhereTheScreenWouldShowTheDebriefing) {
+    std::string limited, free;
+    const std::string script =
+        Changed("march_then_contact.txt", "LOCAL_SIDE = 0", "LOCAL_SIDE = 0\nTIME_LIMIT = 20000");
+    ASSERT_EQ(Run("run " + script + " --ticks 600 --trace", limited), 0) << limited;
+    EXPECT_EQ(Lines(limited, "trace turn 298 clock 19966 ").size(), 1u);
+    EXPECT_EQ(Lines(limited, "trace turn 299 clock 20033 ").size(), 1u);
+    ASSERT_EQ(Lines(limited, "tick 299 battle over").size(), 1u) << limited;
+    const std::vector<std::string> ended = Lines(limited, "tick ");
+    ASSERT_GE(ended.size(), 2u);
+    const std::string& last_event = ended[ended.size() - 2];
+    ASSERT_EQ(last_event.find(" battle ended"), last_event.size() - 13) << last_event;
+    const int end_tick = std::atoi(last_event.c_str() + 5);
+    // The end event runs within two frames, then 15 ticks of 67 ms.
+    EXPECT_GT(end_tick, 299 + 15);
+    EXPECT_LT(end_tick, 299 + 15 + 25);
+    EXPECT_EQ(ended.back().rfind("tick " + std::to_string(end_tick) + " hash ", 0), 0u) << ended.back();
+
+    ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 400", free), 0) << free;
+    EXPECT_TRUE(Lines(free, "tick 400 hash ").size() == 1u) << free;
+    for (const std::string& line : Lines(free, "tick "))
+        EXPECT_EQ(line.find("battle"), std::string::npos) << line;
+}
+
 TEST_F(BattleTool, DumpStatePrintsTheHashedFieldsByName) {
     std::string out;
     ASSERT_EQ(Run("dump-state " + Script("tank_duel.txt") + " --ticks 5", out), 0) << out;
