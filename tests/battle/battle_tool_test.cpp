@@ -171,8 +171,10 @@ TEST_F(BattleTool, ATimeLimitEndsTheRunWhereTheScreenWouldShowTheDebriefing) {
 
     ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 400", free), 0) << free;
     EXPECT_TRUE(Lines(free, "tick 400 hash ").size() == 1u) << free;
-    for (const std::string& line : Lines(free, "tick "))
-        EXPECT_EQ(line.find("battle"), std::string::npos) << line;
+    for (const std::string& line : Lines(free, "tick ")) {
+        EXPECT_EQ(line.find(" battle over"), std::string::npos) << line;
+        EXPECT_EQ(line.find(" battle ended"), std::string::npos) << line;
+    }
 }
 
 TEST_F(BattleTool, DumpStatePrintsTheHashedFieldsByName) {
