@@ -105,7 +105,10 @@ TEST_F(BattleTool, TheTankDuelRunsTwiceToTheSameHashLines) {
     std::string a, b;
     ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 600", a), 0) << a;
     ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 600", b), 0) << b;
-    ASSERT_EQ(Lines(a, "tick 600 hash ").size(), 1u) << a;
+    // The Panzer knocked out defeats its side: the run ends with the battle,
+    // before the 600 ticks are up.
+    ASSERT_EQ(Lines(a, "tick 255 battle ended").size(), 1u) << a;
+    ASSERT_EQ(Lines(a, "tick 255 hash ").size(), 1u) << a;
     EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
     EXPECT_EQ(Lines(a, "side "), Lines(b, "side "));
 }
@@ -228,10 +231,13 @@ TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
     std::string side0, side1;
     ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 300", side0), 0) << side0;
     ASSERT_EQ(Run("run " + Changed("tank_duel.txt", "LOCAL_SIDE = 0", "LOCAL_SIDE = 1") + " --ticks 300", side1), 0);
-    EXPECT_EQ(Messages(side0), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!"}));
+    // The side defeated ends the battle before the 300 ticks are up.
+    EXPECT_EQ(Messages(side0), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
+                                                         "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Messages(side1), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
                                                          "message priority 3 subject 1: Panzer IV is immobilized.",
-                                                         "message priority 2 subject 1: Panzer IV is routed."}));
+                                                         "message priority 2 subject 1: Panzer IV is routed.",
+                                                         "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Lines(side0, "side 1 "),
               (std::vector<std::string>{
                   "side 1 units fit 4 wounded 0 incapacitated 0 dead 1 vehicles knocked out 1 destroyed 0"}));
@@ -392,9 +398,18 @@ TEST_F(BattleTool, ThreePairsAgreeToTheLastLine) {
         std::string host_out, client_out;
         RunPair(Script("tank_duel.txt"), " --ticks 600 --hash-every 10", host_out, client_out);
         ASSERT_FALSE(HasFatalFailure());
-        const std::vector<std::string> hashes = HashLines(host_out);
-        EXPECT_EQ(hashes.size(), 60u) << host_out;
-        EXPECT_EQ(hashes, HashLines(client_out));
+        // The defeated side ends the battle; each machine stops where its
+        // screen would show the debriefing (the client on the host's end
+        // data, the host once both ends have run), so only the last lines
+        // differ.
+        std::vector<std::string> hashes = HashLines(host_out), client = HashLines(client_out);
+        ASSERT_GE(hashes.size(), 24u) << host_out;
+        ASSERT_GE(client.size(), 24u) << client_out;
+        EXPECT_NE(host_out.find(" battle ended\n"), std::string::npos) << host_out;
+        EXPECT_NE(client_out.find(" battle ended\n"), std::string::npos) << client_out;
+        hashes.resize(24);
+        client.resize(24);
+        EXPECT_EQ(hashes, client);
     }
 }
 
