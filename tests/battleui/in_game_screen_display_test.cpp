@@ -15,6 +15,7 @@
 #include "battle/scenario.h"
 #include "battleui/in_game_screen.h"
 #include "input/input.h"
+#include "screens/current_screen.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
 #include "tests/shell/game_run.h"
@@ -61,6 +62,9 @@ TEST(InGameScreenDisplay, ShowsTheToolbarAndTheBriefingPanelWithItsText) {
     SetMessagePumpForTest(&PushTheScreenOnce);
     const int result = QovaMain({"qova"});
     SetMessagePumpForTest(nullptr);
+    // The screen left its id behind as the current screen; no other screen
+    // follows it here to set one.
+    CurrentScreenId = 0;
     for (const char* name : {"QOVA_INSTALL_PATH", "QOVA_BATTLE", "QOVA_VIEW", "QOVA_SCREENSHOT", "QOVA_QUIT_AFTER_TICKS"})
         unsetenv(name);
     input::test::UseRealDevices();
