@@ -144,6 +144,10 @@ bool read_header(Reader& in, battle_script& out, int32_t& groups, int32_t& order
     // The weather may be left out: clear.
     out.weather = 0;
     if (in.parser.GetValue(QV_Util::String("WEATHER")) && !in.whole("WEATHER", 0, 5, out.weather)) return false;
+    // No limit unless one is named: a limit of 0 would end the battle at once.
+    out.time_limit = -1;
+    if (in.parser.GetValue(QV_Util::String("TIME_LIMIT")) && !in.whole("TIME_LIMIT", -1, 0x7fffffff, out.time_limit))
+        return false;
     for (int side = 0; side < 2; ++side) {
         const std::string name = "PLAYER_NAME_" + std::to_string(side);
         if (in.parser.GetValue(QV_Util::String(name.c_str())) && !in.text(name.c_str(), out.player_names[side]))

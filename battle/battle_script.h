@@ -59,6 +59,7 @@ struct battle_script {
     Vec3 front[2] = {{0, 0, 1}, {0, 0, -1}};  // toward the enemy, x and z
     int32_t local_side = 0;
     int32_t weather = 0;  // the scenario's, 0-5
+    int32_t time_limit = -1;  // the battle's time limit in ms of game clock, -1 none
     std::string player_names[2];  // empty: the setup's names
     // The players the computer plays, a bit each; -1: the session's rule
     // (and no player plans, as the battle opens already begun).

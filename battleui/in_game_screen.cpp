@@ -1,31 +1,265 @@
 // The in-battle screen.
 #include "battleui/in_game_screen.h"
 
+#include <cstdio>
+
+#include "battle/options.h"
+#include "battleui/chat_panel.h"
+#include "battleui/game_message_panel.h"
+#include "battleui/in_game_briefing_screen.h"
+#include "battleui/in_game_flow.h"
+#include "battleui/in_game_panel.h"
+#include "battleui/jump_map_screen.h"
+#include "battleui/order_plotting.h"
+#include "battleui/orders_menu.h"
+#include "battleui/overlay_map_screen.h"
+#include "battleui/surrender_popup_screen.h"
+#include "core/bitmap.h"
+#include "core/string.h"
+#include "core/util_library.h"
+#include "network/flow_events.h"
+#include "network/net_manager.h"
+#include "screens/current_screen.h"
+#include "screens/debriefing_screen.h"
+#include "screens/multiplayer_screen.h"
+#include "shell/audio.h"
+#include "shell/console.h"
+#include "shell/direct_input.h"
+#include "shell/input_controller.h"
+#include "shell/input_tables.h"
+#include "shell/world_load.h"
+#include "simulation/full_group.h"
+#include "simulation/selection.h"
+#include "ui/interface_controller.h"
+
 namespace {
-InGameScreen::Calls g_calls;
-bool g_onStack = false;
+
+constexpr int kInBattleScreen = 13;
+enum Key : uint8_t {
+    KeyEscape = 1, KeyU = 22, KeyI = 23, KeyO = 24, KeyP = 25, KeyJ = 36,
+    KeyZ = 44, KeyPeriod = 52,
+};
+// The order kinds of the keys Z, X, C, V, B, N, M, comma and period.
+constexpr int32_t kKindOfKey[9] = {PlotAssault, PlotMarch, PlotCaution, PlotDefend, PlotAmbush,
+                                   PlotHide,    PlotSmoke, PlotFire,    PlotDeploy};
+constexpr int kPausedString = 26;
+constexpr float kFadeSeconds = 0.4f;
+
+struct ToolbarButton {
+    QV_UI::Rect rect, hit;
+    const char* pressed;
+};
+const ToolbarButton kToolbar[4] = {
+    {{0, 0, 20, 20}, {0, 0, 19, 20}, "Gizmos\\UI_Off.bmp"},
+    {{20, 0, 40, 20}, {20, 0, 39, 20}, "Gizmos\\JumpMap_Off.bmp"},
+    {{40, 0, 60, 20}, {40, 0, 59, 20}, "Gizmos\\Messaging_Off.bmp"},
+    {{60, 0, 80, 20}, {60, 0, 79, 20}, "Gizmos\\Toolbar_Off.bmp"},
+};
+
+bool WasPressed(uint8_t key) {
+    KeyboardState* keys = TheInput ? TheInput->Keyboard() : nullptr;
+    return keys && keys->WasPressed(key);
+}
+
+bool OverlayMapOn() { return TheOptions && TheOptions->overlay_map_shown; }
+
+void CancelRunningPlot() {
+    OrderPlottingController* plotter = TheOrderPlottingController;
+    if (plotter && plotter->IsPlotting()) plotter->CancelPlot();
+}
+
+// The toolbar's pictures: each button shows its own part of the strip.
+QV_UI::Gadget* MakeToolbarButton(const ToolbarButton& b) {
+    auto* button = new QV_UI::Button;
+    button->SetRect(b.rect);
+    button->SetHitRect(b.hit);
+    button->SetImage(0, "InGame\\Toolbar_QOVA.bmp", 0);
+    if (QV_Util::Bitmap* strip = button->GetImage(0)) {
+        strip->sourceRect = QV_Util::PixelRect{b.rect.left, b.rect.top, b.rect.right, b.rect.bottom};
+        strip->dirty = true;
+    }
+    button->SetImage(1, b.pressed, 0);
+    return button;
+}
+
+void PlayAmbience() {
+    stop_music();
+    if (is_music_playing()) return;
+    if (const char* loop = QV_Net::AmbientLoopFile(TheOptions ? TheOptions->ambience : -1)) play_music(loop);
+}
+
+const QV_Util::String& PausedText() {
+    static const QV_Util::String text = QV_Util::String::LoadResource(kPausedString);
+    return text;
+}
+
 }  // namespace
 
-void InGameScreen::OnSurrender() {
-    // stand-in: the screen is not built; the call is counted.
-    ++g_calls.surrender;
+InGameScreen::InGameScreen() : GameWindowClass(false) { SetFlags(QV_UI::WindowShowsCursor); }
+
+InGameScreen& InGameScreen::Get() {
+    static InGameScreen screen;
+    return screen;
 }
 
-void InGameScreen::OnStartInGameFade() {
-    // stand-in: the screen is not built; the call is counted.
-    ++g_calls.startFade;
+void InGameScreen::Open() {
+    if (IsOpen()) return;
+    GameWindowClass::Open();
+    CurrentScreenId = kInBattleScreen;
+    for (int i = 0; i < 4; ++i) SetGadget(MakeToolbarButton(kToolbar[i]), i);
+    GetGadget(3)->Disable();
+    GetGadget(3)->Hide();
+    PlayAmbience();
+    for (GameWindowClass* panel :
+         std::initializer_list<GameWindowClass*>{&ChatPanel::Get(), &GameMessagePanel::Get(), &InGameBriefingScreen::Get(),
+                                                 &InGamePanel::Get(), &JumpMapScreen::Get(), &OverlayMapScreen::Get(),
+                                                 &OrdersMenu::Get()})
+        panel->Open();
+    InGameFlow::Start();
+    // Black until the start-fade event runs on both machines.
+    fadeAlpha_ = 1.0f;
+    SetOpen(true);
 }
 
-void InGameScreen::OnEndBattle() {
-    // stand-in: the screen is not built; the call is counted.
-    ++g_calls.endBattle;
+bool InGameScreen::PanelKeys() {
+    if (InGameFlow::IsBattleOver()) return false;
+    if (WasPressed(KeyEscape)) {
+        if (TheInterfaceController) TheInterfaceController->PushWindow(&SurrenderPopUpScreen::Get(), 0);
+        InGameFlow::SetDebriefingDelay(0.0f);
+        CancelRunningPlot();
+        return true;
+    }
+    QV_Net::NetManager* net = TheNetManager;
+    if (WasPressed(KeyP) && net) {
+        if (net->IsPaused())
+            net->SendUnpauseGame();
+        else
+            net->SendPauseGame();
+    }
+    if (WasPressed(KeyI)) GameMessagePanel::Toggle();
+    if (WasPressed(KeyU)) InGamePanel::Toggle();
+    if (WasPressed(KeyJ) && !OverlayMapOn()) JumpMapScreen::Toggle();
+    if (WasPressed(KeyO)) OrdersMenu::ToggleEnabled();
+    return false;
 }
 
-bool InGameScreen::IsOnWindowStack() {
-    // stand-in: nothing pushes the screen yet; a test may say it is there.
-    return g_onStack;
+void InGameScreen::OrderKeys() {
+    const bool paused = TheNetManager && TheNetManager->IsPaused();
+    if (paused && !(TheOptions && TheOptions->update_while_paused)) return;
+    soldier* focus = TheInputController ? TheInputController->focusUnit : nullptr;
+    const full_group* group = TheSelection.GetPrimaryGroup();
+    if (!focus || !group || group->status != GroupInPlay) return;
+    for (int i = 0; i < 9; ++i) {
+        const uint8_t key = uint8_t(KeyZ + i);
+        if (!WasPressed(key)) continue;
+        const int32_t kind = kKindOfKey[i];
+        bool gate = true;
+        if (kind <= PlotCaution) gate = group->may_move;
+        if (kind == PlotSmoke) gate = group->may_smoke;
+        if (kind == PlotFire) gate = group->may_attack;
+        if (kind == PlotDeploy) gate = InGameFlow::IsDeployment();
+        if (!gate) continue;
+        play_sound_2d("ClickF.wav");
+        OrderPlottingController* plotter = TheOrderPlottingController;
+        if (!plotter) return;
+        if (kind == PlotDeploy) {
+            CancelRunningPlot();
+            plotter->BeginPlot(kind, focus);
+        } else if (plotter->IsPlotting()) {
+            plotter->ChangeKind(kind);
+        } else {
+            plotter->BeginPlot(kind, focus);
+        }
+        return;
+    }
 }
 
-const InGameScreen::Calls& InGameScreen::GetCalls() { return g_calls; }
-void InGameScreen::ResetCallsForTest() { g_calls = {}; }
-void InGameScreen::SetOnWindowStackForTest(bool onStack) { g_onStack = onStack; }
+bool InGameScreen::HandleInput(float seconds) {
+    if (IsFading()) return true;
+    const DirectInputClass* in = TheDirectInput;
+    const bool inToolbar = in && in->cursorX >= 0 && in->cursorX <= 80 && in->cursorY >= 0 && in->cursorY <= 20;
+    GameWindowClass::HandleInput(seconds);
+    const bool keysLive = !ConsoleVisible && !ChatPanel::IsTyping();
+    if (keysLive && PanelKeys()) return true;
+    if (keysLive) OrderKeys();
+    if (!inToolbar && !OverlayMapOn())
+        return TheOrderPlottingController ? TheOrderPlottingController->Update(0) : true;
+    if (GetGadget(0)->WasLeftClicked()) InGamePanel::Toggle();
+    if (GetGadget(1)->WasLeftClicked()) JumpMapScreen::Toggle();
+    if (GetGadget(2)->WasLeftClicked()) GameMessagePanel::Toggle();
+    return inToolbar;
+}
+
+void InGameScreen::Update(float seconds) {
+    const bool first = IsFirstUpdate();
+    InterfaceControllerClass* stack = TheInterfaceController;
+    if (first && stack) {
+        // The briefing popup ends on top.
+        if (TheOptions && TheOptions->jump_map) stack->PushWindow(&JumpMapScreen::Get(), 0);
+        for (GameWindowClass* window :
+             std::initializer_list<GameWindowClass*>{&InGamePanel::Get(), &ChatPanel::Get(), &GameMessagePanel::Get(),
+                                                     &InGameBriefingScreen::Get()})
+            stack->PushWindow(window, 0);
+    }
+    GameWindowClass::Update(seconds);
+    const InGameFlow::Step step = InGameFlow::Update(seconds, first);
+    if (step == InGameFlow::Step::ConnectionLost) {
+        if (stack) {
+            stack->CloseAllWindows();
+            stack->PushWindow(&MultiplayerScreen::Get(), 0);
+        }
+        return;
+    }
+    const full_group* group = TheSelection.GetPrimaryGroup();
+    if (group && group->status != GroupInPlay) {
+        OrdersMenu& menu = OrdersMenu::Get();
+        if (menu.IsOnStack()) menu.RequestClose();
+        CancelRunningPlot();
+    }
+    if (step == InGameFlow::Step::Debriefing && stack) {
+        stack->CloseAllWindows();
+        stack->PushWindow(&DebriefingScreen::Get(), 0);
+    }
+}
+
+void InGameScreen::RenderCountdown() {
+    QV_Util::Font2* font = DefaultFont20;
+    if (!font || !TheNetManager) return;
+    const int64_t remaining = InGameFlow::GetCountdownEnd() - int64_t(TheNetManager->GetGameClock());
+    const int64_t seconds = (remaining / 1000) % 60;
+    QV_UI::SetFontColor(*font, 255, 30, 50, 255);
+    QV_UI::DrawFontText(*font, QV_Util::String(std::to_string(remaining / 60000).c_str()), 491, 609, 0.75f, 2);
+    char rest[8];
+    std::snprintf(rest, sizeof rest, ":%d%d", int(seconds / 10), int(seconds % 10));
+    QV_UI::DrawFontText(*font, QV_Util::String(rest), 496, 609, 0.75f, 0);
+}
+
+void InGameScreen::Render() {
+    GameWindowClass::Render();
+    const bool paused = TheNetManager && TheNetManager->IsPaused();
+    if (paused && !InGameBriefingScreen::Get().IsOnStack() && DefaultFont20Bold)
+        QV_UI::DrawFontText(*DefaultFont20Bold, PausedText(), 512, 300, 1.05f, 1 | 8);
+    if (InGameFlow::IsCountdownRunning() && TheOptions && TheOptions->all_locations_win) RenderCountdown();
+    RenderFade();
+}
+
+void InGameScreen::Close() {
+    if (!IsOpen()) return;
+    CancelRunningPlot();
+    if (TheOptions) TheOptions->overlay_map_shown = 0;
+    if (WorldLoaded()) UnloadWorld();
+    GameWindowClass::Close();
+    InGameFlow::Close();
+    for (GameWindowClass* panel :
+         std::initializer_list<GameWindowClass*>{&ChatPanel::Get(), &GameMessagePanel::Get(), &InGamePanel::Get(),
+                                                 &InGameBriefingScreen::Get(), &JumpMapScreen::Get(),
+                                                 &OverlayMapScreen::Get(), &OrdersMenu::Get()})
+        panel->Close();
+}
+
+void InGameScreen::OnSurrender() { InGameFlow::OnSurrender(); }
+void InGameScreen::OnStartInGameFade() { Get().StartFade(0, kFadeSeconds); }
+void InGameScreen::OnEndBattle() { InGameFlow::OnEndBattle(); }
+void InGameScreen::OnConnectionLost() { InGameFlow::OnConnectionLost(); }
+void InGameScreen::OnPopupClosed() {}
+bool InGameScreen::IsOnWindowStack() { return Get().IsOnStack(); }

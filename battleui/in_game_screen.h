@@ -1,23 +1,38 @@
 #pragma once
-// The in-battle screen as the game-flow events reach it.
+// The in-battle screen: the bottom window of a running battle and the
+// current screen while it runs (id 13). Its build starts the battle's
+// interface (panels, ambience, the start-fade event; black until that
+// event runs), its input reads the battle's hot keys and hands the mouse to
+// order plotting, its render draws "PAUSED" and the victory countdown, and
+// its update watches for the end of the battle and moves on to the
+// debriefing (or, on a lost connection, to the multiplayer screen). What it
+// does without drawing lives in InGameFlow (in_game_flow.h), which the
+// windowless battle runs share.
+#include "ui/game_window.h"
 
-class InGameScreen {
+class InGameScreen : public GameWindowClass {
 public:
-    // Marks that the surrender event has arrived.
+    static InGameScreen& Get();
+
+    bool HandleInput(float seconds) override;
+    void Render() override;
+    void Update(float seconds) override;
+    void Open() override;
+    void Close() override;
+
+    // The hooks of the network events and the lost-session handling.
     static void OnSurrender();
-    // Starts the screen's fade-in.
     static void OnStartInGameFade();
-    // Marks that the end-of-battle data has arrived.
     static void OnEndBattle();
+    static void OnConnectionLost();
+    // The surrender popup answered no; nothing follows.
+    static void OnPopupClosed();
     static bool IsOnWindowStack();
 
-    // What has reached the screen so far; a test starts it afresh.
-    struct Calls {
-        int surrender = 0;
-        int startFade = 0;
-        int endBattle = 0;
-    };
-    static const Calls& GetCalls();
-    static void ResetCallsForTest();
-    static void SetOnWindowStackForTest(bool onStack);
+private:
+    InGameScreen();
+    // The panel keys; true when Esc took the input.
+    bool PanelKeys();
+    void OrderKeys();
+    void RenderCountdown();
 };

@@ -1,6 +1,19 @@
 // The overlay map of the in-battle interface.
 #include "battleui/overlay_map_screen.h"
 
+OverlayMapScreen::OverlayMapScreen() : GameWindowClass(true) { SetFlags(QV_UI::WindowShowsCursor); }
+
+OverlayMapScreen& OverlayMapScreen::Get() {
+    static OverlayMapScreen map;
+    return map;
+}
+
+void OverlayMapScreen::Open() {
+    // stand-in: the map is not built; its window draws nothing.
+    GameWindowClass::Open();
+    SetOpen(true);
+}
+
 void OverlayMapScreen::WorldToScreen(Vec3&) {
     // stand-in: the map is not drawn yet, so the point keeps its world x and z.
 }

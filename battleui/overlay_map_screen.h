@@ -1,11 +1,14 @@
 #pragma once
 // The overlay map of the in-battle interface.
 #include "environment/geometry.h"
+#include "ui/game_window.h"
 
 class full_group;
 
-class OverlayMapScreen {
+class OverlayMapScreen : public GameWindowClass {
 public:
+    static OverlayMapScreen& Get();
+    void Open() override;
     // The world point's x becomes its screen x on the map and its z its
     // screen y.
     static void WorldToScreen(Vec3& point);
@@ -17,4 +20,7 @@ public:
     // The visible enemy group whose icon lies under the screen point; null
     // when none.
     static full_group* PickEnemyGroup(int x, int y);
+
+private:
+    OverlayMapScreen();
 };

@@ -109,6 +109,8 @@ public:
     void SetFrameReady(bool ready) { frameReady_ = ready ? 1 : 0; }
 
     const EventQueue& GetQueue(int phase) const { return queues_[phase]; }
+    // Empties one phase's queue (the in-battle screen's open and close).
+    void ClearQueue(int phase) { queues_[phase].Clear(); }
 
     ReplayLog& GetReplayLog() { return replayLog_; }
     // Puts every recorded order into the queues of phases 3 and 4 (their

@@ -2,6 +2,8 @@
 #include "screens/message_box_screen.h"
 
 #include "ai/player_manager.h"
+#include "battleui/in_game_screen.h"
+#include "screens/current_screen.h"
 #include "win/debug.h"
 
 namespace {
@@ -35,6 +37,7 @@ MessageBoxCallback MessageBoxScreen::GetOnOk() { return g_box.onOk; }
 MessageBoxCallback MessageBoxScreen::GetOnCancel() { return g_box.onCancel; }
 
 void HandleLostSession() {
-    // stand-in: no screen has a lost-session state; only single play returns.
+    // stand-in: only the in-battle screen has a lost-session state yet.
+    if (CurrentScreenId == 13) InGameScreen::OnConnectionLost();
     QAI::CPlayerManager::SetupSinglePlayer();
 }

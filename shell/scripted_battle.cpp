@@ -249,6 +249,7 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
         return true;
     }
     net->SetPhase(PhaseBattle);
+    net->SetBattleTimeLimit(script.time_limit);
     net->StartTurnClock();
     net->SetBattleClockRunning(true);
     TheScenario->begin();

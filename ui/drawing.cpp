@@ -8,6 +8,12 @@
 
 namespace QV_UI {
 
+namespace {
+TextRecorder g_textRecorder = nullptr;
+}  // namespace
+
+void SetTextRecorder(TextRecorder recorder) { g_textRecorder = recorder; }
+
 QV_Util::Bitmap* LoadBitmap(const QV_Util::String& fileName, int32_t flags) {
     return new QV_Util::Bitmap(fileName, flags, QV_Util::String());
 }
@@ -46,6 +52,7 @@ void SetFontColor(QV_Util::Font2& font, int red, int green, int blue, int alpha)
 
 void DrawFontText(QV_Util::Font2& font, const QV_Util::String& text, float x, float y, float scale,
                   int32_t flags) {
+    if (g_textRecorder) g_textRecorder(DrawnText{text, x, y, scale, flags, font.color});
     font.DrawText(text, x, y, scale, scale, flags);
 }
 

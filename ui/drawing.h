@@ -35,6 +35,19 @@ void SetFontColor(QV_Util::Font2& font, int red, int green, int blue, int alpha)
 void DrawFontText(QV_Util::Font2& font, const QV_Util::String& text, float x, float y,
                   float scale, int32_t flags);
 
+// Where a test sees every text drawn through DrawFontText: the text, its
+// point, scale and flags and the font's colour (alpha, red, green, blue) at
+// that moment, as the gadgets' sound player shows their sounds. Null (the
+// game's) records nothing.
+struct DrawnText {
+    QV_Util::String text;
+    float x = 0, y = 0, scale = 0;
+    int32_t flags = 0;
+    uint32_t color = 0;
+};
+using TextRecorder = void (*)(const DrawnText& drawn);
+void SetTextRecorder(TextRecorder recorder);
+
 // The 2D render states every window draws in: no depth test or write,
 // Gouraud shading, linear filtering, vertex alpha.
 void Begin2DDrawing();

@@ -172,6 +172,9 @@ TEST_F(BattleScript, BadScriptsAreRefusedWithOneLine) {
         {"weather -1", Replace(kScript, "LOCAL_SIDE = 1", "LOCAL_SIDE = 1\r\nWEATHER = -1"), "WEATHER must be"},
         {"weather as text", Replace(kScript, "LOCAL_SIDE = 1", "LOCAL_SIDE = 1\r\nWEATHER = \"rain\""),
          "WEATHER must be"},
+        {"time limit -2", Replace(kScript, "LOCAL_SIDE = 1", "LOCAL_SIDE = 1\r\nTIME_LIMIT = -2"), "TIME_LIMIT must be"},
+        {"time limit with a fraction", Replace(kScript, "LOCAL_SIDE = 1", "LOCAL_SIDE = 1\r\nTIME_LIMIT = 1.5"),
+         "TIME_LIMIT must be"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -225,6 +228,24 @@ TEST_F(BattleScript, TheComputersPlayersAndTheStartTurnAreReadOrLeftOut) {
         std::string error;
         EXPECT_FALSE(Read(Replace(kScript, "GROUPS = 2", std::string(bad) + "\r\nGROUPS = 2"), error)) << bad;
         EXPECT_EQ(error.find('\n'), std::string::npos) << bad;
+    }
+}
+
+// No time limit unless the script names one: a limit of 0 would end the
+// battle on its first tick.
+TEST_F(BattleScript, TheTimeLimitIsNoneUnlessTheScriptNamesOne) {
+    struct Case {
+        const char* line;
+        int32_t limit;
+    } cases[] = {{"", -1}, {"TIME_LIMIT = -1\r\n", -1}, {"TIME_LIMIT = 0\r\n", 0}, {"TIME_LIMIT = 900000\r\n", 900000}};
+    for (const Case& c : cases) {
+        battle_script s;
+        s.time_limit = 5;
+        std::string error;
+        ASSERT_TRUE(read_battle_script(Write(Replace(kScript, "GROUPS = 2", std::string(c.line) + "GROUPS = 2")),
+                                       s, error))
+            << c.line << error;
+        EXPECT_EQ(s.time_limit, c.limit) << c.line;
     }
 }
 

@@ -143,7 +143,10 @@ TEST_F(BattleTool, TheTankDuelRunsTwiceToTheSameHashLines) {
     std::string a, b;
     ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 600", a), 0) << a;
     ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 600", b), 0) << b;
-    ASSERT_EQ(Lines(a, "tick 600 hash ").size(), 1u) << a;
+    // The Panzer knocked out defeats its side: the run ends with the battle,
+    // before the 600 ticks are up.
+    ASSERT_EQ(Lines(a, "tick 255 battle ended").size(), 1u) << a;
+    ASSERT_EQ(Lines(a, "tick 255 hash ").size(), 1u) << a;
     EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
     EXPECT_EQ(Lines(a, "side "), Lines(b, "side "));
 }
@@ -200,6 +203,36 @@ TEST_F(BattleTool, TheTraceShowsTurnsClocksPassesAndOrders) {
     EXPECT_EQ(orders[1], "order executed turn 20 player 1 class OrderDefend stamp 10 kind 0");
 }
 
+// The run is watched by the in-battle screen's logic: a time limit ends the
+// battle at the first tick whose clock reaches it (67 ms a turn: 20,000 ms
+// at turn 299), the end hand-shake and the one-second delay follow and the
+// run stops there; without a limit it runs its whole length.
+TEST_F(BattleTool, ATimeLimitEndsTheRunWhereTheScreenWouldShowTheDebriefing) {
+    std::string limited, free;
+    const std::string script =
+        Changed("march_then_contact.txt", "LOCAL_SIDE = 0", "LOCAL_SIDE = 0\nTIME_LIMIT = 20000");
+    ASSERT_EQ(Run("run " + script + " --ticks 600 --trace", limited), 0) << limited;
+    EXPECT_EQ(Lines(limited, "trace turn 298 clock 19966 ").size(), 1u);
+    EXPECT_EQ(Lines(limited, "trace turn 299 clock 20033 ").size(), 1u);
+    ASSERT_EQ(Lines(limited, "tick 299 battle over").size(), 1u) << limited;
+    const std::vector<std::string> ended = Lines(limited, "tick ");
+    ASSERT_GE(ended.size(), 2u);
+    const std::string& last_event = ended[ended.size() - 2];
+    ASSERT_EQ(last_event.find(" battle ended"), last_event.size() - 13) << last_event;
+    const int end_tick = std::atoi(last_event.c_str() + 5);
+    // The end event runs within two frames, then 15 ticks of 67 ms.
+    EXPECT_GT(end_tick, 299 + 15);
+    EXPECT_LT(end_tick, 299 + 15 + 25);
+    EXPECT_EQ(ended.back().rfind("tick " + std::to_string(end_tick) + " hash ", 0), 0u) << ended.back();
+
+    ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 400", free), 0) << free;
+    EXPECT_TRUE(Lines(free, "tick 400 hash ").size() == 1u) << free;
+    for (const std::string& line : Lines(free, "tick ")) {
+        EXPECT_EQ(line.find(" battle over"), std::string::npos) << line;
+        EXPECT_EQ(line.find(" battle ended"), std::string::npos) << line;
+    }
+}
+
 TEST_F(BattleTool, DumpStatePrintsTheHashedFieldsByName) {
     std::string out;
     ASSERT_EQ(Run("dump-state " + Script("tank_duel.txt") + " --ticks 5", out), 0) << out;
@@ -251,10 +284,13 @@ TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
     std::string side0, side1;
     ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 300", side0), 0) << side0;
     ASSERT_EQ(Run("run " + Changed("tank_duel.txt", "LOCAL_SIDE = 0", "LOCAL_SIDE = 1") + " --ticks 300", side1), 0);
-    EXPECT_EQ(Messages(side0), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!"}));
+    // The side defeated ends the battle before the 300 ticks are up.
+    EXPECT_EQ(Messages(side0), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
+                                                         "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Messages(side1), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
                                                          "message priority 3 subject 1: Panzer IV is immobilized.",
-                                                         "message priority 2 subject 1: Panzer IV is routed."}));
+                                                         "message priority 2 subject 1: Panzer IV is routed.",
+                                                         "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Lines(side0, "side 1 "),
               (std::vector<std::string>{
                   "side 1 units fit 4 wounded 0 incapacitated 0 dead 1 vehicles knocked out 1 destroyed 0"}));
@@ -415,9 +451,18 @@ TEST_F(BattleTool, ThreePairsAgreeToTheLastLine) {
         std::string host_out, client_out;
         RunPair(Script("tank_duel.txt"), " --ticks 600 --hash-every 10", host_out, client_out);
         ASSERT_FALSE(HasFatalFailure());
-        const std::vector<std::string> hashes = HashLines(host_out);
-        EXPECT_EQ(hashes.size(), 60u) << host_out;
-        EXPECT_EQ(hashes, HashLines(client_out));
+        // The defeated side ends the battle; each machine stops where its
+        // screen would show the debriefing (the client on the host's end
+        // data, the host once both ends have run), so only the last lines
+        // differ.
+        std::vector<std::string> hashes = HashLines(host_out), client = HashLines(client_out);
+        ASSERT_GE(hashes.size(), 24u) << host_out;
+        ASSERT_GE(client.size(), 24u) << client_out;
+        EXPECT_NE(host_out.find(" battle ended\n"), std::string::npos) << host_out;
+        EXPECT_NE(client_out.find(" battle ended\n"), std::string::npos) << client_out;
+        hashes.resize(24);
+        client.resize(24);
+        EXPECT_EQ(hashes, client);
     }
 }
 

@@ -101,6 +101,55 @@ TEST_F(BitmapTool, RefusesBadLinesWithOneLine) {
     }
 }
 
+// A label in the game's font: white letters on black, their coverage
+// blended in; left, centre and right alignment put the same word at the
+// left end, around the middle and against the right end of its point.
+TEST_F(BitmapTool, TextDrawsALabelInTheGamesFontAtItsAlignment) {
+    const auto inked = [](const kit::Image& image, int& left, int& right, int& top, int& bottom) {
+        left = image.width, right = -1, top = image.height, bottom = -1;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (image.Pixel(x, y)[0] > 128) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+    };
+    int bounds[3][4] = {};
+    for (int align = 0; align < 3; ++align) {
+        std::string out;
+        const std::string name = "t" + std::to_string(align) + ".bmp";
+        ASSERT_EQ(Make(Recipe("size 120 30\ntext 255 255 255 60 5 16 " + std::to_string(align) + " \"OK\"\n") + " " +
+                           File(name),
+                       out),
+                  0)
+            << out;
+        auto picture = kit::ReadBmp(File(name));
+        ASSERT_TRUE(picture);
+        int* b = bounds[align];
+        inked(*picture, b[0], b[1], b[2], b[3]);
+        ASSERT_GE(b[1], b[0]) << "letters are drawn";
+        EXPECT_GE(b[2], 5);
+        EXPECT_LT(b[3], 5 + 22);
+        EXPECT_EQ(picture->Pixel(0, 0)[0], 0);
+    }
+    EXPECT_GE(bounds[0][0], 60);
+    EXPECT_LE(bounds[0][0], 62);
+    EXPECT_LT(bounds[1][0], 60);
+    EXPECT_GT(bounds[1][1], 60);
+    EXPECT_LE(bounds[2][1], 60);
+    EXPECT_GE(bounds[2][1], 55);
+    // The same word: the same width wherever it stands.
+    EXPECT_EQ(bounds[0][1] - bounds[0][0], bounds[2][1] - bounds[2][0]);
+
+    for (const char* text : {"size 9 9\ntext 1 1 1 0 0 0 0 \"A\"\n", "size 9 9\ntext 1 1 1 0 0 9 3 \"A\"\n",
+                             "size 9 9\ntext 1 1 1 0 0 9 0 A\n"}) {
+        SCOPED_TRACE(text);
+        std::string out;
+        EXPECT_NE(Make(Recipe(text) + " " + File("x.bmp"), out), 0);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+}
+
 TEST_F(BitmapTool, ExpressionsInBracesAreWorkedOutBeforeTheLineIsRead) {
     struct Case {
         const char* fill;

@@ -6,9 +6,11 @@
 
 #include "ai/player_manager.h"
 #include "battleui/in_game_briefing_screen.h"
+#include "battleui/in_game_flow.h"
 #include "battleui/in_game_screen.h"
 #include "network/net_manager.h"
 #include "screens/message_box_screen.h"
+#include "ui/interface_controller.h"
 #include "win/clock.h"
 
 namespace {
@@ -103,29 +105,24 @@ TEST_F(GameNetSeamTest, TheFlowHooksReachThePlayersTheMessageWindowAndTheBattleS
     EXPECT_EQ(MessageBoxScreen::GetOnOk(), nullptr);
     EXPECT_EQ(MessageBoxScreen::GetOnCancel(), nullptr);
 
-    InGameScreen::ResetCallsForTest();
-    InGameBriefingScreen::ResetCallsForTest();
+    // The screens' hooks: the surrender and the end data reach the
+    // in-battle screen's flow, the window-stack tests the real windows.
+    InterfaceControllerClass stack;
     TheGameNetSeam.OnSurrender();
+    EXPECT_TRUE(InGameFlow::IsBattleOver());
     TheGameNetSeam.OnEndBattle();
-    TheGameNetSeam.OnEndBattle();
+    EXPECT_TRUE(InGameFlow::HasEndDataArrived());
+    InGameFlow::Start();
     using Window = QV_Net::NetSeam::BattleWindow;
-    for (bool inGame : {false, true}) {
-        for (bool briefing : {false, true}) {
-            InGameScreen::SetOnWindowStackForTest(inGame);
-            InGameBriefingScreen::SetOnWindowStackForTest(briefing);
-            EXPECT_EQ(TheGameNetSeam.IsOnWindowStack(Window::InGame), inGame);
-            EXPECT_EQ(TheGameNetSeam.IsOnWindowStack(Window::InGameBriefing), briefing);
-        }
-    }
-    InGameScreen::SetOnWindowStackForTest(false);
-    InGameBriefingScreen::SetOnWindowStackForTest(false);
+    EXPECT_FALSE(TheGameNetSeam.IsOnWindowStack(Window::InGame));
+    EXPECT_FALSE(TheGameNetSeam.IsOnWindowStack(Window::InGameBriefing));
+    stack.PushWindow(&InGameBriefingScreen::Get());
+    EXPECT_FALSE(TheGameNetSeam.IsOnWindowStack(Window::InGame));
+    EXPECT_TRUE(TheGameNetSeam.IsOnWindowStack(Window::InGameBriefing));
     TheGameNetSeam.OnStartInGameFade(Window::InGameBriefing);
-    EXPECT_EQ(InGameScreen::GetCalls().surrender, 1);
-    EXPECT_EQ(InGameScreen::GetCalls().endBattle, 2);
-    EXPECT_EQ(InGameScreen::GetCalls().startFade, 0);
-    EXPECT_EQ(InGameBriefingScreen::GetStartFadeCalls(), 1);
-    InGameScreen::ResetCallsForTest();
-    InGameBriefingScreen::ResetCallsForTest();
+    EXPECT_TRUE(InGameBriefingScreen::Get().IsFading());
+    stack.CloseAllWindows();
+    InGameBriefingScreen::Get().Close();
 }
 
 TEST_F(GameNetSeamTest, StartingAloneBeginsAtOnceWhileTheFirstOfTwoWaitsBehindTextFiftyNine) {

@@ -19,6 +19,7 @@
 #include "battle/battle_script.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
+#include "battleui/in_game_flow.h"
 #include "battle/state_hash.h"
 #include "battle/thinking_budget.h"
 #include "battlefield/data_base.h"
@@ -776,15 +777,33 @@ TEST_F(ScriptedBattles, TheShermanOpensItsHatchOnceTheDuelHasBeenQuietFor30Secon
 TEST_F(ScriptedBattles, TheTankDuelWithoutADisplayEndsWhereTheToolsRunEnds) {
     const std::filesystem::path tool = BuiltTool("qova-battle");
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
-    std::vector<HashLine> silent;
+    // Watched as the tool watches it, by the in-battle screen's logic: the
+    // Panzer knocked out defeats its side, and the run stops where the
+    // screen would show the debriefing, before the 300 ticks are up.
+    int64_t end_turn = 0;
+    uint64_t end_hash = 0;
     {
         DisplaySeamScope none(nullptr);
-        silent = Run(Read("tank_duel.txt"), 300, 300);
+        std::string error;
+        ASSERT_TRUE(battle_.Build(Read("tank_duel.txt"), error)) << error;
+        InGameFlow::Reset();
+        while (TheNetManager->GetCurrentTurn() < 300) {
+            battle_.Tick();
+            if (InGameFlow::Update(float(TheNetManager->GetMsPerTurn()) / 1000.0f, false) ==
+                InGameFlow::Step::Debriefing)
+                break;
+        }
+        end_turn = TheNetManager->GetCurrentTurn();
+        end_hash = battle_state_hash();
+        battle_.Destroy();
     }
-    ASSERT_EQ(silent.size(), 1u);
+    EXPECT_LT(end_turn, 300);
     std::string printed;
     ASSERT_EQ(RunBuiltTool(tool, "run " + ScriptPath("tank_duel.txt") + " --ticks 300", printed), 0) << printed;
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(silent[0].hash));
-    EXPECT_NE(printed.find(std::string("tick 300 hash ") + hash), std::string::npos) << hash << "\n" << printed;
+    char line[64];
+    std::snprintf(line, sizeof line, "tick %lld hash %016llx", static_cast<long long>(end_turn),
+                  static_cast<unsigned long long>(end_hash));
+    EXPECT_NE(printed.find(std::string("tick ") + std::to_string(end_turn) + " battle ended"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
 }

@@ -34,6 +34,7 @@
 #include "battle/scenario.h"
 #include "battle/state_hash.h"
 #include "battle/thinking_budget.h"
+#include "battleui/in_game_flow.h"
 #include "core/archive.h"
 #include "core/random.h"
 #include "core/string.h"
@@ -332,6 +333,7 @@ int Run(const Options& o) {
         ThinkingTrace = CountPass;
         TheNetManager->SetObserver(&trace);
     }
+    InGameFlow::Reset();
     const bool dump = o.command == "dump-state";
     int64_t turn = TheNetManager->GetCurrentTurn();
     bool lost = false;
@@ -352,9 +354,19 @@ int Run(const Options& o) {
         }
         turn = now;
         if (o.trace) trace.Line(turn);
+        // The in-battle screen's watch: its end conditions and the end
+        // hand-shake; the run ends where the screen would show the
+        // debriefing.
+        const bool over = InGameFlow::IsBattleOver();
+        const InGameFlow::Step step = InGameFlow::Update(float(TheNetManager->GetMsPerTurn()) / 1000.0f, false);
+        if (!dump && !over && InGameFlow::IsBattleOver()) std::printf("tick %" PRId64 " battle over\n", turn);
         // Messages are shown on the local side only: the dump of two
         // machines' sides must compare.
         PrintMessages(turn, dump);
+        if (step == InGameFlow::Step::Debriefing) {
+            if (!dump) std::printf("tick %" PRId64 " battle ended\n", turn);
+            break;
+        }
         if (!dump && turn % o.hash_every == 0 && turn < o.ticks) PrintHash(turn);
     }
     if (dump) {

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sstream>
+
+#include "gdi/gdi.h"
 
 namespace qova_bitmap {
 
@@ -118,6 +121,50 @@ std::vector<uint8_t> Black(int w, int h) {
     return b;
 }
 
+// A label in the game's font (DejaVu Sans, as "Tahoma"), its cell's top
+// at Y and X its left end, centre or right end; glyph coverage blends the
+// colour over what lies below.
+bool DrawText(std::istringstream& in, Canvas& k, Colour c, std::string& why) {
+    double x, y;
+    int size, align;
+    std::string rest;
+    const char* usage = "text needs X Y SIZE (1..200) ALIGN (0 left, 1 centre, 2 right) \"LABEL\"";
+    if (!(in >> x >> y >> size >> align) || size < 1 || size > 200 || align < 0 || align > 2) return why = usage, false;
+    std::getline(in, rest);
+    const size_t open = rest.find('"'), close = rest.rfind('"');
+    if (open == std::string::npos || close == open || rest.find_first_not_of(" \t") != open ||
+        rest.find_first_not_of(" \t", close + 1) != std::string::npos)
+        return why = usage, false;
+    const std::string label = rest.substr(open + 1, close - open - 1);
+    std::string error;
+    std::unique_ptr<gdi::Font> font = gdi::Font::Create(QOVA_TEXT_FACE, size, false, &error);
+    if (!font) return why = "text: " + error, false;
+    int width = 0;
+    for (unsigned char ch : label) {
+        int cx = 0, cy = 0;
+        font->CharExtent(char16_t(ch), &cx, &cy);
+        width += cx;
+    }
+    if (width < 1) return true;
+    gdi::Canvas glyphs(width, font->CellHeight());
+    int pen = 0;
+    for (unsigned char ch : label) {
+        int cx = 0, cy = 0;
+        font->CharExtent(char16_t(ch), &cx, &cy);
+        font->DrawChar(glyphs, char16_t(ch), pen, 0);
+        pen += cx;
+    }
+    const int left = int(std::lround(x - (align == 1 ? width / 2.0 : align == 2 ? width : 0)));
+    const int top = int(std::lround(y));
+    for (int gy = 0; gy < glyphs.height; ++gy)
+        for (int gx = 0; gx < glyphs.width; ++gx) {
+            const int px = left + gx, py = top + gy;
+            const uint8_t a = glyphs.At(gx, gy);
+            if (a && px >= 0 && py >= 0 && px < k.p.width && py < k.p.height) Blend(k, px, py, c, a / 255.0);
+        }
+    return true;
+}
+
 bool DrawLine(const std::string& op, std::istringstream& in, Canvas& k, std::string& why) {
     Picture& p = k.p;
     if (op == "size") {
@@ -212,6 +259,8 @@ bool DrawLine(const std::string& op, std::istringstream& in, Canvas& k, std::str
             out = c;
             return opacity * (1 - d2) * (1 - d2);
         });
+    } else if (op == "text") {
+        return DrawText(in, k, c, why);
     } else {
         return why = "unknown shape \"" + op + "\"", false;
     }

@@ -25,6 +25,11 @@
 //                                  is the texture's alpha)
 //   noise R G B AMOUNT SEED        each pixel R G B plus one seeded offset
 //                                  in -AMOUNT..AMOUNT (grey noise)
+//   text R G B X Y SIZE ALIGN "LABEL"
+//                                  a label in the game's font (DejaVu Sans)
+//                                  at SIZE pixels, its top at Y; X is its
+//                                  left end (ALIGN 0), centre (1) or right
+//                                  end (2)
 //   mipfiles                       also write the halved pictures
 //                                  "<out>_MIP2.bmp", "_MIP3" ... down to 1 x 1
 //

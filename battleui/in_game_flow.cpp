@@ -1,0 +1,160 @@
+// The in-battle screen's logic that draws nothing.
+#include "battleui/in_game_flow.h"
+
+#include "ai/map_manager.h"
+#include "ai/ownership_map.h"
+#include "ai/player_manager.h"
+#include "battle/options.h"
+#include "battle/scenario.h"
+#include "battleui/in_game_panel.h"
+#include "network/data_sync.h"
+#include "network/flow_events.h"
+#include "network/net_manager.h"
+#include "simulation/selection.h"
+
+namespace {
+
+constexpr int kPhaseDeployment = 3;
+constexpr int kPhaseBattle = 4;
+constexpr int64_t kCountdownMs = 120000;
+constexpr int kBattleEventAllLocations = 4;
+
+int64_t GameClock() { return TheNetManager ? int64_t(TheNetManager->GetGameClock()) : 0; }
+
+int64_t PauseIntervalMs() { return TheOptions ? int64_t(TheOptions->auto_pause_interval) * 1000 : 0; }
+
+// A battle without victory locations has no countdown: holding all of none
+// is no capture.
+bool HasVictoryLocations() {
+    const QAI::COwnershipMap* map = QAI::CMapManager::GetCurrentMap();
+    return map && !map->GetVictoryLocations().empty();
+}
+
+}  // namespace
+
+void InGameFlow::Reset() {
+    countdownRunning_ = false;
+    debriefingDelay_ = 1.0f;
+    battleOver_ = false;
+    connectionLost_ = false;
+    endDataArrived_ = false;
+    endSent_ = false;
+    debriefed_ = false;
+    lastPausePoint_ = GameClock();
+    nextPausePoint_ = GameClock() + PauseIntervalMs();
+}
+
+void InGameFlow::Start() {
+    Reset();
+    if (TheOptions) TheOptions->overlay_map_shown = 0;
+    QAI::CPlayerManager::PostInput(QAI::CPlayerManager::InputStart);
+    QAI::CMapManager::Activate();
+    TheSelection.Clear();
+    QV_Net::NetManager* net = TheNetManager;
+    if (net) {
+        net->ClearQueue(kPhaseDeployment);
+        net->ClearQueue(kPhaseBattle);
+        net->StartTurnClock();
+    }
+    QV_Net::TakeElapsedTime();
+    // Only the host side sends the fade, so both machines show the
+    // battlefield from the same frame on.
+    if (net && net->IsHostSide()) {
+        QV_Util::Ref<QV_Net::Event> fade(
+            new QV_Net::EventStartInGameFade(net->GetPhase(), net->GetNextFrameTurn(), -1));
+        net->Enqueue(fade.Get());
+    }
+    if (TheOptions) TheOptions->overlay_rotation = QAI::CPlayerManager::GetLocalSide() == 0 ? 2 : 0;
+}
+
+void InGameFlow::EndBattleHere() {
+    battleOver_ = true;
+    InGamePanel::SetLocked(true);
+}
+
+void InGameFlow::VictoryCountdown(int64_t clock) {
+    int32_t holder = -1;
+    if (HasVictoryLocations()) {
+        if (QAI::CMapManager::AllVictoryLocationsHeldBy(0))
+            holder = 0;
+        else if (QAI::CMapManager::AllVictoryLocationsHeldBy(1))
+            holder = 1;
+    }
+    if (holder < 0 || battleOver_) {
+        countdownRunning_ = false;
+        return;
+    }
+    if (!countdownRunning_) {
+        // With the option off the end keeps moving ahead.
+        countdownEnd_ = clock + kCountdownMs;
+        if (!deployment_ && TheOptions && TheOptions->all_locations_win) {
+            countdownRunning_ = true;
+            if (TheScenario) TheScenario->messages.post_battle_event(kBattleEventAllLocations, holder);
+        }
+    }
+    if (clock >= countdownEnd_) {
+        EndBattleHere();
+        countdownRunning_ = false;
+    }
+}
+
+void InGameFlow::PeriodicPause(int64_t clock) {
+    if (clock <= nextPausePoint_) return;
+    if (TheOptions && TheOptions->auto_pause && TheNetManager) TheNetManager->SendPauseGame();
+    lastPausePoint_ = nextPausePoint_;
+    nextPausePoint_ += PauseIntervalMs();
+}
+
+void InGameFlow::SendEnd() {
+    QV_Net::NetManager* net = TheNetManager;
+    if (!net) return;
+    if (net->IsHostSide()) {
+        QV_Util::Ref<QV_Net::DataSync> sync(new QV_Net::DataSync(kPhaseBattle, -1, 0));
+        sync->FillFromUnitTable();
+        net->Enqueue(sync.Get());
+    }
+    QV_Util::Ref<QV_Net::Event> end(new QV_Net::EventEndBattle(net->GetPhase(), net->GetNextFrameTurn(),
+                                                               QAI::CPlayerManager::GetLocalPlayerIndex()));
+    net->Enqueue(end.Get());
+    endSent_ = true;
+}
+
+InGameFlow::Step InGameFlow::Update(float seconds, bool first) {
+    QV_Net::NetManager* net = TheNetManager;
+    const int64_t clock = GameClock();
+    deployment_ = net && net->GetPhase() == kPhaseDeployment;
+    VictoryCountdown(clock);
+    PeriodicPause(clock);
+    if (net && net->GetBattleTimeLimit() != -1 && int64_t(net->GetBattleTimeLimit()) - clock <= 0) EndBattleHere();
+    if (TheScenario && TheScenario->side_beaten) EndBattleHere();
+    if (connectionLost_) {
+        connectionLost_ = false;
+        return Step::ConnectionLost;
+    }
+    if (!battleOver_ || debriefed_) return Step::None;
+    if (!endSent_) {
+        SendEnd();
+        return Step::None;
+    }
+    if (!endDataArrived_) return Step::None;
+    if (!first) debriefingDelay_ -= seconds;
+    if (debriefingDelay_ > 0.0f) return Step::None;
+    if (TheScenario) TheScenario->stop();
+    if (net && net->IsPaused()) net->SendUnpauseGame();
+    if (net) net->SetBattleClockRunning(false);
+    debriefed_ = true;
+    return Step::Debriefing;
+}
+
+void InGameFlow::Close() {
+    if (QV_Net::NetManager* net = TheNetManager) {
+        net->ClearQueue(kPhaseDeployment);
+        net->ClearQueue(kPhaseBattle);
+    }
+    QAI::CMapManager::Deactivate();
+    QAI::CPlayerManager::EndBattle();
+}
+
+void InGameFlow::OnSurrender() { EndBattleHere(); }
+void InGameFlow::OnEndBattle() { endDataArrived_ = true; }
+void InGameFlow::OnConnectionLost() { connectionLost_ = true; }

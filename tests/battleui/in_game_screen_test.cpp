@@ -1,0 +1,621 @@
+// The in-battle screen, its briefing and surrender popups over a small
+// headless battle: the input layer's fake devices press the keys, the net
+// manager runs its frames on the game's seam, the text seam shows what is
+// drawn. Expected values are the screen's rules as literals.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ai/map_manager.h"
+#include "ai/ownership_map.h"
+#include "ai/player_manager.h"
+#include "battle/campaign.h"
+#include "battle/options.h"
+#include "battlefield/sector_map.h"
+#include "battleui/chat_panel.h"
+#include "battleui/game_message_panel.h"
+#include "battleui/in_game_briefing_screen.h"
+#include "battleui/in_game_flow.h"
+#include "battleui/in_game_panel.h"
+#include "battleui/in_game_screen.h"
+#include "battleui/jump_map_screen.h"
+#include "battleui/order_plotting.h"
+#include "battleui/surrender_popup_screen.h"
+#include "core/draw_device.h"
+#include "core/picture.h"
+#include "core/stopwatch.h"
+#include "core/util_library.h"
+#include "gfx/recording_device.h"
+#include "support/current_campaign.h"
+#include "input/input.h"
+#include "network/data_sync.h"
+#include "network/flow_events.h"
+#include "network/net_manager.h"
+#include "screens/current_screen.h"
+#include "screens/debriefing_screen.h"
+#include "screens/multiplayer_screen.h"
+#include "shell/console.h"
+#include "shell/direct_input.h"
+#include "shell/game_net_seam.h"
+#include "shell/input_controller.h"
+#include "shell/input_tables.h"
+#include "simulation/group_fixture.h"
+#include "support/single_players.h"
+#include "ui/drawing.h"
+#include "ui/game_dir.h"
+#include "ui/interface_controller.h"
+#include "win/paths.h"
+
+namespace {
+
+namespace inject = input::test;
+
+std::vector<QV_UI::DrawnText> g_texts;
+void RecordText(const QV_UI::DrawnText& drawn) { g_texts.push_back(drawn); }
+
+enum Key : uint8_t {
+    Esc = 1, U = 22, I = 23, O = 24, P = 25, J = 36,
+    Z = 44, X = 45, C = 46, V = 47, B = 48, N = 49, M = 50, Comma = 51, Period = 52,
+};
+
+}  // namespace
+
+class InGameScreenTest : public GroupFixture {
+protected:
+    static constexpr float kTick = 1.0f / 15;
+
+    void SetUp() override {
+        GroupFixture::SetUp();
+        // The built installation's pictures and fonts on the recording
+        // device, so the screens load what the game loads and draw text.
+        setenv("QOVA_INSTALL_PATH", GameDir().c_str(), 1);
+        win::ClearPathCache();
+        QV_Util::ForgetPictures();
+        QV_Util::SetDrawDevice(&device);
+        QV_Util::Initialize();
+        inject::UseFakeDevices(true, true, false);
+        inject::SetWindowRect({0, 0, 1024, 768});
+        TheInputHooks = InputHooks{};
+        devices = std::make_unique<DirectInputClass>();
+        devices->Initialize();
+        tables = std::make_unique<InputClass>();
+        tables->Initialize();
+        input = std::make_unique<InputControllerClass>(tables.get());
+        QV_Net::SetGameSeam(&TheGameNetSeam);
+        QV_Net::Init();
+        TheNetManager->SetPhase(4);
+        TheNetManager->SetBattleTimeLimit(-1);
+        TheOptions = &options;
+        options.side = 0;
+        options.jump_map = 1;
+        players.emplace(0);
+        SetGameClock(0);
+        CurrentScreenId = 0;
+        ConsoleVisible = 0;
+        // A 4 x 4 ownership grid over as many sectors, nobody's.
+        QAI::CMapManager::Init();
+        QAI::CMapManager::CreateGrid(4, 4);
+        sectors.width = sectors.height = sectors.count = 4;
+        sectors.count = 16;
+        sectors.cells.assign(16, grid_cell{});
+        for (grid_cell& cell : sectors.cells) cell.owner = 255;
+        TheSectorMap = &sectors;
+        TheOrderPlottingController = &plotter;
+        stack = std::make_unique<InterfaceControllerClass>();
+        g_texts.clear();
+        QV_UI::SetTextRecorder(RecordText);
+        own = Build(3001, 0);
+        enemy = Build(3001, 1);
+        InGamePanel::SetLocked(false);
+    }
+
+    void TearDown() override {
+        stack->CloseAllWindows();
+        InGameScreen::Get().Close();
+        stack.reset();
+        QV_UI::SetTextRecorder(nullptr);
+        TheOrderPlottingController = nullptr;
+        TheSectorMap = nullptr;
+        QAI::CMapManager::Shutdown();
+        QV_GameSystem::SetCurrentCampaign(nullptr);
+        TheSelection.Clear();
+        input.reset();
+        tables.reset();
+        devices.reset();
+        inject::UseRealDevices();
+        QV_Net::Shutdown();
+        QV_Net::SetGameSeam(nullptr);
+        players.reset();
+        TheOptions = nullptr;
+        CurrentScreenId = 0;
+        ConsoleVisible = 0;
+        SetGameClock(0);
+        QV_Util::Shutdown();
+        QV_Util::SetDrawDevice(nullptr);
+        QV_Util::ForgetPictures();
+        unsetenv("QOVA_INSTALL_PATH");
+        win::ClearPathCache();
+        GroupFixture::TearDown();
+    }
+
+    // One tick of the game: the devices' poll, the windows' input, their
+    // update, the net manager's update, the tables cleared.
+    void Tick() {
+        devices->Update(kTick);
+        stack->HandleInput(kTick);
+        stack->Update(kTick);
+        if (runNet) TheNetManager->Update();
+        tables->Update(kTick);
+    }
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) Tick();
+    }
+    // A key pressed and released within one tick.
+    void Press(uint8_t key) {
+        inject::PressKey(key);
+        Tick();
+        inject::ReleaseKey(key);
+    }
+    template <class Done>
+    bool TickUntil(Done done, int bound = 200) {
+        for (int i = 0; i < bound && !done(); ++i) Tick();
+        return done();
+    }
+    // The screen pushed, its first update run, the start-fade event
+    // executed and the fade finished.
+    void Enter() {
+        stack->PushWindow(&InGameScreen::Get());
+        ASSERT_TRUE(TickUntil([] { return !InGameScreen::Get().IsFading(); }));
+    }
+    // Clicks a point: the cursor there, one tick with the button down, one
+    // with it up.
+    void Click(int x, int y) {
+        inject::MoveCursor(x, y);
+        Tick();
+        inject::PressButton(0);
+        Tick();
+        inject::ReleaseButton(0);
+        Tick();
+    }
+    bool OnStack(GameWindowClass& window) { return window.IsOnStack(); }
+    // The classes queued for a phase, oldest first.
+    std::vector<std::string> Queued(int phase) const {
+        std::vector<std::string> names;
+        const QV_Net::EventQueue& q = TheNetManager->GetQueue(phase);
+        for (int i = 0; i < q.Count(); ++i) names.push_back(q.Get(i)->GetClassInfo()->GetClassName().GetNarrow());
+        return names;
+    }
+    template <class T>
+    int Count(int phase) const {
+        int n = 0;
+        const QV_Net::EventQueue& q = TheNetManager->GetQueue(phase);
+        for (int i = 0; i < q.Count(); ++i) n += dynamic_cast<T*>(q.Get(i)) ? 1 : 0;
+        return n;
+    }
+    void SelectOwn() {
+        TheSelection.Clear();
+        TheSelection.Add(own->index);
+        input->SetFocusUnit(own->first_unit);
+    }
+    std::vector<QV_UI::DrawnText> TextsOf(const char* text) {
+        std::vector<QV_UI::DrawnText> found;
+        for (const QV_UI::DrawnText& t : g_texts)
+            if (t.text.ToUtf8() == text) found.push_back(t);
+        return found;
+    }
+    // The sector under victory cell (1, 1) belongs to the side.
+    void Hold(int side) { sectors.cells[size_t(1 * 4 + 1)].owner = uint8_t(side); }
+
+    gfx::RecordingDevice device;
+    std::unique_ptr<DirectInputClass> devices;
+    std::unique_ptr<InputClass> tables;
+    std::unique_ptr<InputControllerClass> input;
+    std::unique_ptr<InterfaceControllerClass> stack;
+    OrderPlottingController plotter;
+    QV_AI::AIOptionsC options;
+    std::optional<SinglePlayers> players;
+    sector_map sectors;
+    // While false the net manager stands still, so what the screen
+    // enqueues stays in the queues to be read.
+    bool runNet = true;
+    full_group* own = nullptr;
+    full_group* enemy = nullptr;
+};
+
+TEST_F(InGameScreenTest, BuildStartsTheBattleBlackAndSwallowsInputUntilTheStartFadeHasRun) {
+    SelectOwn();
+    {
+        QV_Util::Ref<QV_Net::Event> early(new QV_Net::EventPauseGame(3, 0, 0));
+        TheNetManager->Enqueue(early.Get());
+        QV_Util::Ref<QV_Net::Event> late(new QV_Net::EventPauseGame(4, 0, 0));
+        TheNetManager->Enqueue(late.Get());
+    }
+    stack->PushWindow(&InGameScreen::Get());
+    EXPECT_EQ(CurrentScreenId, 13);
+    EXPECT_EQ(QAI::CPlayerManager::GetPendingInput(), 5);
+    ASSERT_NE(QAI::CMapManager::GetCurrentMap(), nullptr);
+    EXPECT_TRUE(QAI::CMapManager::GetCurrentMap()->IsActive());
+    EXPECT_EQ(TheSelection.GetCount(), 0);
+    EXPECT_EQ(TheNetManager->GetQueue(3).Count(), 0);
+    ASSERT_EQ(TheNetManager->GetQueue(4).Count(), 1);
+    auto* fade = dynamic_cast<QV_Net::EventStartInGameFade*>(TheNetManager->GetQueue(4).Get(0));
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->GetPlayer(), -1);
+    EXPECT_EQ(options.overlay_rotation, 2);
+    EXPECT_TRUE(TheNetManager->IsTurnClockRunning());
+    EXPECT_FLOAT_EQ(InGameScreen::Get().GetFadeAlpha(), 1.0f);
+
+    // Black, and every key swallowed, until the fade event runs.
+    Press(Esc);
+    EXPECT_FALSE(OnStack(SurrenderPopUpScreen::Get()));
+    // The first update pushed the panels with the briefing popup on top.
+    EXPECT_EQ(stack->GetWindow(0), &InGameBriefingScreen::Get());
+    EXPECT_TRUE(OnStack(JumpMapScreen::Get()));
+    EXPECT_TRUE(OnStack(InGamePanel::Get()));
+    EXPECT_TRUE(OnStack(ChatPanel::Get()));
+    EXPECT_TRUE(OnStack(GameMessagePanel::Get()));
+    EXPECT_FLOAT_EQ(InGameBriefingScreen::Get().GetFadeAlpha(), 1.0f);
+    // The fade-in runs over 0.4 s from the update after the event: five
+    // ticks of 1/15 s leave it part dark, seven have ended it.
+    ASSERT_TRUE(TickUntil([] { return InGameScreen::Get().GetFadeAlpha() < 1.0f; }));
+    Ticks(4);
+    EXPECT_GT(InGameScreen::Get().GetFadeAlpha(), 0.0f);
+    Ticks(2);
+    EXPECT_FLOAT_EQ(InGameScreen::Get().GetFadeAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(InGameBriefingScreen::Get().GetFadeAlpha(), 0.0f);
+}
+
+TEST_F(InGameScreenTest, TheMapTurnsByTheLocalSide) {
+    for (int side : {0, 1}) {
+        SinglePlayers::SetLocalSide(side);
+        stack->PushWindow(&InGameScreen::Get());
+        EXPECT_EQ(options.overlay_rotation, side == 0 ? 2 : 0) << side;
+        stack->CloseAllWindows();
+    }
+}
+
+TEST_F(InGameScreenTest, PanelKeysActUntilTheBattleIsOverAndNeverWhileTheConsoleIsOpen) {
+    Enter();
+    // The briefing popup stops the input: out of the way first.
+    stack->RemoveWindow(&InGameBriefingScreen::Get());
+
+    runNet = false;
+    ConsoleVisible = 1;
+    for (uint8_t key : {Esc, P, I, U, J, O}) Press(key);
+    EXPECT_FALSE(OnStack(SurrenderPopUpScreen::Get()));
+    EXPECT_EQ(Count<QV_Net::EventPauseGame>(4), 0);
+    EXPECT_TRUE(OnStack(InGamePanel::Get()));
+    EXPECT_EQ(options.orders_menu, 1);
+    ConsoleVisible = 0;
+
+    Press(P);
+    EXPECT_EQ(Count<QV_Net::EventPauseGame>(4), 1);
+    runNet = true;
+    ASSERT_TRUE(TickUntil([] { return TheNetManager->IsPaused(); }));
+    runNet = false;
+    Press(P);
+    EXPECT_EQ(Count<QV_Net::EventUnpauseGame>(4), 1);
+    runNet = true;
+    ASSERT_TRUE(TickUntil([] { return !TheNetManager->IsPaused(); }));
+    runNet = false;
+
+    Press(U);
+    EXPECT_FALSE(OnStack(InGamePanel::Get()));
+    Press(I);
+    EXPECT_FALSE(OnStack(GameMessagePanel::Get()));
+    Press(J);
+    EXPECT_FALSE(OnStack(JumpMapScreen::Get()));
+    Press(O);
+    EXPECT_EQ(options.orders_menu, 0);
+
+    // Esc: the surrender popup, a plot cancelled, the delay at 0.
+    SelectOwn();
+    plotter.BeginPlot(PlotMarch, own->first_unit);
+    Press(Esc);
+    EXPECT_EQ(stack->GetWindow(0), &SurrenderPopUpScreen::Get());
+    EXPECT_FALSE(plotter.IsPlotting());
+    EXPECT_FLOAT_EQ(InGameFlow::GetDebriefingDelay(), 0.0f);
+    Press(Esc);  // the popup answers no
+    Tick();
+    EXPECT_FALSE(OnStack(SurrenderPopUpScreen::Get()));
+
+    // Over: the panel keys do nothing, the order keys still plot.
+    InGameScreen::OnSurrender();
+    EXPECT_TRUE(InGamePanel::IsLocked());
+    for (uint8_t key : {Esc, P, I, U, J, O}) Press(key);
+    EXPECT_FALSE(OnStack(SurrenderPopUpScreen::Get()));
+    EXPECT_FALSE(OnStack(InGamePanel::Get()));
+    EXPECT_FALSE(OnStack(GameMessagePanel::Get()));
+    EXPECT_FALSE(OnStack(JumpMapScreen::Get()));
+    EXPECT_EQ(options.orders_menu, 0);
+    EXPECT_EQ(Count<QV_Net::EventPauseGame>(4), 0);
+    Press(V);
+    EXPECT_EQ(plotter.GetKind(), PlotDefend);
+}
+
+TEST_F(InGameScreenTest, OrderKeysNeedAFocusUnitAFitGroupAndTheirGate) {
+    Enter();
+    stack->RemoveWindow(&InGameBriefingScreen::Get());
+    struct Case {
+        const char* name;
+        uint8_t key;
+        bool focus, can_move, deployment, paused, orders_while_paused;
+        int32_t status;
+        int32_t kind;  // plotted afterwards, 0 none
+    } cases[] = {
+        {"assault", Z, true, true, false, false, true, 0, PlotAssault},
+        {"march", X, true, true, false, false, true, 0, PlotMarch},
+        {"caution", C, true, true, false, false, true, 0, PlotCaution},
+        {"defend", V, true, true, false, false, true, 0, PlotDefend},
+        {"ambush", B, true, true, false, false, true, 0, PlotAmbush},
+        {"hide", N, true, true, false, false, true, 0, PlotHide},
+        {"smoke", M, true, true, false, false, true, 0, PlotSmoke},
+        {"fire", Comma, true, true, false, false, true, 0, PlotFire},
+        {"no focus unit", V, false, true, false, false, true, 0, PlotNone},
+        {"group not fit", V, true, true, false, false, true, 2, PlotNone},
+        {"march cannot move", X, true, false, false, false, true, 0, PlotNone},
+        {"defend cannot move", V, true, false, false, false, true, 0, PlotDefend},
+        {"deploy outside deployment", Period, true, true, false, false, true, 0, PlotNone},
+        {"deploy in deployment", Period, true, true, true, false, true, 0, PlotDeploy},
+        {"paused, orders allowed", V, true, true, false, true, true, 0, PlotDefend},
+        {"paused, orders not allowed", V, true, true, false, true, false, 0, PlotNone},
+    };
+    for (const Case& c : cases) {
+        plotter.CancelPlot();
+        SelectOwn();
+        if (!c.focus) input->SetFocusUnit(nullptr);
+        own->status = c.status;
+        own->may_move = c.can_move;
+        own->may_smoke = 1;
+        own->may_attack = 1;
+        TheNetManager->SetPhase(c.deployment ? 3 : 4);
+        // The screen reads the phase at its update, after the keys.
+        Tick();
+        TheNetManager->SetPaused(c.paused);
+        options.update_while_paused = c.orders_while_paused;
+        Press(c.key);
+        EXPECT_EQ(plotter.GetKind(), c.kind) << c.name;
+        TheNetManager->SetPaused(false);
+    }
+    own->status = 0;
+    own->may_move = 1;
+    TheNetManager->SetPhase(4);
+    // A key during a plot changes its kind.
+    plotter.CancelPlot();
+    SelectOwn();
+    Press(Z);
+    Press(N);
+    EXPECT_EQ(plotter.GetKind(), PlotHide);
+    EXPECT_EQ(plotter.GetPreviewCount(), 1);
+}
+
+TEST_F(InGameScreenTest, SurrenderEndsTheBattleAndTheDebriefingFollowsAtOnceAfterEsc) {
+    Enter();
+    stack->RemoveWindow(&InGameBriefingScreen::Get());
+    runNet = false;
+    Press(Esc);
+    ASSERT_EQ(stack->GetWindow(0), &SurrenderPopUpScreen::Get());
+    // Other keys are swallowed: no pause, no plot.
+    SelectOwn();
+    Press(P);
+    Press(V);
+    EXPECT_EQ(Count<QV_Net::EventPauseGame>(4), 0);
+    EXPECT_FALSE(plotter.IsPlotting());
+    Click(570, 360);  // yes
+    EXPECT_EQ(Count<QV_Net::EventSurrender>(4), 1);
+    Click(570, 360);
+    EXPECT_EQ(Count<QV_Net::EventSurrender>(4), 1);
+    runNet = true;
+    ASSERT_TRUE(TickUntil([] { return InGameFlow::IsBattleOver(); }));
+    EXPECT_FALSE(OnStack(SurrenderPopUpScreen::Get()));
+    EXPECT_EQ(TheScenario->beaten_side, 0);
+    // The next update sends the end: the data first, then the end event.
+    runNet = false;
+    Tick();
+    std::vector<std::string> sent;
+    for (const std::string& name : Queued(4))
+        if (name == "DataSync" || name == "EventEndBattle") sent.push_back(name);
+    EXPECT_EQ(sent, (std::vector<std::string>{"DataSync", "EventEndBattle"}));
+    runNet = true;
+    TheNetManager->SetBattleClockRunning(true);
+    ASSERT_TRUE(TickUntil([] { return InGameFlow::HasEndDataArrived(); }));
+    EXPECT_FALSE(OnStack(DebriefingScreen::Get()));
+    Tick();
+    EXPECT_TRUE(OnStack(DebriefingScreen::Get()));
+    EXPECT_FALSE(OnStack(InGameScreen::Get()));
+    EXPECT_TRUE(TheScenario->stopped);
+    EXPECT_FALSE(TheNetManager->IsBattleClockRunning());
+}
+
+TEST_F(InGameScreenTest, WithoutEscTheDebriefingComesOneSecondAfterTheEndData) {
+    Enter();
+    InGameScreen::OnSurrender();
+    ASSERT_TRUE(TickUntil([] { return InGameFlow::HasEndDataArrived(); }));
+    // 15 ticks of 1/15 s make the second (one more for the rounding).
+    Ticks(13);
+    EXPECT_FALSE(OnStack(DebriefingScreen::Get()));
+    Ticks(3);
+    EXPECT_TRUE(OnStack(DebriefingScreen::Get()));
+}
+
+TEST_F(InGameScreenTest, ATimeLimitEndsTheBattleAtTheFirstTickItIsReached) {
+    Enter();
+    TheNetManager->SetBattleTimeLimit(300000);
+    SetGameClock(299999);
+    Tick();
+    EXPECT_FALSE(InGameFlow::IsBattleOver());
+    SetGameClock(300000);
+    Tick();
+    EXPECT_TRUE(InGameFlow::IsBattleOver());
+}
+
+TEST_F(InGameScreenTest, ADefeatedSideEndsTheBattle) {
+    Enter();
+    TheScenario->side_beaten = true;
+    Tick();
+    EXPECT_TRUE(InGameFlow::IsBattleOver());
+    EXPECT_TRUE(InGamePanel::IsLocked());
+}
+
+TEST_F(InGameScreenTest, HoldingEveryVictoryLocationEndsTheBattleTwoMinutesLaterOnlyWithTheOption) {
+    QAI::CMapManager::SetVictoryLocation(1, 1, {2, 2, 10});
+    for (bool option : {false, true}) {
+        SCOPED_TRACE(option);
+        options.all_locations_win = option;
+        SetGameClock(1000);
+        Enter();
+        stack->RemoveWindow(&InGameBriefingScreen::Get());
+        QV_Util::String text;
+        int32_t subject = 0, priority = 0;
+        while (TheScenario->messages.pop_message(text, subject, priority)) {
+        }
+        Hold(0);
+        Tick();
+        EXPECT_EQ(InGameFlow::IsCountdownRunning(), option);
+        const bool posted = TheScenario->messages.pop_message(text, subject, priority);
+        EXPECT_EQ(posted, option);
+        if (posted) EXPECT_NE(text.ToUtf8().find(" forces captured all victory locations!"), std::string::npos);
+        // Lost by the holder, the countdown stops; the other side taking
+        // it starts a fresh one.
+        SetGameClock(60000);
+        Hold(255);
+        Tick();
+        EXPECT_FALSE(InGameFlow::IsCountdownRunning());
+        SetGameClock(70000);
+        Hold(1);
+        Tick();
+        EXPECT_EQ(InGameFlow::IsCountdownRunning(), option);
+        SetGameClock(190000 - 1);
+        Tick();
+        EXPECT_FALSE(InGameFlow::IsBattleOver());
+        SetGameClock(190000);
+        Tick();
+        EXPECT_EQ(InGameFlow::IsBattleOver(), option);
+        stack->CloseAllWindows();
+        Hold(255);
+    }
+}
+
+TEST_F(InGameScreenTest, ABattleWithoutVictoryLocationsHasNoCountdown) {
+    options.all_locations_win = 1;
+    Enter();
+    SetGameClock(500000);
+    Ticks(2);
+    EXPECT_FALSE(InGameFlow::IsCountdownRunning());
+    EXPECT_FALSE(InGameFlow::IsBattleOver());
+}
+
+TEST_F(InGameScreenTest, PausePointsAdvanceEveryIntervalWhetherOrNotTheOptionIsOn) {
+    options.auto_pause_interval = 60;
+    for (bool option : {false, true}) {
+        SCOPED_TRACE(option);
+        options.auto_pause = option;
+        SetGameClock(0);
+        Enter();
+        EXPECT_EQ(InGameFlow::GetNextPausePoint(), 60000);
+        SetGameClock(60001);
+        stack->Update(kTick);
+        EXPECT_EQ(InGameFlow::GetLastPausePoint(), 60000);
+        EXPECT_EQ(InGameFlow::GetNextPausePoint(), 120000);
+        EXPECT_EQ(Count<QV_Net::EventPauseGame>(4), option ? 1 : 0);
+        stack->CloseAllWindows();
+    }
+}
+
+TEST_F(InGameScreenTest, PausedIsDrawnWhileTheBriefingIsClosedAndTheCountdownInRed) {
+    QAI::CMapManager::SetVictoryLocation(1, 1, {2, 2, 10});
+    options.all_locations_win = 1;
+    Enter();
+    TheNetManager->SetPaused(true);
+    stack->Render();
+    EXPECT_TRUE(TextsOf("PAUSED").empty());
+    stack->RemoveWindow(&InGameBriefingScreen::Get());
+    g_texts.clear();
+    stack->Render();
+    const auto paused = TextsOf("PAUSED");
+    ASSERT_EQ(paused.size(), 1u);
+    EXPECT_EQ(paused[0].x, 512.0f);
+    EXPECT_EQ(paused[0].y, 300.0f);
+    EXPECT_FLOAT_EQ(paused[0].scale, 1.05f);
+    EXPECT_EQ(paused[0].flags & 1, 1);
+    TheNetManager->SetPaused(false);
+    g_texts.clear();
+    stack->Render();
+    EXPECT_TRUE(TextsOf("PAUSED").empty());
+
+    // 1 min 5.5 s left: "1" right-aligned, ":05" after it.
+    SetGameClock(10000);
+    Hold(1);
+    Tick();
+    ASSERT_TRUE(InGameFlow::IsCountdownRunning());
+    SetGameClock(10000 + 120000 - 65500);
+    g_texts.clear();
+    stack->Render();
+    const auto minutes = TextsOf("1");
+    const auto seconds = TextsOf(":05");
+    ASSERT_EQ(minutes.size(), 1u);
+    ASSERT_EQ(seconds.size(), 1u);
+    EXPECT_EQ(minutes[0].x, 491.0f);
+    EXPECT_EQ(minutes[0].y, 609.0f);
+    EXPECT_EQ(minutes[0].flags & 2, 2);
+    EXPECT_EQ(seconds[0].x, 496.0f);
+    EXPECT_EQ(seconds[0].y, 609.0f);
+    for (const auto& t : {minutes[0], seconds[0]}) {
+        EXPECT_FLOAT_EQ(t.scale, 0.75f);
+        EXPECT_EQ(t.color, 0xFFFF1E32u);
+    }
+}
+
+TEST_F(InGameScreenTest, TheBriefingShowsTheLocalSidesTextAndWaitsAfterOkUntilTheGameRuns) {
+    Enter();
+    stack->CloseAllWindows();
+    ASSERT_TRUE(test_campaign::MakeCurrent(
+        "[BRIEFING_TEXT]\nBRIEFING_0 = \"Take the bridge.\"\nBRIEFING_1 = \"Hold the bridge.\"\n"));
+    SinglePlayers::SetLocalSide(1);
+    Enter();
+    InGameBriefingScreen& popup = InGameBriefingScreen::Get();
+    ASSERT_EQ(stack->GetWindow(0), &popup);
+    g_texts.clear();
+    stack->Render();
+    EXPECT_FALSE(TextsOf("Hold the bridge.").empty());
+    EXPECT_TRUE(TextsOf("Take the bridge.").empty());
+
+    runNet = false;
+    TheNetManager->SetPaused(true);
+    Click(694, 486);  // OK
+    EXPECT_EQ(popup.GetChoice(), 1);
+    EXPECT_EQ(Count<QV_Net::EventUnpauseGame>(4), 1);
+    // Still paused (the other player's pause): the popup stays.
+    TheNetManager->ClearQueue(4);
+    Ticks(3);
+    EXPECT_TRUE(OnStack(popup));
+    TheNetManager->SetPaused(false);
+    Tick();
+    EXPECT_FALSE(OnStack(popup));
+}
+
+TEST_F(InGameScreenTest, WithoutACampaignTheBriefingSaysSo) {
+    Enter();
+    g_texts.clear();
+    stack->Render();
+    EXPECT_FALSE(TextsOf("Scenario not loaded.").empty());
+}
+
+TEST_F(InGameScreenTest, CloseReportsTheBattleAndALostConnectionLeadsToTheMultiplayerScreen) {
+    Enter();
+    InGameScreen::OnConnectionLost();
+    Tick();
+    EXPECT_TRUE(OnStack(MultiplayerScreen::Get()));
+    EXPECT_FALSE(OnStack(InGameScreen::Get()));
+    EXPECT_FALSE(InGameScreen::Get().IsOpen());
+    EXPECT_FALSE(QAI::CMapManager::GetCurrentMap()->IsActive());
+    // The player manager's end of battle: its end input.
+    EXPECT_EQ(QAI::CPlayerManager::GetPendingInput(), 8);
+    for (GameWindowClass* panel : std::initializer_list<GameWindowClass*>{
+             &ChatPanel::Get(), &GameMessagePanel::Get(), &InGamePanel::Get(), &InGameBriefingScreen::Get(),
+             &JumpMapScreen::Get()})
+        EXPECT_FALSE(panel->IsOpen());
+}
