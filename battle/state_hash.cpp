@@ -814,6 +814,7 @@ void visit_rounds_in_flight(Fields& f) {
         f("weapon", r->weapon);
         f("ammo_type", r->ammo_type);
         f("shooter", r->shooter);
+        f("crater", r->crater);
         f.leave();
     }
 }

@@ -235,6 +235,7 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     create_battle();
     built_ = true;
     start_sent_ = false;
+    net->SetBattleTimeLimit(script.time_limit);
     if (script.start_turn >= 0) {
         // Deployment, as the in-battle screen opens it: every player plans,
         // and the start event comes later.
@@ -249,7 +250,6 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
         return true;
     }
     net->SetPhase(PhaseBattle);
-    net->SetBattleTimeLimit(script.time_limit);
     net->StartTurnClock();
     net->SetBattleClockRunning(true);
     TheScenario->begin();

@@ -45,7 +45,7 @@ int32_t whole_ms(double ms) {
 }
 
 void land(const round_in_flight& r) {
-    resolve_round_impact(r.to, r.shooter, r.weapon, r.ammo_type);
+    resolve_round_impact(r.to, r.shooter, r.weapon, r.ammo_type, r.crater == 0);
     Vec3 ground = r.to;
     if (TheTerrainMap && TheTerrainMap->height_field()) TheTerrainMap->height_field()->GetHeight(ground.x, ground.z, &ground.y);
     const WeaponRow* row = weapon_table_row(r.weapon);
@@ -129,4 +129,7 @@ void clear_rounds_in_flight() {
     LastRoundInFlight = nullptr;
 }
 
-void launch_crater_round(int weapon, const Vec3& point) { launch_round(weapon, point, point, 1, -1); }
+void launch_crater_round(int weapon, const Vec3& point) {
+    launch_round(weapon, point, point, 1, -1);
+    LastRoundInFlight->crater = 1;
+}

@@ -14,6 +14,9 @@ struct round_in_flight {
     int32_t weapon = -1;
     int32_t ammo_type = 0;
     int32_t shooter = -1;  // unit index, -1 none
+    // A crater's own round makes no craters where it lands: each crater it
+    // made would launch another round, and one shell would crater the map.
+    int32_t crater = 0;
     round_in_flight* next = nullptr;
 };
 

@@ -249,7 +249,7 @@ void soldier::hit_target_vehicle() {
     damage_vehicle(*v, fire.to_target, fire.bearing, fire.ammo_type, fire.effect, fire.target_cover, this);
 }
 
-void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, int32_t ammo_type) {
+void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, int32_t ammo_type, bool makes_craters) {
     soldier* firer = unit_at(shooter);
     if (firer && firer->fire.hit_pending) {
         firer->fire.hit_pending = 0;
@@ -293,7 +293,7 @@ void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, in
     }
 
     apply_round_area_effect(point, weapon, ammo_type);
-    make_blast_craters(point, weapon, ammo_type);
+    if (makes_craters) make_blast_craters(point, weapon, ammo_type);
 }
 
 void apply_round_area_effect(const Vec3& point, int32_t weapon, int32_t ammo_type) {

@@ -30,7 +30,8 @@ int32_t area_wound_band(int32_t distance, int32_t radius);
 // A round arrives: the shooter's pending hit, the blast's wounds and vehicle
 // damage, then fire and craters. The shooter may be gone (-1 or an empty
 // slot): then no pending hit is applied and the blast still goes off.
-void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, int32_t ammo_type);
+void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, int32_t ammo_type,
+                          bool makes_craters = true);
 // Burnable cells near the explosion may catch; a third of them starts a fire.
 void apply_round_area_effect(const Vec3& point, int32_t weapon, int32_t ammo_type);
 void make_blast_craters(const Vec3& point, int32_t weapon, int32_t ammo_type);

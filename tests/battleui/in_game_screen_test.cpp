@@ -573,7 +573,7 @@ TEST_F(InGameScreenTest, TheBriefingShowsTheLocalSidesTextAndWaitsAfterOkUntilTh
     Enter();
     stack->CloseAllWindows();
     ASSERT_TRUE(test_campaign::MakeCurrent(
-        "[BRIEFING_TEXT]\nBRIEFING_0 = \"Take the bridge.\"\nBRIEFING_1 = \"Hold the bridge.\"\n"));
+        "[Environment]\nWORLDFILE = \"models\\world\\one.wld\"\n[BRIEFING_TEXT]\nBRIEFING_0 = \"Take the bridge.\"\nBRIEFING_1 = \"Hold the bridge.\"\n"));
     SinglePlayers::SetLocalSide(1);
     Enter();
     InGameBriefingScreen& popup = InGameBriefingScreen::Get();

@@ -58,13 +58,14 @@ TEST(BattleSwitch, TheGameLogsTheHashTheToolPrints) {
     const std::filesystem::path tool = BuiltTool("qova-battle");
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
 
-    const std::string game = RunGame("QOVA_BATTLE=" + TankDuel() + " QOVA_QUIT_AFTER_TICKS=300");
-    const std::string logged = HashAfter(game, "battle tick 300 hash ");
+    // Before the duel's end at tick 255, where the tool stops.
+    const std::string game = RunGame("QOVA_BATTLE=" + TankDuel() + " QOVA_QUIT_AFTER_TICKS=200");
+    const std::string logged = HashAfter(game, "battle tick 200 hash ");
     ASSERT_EQ(logged.size(), 16u) << game;
 
     std::string printed;
-    ASSERT_EQ(RunBuiltTool(tool, "run " + TankDuel() + " --ticks 300", printed), 0) << printed;
-    EXPECT_EQ(HashAfter(printed, "tick 300 hash "), logged);
+    ASSERT_EQ(RunBuiltTool(tool, "run " + TankDuel() + " --ticks 200", printed), 0) << printed;
+    EXPECT_EQ(HashAfter(printed, "tick 200 hash "), logged);
 }
 
 TEST(BattleSwitch, AScriptThatDoesNotReadLeavesTheGameRunningWithoutABattle) {

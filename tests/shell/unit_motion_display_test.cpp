@@ -79,17 +79,17 @@ int FlashPixels(const std::vector<uint8_t>& pixels) {
     return n;
 }
 
-// Unit 1 of the squad, crouched at (112, 20.5) and firing, reaches his fire
-// frame at tick 203: seen from his front right, his muzzle shows the flash
-// then and not on the tick before.
+// Unit 3 of the squad, crouched at (93.75, 77.35) and firing north after
+// the march, reaches his fire frame at tick 767: seen from his front left,
+// his muzzle shows the flash then and not on the tick before.
 TEST(FigureMotion, ARiflemansMuzzleFlashesOnHisFireFrame) {
     const char* dir = std::getenv("QOVA_GAME_DIR");
     ASSERT_NE(dir, nullptr);
     if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
         GTEST_SKIP() << "the battle field world is not built";
-    constexpr const char* kBesideTheRifleman = "116,11.2,24,305,8";
-    const std::vector<uint8_t> aiming = ShotAt(202, kBesideTheRifleman);
-    const std::vector<uint8_t> firing = ShotAt(203, kBesideTheRifleman);
+    constexpr const char* kBesideTheRifleman = "96.75,11.2,81.35,323,8";
+    const std::vector<uint8_t> aiming = ShotAt(766, kBesideTheRifleman);
+    const std::vector<uint8_t> firing = ShotAt(767, kBesideTheRifleman);
     ASSERT_FALSE(aiming.empty());
     ASSERT_FALSE(firing.empty());
     EXPECT_EQ(FlashPixels(aiming), 0);

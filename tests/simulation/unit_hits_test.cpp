@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hits_fixture.h"
+#include "simulation/rounds_in_flight.h"
 
 namespace {
 
@@ -349,6 +350,34 @@ TEST_F(UnitHits, CratersOnlyOnFlaggedCellsOneDrawEach) {
     EXPECT_EQ(map->map.cell(6, 4) & kCellElementMask, uint32_t(kCraterable));
     EXPECT_EQ(map->map.cell(9, 9) & kCellElementMask, uint32_t(kCraterable));
     EXPECT_EQ(map->map.cell(5, 5) & kCellElementMask, uint32_t(kOpen));
+}
+
+// A crater launches a round of its own; that round makes no craters where
+// it lands, or one shell's craters would each launch another round until
+// the whole map was cratered. A plain round of the same weapon does.
+TEST_F(UnitHits, ACratersOwnRoundMakesNoCraters) {
+    map->Element(4, 5, kCraterable);
+    BuildMap();
+    const Vec3 point = SmallMap::At(5, 5, 0.0f);
+    int plain = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        for (bool crater : {true, false}) {
+            map->map.set_cell_element(4 * map->map.depth + 5, kCraterable);
+            SeedCrtRand(seed);
+            if (crater)
+                launch_crater_round(kShell, point);
+            else
+                launch_round(kShell, point, point, 1, -1);
+            ASSERT_NE(FirstRoundInFlight, nullptr);
+            EXPECT_EQ(FirstRoundInFlight->crater, crater ? 1 : 0);
+            update_rounds_in_flight();
+            ASSERT_EQ(FirstRoundInFlight, nullptr);
+            const bool cratered = (map->map.cell(4, 5) & kCellElementMask) == 59u;
+            if (crater) EXPECT_FALSE(cratered) << seed;
+            plain += !crater && cratered;
+        }
+    }
+    EXPECT_GT(plain, 0);
 }
 
 TEST_F(UnitHits, FlameKillsMenAndBurnsVehiclesByKind) {
