@@ -601,15 +601,8 @@ TEST_F(BattleTool, AtThirtyPercentLossAndADelayBothFinishAlikeOrBothLoseTheOther
     const std::string host = s.host->Output(), client = s.client->Output();
     if (s.client->Code() == 0) {
         EXPECT_EQ(s.host->Code(), 0) << host;
-        // Each machine stops where its screen shows the debriefing: the
-        // lines before the last agree.
-        std::vector<std::string> hashes = HashLines(host), theirs = HashLines(client);
-        ASSERT_GE(hashes.size(), 2u) << host;
-        ASSERT_EQ(theirs.size(), hashes.size()) << client;
-        EXPECT_NE(host.find(" battle ended\n"), std::string::npos) << host;
-        hashes.pop_back();
-        theirs.pop_back();
-        EXPECT_EQ(hashes, theirs);
+        EXPECT_EQ(HashLines(host), HashLines(client));
+        EXPECT_EQ(HashLines(host).size(), 30u);
     } else {
         EXPECT_EQ(s.client->Code(), 1) << client;
         EXPECT_NE(client.find(" connection lost\n"), std::string::npos) << client;
