@@ -79,6 +79,8 @@ void SetMessagePumpForTest(void (*pump)());
 // Tests see the loop's waits for a window event (timeout in milliseconds)
 // in place of the real wait (null restores it).
 void SetEventWaitForTest(void (*wait)(int timeoutMs));
+// Ticks the running loop has run; the test switches count them.
+int TicksRunForTest();
 
 int QovaMain(const std::vector<std::string>& args);  // the process entry; 1 when start-up fails
 bool AppCreate(const std::vector<std::string>& args);

@@ -63,6 +63,7 @@ void ActivateApp(bool active) {
 
 void SetMessagePumpForTest(void (*pump)()) { g_test_pump = pump; }
 void SetEventWaitForTest(void (*wait)(int timeoutMs)) { g_test_wait = wait; }
+int TicksRunForTest() { return g_ticks_run; }
 
 int UpdateFrameTime() {
     int now = win::GetTimeMs();
@@ -79,6 +80,9 @@ int UpdateFrameTime() {
 
 int RunMainLoop() {
     int result = 0;
+    // The switches count from this run's start, also for a second game in
+    // one process.
+    g_ticks_run = 0;
     while (!AppSettings.quit) {
         Pump();
         ShellMessage message;

@@ -58,6 +58,9 @@ void PlotWhileTheBattleRuns() {
     input::test::MoveCursor(kCursorX, kCursorY);
     plotter->Update(0);
     ++g_seen.updates;
+    // The screen-shot's frame follows tick 20 and shows the line as the
+    // pass before that tick left it: the squad marches on afterwards.
+    if (TicksRunForTest() >= 20) return;
     g_seen.controlLevel = TheScenario->cycle_level;
     const Marker* leg = plotter->GetPreview(0);
     g_seen.onScreen = leg && CameraScreenPoint(leg->GetPosition(), &g_seen.fromX, &g_seen.fromY) &&
