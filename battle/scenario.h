@@ -165,6 +165,13 @@ public:
     bool request_artillery_support(const QV_Net::OrderSupport& order);
     bool request_air_support(const QV_Net::OrderSupport& order);
     bool request_naval_support(const QV_Net::OrderSupport& order);
+    // Whether the player still has artillery, air or naval support to call.
+    bool has_artillery(int32_t player) const;
+    bool has_air_support(int32_t player) const;
+    bool has_naval_support(int32_t player) const;
+    // Until support fire holds its own counts, tests say what is left
+    // (kind 0 artillery, 1 air, 2 naval; player 0 or 1).
+    static void SetSupportLeftForTest(int32_t kind, int32_t player, bool left);
     // A newly focused unit starts the cycling afresh: the first of the
     // three cycling cursors that is not -2 becomes -1.
     void reset_unit_cycling();

@@ -110,12 +110,16 @@ void InGameScreen::Open() {
     GetGadget(3)->Disable();
     GetGadget(3)->Hide();
     PlayAmbience();
+    // The start empties the selection and switches the overlay map off
+    // before the HUD panel selects its first group and sets its switch.
+    InGameFlow::Start();
     for (GameWindowClass* panel :
          std::initializer_list<GameWindowClass*>{&ChatPanel::Get(), &GameMessagePanel::Get(), &InGameBriefingScreen::Get(),
                                                  &InGamePanel::Get(), &JumpMapScreen::Get(), &OverlayMapScreen::Get(),
                                                  &OrdersMenu::Get()})
         panel->Open();
-    InGameFlow::Start();
+    // Building the panels took time of its own.
+    QV_Net::TakeElapsedTime();
     // Black until the start-fade event runs on both machines.
     fadeAlpha_ = 1.0f;
     SetOpen(true);

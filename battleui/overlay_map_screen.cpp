@@ -1,6 +1,8 @@
 // The overlay map of the in-battle interface.
 #include "battleui/overlay_map_screen.h"
 
+#include "battle/options.h"
+
 OverlayMapScreen::OverlayMapScreen() : GameWindowClass(true) { SetFlags(QV_UI::WindowShowsCursor); }
 
 OverlayMapScreen& OverlayMapScreen::Get() {
@@ -30,4 +32,9 @@ void OverlayMapScreen::ScreenToWorld(Vec3&) {
 full_group* OverlayMapScreen::PickEnemyGroup(int, int) {
     // stand-in: the map is never shown, so it shows no group icon.
     return nullptr;
+}
+
+void OverlayMapScreen::Toggle() {
+    // stand-in: the map is not built; only the options' flag flips.
+    if (TheOptions) TheOptions->overlay_map_shown = TheOptions->overlay_map_shown ? 0 : 1;
 }

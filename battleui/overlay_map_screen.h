@@ -20,6 +20,9 @@ public:
     // The visible enemy group whose icon lies under the screen point; null
     // when none.
     static full_group* PickEnemyGroup(int x, int y);
+    // Flips the options' overlay-map flag; the HUD panel's overlay switch
+    // is its one caller, so the switch and the flag stay in step.
+    static void Toggle();
 
 private:
     OverlayMapScreen();

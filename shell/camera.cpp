@@ -411,6 +411,12 @@ void CameraClass::HandleGroupKeys(const uint8_t* keys) {
 
 int CameraClass::CurrentGroup() { return g_state.currentGroup; }
 
+void CameraClass::Follow(soldier* unit, int group, int32_t mode) {
+    g_state.currentUnit = unit;
+    g_state.currentGroup = group;
+    FollowMode(mode);
+}
+
 void CameraClass::SetCurrentGroupForTest(int group) { g_state.currentGroup = group; }
 
 void CameraClass::HandleKeys(float dt, const CameraControls& c) {

@@ -82,6 +82,9 @@ public:
     static void JumpToNextOwnUnit();
     static soldier* CurrentUnit();
     static int CurrentGroup();
+    // The HUD panel's follow: the unit and its group followed in this mode
+    // (1 the unit, 2 the group).
+    static void Follow(soldier* unit, int group, int32_t mode);
     // Tests choose the followed group without the keys.
     static void SetCurrentGroupForTest(int group);
     // The follow list: nothing fills it, so following it never takes effect.

@@ -227,6 +227,7 @@ protected:
 
 TEST_F(InGameScreenTest, BuildStartsTheBattleBlackAndSwallowsInputUntilTheStartFadeHasRun) {
     SelectOwn();
+    TheSelection.Add(enemy->index);
     {
         QV_Util::Ref<QV_Net::Event> early(new QV_Net::EventPauseGame(3, 0, 0));
         TheNetManager->Enqueue(early.Get());
@@ -238,7 +239,10 @@ TEST_F(InGameScreenTest, BuildStartsTheBattleBlackAndSwallowsInputUntilTheStartF
     EXPECT_EQ(QAI::CPlayerManager::GetPendingInput(), 5);
     ASSERT_NE(QAI::CMapManager::GetCurrentMap(), nullptr);
     EXPECT_TRUE(QAI::CMapManager::GetCurrentMap()->IsActive());
-    EXPECT_EQ(TheSelection.GetCount(), 0);
+    // Emptied by the build; the HUD panel then selects the group of its
+    // first monitor.
+    EXPECT_EQ(TheSelection.GetCount(), 1);
+    EXPECT_EQ(TheSelection.GetPrimaryIndex(), own->index);
     EXPECT_EQ(TheNetManager->GetQueue(3).Count(), 0);
     ASSERT_EQ(TheNetManager->GetQueue(4).Count(), 1);
     auto* fade = dynamic_cast<QV_Net::EventStartInGameFade*>(TheNetManager->GetQueue(4).Get(0));
@@ -554,7 +558,10 @@ TEST_F(InGameScreenTest, PausedIsDrawnWhileTheBriefingIsClosedAndTheCountdownInR
     SetGameClock(10000 + 120000 - 65500);
     g_texts.clear();
     stack->Render();
-    const auto minutes = TextsOf("1");
+    // The HUD panel's battle clock draws its own "1" lower down.
+    std::vector<QV_UI::DrawnText> minutes;
+    for (const QV_UI::DrawnText& t : TextsOf("1"))
+        if (t.y == 609.0f) minutes.push_back(t);
     const auto seconds = TextsOf(":05");
     ASSERT_EQ(minutes.size(), 1u);
     ASSERT_EQ(seconds.size(), 1u);
