@@ -25,18 +25,6 @@ const char* const kOrderImages[6] = {"Gizmos\\assault_icon.bmp", "Gizmos\\march_
 const char* const kLightImages[4] = {"Gizmos\\green_ind.bmp", "Gizmos\\orange_ind.bmp", "Gizmos\\red_ind.bmp",
                                      "Gizmos\\black_ind.bmp"};
 
-QV_UI::Gadget* MakeGadget(const QV_UI::Rect& rect) {
-    auto* g = new QV_UI::Gadget;
-    g->SetRect(rect);
-    return g;
-}
-
-// The group of a table slot the battle counts; null for an empty one.
-full_group* GroupAt(int32_t index) {
-    if (!TheScenario || index < 0 || index >= TheScenario->group_count || index >= MaxGroups) return nullptr;
-    return group_table[index];
-}
-
 // The kind of the group's current order as the monitor shows it, read
 // without changing the group (a display must not touch lock-step state).
 int32_t ShownOrderKind(const full_group& group) {
@@ -121,7 +109,7 @@ void InGamePanel::BuildGroupMonitors() {
         AddGadget(g);
     };
     pass([&](int32_t n, int32_t x, int32_t y, full_group*) {
-        QV_UI::Gadget* frame = MakeGadget({x, y, x + 83, y + 31});
+        QV_UI::Gadget* frame = NewGadget({x, y, x + 83, y + 31});
         frame->SetImage(0, "InGame\\Group_Monitor.bmp", 0);
         frame->Disable();
         frame->Hide();
@@ -129,7 +117,7 @@ void InGamePanel::BuildGroupMonitors() {
     });
     pass([&](int32_t n, int32_t x, int32_t y, full_group* group) {
         if (!group || group->type_row < 0 || (group->side != 0 && group->side != 1)) return;
-        QV_UI::Gadget* icon = MakeGadget({x, y, x + 38, y + 31});
+        QV_UI::Gadget* icon = NewGadget({x, y, x + 38, y + 31});
         const std::string file = std::string(group->side == 0 ? "USGroupIcons\\" : "GEGroupIcons\\") +
                                  std::to_string(GroupTypeTable::GetIconNumber(group->type_row)) + ".bmp";
         icon->SetImage(0, QV_Util::String(file.c_str()), 0);
@@ -144,7 +132,7 @@ void InGamePanel::BuildGroupMonitors() {
         const int32_t lights = std::clamp<int32_t>(group->strength_count, 0, LightsPerMonitor);
         for (int32_t k = 0; k < lights; ++k) {
             const int32_t lx = x + 40 + 7 * (k % 6), ly = y + 6 * (k / 6);
-            QV_UI::Gadget* light = MakeGadget({lx, ly, lx + 6, ly + 6});
+            QV_UI::Gadget* light = NewGadget({lx, ly, lx + 6, ly + 6});
             for (int i = 0; i < 4; ++i) light->SetImage(i + 1, kLightImages[i], 0);
             light->SetImageIndex(0);
             soldierLights_[n * LightsPerMonitor + k] = light;
@@ -152,26 +140,26 @@ void InGamePanel::BuildGroupMonitors() {
         }
     });
     pass([&](int32_t n, int32_t x, int32_t y, full_group*) {
-        QV_UI::Gadget* order = MakeGadget({x + 61, y + 22, x + 83, y + 31});
+        QV_UI::Gadget* order = NewGadget({x + 61, y + 22, x + 83, y + 31});
         for (int i = 0; i < 6; ++i) order->SetImage(i + 1, kOrderImages[i], 0);
         order->SetImageIndex(0);
         keep(MonitorOrder, n, order);
     });
     pass([&](int32_t n, int32_t x, int32_t y, full_group*) {
-        QV_UI::Gadget* status = MakeGadget({x + 38, y + 12, x + 83, y + 22});
+        QV_UI::Gadget* status = NewGadget({x + 38, y + 12, x + 83, y + 22});
         for (int i = 0; i < 6; ++i) status->SetImage(i + 1, kStatusImages[i], 0);
         status->SetImageIndex(0);
         keep(MonitorStatus, n, status);
     });
     pass([&](int32_t n, int32_t x, int32_t y, full_group* group) {
         if (!group) return;
-        QV_UI::Gadget* warning = MakeGadget({x + 38, y + 22, x + 60, y + 31});
+        QV_UI::Gadget* warning = NewGadget({x + 38, y + 22, x + 60, y + 31});
         warning->SetImage(1, "Gizmos\\Warning_1.bmp", 0);
         warning->SetImageIndex(0);
         keep(MonitorWarning, n, warning);
     });
     pass([&](int32_t n, int32_t x, int32_t y, full_group*) {
-        QV_UI::Gadget* selector = MakeGadget({x, y, x + 38, y + 31});
+        QV_UI::Gadget* selector = NewGadget({x, y, x + 38, y + 31});
         selector->SetImage(0, "InGame\\Selector.bmp", kOneBitAlpha);
         selector->Disable();
         selector->Hide();

@@ -87,12 +87,6 @@ bool FitOrWounded(const soldier* unit) { return unit && (unit->health == 1 || un
 
 bool OrdersMenuAfterSelection() { return TheOptions && TheOptions->orders_menu; }
 
-// The unit of a table slot the scenario counts, null otherwise.
-soldier* UnitAt(int32_t index) {
-    if (!TheScenario || index < 0 || index >= TheScenario->unit_count || index >= MaxUnits) return nullptr;
-    return unit_table[index];
-}
-
 // Texts of the string table, loaded once for the rest of the run.
 const QV_Util::String& StringOnce(int id) {
     static QV_Util::String texts[6];
@@ -131,6 +125,22 @@ InGamePanel::InGamePanel() : GameWindowClass(true) {
     SetFlags(QV_UI::WindowShowsCursor);
     for (int32_t& g : monitorGroups_) g = -1;
     for (int32_t& u : slotUnits_) u = -1;
+}
+
+QV_UI::Gadget* InGamePanel::NewGadget(const QV_UI::Rect& rect) {
+    auto* g = new QV_UI::Gadget;
+    g->SetRect(rect);
+    return g;
+}
+
+soldier* InGamePanel::UnitAt(int32_t index) {
+    if (!TheScenario || index < 0 || index >= TheScenario->unit_count || index >= MaxUnits) return nullptr;
+    return unit_table[index];
+}
+
+full_group* InGamePanel::GroupAt(int32_t index) {
+    if (!TheScenario || index < 0 || index >= TheScenario->group_count || index >= MaxGroups) return nullptr;
+    return group_table[index];
 }
 
 InGamePanel& InGamePanel::Get() {

@@ -132,6 +132,12 @@ private:
     bool Follow(int32_t mode);
     // The top-left corner of soldier slot n (0-11).
     static void SlotPoint(int32_t slot, int32_t& x, int32_t& y);
+    // A plain gadget on the rectangle.
+    static QV_UI::Gadget* NewGadget(const QV_UI::Rect& rect);
+    // The unit or group of a table slot the battle counts; null for an
+    // index outside it or an empty slot.
+    static soldier* UnitAt(int32_t index);
+    static full_group* GroupAt(int32_t index);
     // The primary group changed: caption and slots follow.
     void PrimaryChanged();
 

@@ -33,17 +33,6 @@ const char* const kAmmoImages[5] = {"Gizmos\\AP.bmp", "Gizmos\\HE.bmp", "Gizmos\
 const char* const kInsigniaSets[7] = {"us", "br", "cn", "fr", "h", "ss", "fj"};
 const char* const kRankNames[8] = {"pvt", "cpl", "sgt", "ssgt", "msgt", "2lt", "1lt", "cpt"};
 
-QV_UI::Gadget* MakeGadget(const QV_UI::Rect& rect) {
-    auto* g = new QV_UI::Gadget;
-    g->SetRect(rect);
-    return g;
-}
-
-soldier* UnitAt(int32_t index) {
-    if (!TheScenario || index < 0 || index >= TheScenario->unit_count || index >= MaxUnits) return nullptr;
-    return unit_table[index];
-}
-
 // The ammunition type the slot shows: the one chosen for the unit, else
 // the one loaded in the weapon in use, else 0.
 int32_t ShownAmmoType(const soldier& unit) {
@@ -113,7 +102,7 @@ void InGamePanel::BuildSoldierMonitors() {
     for (int32_t n = 0; n < SlotCount; ++n) {
         int32_t x, y;
         SlotPoint(n, x, y);
-        QV_UI::Gadget* button = MakeGadget({x, y, x + 105, y + 43});
+        QV_UI::Gadget* button = NewGadget({x, y, x + 105, y + 43});
         button->SetImage(1, "InGame\\Soldier_Monitor.bmp", 0);
         button->Disable();
         keep(SlotButton, n, button);
@@ -122,33 +111,33 @@ void InGamePanel::BuildSoldierMonitors() {
     for (int32_t n = 0; n < SlotCount; ++n) {
         int32_t x, y;
         SlotPoint(n, x, y);
-        QV_UI::Gadget* morale = MakeGadget({x + 55, y + 9, x + 105, y + 19});
+        QV_UI::Gadget* morale = NewGadget({x + 55, y + 9, x + 105, y + 19});
         for (int i = 0; i < 8; ++i) morale->SetImage(i + 1, kMoraleImages[i], 0);
         keep(SlotMorale, n, morale);
-        QV_UI::Gadget* health = MakeGadget({x + 16, y + 9, x + 55, y + 19});
+        QV_UI::Gadget* health = NewGadget({x + 16, y + 9, x + 55, y + 19});
         for (int i = 0; i < 4; ++i) health->SetImage(i + 1, kHealthImages[i], 0);
         keep(SlotHealth, n, health);
-        QV_UI::Gadget* rank = MakeGadget({x, y, x + 9, y + 18});
+        QV_UI::Gadget* rank = NewGadget({x, y, x + 9, y + 18});
         for (int set = 0; set < 7; ++set)
             for (int r = 0; r < 8; ++r)
                 rank->SetImage(8 * set + r + 1,
                                QV_Util::String((std::string("Ranks\\") + kInsigniaSets[set] + "_" + kRankNames[r] + ".bmp").c_str()),
                                0);
         keep(SlotRank, n, rank);
-        QV_UI::Gadget* grenades = MakeGadget({x + 67, y + 34, x + 89, y + 43});
+        QV_UI::Gadget* grenades = NewGadget({x + 67, y + 34, x + 89, y + 43});
         grenades->SetImage(1, grenade, 0);
         keep(SlotGrenade, n, grenades);
-        QV_UI::Gadget* smoke = MakeGadget({x + 89, y + 34, x + 105, y + 43});
+        QV_UI::Gadget* smoke = NewGadget({x + 89, y + 34, x + 105, y + 43});
         smoke->SetImage(1, "Gizmos\\Smoke_Grenade.bmp", 0);
         keep(SlotSmoke, n, smoke);
-        QV_UI::Gadget* special = MakeGadget({x + 40, y + 34, x + 66, y + 43});
+        QV_UI::Gadget* special = NewGadget({x + 40, y + 34, x + 66, y + 43});
         special->SetImage(1, "Gizmos\\Panzerfaust.bmp", 0);
         keep(SlotSpecial, n, special);
     }
     for (int32_t n = 0; n < SlotCount; ++n) {
         int32_t x, y;
         SlotPoint(n, x, y);
-        keep(SlotWeapon, n, MakeGadget({x, y + 19, x + 105, y + 34}));
+        keep(SlotWeapon, n, NewGadget({x, y + 19, x + 105, y + 34}));
     }
     // The weapon pictures, numbered in the order their display codes first
     // occur among the local side's units.
@@ -169,7 +158,7 @@ void InGamePanel::BuildSoldierMonitors() {
     for (int32_t n = 0; n < SlotCount; ++n) {
         int32_t x, y;
         SlotPoint(n, x, y);
-        QV_UI::Gadget* ammo = MakeGadget({x, y + 34, x + 14, y + 43});
+        QV_UI::Gadget* ammo = NewGadget({x, y + 34, x + 14, y + 43});
         for (int i = 0; i < 5; ++i) ammo->SetImage(i + 1, kAmmoImages[i], 0);
         keep(SlotAmmo, n, ammo);
     }

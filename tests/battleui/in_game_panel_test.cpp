@@ -29,6 +29,7 @@
 #include "shell/input_controller.h"
 #include "shell/input_tables.h"
 #include "simulation/group_fixture.h"
+#include "tests/battleui/interface_rig.h"
 #include "simulation/orders.h"
 #include "support/single_players.h"
 #include "ui/drawing.h"
@@ -48,7 +49,7 @@ constexpr float kTick = 1.0f / 15;
 
 }  // namespace
 
-class InGamePanelTest : public GroupFixture {
+class InGamePanelTest : public GroupFixture, public InterfaceRig {
 protected:
     void SetUp() override {
         GroupFixture::SetUp();
@@ -60,21 +61,7 @@ protected:
             Group_data_base->rows[row].set_text(GroupSecondNameAt, "Second " + std::to_string(row), 25);
             Group_data_base->rows[row][22] = 10 + row;
         }
-        setenv("QOVA_INSTALL_PATH", GameDir().c_str(), 1);
-        win::ClearPathCache();
-        QV_Util::ForgetPictures();
-        QV_Util::SetDrawDevice(&device);
-        QV_Util::Initialize();
-        inject::UseFakeDevices(true, true, false);
-        inject::SetWindowRect({0, 0, 1024, 768});
-        TheInputHooks = InputHooks{};
-        devices = std::make_unique<DirectInputClass>();
-        devices->Initialize();
-        tables = std::make_unique<InputClass>();
-        tables->Initialize();
-        input = std::make_unique<InputControllerClass>(tables.get());
-        QV_Net::SetGameSeam(&TheGameNetSeam);
-        QV_Net::Init();
+        StartInterface();
         TheNetManager->SetPhase(4);
         TheOptions = &options;
         options.orders_menu = 1;
@@ -101,20 +88,11 @@ protected:
         TheOrderPlottingController = nullptr;
         TheSelection.Clear();
         CameraClass::ResetFollow();
-        input.reset();
-        tables.reset();
-        devices.reset();
-        inject::UseRealDevices();
-        QV_Net::Shutdown();
-        QV_Net::SetGameSeam(nullptr);
+        StopInterface();
         players.reset();
         TheOptions = nullptr;
         SetGameClock(0);
-        QV_Util::Shutdown();
-        QV_Util::SetDrawDevice(nullptr);
-        QV_Util::ForgetPictures();
-        unsetenv("QOVA_INSTALL_PATH");
-        win::ClearPathCache();
+        StopDrawing();
         GroupFixture::TearDown();
     }
 
@@ -177,10 +155,6 @@ protected:
     int Image(int kind, int n) { return Panel().MonitorGadget(kind, n)->GetImageIndex(); }
     int SlotImage(int kind, int n) { return Panel().SlotGadget(kind, n)->GetImageIndex(); }
 
-    gfx::RecordingDevice device;
-    std::unique_ptr<DirectInputClass> devices;
-    std::unique_ptr<InputClass> tables;
-    std::unique_ptr<InputControllerClass> input;
     std::unique_ptr<InterfaceControllerClass> stack;
     OrderPlottingController plotter;
     QV_AI::AIOptionsC options;

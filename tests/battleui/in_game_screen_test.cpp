@@ -43,6 +43,7 @@
 #include "shell/input_controller.h"
 #include "shell/input_tables.h"
 #include "simulation/group_fixture.h"
+#include "tests/battleui/interface_rig.h"
 #include "support/single_players.h"
 #include "ui/drawing.h"
 #include "ui/game_dir.h"
@@ -63,7 +64,7 @@ enum Key : uint8_t {
 
 }  // namespace
 
-class InGameScreenTest : public GroupFixture {
+class InGameScreenTest : public GroupFixture, public InterfaceRig {
 protected:
     static constexpr float kTick = 1.0f / 15;
 
@@ -71,21 +72,7 @@ protected:
         GroupFixture::SetUp();
         // The built installation's pictures and fonts on the recording
         // device, so the screens load what the game loads and draw text.
-        setenv("QOVA_INSTALL_PATH", GameDir().c_str(), 1);
-        win::ClearPathCache();
-        QV_Util::ForgetPictures();
-        QV_Util::SetDrawDevice(&device);
-        QV_Util::Initialize();
-        inject::UseFakeDevices(true, true, false);
-        inject::SetWindowRect({0, 0, 1024, 768});
-        TheInputHooks = InputHooks{};
-        devices = std::make_unique<DirectInputClass>();
-        devices->Initialize();
-        tables = std::make_unique<InputClass>();
-        tables->Initialize();
-        input = std::make_unique<InputControllerClass>(tables.get());
-        QV_Net::SetGameSeam(&TheGameNetSeam);
-        QV_Net::Init();
+        StartInterface();
         TheNetManager->SetPhase(4);
         TheNetManager->SetBattleTimeLimit(-1);
         TheOptions = &options;
@@ -122,22 +109,13 @@ protected:
         QAI::CMapManager::Shutdown();
         QV_GameSystem::SetCurrentCampaign(nullptr);
         TheSelection.Clear();
-        input.reset();
-        tables.reset();
-        devices.reset();
-        inject::UseRealDevices();
-        QV_Net::Shutdown();
-        QV_Net::SetGameSeam(nullptr);
+        StopInterface();
         players.reset();
         TheOptions = nullptr;
         CurrentScreenId = 0;
         ConsoleVisible = 0;
         SetGameClock(0);
-        QV_Util::Shutdown();
-        QV_Util::SetDrawDevice(nullptr);
-        QV_Util::ForgetPictures();
-        unsetenv("QOVA_INSTALL_PATH");
-        win::ClearPathCache();
+        StopDrawing();
         GroupFixture::TearDown();
     }
 
@@ -209,10 +187,6 @@ protected:
     // The sector under victory cell (1, 1) belongs to the side.
     void Hold(int side) { sectors.cells[size_t(1 * 4 + 1)].owner = uint8_t(side); }
 
-    gfx::RecordingDevice device;
-    std::unique_ptr<DirectInputClass> devices;
-    std::unique_ptr<InputClass> tables;
-    std::unique_ptr<InputControllerClass> input;
     std::unique_ptr<InterfaceControllerClass> stack;
     OrderPlottingController plotter;
     QV_AI::AIOptionsC options;
