@@ -2,7 +2,8 @@
 // (bench/battles/hud_panel.txt): every group monitor and soldier slot is
 // filled. One update (blink, support check, monitor and slot refresh) and
 // one render (strip, gadgets, texts) on the recording device, which stands
-// for the GPU, so the figure is the panel's own CPU time.
+// for the GPU and is emptied between frames, so the figure is mostly the
+// panel's own CPU time.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -61,7 +62,13 @@ BENCHMARK(HudPanelUpdate)->Unit(benchmark::kMicrosecond);
 
 void HudPanelRender(benchmark::State& state) {
     if (!Ready(state)) return;
-    for (auto _ : state) InGamePanel::Get().Render();
+    for (auto _ : state) {
+        InGamePanel::Get().Render();
+        // The device's log would otherwise grow with every frame.
+        state.PauseTiming();
+        g_device.ClearLog();
+        state.ResumeTiming();
+    }
     Filled(state);
 }
 BENCHMARK(HudPanelRender)->Unit(benchmark::kMicrosecond);

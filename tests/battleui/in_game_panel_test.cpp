@@ -103,21 +103,11 @@ protected:
         TheSelection.Clear();
         stack->PushWindow(&Panel(), 0);
     }
-    void Tick() {
+    void Tick() override {
         devices->Update(kTick);
         consumed = stack->HandleInput(kTick);
         stack->Update(kTick);
         tables->Update(kTick);
-    }
-    // The cursor there, one tick with the button down, one with it up; the
-    // input of the release tick is what `consumed` keeps.
-    void Click(int x, int y) {
-        inject::MoveCursor(x, y);
-        Tick();
-        inject::PressButton(0);
-        Tick();
-        inject::ReleaseButton(0);
-        Tick();
     }
     void ClickMonitor(int n) { Click(7 + 86 * (n % 5) + 5, 629 + 34 * (n / 5) + 5); }
     void ClickSlot(int n) {
@@ -159,6 +149,7 @@ protected:
     OrderPlottingController plotter;
     QV_AI::AIOptionsC options;
     std::optional<SinglePlayers> players;
+    // What the window stack said of the last tick's input.
     bool consumed = false;
     full_group* infantry = nullptr;
     full_group* tank = nullptr;

@@ -121,7 +121,7 @@ protected:
 
     // One tick of the game: the devices' poll, the windows' input, their
     // update, the net manager's update, the tables cleared.
-    void Tick() {
+    void Tick() override {
         devices->Update(kTick);
         stack->HandleInput(kTick);
         stack->Update(kTick);
@@ -147,16 +147,6 @@ protected:
     void Enter() {
         stack->PushWindow(&InGameScreen::Get());
         ASSERT_TRUE(TickUntil([] { return !InGameScreen::Get().IsFading(); }));
-    }
-    // Clicks a point: the cursor there, one tick with the button down, one
-    // with it up.
-    void Click(int x, int y) {
-        inject::MoveCursor(x, y);
-        Tick();
-        inject::PressButton(0);
-        Tick();
-        inject::ReleaseButton(0);
-        Tick();
     }
     bool OnStack(GameWindowClass& window) { return window.IsOnStack(); }
     // The classes queued for a phase, oldest first.

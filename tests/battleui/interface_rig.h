@@ -20,6 +20,21 @@
 
 class InterfaceRig {
 protected:
+    virtual ~InterfaceRig() = default;
+    // One tick of the windows over the fake devices, as each fixture runs it.
+    virtual void Tick() = 0;
+
+    // Clicks a point: the cursor there, one tick with the button down, one
+    // with it up.
+    void Click(int x, int y) {
+        input::test::MoveCursor(x, y);
+        Tick();
+        input::test::PressButton(0);
+        Tick();
+        input::test::ReleaseButton(0);
+        Tick();
+    }
+
     void StartInterface() {
         setenv("QOVA_INSTALL_PATH", GameDir().c_str(), 1);
         win::ClearPathCache();
