@@ -38,13 +38,13 @@ constexpr int32_t kOneBitAlpha = 8;
 constexpr int32_t kLeft = 8, kCentred = 1 | 8, kRight = 2 | 8;
 constexpr int kMetersString = 19;
 
-struct ControlSpec {
+struct ControlLayout {
     bool isSwitch;
     int32_t slots[3];
     const char* image;
     QV_UI::Rect rect;
 };
-const ControlSpec kControls[7] = {
+const ControlLayout kControls[7] = {
     {false, {1, -1, -1}, "Gizmos\\Surrender_h.bmp", {542, 699, 572, 732}},
     {true, {1, 3, 2}, "Gizmos\\Start_1.bmp", {452, 699, 482, 732}},
     {true, {1, 3, 2}, "Gizmos\\JumpMap_1.bmp", {482, 699, 512, 732}},
@@ -150,12 +150,12 @@ InGamePanel& InGamePanel::Get() {
 
 void InGamePanel::BuildControls() {
     for (int i = 0; i < 7; ++i) {
-        const ControlSpec& spec = kControls[i];
-        QV_UI::Gadget* g = spec.isSwitch ? static_cast<QV_UI::Gadget*>(new QV_UI::Switch)
+        const ControlLayout& layout = kControls[i];
+        QV_UI::Gadget* g = layout.isSwitch ? static_cast<QV_UI::Gadget*>(new QV_UI::Switch)
                                          : static_cast<QV_UI::Gadget*>(new QV_UI::Button);
-        g->SetRect(spec.rect);
-        for (int32_t slot : spec.slots)
-            if (slot >= 0) g->SetImage(slot, spec.image, 0);
+        g->SetRect(layout.rect);
+        for (int32_t slot : layout.slots)
+            if (slot >= 0) g->SetImage(slot, layout.image, 0);
         g->SetClickSound("ClickD.wav");
         SetGadget(g, i);
     }
