@@ -114,6 +114,8 @@ void PoseSkinAndDraw(benchmark::State& state, bool withMarkers) {
     SetEnvironmentDevice(&device);
     const std::string imagePath = kit::GetImagePath();
     kit::SetImagePath("textures\\");
+    kit::SetPathResolver([](std::string_view path) { return win::ResolvePath(path); });
+    kit::RegisterImageFormat("bmp", kit::ReadBmp);
     std::unique_ptr<SoldierDataGraphicsController> markers;
     if (withMarkers) markers = std::make_unique<SoldierDataGraphicsController>();
     if (markers && !markers->GetTexture(18)) {
@@ -143,6 +145,7 @@ void PoseSkinAndDraw(benchmark::State& state, bool withMarkers) {
     }
     markers.reset();
     kit::SetImagePath(imagePath);
+    kit::SetPathResolver(nullptr);
     SetEnvironmentDevice(nullptr);
     state.counters["figures"] = kFigures;
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
