@@ -15,23 +15,22 @@
 
 #include "battle/scenario.h"
 #include "environment/clump.h"
-#include "input/input.h"
 #include "presentation/shell_holes.h"
 #include "presentation/soldier_markers.h"
-#include "shell/app.h"
 #include "shell/camera.h"
 #include "shell/main_window.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
+#include "tests/shell/battle_in_process.h"
 #include "tests/shell/game_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kWidth = 1024, kHeight = 768;  // the window RunBattleInProcess opens
 constexpr int kShotTick = 24;
 constexpr int kHoles = 3;
 const float kHoleAt[kHoles][2] = {{100, 40}, {130, 60}, {80, 80}};
@@ -85,11 +84,6 @@ void MarkWhileTheBattleRuns() {
     for (int i = 0; i < kHoles; ++i) g_seen.hole[i] = OnScreen(on_ground({kHoleAt[i][0], 0, kHoleAt[i][1]}));
 }
 
-std::string Script() {
-    const char* source = std::getenv("QOVA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/battles/march_then_contact.txt";
-}
-
 // The selected badge's yellow rim and green disc, added over the ground.
 bool Badge(const uint8_t* p) { return p[1] > 170 && p[1] > p[2] + 70; }
 // The march arrow's orange (250, 140, 20), blended over the grass.
@@ -106,22 +100,10 @@ TEST(BattleMarkersDisplay, TheSelectedSquadWearsBadgesItsMarchEndsInAnArrowAndSh
         GTEST_SKIP() << "the battle field world is not built";
     const std::string file = ::testing::TempDir() + "qova_battle_markers.png";
     std::remove(file.c_str());
-    input::test::UseFakeDevices(true, true, false);
-    input::test::SetWindowRect({0, 0, kWidth, kHeight});
-    const std::string battle = Script();
-    setenv("QOVA_INSTALL_PATH", game, 1);
-    setenv("QOVA_BATTLE", battle.c_str(), 1);
     // High behind the squad's start at (120, 5), looking north over the
     // field to the march's end at (90, 150).
-    setenv("QOVA_VIEW", "105,80,-60,180,33", 1);
-    setenv("QOVA_SCREENSHOT", (std::to_string(kShotTick) + ":" + file).c_str(), 1);
-    setenv("QOVA_QUIT_AFTER_TICKS", std::to_string(kShotTick + 1).c_str(), 1);
-    SetMessagePumpForTest(&MarkWhileTheBattleRuns);
-    const int result = QovaMain({"qova"});
-    SetMessagePumpForTest(nullptr);
-    for (const char* name : {"QOVA_INSTALL_PATH", "QOVA_BATTLE", "QOVA_VIEW", "QOVA_SCREENSHOT", "QOVA_QUIT_AFTER_TICKS"})
-        unsetenv(name);
-    input::test::UseRealDevices();
+    const int result =
+        RunBattleInProcess("march_then_contact.txt", "105,80,-60,180,33", kShotTick, file, &MarkWhileTheBattleRuns);
     TheSelection.Clear();
 
     ASSERT_EQ(result, 0);
