@@ -65,6 +65,9 @@ void MarkWhileTheBattleRuns() {
     if (!g_seen.begun) {
         TheSelection.Clear();
         TheSelection.Add(0);
+        // The camera stays where the view put it rather than follow the
+        // selected group.
+        CameraFollow.mode = 0;
         for (const auto& at : kHoleAt)
             g_seen.holes += ShellHole::AddHole(on_ground({at[0], 0, at[1]}), 0, 0, 20.0f, 0) >= 0;
         g_seen.begun = true;
@@ -100,11 +103,13 @@ TEST(BattleMarkersDisplay, TheSelectedSquadWearsBadgesItsMarchEndsInAnArrowAndSh
         GTEST_SKIP() << "the battle field world is not built";
     const std::string file = ::testing::TempDir() + "qova_battle_markers.png";
     std::remove(file.c_str());
-    // High behind the squad's start at (120, 5), looking north over the
-    // field to the march's end at (90, 150).
+    // High over the field's south edge (the view cannot leave the map),
+    // looking steeply north over the squad's start at (120, 5) to the
+    // march's end at (90, 150).
     const int result =
-        RunBattleInProcess("march_then_contact.txt", "105,80,-60,180,33", kShotTick, file, &MarkWhileTheBattleRuns);
+        RunBattleInProcess("march_then_contact.txt", "110,200,2,180,70", kShotTick, file, &MarkWhileTheBattleRuns);
     TheSelection.Clear();
+    CameraFollow = CameraFollowState{};
 
     ASSERT_EQ(result, 0);
     ASSERT_TRUE(g_seen.begun);
@@ -137,7 +142,7 @@ TEST(BattleMarkersDisplay, TheSelectedSquadWearsBadgesItsMarchEndsInAnArrowAndSh
         ++shown;
         badged += count(g_seen.badge[i], 10, Badge) >= 4;
     }
-    ASSERT_GT(shown, 0);
+    ASSERT_GT(shown, 0) << "the first man at " << g_seen.badge[0].x << ", " << g_seen.badge[0].y;
     EXPECT_EQ(badged, shown) << "a badge over every man in the picture";
     EXPECT_GE(count(g_seen.target, 12, Orange), 20) << "the orange arrow at the march's end";
     for (int i = 0; i < kHoles; ++i) {
