@@ -20,7 +20,8 @@
 // Left out, as the two machines of a network game differ there: what is
 // seen (`visible`, `model_visible`, `spotted_timer`, the groups'
 // visibility, the flag each side is shown, the buildings opened), the
-// marker level and list, the camera distance, the engine sound's slot and
+// marker level and list, the markers' blink counters and the groups' ring
+// phases, the camera distance, the engine sound's slot and
 // id, the model references, the message and cue queues, and the
 // scenario's keyboard cycling. Left out as the battle never reads them:
 // the scenario's link names (battle-file text for operations) and its
@@ -53,7 +54,7 @@ void visit_battle_state(StateFieldVisitor& visitor);
 // the part's visit when it makes that state for a battle; the battle's
 // teardown clears every part. A part's visit reports its fields in a fixed
 // order through the visitor.
-enum class battle_state_part : int32_t { players, ownership_map, task_forces, smoke, count };
+enum class battle_state_part : int32_t { players, ownership_map, task_forces, smoke, shell_holes, count };
 using battle_state_part_visit = void (*)(StateFieldVisitor& visitor);
 void register_battle_state_part(battle_state_part part, battle_state_part_visit visit);
 void clear_battle_state_parts();

@@ -309,7 +309,7 @@ void MarkerElementController::Render() {
     if (OverlayMapShown()) return;
     MarkerElement::UpdateAll(0);
     MarkerElement::RenderAll();
-    SoldierDataGraphicsController::ReleaseFrameElements();
+    if (TheSoldierDataGraphicsController) TheSoldierDataGraphicsController->ReleaseFrameElements();
 }
 
 MarkerElement* MarkerElementController::CreateElement(int32_t type) {

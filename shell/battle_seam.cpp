@@ -46,7 +46,11 @@ public:
     void ResetBattleClock() override { BattleClock = 0; }
     int CountFaceTextures() override { return count_face_textures(); }
     void LoadTurnAnimDurations() override { ::LoadTurnAnimDurations(); }
-    void CreateShellHoles() override { Replace(TheShellHoles, new ShellHole); }
+    // The old list goes first: it takes its state part with it.
+    void CreateShellHoles() override {
+        Replace(TheShellHoles, static_cast<ShellHole*>(nullptr));
+        TheShellHoles = new ShellHole;
+    }
     void DeleteShellHoles() override { Replace(TheShellHoles, static_cast<ShellHole*>(nullptr)); }
     void RegisterSmokeState() override { SmokeController::RegisterBattleState(); }
     // The managers' state is the battle's from the steps that make it for

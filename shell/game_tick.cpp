@@ -17,6 +17,7 @@
 #include "shell/camera.h"
 #include "shell/world_load.h"
 #include "simulation/countdown_timer_pool.h"
+#include "simulation/debug_cell_markers.h"
 #include "simulation/movement_grid.h"
 #include "simulation/rounds_in_flight.h"
 #include "simulation/soldier.h"
@@ -144,6 +145,7 @@ bool GameTick(int stepMs) {
     TickStepMs = stepMs;
     UnitStepMs = stepMs;
     UnitSightTest = LineOfSightTest;
+    DebugCellMarkers::Clear();
     TickStepSeconds = static_cast<float>(stepMs) * 0.001f;
     bool stalled = TheNetManager && TheNetManager->IsStalled();
     bool paused = TheNetManager && TheNetManager->IsPaused();

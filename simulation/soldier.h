@@ -411,6 +411,7 @@ public:
     int32_t engine_sound_state = 0;
     int32_t marker_flag = 0;
     int32_t marker_effect = -1;
+    int32_t marker_blink = 0;  // 0-2, advanced each time its marker is drawn; only shown
     void* model_instances[3] = {};
     // Orders.
     AIGroupOrderList orders;

@@ -168,6 +168,10 @@ TEST_F(BattleTool, TheSmokeScreenRunsTwiceToTheSameHashLinesAndItsEmittersAreDum
                              "part[3].emitter[0].puff[0].dead ", "part[3].emitter[24].active 0\n"})
         EXPECT_NE(dump.find(line), std::string::npos) << line;
     EXPECT_EQ(dump.find("part[3].smoke.count 0\n"), std::string::npos);
+    // The shells' blasts leave holes, each texture a counted kit draw.
+    EXPECT_NE(dump.find("part[4].present 1\n"), std::string::npos);
+    EXPECT_NE(dump.find("part[4].shell_holes.holes_added "), std::string::npos);
+    EXPECT_EQ(dump.find("part[4].shell_holes.holes_added 0\n"), std::string::npos) << "the blasts left holes";
 }
 
 TEST_F(BattleTool, ARecordedRunReplaysToTheSameHashLinesWithItsOrdersInTheSameFrames) {

@@ -232,6 +232,7 @@ std::vector<Span> UnitLeftOut(soldier& u) {
         {"camera_distance", &a.camera_distance, sizeof a.camera_distance},
         {"marker_flag", &u.marker_flag, sizeof u.marker_flag},
         {"marker_effect", &u.marker_effect, sizeof u.marker_effect},
+        {"marker_blink", &u.marker_blink, sizeof u.marker_blink},
         {"next_marker", &u.next_marker, sizeof u.next_marker},
         {"engine_sound", &u.engine_sound, sizeof u.engine_sound},
         {"engine_sound_state", &u.engine_sound_state, sizeof u.engine_sound_state},
@@ -262,6 +263,7 @@ std::vector<Span> GroupLeftOut(full_group& g) {
     std::vector<Span> group_left_out = {
         {"object part", &g, size_t(reinterpret_cast<char*>(&g.archive_version) - reinterpret_cast<char*>(&g))},
         {"visibility", &g.visibility, sizeof g.visibility},
+        {"ring_phase", &g.ring_phase, sizeof g.ring_phase},
     };
     OrderListSpans(g.orders, group_left_out);
     return group_left_out;
@@ -474,7 +476,9 @@ TEST_F(StateHash, WhatEachMachineSeesForItselfIsLeftOut) {
         {"camera distance", [](soldier& s, full_group&) { s.anim.camera_distance = 12.5f; }},
         {"marker", [](soldier& s, full_group&) { s.marker_flag ^= 1, s.marker_effect = 4; }},
         {"engine sound", [](soldier& s, full_group&) { s.engine_sound = 7, s.engine_sound_state = 2; }},
+        {"marker blink", [](soldier& s, full_group&) { s.marker_blink = 2; }},
         {"group visibility", [](soldier&, full_group& g) { g.visibility = 3; }},
+        {"ring phase", [](soldier&, full_group& g) { g.ring_phase = 3; }},
     };
     for (const Case& c : cases) {
         c.change(u, *group_table[0]);

@@ -592,9 +592,10 @@ std::vector<std::string> Names(Entry* head) {
 TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
     // The marker factory and the order plotting controller are in neither
     // list (the in-battle screen and the overlay map call the controller);
-    // the element controller draws after the world.
-    const std::vector<std::string> battleObjects = {"WaterAnim", "SoldierDataGraphics", "OrderMarkers",
-                                                    "MarkerElementController"};
+    // the order markers draw before the world, the element controller and
+    // the soldier markers after it; these two markers update nothing.
+    const std::vector<std::string> battleObjects = {"WaterAnim", "OrdersMarkers", "MarkerElementController",
+                                                    "SoldierMarkers"};
     LoadWorld("models\\world\\noon.wld");
     EXPECT_EQ(WorldPath(), "models\\world\\noon");
     EXPECT_TRUE(WorldLoaded());
@@ -602,8 +603,7 @@ TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
     std::vector<std::string> updated = Names(Updateable::Head());
     // The static scenery's manager stays from an earlier world in this run.
     std::erase(updated, "ModelManageUpdate");
-    EXPECT_EQ(updated, (std::vector<std::string>{"WaterAnim", "SoldierDataGraphics", "OrderMarkers",
-                                                 "MarkerElementController"}))
+    EXPECT_EQ(updated, (std::vector<std::string>{"WaterAnim", "MarkerElementController"}))
         << "updated in priority order, ties in creation order";
     ASSERT_NE(TheOrderPlottingController, nullptr);
     UnloadWorld();

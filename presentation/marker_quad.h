@@ -1,0 +1,30 @@
+#pragma once
+// The flat quad the soldier markers, order-marker shadows and shell holes
+// are drawn with (side 2.2, centred on the origin, normal up), and the
+// device states those passes read before they draw and put back after.
+#include <cstdint>
+
+#include "gfx/device.h"
+
+namespace kit { class Texture; }
+
+constexpr float kMarkerQuadHalfSide = 1.1f;
+extern const gfx::LitTexturedVertex kMarkerQuad[4];
+extern const uint16_t kMarkerQuadIndices[6];
+
+// Sets the world transform, puts the texture on stage 0 (none: untextured)
+// and draws the quad.
+void DrawMarkerQuad(gfx::Device& device, const gfx::Matrix& world, kit::Texture* texture);
+
+// SRCBLEND, DESTBLEND, ALPHABLENDENABLE, the kit's z-write and z-test and
+// the world transform.
+struct MarkerPassStates {
+    explicit MarkerPassStates(const gfx::Device& device);
+    void Restore(gfx::Device& device) const;
+
+    uint32_t srcBlend, destBlend, alphaBlend, zWrite, zTest;
+    gfx::Matrix world;
+};
+
+// The kit's z-write and z-test together.
+void SetMarkerDepth(gfx::Device& device, bool on);

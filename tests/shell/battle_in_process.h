@@ -1,0 +1,32 @@
+#pragma once
+// Runs the game inside the test process on a scripted battle of the test
+// data, as display tests that reach into the running battle need: fake
+// input devices, a 1024 x 768 window, the pump called on every pass; the
+// frame drawn after tick shotTick is saved to file and the run ends one
+// tick later. QovaMain's result.
+#include <cstdlib>
+#include <string>
+
+#include "input/input.h"
+#include "shell/app.h"
+
+inline int RunBattleInProcess(const std::string& script, const char* view, int shotTick, const std::string& file,
+                              void (*pump)()) {
+    const char* game = std::getenv("QOVA_GAME_DIR");
+    const char* source = std::getenv("QOVA_SOURCE_DIR");
+    const std::string battle = std::string(source ? source : ".") + "/tests/data/battles/" + script;
+    input::test::UseFakeDevices(true, true, false);
+    input::test::SetWindowRect({0, 0, 1024, 768});
+    setenv("QOVA_INSTALL_PATH", game ? game : ".", 1);
+    setenv("QOVA_BATTLE", battle.c_str(), 1);
+    setenv("QOVA_VIEW", view, 1);
+    setenv("QOVA_SCREENSHOT", (std::to_string(shotTick) + ":" + file).c_str(), 1);
+    setenv("QOVA_QUIT_AFTER_TICKS", std::to_string(shotTick + 1).c_str(), 1);
+    SetMessagePumpForTest(pump);
+    const int result = QovaMain({"qova"});
+    SetMessagePumpForTest(nullptr);
+    for (const char* name : {"QOVA_INSTALL_PATH", "QOVA_BATTLE", "QOVA_VIEW", "QOVA_SCREENSHOT", "QOVA_QUIT_AFTER_TICKS"})
+        unsetenv(name);
+    input::test::UseRealDevices();
+    return result;
+}
