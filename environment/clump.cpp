@@ -105,7 +105,12 @@ bool ClumpWrapperClass::LoadClump(const char* file, int mode) {
 
 bool ClumpWrapperClass::LoadClumpFromMemory(modelfiles::StreamMemoryBlock* image, int keep, int) {
     UnloadClump();
-    if (!TakeClump(ReadDffClumpFromMemory(image, keep))) return false;
+    return TakeBuiltClump(ReadDffClumpFromMemory(image, keep));
+}
+
+bool ClumpWrapperClass::TakeBuiltClump(kit::Clump* built) {
+    UnloadClump();
+    if (!TakeClump(built)) return false;
     BuildCollisionParts();
     return true;
 }

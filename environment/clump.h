@@ -51,6 +51,9 @@ public:
     // From a ".dff" image in memory; no name is kept and every mode gets one
     // part per atomic. The image is freed unless keep is set.
     bool LoadClumpFromMemory(modelfiles::StreamMemoryBlock* image, int keep, int mode);
+    // Replaces any model with a clump built elsewhere (taken over; false
+    // for none), its parts as LoadClumpFromMemory makes them.
+    bool TakeBuiltClump(kit::Clump* built);
     // Out of the world and destroyed; flags, parts and name cleared.
     void UnloadClump();
     // Destroyed; name and parts stay.

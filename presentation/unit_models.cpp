@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,12 +62,16 @@ using ImageKey = std::pair<std::pair<uint64_t, uint64_t>, uint64_t>;
 std::map<ImageKey, std::vector<kit::Geometry*>> g_levelGeometries;
 int g_liveInstances = 0;
 
+ImageKey KeyOf(const modelfiles::StreamMemoryBlock& image) {
+    const XXH128_hash_t hash = XXH3_128bits(image.buffer, image.size);
+    return {{hash.high64, hash.low64}, image.size};
+}
+
 // The geometries of the level the image holds, in the atomic walk's order
 // (null where an atomic has none); empty when it holds no model. Takes the
 // image's buffer.
 const std::vector<kit::Geometry*>& LevelGeometries(modelfiles::StreamMemoryBlock& image) {
-    const XXH128_hash_t hash = XXH3_128bits(image.buffer, image.size);
-    const ImageKey key{{hash.high64, hash.low64}, image.size};
+    const ImageKey key = KeyOf(image);
     auto found = g_levelGeometries.find(key);
     if (found != g_levelGeometries.end()) {
         std::free(image.buffer);
@@ -84,6 +89,25 @@ const std::vector<kit::Geometry*>& LevelGeometries(modelfiles::StreamMemoryBlock
     return g_levelGeometries.emplace(key, std::move(geometries)).first->second;
 }
 
+// The main levels the same way: each image read once into a template
+// that every man of that image is built from (null: the image holds no
+// model).
+std::map<ImageKey, std::unique_ptr<modelfiles::ClumpTemplate>> g_mainLevels;
+
+// The main level's template; takes the image's buffer.
+const modelfiles::ClumpTemplate* MainLevel(modelfiles::StreamMemoryBlock& image) {
+    const ImageKey key = KeyOf(image);
+    auto found = g_mainLevels.find(key);
+    if (found != g_mainLevels.end()) {
+        std::free(image.buffer);
+        image.buffer = nullptr;
+        return found->second.get();
+    }
+    auto read = std::make_unique<modelfiles::ClumpTemplate>();
+    if (!ReadDffTemplateFromMemory(&image, *read)) read.reset();
+    return g_mainLevels.emplace(key, std::move(read)).first->second.get();
+}
+
 }  // namespace
 
 void ReleaseUnitModelLevels() {
@@ -91,6 +115,7 @@ void ReleaseUnitModelLevels() {
         for (kit::Geometry* g : entry.second)
             if (g) g->Release();
     g_levelGeometries.clear();
+    g_mainLevels.clear();
 }
 
 void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, int row, float range,
@@ -162,7 +187,10 @@ void LoadUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode
     bool loaded = false;
     modelfiles::StreamMemoryBlock image;
     if (h != 2 && BuildFaceSkinModelImage(model, unit, &image, 0)) {
-        loaded = w->LoadClumpFromMemory(&image, 0, mode);
+        // Out first, as a load from memory has it.
+        w->UnloadClump();
+        const modelfiles::ClumpTemplate* main = MainLevel(image);
+        loaded = w->TakeBuiltClump(main ? modelfiles::BuildClumpFromTemplate(*main) : nullptr);
         if (loaded && !crew) SetupUnitModelLevels(*w, 9, model, 0, 110.0f, unit);
     }
     if (!loaded) {
