@@ -19,6 +19,9 @@ int count_face_textures();
 // block untouched, when the file cannot be read.
 bool BuildFaceSkinModelImage(int32_t model, const soldier& unit, modelfiles::StreamMemoryBlock* image, int level);
 
+// The model files' bytes kept while unit models are in play are let go.
+void ForgetModelFiles();
+
 // Of the n bytes compared with text, how many remain from the first one
 // that differs on (0 when all n match).
 int mismatch_length(const char* text, const uint8_t* bytes, int n);

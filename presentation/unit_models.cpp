@@ -116,7 +116,10 @@ void ReleaseUnitModelLevels() {
             if (g) g->Release();
     g_levelGeometries.clear();
     g_mainLevels.clear();
+    ForgetModelFiles();
 }
+
+bool UnitModelsInPlay() { return g_liveInstances > 0; }
 
 void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, int row, float range,
                           const soldier& unit) {
