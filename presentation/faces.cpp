@@ -168,8 +168,8 @@ int count_face_textures() {
     return MostFaces;
 }
 
-bool BuildFaceSkinModelImage(int32_t model, const soldier& unit, modelfiles::StreamMemoryBlock* image, int level) {
-    if (!image || level < 0 || level >= Levels) return false;
+bool NameFaceSkinModelImage(int32_t model, const soldier& unit, int level, FaceSkinImageName& name) {
+    if (level < 0 || level >= Levels) return false;
     const full_group* group = unit.group >= 0 && unit.group < MaxGroups ? group_table[unit.group] : nullptr;
     int skin = 0;
     if (g_skinSelection)
@@ -189,14 +189,27 @@ bool BuildFaceSkinModelImage(int32_t model, const soldier& unit, modelfiles::Str
 
     const std::vector<uint8_t>* file = ModelFile(path);
     if (!file) return false;
-    const long length = static_cast<long>(file->size());
+    name.file = file;
+    name.cache = index;
+    name.level = level;
+    name.skinBase = skinBase;
+    name.skin = VariantName(skinBase, skin, false);
+    name.face = level != 9 ? VariantName(FaceBase, face, true) : std::string();
+    name.text = path + '\n' + name.skin + '\n' + name.face;
+    return true;
+}
+
+bool BuildNamedImage(const FaceSkinImageName& name, modelfiles::StreamMemoryBlock* image) {
+    if (!image || !name.file || name.cache < 0 || static_cast<size_t>(name.cache) >= g_cache.size()) return false;
+    const long length = static_cast<long>(name.file->size());
     const uint32_t size = static_cast<uint32_t>(length);
     auto* bytes = static_cast<uint8_t*>(std::malloc(size + 20u));
     if (!bytes) return false;
-    std::memcpy(bytes, file->data(), size);
+    std::memcpy(bytes, name.file->data(), size);
     std::memset(bytes + size, 0, 20u);
 
-    NameOffsets& names = g_cache[static_cast<size_t>(index)].levels[level];
+    const char* skinBase = name.skinBase;
+    NameOffsets& names = g_cache[static_cast<size_t>(name.cache)].levels[name.level];
     if (!names.searched || names.length != length || names.skinBase != skinBase || !StillThere(bytes, size, names.skins, skinBase) ||
         !StillThere(bytes, size, names.faces, FaceBase)) {
         names.searched = true;
@@ -205,9 +218,14 @@ bool BuildFaceSkinModelImage(int32_t model, const soldier& unit, modelfiles::Str
         names.skins = FindAll(bytes, size, skinBase);
         names.faces = FindAll(bytes, size, FaceBase);
     }
-    Patch(bytes, size, names.skins, VariantName(skinBase, skin, false));
-    if (level != 9) Patch(bytes, size, names.faces, VariantName(FaceBase, face, true));
+    Patch(bytes, size, names.skins, name.skin);
+    if (name.level != 9) Patch(bytes, size, names.faces, name.face);
     image->buffer = bytes;
     image->size = size + 20u;
     return true;
+}
+
+bool BuildFaceSkinModelImage(int32_t model, const soldier& unit, modelfiles::StreamMemoryBlock* image, int level) {
+    FaceSkinImageName name;
+    return image && NameFaceSkinModelImage(model, unit, level, name) && BuildNamedImage(name, image);
 }
