@@ -265,7 +265,10 @@ bool ClumpWrapperClass::SegmentBlocked(const Vec3& start, const Vec3& end) {
 // A model that would need more parts than the table holds keeps its first
 // ones.
 void ClumpWrapperClass::AddPart(kit::Atomic* atomic) {
-    if (partCount < MaxParts) parts[partCount++] = {atomic, nullptr};
+    if (partCount < MaxParts) {
+        if (parts.size() <= static_cast<size_t>(partCount)) parts.resize(static_cast<size_t>(partCount) + 1);
+        parts[static_cast<size_t>(partCount++)] = {atomic, nullptr};
+    }
     placed.valid = false;
 }
 

@@ -8,6 +8,7 @@
 // animation. Every wrapper sits in one list, newest first, so those still
 // alive at shutdown can be cleaned up.
 #include <cstdint>
+#include <vector>
 
 #include "environment/collideable.h"
 #include "environment/update_list.h"
@@ -123,7 +124,9 @@ private:
     kit::Clump* clump = nullptr;
     Vec3 position = {0, 0, 0};
     float heading = 0, pitch = 0, roll = 0;
-    CollisionPart parts[MaxParts];
+    // Grown as parts are added: most models have a few, and men change
+    // models often.
+    std::vector<CollisionPart> parts;
     int partCount = 0;
     kit::Animation* animation = nullptr;  // owned
     kit::AnimHierarchy* hierarchy = nullptr;  // the clump's
