@@ -392,13 +392,18 @@ kit::Animation* BuildAnimation(const AnimationRecord& r) {
 }
 
 kit::Clump* BuildClump(const ClumpRecord& record) {
+    ClumpRecord checked;
+    return CheckClumpRecord(record, checked) ? BuildCheckedClump(checked) : nullptr;
+}
+
+bool CheckClumpRecord(const ClumpRecord& record, ClumpRecord& checked) {
+    checked = ClumpRecord{};
     // A record made elsewhere passes through the writer and the reader, which
     // check what the builder relies on.
     ChunkStream* out = OpenChunkStream(kStreamMemory, kStreamWrite, nullptr);
     bool written = WriteClumpChunk(out, record);
     StreamMemoryBlock bytes;
     CloseChunkStream(out, &bytes);
-    ClumpRecord checked;
     bool ok = false;
     if (written) {
         StreamMemoryBlock in{bytes.buffer, bytes.size};
@@ -408,7 +413,7 @@ kit::Clump* BuildClump(const ClumpRecord& record) {
         CloseChunkStream(s);
     }
     std::free(bytes.buffer);
-    return ok ? BuildCheckedClump(checked) : nullptr;
+    return ok;
 }
 
 kit::Clump* LoadClumpFromStream(ChunkStream* stream) {

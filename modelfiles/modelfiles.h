@@ -73,6 +73,11 @@ bool WriteAnimationFile(const kit::Animation* animation, const std::string& path
 // checked as the reader checks a file (it goes through the writer and the
 // reader first); null when it does not hold.
 kit::Clump* BuildClump(const ClumpRecord& clump);
+// The same in two steps, for a record built many times: checked once (the
+// record as the reader gives it back; false when it does not hold), then
+// built from the checked record each time.
+bool CheckClumpRecord(const ClumpRecord& clump, ClumpRecord& checked);
+kit::Clump* BuildCheckedClump(const ClumpRecord& checked);
 bool CaptureClump(kit::Clump* clump, ClumpRecord& record);
 kit::Animation* BuildAnimation(const AnimationRecord& animation);
 void CaptureAnimation(const kit::Animation& animation, AnimationRecord& record);
