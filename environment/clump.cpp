@@ -105,7 +105,12 @@ bool ClumpWrapperClass::LoadClump(const char* file, int mode) {
 
 bool ClumpWrapperClass::LoadClumpFromMemory(modelfiles::StreamMemoryBlock* image, int keep, int) {
     UnloadClump();
-    if (!TakeClump(ReadDffClumpFromMemory(image, keep))) return false;
+    return TakeBuiltClump(ReadDffClumpFromMemory(image, keep));
+}
+
+bool ClumpWrapperClass::TakeBuiltClump(kit::Clump* built) {
+    UnloadClump();
+    if (!TakeClump(built)) return false;
     BuildCollisionParts();
     return true;
 }
@@ -260,7 +265,10 @@ bool ClumpWrapperClass::SegmentBlocked(const Vec3& start, const Vec3& end) {
 // A model that would need more parts than the table holds keeps its first
 // ones.
 void ClumpWrapperClass::AddPart(kit::Atomic* atomic) {
-    if (partCount < MaxParts) parts[partCount++] = {atomic, nullptr};
+    if (partCount < MaxParts) {
+        if (parts.size() <= static_cast<size_t>(partCount)) parts.resize(static_cast<size_t>(partCount) + 1);
+        parts[static_cast<size_t>(partCount++)] = {atomic, nullptr};
+    }
     placed.valid = false;
 }
 

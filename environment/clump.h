@@ -8,6 +8,7 @@
 // animation. Every wrapper sits in one list, newest first, so those still
 // alive at shutdown can be cleaned up.
 #include <cstdint>
+#include <vector>
 
 #include "environment/collideable.h"
 #include "environment/update_list.h"
@@ -51,6 +52,9 @@ public:
     // From a ".dff" image in memory; no name is kept and every mode gets one
     // part per atomic. The image is freed unless keep is set.
     bool LoadClumpFromMemory(modelfiles::StreamMemoryBlock* image, int keep, int mode);
+    // Replaces any model with a clump built elsewhere (taken over; false
+    // for none), its parts as LoadClumpFromMemory makes them.
+    bool TakeBuiltClump(kit::Clump* built);
     // Out of the world and destroyed; flags, parts and name cleared.
     void UnloadClump();
     // Destroyed; name and parts stay.
@@ -120,7 +124,9 @@ private:
     kit::Clump* clump = nullptr;
     Vec3 position = {0, 0, 0};
     float heading = 0, pitch = 0, roll = 0;
-    CollisionPart parts[MaxParts];
+    // Grown as parts are added: most models have a few, and men change
+    // models often.
+    std::vector<CollisionPart> parts;
     int partCount = 0;
     kit::Animation* animation = nullptr;  // owned
     kit::AnimHierarchy* hierarchy = nullptr;  // the clump's

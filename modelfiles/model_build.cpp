@@ -307,10 +307,8 @@ kit::Atomic* BuildAtomic(const AtomicRecord& r, const std::vector<kit::Frame*>& 
     return a;
 }
 
-}  // namespace
-
-// r came from the reader, so every count, size and index in it holds.
-kit::Clump* BuildCheckedClump(const ClumpRecord& r) {
+// Built from the record, the geometries too unless shared ones are given.
+kit::Clump* BuildClumpOf(const ClumpRecord& r, const std::vector<kit::Geometry*>* shared) {
     RegisterAtomicNamePlugin();
     std::vector<kit::Frame*> frames;
     for (const FrameRecord& f : r.frames) {
@@ -324,9 +322,14 @@ kit::Clump* BuildCheckedClump(const ClumpRecord& r) {
     std::vector<kit::Geometry*> geometries;
     bool ok = FinishExtension(clump, r.otherPlugins);
     for (size_t i = 0; i < frames.size(); ++i) ok = ok && FinishExtension(frames[i], r.frames[i].otherPlugins);
-    for (const GeometryRecord& g : r.geometries) {
-        geometries.push_back(ok ? BuildGeometry(g) : nullptr);
-        ok = ok && geometries.back();
+    if (shared) {
+        geometries = *shared;
+        for (kit::Geometry* g : geometries) g->AddRef();
+    } else {
+        for (const GeometryRecord& g : r.geometries) {
+            geometries.push_back(ok ? BuildGeometry(g) : nullptr);
+            ok = ok && geometries.back();
+        }
     }
     // Each new atomic goes to the front, all of them at once.
     std::vector<kit::Atomic*> atomics;
@@ -343,6 +346,30 @@ kit::Clump* BuildCheckedClump(const ClumpRecord& r) {
         return nullptr;
     }
     return clump;
+}
+
+}  // namespace
+
+// r came from the reader, so every count, size and index in it holds.
+kit::Clump* BuildCheckedClump(const ClumpRecord& r) { return BuildClumpOf(r, nullptr); }
+
+ClumpTemplate::~ClumpTemplate() {
+    for (kit::Geometry* g : geometries) g->Release();
+}
+
+bool LoadClumpTemplateFromStream(ChunkStream* stream, ClumpTemplate& out) {
+    if (!ReadClumpChunk(stream, out.record)) return false;
+    for (const GeometryRecord& g : out.record.geometries) {
+        kit::Geometry* built = BuildGeometry(g);
+        if (!built) return false;
+        out.geometries.push_back(built);
+    }
+    return true;
+}
+
+kit::Clump* BuildClumpFromTemplate(const ClumpTemplate& model) {
+    if (model.geometries.size() != model.record.geometries.size()) return nullptr;
+    return BuildClumpOf(model.record, &model.geometries);
 }
 
 kit::Animation* BuildAnimation(const AnimationRecord& r) {
@@ -365,13 +392,18 @@ kit::Animation* BuildAnimation(const AnimationRecord& r) {
 }
 
 kit::Clump* BuildClump(const ClumpRecord& record) {
+    ClumpRecord checked;
+    return CheckClumpRecord(record, checked) ? BuildCheckedClump(checked) : nullptr;
+}
+
+bool CheckClumpRecord(const ClumpRecord& record, ClumpRecord& checked) {
+    checked = ClumpRecord{};
     // A record made elsewhere passes through the writer and the reader, which
     // check what the builder relies on.
     ChunkStream* out = OpenChunkStream(kStreamMemory, kStreamWrite, nullptr);
     bool written = WriteClumpChunk(out, record);
     StreamMemoryBlock bytes;
     CloseChunkStream(out, &bytes);
-    ClumpRecord checked;
     bool ok = false;
     if (written) {
         StreamMemoryBlock in{bytes.buffer, bytes.size};
@@ -381,7 +413,7 @@ kit::Clump* BuildClump(const ClumpRecord& record) {
         CloseChunkStream(s);
     }
     std::free(bytes.buffer);
-    return ok ? BuildCheckedClump(checked) : nullptr;
+    return ok;
 }
 
 kit::Clump* LoadClumpFromStream(ChunkStream* stream) {

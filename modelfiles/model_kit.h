@@ -13,7 +13,5 @@ namespace modelfiles {
 
 // Stores a name as read, an empty one included.
 void StoreAtomicName(kit::Atomic* atomic, const std::string& name);
-// Builds from a record the reader made, whose counts and indices hold.
-kit::Clump* BuildCheckedClump(const ClumpRecord& record);
 
 }  // namespace modelfiles

@@ -28,6 +28,7 @@ namespace kit {
 class Animation;
 class Atomic;
 class Clump;
+class Geometry;
 }  // namespace kit
 
 namespace modelfiles {
@@ -39,6 +40,23 @@ namespace modelfiles {
 // (kit::Clump::Destroy), or null with the pending error set. The atomics come
 // out in the reverse of their file order; siblings of a frame too.
 kit::Clump* LoadClumpFromStream(ChunkStream* stream);
+// A model read once to be built many times alike: the record and its
+// geometries, built once and shared by every clump built from it (one
+// reference each); frames, atomics and hierarchies are made anew each time.
+struct ClumpTemplate {
+    ClumpRecord record;
+    std::vector<kit::Geometry*> geometries;  // one reference each
+    ClumpTemplate() = default;
+    ClumpTemplate(const ClumpTemplate&) = delete;
+    ClumpTemplate& operator=(const ClumpTemplate&) = delete;
+    ~ClumpTemplate();
+};
+// As LoadClumpFromStream, the clump left unbuilt: false with the pending
+// error set when the chunk or a geometry cannot be read.
+bool LoadClumpTemplateFromStream(ChunkStream* stream, ClumpTemplate& out);
+// A clump as LoadClumpFromStream builds it from the template's bytes; null
+// with the pending error set when a plug-in refuses it.
+kit::Clump* BuildClumpFromTemplate(const ClumpTemplate& model);
 // Writes the whole clump chunk, header included; null on failure.
 kit::Clump* SaveClumpToStream(kit::Clump* clump, ChunkStream* stream);
 // The payload size SaveClumpToStream puts in the clump's header.
@@ -55,6 +73,11 @@ bool WriteAnimationFile(const kit::Animation* animation, const std::string& path
 // checked as the reader checks a file (it goes through the writer and the
 // reader first); null when it does not hold.
 kit::Clump* BuildClump(const ClumpRecord& clump);
+// The same in two steps, for a record built many times: checked once (the
+// record as the reader gives it back; false when it does not hold), then
+// built from the checked record each time.
+bool CheckClumpRecord(const ClumpRecord& clump, ClumpRecord& checked);
+kit::Clump* BuildCheckedClump(const ClumpRecord& checked);
 bool CaptureClump(kit::Clump* clump, ClumpRecord& record);
 kit::Animation* BuildAnimation(const AnimationRecord& animation);
 void CaptureAnimation(const kit::Animation& animation, AnimationRecord& record);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,43 @@ bool StillThere(const uint8_t* bytes, uint32_t length, const std::vector<uint32_
     return true;
 }
 
+// The model files' bytes by path while unit models are in play: each
+// change of a man's model reads the same few files again, and they do not
+// change under a battle.
+std::map<std::string, std::vector<uint8_t>> g_files;
+std::vector<uint8_t> g_read;
+
+// The whole file; null when it cannot be read or is too long for an image
+// (a file the buffer's size cannot hold is no model).
+const std::vector<uint8_t>* ModelFile(const std::string& path) {
+    const bool keep = UnitModelsInPlay();
+    if (keep)
+        if (auto found = g_files.find(path); found != g_files.end()) return &found->second;
+    FILE* f = win::FOpen(path, "rb");
+    if (!f) {
+        ReportMissingFile("model", path);
+        return nullptr;
+    }
+    std::fseek(f, 0, SEEK_END);
+    const long length = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    bool read = length > 0 && length <= 0x7FFFFFFF - 20;
+    if (read) {
+        g_read.resize(static_cast<size_t>(length));
+        read = std::fread(g_read.data(), 1, g_read.size(), f) == g_read.size();
+    }
+    std::fclose(f);
+    if (!read) return nullptr;
+    if (!keep) return &g_read;
+    return &g_files.emplace(path, g_read).first->second;
+}
+
 }  // namespace
+
+void ForgetModelFiles() {
+    g_files.clear();
+    g_read = {};
+}
 
 int mismatch_length(const char* text, const uint8_t* bytes, int n) {
     for (int i = 0; i < n; ++i)
@@ -131,8 +168,8 @@ int count_face_textures() {
     return MostFaces;
 }
 
-bool BuildFaceSkinModelImage(int32_t model, const soldier& unit, modelfiles::StreamMemoryBlock* image, int level) {
-    if (!image || level < 0 || level >= Levels) return false;
+bool NameFaceSkinModelImage(int32_t model, const soldier& unit, int level, FaceSkinImageName& name) {
+    if (level < 0 || level >= Levels) return false;
     const full_group* group = unit.group >= 0 && unit.group < MaxGroups ? group_table[unit.group] : nullptr;
     int skin = 0;
     if (g_skinSelection)
@@ -150,29 +187,29 @@ bool BuildFaceSkinModelImage(int32_t model, const soldier& unit, modelfiles::Str
     path += ".dff";
     if (level == 9) ++g_skinCounter;
 
-    FILE* f = win::FOpen(path, "rb");
-    if (!f) {
-        ReportMissingFile("model", path);
-        return false;
-    }
-    std::fseek(f, 0, SEEK_END);
-    const long length = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    // A file the buffer's size cannot hold is no model.
-    if (length <= 0 || length > 0x7FFFFFFF - 20) {
-        std::fclose(f);
-        return false;
-    }
-    const uint32_t size = static_cast<uint32_t>(length);
-    auto* bytes = static_cast<uint8_t*>(std::calloc(size + 20u, 1));
-    if (!bytes || std::fread(bytes, 1, size, f) != size) {
-        std::free(bytes);
-        std::fclose(f);
-        return false;
-    }
-    std::fclose(f);
+    const std::vector<uint8_t>* file = ModelFile(path);
+    if (!file) return false;
+    name.file = file;
+    name.cache = index;
+    name.level = level;
+    name.skinBase = skinBase;
+    name.skin = VariantName(skinBase, skin, false);
+    name.face = level != 9 ? VariantName(FaceBase, face, true) : std::string();
+    name.text = path + '\n' + name.skin + '\n' + name.face;
+    return true;
+}
 
-    NameOffsets& names = g_cache[static_cast<size_t>(index)].levels[level];
+bool BuildNamedImage(const FaceSkinImageName& name, modelfiles::StreamMemoryBlock* image) {
+    if (!image || !name.file || name.cache < 0 || static_cast<size_t>(name.cache) >= g_cache.size()) return false;
+    const long length = static_cast<long>(name.file->size());
+    const uint32_t size = static_cast<uint32_t>(length);
+    auto* bytes = static_cast<uint8_t*>(std::malloc(size + 20u));
+    if (!bytes) return false;
+    std::memcpy(bytes, name.file->data(), size);
+    std::memset(bytes + size, 0, 20u);
+
+    const char* skinBase = name.skinBase;
+    NameOffsets& names = g_cache[static_cast<size_t>(name.cache)].levels[name.level];
     if (!names.searched || names.length != length || names.skinBase != skinBase || !StillThere(bytes, size, names.skins, skinBase) ||
         !StillThere(bytes, size, names.faces, FaceBase)) {
         names.searched = true;
@@ -181,9 +218,14 @@ bool BuildFaceSkinModelImage(int32_t model, const soldier& unit, modelfiles::Str
         names.skins = FindAll(bytes, size, skinBase);
         names.faces = FindAll(bytes, size, FaceBase);
     }
-    Patch(bytes, size, names.skins, VariantName(skinBase, skin, false));
-    if (level != 9) Patch(bytes, size, names.faces, VariantName(FaceBase, face, true));
+    Patch(bytes, size, names.skins, name.skin);
+    if (name.level != 9) Patch(bytes, size, names.faces, name.face);
     image->buffer = bytes;
     image->size = size + 20u;
     return true;
+}
+
+bool BuildFaceSkinModelImage(int32_t model, const soldier& unit, modelfiles::StreamMemoryBlock* image, int level) {
+    FaceSkinImageName name;
+    return image && NameFaceSkinModelImage(model, unit, level, name) && BuildNamedImage(name, image);
 }

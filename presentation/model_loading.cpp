@@ -27,6 +27,14 @@ kit::Clump* ReadClumpChunkOf(modelfiles::ChunkStream* stream) {
     return modelfiles::LoadClumpFromStream(stream);
 }
 
+// The same into a template.
+bool ReadTemplateChunkOf(modelfiles::ChunkStream* stream, modelfiles::ClumpTemplate& out) {
+    uint32_t size = 0;
+    if (!modelfiles::SeekChunkOfType(stream, 0x10, &size, nullptr)) return false;
+    modelfiles::StreamLimit fence(stream, size);
+    return fence.ok() && modelfiles::LoadClumpTemplateFromStream(stream, out);
+}
+
 }  // namespace
 
 kit::Clump* ReadDffClump(const char* name, uint32_t* size) {
@@ -64,6 +72,19 @@ kit::Clump* ReadDffClumpFromMemory(modelfiles::StreamMemoryBlock* image, int kee
         image->buffer = nullptr;
     }
     return clump;
+}
+
+bool ReadDffTemplateFromMemory(modelfiles::StreamMemoryBlock* image, modelfiles::ClumpTemplate& out) {
+    if (!image) return false;
+    bool read = false;
+    if (modelfiles::ChunkStream* stream =
+            modelfiles::OpenChunkStream(modelfiles::kStreamMemory, modelfiles::kStreamRead, image)) {
+        read = ReadTemplateChunkOf(stream, out);
+        modelfiles::CloseChunkStream(stream);
+    }
+    std::free(image->buffer);
+    image->buffer = nullptr;
+    return read;
 }
 
 kit::Atomic* CollectAtomics(kit::Atomic* atomic, void* data) {

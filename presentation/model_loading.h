@@ -4,7 +4,10 @@
 #include <cstdint>
 
 namespace kit { class Clump; }
-namespace modelfiles { struct StreamMemoryBlock; }
+namespace modelfiles {
+struct ClumpTemplate;
+struct StreamMemoryBlock;
+}  // namespace modelfiles
 
 // Reads the first clump chunk (0x10) of a ".dff" file (a game path); null
 // when the file is missing, holds no clump or a damaged one. On success the
@@ -16,6 +19,11 @@ kit::Clump* ReadDffClump(const char* name, uint32_t* size);
 // byte is set, the image's buffer (std::malloc'd) is freed and its pointer
 // cleared afterwards, whether a clump was read or not.
 kit::Clump* ReadDffClumpFromMemory(modelfiles::StreamMemoryBlock* image, int keep);
+
+// The same read into a template, built again for every clump wanted
+// alike; false when the image holds no clump or a damaged one. The
+// image's buffer is freed.
+bool ReadDffTemplateFromMemory(modelfiles::StreamMemoryBlock* image, modelfiles::ClumpTemplate& out);
 
 namespace kit { class Atomic; class Geometry; }
 

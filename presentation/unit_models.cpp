@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,17 +62,45 @@ using ImageKey = std::pair<std::pair<uint64_t, uint64_t>, uint64_t>;
 std::map<ImageKey, std::vector<kit::Geometry*>> g_levelGeometries;
 int g_liveInstances = 0;
 
-// The geometries of the level the image holds, in the atomic walk's order
-// (null where an atomic has none); empty when it holds no model. Takes the
-// image's buffer.
-const std::vector<kit::Geometry*>& LevelGeometries(modelfiles::StreamMemoryBlock& image) {
+ImageKey KeyOf(const modelfiles::StreamMemoryBlock& image) {
     const XXH128_hash_t hash = XXH3_128bits(image.buffer, image.size);
-    const ImageKey key{{hash.high64, hash.low64}, image.size};
+    return {{hash.high64, hash.low64}, image.size};
+}
+
+// The images' keys by their names while unit models are in play: a name
+// then stands for the same bytes, and a known image is not built again.
+std::map<std::string, ImageKey> g_namedImages;
+
+// What the map holds for the named image; null when it is not known.
+template <typename Map>
+const typename Map::mapped_type* Named(const Map& map, const FaceSkinImageName& name) {
+    if (!UnitModelsInPlay()) return nullptr;
+    auto key = g_namedImages.find(name.text);
+    if (key == g_namedImages.end()) return nullptr;
+    auto found = map.find(key->second);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+// The named image built, and its key; false when it cannot be built.
+bool BuildAndKey(const FaceSkinImageName& name, modelfiles::StreamMemoryBlock& image, ImageKey& key) {
+    if (!BuildNamedImage(name, &image)) return false;
+    key = KeyOf(image);
+    if (UnitModelsInPlay()) g_namedImages[name.text] = key;
+    return true;
+}
+
+// The geometries of the level the named image holds, in the atomic walk's
+// order (null where an atomic has none); empty when it holds no model,
+// null when it cannot be built.
+const std::vector<kit::Geometry*>* LevelGeometries(const FaceSkinImageName& name) {
+    if (const auto* known = Named(g_levelGeometries, name)) return known;
+    modelfiles::StreamMemoryBlock image;
+    ImageKey key;
+    if (!BuildAndKey(name, image, key)) return nullptr;
     auto found = g_levelGeometries.find(key);
     if (found != g_levelGeometries.end()) {
         std::free(image.buffer);
-        image.buffer = nullptr;
-        return found->second;
+        return &found->second;
     }
     std::vector<kit::Geometry*> geometries;
     if (kit::Clump* read = ReadDffClumpFromMemory(&image, 0)) {
@@ -81,7 +110,33 @@ const std::vector<kit::Geometry*>& LevelGeometries(modelfiles::StreamMemoryBlock
         }
         kit::Clump::Destroy(read);
     }
-    return g_levelGeometries.emplace(key, std::move(geometries)).first->second;
+    return &g_levelGeometries.emplace(key, std::move(geometries)).first->second;
+}
+
+// The main levels the same way: each image read once into a template
+// that every man of that image is built from (null: the image holds no
+// model).
+std::map<ImageKey, std::unique_ptr<modelfiles::ClumpTemplate>> g_mainLevels;
+
+// The main level's template; null with *built false when the image cannot
+// be built.
+const modelfiles::ClumpTemplate* MainLevel(const FaceSkinImageName& name, bool& built) {
+    built = true;
+    if (const auto* known = Named(g_mainLevels, name)) return known->get();
+    modelfiles::StreamMemoryBlock image;
+    ImageKey key;
+    if (!BuildAndKey(name, image, key)) {
+        built = false;
+        return nullptr;
+    }
+    auto found = g_mainLevels.find(key);
+    if (found != g_mainLevels.end()) {
+        std::free(image.buffer);
+        return found->second.get();
+    }
+    auto read = std::make_unique<modelfiles::ClumpTemplate>();
+    if (!ReadDffTemplateFromMemory(&image, *read)) read.reset();
+    return g_mainLevels.emplace(key, std::move(read)).first->second.get();
 }
 
 }  // namespace
@@ -91,7 +146,12 @@ void ReleaseUnitModelLevels() {
         for (kit::Geometry* g : entry.second)
             if (g) g->Release();
     g_levelGeometries.clear();
+    g_mainLevels.clear();
+    g_namedImages.clear();
+    ForgetModelFiles();
 }
+
+bool UnitModelsInPlay() { return g_liveInstances > 0; }
 
 void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, int row, float range,
                           const soldier& unit) {
@@ -112,11 +172,10 @@ void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, 
     while (s < kit::kLodSlots) {
         const int first = s;
         std::vector<kit::Geometry*> level(atomics.size(), nullptr);
-        modelfiles::StreamMemoryBlock image;
-        if (BuildFaceSkinModelImage(model, unit, &image, first)) {
-            const std::vector<kit::Geometry*>& coarse = LevelGeometries(image);
-            for (size_t i = 0; i < atomics.size() && i < coarse.size(); ++i) level[i] = coarse[i];
-        }
+        FaceSkinImageName name;
+        const std::vector<kit::Geometry*>* coarse =
+            NameFaceSkinModelImage(model, unit, first, name) ? LevelGeometries(name) : nullptr;
+        for (size_t i = 0; coarse && i < atomics.size() && i < coarse->size(); ++i) level[i] = (*coarse)[i];
         do {
             for (size_t i = 0; i < atomics.size(); ++i) {
                 kit::Atomic* a = atomics[i];
@@ -160,9 +219,13 @@ void LoadUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode
     }
     const bool crew = unit.is_vehicle_unit();
     bool loaded = false;
-    modelfiles::StreamMemoryBlock image;
-    if (h != 2 && BuildFaceSkinModelImage(model, unit, &image, 0)) {
-        loaded = w->LoadClumpFromMemory(&image, 0, mode);
+    FaceSkinImageName name;
+    bool built = false;
+    const modelfiles::ClumpTemplate* main = h != 2 && NameFaceSkinModelImage(model, unit, 0, name) ? MainLevel(name, built) : nullptr;
+    if (built) {
+        // Out first, as a load from memory has it.
+        w->UnloadClump();
+        loaded = w->TakeBuiltClump(main ? modelfiles::BuildClumpFromTemplate(*main) : nullptr);
         if (loaded && !crew) SetupUnitModelLevels(*w, 9, model, 0, 110.0f, unit);
     }
     if (!loaded) {

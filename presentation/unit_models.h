@@ -27,6 +27,9 @@ void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, 
 // The coarse levels are read once for each image and shared: the shared
 // geometries are let go when the last unit model is unloaded, or here.
 void ReleaseUnitModelLevels();
+// Whether any unit model is loaded: while one is, the model files are read
+// once and kept.
+bool UnitModelsInPlay();
 
 // What is drawn of a unit's model holder (0-2): the face-and-skin image of
 // the model (else its file) in a clump wrapper kept in the unit's model

@@ -24,6 +24,9 @@ struct model_atomic {
 struct model_frames_record {
     modelfiles::ClumpRecord frames;
     std::vector<model_atomic> atomics;
+    // The frames as checked for building, when the cache read them: built
+    // at every change of model. Null when they do not hold.
+    std::unique_ptr<modelfiles::ClumpRecord> checked;
 };
 
 class animation_lengths {

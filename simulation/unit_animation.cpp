@@ -294,7 +294,12 @@ const model_frames_record* animation_lengths::model_frames(const std::string& pa
     auto it = models_.find(path);
     if (it == models_.end()) {
         auto frames = std::make_unique<model_frames_record>();
-        if (!read_model_frames(path, *frames)) frames.reset();
+        if (!read_model_frames(path, *frames)) {
+            frames.reset();
+        } else {
+            frames->checked = std::make_unique<modelfiles::ClumpRecord>();
+            if (!modelfiles::CheckClumpRecord(frames->frames, *frames->checked)) frames->checked.reset();
+        }
         it = models_.emplace(path, std::move(frames)).first;
     }
     return it->second.get();

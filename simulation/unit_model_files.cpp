@@ -40,7 +40,12 @@ kit::Clump* frames_of(const std::string& path, std::vector<model_atomic>* atomic
                                         : read_model_frames(path, read) ? &read
                                                                         : nullptr;
     if (!frames) return nullptr;
-    kit::Clump* clump = modelfiles::BuildClump(frames->frames);
+    // The cache's frames were checked once when read.
+    kit::Clump* clump = nullptr;
+    if (frames == &read)
+        clump = modelfiles::BuildClump(read.frames);
+    else if (frames->checked)
+        clump = modelfiles::BuildCheckedClump(*frames->checked);
     if (clump && atomics) *atomics = frames->atomics;
     return clump;
 }

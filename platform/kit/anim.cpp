@@ -254,7 +254,9 @@ void AnimHierarchy::UpdateMatrices() {
     if (!scheme) scheme = &StandardScheme();
     Matrix root = IdentityMatrix();
     if (!(flags & kHierarchyLocalSpace) && parent_frame && parent_frame->parent) root = parent_frame->parent->GetLTM();
-    std::vector<Matrix> stack;
+    // Kept between calls: every man's pose is worked out each tick.
+    thread_local std::vector<Matrix> stack;
+    stack.clear();
     Matrix parent = root;
     for (int i = 0; i < NumNodes(); ++i) {
         Matrix local = scheme->to_matrix(current[i]);

@@ -101,6 +101,52 @@ TEST_F(UnitModelLevels, AMissingLevelKeepsTheNextFinerOne) {
     holder_.UnloadClump();
 }
 
+// Men of one image share its main level, read once; a man with another
+// face has another image, and a level of his own.
+TEST_F(UnitModelLevels, MenOfOneImageShareItsLevelsAndAnotherFaceHasItsOwn) {
+    WriteLevels(true);
+    // The main level's material names the shared face.
+    modelfiles::ClumpRecord clump;
+    clump.frames.push_back(modelfiles::FrameRecord{});
+    modelfiles::MaterialRecord face;
+    face.texture = modelfiles::TextureRecord{};
+    face.texture->name = "Qv_face_export";
+    const float size[3] = {1, 1, 1}, centre[3] = {0, 0, 0};
+    clump.geometries.push_back(modelfiles::MakeBoxGeometry(size, centre, face));
+    clump.atomics.push_back(modelfiles::AtomicRecord{});
+    ASSERT_TRUE(modelfiles::WriteClumpFile((install_.Path() / "models/unit_dff/1003.dff").string(), clump));
+
+    soldier men[3];
+    // Unloaded however the test ends: the files are kept while any man's
+    // model is loaded.
+    struct Unload {
+        soldier* men;
+        ~Unload() {
+            for (int i = 0; i < 3; ++i) UnloadUnitModelInstance(men[i], 0);
+        }
+    } unload{men};
+    const int faces[3] = {4, 7, 4};
+    kit::Geometry* main[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        men[i].anim.face_variant = faces[i];
+        LoadUnitModelInstance(men[i], 0, 1003, -1);
+        auto* w = static_cast<ClumpWrapperClass*>(men[i].model_instances[0]);
+        ASSERT_TRUE(w && w->GetClump() && w->GetClump()->frame);
+        ASSERT_EQ(w->GetClump()->atomics.size(), 1u);
+        kit::Atomic* atomic = w->GetClump()->atomics[0];
+        main[i] = atomic->geometry;
+        EXPECT_FLOAT_EQ(SizeOf(main[i]), 1.0f) << i;
+        ASSERT_TRUE(atomic->lod);
+        EXPECT_FLOAT_EQ(SizeOf(atomic->lod->slots[4]), 3.0f) << i;  // level "p"
+    }
+    EXPECT_EQ(main[0], main[2]);
+    EXPECT_NE(main[0], main[1]);
+    // The second man's model was built anew from the file, not copied.
+    EXPECT_NE(men[0].model_instances[0], men[2].model_instances[0]);
+    EXPECT_NE(static_cast<ClumpWrapperClass*>(men[0].model_instances[0])->GetClump()->frame,
+              static_cast<ClumpWrapperClass*>(men[2].model_instances[0])->GetClump()->frame);
+}
+
 TEST_F(ModelFiles, CollectAtomicsAndTheFirstGeometry) {
     WriteBox("models/two.dff", 1.5f, 2);
     kit::Clump* clump = ReadDffClump("models\\two.dff", nullptr);
