@@ -126,10 +126,28 @@ bool count_group(int32_t type_code, ForceCount& total) {
     return true;
 }
 
+bool present(Reader& in, const char* name) { return in.parser.GetValue(QV_Util::String(name)) != nullptr; }
+
+// "game\\battles\\<plain name>.btl".
+bool read_battle_file(Reader& in, battle_script& out) {
+    if (!in.text("BATTLE_FILE", out.battle_file)) return false;
+    const std::string folder = "game\\battles\\", extension = ".btl";
+    const std::string& f = out.battle_file;
+    const bool shaped = f.size() > folder.size() + extension.size() && f.compare(0, folder.size(), folder) == 0 &&
+                        f.compare(f.size() - extension.size(), extension.size(), extension) == 0 &&
+                        win::IsPlainFileName(f.substr(folder.size()));
+    if (!shaped) return in.fail("BATTLE_FILE must name a plain file game\\battles\\<name>.btl");
+    for (const char* name : {"WORLD", "GROUPS", "CONTROLS", "VICTORY_LOCATIONS"})
+        if (present(in, name)) return in.fail(std::string(name) + " goes without BATTLE_FILE (the file gives it)");
+    return true;
+}
+
 bool read_header(Reader& in, battle_script& out, int32_t& groups, int32_t& orders) {
     if (!in.select("Battle")) return false;
-    if (!in.text("WORLD", out.world)) return false;
-    if (!win::IsPlainFileName(out.world)) return in.fail("WORLD must be a plain file name");
+    const bool from_file = present(in, "BATTLE_FILE");
+    if (from_file && !read_battle_file(in, out)) return false;
+    if (!from_file && !in.text("WORLD", out.world)) return false;
+    if (!from_file && !win::IsPlainFileName(out.world)) return in.fail("WORLD must be a plain file name");
     int32_t seed = 0;
     if (!in.whole("SEED", 0, 0x7fffffff, seed)) return false;
     out.seed = uint32_t(seed);
@@ -168,7 +186,9 @@ bool read_header(Reader& in, battle_script& out, int32_t& groups, int32_t& order
     if (in.parser.GetValue(QV_Util::String("START_TURN")) &&
         !in.whole("START_TURN", 1, ScriptMaxStartTurn, out.start_turn))
         return false;
-    if (!in.whole("GROUPS", 1, ScriptMaxRecords, groups)) return false;
+    // The file's groups are the players' forces: orders may name any slot.
+    groups = 0;
+    if (!from_file && !in.whole("GROUPS", 1, ScriptMaxRecords, groups)) return false;
     return in.whole("ORDERS", 0, MaxOrders, orders);
 }
 
@@ -284,7 +304,7 @@ bool read_battle_script(const std::string& path, battle_script& out, std::string
                      std::to_string(ScriptMaxWeaponSlots));
     for (int32_t n = 0; ok && n < orders; ++n) {
         out.orders.emplace_back();
-        ok = read_order(in, n, groups, n > 0 ? out.orders[size_t(n) - 1].turn : 0, out.orders.back());
+        ok = read_order(in, n, out.battle_file.empty() ? groups : ScriptMaxRecords, n > 0 ? out.orders[size_t(n) - 1].turn : 0, out.orders.back());
     }
     if (!ok) {
         error = path + ": " + in.error;

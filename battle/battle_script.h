@@ -54,6 +54,10 @@ struct battle_script_order {
 
 struct battle_script {
     std::string world;  // a plain file name in "models\\world\\"
+    // Set: the battle of this file ("game\\battles\\<name>.btl") is played,
+    // with its world, locations and the players' groups; world, controls,
+    // victories and groups are then empty.
+    std::string battle_file;
     uint32_t seed = 1;
     int32_t ms_per_turn = 67;
     Vec3 front[2] = {{0, 0, 1}, {0, 0, -1}};  // toward the enemy, x and z
@@ -88,5 +92,6 @@ constexpr int32_t ScriptMaxStartTurn = 100000;
 // Reads and checks the file at a real or game path. False with a one-line
 // error (and `out` unspecified) on any fault.
 bool read_battle_script(const std::string& path, battle_script& out, std::string& error);
-// The world's game path, "models\\world\\<name>".
+// The world's game path, "models\\world\\<name>" (a script without a
+// battle file).
 std::string battle_script_world_path(const battle_script& script);

@@ -15,6 +15,9 @@
 #include "environment/geometry.h"
 
 class soldier;
+namespace QAI {
+class GroupList;
+}
 
 // True from the end of create_battle to the end of destroy_battle; the game
 // tick and the battlefield renderables test it.
@@ -55,6 +58,11 @@ public:
     // An input to the player manager's state machine.
     virtual void PostPlayerInput(int32_t) {}
     virtual void ShutdownPlayers() {}
+    // The players the battle's forces and support belong to: their count,
+    // a player's side (-1 for no player) and force list (null for none).
+    virtual int32_t PlayerCount() { return 0; }
+    virtual int32_t PlayerSide(int32_t) { return -1; }
+    virtual const QAI::GroupList* PlayerForceList(int32_t) { return nullptr; }
     virtual void BuyComputerReinforcements() {}
     virtual void InitMapManager() {}
     // The ownership grid of the battle map (cells of 10 units), then the

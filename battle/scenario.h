@@ -28,6 +28,7 @@
 #include "simulation/battle_messages.h"
 #include "simulation/battle_tables.h"
 
+class ParserClass;
 class SightWalkMemo;
 class animation_lengths;
 class full_group;
@@ -172,6 +173,19 @@ public:
     // Until support fire holds its own counts, tests say what is left
     // (kind 0 artillery, 1 air, 2 naval; player 0 or 1).
     static void SetSupportLeftForTest(int32_t kind, int32_t player, bool left);
+
+    // The battle file's own sections, from its parsed file
+    // (battle/scenario_sections.cpp). Support: each player's nine counts
+    // from the section of its side, "SUPPORT_LIST_0" or "SUPPORT_LIST_1",
+    // 0 for a missing key or one below 0; true. Miscellaneous: supply 1 for
+    // both players first; false when the parser holds no file; then
+    // "SUPPLY_STATUS", the per-player "SUPPLY_STATUS_<i>" and "WEATHER",
+    // whose codes 0-5 make that weather's sight cost the active one.
+    // Links: the five "SCENARIO_<k>" names of "LINKS", empty when missing;
+    // true.
+    bool read_support_section(ParserClass& parser);
+    bool read_misc_section(ParserClass& parser);
+    bool read_links_section(ParserClass& parser);
     // A newly focused unit starts the cycling afresh: the first of the
     // three cycling cursors that is not -2 becomes -1.
     void reset_unit_cycling();

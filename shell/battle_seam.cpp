@@ -61,6 +61,11 @@ public:
     }
     void PostPlayerInput(int32_t input) override { QAI::CPlayerManager::PostInput(input); }
     void ShutdownPlayers() override { QAI::CPlayerManager::Shutdown(); }
+    int32_t PlayerCount() override { return QAI::CPlayerManager::GetNumPlayers(); }
+    int32_t PlayerSide(int32_t player) override { return QAI::CPlayerManager::GetPlayerSide(player); }
+    const QAI::GroupList* PlayerForceList(int32_t player) override {
+        return QAI::CPlayerManager::GetPlayer(player) ? &QAI::CPlayerManager::GetPlayerForceList(player) : nullptr;
+    }
     void BuyComputerReinforcements() override { QAI::CPlayerManager::BuyComputerReinforcements(); }
     void InitMapManager() override {
         QAI::CMapManager::Init();

@@ -473,3 +473,7 @@ void ConsoleExecute(const char* line, ConsoleOrigin origin) {
     }
     ConsolePrintf("Unknown: <%s>\n", token.c_str());
 }
+
+void RunBattleConsoleLines() {
+    for (int32_t i = 0; i < console_line_count(); ++i) ConsoleExecute(console_line(i), ConsoleOrigin::DataFile);
+}

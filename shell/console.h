@@ -122,6 +122,9 @@ void ConsoleRegisterCommand(const ConsoleCommand& command);
 // Runs one command line: its first word is matched (case-sensitive) against
 // the table; an unknown word prints "Unknown: <word>".
 void ConsoleExecute(const char* line, ConsoleOrigin origin);
+// Runs the console lines of the last battle build ("default.ext"), in
+// order, as lines from a data file: the set-up screens call it.
+void RunBattleConsoleLines();
 
 // Values only the console's commands set and read.
 extern float GrassClipDistanceSquared;  // 3600 at start: 60 metres

@@ -196,7 +196,17 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     reset_used_soldier_names();
     SeedCrtRand(script.seed);
     SeedKitRand(script.seed);
-    const std::string world = battle_script_world_path(script);
+    // A battle file brings its world, locations and groups.
+    QV_Util::Ref<QV_GameSystem::Campaign> campaign;
+    if (!script.battle_file.empty()) {
+        campaign = QV_GameSystem::Campaign::LoadBattle(QV_Util::String(script.battle_file.c_str()), 0);
+        if (!campaign) {
+            error = script.battle_file + ": not a battle that can be played";
+            return false;
+        }
+    }
+    const std::string world =
+        campaign ? std::string(campaign->GetWorldFile().GetNarrow()) : battle_script_world_path(script);
     if (!win::FileExists(world)) {
         error = world + ": no such world";
         return false;
@@ -215,7 +225,7 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     set_battle_forces(forces);
     set_battle_weather(script.weather);
     // The current battle as a campaign: its world and locations.
-    QV_Util::Ref<QV_GameSystem::Campaign> campaign(ScriptCampaign(script));
+    if (!campaign) campaign = ScriptCampaign(script);
     QV_GameSystem::SetCurrentCampaign(campaign.Get());
     // Player 0 plays the local side, player 1 the other; a session keeps
     // the roles its hand-shake set.
@@ -229,6 +239,12 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     for (int32_t player = 0; player < 2; ++player)
         if (!script.player_names[player].empty())
             QAI::CPlayerManager::SetPlayerName(player, script.player_names[player]);
+    // A battle file's groups, reserves and points go to the players of
+    // its sides, as the strategic map gives them.
+    if (!script.battle_file.empty()) {
+        QAI::CPlayerManager::LoadBattleGroupLists();
+        QAI::CPlayerManager::AddBattlePurchasePoints();
+    }
     // The groups face and plan toward their side's front from creation on.
     for (int32_t side = 0; side < 2; ++side)
         QAI::CPlayerManager::SetSideFrontDirection(side, script.front[side].x, script.front[side].z);

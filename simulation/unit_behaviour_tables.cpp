@@ -4,3 +4,4 @@
 float ActionRates[ActionRateCount] = {};
 fire_effect_entry* FireEffectTable = nullptr;
 float FireModifier = 0.0f;
+int32_t EnemyTable[2][EnemySlots] = {{1, 0, 0, 0}, {0, 0, 0, 0}};

@@ -19,3 +19,9 @@ extern fire_effect_entry* FireEffectTable;
 // The battle's fire modifier: a factor in the hit computations, set per
 // battle from the options.
 extern float FireModifier;
+
+// The enemy table, by side and slot: slot 0 of a side names the side whose
+// units are that side's enemies. Set per battle from "default.ext"; the
+// usual enemies (side 0's is 1, side 1's is 0) until then.
+constexpr int32_t EnemySlots = 4;
+extern int32_t EnemyTable[2][EnemySlots];

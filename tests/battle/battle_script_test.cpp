@@ -297,3 +297,41 @@ TEST_F(BattleScript, TheShippedScriptsRead) {
     EXPECT_EQ(river.groups.size(), 4u);
     EXPECT_EQ(river.seed, 4242u);
 }
+
+// A script may play a battle file of the installation in place of its own
+// world, locations and groups; its orders may then name any group slot.
+TEST_F(BattleScript, ABattleFileReplacesTheWorldLocationsAndGroups) {
+    const std::string head =
+        "[Battle]\r\nSEED = 3\r\nMS_PER_TURN = 67\r\nFRONT_0 = <0 0 1>\r\nFRONT_1 = <0 0 -1>\r\nLOCAL_SIDE = 0\r\n";
+    const std::string order =
+        "[Order0]\r\nTURN = 5\r\nPLAYER = 0\r\nCLASS = \"move\"\r\nMODE = 1\r\nAPPEND = 0\r\n"
+        "GROUPS = \"3 200\"\r\nPRIMARY = 200\r\nX = 1\r\nZ = 2\r\n";
+    battle_script script;
+    std::string error;
+    ASSERT_TRUE(read_battle_script(
+        Write(head + "BATTLE_FILE = \"game\\battles\\village.btl\"\r\nORDERS = 1\r\n" + order + "[End]\r\n"), script,
+        error))
+        << error;
+    EXPECT_EQ(script.battle_file, "game\\battles\\village.btl");
+    EXPECT_TRUE(script.world.empty());
+    EXPECT_TRUE(script.groups.empty());
+    ASSERT_EQ(script.orders.size(), 1u);
+    EXPECT_EQ(script.orders[0].primary, 200);
+
+    struct Case {
+        const char* fault;
+        const char* lines;
+        const char* says;
+    } cases[] = {
+        {"another folder", "BATTLE_FILE = \"game\\operations\\village.btl\"\r\n", "BATTLE_FILE must"},
+        {"a sub-folder", "BATTLE_FILE = \"game\\battles\\..\\village.btl\"\r\n", "BATTLE_FILE must"},
+        {"not a battle", "BATTLE_FILE = \"game\\battles\\village.op\"\r\n", "BATTLE_FILE must"},
+        {"no name", "BATTLE_FILE = \"game\\battles\\.btl\"\r\n", "BATTLE_FILE must"},
+        {"with groups", "BATTLE_FILE = \"game\\battles\\village.btl\"\r\nGROUPS = 1\r\n", "GROUPS goes without"},
+        {"with a world", "BATTLE_FILE = \"game\\battles\\village.btl\"\r\nWORLD = \"field.wld\"\r\n", "WORLD goes"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(read_battle_script(Write(head + c.lines + "ORDERS = 0\r\n[End]\r\n"), script, error)) << c.fault;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.fault << ": " << error;
+    }
+}

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -761,4 +762,96 @@ TEST_F(BattleTool, WithoutAComputerPlayerOnlyTheScriptsOrdersRun) {
     std::string out;
     ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 300 --trace", out), 0) << out;
     EXPECT_EQ(Lines(out, "order executed ").size(), 2u) << out;
+}
+
+namespace {
+
+// A script that plays a battle file of the installation.
+std::string BattleFileScript(const std::string& folder, const std::string& battle) {
+    const std::string path = folder + "/" + battle + ".txt";
+    std::ofstream(path) << "[Battle]\nBATTLE_FILE = \"game\\battles\\" << battle
+                        << ".btl\"\nSEED = 7\nMS_PER_TURN = 67\nFRONT_0 = <0 0 1>\nFRONT_1 = <0 0 -1>\n"
+                           "LOCAL_SIDE = 0\nORDERS = 0\n[End]\n";
+    return path;
+}
+
+// "group N side S player P type CODE" lines: per side, the type codes.
+std::vector<std::multiset<int>> GroupTypes(const std::string& output) {
+    std::vector<std::multiset<int>> sides(2);
+    for (const std::string& line : Lines(output, "group ")) {
+        int n = 0, side = -1, player = 0, type = 0;
+        if (std::sscanf(line.c_str(), "group %d side %d player %d type %d", &n, &side, &player, &type) == 4 &&
+            (side == 0 || side == 1))
+            sides[size_t(side)].insert(type);
+    }
+    return sides;
+}
+
+// The demo installation with one more battle file, on the test field whose
+// cover cache the test build makes: every entry a link to the build's.
+void LinkInstallation(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const fs::directory_entry& e : fs::directory_iterator(from)) {
+        const std::string name = e.path().filename().string();
+        if (name == "game" || name == "battles")
+            LinkInstallation(e.path(), to / name);
+        else
+            fs::create_symlink(e.path(), to / name);
+    }
+}
+
+}  // namespace
+
+// Each battle file is played from its own groups (the computer may add the
+// reserves it buys) to its end; a second run and a replay of its log run
+// alike. The
+// demo worlds without their cover caches (the test build's default) would
+// compute them for minutes: those battles are left out.
+TEST_F(BattleTool, BattleFilesPlayTheirGroupsToTheEndAndReplayAlike) {
+    const fs::path install = folder_.Path() / "install";
+    LinkInstallation(GameDir(), install);
+    std::ofstream(install / "game" / "battles" / "field.btl", std::ios::binary)
+        << "[Environment]\r\nWORLDFILE = \"models\\world\\battle_field.wld\"\r\n"
+           "[GROUPS_0]\r\nNUM_GROUPS = 2\r\nGROUP_ID_0 = 2001\r\nGROUP_ID_1 = 2002\r\n"
+           "[GROUPS_1]\r\nNUM_GROUPS = 2\r\nGROUP_ID_0 = 13001\r\nGROUP_ID_1 = 13001\r\n"
+           "[CONTROL_0]\r\nNUM_CONTROL = 1\r\nLOCATION_0 = <2 0 2>\r\n"
+           "[CONTROL_1]\r\nNUM_CONTROL = 1\r\nLOCATION_0 = <15 0 15>\r\n"
+           "[MISCELLANEOUS]\r\nWEATHER = 2\r\n";
+    const struct {
+        const char* battle;
+        const char* cover;  // the world's cover cache
+        std::multiset<int> side0, side1;  // the file's GROUP_ID values
+    } battles[] = {
+        {"field", "battle_field.cov", {2001, 2002}, {13001, 13001}},
+        {"village", "village.cov", {2001, 2002, 2005}, {13001, 13002, 13005}},
+        {"stclair", "St Clair.cov", {2001, 2001, 2002, 2005}, {13001, 13002, 13005}},
+        {"vireriver", "Vire River.cov", {2001, 2001, 2003, 2005, 9001}, {13001, 13001, 13003, 13005}},
+    };
+    for (const auto& b : battles) {
+        if (!fs::exists(GameDir() / "models" / "world" / b.cover)) {
+            std::printf("%s.btl left out: %s is not built (QOVA_WORLD_COVER=ON)\n", b.battle, b.cover);
+            continue;
+        }
+        const std::string script = BattleFileScript(folder_.Path().string(), b.battle);
+        const std::string log = folder_.Path().string() + "/" + b.battle + ".log";
+        const std::string options = " --ticks 20000 --hash-every 200 --install " + install.string();
+        std::string recorded, again, replayed;
+        ASSERT_EQ(Run("record " + script + " " + log + options, recorded), 0) << recorded;
+        ASSERT_EQ(Run("run " + script + options, again), 0) << again;
+        EXPECT_EQ(HashLines(again), HashLines(recorded)) << b.battle;
+        const std::vector<std::multiset<int>> sides = GroupTypes(recorded);
+        for (int side = 0; side < 2; ++side) {
+            const std::multiset<int>& file = side ? b.side1 : b.side0;
+            for (int type : file) EXPECT_GE(sides[size_t(side)].count(type), file.count(type)) << b.battle << " " << type;
+            for (int type : sides[size_t(side)]) EXPECT_EQ(type / 1000 < 13, side == 0) << b.battle << " " << type;
+        }
+        bool ended = false;
+        for (const std::string& line : Lines(recorded, "tick "))
+            ended = ended || line.find(" battle ended") != std::string::npos;
+        EXPECT_TRUE(ended) << b.battle << "\n" << recorded;
+        ASSERT_EQ(Run("replay " + script + " " + log + options, replayed), 0) << replayed;
+        EXPECT_FALSE(HashLines(recorded).empty()) << b.battle;
+        EXPECT_EQ(HashLines(replayed), HashLines(recorded)) << b.battle;
+        EXPECT_EQ(Lines(replayed, "group "), Lines(recorded, "group ")) << b.battle;
+    }
 }

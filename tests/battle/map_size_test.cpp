@@ -26,14 +26,15 @@ TEST_F(MapSize, EachValueReadsOrFallsBackTo360) {
           "[field]\r\nSIZE_X = 1800\r\nSIZE_Z = 540\r\n"
           "[no_z]\r\nSIZE_X = 1800\r\n"
           "[zero]\r\nSIZE_X = 0\r\nSIZE_Z = -20\r\n"
-          "[text]\r\nSIZE_X = \"wide\"\r\nSIZE_Z = 12.5\r\n");
+          "[text]\r\nSIZE_X = \"wide\"\r\nSIZE_Z = 12.5\r\n"
+          "[huge]\r\nSIZE_X = 3001\r\nSIZE_Z = 3000\r\n");
     struct Case {
         const char* section;
         int32_t raw_width, raw_height;
         bool found;
     } cases[] = {
         {"field", 1800, 540, true}, {"no_z", 1800, 360, false},   {"zero", 360, 360, false},
-        {"text", 360, 360, false},  {"missing", 360, 360, false},
+        {"text", 360, 360, false},  {"missing", 360, 360, false}, {"huge", 360, 3000, false},
     };
     for (const Case& c : cases) {
         int32_t w = -1, h = -1;

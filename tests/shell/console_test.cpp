@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/custom_battle_file.h"
 #include "battle/options.h"
 #include "network/dplay/directplay.h"
 #include "network/net_manager.h"
@@ -370,6 +371,30 @@ TEST_F(GameConsole, RegisteredCommandsRunAndComplete) {
     c.PutChar('\t');
     EXPECT_EQ(c.RowText(0), "zzprobe");
     EXPECT_EQ(ConsoleCommandTable().back().name, std::string("zzprobe"));
+}
+
+// The lines of "default.ext" run once per battle build, as lines from a
+// data file: a command that writes files is refused.
+TEST_F(GameConsole, TheBattleFilesConsoleLinesRunOncePerBuild) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "game" / "battles");
+    std::ofstream(folder.Path() / "game" / "battles" / "default.ext", std::ios::binary)
+        << "[END_STUFF]\r\nCONSOLE0 = \"zzlines one\"\r\nCONSOLE1 = \"savereplay x\"\r\n";
+    setenv("QOVA_INSTALL_PATH", folder.Path().c_str(), 1);
+    win::ClearPathCache();
+    static std::vector<std::string> seen;
+    seen.clear();
+    ConsoleRegisterCommand({"zzlines", [](const char* a) { seen.push_back(a ? a : ""); }, ConsoleRuns::FromDataFile});
+    for (int build = 0; build < 2; ++build) {
+        build_battle_forces();
+        TheDebugConsole()->Clear();
+        RunBattleConsoleLines();
+        EXPECT_EQ(Text(), "Not allowed from a data file: <savereplay>\n") << build;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"one", "one"}));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "x"));
+    unsetenv("QOVA_INSTALL_PATH");
+    win::ClearPathCache();
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 // forces); replay refuses a log whose battle is not the script's, or whose
 // orders do not all read.
 //
+// A script naming a battle file prints its built groups first, a line each:
+// "group N side S player P type CODE".
+//
 // A tick is one turn: "tick T" is printed once the battle has run T turns.
 // SCRIPT.md beside this file describes the script.
 #include <unistd.h>
@@ -320,6 +323,12 @@ int Run(const Options& o) {
         StopWindowless();
         return Fail(error);
     }
+    // A battle file's groups are the players' forces: shown before the run.
+    if (!script.battle_file.empty() && o.command != "dump-state")
+        for (int32_t g = 0; g < std::min<int32_t>(TheScenario->group_count, MaxGroups); ++g)
+            if (const full_group* group = group_table[g])
+                std::printf("group %d side %d player %d type %d\n", g, group->side, group->owning_player,
+                            group->type_code);
     // What the log's side file names: the built battle before its first tick.
     const uint64_t start_hash = battle_state_hash();
     if (o.command == "replay" && !CheckBattleStamp(o.file, o.script, start_hash, error)) {
