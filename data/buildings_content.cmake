@@ -19,7 +19,8 @@ foreach(name house_side house_front barn_brick barn_front roof_tiles barn_roof
 endforeach()
 foreach(name house_a_01 house_a_01d1 house_a_01d2 barn_b_01 barn_b_01d1 barn_b_01d2
              house_b_01 house_b_01d1 house_b_01d2 stone_a_01 stone_a_01d1 stone_a_01d2
-             mill_a_01 mill_a_01d1 mill_a_01d2)
+             mill_a_01 mill_a_01d1 mill_a_01d2 house_a_02 house_a_02d1 house_a_02d2
+             house_b_02 house_b_02d1 house_b_02d2)
   set(out ${QOVA_GAME_DIR}/models/Buildings/${name}.dff)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/models/Buildings

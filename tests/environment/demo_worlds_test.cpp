@@ -26,8 +26,11 @@ struct BuildingKind {
 };
 // The kinds as their models are made: numbered parts, and the damage class
 // their part values give; each has two damage stages.
+// house_a_02 and house_b_02 are the stone house and the brick town house,
+// variants of the first two with the same parts.
 const BuildingKind kHouse{"house_a_01.dff", 6, 1}, kTownHouse{"house_b_01.dff", 6, 1},
-    kStoneHall{"stone_a_01.dff", 10, 0}, kMill{"mill_a_01.dff", 10, 1}, kBarn{"barn_b_01.dff", 7, 2};
+    kStoneHall{"stone_a_01.dff", 10, 0}, kMill{"mill_a_01.dff", 10, 1}, kBarn{"barn_b_01.dff", 7, 2},
+    kStoneHouse{"house_a_02.dff", 6, 1}, kBrickTownHouse{"house_b_02.dff", 6, 1};
 
 struct DemoWorld {
     const char* file;
@@ -37,13 +40,13 @@ struct DemoWorld {
 
 const DemoWorld kWorlds[] = {
     {"crossroads",
-     {kHouse, kTownHouse, kHouse, kStoneHall, kTownHouse, kHouse, kHouse, kTownHouse, kHouse, kTownHouse, kHouse, kBarn,
-      kBarn, kHouse},
+     {kHouse, kTownHouse, kStoneHouse, kStoneHall, kBrickTownHouse, kHouse, kStoneHouse, kTownHouse, kHouse,
+      kBrickTownHouse, kHouse, kBarn, kBarn, kStoneHouse},
      {{"water_3.DFF", 1}, {"well_01.dff", 1}, {"cart_01.dff", 2}, {"crates_01.dff", 2}, {"fence_01.dff", 6},
       {"rock_01.dff", 2}}},
     {"rivercrossing",
      {kMill, kHouse, kTownHouse, kBarn},
-     {{"water_2.DFF", 9}, {"bridge_01.dff", 1}, {"cart_01.dff", 2}, {"crates_01.dff", 1}, {"well_01.dff", 1},
+     {{"water_2.DFF", 1}, {"bridge_01.dff", 1}, {"cart_01.dff", 2}, {"crates_01.dff", 1}, {"well_01.dff", 1},
       {"fence_01.dff", 3}, {"rock_01.dff", 2}}},
 };
 

@@ -172,8 +172,7 @@ GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], cons
 }
 
 GeometryRecord MakeCylinderGeometry(const float size[3], const float centre[3], int axis,
-                                    const MaterialRecord& material) {
-    constexpr int kSides = 12;
+                                    const MaterialRecord& material, int kSides) {
     constexpr float kPi = 3.14159265f;
     const int u = (axis + 1) % 3, v = (axis + 2) % 3;
     MorphTargetRecord m;
@@ -248,6 +247,21 @@ struct ModelBuilder {
     int32_t hierarchyFlags = 0;
     std::vector<int> nodes;  // frames, depth first
 
+    // The colour and the texture (with its mask) a statement names.
+    static MaterialRecord Material(const Statement& st, const float color[4]) {
+        MaterialRecord material;
+        for (int i = 0; i < 4; ++i) material.color[i] = static_cast<uint8_t>(color[i]);
+        if (st.values.count("texture")) {
+            TextureRecord t;
+            t.filter = 2;
+            t.addressU = t.addressV = 1;
+            t.name = st.values.at("texture");
+            if (st.values.count("mask")) t.mask = st.values.at("mask");
+            material.texture = t;
+        }
+        return material;
+    }
+
     bool Frame(const Statement& st) {
         if (st.words.size() != 1 || frames.count(st.words[0])) return fail(st, "frame needs a new name");
         FrameRecord f;
@@ -276,16 +290,7 @@ struct ModelBuilder {
         if (st.values.count("size") && !ParseReals(st.values.at("size"), size, 3)) return fail(st, "bad size");
         if (st.values.count("at") && !ParseReals(st.values.at("at"), at, 3)) return fail(st, "bad at");
         if (st.values.count("color") && !ParseReals(st.values.at("color"), color, 4)) return fail(st, "bad color");
-        MaterialRecord material;
-        for (int i = 0; i < 4; ++i) material.color[i] = static_cast<uint8_t>(color[i]);
-        if (st.values.count("texture")) {
-            TextureRecord t;
-            t.filter = 2;
-            t.addressU = t.addressV = 1;
-            t.name = st.values.at("texture");
-            if (st.values.count("mask")) t.mask = st.values.at("mask");
-            material.texture = t;
-        }
+        MaterialRecord material = Material(st, color);
         AtomicRecord a;
         a.frame = frame->second;
         a.geometry = static_cast<int32_t>(clump.geometries.size());
@@ -297,9 +302,20 @@ struct ModelBuilder {
             axis = a == "x" ? 0 : a == "y" ? 1 : a == "z" ? 2 : -1;
             if (axis < 0) return fail(st, "cylinder takes x, y or z");
         }
-        clump.geometries.push_back(st.values.count("dome") ? MakeDomeGeometry(size, at, material)
-                                   : axis >= 0             ? MakeCylinderGeometry(size, at, axis, material)
-                                                           : MakeBoxGeometry(size, at, material));
+        long sides = 12;
+        if (st.values.count("sides") && (!ParseInt(st.values.at("sides"), sides) || sides < 3 || sides > 64))
+            return fail(st, "sides takes 3 to 64");
+        int ridge = -1;
+        if (st.values.count("roof")) {
+            const std::string& r = st.values.at("roof");
+            ridge = r == "x" ? 0 : r == "z" ? 2 : -1;
+            if (ridge < 0) return fail(st, "roof takes x or z");
+        }
+        clump.geometries.push_back(st.values.count("dome")      ? MakeDomeGeometry(size, at, material)
+                                   : axis >= 0                  ? MakeCylinderGeometry(size, at, axis, material, int(sides))
+                                   : ridge >= 0                 ? MakeRoofGeometry(size, at, ridge, material)
+                                   : st.values.count("faceted") ? MakeFacetedBoxGeometry(size, at, material)
+                                                                : MakeBoxGeometry(size, at, material));
         GeometryRecord& g = clump.geometries.back();
         if (st.values.count("collision")) {
             CollisionRecord c;
@@ -329,6 +345,36 @@ struct ModelBuilder {
             if (bones.empty() || bones.size() > 2) return fail(st, "skin takes one or two bones");
             skins.push_back({static_cast<int>(clump.atomics.size()), bones});
         }
+        boxes[st.words[0]] = static_cast<int>(clump.atomics.size());
+        clump.atomics.push_back(std::move(a));
+        return true;
+    }
+
+    bool Ribbon(const Statement& st) {
+        if (st.words.size() != 1 || boxes.count(st.words[0])) return fail(st, "ribbon needs a new name");
+        auto frame = frames.find(st.values.count("frame") ? st.values.at("frame") : "");
+        if (frame == frames.end()) return fail(st, "ribbon needs frame=FRAME");
+        float width = 0, y = 0, repeat = 16, color[4] = {255, 255, 255, 255};
+        if (!st.values.count("width") || !ParseReals(st.values.at("width"), &width, 1) || width <= 0)
+            return fail(st, "ribbon needs width=W");
+        if (st.values.count("y") && !ParseReals(st.values.at("y"), &y, 1)) return fail(st, "bad y");
+        if (st.values.count("repeat") && (!ParseReals(st.values.at("repeat"), &repeat, 1) || repeat <= 0))
+            return fail(st, "bad repeat");
+        if (st.values.count("color") && !ParseReals(st.values.at("color"), color, 4)) return fail(st, "bad color");
+        std::vector<std::pair<float, float>> line;
+        for (const std::string& point : SplitList(st.values.count("points") ? st.values.at("points") : "", ';')) {
+            float xz[2];
+            if (!ParseReals(point, xz, 2)) return fail(st, "bad point " + point);
+            line.push_back({xz[0], xz[1]});
+        }
+        // Two vertices a point in 16-bit indices.
+        if (line.size() < 2 || line.size() > 1000) return fail(st, "a ribbon takes 2 to 1000 points");
+        MaterialRecord material = Material(st, color);
+        AtomicRecord a;
+        a.frame = frame->second;
+        a.geometry = static_cast<int32_t>(clump.geometries.size());
+        a.name = st.words[0];
+        clump.geometries.push_back(MakeRibbonGeometry(line, width, y, repeat, material));
         boxes[st.words[0]] = static_cast<int>(clump.atomics.size());
         clump.atomics.push_back(std::move(a));
         return true;
@@ -484,6 +530,7 @@ bool ParseModelRecipe(const std::string& text, ClumpRecord& clump, std::string& 
         last = st;
         bool ok = st.verb == "frame"            ? b.Frame(st)
                   : st.verb == "box"            ? b.Box(st)
+                  : st.verb == "ribbon"         ? b.Ribbon(st)
                   : st.verb == "hierarchy"      ? b.Hierarchy(st)
                   : st.verb == "userdata"       ? b.UserData(st)
                   : st.verb == "frameanimation" ? b.FrameAnimation(st)

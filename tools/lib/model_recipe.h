@@ -7,7 +7,10 @@
 //   frame NAME [parent=FRAME] [pos=X,Y,Z] [node=ID]
 //   box NAME frame=FRAME [size=X,Y,Z] [at=X,Y,Z] [color=R,G,B,A]
 //       [texture=NAME] [mask=NAME] [skin=BONE[,BONE2]] [collision]
-//       [lod=RANGE] [hidden] [dome] [cylinder=x|y|z]
+//       [lod=RANGE] [hidden] [dome] [cylinder=x|y|z] [sides=N] [faceted]
+//       [roof=x|z]
+//   ribbon NAME frame=FRAME width=W points=X,Z;X,Z;... [y=Y] [repeat=L]
+//       [color=R,G,B,A] [texture=NAME]
 //   hierarchy FRAME [flags=F]             (the skeleton: FRAME and the node
 //                                          frames below it, depth first;
 //                                          F the hierarchy's flags)
@@ -29,6 +32,8 @@
 // NODE is the node index; keys of a node come in time order, and the first
 // key of every node must come before any second key.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "modelfiles/model_records.h"
 
@@ -41,7 +46,14 @@ GeometryRecord MakeBoxGeometry(const float size[3], const float centre[3], const
 GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], const MaterialRecord& material);
 // The closed cylinder along an axis (0 x, 1 y, 2 z) that fills the box.
 GeometryRecord MakeCylinderGeometry(const float size[3], const float centre[3], int axis,
-                                    const MaterialRecord& material);
+                                    const MaterialRecord& material, int sides = 12);
+// The shapes of model_shapes.cpp: a box of six separate faces, a gabled
+// roof along an axis (0 x, 2 z), a flat ribbon along a line.
+GeometryRecord MakeFacetedBoxGeometry(const float size[3], const float centre[3], const MaterialRecord& material);
+GeometryRecord MakeRoofGeometry(const float size[3], const float centre[3], int ridgeAxis,
+                                const MaterialRecord& material);
+GeometryRecord MakeRibbonGeometry(const std::vector<std::pair<float, float>>& line, float width, float y,
+                                  float repeat, const MaterialRecord& material);
 
 // False with a message naming the line on a bad recipe.
 bool ParseModelRecipe(const std::string& text, ClumpRecord& clump, std::string& error);

@@ -164,6 +164,40 @@ struct Placed {
     bool hasY = false;
 };
 
+// A shape of the land as the recipe drew it: the grid takes the cells whose
+// centres lie in it, the land texture its true outline with a soft edge, so
+// roads, fields and banks follow their curves rather than the cells' steps.
+struct LandShape {
+    uint8_t element = 0;
+    enum Kind { kAll, kBox, kStrip } kind = kAll;
+    float box[4] = {0, 0, 0, 0};  // the box, or the strip's bounds
+    float half = 0;
+    std::vector<std::pair<float, float>> line;
+};
+
+// Squared distance from a point to a polyline.
+float LineDistance2(const std::vector<std::pair<float, float>>& line, float x, float z) {
+    float best = 1e30f;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        float ax = line[i].first, az = line[i].second;
+        float dx = line[i + 1].first - ax, dz = line[i + 1].second - az;
+        float len2 = dx * dx + dz * dz;
+        float t = len2 > 0 ? std::clamp(((x - ax) * dx + (z - az) * dz) / len2, 0.0f, 1.0f) : 0;
+        float ex = ax + t * dx - x, ez = az + t * dz - z;
+        best = std::min(best, ex * ex + ez * ez);
+    }
+    return best;
+}
+
+// How much of the shape covers a point, 0 to 1 across an edge SOFT wide.
+float Coverage(const LandShape& s, float x, float z, float soft) {
+    if (s.kind == LandShape::kAll) return 1;
+    if (x < s.box[0] - soft || x > s.box[2] + soft || z < s.box[1] - soft || z > s.box[3] + soft) return 0;
+    float d = s.kind == LandShape::kBox ? std::max({s.box[0] - x, x - s.box[2], s.box[1] - z, z - s.box[3]})
+                                        : std::sqrt(LineDistance2(s.line, x, z)) - s.half;
+    return std::clamp(0.5f - d / soft, 0.0f, 1.0f);
+}
+
 struct DividerPlan {
     Divider divider;
     std::vector<std::pair<float, float>> points;
@@ -226,6 +260,7 @@ private:
             }
     }
     float Ground(float x, float z) const;
+    void PaintTexel(float x, float z, int gx, int gz, float rgb[3]) const;
     bool Building(const std::vector<std::string>& w, bool building);
     bool Footprint(const std::string& model, float box[4]);
 
@@ -238,6 +273,7 @@ private:
     std::unique_ptr<kit::Image> heightPicture_, texturePicture_;
     float low_ = 0, high_ = 0;
     std::map<uint8_t, Colour> colours_;
+    std::vector<LandShape> shapes_;
     std::vector<Placed> buildings_, objects_;
     std::vector<DividerPlan> dividers_;
     int lights_ = 0;
@@ -352,12 +388,20 @@ bool Builder::Statement(const std::vector<std::string>& w) {
     if (k == "element" || k == "area" || k == "strip" || k == "water") {
         uint8_t e;
         if (!NeedSize() || !need(1) || !Element(w[1], e)) return false;
-        if (k == "element") return Paint([](float, float) { return true; }, e), true;
+        LandShape shape;
+        shape.element = e;
+        if (k == "element") {
+            shapes_.assign(1, shape);
+            return Paint([](float, float) { return true; }, e), true;
+        }
         if (k == "area" || k == "water") {
             float a[4];
             if (!need(5) || !Number(w[2], a[0]) || !Number(w[3], a[1]) || !Number(w[4], a[2]) || !Number(w[5], a[3]))
                 return false;
             Paint([&](float x, float z) { return x >= a[0] && x <= a[2] && z >= a[1] && z <= a[3]; }, e);
+            shape.kind = LandShape::kBox;
+            std::copy(a, a + 4, shape.box);
+            shapes_.push_back(shape);
             if (k == "area") return true;
             // The water surface model stands as a static object at the centre.
             std::string file = w.size() > 6 ? w[6] : "water_pond.DFF";
@@ -373,19 +417,17 @@ bool Builder::Statement(const std::vector<std::string>& w) {
             line.push_back({p[0], p[1]});
         }
         float half = width / 2;
-        Paint(
-            [&](float x, float z) {
-                for (size_t i = 0; i + 1 < line.size(); ++i) {
-                    float ax = line[i].first, az = line[i].second;
-                    float dx = line[i + 1].first - ax, dz = line[i + 1].second - az;
-                    float len2 = dx * dx + dz * dz;
-                    float t = len2 > 0 ? std::clamp(((x - ax) * dx + (z - az) * dz) / len2, 0.0f, 1.0f) : 0;
-                    float ex = ax + t * dx - x, ez = az + t * dz - z;
-                    if (ex * ex + ez * ez <= half * half) return true;
-                }
-                return false;
-            },
-            e);
+        shape.kind = LandShape::kStrip;
+        shape.half = half;
+        shape.line = line;
+        shape.box[0] = shape.box[1] = 1e30f;
+        shape.box[2] = shape.box[3] = -1e30f;
+        for (const auto& [px, pz] : line) {
+            shape.box[0] = std::min(shape.box[0], px - half), shape.box[1] = std::min(shape.box[1], pz - half);
+            shape.box[2] = std::max(shape.box[2], px + half), shape.box[3] = std::max(shape.box[3], pz + half);
+        }
+        shapes_.push_back(shape);
+        Paint([&](float x, float z) { return LineDistance2(line, x, z) <= half * half; }, e);
         return true;
     }
     if (k == "colour") {
@@ -527,8 +569,33 @@ float Builder::Ground(float x, float z) const {
     return h(i, j) + (h(i + 1, j + 1) - h(i, j + 1)) * fx + (h(i, j + 1) - h(i, j)) * fz;
 }
 
+// The land texture's colour at a map point: the recipe's shapes in their
+// order, each over the last with its soft edge, each element in its colour
+// with a fine grain (texel gx, gz of the whole land, the same on both sides
+// of a tile edge) and a broad mottling so that no stretch looks stamped.
+void Builder::PaintTexel(float x, float z, int gx, int gz, float rgb[3]) const {
+    constexpr float kSoftEdge = 1.6f;
+    float grain = 2 * Unit(Hash(gx, gz, seed_)) - 1;
+    float broad = 0.6f * ValueNoise(x / 19, z / 19, seed_ + 7) + 0.4f * ValueNoise(x / 61, z / 61, seed_ + 11);
+    float mottle = 2 * broad - 1;
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    for (const LandShape& s : shapes_) {
+        float a = Coverage(s, x, z, kSoftEdge);
+        if (a <= 0) continue;
+        uint8_t e = s.element;
+        auto found = colours_.find(e);
+        Colour c = found != colours_.end()
+                       ? found->second
+                       : Colour{{0.3f + 0.1f * (e % 5), 0.4f + 0.07f * (e % 7), 0.2f + 0.1f * (e % 3)}, 0.1f};
+        float shade = 1 + c.noise * (0.6f * grain + 0.9f * mottle);
+        for (int k = 0; k < 3; ++k) rgb[k] += (c.rgb[k] * shade - rgb[k]) * a;
+    }
+}
+
 bool Builder::Finish() {
     if (!NeedSize()) return false;
+    // Land no statement painted is element 0, as the grid's cells are.
+    if (shapes_.empty() || shapes_.front().kind != LandShape::kAll) shapes_.insert(shapes_.begin(), LandShape{});
     Contents& c = out_.contents;
     Land& land = c.land;
     land.extendedPrefix = out_.legacy.landPrefix;
@@ -588,10 +655,14 @@ bool Builder::Finish() {
             land.entries.push_back({t.texture, {0, 0, 0}});
             LandImage top;
             top.width = top.height = kTextureSides[0];
-            for (int v = 0; v < 128; ++v)
-                for (int u = 0; u < 128; ++u) {
-                    float x = col * kTileSize + (u + 0.5f) * kTileSize / 128;
-                    float z = r * kTileSize + (v + 0.5f) * kTileSize / 128;
+            // Texels run from edge to edge of the tile, so the last texel
+            // of one tile and the first of the next sample the same ground
+            // and no seam shows between them.
+            constexpr int kLast = kTextureSides[0] - 1;
+            for (int v = 0; v <= kLast; ++v)
+                for (int u = 0; u <= kLast; ++u) {
+                    float x = col * kTileSize + u * kTileSize / kLast;
+                    float z = r * kTileSize + v * kTileSize / kLast;
                     float rgb[3];
                     if (texturePicture_) {
                         const kit::Image& p = *texturePicture_;
@@ -599,14 +670,7 @@ bool Builder::Finish() {
                         int pz = std::min(p.height - 1, int(z / (tilesZ_ * kTileSize) * p.height));
                         for (int k = 0; k < 3; ++k) rgb[k] = p.Pixel(px, pz)[k] / 255.0f;
                     } else {
-                        int gi = std::min(columns_ - 1, int(x / kCellSize)), gj = std::min(rows_ - 1, int(z / kCellSize));
-                        uint8_t e = c.grid.cells[size_t(gi + columns_ * gj) * kCellBytes];
-                        auto found = colours_.find(e);
-                        Colour col2 = found != colours_.end()
-                                          ? found->second
-                                          : Colour{{0.3f + 0.1f * (e % 5), 0.4f + 0.07f * (e % 7), 0.2f + 0.1f * (e % 3)}, 0.1f};
-                        float shade = 1 + col2.noise * (2 * Unit(Hash(int(x * 4), int(z * 4), seed_)) - 1);
-                        for (int k = 0; k < 3; ++k) rgb[k] = col2.rgb[k] * shade;
+                        PaintTexel(x, z, col * kLast + u, r * kLast + v, rgb);
                     }
                     auto q = [](float f, int bits) { return uint16_t(std::clamp(f, 0.0f, 1.0f) * ((1 << bits) - 1) + 0.5f); };
                     top.pixels.push_back(uint16_t(q(rgb[0], 5) << 11 | q(rgb[1], 6) << 5 | q(rgb[2], 5)));
@@ -614,10 +678,12 @@ bool Builder::Finish() {
             out_.images.push_back(top);
             for (int l = 1; l < kTileLevels; ++l) {
                 LandImage small;
-                int side = kTextureSides[l], f = 128 / side;
+                int side = kTextureSides[l];
                 small.width = small.height = side;
+                auto at = [&](int i) { return (i * (kTextureSides[0] - 1) + (side - 1) / 2) / (side - 1); };
                 for (int v = 0; v < side; ++v)
-                    for (int u = 0; u < side; ++u) small.pixels.push_back(top.pixels[size_t(u * f + 128 * v * f)]);
+                    for (int u = 0; u < side; ++u)
+                        small.pixels.push_back(top.pixels[size_t(at(u) + kTextureSides[0] * at(v))]);
                 out_.images.push_back(small);
             }
         }
