@@ -10,6 +10,7 @@
 #include "battle/scenario.h"
 #include "battle/group_list.h"
 #include "battlefield/data_base.h"
+#include "battlefield/line_of_sight.h"
 #include "battlefield/victory_flags.h"
 #include "environment/parser.h"
 #include "simulation/battle_tables.h"
@@ -203,6 +204,9 @@ bool build_battle_forces() {
     ParserClass parser;
     if (from_file) parser.ParseFile(campaign->GetBattleFileName());
     if (TheScenario && !from_file) TheScenario->weather = g_weather;
+    // The sight cost outlives the battle that set it: each battle starts
+    // from a fresh game's value, and its file's weather sets its own.
+    SightCostPerCell = 0;
     if (TheScenario) TheScenario->read_misc_section(parser);
     // An operation that goes on brings its surviving groups along.
     full_group* saved = nullptr;

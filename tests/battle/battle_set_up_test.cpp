@@ -287,6 +287,15 @@ TEST_F(BattleSetUp, EachPlayersForceListGivesItsGroupsInOrderOnTheStartLine) {
     EXPECT_EQ(FireModifier, -1.0f);
 }
 
+// A snowy battle's sight cost does not reach the next battle, whose file
+// names no weather.
+TEST_F(BattleSetUp, ABattleWithoutWeatherSeesAsInAFreshGameWhateverCameBefore) {
+    MakeOperationCurrent(true);
+    SightCostPerCell = 16;
+    Build();
+    EXPECT_EQ(SightCostPerCell, 0);
+}
+
 TEST_F(BattleSetUp, TheFireModifierIsTheOptionsLevelLessSix) {
     for (const auto& [level, modifier] : {std::pair{0, -6.0f}, std::pair{9, 3.0f}}) {
         options_.fire_modifier_level = level;
