@@ -625,14 +625,19 @@ TEST_F(BattleTool, LockStepHoldsUnderTenPercentLossAndFiftyMillisecondsDelay) {
     EXPECT_EQ(s.client->Code(), 0) << s.client->Output();
     EXPECT_EQ(s.host->Code(), 0) << s.host->Output();
     // The battle ends with a beaten side before tick 3000; each machine stops
-    // where its screen shows the debriefing, so the last lines differ.
+    // where its screen shows the debriefing, so the last lines differ, and
+    // one may have passed one more hundredth tick than the other.
     std::vector<std::string> hashes = HashLines(s.host->Output()), client = HashLines(s.client->Output());
     if (!hashes.empty()) std::printf("%s\n", hashes.back().c_str());
     ASSERT_GE(hashes.size(), 2u) << s.host->Output();
-    ASSERT_EQ(client.size(), hashes.size()) << s.client->Output();
+    ASSERT_GE(client.size(), 2u) << s.client->Output();
     EXPECT_NE(s.host->Output().find(" battle ended\n"), std::string::npos) << s.host->Output();
     hashes.pop_back();
     client.pop_back();
+    const size_t common = std::min(hashes.size(), client.size());
+    EXPECT_LE(std::max(hashes.size(), client.size()) - common, 1u);
+    hashes.resize(common);
+    client.resize(common);
     EXPECT_EQ(client, hashes);
     std::printf("3000 ticks at 10%% loss and 50 ms took %lld s\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
