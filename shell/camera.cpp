@@ -8,6 +8,7 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/buildings.h"
+#include "battleui/chat_panel.h"
 #include "battleui/in_game_panel.h"
 #include "environment/clump.h"
 #include "environment/environment.h"
@@ -266,7 +267,7 @@ CameraControls ControlsFromDevices() {
     return c;
 }
 
-bool ChatTyping() { return TheInputHooks.chatTyping && TheInputHooks.chatTyping(); }
+bool ChatTyping() { return (TheInputHooks.chatTyping && TheInputHooks.chatTyping()) || ChatPanel::IsTyping(); }
 
 // The model record the unit shows, null while it has none.
 const ClumpWrapperClass* ModelInUse(const soldier& unit) {

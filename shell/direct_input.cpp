@@ -6,10 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "battle/options.h"
 #include "battleui/chat_panel.h"
+#include "battleui/orders_menu.h"
 #include "environment/display_gamma.h"
 #include "screens/current_screen.h"
 #include "shell/camera.h"
+#include "ui/interface_controller.h"
 #include "win/debug.h"
 
 InputHooks TheInputHooks;
@@ -23,6 +26,7 @@ namespace key = input::key;
 constexpr float kBrightnessPerSecond = 0.13f;
 constexpr int kEdgeMargin = 4;
 constexpr int kMotionJumpLimit = 300;
+constexpr float kOrdersMenuKeyGap = 0.5f;  // seconds between Shift+J presses that count
 
 void Log(std::string_view text) { win::DebugOutput(text); }
 
@@ -278,5 +282,14 @@ void DirectInputClass::HandleHotKeys(float seconds) {
     if (!Held(keyState, key::Space)) SpaceHeldFlag = 0;
     if (PressedNow(key::L, mayAct)) {
         NearTreeClipDistanceSq = NearTreeClipDistanceSq == 5625.0f ? 100.0f : 5625.0f;
+    }
+    sinceOrdersMenuKey_ += seconds;
+    const bool shift = Held(keyState, key::LShift) || Held(keyState, key::RShift);
+    if (PressedNow(key::J, mayAct) && shift && sinceOrdersMenuKey_ >= kOrdersMenuKeyGap) {
+        sinceOrdersMenuKey_ = 0;
+        // The stack takes a window twice if asked; the menu must be there once.
+        OrdersMenu& menu = OrdersMenu::Get();
+        if (TheOptions && TheOptions->orders_menu && !menu.IsOnStack() && TheInterfaceController)
+            TheInterfaceController->PushWindow(&menu, 0);
     }
 }

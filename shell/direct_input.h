@@ -4,8 +4,8 @@
 // array and the cursor that screens and the camera read directly, feeds key
 // and button edges and typed characters into the input tables (TheInput),
 // measures the mouse motion for mouse look, and runs the global hot keys:
-// brightness everywhere, and in battle the Space-held flag and the near-tree
-// clip switch.
+// brightness everywhere, and in battle the Space-held flag, the near-tree
+// clip switch and Shift+J for the orders menu.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +100,7 @@ private:
     input::BufferedEvent keyEvents_[input::MaxBufferedEvents];
     int keyEventCount_ = 0;
     uint8_t hotKeyDown_[256] = {};  // latch: the key was seen down
+    float sinceOrdersMenuKey_ = 1.0f;  // seconds since Shift+J last counted
 };
 
 extern DirectInputClass* TheDirectInput;

@@ -56,6 +56,19 @@ void DrawFontText(QV_Util::Font2& font, const QV_Util::String& text, float x, fl
     font.DrawText(text, x, y, scale, scale, flags);
 }
 
+void DrawWrappedFontText(QV_Util::Font2& font, const QV_Util::String& text, float x, float y, float scale,
+                         int32_t width, int32_t lineCount, int32_t flags) {
+    QV_Util::String remaining = text, line, rest;
+    for (int32_t drawn = 0; drawn < lineCount && !remaining.Empty(); ++drawn) {
+        font.SplitLine(remaining, scale, width, line, rest);
+        // Not even one character fits: every further split would be the same.
+        if (line.Empty() && rest == remaining) break;
+        DrawFontText(font, line, x, y, scale, flags);
+        y = float(int32_t(y + float(font.GetSize()) * 1.75f));
+        remaining = rest;
+    }
+}
+
 void Begin2DDrawing() {
     gfx::Device* device = QV_Util::DrawDevice();
     if (!device) return;

@@ -34,6 +34,12 @@ void SplitTextLine(QV_Util::Font2& font, const QV_Util::String& text, float scal
 void SetFontColor(QV_Util::Font2& font, int red, int green, int blue, int alpha);
 void DrawFontText(QV_Util::Font2& font, const QV_Util::String& text, float x, float y,
                   float scale, int32_t flags);
+// The text split into lines of at most width pixels at the scale, of which
+// the first lineCount are drawn, each 1.75 font sizes below the one before
+// (unscaled, as the font's own wrapped drawing); each line is one
+// DrawFontText.
+void DrawWrappedFontText(QV_Util::Font2& font, const QV_Util::String& text, float x, float y, float scale,
+                         int32_t width, int32_t lineCount, int32_t flags);
 
 // Where a test sees every text drawn through DrawFontText: the text, its
 // point, scale and flags and the font's colour (alpha, red, green, blue) at

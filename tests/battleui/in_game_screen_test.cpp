@@ -219,8 +219,10 @@ TEST_F(InGameScreenTest, BuildStartsTheBattleBlackAndSwallowsInputUntilTheStartF
     // Black, and every key swallowed, until the fade event runs.
     Press(Esc);
     EXPECT_FALSE(OnStack(SurrenderPopUpScreen::Get()));
-    // The first update pushed the panels with the briefing popup on top.
-    EXPECT_EQ(stack->GetWindow(0), &InGameBriefingScreen::Get());
+    // The first update pushed the panels with the briefing popup on top,
+    // under the chat panel, which stays above every window.
+    EXPECT_EQ(stack->GetWindow(0), &ChatPanel::Get());
+    EXPECT_EQ(stack->GetWindow(1), &InGameBriefingScreen::Get());
     EXPECT_TRUE(OnStack(JumpMapScreen::Get()));
     EXPECT_TRUE(OnStack(InGamePanel::Get()));
     EXPECT_TRUE(OnStack(ChatPanel::Get()));
@@ -283,7 +285,7 @@ TEST_F(InGameScreenTest, PanelKeysActUntilTheBattleIsOverAndNeverWhileTheConsole
     SelectOwn();
     plotter.BeginPlot(PlotMarch, own->first_unit);
     Press(Esc);
-    EXPECT_EQ(stack->GetWindow(0), &SurrenderPopUpScreen::Get());
+    EXPECT_EQ(stack->GetWindow(1), &SurrenderPopUpScreen::Get());  // under the chat
     EXPECT_FALSE(plotter.IsPlotting());
     EXPECT_FLOAT_EQ(InGameFlow::GetDebriefingDelay(), 0.0f);
     Press(Esc);  // the popup answers no
@@ -365,7 +367,7 @@ TEST_F(InGameScreenTest, SurrenderEndsTheBattleAndTheDebriefingFollowsAtOnceAfte
     stack->RemoveWindow(&InGameBriefingScreen::Get());
     runNet = false;
     Press(Esc);
-    ASSERT_EQ(stack->GetWindow(0), &SurrenderPopUpScreen::Get());
+    ASSERT_EQ(stack->GetWindow(1), &SurrenderPopUpScreen::Get());  // under the chat
     // Other keys are swallowed: no pause, no plot.
     SelectOwn();
     Press(P);
@@ -548,7 +550,7 @@ TEST_F(InGameScreenTest, TheBriefingShowsTheLocalSidesTextAndWaitsAfterOkUntilTh
     SinglePlayers::SetLocalSide(1);
     Enter();
     InGameBriefingScreen& popup = InGameBriefingScreen::Get();
-    ASSERT_EQ(stack->GetWindow(0), &popup);
+    ASSERT_EQ(stack->GetWindow(1), &popup);  // under the chat
     g_texts.clear();
     stack->Render();
     EXPECT_FALSE(TextsOf("Hold the bridge.").empty());
