@@ -2,7 +2,8 @@
 // pushed over it, the US squad selected with a click on its man and a chat
 // line from the local player: once the start-fade event has run, the frame
 // shows the orders menu at the left of the field, the chat line at the top
-// and the battle's messages on the parchment at the lower right. The frame
+// and the battle's messages on the parchment at the lower right, each also
+// a line of the trace. The frame
 // is kept as battle_panels_display.png in the build folder for a look.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "screens/current_screen.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
+#include "shell/test_switches.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
@@ -52,6 +54,12 @@ bool g_recording = false;
 std::vector<QV_UI::DrawnText> g_texts;
 void RecordText(const QV_UI::DrawnText& drawn) {
     if (g_recording) g_texts.push_back(drawn);
+}
+
+// The lines the message panel drained, as the trace writes them.
+std::vector<std::string> g_traced;
+void Observe(const std::string& line) {
+    if (line.rfind("message ", 0) == 0) g_traced.push_back(line);
 }
 
 void Look() {
@@ -102,7 +110,9 @@ TEST(BattlePanelsDisplay, ShowsTheOrdersMenuAChatLineAndTheBattlesMessages) {
     setenv("QOVA_QUIT_AFTER_TICKS", std::to_string(kShotTick + 1).c_str(), 1);
     SetMessagePumpForTest(&PushTheScreenOnce);
     QV_UI::SetTextRecorder(RecordText);
+    SetTraceObserverForTest(&Observe);
     const int result = QovaMain({"qova"});
+    SetTraceObserverForTest(nullptr);
     QV_UI::SetTextRecorder(nullptr);
     SetMessagePumpForTest(nullptr);
     CurrentScreenId = 0;
@@ -158,6 +168,8 @@ TEST(BattlePanelsDisplay, ShowsTheOrdersMenuAChatLineAndTheBattlesMessages) {
     EXPECT_EQ(drawn, 1) << "the oldest line's first row";
     EXPECT_TRUE(near(at(1015, 610), 236, 226, 194)) << "the parchment";
     EXPECT_TRUE(near(at(712, 504), 58, 64, 38)) << "the frame";
+    ASSERT_FALSE(g_traced.empty());
+    EXPECT_EQ(g_traced.front(), "message The battle has begun!");
     EXPECT_GT(count(716, 508, 1018, 530, [](const uint8_t* p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; }), 20)
         << "the first line's letters";
 }
