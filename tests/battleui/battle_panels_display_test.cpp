@@ -19,7 +19,6 @@
 #include "battleui/in_game_panel.h"
 #include "battleui/in_game_screen.h"
 #include "battleui/orders_menu.h"
-#include "input/input.h"
 #include "network/chat.h"
 #include "screens/current_screen.h"
 #include "shell/app.h"
@@ -28,6 +27,7 @@
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
+#include "tests/shell/battle_in_process.h"
 #include "tests/shell/game_run.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
@@ -86,11 +86,6 @@ void PushTheScreenOnce() {
     g_pushed = true;
 }
 
-std::string Script() {
-    const char* source = std::getenv("QOVA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/battles/march_then_contact.txt";
-}
-
 }  // namespace
 
 TEST(BattlePanelsDisplay, ShowsTheOrdersMenuAChatLineAndTheBattlesMessages) {
@@ -100,25 +95,13 @@ TEST(BattlePanelsDisplay, ShowsTheOrdersMenuAChatLineAndTheBattlesMessages) {
         GTEST_SKIP() << "the battle field world is not built";
     const std::string file = ::testing::TempDir() + "qova_battle_panels.png";
     std::remove(file.c_str());
-    input::test::UseFakeDevices(true, true, false);
-    input::test::SetWindowRect({0, 0, kWidth, kHeight});
-    const std::string battle = Script();
-    setenv("QOVA_INSTALL_PATH", game, 1);
-    setenv("QOVA_BATTLE", battle.c_str(), 1);
-    setenv("QOVA_VIEW", "120,45,-20,180,45", 1);
-    setenv("QOVA_SCREENSHOT", (std::to_string(kShotTick) + ":" + file).c_str(), 1);
-    setenv("QOVA_QUIT_AFTER_TICKS", std::to_string(kShotTick + 1).c_str(), 1);
-    SetMessagePumpForTest(&PushTheScreenOnce);
     QV_UI::SetTextRecorder(RecordText);
     SetTraceObserverForTest(&Observe);
-    const int result = QovaMain({"qova"});
+    const int result = RunBattleInProcess("march_then_contact.txt", "120,45,-20,180,45", kShotTick, file, &PushTheScreenOnce);
     SetTraceObserverForTest(nullptr);
     QV_UI::SetTextRecorder(nullptr);
-    SetMessagePumpForTest(nullptr);
+    // The screen left its id behind as the current screen.
     CurrentScreenId = 0;
-    for (const char* name : {"QOVA_INSTALL_PATH", "QOVA_BATTLE", "QOVA_VIEW", "QOVA_SCREENSHOT", "QOVA_QUIT_AFTER_TICKS"})
-        unsetenv(name);
-    input::test::UseRealDevices();
 
     ASSERT_EQ(result, 0);
     ASSERT_TRUE(g_chatted);

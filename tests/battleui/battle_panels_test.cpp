@@ -36,7 +36,7 @@
 #include "simulation/group_fixture.h"
 #include "simulation/soldier.h"
 #include "support/single_players.h"
-#include "tests/battleui/interface_rig.h"
+#include "tests/battleui/in_game_screen_fixture.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
@@ -46,91 +46,34 @@ namespace {
 namespace inject = input::test;
 namespace key = input::key;
 
-std::vector<QV_UI::DrawnText> g_texts;
-void RecordText(const QV_UI::DrawnText& drawn) { g_texts.push_back(drawn); }
-
 uint32_t Argb(int a, int r, int g, int b) { return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
 }  // namespace
 
-class BattlePanels : public GroupFixture, public InterfaceRig {
+// The screen entered, its briefing popup (which stops the input) out of
+// the way, the net manager standing still, our squad selected.
+class BattlePanels : public InGameScreenTest {
 protected:
-    static constexpr float kTick = 1.0f / 15;
-
     void SetUp() override {
-        GroupFixture::SetUp();
-        StartInterface();
-        TheNetManager->SetPhase(4);
-        TheNetManager->SetBattleTimeLimit(-1);
-        TheOptions = &options;
-        options.side = 0;
+        InGameScreenTest::SetUp();
         options.jump_map = 0;
-        players.emplace(0);
         QAI::CPlayerManager::SetPlayerName(0, "Able");
         QAI::CPlayerManager::SetPlayerName(1, "Baker");
-        SetGameClock(0);
-        CurrentScreenId = 0;
-        ConsoleVisible = 0;
-        QAI::CMapManager::Init();
-        QAI::CMapManager::CreateGrid(4, 4);
-        sectors.width = sectors.height = 4;
-        sectors.count = 16;
-        sectors.cells.assign(16, grid_cell{});
-        for (grid_cell& cell : sectors.cells) cell.owner = 255;
-        TheSectorMap = &sectors;
-        TheOrderPlottingController = &plotter;
-        stack = std::make_unique<InterfaceControllerClass>();
-        g_texts.clear();
-        QV_UI::SetTextRecorder(RecordText);
-        own = Build(3001, 0);
-        enemy = Build(3001, 1);
-        InGamePanel::SetLocked(false);
-        // In, with the briefing popup (which stops the input) out of the way.
-        stack->PushWindow(&InGameScreen::Get());
-        for (int i = 0; i < 200 && InGameScreen::Get().IsFading(); ++i) Tick();
-        ASSERT_FALSE(InGameScreen::Get().IsFading());
+        Enter();
         stack->RemoveWindow(&InGameBriefingScreen::Get());
         runNet = false;
-        SelectOwn();
+        SelectSquad();
     }
 
-    void TearDown() override {
-        stack->CloseAllWindows();
-        InGameScreen::Get().Close();
-        stack.reset();
-        QV_UI::SetTextRecorder(nullptr);
-        TheOrderPlottingController = nullptr;
-        TheSectorMap = nullptr;
-        QAI::CMapManager::Shutdown();
-        QV_GameSystem::SetCurrentCampaign(nullptr);
-        TheSelection.Clear();
-        StopInterface();
-        players.reset();
-        TheOptions = nullptr;
-        CurrentScreenId = 0;
-        SetGameClock(0);
-        StopDrawing();
-        GroupFixture::TearDown();
-    }
-
-    void Tick() override {
-        devices->Update(kTick);
-        stack->HandleInput(kTick);
-        stack->Update(kTick);
-        if (runNet) TheNetManager->Update();
-        tables->Update(kTick);
-    }
-    void Ticks(int n) {
-        for (int i = 0; i < n; ++i) Tick();
-    }
-    void Press(uint8_t k) {
+    // A key pressed in one tick and released in the next.
+    void Tap(uint8_t k) {
         inject::PressKey(k);
         Tick();
         inject::ReleaseKey(k);
         Tick();
     }
     void Type(const std::string& letters) {
-        for (char c : letters) Press(c == 'x' ? key::X : c == 'w' ? key::W : key::A);
+        for (char c : letters) Tap(c == 'x' ? key::X : c == 'w' ? key::W : key::A);
     }
     // The menu's own input pass with the cursor at (x, y): whether it
     // took the input.
@@ -142,13 +85,11 @@ protected:
         return taken;
     }
     // The selection holds our squad; its second man is the selected soldier.
-    void SelectOwn() {
-        TheSelection.Clear();
-        TheSelection.Add(own->index);
+    void SelectSquad() {
+        SelectOwn();
         TheSelection.SetPrimary(own->index);
         soldier* second = own->first_unit->next_in_group ? own->first_unit->next_in_group : own->first_unit;
         TheSelection.SetSelectedSoldier(second->index);
-        input->SetFocusUnit(own->first_unit);
     }
     void OpenMenu() {
         OrdersMenu& menu = OrdersMenu::Get();
@@ -176,15 +117,6 @@ protected:
         ChatPanel::Get().Render();
         return g_texts;
     }
-
-    std::unique_ptr<InterfaceControllerClass> stack;
-    OrderPlottingController plotter;
-    QV_AI::AIOptionsC options;
-    std::optional<SinglePlayers> players;
-    sector_map sectors;
-    bool runNet = true;
-    full_group* own = nullptr;
-    full_group* enemy = nullptr;
 };
 
 TEST_F(BattlePanels, TheMenuShowsWhatThePrimaryGroupMayDoAndOnlyThatReacts) {
@@ -201,7 +133,7 @@ TEST_F(BattlePanels, TheMenuShowsWhatThePrimaryGroupMayDoAndOnlyThatReacts) {
     for (int i : {3, 4, 5, 7}) EXPECT_TRUE(Button(i)->IsEnabled()) << i;
     // Outside deployment Deploy is greyed too.
     EXPECT_FALSE(Button(8)->IsEnabled());
-    for (uint8_t k : {key::Z, key::X, key::C, key::M, key::Period}) Press(k);
+    for (uint8_t k : {key::Z, key::X, key::C, key::M, key::Period}) Tap(k);
     Click(80, 60);   // Assault
     Click(80, 75);   // March
     Click(80, 180);  // Deploy
@@ -214,7 +146,7 @@ TEST_F(BattlePanels, TheMenuShowsWhatThePrimaryGroupMayDoAndOnlyThatReacts) {
     Tick();
     for (int i : {0, 1, 2, 8}) EXPECT_TRUE(Button(i)->IsEnabled()) << i;
     EXPECT_FALSE(Button(6)->IsEnabled());
-    Press(key::Period);
+    Tap(key::Period);
     EXPECT_EQ(plotter.GetKind(), PlotDeploy);
 }
 
@@ -242,7 +174,7 @@ TEST_F(BattlePanels, AButtonOrKeyBeginsItsKindForTheSelectedSoldierAndClosesTheM
     for (const Case& c : cases) {
         OpenMenu();
         if (c.key)
-            Press(c.key);
+            Tap(c.key);
         else
             Click(c.x, c.y);
         // The running plot goes on as a chain under the new kind.
@@ -253,7 +185,7 @@ TEST_F(BattlePanels, AButtonOrKeyBeginsItsKindForTheSelectedSoldierAndClosesTheM
     }
     // Esc only closes it.
     OpenMenu();
-    Press(key::Escape);
+    Tap(key::Escape);
     EXPECT_FALSE(OrdersMenu::Get().IsOnStack());
     EXPECT_EQ(plotter.GetPreviewCount(), previews);
     EXPECT_FALSE(SurrenderPopUpScreen::Get().IsOnStack());
@@ -283,7 +215,7 @@ TEST_F(BattlePanels, PausedWithoutOrdersWhilePausedOnlyTheCursorTestAndTheRightB
     // Allowed while paused, the same key plots.
     options.update_while_paused = 1;
     OpenMenu();
-    Press(key::V);
+    Tap(key::V);
     EXPECT_EQ(plotter.GetKind(), PlotDefend);
 }
 
@@ -300,10 +232,10 @@ TEST_F(BattlePanels, AClickOnTheMenuThatHitsNoButtonIsConsumed) {
 TEST_F(BattlePanels, OTurnsTheFlagOffAndClosesTheMenuAndOnPushesNothing) {
     options.orders_menu = 1;
     OpenMenu();
-    Press(key::O);
+    Tap(key::O);
     EXPECT_EQ(options.orders_menu, 0);
     EXPECT_FALSE(OrdersMenu::Get().IsOnStack());
-    Press(key::O);
+    Tap(key::O);
     EXPECT_EQ(options.orders_menu, 1);
     EXPECT_FALSE(OrdersMenu::Get().IsOnStack());
 }
@@ -312,28 +244,28 @@ TEST_F(BattlePanels, ShiftJPushesTheMenuOnceForPressesHalfASecondApart) {
     OrdersMenu& menu = OrdersMenu::Get();
     options.orders_menu = 1;
     inject::PressKey(key::LShift);
-    Press(key::J);
+    Tap(key::J);
     EXPECT_EQ(Entries(menu), 1);
     // Again at once, after taking it off: too soon.
     stack->RemoveWindow(&menu);
-    Press(key::J);
+    Tap(key::J);
     EXPECT_EQ(Entries(menu), 0);
     Ticks(6);  // half a second since the first press
-    Press(key::J);
+    Tap(key::J);
     EXPECT_EQ(Entries(menu), 1);
     // On the stack already: never twice.
     Ticks(8);
-    Press(key::J);
+    Tap(key::J);
     EXPECT_EQ(Entries(menu), 1);
     // Without Shift, or with the flag off, nothing.
     stack->RemoveWindow(&menu);
     Ticks(8);
     inject::ReleaseKey(key::LShift);
-    Press(key::J);
+    Tap(key::J);
     EXPECT_EQ(Entries(menu), 0);
     options.orders_menu = 0;
     inject::PressKey(key::LShift);
-    Press(key::J);
+    Tap(key::J);
     inject::ReleaseKey(key::LShift);
     EXPECT_EQ(Entries(menu), 0);
 }
@@ -344,18 +276,18 @@ TEST_F(BattlePanels, TheChatEntrySendsANonEmptyLineOfAtMostFortyCharacters) {
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->IsHidden());
     // Enter with nothing typed: nothing sent, typing over.
-    Press(key::Return);
+    Tap(key::Return);
     EXPECT_TRUE(ChatPanel::IsTyping());
     EXPECT_FALSE(entry->IsHidden());
-    Press(key::Return);
+    Tap(key::Return);
     EXPECT_FALSE(ChatPanel::IsTyping());
     EXPECT_TRUE(entry->IsHidden());
     EXPECT_EQ(TheNetManager->GetQueue(0).Count(), 0);
 
-    Press(key::Return);
+    Tap(key::Return);
     Type(std::string(41, 'a'));
     EXPECT_EQ(entry->GetText().ToUtf8(), std::string(40, 'a'));
-    Press(key::Return);
+    Tap(key::Return);
     ASSERT_EQ(TheNetManager->GetQueue(0).Count(), 1);
     auto* line = dynamic_cast<QV_Net::Chat*>(TheNetManager->GetQueue(0).Get(0));
     ASSERT_NE(line, nullptr);
@@ -367,13 +299,13 @@ TEST_F(BattlePanels, TheChatEntrySendsANonEmptyLineOfAtMostFortyCharacters) {
 
 TEST_F(BattlePanels, TypingKeepsTheKeysFromTheScreenTheMenuAndTheCamera) {
     OpenMenu();
-    Press(key::Return);
+    Tap(key::Return);
     Type("x");
     EXPECT_FALSE(plotter.IsPlotting());
     EXPECT_TRUE(OrdersMenu::Get().IsOnStack());
     EXPECT_EQ(ChatPanel::Get().GetEntry()->GetText().ToUtf8(), "x");
     // The Esc that ends the line goes no further.
-    Press(key::Escape);
+    Tap(key::Escape);
     EXPECT_FALSE(ChatPanel::IsTyping());
     EXPECT_FALSE(SurrenderPopUpScreen::Get().IsOnStack());
     EXPECT_TRUE(OrdersMenu::Get().IsOnStack());
@@ -397,11 +329,11 @@ TEST_F(BattlePanels, TypingKeepsTheKeysFromTheScreenTheMenuAndTheCamera) {
         return CameraClass::GetPosition().z != 100.0f;
     };
     EXPECT_TRUE(moved());
-    Press(key::Return);
+    Tap(key::Return);
     Type("w");
     ASSERT_TRUE(ChatPanel::IsTyping());
     EXPECT_FALSE(moved());
-    Press(key::Escape);
+    Tap(key::Escape);
 }
 
 TEST_F(BattlePanels, ChatLinesKeepTheirRowsAndFadeOverTheSixteenthSecond) {
@@ -499,17 +431,17 @@ TEST_F(BattlePanels, MessagesWaitWhileThePanelIsHiddenAndTheIKeyFollowsTheFlag) 
     // Off, yet shown as at the start: the first I only sets the flag.
     options.message_panel = 0;
     ASSERT_TRUE(panel.IsOnStack());
-    Press(key::I);
+    Tap(key::I);
     EXPECT_EQ(options.message_panel, 1);
     EXPECT_EQ(Entries(panel), 1);
-    Press(key::I);
+    Tap(key::I);
     EXPECT_EQ(options.message_panel, 0);
     EXPECT_FALSE(panel.IsOnStack());
 
     for (int i = 1; i <= 8; ++i) TheScenario->messages.queue_message(("wait " + std::to_string(i)).c_str(), -1, 0);
     Tick();
     EXPECT_EQ(TheScenario->messages.message_count(), 8);
-    Press(key::I);
+    Tap(key::I);
     ASSERT_TRUE(panel.IsOnStack());
     EXPECT_EQ(TheScenario->messages.message_count(), 0);
     ASSERT_EQ(panel.GetLines().size(), 6u);
