@@ -160,10 +160,11 @@ bool StartSingletons() {
     Step(24, "init_game_data");
     init_game_data();
     Step(25, "ShowFirstScreen");
-    // A scripted battle or the world viewer for a test takes the first
-    // screen's place.
-    if (!TestBattleWanted() && CurrentTestSwitches().world.empty())
-        TheInterfaceController->ShowFirstScreen(&IntroVideoScreen::Get());
+    // A scripted battle for a test takes the first screen's place; the
+    // world viewer shows the world with no screen over it.
+    if (!TestBattleWanted())
+        TheInterfaceController->ShowFirstScreen(CurrentTestSwitches().world.empty() ? &IntroVideoScreen::Get()
+                                                                                   : nullptr);
     Step(26, "SeedCrtRandom");
     SeedCrtRand(static_cast<uint32_t>(QV_Net::LastSeed));
     Step(27, "open_audio");
