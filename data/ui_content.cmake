@@ -13,19 +13,4 @@ set(_ui_pictures
   "briefing_ingame|menus/Common/Briefing_InGame_QOVA.bmp"
   "surrender_box|menus/Common/Surrender_Box_QOVA.bmp"
   "editor_button_pressed|menus/Gizmos/Editor_But_2.bmp")
-set(_ui_outputs)
-foreach(entry ${_ui_pictures})
-  string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 recipe)
-  list(GET parts 1 target)
-  set(out ${QOVA_GAME_DIR}/${target})
-  get_filename_component(out_dir ${out} DIRECTORY)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND qova-bitmap make ${_ui_recipes}/${recipe}.txt ${out}
-    DEPENDS qova-bitmap ${_ui_recipes}/${recipe}.txt
-    COMMENT "Drawing the interface picture ${recipe}"
-    VERBATIM)
-  list(APPEND _ui_outputs ${out})
-endforeach()
-add_custom_target(ui_content ALL DEPENDS ${_ui_outputs})
+qova_bitmap_pictures(ui_content ${_ui_recipes} ${_ui_pictures})

@@ -1,6 +1,10 @@
 #pragma once
 // The number of the screen now shown.
 
-// Set by each screen when it is built: 10 the map screen, 13 in battle;
-// 0 while no screen is shown.
+// Set by the screens of the id table when they are built (5 multiplayer
+// choice, 6 host lobby, 7 join lobby, 8 scenario selection, 9 briefing
+// text, 10 map screen, 11 strategic map, 12 task forces, 13 in battle,
+// 14 debriefing) and never cleared: while a screen outside the table (the
+// main menu, the options, the start-up sequence, the message window) is up,
+// the last id stays. 0 until the first of them opens.
 extern int CurrentScreenId;

@@ -1,4 +1,5 @@
-// The multiplayer lobbies' automatic start, armed from the command line.
+// The multiplayer lobbies and their automatic start, armed from the
+// command line.
 #include "screens/lobby.h"
 
 namespace {
@@ -7,7 +8,31 @@ struct AutoStart {
     std::string name, address;
 };
 AutoStart g_host, g_join;
+constexpr int32_t kHostLobbyId = 6;
+constexpr int32_t kJoinLobbyId = 7;
 }  // namespace
+
+MPHostScreen::MPHostScreen() : MenuScreen("MPHostScreen", kHostLobbyId, true) {}
+
+MPHostScreen& MPHostScreen::Get() {
+    static MPHostScreen screen;
+    return screen;
+}
+
+void MPHostScreen::Build() {
+    // stand-in: the host lobby is not built; its window shows nothing.
+}
+
+MPJoinScreen::MPJoinScreen() : MenuScreen("MPJoinScreen", kJoinLobbyId, true) {}
+
+MPJoinScreen& MPJoinScreen::Get() {
+    static MPJoinScreen screen;
+    return screen;
+}
+
+void MPJoinScreen::Build() {
+    // stand-in: the join lobby is not built; its window shows nothing.
+}
 
 void MPHostScreen::SetAutoHost(const char* playerName, const char* address) {
     g_host = {true, playerName, address};

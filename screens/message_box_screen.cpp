@@ -1,40 +1,151 @@
-// The modal message window: what it shows, and the lost-session callback.
+// The message window and the lost-session callback.
 #include "screens/message_box_screen.h"
 
 #include "ai/player_manager.h"
 #include "battleui/in_game_screen.h"
+#include "core/bitmap.h"
+#include "core/util_library.h"
 #include "screens/current_screen.h"
-#include "win/debug.h"
+#include "screens/screen_trace.h"
+#include "shell/audio.h"
+#include "ui/interface_controller.h"
+#include "ui/text_edit.h"
 
 namespace {
-struct Shown {
-    bool open = false;
-    std::string text;
-    int mode = 0;
-    MessageBoxCallback onOk = nullptr;
-    MessageBoxCallback onCancel = nullptr;
-};
-Shown g_box;
+
+constexpr QV_UI::Rect kPanel{387, 309, 637, 459};
+constexpr QV_UI::Rect kTextField{406, 329, 618, 414};
+constexpr QV_UI::Rect kButton{503, 428, 521, 447};
+
+const char* PanelPicture(int32_t mode) {
+    if (mode & MessageBoxScreen::OkButton) return "Common\\OK_Window_QOVA.bmp";
+    if (mode & MessageBoxScreen::CancelButton) return "Common\\Cancel_Window_QOVA.bmp";
+    return "Common\\Plain_Window_QOVA.bmp";
+}
+
+// Both buttons sit on one spot; only the one the mode names is there.
+QV_UI::Gadget* MakeButton(bool present) {
+    auto* button = new QV_UI::Button;
+    button->SetRect(kButton);
+    button->SetImage(1, "Gizmos\\Editor_but_2.bmp", 0);
+    button->SetClickSound("ClickD.wav");
+    if (!present) {
+        button->Hide();
+        button->Disable();
+    }
+    return button;
+}
+
 }  // namespace
 
 void MessageBoxScreen::Show(const char* text, int mode, MessageBoxCallback onOk, MessageBoxCallback onCancel) {
-    // stand-in: no window is drawn; the request is kept and logged.
-    if (g_box.open)
+    MessageBoxWindow& box = MessageBoxWindow::Get();
+    const std::string shown = text ? text : "";
+    if (box.IsOnStack() || !TheInterfaceController) {
+        ScreenTrace("message dropped " + shown);
         return;
-    g_box = {true, text ? text : "", mode, onOk, onCancel};
-    win::DebugOutput("MessageBoxScreen: " + g_box.text + "\n");
+    }
+    box.text_ = shown;
+    box.onCancel_ = onCancel;
+    box.mode_ = mode;
+    box.onOk_ = onOk;
+    TheInterfaceController->PushWindow(&box, 0);
+    ScreenTrace("message " + std::to_string(box.mode_) + " " + box.text_);
 }
 
 void MessageBoxScreen::Close() {
-    // stand-in: no window is drawn; the request is forgotten.
-    g_box.open = false;
+    MessageBoxWindow& box = MessageBoxWindow::Get();
+    if (box.IsOnStack() && TheInterfaceController) TheInterfaceController->RemoveWindow(&box);
 }
 
-bool MessageBoxScreen::IsOpen() { return g_box.open; }
-const std::string& MessageBoxScreen::GetText() { return g_box.text; }
-int MessageBoxScreen::GetMode() { return g_box.mode; }
-MessageBoxCallback MessageBoxScreen::GetOnOk() { return g_box.onOk; }
-MessageBoxCallback MessageBoxScreen::GetOnCancel() { return g_box.onCancel; }
+bool MessageBoxScreen::IsOpen() { return MessageBoxWindow::Get().IsOnStack(); }
+const std::string& MessageBoxScreen::GetText() { return MessageBoxWindow::Get().GetText(); }
+int MessageBoxScreen::GetMode() { return MessageBoxWindow::Get().GetMode(); }
+MessageBoxCallback MessageBoxScreen::GetOnOk() { return MessageBoxWindow::Get().GetOnOk(); }
+MessageBoxCallback MessageBoxScreen::GetOnCancel() { return MessageBoxWindow::Get().GetOnCancel(); }
+
+MessageBoxWindow::MessageBoxWindow() : GameWindowClass(false) {
+    SetFlags(QV_UI::WindowShowsCursor | QV_UI::WindowStopsInput);
+}
+
+MessageBoxWindow& MessageBoxWindow::Get() {
+    static MessageBoxWindow box;
+    return box;
+}
+
+void MessageBoxWindow::Open() {
+    if (IsOpen()) return;
+    // A box without a button is a notice to wait: no cursor.
+    if (mode_ & (MessageBoxScreen::OkButton | MessageBoxScreen::CancelButton))
+        SetFlags(GetFlags() | QV_UI::WindowShowsCursor);
+    else
+        SetFlags(GetFlags() & ~uint32_t(QV_UI::WindowShowsCursor));
+    GameWindowClass::Open();
+    pressedButton_ = -1;
+    closeCountdown_ = 1.0f;
+    if (mode_ == (MessageBoxScreen::OkButton | MessageBoxScreen::CancelButton)) mode_ = MessageBoxScreen::OkButton;
+
+    QV_UI::BitmapRef panel(QV_UI::LoadBitmap(PanelPicture(mode_), 0));
+    QV_UI::PlaceBitmap(*panel, kPanel);
+    SetBitmap(0, panel.Get());
+
+    QV_UI::GadgetRef text(new QV_UI::TextEdit);
+    auto& edit = static_cast<QV_UI::TextEdit&>(*text);
+    edit.SetFont(DefaultFont20);
+    edit.SetTextScale(0.5f);
+    edit.SetColor(0, 0, 0, 255);
+    edit.SetRect(kTextField);
+    edit.SetText(QV_Util::String(text_.c_str()), true);
+    edit.Disable();
+    SetGadget(text.Get(), TextGadget);
+    SetGadget(QV_UI::GadgetRef(MakeButton((mode_ & MessageBoxScreen::OkButton) != 0)).Get(), OkGadget);
+    SetGadget(QV_UI::GadgetRef(MakeButton((mode_ & MessageBoxScreen::CancelButton) != 0)).Get(), CancelGadget);
+    SetOpen(true);
+}
+
+void MessageBoxWindow::Close() {
+    if (IsOpen()) GameWindowClass::Close();
+    onOk_ = nullptr;
+    onCancel_ = nullptr;
+}
+
+void MessageBoxWindow::OnPop() {
+    GameWindowClass::OnPop();
+    // The box without a button had hidden the cursor.
+    if (!(GetFlags() & QV_UI::WindowShowsCursor) && TheMouseCursor) TheMouseCursor->hidden = 0;
+}
+
+void MessageBoxWindow::Press(int32_t button, MessageBoxCallback callback) {
+    pressedButton_ = button;
+    closeCountdown_ = 0.0f;
+    if (callback) callback();
+}
+
+bool MessageBoxWindow::HandleInput(float seconds) {
+    if (pressedButton_ != -1 || IsCloseRequested()) return false;
+    GameWindowClass::HandleInput(seconds);
+    const QV_UI::Gadget* ok = GetGadget(OkGadget);
+    const QV_UI::Gadget* cancel = GetGadget(CancelGadget);
+    if (ok && ok->WasLeftClicked())
+        Press(1, onOk_);
+    else if (cancel && cancel->WasLeftClicked())
+        Press(2, onCancel_);
+    return true;
+}
+
+void MessageBoxWindow::Update(float seconds) {
+    const bool first = IsFirstUpdate();
+    GameWindowClass::Update(seconds);
+    keep_music_playing();
+    if (pressedButton_ == -1 || !IsOnStack()) return;
+    if (!first) closeCountdown_ -= seconds;
+    if (closeCountdown_ <= 0.0f && (pressedButton_ == 1 || pressedButton_ == 2)) RequestClose();
+}
+
+void MessageBoxWindow::Render() {
+    GameWindowClass::Render();
+    RenderFade();
+}
 
 void HandleLostSession() {
     // stand-in: only the in-battle screen has a lost-session state yet.

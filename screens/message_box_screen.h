@@ -1,23 +1,75 @@
 #pragma once
-// The one modal message window of the menus and the battle.
+// The one message window of the program: a 250 x 150 panel in the middle of
+// the screen with a text and, by its mode, no button, an OK button or a
+// Cancel button. Every requester goes through the two static entry points
+// of MessageBoxScreen; the window itself is MessageBoxWindow, so its own
+// Close (the window stack's) is not the requesters' Close.
+//
+// There is one box: a request while it is on the window stack is dropped,
+// so the text on screen is the first of overlapping requests. The box is
+// not modal (the windows below keep updating) but takes all input. A
+// button box closes itself at the update after the click, having called
+// the button's callback while still on the stack (a Show from inside a
+// callback is therefore dropped); a box without a button hides the mouse
+// cursor and stays until its requester closes it, or until a screen closes
+// all windows.
+#include <cstdint>
 #include <string>
+
+#include "core/string.h"
+#include "ui/game_window.h"
 
 using MessageBoxCallback = void (*)();
 
 class MessageBoxScreen {
 public:
+    // Bit 0 OK, bit 1 Cancel; both bits are taken as OK.
     enum Mode { NoButton = 0, OkButton = 1, CancelButton = 2 };
 
     // Opens the window with text; a request while one is open is ignored.
     static void Show(const char* text, int mode, MessageBoxCallback onOk, MessageBoxCallback onCancel);
-    // Closes the window when it is open.
+    // Takes the window off the stack at once when it is on it.
     static void Close();
 
     static bool IsOpen();
+    // What the box shows or last showed.
     static const std::string& GetText();
     static int GetMode();
     static MessageBoxCallback GetOnOk();
     static MessageBoxCallback GetOnCancel();
+};
+
+class MessageBoxWindow : public GameWindowClass {
+public:
+    enum Gadgets { TextGadget = 0, OkGadget = 1, CancelGadget = 2 };
+
+    static MessageBoxWindow& Get();
+
+    bool HandleInput(float seconds) override;
+    void Render() override;
+    void Update(float seconds) override;
+    void Open() override;
+    void Close() override;
+    void OnPop() override;
+
+    int32_t GetPressedButton() const { return pressedButton_; }
+    float GetCloseCountdown() const { return closeCountdown_; }
+    int32_t GetMode() const { return mode_; }
+    const std::string& GetText() const { return text_; }
+    MessageBoxCallback GetOnOk() const { return onOk_; }
+    MessageBoxCallback GetOnCancel() const { return onCancel_; }
+
+private:
+    friend class MessageBoxScreen;
+    MessageBoxWindow();
+    void Press(int32_t button, MessageBoxCallback callback);
+
+    int32_t pressedButton_ = -1;    // -1 none, 1 OK, 2 Cancel
+    float closeCountdown_ = 1.0f;   // 0 once a button is pressed
+    std::string text_;
+    int32_t mode_ = MessageBoxScreen::OkButton;
+    MessageBoxCallback onOk_ = nullptr;
+    MessageBoxCallback onCancel_ = nullptr;
 };
 
 // The OK callback of the network messages: the current screen goes back to

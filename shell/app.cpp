@@ -154,13 +154,17 @@ bool StartSingletons() {
     QV_Net::Init();
     load_tree_and_ground_data();
     Step(23, "SeedKitRandom");
-    QV_Net::LastSeed = static_cast<int32_t>(ThePerfClock.NowMs());
+    QV_Net::LastSeed = CurrentTestSwitches().seed >= 0 ? CurrentTestSwitches().seed
+                                                       : static_cast<int32_t>(ThePerfClock.NowMs());
     SeedKitRand(static_cast<uint32_t>(QV_Net::LastSeed));
     Step(24, "init_game_data");
     init_game_data();
     Step(25, "ShowFirstScreen");
-    // A scripted battle for a test takes the first screen's place.
-    if (!TestBattleWanted()) TheInterfaceController->ShowFirstScreen(StartUpVideoScreen());
+    // A scripted battle for a test takes the first screen's place; the
+    // world viewer shows the world with no screen over it.
+    if (!TestBattleWanted())
+        TheInterfaceController->ShowFirstScreen(CurrentTestSwitches().world.empty() ? &IntroVideoScreen::Get()
+                                                                                   : nullptr);
     Step(26, "SeedCrtRandom");
     SeedCrtRand(static_cast<uint32_t>(QV_Net::LastSeed));
     Step(27, "open_audio");

@@ -2,10 +2,12 @@
 #include "shell/command_line.h"
 
 #include "screens/lobby.h"
+#include "screens/main_menu_screen.h"
+#include "screens/video_screen.h"
 
 namespace {
 
-FirstScreen g_first_screen = FirstScreen::MainMenu;
+FirstScreenChoice g_first_screen = FirstScreenChoice::MainMenu;
 
 // The text after the last "-" of line (bounded), and line cut one
 // character before that "-". Empty text and an uncut line when none.
@@ -31,10 +33,10 @@ CommandLineChoice ParseCommandLine(const std::vector<std::string>& args) {
     if (!host && !client) return choice;
     choice.playerName = TakeAfterLastDash(line, kCommandLineNameMax);
     if (host) {
-        choice.screen = FirstScreen::HostLobby;
+        choice.screen = FirstScreenChoice::HostLobby;
         choice.address = "127.0.0.1";
     } else {
-        choice.screen = FirstScreen::JoinLobby;
+        choice.screen = FirstScreenChoice::JoinLobby;
         choice.address = TakeAfterLastDash(line, kCommandLineAddressMax);
     }
     return choice;
@@ -42,10 +44,14 @@ CommandLineChoice ParseCommandLine(const std::vector<std::string>& args) {
 
 void ApplyCommandLine(const CommandLineChoice& choice) {
     g_first_screen = choice.screen;
-    if (choice.screen == FirstScreen::HostLobby)
+    FirstScreen = &MainMenuScreen::Get();
+    if (choice.screen == FirstScreenChoice::HostLobby) {
         MPHostScreen::SetAutoHost(choice.playerName.c_str(), choice.address.c_str());
-    else if (choice.screen == FirstScreen::JoinLobby)
+        FirstScreen = &MPHostScreen::Get();
+    } else if (choice.screen == FirstScreenChoice::JoinLobby) {
         MPJoinScreen::SetAutoJoin(choice.playerName.c_str(), choice.address.c_str());
+        FirstScreen = &MPJoinScreen::Get();
+    }
 }
 
-FirstScreen ChosenFirstScreen() { return g_first_screen; }
+FirstScreenChoice ChosenFirstScreen() { return g_first_screen; }

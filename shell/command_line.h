@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-enum class FirstScreen { MainMenu, HostLobby, JoinLobby };
+enum class FirstScreenChoice { MainMenu, HostLobby, JoinLobby };
 
 struct CommandLineChoice {
-    FirstScreen screen = FirstScreen::MainMenu;
+    FirstScreenChoice screen = FirstScreenChoice::MainMenu;
     std::string playerName;   // at most 31 characters
     std::string address;      // at most 15 characters
 };
@@ -20,6 +20,7 @@ constexpr size_t kCommandLineAddressMax = 15;
 // Reads the arguments only, never the program's own path, so a folder
 // named "...host..." opens no session.
 CommandLineChoice ParseCommandLine(const std::vector<std::string>& args);
-// Arms the lobby the choice names and remembers the first screen.
+// Arms the lobby the choice names and makes it, or the main menu, the
+// screen that follows the start-up sequence (FirstScreen).
 void ApplyCommandLine(const CommandLineChoice& choice);
-FirstScreen ChosenFirstScreen();
+FirstScreenChoice ChosenFirstScreen();

@@ -6,11 +6,13 @@
 #include "environment/tracers.h"
 #include "network/net_manager.h"
 #include "presentation/trees.h"
+#include "screens/screen_trace.h"
 #include "shell/battle_seam.h"
 #include "shell/cover_map_seam.h"
 #include "shell/display_seam.h"
 #include "shell/game_net_seam.h"
 #include "shell/path_debug_lines.h"
+#include "shell/test_switches.h"
 #include "shell/victory_flags_seam.h"
 #include "simulation/weapon_rows.h"
 
@@ -23,9 +25,11 @@ void InstallGameSeams() {
     QV_Net::SetGameSeam(&TheGameNetSeam);
     SetDisplaySeam(&TheGameDisplaySeam);
     SetTreeModelLoader(LoadTreeModels);
+    SetScreenTraceSink(Trace);
 }
 
 void RemoveGameSeams() {
+    SetScreenTraceSink(nullptr);
     SetTreeModelLoader(nullptr);
     SetDisplaySeam(nullptr);
     QV_Net::SetGameSeam(nullptr);

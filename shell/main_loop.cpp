@@ -37,7 +37,8 @@ void RunDueStep() {
     FrameAccumulator -= TheNetManager->GetMsPerTurn();
     Trace("QV_Net::Update");
     QV_Net::Update();
-    if (g_ticks_run == switches.screenshotTick) RequestFrameScreenshot(switches.screenshotFile);
+    for (const auto& [tick, file] : switches.screenshots)
+        if (g_ticks_run == tick) RequestFrameScreenshot(file);
     Trace("Render");
     Render(KitCamera());
     // Ends the loop at its next pass the way closing the window does.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 
 #include "battle/state_hash.h"
 #include "environment/update_list.h"
@@ -37,14 +38,17 @@ TestSwitches ParseTestSwitches(const char* trace, const char* quitAfterTicks,
     TestSwitches s;
     s.trace = trace && std::string(trace) == "1";
     if (quitAfterTicks) s.quitAfterTicks = ParseCount(quitAfterTicks);
-    if (screenshot) {
-        std::string shot = screenshot;
-        size_t colon = shot.find(':');
-        if (colon != std::string::npos && colon + 1 < shot.size()) {
-            s.screenshotTick = ParseCount(shot.substr(0, colon));
-            if (s.screenshotTick >= 0) s.screenshotFile = shot.substr(colon + 1);
-        }
+    // Pairs "N:FILE" apart by commas; a malformed pair is left out.
+    for (std::string rest = screenshot ? screenshot : ""; !rest.empty();) {
+        const size_t comma = rest.find(',');
+        const std::string shot = rest.substr(0, comma);
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        const size_t colon = shot.find(':');
+        if (colon == std::string::npos || colon + 1 >= shot.size()) continue;
+        const int tick = ParseCount(shot.substr(0, colon));
+        if (tick >= 0) s.screenshots.emplace_back(tick, shot.substr(colon + 1));
     }
+    if (!s.screenshots.empty()) std::tie(s.screenshotTick, s.screenshotFile) = s.screenshots.front();
     return s;
 }
 
@@ -77,6 +81,7 @@ void ReadTestSwitches() {
         win::DebugOutput(std::string("QOVA_VIEW=") + view +
                          " cannot be read (five numbers x,y,z,yaw,pitch are wanted); the view is not set\n");
     if (const char* battle = std::getenv("QOVA_BATTLE")) g_switches.battle = battle;
+    if (const char* seed = std::getenv("QOVA_SEED")) g_switches.seed = ParseCount(seed);
 }
 
 namespace {

@@ -5,7 +5,10 @@
 //                            network update and frame writes one log line;
 //   QOVA_QUIT_AFTER_TICKS=N  the main loop ends after N ticks and the
 //                            program shuts down normally;
-//   QOVA_SCREENSHOT=N:FILE   the frame drawn after tick N is saved as PNG;
+//   QOVA_SCREENSHOT=N:FILE[,N:FILE...]  the frame drawn after each tick N
+//                            is saved as PNG to its FILE;
+//   QOVA_SEED=N              both random generators are seeded with N at
+//                            start-up instead of the clock;
 //   QOVA_WORLD=PATH          the world at a game path is loaded once start-up
 //                            is done and unloaded before shutdown;
 //   QOVA_VIEW=x,y,z,yaw,pitch  the camera is placed there (degrees) after
@@ -14,12 +17,16 @@
 //                            of the first screen; when the run ends, its
 //                            state hash and tick are logged.
 #include <string>
+#include <utility>
+#include <vector>
 
 struct TestSwitches {
     bool trace = false;
     int quitAfterTicks = -1;   // -1: never
-    int screenshotTick = -1;   // -1: none
+    int screenshotTick = -1;   // -1: none; the first of the pairs
     std::string screenshotFile;
+    std::vector<std::pair<int, std::string>> screenshots;  // tick, file
+    int seed = -1;             // -1: the clock
     std::string world;         // empty: none
     bool hasView = false;
     float view[5] = {0, 0, 0, 0, 0};   // x, y, z, yaw and pitch in degrees

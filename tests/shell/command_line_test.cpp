@@ -7,29 +7,29 @@ namespace {
 
 struct Case {
     std::vector<std::string> args;
-    FirstScreen screen;
+    FirstScreenChoice screen;
     std::string name, address;
 };
 
 TEST(CommandLine, ChoosesTheFirstScreenFromTheArgumentsOnly) {
     const Case cases[] = {
-        {{"/opt/qova/qova"}, FirstScreen::MainMenu, "", ""},
-        {{"/opt/qova/qova", "-window"}, FirstScreen::MainMenu, "", ""},
+        {{"/opt/qova/qova"}, FirstScreenChoice::MainMenu, "", ""},
+        {{"/opt/qova/qova", "-window"}, FirstScreenChoice::MainMenu, "", ""},
         // The program's own path never counts.
-        {{"/home/ghost/qova"}, FirstScreen::MainMenu, "", ""},
-        {{"/srv/clients/qova"}, FirstScreen::MainMenu, "", ""},
-        {{"qova", "host", "-Ann"}, FirstScreen::HostLobby, "Ann", "127.0.0.1"},
-        {{"qova", "host"}, FirstScreen::HostLobby, "", "127.0.0.1"},
-        {{"qova", "client", "-192.168.1.5", "-Ann"}, FirstScreen::JoinLobby, "Ann", "192.168.1.5"},
-        {{"qova", "client"}, FirstScreen::JoinLobby, "", ""},
-        {{"qova", "client", "-Ann"}, FirstScreen::JoinLobby, "Ann", ""},
+        {{"/home/ghost/qova"}, FirstScreenChoice::MainMenu, "", ""},
+        {{"/srv/clients/qova"}, FirstScreenChoice::MainMenu, "", ""},
+        {{"qova", "host", "-Ann"}, FirstScreenChoice::HostLobby, "Ann", "127.0.0.1"},
+        {{"qova", "host"}, FirstScreenChoice::HostLobby, "", "127.0.0.1"},
+        {{"qova", "client", "-192.168.1.5", "-Ann"}, FirstScreenChoice::JoinLobby, "Ann", "192.168.1.5"},
+        {{"qova", "client"}, FirstScreenChoice::JoinLobby, "", ""},
+        {{"qova", "client", "-Ann"}, FirstScreenChoice::JoinLobby, "Ann", ""},
         // "host" anywhere wins, also inside another word.
-        {{"qova", "client", "-ghost"}, FirstScreen::HostLobby, "ghost", "127.0.0.1"},
-        {{"qova", "-x", "localhost-Bob"}, FirstScreen::HostLobby, "Bob", "127.0.0.1"},
+        {{"qova", "client", "-ghost"}, FirstScreenChoice::HostLobby, "ghost", "127.0.0.1"},
+        {{"qova", "-x", "localhost-Bob"}, FirstScreenChoice::HostLobby, "Bob", "127.0.0.1"},
         // Over-long name and address are cut to 31 and 15 characters.
-        {{"qova", "host", "-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"}, FirstScreen::HostLobby,
+        {{"qova", "host", "-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"}, FirstScreenChoice::HostLobby,
          "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "127.0.0.1"},
-        {{"qova", "client", "-1111.2222.3333.4444.5555", "-Ann"}, FirstScreen::JoinLobby, "Ann",
+        {{"qova", "client", "-1111.2222.3333.4444.5555", "-Ann"}, FirstScreenChoice::JoinLobby, "Ann",
          "1111.2222.3333."},
     };
     for (const Case& c : cases) {
@@ -45,13 +45,13 @@ TEST(CommandLine, ChoosesTheFirstScreenFromTheArgumentsOnly) {
 
 TEST(CommandLine, ArmsTheChosenLobby) {
     ApplyCommandLine(ParseCommandLine({"qova", "client", "-10.0.0.2", "-Name"}));
-    EXPECT_EQ(ChosenFirstScreen(), FirstScreen::JoinLobby);
+    EXPECT_EQ(ChosenFirstScreen(), FirstScreenChoice::JoinLobby);
     EXPECT_TRUE(MPJoinScreen::AutoJoinArmed());
     EXPECT_EQ(MPJoinScreen::AutoPlayerName(), "Name");
     EXPECT_EQ(MPJoinScreen::AutoAddress(), "10.0.0.2");
 
     ApplyCommandLine(ParseCommandLine({"qova", "host", "-Ann"}));
-    EXPECT_EQ(ChosenFirstScreen(), FirstScreen::HostLobby);
+    EXPECT_EQ(ChosenFirstScreen(), FirstScreenChoice::HostLobby);
     EXPECT_TRUE(MPHostScreen::AutoHostArmed());
     EXPECT_EQ(MPHostScreen::AutoPlayerName(), "Ann");
     EXPECT_EQ(MPHostScreen::AutoAddress(), "127.0.0.1");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/shell/game_run.h"
@@ -13,7 +14,11 @@ namespace {
 // startup_order_display_test.cpp.
 std::vector<std::string> ExpectedTrace(int ticks) {
     std::vector<std::string> want;
-    for (int i = 1; i <= 28; ++i) want.push_back("start " + std::to_string(i));
+    for (int i = 1; i <= 28; ++i) {
+        want.push_back("start " + std::to_string(i));
+        // The first screen: the start-up sequence, still up at the end.
+        if (i == 25) want.push_back("screen IntroVideoScreen -1");
+    }
     for (int t = 1; t <= ticks; ++t) {
         want.push_back("tick " + std::to_string(t));
         want.push_back("QV_Net::Update");
@@ -36,32 +41,100 @@ TEST(Game, TracesStartUpThirtyTicksAndShutdownAndExitsZero) {
     }
 }
 
+// One run through the start-up sequence of the installation (video 0 for
+// three seconds, the splash picture for four) to the main menu, which
+// draws nothing yet, so the empty world's sky shows behind it. Frames are
+// saved inside the video, inside the picture and after the sequence.
+struct SequenceRun {
+    GameRun run;
+    std::string video, splash, sky;
+};
+const SequenceRun& Sequence() {
+    static const SequenceRun shots = [] {
+        SequenceRun r;
+        r.video = ::testing::TempDir() + "qova_shot_video.png";
+        r.splash = ::testing::TempDir() + "qova_shot_splash.png";
+        r.sky = ::testing::TempDir() + "qova_shot.png";
+        for (const std::string* f : {&r.video, &r.splash, &r.sky}) std::remove(f->c_str());
+        r.run = RunGame("QOVA_TRACE=1 QOVA_QUIT_AFTER_TICKS=126 QOVA_VIEW=1,2 QOVA_SCREENSHOT=20:" + r.video + ",80:" +
+                        r.splash + ",125:" + r.sky);
+        return r;
+    }();
+    return shots;
+}
+
+struct Shot {
+    std::vector<uint8_t> pixels;
+    bool Read(const std::string& file) {
+        int width = 0, height = 0;
+        pixels = ReadPng(file, &width, &height);
+        return width == 1024 && height == 768 && pixels.size() == size_t(1024 * 768 * 4);
+    }
+    const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * 1024 + size_t(x)) * 4]; }
+};
+
 TEST(Game, ScreenShotIsOpaqueAndShowsTheSkyAndAnUnreadableViewIsLoggedOnce) {
-    std::string file = ::testing::TempDir() + "qova_shot.png";
-    std::remove(file.c_str());
-    GameRun run = RunGame("QOVA_QUIT_AFTER_TICKS=3 QOVA_VIEW=1,2 QOVA_SCREENSHOT=2:" + file);
+    const GameRun& run = Sequence().run;
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string view = "QOVA_VIEW=1,2 cannot be read (five numbers x,y,z,yaw,pitch are wanted); the view is not set\n";
     EXPECT_NE(run.output.find(view), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("QOVA_VIEW"), run.output.rfind("QOVA_VIEW")) << run.output;
     EXPECT_EQ(run.output.find("Unable to open"), std::string::npos) << run.output;
-    int width = 0, height = 0;
-    std::vector<uint8_t> shot = ReadPng(file, &width, &height);
-    ASSERT_EQ(width, 1024);
-    ASSERT_EQ(height, 768);
-    ASSERT_EQ(shot.size(), size_t(1024 * 768 * 4));
+    Shot shot;
+    ASSERT_TRUE(shot.Read(Sequence().sky));
+    const std::vector<uint8_t>& pixels = shot.pixels;
     // What the screen shows, with no see-through sky for a viewer.
     size_t clear = 0;
-    for (size_t i = 3; i < shot.size(); i += 4) clear += shot[i] != 255;
+    for (size_t i = 3; i < pixels.size(); i += 4) clear += pixels[i] != 255;
     EXPECT_EQ(clear, 0u);
     // The default sky: its blue dome over the whole width, where the fog
     // colour (198, 166, 208) showed before it was drawn.
     for (int y : {60, 150})
         for (int x : {0, 511, 1023}) {
-            const uint8_t* p = &shot[(size_t(y) * 1024 + x) * 4];
+            const uint8_t* p = shot.At(x, y);
             EXPECT_GT(int(p[2]), int(p[0]) + 40) << x << "," << y;
             EXPECT_GT(int(p[2]), 180) << x << "," << y;
         }
+}
+
+TEST(Game, StartsWithTheVideoThenTheSplashPictureThenTheMainMenu) {
+    const GameRun& run = Sequence().run;
+    // The sequence screen at start-up, the main menu after both items:
+    // three seconds and four at 15 ticks a second.
+    int tick = 0, intro = -1, menu = -1;
+    for (const std::string& line : run.trace) {
+        if (line.rfind("tick ", 0) == 0) tick = std::stoi(line.substr(5));
+        if (line.rfind("screen ", 0) != 0) continue;
+        if (line == "screen IntroVideoScreen -1" && intro < 0) intro = tick;
+        else if (line == "screen MainMenuScreen -1" && menu < 0) menu = tick;
+        else ADD_FAILURE() << line;
+    }
+    EXPECT_EQ(intro, 0);
+    EXPECT_GE(menu, 105);
+    EXPECT_LE(menu, 115);
+
+    // The video: a picture in the middle, black around it.
+    Shot video;
+    ASSERT_TRUE(video.Read(Sequence().video));
+    int lit = 0;
+    for (int y = 200; y < 600; y += 20)
+        for (int x = 240; x < 800; x += 20) lit += video.At(x, y)[0] + video.At(x, y)[1] + video.At(x, y)[2] > 60;
+    EXPECT_GT(lit, 400);
+    for (auto [x, y] : {std::pair{10, 10}, std::pair{1013, 757}, std::pair{100, 384}})
+        EXPECT_LT(video.At(x, y)[0] + video.At(x, y)[1] + video.At(x, y)[2], 12) << x << "," << y;
+
+    // The splash picture: olive from edge to edge, the light title letters.
+    Shot splash;
+    ASSERT_TRUE(splash.Read(Sequence().splash));
+    for (auto [x, y] : {std::pair{10, 10}, std::pair{1013, 757}, std::pair{100, 384}}) {
+        const uint8_t* p = splash.At(x, y);
+        EXPECT_GT(int(p[1]), int(p[2]) + 10) << x << "," << y;
+        EXPECT_GT(int(p[1]), 35) << x << "," << y;
+    }
+    int light = 0;
+    for (int y = 330; y < 440; y += 2)
+        for (int x = 360; x < 660; x += 2) light += splash.At(x, y)[0] > 180 && splash.At(x, y)[2] > 160;
+    EXPECT_GT(light, 300);
 }
 
 }  // namespace

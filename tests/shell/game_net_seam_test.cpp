@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ai/player_manager.h"
 #include "battleui/in_game_briefing_screen.h"
 #include "battleui/in_game_flow.h"
@@ -23,6 +25,8 @@ protected:
     void SetUp() override {
         QV_Net::SetGameSeam(&TheGameNetSeam);
         QV_Net::Init();
+        // The message window shows itself on the window stack.
+        stack = std::make_unique<InterfaceControllerClass>();
         MessageBoxScreen::Close();
         QAI::CPlayerManager::SetupSinglePlayer();
         win::SetTimeSourceForTest(FakeNow);
@@ -32,8 +36,10 @@ protected:
         QV_Net::Shutdown();
         QV_Net::SetGameSeam(nullptr);
         MessageBoxScreen::Close();
+        stack.reset();
         QAI::CPlayerManager::SetupSinglePlayer();
     }
+    std::unique_ptr<InterfaceControllerClass> stack;
 };
 
 }  // namespace

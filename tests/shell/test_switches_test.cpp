@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "shell/test_switches.h"
 
 namespace {
@@ -25,6 +30,37 @@ TEST(TestSwitches, ParsesTheThreeSwitches) {
         EXPECT_EQ(s.screenshotTick, c.wantShotTick);
         EXPECT_EQ(s.screenshotFile, c.wantShotFile);
     }
+}
+
+TEST(TestSwitches, ScreenShotsComeInPairsAndMalformedPairsAreLeftOut) {
+    using Shots = std::vector<std::pair<int, std::string>>;
+    struct Case {
+        const char* shot;
+        Shots want;
+    } cases[] = {
+        {"20:a.png,80:b.png", {{20, "a.png"}, {80, "b.png"}}},
+        {"20:a.png,,x:c.png,7:,90:d.png", {{20, "a.png"}, {90, "d.png"}}},
+        {"5:/tmp/f.png", {{5, "/tmp/f.png"}}},
+        {",", {}},
+    };
+    for (const Case& c : cases) {
+        TestSwitches s = ParseTestSwitches(nullptr, nullptr, c.shot);
+        EXPECT_EQ(s.screenshots, c.want) << c.shot;
+        EXPECT_EQ(s.screenshotTick, c.want.empty() ? -1 : c.want[0].first) << c.shot;
+    }
+}
+
+TEST(TestSwitches, TheSeedIsAWholeNumberOrTheClock) {
+    const TestSwitches saved = CurrentTestSwitches();
+    for (auto [text, want] : std::vector<std::pair<const char*, int>>{{"12345", 12345}, {"0", 0}, {"-4", -1}, {"x", -1}}) {
+        setenv("QOVA_SEED", text, 1);
+        ReadTestSwitches();
+        EXPECT_EQ(CurrentTestSwitches().seed, want) << text;
+    }
+    unsetenv("QOVA_SEED");
+    ReadTestSwitches();
+    EXPECT_EQ(CurrentTestSwitches().seed, -1);
+    SetTestSwitchesForTest(saved);
 }
 
 }  // namespace

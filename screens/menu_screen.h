@@ -1,0 +1,68 @@
+#pragma once
+// MenuScreen: what every menu and lobby screen has in common.
+//
+// Each screen is one static object. It builds its gadgets when it is
+// pushed (once per stay on the stack; they go when it leaves), fades in
+// over 0.4 s, ignores input while fading or once a choice is made, and
+// leaves when the exit countdown set by the choice runs out: the 0.4 s
+// fade-out is shorter than the countdown, so the screen is black when the
+// next screen is pushed. The countdown is not lowered in the first update
+// after the push. Every update keeps the music playing.
+//
+// A screen of the id table makes itself the current screen when it opens
+// and leaves the id in place when it closes.
+#include <cstdint>
+
+#include "core/font.h"
+#include "ui/counted_ref.h"
+#include "ui/game_window.h"
+
+class MenuScreen : public GameWindowClass {
+public:
+    // id: the screen's id for CurrentScreenId, or NoScreenId.
+    static constexpr int32_t NoScreenId = -1;
+
+    bool HandleInput(float seconds) override;
+    void Render() override;
+    void Update(float seconds) override;
+    void Open() override;
+    void Close() override;
+
+    int32_t GetChoice() const { return choice_; }
+    float GetExitCountdown() const { return exitCountdown_; }
+    int32_t GetScreenId() const { return screenId_; }
+    const char* GetClassName() const { return className_; }
+
+protected:
+    MenuScreen(const char* className, int32_t screenId, bool lobby);
+
+    // The screen's own part of the build and of the close.
+    virtual void Build() {}
+    virtual void Unbuild() {}
+    // Acts on the gadgets clicked in this input pass; true takes the input.
+    virtual bool OnInput() { return false; }
+    // Draws the screen's own text over its gadgets; true when it drew.
+    virtual bool RenderText() { return false; }
+    // Where a choice leads; null stays on the stack.
+    virtual GameWindowClass* NextScreen() { return nullptr; }
+    // True leaves by removing only this screen, false by closing all.
+    virtual bool LeavesAlone() const { return false; }
+
+    // Records a choice that leaves the screen: the countdown (0.45 s for the
+    // main menu and options, 0.5 s for the multiplayer screens) and the fade.
+    void MakeChoice(int32_t choice, float countdown);
+    // The default "Tahoma" 20 font in opaque black, held while open.
+    QV_Util::Font2* TakeFont();
+    QV_Util::Font2* GetFont() const { return font_.Get(); }
+
+    int32_t choice_ = -1;
+    float exitCountdown_ = 1.0f;
+
+private:
+    void Leave();
+
+    const char* className_;
+    int32_t screenId_;
+    bool lobby_;
+    QV_UI::Font2Ref font_;
+};
