@@ -33,6 +33,7 @@ void RunDueStep() {
     const TestSwitches& switches = CurrentTestSwitches();
     ++g_ticks_run;
     Trace("tick " + std::to_string(g_ticks_run));
+    FeedTestInput(g_ticks_run);
     GameTick(TheNetManager->GetMsPerTurn());
     FrameAccumulator -= TheNetManager->GetMsPerTurn();
     Trace("QV_Net::Update");

@@ -3,6 +3,8 @@
 
 #include <stdlib.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <memory>
 
 #include "ai/map_manager.h"
@@ -37,6 +39,7 @@
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
+#include "win/file_writer.h"
 #include "win/message_box.h"
 #include "win/paths.h"
 
@@ -399,4 +402,18 @@ std::vector<std::string> scripted_battle_casualties() {
                         " destroyed " + std::to_string(destroyed));
     }
     return lines;
+}
+
+std::string replay_stamp_path(const std::string& log) { return log + ".battle"; }
+
+std::string replay_stamp(uint64_t start_hash) {
+    char line[64];
+    std::snprintf(line, sizeof line, "battle %016" PRIx64 "\n", start_hash);
+    return line;
+}
+
+bool save_replay_with_stamp(const std::string& log, uint64_t start_hash) {
+    if (!TheNetManager || !TheNetManager->GetReplayLog().Save(QV_Util::String(log.c_str()))) return false;
+    const std::string text = replay_stamp(start_hash);
+    return win::WriteFileSafely(replay_stamp_path(log), text.data(), text.size());
 }

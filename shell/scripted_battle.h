@@ -72,3 +72,11 @@ private:
 // One text line of the run's casualties per side: units by health and
 // vehicles knocked out and destroyed.
 std::vector<std::string> scripted_battle_casualties();
+
+// The side file that ties a replay log to its battle, LOG.battle: one line
+// naming the state hash of the built battle before its first tick (world,
+// seed, forces), which a replay checks.
+std::string replay_stamp_path(const std::string& log);
+std::string replay_stamp(uint64_t start_hash);
+// The log and its stamp, through the safe writer; false when either fails.
+bool save_replay_with_stamp(const std::string& log, uint64_t start_hash);

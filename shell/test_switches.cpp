@@ -4,13 +4,22 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "battle/scenario.h"
 #include "battle/state_hash.h"
 #include "environment/update_list.h"
+#include "input/input.h"
+#include "network/flow_events.h"
 #include "network/net_manager.h"
+#include "network/order_events.h"
+#include "shell/input_script.h"
 #include "shell/scripted_battle.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
 
 #include "shell/camera.h"
 #include "battlefield/map_bounds.h"
@@ -21,6 +30,8 @@ namespace {
 
 TestSwitches g_switches;
 void (*g_trace_observer)(const std::string&) = nullptr;
+std::vector<InputScriptEvent> g_input;
+size_t g_next_input = 0;
 
 // A whole non-negative decimal number, or -1.
 int ParseCount(const std::string& text) {
@@ -77,6 +88,28 @@ void ReadTestSwitches() {
         win::DebugOutput(std::string("QOVA_VIEW=") + view +
                          " cannot be read (five numbers x,y,z,yaw,pitch are wanted); the view is not set\n");
     if (const char* battle = std::getenv("QOVA_BATTLE")) g_switches.battle = battle;
+    if (const char* replay = std::getenv("QOVA_SAVE_REPLAY")) g_switches.saveReplay = replay;
+    g_input.clear();
+    g_next_input = 0;
+    if (const char* script = std::getenv("QOVA_INPUT_SCRIPT")) {
+        std::string error;
+        if (!ReadInputScript(script, g_input, error)) {
+            win::DebugOutput(std::string("QOVA_INPUT_SCRIPT=") + script + ": " + error +
+                             "; the run goes on without input\n");
+            g_input.clear();
+        } else {
+            // The script is the only input: the fake devices take the real
+            // ones' place before the input layer starts.
+            g_switches.inputScript = script;
+            input::test::UseFakeDevices(true, true, false);
+            input::test::SetWindowRect({0, 0, 1024, 768});
+        }
+    }
+}
+
+void FeedTestInput(int tick) {
+    if (g_switches.inputScript.empty()) return;
+    FeedInputScript(g_input, g_next_input, tick);
 }
 
 namespace {
@@ -94,8 +127,55 @@ private:
     ScriptedBattle& battle_;
 };
 
+// The trace's line for each order and game-flow event executed: turn,
+// class and player; an order's groups and kind, and its point when it has
+// one; a phase change's new phase.
+class TestBattleTrace final : public QV_Net::NetObserver {
+public:
+    void OnEventExecuted(const QV_Net::Event& event) override {
+        const auto* order = dynamic_cast<const QV_Net::Order*>(&event);
+        if (!order && !dynamic_cast<const QV_Net::FlowEvent*>(&event)) return;
+        const QV_Net::NetManager* net = TheNetManager;
+        std::string line = "event turn " + std::to_string(net ? net->GetCurrentTurn() : 0) + " class " +
+                           event.GetClassInfo()->GetClassName().GetNarrow() + " player " +
+                           std::to_string(event.GetPlayer());
+        if (order) {
+            line += " groups";
+            const QV_AI::SelectList& groups = order->GetSelection();
+            for (int32_t i = 0; i < groups.GetCount(); ++i) line += " " + std::to_string(groups.GetAt(i));
+            line += " kind " + std::to_string(order->GetKind());
+        }
+        if (const auto* point = dynamic_cast<const QV_Net::PointOrder*>(&event)) {
+            char text[96];
+            const Vec3& p = point->GetPosition();
+            std::snprintf(text, sizeof text, " point %.2f %.2f %.2f", p.x, p.y, p.z);
+            line += text;
+        }
+        if (dynamic_cast<const QV_Net::EventPhaseChange*>(&event) && net)
+            line += " phase " + std::to_string(net->GetPhase());
+        Trace(line);
+    }
+    void OnFrameExecuted(int64_t) override {}
+};
+
 std::unique_ptr<ScriptedBattle> g_battle;
 std::unique_ptr<TestBattleOrders> g_battle_orders;
+TestBattleTrace g_battle_trace;
+// The built battle's hash before its first tick: the replay's stamp.
+uint64_t g_battle_start_hash = 0;
+
+// Each group's index, side, centre, strength and status, one log line each.
+void LogGroups() {
+    if (!TheScenario) return;
+    for (int32_t g = 0; g < std::min<int32_t>(TheScenario->group_count, MaxGroups); ++g) {
+        const full_group* group = group_table[g];
+        if (!group) continue;
+        char line[160];
+        std::snprintf(line, sizeof line, "group %d side %d centre %.2f %.2f %.2f strength %d status %d\n", g,
+                      group->side, group->centre.x, group->centre.y, group->centre.z, group->strength, group->status);
+        win::DebugOutput(line);
+    }
+}
 
 // The camera where QOVA_VIEW puts it, angles in degrees.
 void ApplyTestView() {
@@ -120,7 +200,9 @@ bool BuildTestBattle() {
         g_battle.reset();
         return false;
     }
+    g_battle_start_hash = battle_state_hash();
     g_battle_orders = std::make_unique<TestBattleOrders>(*g_battle);
+    if (g_switches.trace && TheNetManager) TheNetManager->SetObserver(&g_battle_trace);
     Trace("battle " + g_switches.battle);
     // The battle's start placed the camera; the switch moves it after.
     ApplyTestView();
@@ -133,6 +215,10 @@ void EndTestBattle() {
     std::snprintf(line, sizeof line, "battle tick %" PRId64 " hash %016" PRIx64 "\n",
                   TheNetManager ? TheNetManager->GetCurrentTurn() : int64_t(0), battle_state_hash());
     win::DebugOutput(line);
+    if (g_switches.trace) LogGroups();
+    if (TheNetManager) TheNetManager->SetObserver(nullptr);
+    if (!g_switches.saveReplay.empty() && !save_replay_with_stamp(g_switches.saveReplay, g_battle_start_hash))
+        win::DebugOutput("QOVA_SAVE_REPLAY=" + g_switches.saveReplay + ": the replay log cannot be written\n");
     g_battle_orders.reset();
     g_battle.reset();
 }
