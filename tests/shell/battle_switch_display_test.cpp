@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -19,6 +21,19 @@ namespace {
 std::string TankDuel() {
     const char* source = std::getenv("QOVA_SOURCE_DIR");
     return std::string(source ? source : ".") + "/tests/data/battles/tank_duel.txt";
+}
+
+// The tank duel opened in deployment, as a battle opens in the game, and
+// started by itself at turn 30.
+std::string TankDuelFromDeployment() {
+    std::ifstream in(TankDuel());
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string side = "LOCAL_SIDE = 0";
+    const size_t at = text.find(side);
+    if (at != std::string::npos) text.insert(at + side.size(), "\nSTART_TURN = 30");
+    const std::string path = ::testing::TempDir() + "tank_duel_from_deployment.txt";
+    std::ofstream(path) << text;
+    return path;
 }
 
 // Everything the installed game prints for the switches.
@@ -58,14 +73,24 @@ TEST(BattleSwitch, TheGameLogsTheHashTheToolPrints) {
     const std::filesystem::path tool = BuiltTool("qova-battle");
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
 
-    // Before the duel's end at tick 255, where the tool stops.
-    const std::string game = RunGame("QOVA_BATTLE=" + TankDuel() + " QOVA_QUIT_AFTER_TICKS=200");
-    const std::string logged = HashAfter(game, "battle tick 200 hash ");
+    // Before the duel's end, where the tool stops. The turns count again
+    // from the battle's start: the tool runs to the turn the game logged.
+    const std::string script = TankDuelFromDeployment();
+    const std::string game = RunGame("QOVA_BATTLE=" + script + " QOVA_QUIT_AFTER_TICKS=200");
+    const size_t at = game.find("battle tick ");
+    ASSERT_NE(at, std::string::npos) << game;
+    const int turn = std::atoi(game.c_str() + at + 12);
+    // Deployment took 30 turns and the start's frame.
+    ASSERT_GT(turn, 100) << game;
+    ASSERT_LT(turn, 200) << game;
+    const std::string prefix = "tick " + std::to_string(turn) + " hash ";
+    const std::string logged = HashAfter(game, "battle " + prefix);
     ASSERT_EQ(logged.size(), 16u) << game;
 
     std::string printed;
-    ASSERT_EQ(RunBuiltTool(tool, "run " + TankDuel() + " --ticks 200", printed), 0) << printed;
-    EXPECT_EQ(HashAfter(printed, "tick 200 hash "), logged);
+    ASSERT_EQ(RunBuiltTool(tool, "run " + script + " --ticks " + std::to_string(turn), printed), 0) << printed;
+    EXPECT_EQ(HashAfter(printed, prefix), logged) << printed;
+    std::remove(script.c_str());
 }
 
 TEST(BattleSwitch, AScriptThatDoesNotReadLeavesTheGameRunningWithoutABattle) {
