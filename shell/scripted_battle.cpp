@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -357,17 +358,24 @@ void ScriptedBattle::Tick() {
     const int32_t logged = log.GetCount();
     GameTick(net->GetMsPerTurn());
     QV_Net::Update();
+    RestampFramedOrders(logged);
+    ++ticks_;
+}
+
+void ScriptedBattle::RestampFramedOrders(int32_t logged) {
+    QV_Net::NetManager* net = TheNetManager;
+    if (!built_ || replaying_ || !net) return;
     // An order the computer issued just before a frame was filled runs in
     // that frame, at its stamp rather than a frame later: stamped a frame
     // earlier, its stamp tells a replay which frame ran it.
+    QV_Net::ReplayLog& log = net->GetReplayLog();
     const QV_Net::HostFrame* frame = net->GetHostFrame();
-    if (!replaying_ && frame)
-        for (int32_t i = logged; i < log.GetCount(); ++i) {
-            auto* order = dynamic_cast<QV_Net::Order*>(log.Get(i));
-            if (!order || order->GetTurn() != frame->GetTurn() || InQueue(*net, *order)) continue;
-            order->SetTurn(order->GetTurn() - net->GetFrameInterval());
-        }
-    ++ticks_;
+    if (!frame) return;
+    for (int32_t i = std::max<int32_t>(logged, 0); i < log.GetCount(); ++i) {
+        auto* order = dynamic_cast<QV_Net::Order*>(log.Get(i));
+        if (!order || order->GetTurn() != frame->GetTurn() || InQueue(*net, *order)) continue;
+        order->SetTurn(order->GetTurn() - net->GetFrameInterval());
+    }
 }
 
 void ScriptedBattle::Destroy() {

@@ -50,6 +50,10 @@ public:
     void Tick();
     // Orders due at the current turn (the game calls it within its tick).
     void IssueDueOrders();
+    // After the net manager's update: the orders logged since the log held
+    // logged entries that the frame just filled took at their own turn are
+    // stamped a frame earlier (the game calls it after its tick).
+    void RestampFramedOrders(int32_t logged);
     int64_t Ticks() const { return ticks_; }
     const battle_script& Script() const { return script_; }
 

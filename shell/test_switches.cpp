@@ -11,7 +11,6 @@
 
 #include "battle/scenario.h"
 #include "battle/state_hash.h"
-#include "environment/update_list.h"
 #include "input/input.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
@@ -107,25 +106,8 @@ void ReadTestSwitches() {
     }
 }
 
-void FeedTestInput(int tick) {
-    if (g_switches.inputScript.empty()) return;
-    FeedInputScript(g_input, g_next_input, tick);
-}
 
 namespace {
-
-// Issues the script's orders within each tick, before the net manager's
-// update, as the tool does before its tick.
-class TestBattleOrders final : public Updateable {
-public:
-    explicit TestBattleOrders(ScriptedBattle& battle) : Updateable(0, "TestBattleOrders"), battle_(battle) {}
-    void Update(float) override {
-        if (CurrentPhase == 1) battle_.IssueDueOrders();
-    }
-
-private:
-    ScriptedBattle& battle_;
-};
 
 // The trace's line for each order and game-flow event executed: turn,
 // class and player; an order's groups and kind, and its point when it has
@@ -159,10 +141,11 @@ public:
 };
 
 std::unique_ptr<ScriptedBattle> g_battle;
-std::unique_ptr<TestBattleOrders> g_battle_orders;
 TestBattleTrace g_battle_trace;
 // The built battle's hash before its first tick: the replay's stamp.
 uint64_t g_battle_start_hash = 0;
+// The replay log's length when the tick began.
+int32_t g_logged_before_tick = 0;
 
 // Each group's index, side, centre, strength and status, one log line each.
 void LogGroups() {
@@ -201,12 +184,23 @@ bool BuildTestBattle() {
         return false;
     }
     g_battle_start_hash = battle_state_hash();
-    g_battle_orders = std::make_unique<TestBattleOrders>(*g_battle);
     if (g_switches.trace && TheNetManager) TheNetManager->SetObserver(&g_battle_trace);
     Trace("battle " + g_switches.battle);
     // The battle's start placed the camera; the switch moves it after.
     ApplyTestView();
     return true;
+}
+
+void BeforeTestTick(int tick) {
+    if (!g_switches.inputScript.empty()) FeedInputScript(g_input, g_next_input, tick);
+    // The script's orders before the tick, as the tool issues them: the
+    // queues and the log then hold them in the same order.
+    if (g_battle) g_battle->IssueDueOrders();
+    g_logged_before_tick = TheNetManager ? TheNetManager->GetReplayLog().GetCount() : 0;
+}
+
+void AfterTestTick() {
+    if (g_battle) g_battle->RestampFramedOrders(g_logged_before_tick);
 }
 
 void EndTestBattle() {
@@ -219,7 +213,6 @@ void EndTestBattle() {
     if (TheNetManager) TheNetManager->SetObserver(nullptr);
     if (!g_switches.saveReplay.empty() && !save_replay_with_stamp(g_switches.saveReplay, g_battle_start_hash))
         win::DebugOutput("QOVA_SAVE_REPLAY=" + g_switches.saveReplay + ": the replay log cannot be written\n");
-    g_battle_orders.reset();
     g_battle.reset();
 }
 

@@ -52,8 +52,12 @@ void UnloadTestWorld();
 bool TestBattleWanted();
 bool BuildTestBattle();
 void EndTestBattle();
-// The input script's events of the main loop's tick, before it runs.
-void FeedTestInput(int tick);
+// Around each tick of the main loop: before it, the input script's events
+// of the tick and the battle script's orders due; after it (and the net
+// manager's update), the battle's replay log stamped as qova-battle stamps
+// it, so that the log replays.
+void BeforeTestTick(int tick);
+void AfterTestTick();
 const TestSwitches& CurrentTestSwitches();
 void SetTestSwitchesForTest(const TestSwitches& switches);
 

@@ -65,7 +65,7 @@ std::string HashAfter(const std::string& output, const std::string& prefix) {
 
 }  // namespace
 
-TEST(BattleSwitch, TheGameLogsTheHashTheToolPrints) {
+TEST(BattleSwitch, TheGameLogsTheHashTheToolPrintsAndItsSavedLogReplaysToIt) {
     const char* dir = std::getenv("QOVA_GAME_DIR");
     ASSERT_NE(dir, nullptr);
     if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
@@ -76,7 +76,10 @@ TEST(BattleSwitch, TheGameLogsTheHashTheToolPrints) {
     // Before the duel's end, where the tool stops. The turns count again
     // from the battle's start: the tool runs to the turn the game logged.
     const std::string script = TankDuelFromDeployment();
-    const std::string game = RunGame("QOVA_BATTLE=" + script + " QOVA_QUIT_AFTER_TICKS=200");
+    const std::string log = ::testing::TempDir() + "tank_duel_from_deployment.rpl";
+    std::remove(log.c_str());
+    const std::string game =
+        RunGame("QOVA_BATTLE=" + script + " QOVA_SAVE_REPLAY=" + log + " QOVA_QUIT_AFTER_TICKS=200");
     const size_t at = game.find("battle tick ");
     ASSERT_NE(at, std::string::npos) << game;
     const int turn = std::atoi(game.c_str() + at + 12);
@@ -90,7 +93,13 @@ TEST(BattleSwitch, TheGameLogsTheHashTheToolPrints) {
     std::string printed;
     ASSERT_EQ(RunBuiltTool(tool, "run " + script + " --ticks " + std::to_string(turn), printed), 0) << printed;
     EXPECT_EQ(HashAfter(printed, prefix), logged) << printed;
-    std::remove(script.c_str());
+    // The game's saved log replays to the hash it logged: the computer's
+    // deployment and orders as the game stamped them.
+    std::string replayed;
+    ASSERT_EQ(RunBuiltTool(tool, "replay " + script + " " + log + " --ticks " + std::to_string(turn), replayed), 0)
+        << replayed;
+    EXPECT_EQ(HashAfter(replayed, prefix), logged) << replayed;
+    for (const std::string& file : {script, log, log + ".battle"}) std::remove(file.c_str());
 }
 
 TEST(BattleSwitch, AScriptThatDoesNotReadLeavesTheGameRunningWithoutABattle) {
