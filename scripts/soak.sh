@@ -7,8 +7,8 @@
 #     replay differ from the recorded run's;
 #   - the battle does not end, or ends (its "battle over") after its time
 #     limit;
-#   - the result levels do not agree with the scores: a surrender gives 0
-#     and 4; else both -1 when neither score is above 0, otherwise levels
+#   - the result levels do not agree with the scores: a beaten side
+#     (surrender or no fighting unit left) gives 0 and 4; else both -1 when neither score is above 0, otherwise levels
 #     that add up to 4, the higher score never with the lower level and
 #     equal scores drawing;
 #   - a run logs "Unable to open", "File not found" or "Could not create
@@ -60,8 +60,8 @@ check_end() {
     fi
     echo "$end" | awk '{
         reason = $5; s0 = $7; s1 = $8; l0 = $10; l1 = $11
-        if (reason == "surrender") {
-            if (!((l0 == 0 && l1 == 4) || (l0 == 4 && l1 == 0))) print "a surrender without levels 0 and 4: " $0
+        if (reason == "surrender" || reason == "side_defeated") {
+            if (!((l0 == 0 && l1 == 4) || (l0 == 4 && l1 == 0))) print "a beaten side without levels 0 and 4: " $0
         } else if (s0 <= 0 && s1 <= 0) {
             if (l0 != -1 || l1 != -1) print "levels without a score above 0: " $0
         } else if (l0 + l1 != 4 || (s0 > s1 && l0 < l1) || (s1 > s0 && l1 < l0) || (s0 == s1 && l0 != 2)) {

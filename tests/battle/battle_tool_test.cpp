@@ -154,8 +154,8 @@ TEST_F(BattleTool, TheTankDuelRunsTwiceToTheSameHashLines) {
     ASSERT_EQ(Lines(a, "tick 255 hash ").size(), 1u) << a;
     EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
     EXPECT_EQ(Lines(a, "side "), Lines(b, "side "));
-    // The screen's close scores it: the Sherman's side alone has strength
-    // left, a major victory against a major defeat.
+    // The screen's close scores it: side 1 is beaten, a major victory
+    // against a major defeat whatever the scores.
     const std::vector<std::string> end = Lines(a, "end ");
     ASSERT_EQ(end.size(), 1u) << a;
     EXPECT_EQ(end[0].rfind("end tick 255 reason side_defeated score ", 0), 0u) << end[0];
@@ -921,7 +921,7 @@ TEST_F(BattleTool, EachDemoBattleEndsByItsShortenedLimitWithLevelsThatFollowItsS
         EXPECT_GT(e.tick, over_tick);
         const std::set<std::string> reasons = {"time_limit", "side_defeated", "victory_countdown", "surrender"};
         EXPECT_EQ(reasons.count(e.reason), 1u) << e.reason;
-        if (e.reason == "surrender") {
+        if (e.reason == "surrender" || e.reason == "side_defeated") {
             EXPECT_EQ(e.level[0] + e.level[1], 4);
             EXPECT_EQ(e.level[0] * e.level[1], 0);
         } else if (e.score[0] <= 0 && e.score[1] <= 0) {
