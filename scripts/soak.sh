@@ -8,9 +8,10 @@
 #   - the battle does not end, or ends (its "battle over") after its time
 #     limit;
 #   - the result levels do not agree with the scores: a beaten side
-#     (surrender or no fighting unit left) gives 0 and 4; else both -1 when neither score is above 0, otherwise levels
-#     that add up to 4, the higher score never with the lower level and
-#     equal scores drawing;
+#     (surrender or no fighting unit left) gives 0 and 4; else both stay
+#     -1 when neither score is above 0, otherwise the lower score over the
+#     higher gives 4 and 0 under a half, 3 and 1 under the draw ratio, 2
+#     and 2 from it on (equal scores draw);
 #   - a run logs "Unable to open", "File not found" or "Could not create
 #     segment".
 # Prints one line per battle (its end and its time) and exits non-zero on
@@ -64,8 +65,13 @@ check_end() {
             if (!((l0 == 0 && l1 == 4) || (l0 == 4 && l1 == 0))) print "a beaten side without levels 0 and 4: " $0
         } else if (s0 <= 0 && s1 <= 0) {
             if (l0 != -1 || l1 != -1) print "levels without a score above 0: " $0
-        } else if (l0 + l1 != 4 || (s0 > s1 && l0 < l1) || (s1 > s0 && l1 < l0) || (s0 == s1 && l0 != 2)) {
-            print "levels that do not agree with the scores: " $0
+        } else {
+            # The lower score over the higher: under a half a major victory,
+            # under the draw ratio (0.9 in single precision) a minor one.
+            hi = s0 > s1 ? s0 : s1; lo = s0 > s1 ? s1 : s0
+            r = lo / hi; won = r < 0.5 ? 4 : (r < 0.8999999762 ? 3 : 2)
+            if (s0 >= s1 ? (l0 != won || l1 != 4 - won) : (l1 != won || l0 != 4 - won))
+                print "levels that do not agree with the scores: " $0
         }
     }'
 }

@@ -928,10 +928,13 @@ TEST_F(BattleTool, EachDemoBattleEndsByItsShortenedLimitWithLevelsThatFollowItsS
             EXPECT_EQ(e.level[0], -1);
             EXPECT_EQ(e.level[1], -1);
         } else {
-            EXPECT_EQ(e.level[0] + e.level[1], 4);
-            if (e.score[0] > e.score[1]) EXPECT_GE(e.level[0], 2);
-            if (e.score[1] > e.score[0]) EXPECT_GE(e.level[1], 2);
-            if (e.score[0] == e.score[1]) EXPECT_EQ(e.level[0], 2);
+            // The lower score over the higher: under a half a major
+            // victory, under nine tenths a minor one, else a draw.
+            const int winner = e.score[1] > e.score[0] ? 1 : 0;
+            const double ratio = double(e.score[1 - winner]) / double(e.score[winner]);
+            const int won = ratio < 0.5 ? 4 : ratio < double(0.9f) ? 3 : 2;
+            EXPECT_EQ(e.level[winner], won);
+            EXPECT_EQ(e.level[1 - winner], 4 - won);
         }
     }
 }
