@@ -102,8 +102,20 @@ TEST(BattleSwitch, TheGameLogsTheHashTheToolPrintsAndItsSavedLogReplaysToIt) {
     for (const std::string& file : {script, log, log + ".battle"}) std::remove(file.c_str());
 }
 
+// A battle script or an input script that does not read is refused with
+// one line, and the run goes on without it.
 TEST(BattleSwitch, AScriptThatDoesNotReadLeavesTheGameRunningWithoutABattle) {
-    const std::string game = RunGame("QOVA_BATTLE=/nonexistent/script.txt QOVA_QUIT_AFTER_TICKS=5");
+    const std::string input = ::testing::TempDir() + "input_script_out_of_frame.txt";
+    std::ofstream(input) << "1 move 10 10\n2 move 1024 10\n";
+    const std::string game = RunGame("QOVA_BATTLE=/nonexistent/script.txt QOVA_INPUT_SCRIPT=" + input +
+                                     " QOVA_QUIT_AFTER_TICKS=5");
+    std::remove(input.c_str());
     EXPECT_NE(game.find("battle: /nonexistent/script.txt: cannot be read"), std::string::npos) << game;
     EXPECT_EQ(game.find("battle tick "), std::string::npos);
+    const std::string refused = "QOVA_INPUT_SCRIPT=" + input +
+                                ": line 2: a position inside the 1024 x 768 frame is wanted; the run goes on without "
+                                "input\n";
+    const size_t at = game.find(refused);
+    EXPECT_NE(at, std::string::npos) << game;
+    EXPECT_EQ(game.find("QOVA_INPUT_SCRIPT", at + refused.size()), std::string::npos) << game;
 }
