@@ -380,6 +380,13 @@ int32_t WithHandicap(int32_t value, int32_t side) {
 
 }  // namespace
 
+int32_t CPlayerManager::GetBattleScore(int index) {
+    const CPlayer* player = GetPlayer(index);
+    if (!player) return 0;
+    const int32_t side = player->GetSide();
+    return WithHandicap(CMapManager::GetVictoryScore(side), side) + WithHandicap(player->GetStrength(), side);
+}
+
 void CPlayerManager::ComputeBattleResults() {
     CPlayerManager* m = ThePlayerManager;
     if (!m) return;
@@ -393,12 +400,7 @@ void CPlayerManager::ComputeBattleResults() {
     }
     if (count < 2) return;
     std::vector<int32_t> scores;
-    for (int i = 0; i < count; ++i) {
-        const CPlayer* player = GetPlayer(i);
-        const int32_t side = player->GetSide();
-        scores.push_back(WithHandicap(CMapManager::GetVictoryScore(side), side) +
-                         WithHandicap(player->GetStrength(), side));
-    }
+    for (int i = 0; i < count; ++i) scores.push_back(GetBattleScore(i));
     int winner = 0;
     int32_t best = 0;
     for (int i = 0; i < count; ++i)

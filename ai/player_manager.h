@@ -146,6 +146,10 @@ public:
     static int GetBattleResult(int index);
     // The level of the last scoring, without scoring again.
     static int GetResultLevel(int index);
+    // The player's score as the scoring weighs it: its side's victory
+    // score and its strength, each after the side's handicap; 0 for no
+    // player.
+    static int32_t GetBattleScore(int index);
     // Both levels to -1, then by surrender or by score (victory points and
     // group strength after the side's handicap).
     static void ComputeBattleResults();

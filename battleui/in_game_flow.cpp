@@ -36,6 +36,7 @@ void InGameFlow::Reset() {
     countdownRunning_ = false;
     debriefingDelay_ = 1.0f;
     battleOver_ = false;
+    endReason_ = EndReason::None;
     connectionLost_ = false;
     endDataArrived_ = false;
     endSent_ = false;
@@ -67,7 +68,8 @@ void InGameFlow::Start() {
     if (TheOptions) TheOptions->overlay_rotation = QAI::CPlayerManager::GetLocalSide() == 0 ? 2 : 0;
 }
 
-void InGameFlow::EndBattleHere() {
+void InGameFlow::EndBattleHere(EndReason reason) {
+    if (!battleOver_) endReason_ = reason;
     battleOver_ = true;
     InGamePanel::SetLocked(true);
 }
@@ -93,7 +95,7 @@ void InGameFlow::VictoryCountdown(int64_t clock) {
         }
     }
     if (clock >= countdownEnd_) {
-        EndBattleHere();
+        EndBattleHere(EndReason::VictoryCountdown);
         countdownRunning_ = false;
     }
 }
@@ -125,8 +127,9 @@ InGameFlow::Step InGameFlow::Update(float seconds, bool first) {
     deployment_ = net && net->GetPhase() == kPhaseDeployment;
     VictoryCountdown(clock);
     PeriodicPause(clock);
-    if (net && net->GetBattleTimeLimit() != -1 && int64_t(net->GetBattleTimeLimit()) - clock <= 0) EndBattleHere();
-    if (TheScenario && TheScenario->side_beaten) EndBattleHere();
+    if (net && net->GetBattleTimeLimit() != -1 && int64_t(net->GetBattleTimeLimit()) - clock <= 0)
+        EndBattleHere(EndReason::TimeLimit);
+    if (TheScenario && TheScenario->side_beaten) EndBattleHere(EndReason::SideDefeated);
     if (connectionLost_) {
         connectionLost_ = false;
         return Step::ConnectionLost;
@@ -155,6 +158,17 @@ void InGameFlow::Close() {
     QAI::CPlayerManager::EndBattle();
 }
 
-void InGameFlow::OnSurrender() { EndBattleHere(); }
+void InGameFlow::OnSurrender() { EndBattleHere(EndReason::Surrender); }
+
+const char* InGameFlow::EndReasonName(EndReason reason) {
+    switch (reason) {
+    case EndReason::TimeLimit: return "time_limit";
+    case EndReason::SideDefeated: return "side_defeated";
+    case EndReason::VictoryCountdown: return "victory_countdown";
+    case EndReason::Surrender: return "surrender";
+    case EndReason::None: break;
+    }
+    return "none";
+}
 void InGameFlow::OnEndBattle() { endDataArrived_ = true; }
 void InGameFlow::OnConnectionLost() { connectionLost_ = true; }

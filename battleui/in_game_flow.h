@@ -16,6 +16,8 @@ class InGameFlow {
 public:
     // What the screen does after an update.
     enum class Step { None, ConnectionLost, Debriefing };
+    // What ended the battle for this machine; the first that held.
+    enum class EndReason { None, TimeLimit, SideDefeated, VictoryCountdown, Surrender };
 
     // The build's steps without a window: flags, start input 5, map active,
     // selection empty, queues 3 and 4 emptied, turn clock on, elapsed time
@@ -39,6 +41,9 @@ public:
     static void OnConnectionLost();
 
     static bool IsBattleOver() { return battleOver_; }
+    static EndReason GetEndReason() { return endReason_; }
+    // "time_limit", "side_defeated", "victory_countdown", "surrender" or "none".
+    static const char* EndReasonName(EndReason reason);
     static bool IsEndSent() { return endSent_; }
     static bool HasEndDataArrived() { return endDataArrived_; }
     static bool IsDeployment() { return deployment_; }
@@ -52,13 +57,14 @@ public:
     static int64_t GetNextPausePoint() { return nextPausePoint_; }
 
 private:
-    static void EndBattleHere();
+    static void EndBattleHere(EndReason reason);
     static void VictoryCountdown(int64_t clock);
     static void PeriodicPause(int64_t clock);
     static void SendEnd();
 
     static inline float debriefingDelay_ = 1.0f;
     static inline bool battleOver_ = false;
+    static inline EndReason endReason_ = EndReason::None;
     static inline bool connectionLost_ = false;
     static inline bool endDataArrived_ = false;
     static inline bool endSent_ = false;

@@ -6,7 +6,8 @@
 set(_game_sources ${CMAKE_CURRENT_SOURCE_DIR}/game)
 set(_game_outputs)
 set(_game_checked)
-foreach(f battles/village.btl battles/stclair.btl battles/vireriver.btl battles/default.ext
+foreach(f battles/village.btl battles/stclair.btl battles/vireriver.btl battles/crossroads.btl
+          battles/rivercrossing.btl battles/default.ext
           operations/stclair_to_vire.op operations/village.op campaigns/normandy.cpn)
   set(out ${QOVA_GAME_DIR}/game/${f})
   add_custom_command(OUTPUT ${out}

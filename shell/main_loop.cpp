@@ -33,10 +33,12 @@ void RunDueStep() {
     const TestSwitches& switches = CurrentTestSwitches();
     ++g_ticks_run;
     Trace("tick " + std::to_string(g_ticks_run));
+    BeforeTestTick(g_ticks_run);
     GameTick(TheNetManager->GetMsPerTurn());
     FrameAccumulator -= TheNetManager->GetMsPerTurn();
     Trace("QV_Net::Update");
     QV_Net::Update();
+    AfterTestTick();
     for (const auto& [tick, file] : switches.screenshots)
         if (g_ticks_run == tick) RequestFrameScreenshot(file);
     Trace("Render");

@@ -3,6 +3,9 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <memory>
 
 #include "ai/map_manager.h"
@@ -37,6 +40,7 @@
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
+#include "win/file_writer.h"
 #include "win/message_box.h"
 #include "win/paths.h"
 
@@ -354,17 +358,24 @@ void ScriptedBattle::Tick() {
     const int32_t logged = log.GetCount();
     GameTick(net->GetMsPerTurn());
     QV_Net::Update();
+    RestampFramedOrders(logged);
+    ++ticks_;
+}
+
+void ScriptedBattle::RestampFramedOrders(int32_t logged) {
+    QV_Net::NetManager* net = TheNetManager;
+    if (!built_ || replaying_ || !net) return;
     // An order the computer issued just before a frame was filled runs in
     // that frame, at its stamp rather than a frame later: stamped a frame
     // earlier, its stamp tells a replay which frame ran it.
+    QV_Net::ReplayLog& log = net->GetReplayLog();
     const QV_Net::HostFrame* frame = net->GetHostFrame();
-    if (!replaying_ && frame)
-        for (int32_t i = logged; i < log.GetCount(); ++i) {
-            auto* order = dynamic_cast<QV_Net::Order*>(log.Get(i));
-            if (!order || order->GetTurn() != frame->GetTurn() || InQueue(*net, *order)) continue;
-            order->SetTurn(order->GetTurn() - net->GetFrameInterval());
-        }
-    ++ticks_;
+    if (!frame) return;
+    for (int32_t i = std::max<int32_t>(logged, 0); i < log.GetCount(); ++i) {
+        auto* order = dynamic_cast<QV_Net::Order*>(log.Get(i));
+        if (!order || order->GetTurn() != frame->GetTurn() || InQueue(*net, *order)) continue;
+        order->SetTurn(order->GetTurn() - net->GetFrameInterval());
+    }
 }
 
 void ScriptedBattle::Destroy() {
@@ -399,4 +410,18 @@ std::vector<std::string> scripted_battle_casualties() {
                         " destroyed " + std::to_string(destroyed));
     }
     return lines;
+}
+
+std::string replay_stamp_path(const std::string& log) { return log + ".battle"; }
+
+std::string replay_stamp(uint64_t start_hash) {
+    char line[64];
+    std::snprintf(line, sizeof line, "battle %016" PRIx64 "\n", start_hash);
+    return line;
+}
+
+bool save_replay_with_stamp(const std::string& log, uint64_t start_hash) {
+    if (!TheNetManager || !TheNetManager->GetReplayLog().Save(QV_Util::String(log.c_str()))) return false;
+    const std::string text = replay_stamp(start_hash);
+    return win::WriteFileSafely(replay_stamp_path(log), text.data(), text.size());
 }

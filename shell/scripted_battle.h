@@ -50,6 +50,10 @@ public:
     void Tick();
     // Orders due at the current turn (the game calls it within its tick).
     void IssueDueOrders();
+    // After the net manager's update: the orders logged since the log held
+    // logged entries that the frame just filled took at their own turn are
+    // stamped a frame earlier (the game calls it after its tick).
+    void RestampFramedOrders(int32_t logged);
     int64_t Ticks() const { return ticks_; }
     const battle_script& Script() const { return script_; }
 
@@ -72,3 +76,11 @@ private:
 // One text line of the run's casualties per side: units by health and
 // vehicles knocked out and destroyed.
 std::vector<std::string> scripted_battle_casualties();
+
+// The side file that ties a replay log to its battle, LOG.battle: one line
+// naming the state hash of the built battle before its first tick (world,
+// seed, forces), which a replay checks.
+std::string replay_stamp_path(const std::string& log);
+std::string replay_stamp(uint64_t start_hash);
+// The log and its stamp, through the safe writer; false when either fails.
+bool save_replay_with_stamp(const std::string& log, uint64_t start_hash);

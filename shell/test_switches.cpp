@@ -1,17 +1,25 @@
 // The test switches and the trace they turn on.
 #include "shell/test_switches.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <tuple>
+#include <vector>
 
+#include "battle/scenario.h"
 #include "battle/state_hash.h"
-#include "environment/update_list.h"
+#include "input/input.h"
+#include "network/flow_events.h"
 #include "network/net_manager.h"
+#include "network/order_events.h"
+#include "shell/input_script.h"
 #include "shell/scripted_battle.h"
+#include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
 
 #include "shell/camera.h"
 #include "battlefield/map_bounds.h"
@@ -22,6 +30,8 @@ namespace {
 
 TestSwitches g_switches;
 void (*g_trace_observer)(const std::string&) = nullptr;
+std::vector<InputScriptEvent> g_input;
+size_t g_next_input = 0;
 
 // A whole non-negative decimal number, or -1.
 int ParseCount(const std::string& text) {
@@ -82,25 +92,78 @@ void ReadTestSwitches() {
                          " cannot be read (five numbers x,y,z,yaw,pitch are wanted); the view is not set\n");
     if (const char* battle = std::getenv("QOVA_BATTLE")) g_switches.battle = battle;
     if (const char* seed = std::getenv("QOVA_SEED")) g_switches.seed = ParseCount(seed);
+    if (const char* replay = std::getenv("QOVA_SAVE_REPLAY")) g_switches.saveReplay = replay;
+    g_input.clear();
+    g_next_input = 0;
+    if (const char* script = std::getenv("QOVA_INPUT_SCRIPT")) {
+        std::string error;
+        if (!ReadInputScript(script, g_input, error)) {
+            win::DebugOutput(std::string("QOVA_INPUT_SCRIPT=") + script + ": " + error +
+                             "; the run goes on without input\n");
+            g_input.clear();
+        } else {
+            // The script is the only input: the fake devices take the real
+            // ones' place before the input layer starts.
+            g_switches.inputScript = script;
+            input::test::UseFakeDevices(true, true, false);
+            input::test::SetWindowRect({0, 0, 1024, 768});
+        }
+    }
 }
+
 
 namespace {
 
-// Issues the script's orders within each tick, before the net manager's
-// update, as the tool does before its tick.
-class TestBattleOrders final : public Updateable {
+// The trace's line for each order and game-flow event executed: turn,
+// class and player; an order's groups and kind, and its point when it has
+// one; a phase change's new phase.
+class TestBattleTrace final : public QV_Net::NetObserver {
 public:
-    explicit TestBattleOrders(ScriptedBattle& battle) : Updateable(0, "TestBattleOrders"), battle_(battle) {}
-    void Update(float) override {
-        if (CurrentPhase == 1) battle_.IssueDueOrders();
+    void OnEventExecuted(const QV_Net::Event& event) override {
+        const auto* order = dynamic_cast<const QV_Net::Order*>(&event);
+        if (!order && !dynamic_cast<const QV_Net::FlowEvent*>(&event)) return;
+        const QV_Net::NetManager* net = TheNetManager;
+        std::string line = "event turn " + std::to_string(net ? net->GetCurrentTurn() : 0) + " class " +
+                           event.GetClassInfo()->GetClassName().GetNarrow() + " player " +
+                           std::to_string(event.GetPlayer());
+        if (order) {
+            line += " groups";
+            const QV_AI::SelectList& groups = order->GetSelection();
+            for (int32_t i = 0; i < groups.GetCount(); ++i) line += " " + std::to_string(groups.GetAt(i));
+            line += " kind " + std::to_string(order->GetKind());
+        }
+        if (const auto* point = dynamic_cast<const QV_Net::PointOrder*>(&event)) {
+            char text[96];
+            const Vec3& p = point->GetPosition();
+            std::snprintf(text, sizeof text, " point %.2f %.2f %.2f", p.x, p.y, p.z);
+            line += text;
+        }
+        if (dynamic_cast<const QV_Net::EventPhaseChange*>(&event) && net)
+            line += " phase " + std::to_string(net->GetPhase());
+        Trace(line);
     }
-
-private:
-    ScriptedBattle& battle_;
+    void OnFrameExecuted(int64_t) override {}
 };
 
 std::unique_ptr<ScriptedBattle> g_battle;
-std::unique_ptr<TestBattleOrders> g_battle_orders;
+TestBattleTrace g_battle_trace;
+// The built battle's hash before its first tick: the replay's stamp.
+uint64_t g_battle_start_hash = 0;
+// The replay log's length when the tick began.
+int32_t g_logged_before_tick = 0;
+
+// Each group's index, side, centre, strength and status, one log line each.
+void LogGroups() {
+    if (!TheScenario) return;
+    for (int32_t g = 0; g < std::min<int32_t>(TheScenario->group_count, MaxGroups); ++g) {
+        const full_group* group = group_table[g];
+        if (!group) continue;
+        char line[160];
+        std::snprintf(line, sizeof line, "group %d side %d centre %.2f %.2f %.2f strength %d status %d\n", g,
+                      group->side, group->centre.x, group->centre.y, group->centre.z, group->strength, group->status);
+        win::DebugOutput(line);
+    }
+}
 
 // The camera where QOVA_VIEW puts it, angles in degrees.
 void ApplyTestView() {
@@ -125,11 +188,24 @@ bool BuildTestBattle() {
         g_battle.reset();
         return false;
     }
-    g_battle_orders = std::make_unique<TestBattleOrders>(*g_battle);
+    g_battle_start_hash = battle_state_hash();
+    if (g_switches.trace && TheNetManager) TheNetManager->SetObserver(&g_battle_trace);
     Trace("battle " + g_switches.battle);
     // The battle's start placed the camera; the switch moves it after.
     ApplyTestView();
     return true;
+}
+
+void BeforeTestTick(int tick) {
+    if (!g_switches.inputScript.empty()) FeedInputScript(g_input, g_next_input, tick);
+    // The script's orders before the tick, as the tool issues them: the
+    // queues and the log then hold them in the same order.
+    if (g_battle) g_battle->IssueDueOrders();
+    g_logged_before_tick = TheNetManager ? TheNetManager->GetReplayLog().GetCount() : 0;
+}
+
+void AfterTestTick() {
+    if (g_battle) g_battle->RestampFramedOrders(g_logged_before_tick);
 }
 
 void EndTestBattle() {
@@ -138,7 +214,10 @@ void EndTestBattle() {
     std::snprintf(line, sizeof line, "battle tick %" PRId64 " hash %016" PRIx64 "\n",
                   TheNetManager ? TheNetManager->GetCurrentTurn() : int64_t(0), battle_state_hash());
     win::DebugOutput(line);
-    g_battle_orders.reset();
+    if (g_switches.trace) LogGroups();
+    if (TheNetManager) TheNetManager->SetObserver(nullptr);
+    if (!g_switches.saveReplay.empty() && !save_replay_with_stamp(g_switches.saveReplay, g_battle_start_hash))
+        win::DebugOutput("QOVA_SAVE_REPLAY=" + g_switches.saveReplay + ": the replay log cannot be written\n");
     g_battle.reset();
 }
 

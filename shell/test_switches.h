@@ -13,9 +13,17 @@
 //                            is done and unloaded before shutdown;
 //   QOVA_VIEW=x,y,z,yaw,pitch  the camera is placed there (degrees) after
 //                            the world is loaded;
-//   QOVA_BATTLE=FILE         the scripted battle in FILE is built in place
-//                            of the first screen; when the run ends, its
-//                            state hash and tick are logged.
+//   QOVA_BATTLE=FILE         the scripted battle in FILE is opened in place
+//                            of the first screen as the task-force screen
+//                            hands one over (deployment, the in-battle
+//                            screen); when the run ends, its state hash and
+//                            tick are logged, and with the trace its groups;
+//   QOVA_INPUT_SCRIPT=FILE   input events by tick (shell/input_script.h) fed
+//                            through the input layer's fake devices; a file
+//                            that does not read is refused whole with one
+//                            log line;
+//   QOVA_SAVE_REPLAY=FILE    the battle's replay log is saved there (with
+//                            FILE.battle naming the battle) when the run ends.
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +39,8 @@ struct TestSwitches {
     bool hasView = false;
     float view[5] = {0, 0, 0, 0, 0};   // x, y, z, yaw and pitch in degrees
     std::string battle;        // empty: none
+    std::string inputScript;   // empty: none
+    std::string saveReplay;    // empty: none
 };
 
 // Parses the three values (null when unset); malformed values switch off.
@@ -49,6 +59,12 @@ void UnloadTestWorld();
 bool TestBattleWanted();
 bool BuildTestBattle();
 void EndTestBattle();
+// Around each tick of the main loop: before it, the input script's events
+// of the tick and the battle script's orders due; after it (and the net
+// manager's update), the battle's replay log stamped as qova-battle stamps
+// it, so that the log replays.
+void BeforeTestTick(int tick);
+void AfterTestTick();
 const TestSwitches& CurrentTestSwitches();
 void SetTestSwitchesForTest(const TestSwitches& switches);
 

@@ -161,10 +161,15 @@ TEST_F(PlayerManager, HandicapZeroScalesVictoryScoreAndStrengthEachTruncated) {
         Give(1, other);
         ASSERT_EQ(CMapManager::GetVictoryScore(0), 150);
         EXPECT_EQ(Levels(), (std::vector<int>{2, 2})) << other;
+        EXPECT_EQ(CPlayerManager::GetBattleScore(0), 195);
+        EXPECT_EQ(CPlayerManager::GetBattleScore(1), other);
     }
     // Handicap 2 on side 1: 216 becomes 162 against side 0's 195.
     options_.handicap[1] = 2;
     EXPECT_EQ(Levels(), (std::vector<int>{3, 1}));
+    EXPECT_EQ(CPlayerManager::GetBattleScore(1), 162);
+    EXPECT_EQ(CPlayerManager::GetBattleScore(2), 0);
+    EXPECT_EQ(CPlayerManager::GetBattleScore(-1), 0);
 }
 
 TEST_F(PlayerManager, SessionRolesSetTheLocalAndComputerPlayers) {

@@ -154,6 +154,13 @@ TEST_F(BattleTool, TheTankDuelRunsTwiceToTheSameHashLines) {
     ASSERT_EQ(Lines(a, "tick 255 hash ").size(), 1u) << a;
     EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
     EXPECT_EQ(Lines(a, "side "), Lines(b, "side "));
+    // The screen's close scores it: side 1 is beaten, a major victory
+    // against a major defeat whatever the scores.
+    const std::vector<std::string> end = Lines(a, "end ");
+    ASSERT_EQ(end.size(), 1u) << a;
+    EXPECT_EQ(end[0].rfind("end tick 255 reason side_defeated score ", 0), 0u) << end[0];
+    EXPECT_EQ(end[0].substr(end[0].size() - 12), " 0 level 4 0") << end[0];
+    EXPECT_EQ(Lines(b, "end "), end);
 }
 
 // Smoke rounds and blasts start emitters whose puffs draw from the C
@@ -858,5 +865,76 @@ TEST_F(BattleTool, BattleFilesPlayTheirGroupsToTheEndAndReplayAlike) {
         EXPECT_FALSE(HashLines(recorded).empty()) << b.battle;
         EXPECT_EQ(HashLines(replayed), HashLines(recorded)) << b.battle;
         EXPECT_EQ(Lines(replayed, "group "), Lines(recorded, "group ")) << b.battle;
+    }
+}
+
+namespace {
+
+// The end line's values; false when there is none.
+struct EndLine {
+    int tick = 0, score[2] = {}, level[2] = {};
+    std::string reason;
+};
+bool ReadEnd(const std::string& output, EndLine& e) {
+    const std::vector<std::string> lines = Lines(output, "end tick ");
+    char reason[32] = {};
+    return lines.size() == 1u &&
+           std::sscanf(lines[0].c_str(), "end tick %d reason %31s score %d %d level %d %d", &e.tick, reason,
+                       &e.score[0], &e.score[1], &e.level[0], &e.level[1]) == 6 &&
+           (e.reason = reason, true);
+}
+
+}  // namespace
+
+// CI's short run of each demo battle, both sides the computer's, under a
+// time limit of a minute of game time: the battle is over by the first
+// tick whose clock reaches it (67 ms a turn, counted from the start), the
+// end is scored, and the levels follow the scores. Without the demo
+// world's cover cache (the test build's default) the world would compute
+// it for minutes: that battle is left out.
+TEST_F(BattleTool, EachDemoBattleEndsByItsShortenedLimitWithLevelsThatFollowItsScores) {
+    for (const char* name : {"crossroads", "rivercrossing"}) {
+        SCOPED_TRACE(name);
+        if (!fs::exists(GameDir() / "models" / "world" / (std::string(name) + ".cov"))) {
+            std::printf("%s left out: its cover cache is not built (QOVA_WORLD_COVER=ON)\n", name);
+            continue;
+        }
+        std::string text = Text(Script((std::string("demo/") + name + ".txt").c_str()));
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"TIME_LIMIT = 900000", "TIME_LIMIT = 60000"},
+                                       {"ORDERS = 0", "COMPUTER = \"0 1\"\nORDERS = 0"}}) {
+            const size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+        const std::string script = folder_.Path().string() + "/" + name + ".txt";
+        std::ofstream(script) << text;
+        std::string out;
+        ASSERT_EQ(Run("run " + script + " --ticks 3000 --hash-every 1000", out), 0) << out;
+        const std::vector<std::string> over = Lines(out, "tick ");
+        int over_tick = -1;
+        for (const std::string& line : over)
+            if (line.size() > 12 && line.substr(line.size() - 12) == " battle over") over_tick = std::atoi(line.c_str() + 5);
+        ASSERT_GT(over_tick, 0) << out;
+        EXPECT_LE(over_tick * 67, 60000 + 67) << out;
+        EndLine e;
+        ASSERT_TRUE(ReadEnd(out, e)) << out;
+        EXPECT_GT(e.tick, over_tick);
+        const std::set<std::string> reasons = {"time_limit", "side_defeated", "victory_countdown", "surrender"};
+        EXPECT_EQ(reasons.count(e.reason), 1u) << e.reason;
+        if (e.reason == "surrender" || e.reason == "side_defeated") {
+            EXPECT_EQ(e.level[0] + e.level[1], 4);
+            EXPECT_EQ(e.level[0] * e.level[1], 0);
+        } else if (e.score[0] <= 0 && e.score[1] <= 0) {
+            EXPECT_EQ(e.level[0], -1);
+            EXPECT_EQ(e.level[1], -1);
+        } else {
+            // The lower score over the higher: under a half a major
+            // victory, under nine tenths a minor one, else a draw.
+            const int winner = e.score[1] > e.score[0] ? 1 : 0;
+            const double ratio = double(e.score[1 - winner]) / double(e.score[winner]);
+            const int won = ratio < 0.5 ? 4 : ratio < double(0.9f) ? 3 : 2;
+            EXPECT_EQ(e.level[winner], won);
+            EXPECT_EQ(e.level[1 - winner], 4 - won);
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/map_manager.h"
@@ -252,6 +253,7 @@ TEST_F(InGameScreenTest, SurrenderEndsTheBattleAndTheDebriefingFollowsAtOnceAfte
     ASSERT_TRUE(TickUntil([] { return InGameFlow::IsBattleOver(); }));
     EXPECT_FALSE(OnStack(SurrenderPopUpScreen::Get()));
     EXPECT_EQ(TheScenario->beaten_side, 0);
+    EXPECT_EQ(InGameFlow::GetEndReason(), InGameFlow::EndReason::Surrender);
     // The next update sends the end: the data first, then the end event.
     runNet = false;
     Tick();
@@ -290,14 +292,38 @@ TEST_F(InGameScreenTest, ATimeLimitEndsTheBattleAtTheFirstTickItIsReached) {
     SetGameClock(300000);
     Tick();
     EXPECT_TRUE(InGameFlow::IsBattleOver());
+    EXPECT_EQ(InGameFlow::GetEndReason(), InGameFlow::EndReason::TimeLimit);
 }
 
 TEST_F(InGameScreenTest, ADefeatedSideEndsTheBattle) {
     Enter();
+    EXPECT_EQ(InGameFlow::GetEndReason(), InGameFlow::EndReason::None);
     TheScenario->side_beaten = true;
     Tick();
     EXPECT_TRUE(InGameFlow::IsBattleOver());
     EXPECT_TRUE(InGamePanel::IsLocked());
+    EXPECT_EQ(InGameFlow::GetEndReason(), InGameFlow::EndReason::SideDefeated);
+}
+
+// The end keeps the condition that held first: a side beaten after the
+// time limit, or with it on the same tick, does not rename it.
+TEST_F(InGameScreenTest, TheFirstEndConditionThatHeldIsTheReason) {
+    Enter();
+    TheNetManager->SetBattleTimeLimit(300000);
+    SetGameClock(300000);
+    TheScenario->side_beaten = true;
+    Tick();
+    EXPECT_EQ(InGameFlow::GetEndReason(), InGameFlow::EndReason::TimeLimit);
+    InGameScreen::OnSurrender();
+    Tick();
+    EXPECT_EQ(InGameFlow::GetEndReason(), InGameFlow::EndReason::TimeLimit);
+    EXPECT_STREQ(InGameFlow::EndReasonName(InGameFlow::GetEndReason()), "time_limit");
+    const std::pair<InGameFlow::EndReason, const char*> names[] = {
+        {InGameFlow::EndReason::SideDefeated, "side_defeated"},
+        {InGameFlow::EndReason::VictoryCountdown, "victory_countdown"},
+        {InGameFlow::EndReason::Surrender, "surrender"},
+        {InGameFlow::EndReason::None, "none"}};
+    for (const auto& [reason, name] : names) EXPECT_STREQ(InGameFlow::EndReasonName(reason), name);
 }
 
 TEST_F(InGameScreenTest, HoldingEveryVictoryLocationEndsTheBattleTwoMinutesLaterOnlyWithTheOption) {
@@ -334,6 +360,7 @@ TEST_F(InGameScreenTest, HoldingEveryVictoryLocationEndsTheBattleTwoMinutesLater
         SetGameClock(190000);
         Tick();
         EXPECT_EQ(InGameFlow::IsBattleOver(), option);
+        if (option) EXPECT_EQ(InGameFlow::GetEndReason(), InGameFlow::EndReason::VictoryCountdown);
         stack->CloseAllWindows();
         Hold(255);
     }

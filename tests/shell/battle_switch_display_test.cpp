@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -19,6 +21,19 @@ namespace {
 std::string TankDuel() {
     const char* source = std::getenv("QOVA_SOURCE_DIR");
     return std::string(source ? source : ".") + "/tests/data/battles/tank_duel.txt";
+}
+
+// The tank duel opened in deployment, as a battle opens in the game, and
+// started by itself at turn 30.
+std::string TankDuelFromDeployment() {
+    std::ifstream in(TankDuel());
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string side = "LOCAL_SIDE = 0";
+    const size_t at = text.find(side);
+    if (at != std::string::npos) text.insert(at + side.size(), "\nSTART_TURN = 30");
+    const std::string path = ::testing::TempDir() + "tank_duel_from_deployment.txt";
+    std::ofstream(path) << text;
+    return path;
 }
 
 // Everything the installed game prints for the switches.
@@ -50,7 +65,7 @@ std::string HashAfter(const std::string& output, const std::string& prefix) {
 
 }  // namespace
 
-TEST(BattleSwitch, TheGameLogsTheHashTheToolPrints) {
+TEST(BattleSwitch, TheGameLogsTheHashTheToolPrintsAndItsSavedLogReplaysToIt) {
     const char* dir = std::getenv("QOVA_GAME_DIR");
     ASSERT_NE(dir, nullptr);
     if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
@@ -58,18 +73,49 @@ TEST(BattleSwitch, TheGameLogsTheHashTheToolPrints) {
     const std::filesystem::path tool = BuiltTool("qova-battle");
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
 
-    // Before the duel's end at tick 255, where the tool stops.
-    const std::string game = RunGame("QOVA_BATTLE=" + TankDuel() + " QOVA_QUIT_AFTER_TICKS=200");
-    const std::string logged = HashAfter(game, "battle tick 200 hash ");
+    // Before the duel's end, where the tool stops. The turns count again
+    // from the battle's start: the tool runs to the turn the game logged.
+    const std::string script = TankDuelFromDeployment();
+    const std::string log = ::testing::TempDir() + "tank_duel_from_deployment.rpl";
+    std::remove(log.c_str());
+    const std::string game =
+        RunGame("QOVA_BATTLE=" + script + " QOVA_SAVE_REPLAY=" + log + " QOVA_QUIT_AFTER_TICKS=200");
+    const size_t at = game.find("battle tick ");
+    ASSERT_NE(at, std::string::npos) << game;
+    const int turn = std::atoi(game.c_str() + at + 12);
+    // Deployment took 30 turns and the start's frame.
+    ASSERT_GT(turn, 100) << game;
+    ASSERT_LT(turn, 200) << game;
+    const std::string prefix = "tick " + std::to_string(turn) + " hash ";
+    const std::string logged = HashAfter(game, "battle " + prefix);
     ASSERT_EQ(logged.size(), 16u) << game;
 
     std::string printed;
-    ASSERT_EQ(RunBuiltTool(tool, "run " + TankDuel() + " --ticks 200", printed), 0) << printed;
-    EXPECT_EQ(HashAfter(printed, "tick 200 hash "), logged);
+    ASSERT_EQ(RunBuiltTool(tool, "run " + script + " --ticks " + std::to_string(turn), printed), 0) << printed;
+    EXPECT_EQ(HashAfter(printed, prefix), logged) << printed;
+    // The game's saved log replays to the hash it logged: the computer's
+    // deployment and orders as the game stamped them.
+    std::string replayed;
+    ASSERT_EQ(RunBuiltTool(tool, "replay " + script + " " + log + " --ticks " + std::to_string(turn), replayed), 0)
+        << replayed;
+    EXPECT_EQ(HashAfter(replayed, prefix), logged) << replayed;
+    for (const std::string& file : {script, log, log + ".battle"}) std::remove(file.c_str());
 }
 
+// A battle script or an input script that does not read is refused with
+// one line, and the run goes on without it.
 TEST(BattleSwitch, AScriptThatDoesNotReadLeavesTheGameRunningWithoutABattle) {
-    const std::string game = RunGame("QOVA_BATTLE=/nonexistent/script.txt QOVA_QUIT_AFTER_TICKS=5");
+    const std::string input = ::testing::TempDir() + "input_script_out_of_frame.txt";
+    std::ofstream(input) << "1 move 10 10\n2 move 1024 10\n";
+    const std::string game = RunGame("QOVA_BATTLE=/nonexistent/script.txt QOVA_INPUT_SCRIPT=" + input +
+                                     " QOVA_QUIT_AFTER_TICKS=5");
+    std::remove(input.c_str());
     EXPECT_NE(game.find("battle: /nonexistent/script.txt: cannot be read"), std::string::npos) << game;
     EXPECT_EQ(game.find("battle tick "), std::string::npos);
+    const std::string refused = "QOVA_INPUT_SCRIPT=" + input +
+                                ": line 2: a position inside the 1024 x 768 frame is wanted; the run goes on without "
+                                "input\n";
+    const size_t at = game.find(refused);
+    EXPECT_NE(at, std::string::npos) << game;
+    EXPECT_EQ(game.find("QOVA_INPUT_SCRIPT", at + refused.size()), std::string::npos) << game;
 }

@@ -19,6 +19,12 @@
 // A script naming a battle file prints its built groups first, a line each:
 // "group N side S player P type CODE".
 //
+// A run stops where the in-battle screen would show the debriefing: "tick
+// T battle ended", the hash, then the screen's close scores the battle:
+// "end tick T reason R score S0 S1 level L0 L1", R the first end condition
+// that held (time_limit, side_defeated, victory_countdown, surrender), the
+// scores and result levels (-1 not scored) of sides 0 and 1.
+//
 // A tick is one turn: "tick T" is printed once the battle has run T turns.
 // SCRIPT.md beside this file describes the script.
 #include <unistd.h>
@@ -51,7 +57,6 @@
 #include "simulation/soldier.h"
 #include "tools/lib/tool_arguments.h"
 #include "win/debug.h"
-#include "win/file_writer.h"
 #include "win/paths.h"
 
 namespace {
@@ -149,12 +154,27 @@ void PrintMessages(int64_t tick, bool quiet) {
                         text.GetNarrow());
 }
 
-// The end of the battle as an operation has it; per side its losses of
-// kinds 0-2, the awards of kinds 0-5 its men hold and its groups that
-// carry on, then the survivors written to the file.
-bool EndAsOperation(const std::string& path) {
+// The in-battle screen's close at the battle's end: the player manager's
+// end of battle scores it; the reason, each side's score and result level.
+void CloseAndScore(int64_t tick) {
+    InGameFlow::Close();
+    int32_t score[2] = {}, level[2] = {};
+    for (int32_t side = 0; side < 2; ++side) {
+        const int player = QAI::CPlayerManager::FindPlayerBySide(side);
+        score[side] = QAI::CPlayerManager::GetBattleScore(player);
+        level[side] = QAI::CPlayerManager::GetBattleResult(player);
+    }
+    std::printf("end tick %" PRId64 " reason %s score %d %d level %d %d\n", tick,
+                InGameFlow::EndReasonName(InGameFlow::GetEndReason()), score[0], score[1], level[0], level[1]);
+}
+
+// The end of the battle as an operation has it (its end-of-battle step
+// already run when the battle ended); per side its losses of kinds 0-2,
+// the awards of kinds 0-5 its men hold and its groups that carry on, then
+// the survivors written to the file.
+bool EndAsOperation(const std::string& path, bool ended) {
     TheOptions->game_mode = 1;
-    QAI::CPlayerManager::EndBattle();
+    if (!ended) QAI::CPlayerManager::EndBattle();
     for (int32_t side = 0; side < 2; ++side) {
         int32_t awards[6] = {};
         const int32_t units = std::clamp<int32_t>(TheScenario->unit_count, 0, MaxUnits);
@@ -174,23 +194,9 @@ bool EndAsOperation(const std::string& path) {
     return archive.WriteFile(QV_Util::String(path.c_str()));
 }
 
-// The side file that ties a replay log to its battle.
-std::string BattleStampPath(const std::string& log) { return log + ".battle"; }
-
-std::string BattleStamp(uint64_t start_hash) {
-    char line[64];
-    std::snprintf(line, sizeof line, "battle %016" PRIx64 "\n", start_hash);
-    return line;
-}
-
-bool WriteBattleStamp(const std::string& log, uint64_t start_hash) {
-    const std::string text = BattleStamp(start_hash);
-    return win::WriteFileSafely(BattleStampPath(log), text.data(), text.size());
-}
-
 // False with the reason when the log was not recorded on this battle.
 bool CheckBattleStamp(const std::string& log, const std::string& script, uint64_t start_hash, std::string& error) {
-    const std::string path = BattleStampPath(log);
+    const std::string path = replay_stamp_path(log);
     char line[64] = {};
     FILE* in = win::FOpen(path, "rb");
     const size_t got = in ? std::fread(line, 1, sizeof line - 1, in) : 0;
@@ -200,7 +206,7 @@ bool CheckBattleStamp(const std::string& log, const std::string& script, uint64_
         return false;
     }
     const std::string text(line, got);
-    if (text != BattleStamp(start_hash)) {
+    if (text != replay_stamp(start_hash)) {
         error = log + ": recorded on another battle than " + script + " (another world, seed or forces)";
         return false;
     }
@@ -345,7 +351,7 @@ int Run(const Options& o) {
     InGameFlow::Reset();
     const bool dump = o.command == "dump-state";
     int64_t turn = TheNetManager->GetCurrentTurn();
-    bool lost = false;
+    bool lost = false, ended = false;
     while (turn < o.ticks) {
         battle.Tick();
         if (session && !lost && !TheNetManager->IsSessionActive()) {
@@ -373,6 +379,7 @@ int Run(const Options& o) {
         // machines' sides must compare.
         PrintMessages(turn, dump);
         if (step == InGameFlow::Step::Debriefing) {
+            ended = true;
             if (!dump) std::printf("tick %" PRId64 " battle ended\n", turn);
             break;
         }
@@ -381,18 +388,25 @@ int Run(const Options& o) {
     if (dump) {
         std::fputs(battle_state_dump().c_str(), stdout);
     } else {
+        // The hash the game logs before its windows close.
         PrintHash(turn);
+        if (ended) {
+            // An operation's battle strikes its weak groups from the forces
+            // as it ends.
+            if (!o.survivors.empty()) TheOptions->game_mode = 1;
+            CloseAndScore(turn);
+        }
         for (const std::string& line : scripted_battle_casualties()) std::printf("%s\n", line.c_str());
     }
     int survivors_result = 0;
-    if (!o.survivors.empty() && !EndAsOperation(o.survivors)) survivors_result = Fail(o.survivors + ": cannot be written");
+    if (!o.survivors.empty() && !EndAsOperation(o.survivors, ended && !dump))
+        survivors_result = Fail(o.survivors + ": cannot be written");
     ThinkingTrace = nullptr;
     g_trace = nullptr;
     TheNetManager->SetObserver(nullptr);
     int result = lost && !o.host_port ? 1 : survivors_result;
     if (session && o.host_port) StayForTheClient();
-    if (o.command == "record" && (!TheNetManager->GetReplayLog().Save(QV_Util::String(o.file.c_str())) ||
-                                  !WriteBattleStamp(o.file, start_hash)))
+    if (o.command == "record" && !save_replay_with_stamp(o.file, start_hash))
         result = Fail(o.file + ": cannot be written");
     battle.Destroy();
     if (session && o.host_port) LetTheLastFrameArrive();
