@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "battle/scenario.h"
 #include "battle/state_hash.h"
 #include "environment/update_list.h"
 #include "network/net_manager.h"
@@ -82,12 +84,17 @@ void ReadTestSwitches() {
 namespace {
 
 // Issues the script's orders within each tick, before the net manager's
-// update, as the tool does before its tick.
+// update, as the tool does before its tick. No message panel reads the
+// battle's messages: they go to the log.
 class TestBattleOrders final : public Updateable {
 public:
     explicit TestBattleOrders(ScriptedBattle& battle) : Updateable(0, "TestBattleOrders"), battle_(battle) {}
     void Update(float) override {
         if (CurrentPhase == 1) battle_.IssueDueOrders();
+        QV_Util::String text;
+        int32_t subject = -1, priority = 0;
+        while (TheScenario && TheScenario->messages.pop_message(text, subject, priority))
+            win::DebugOutput(std::string("battle message: ") + text.GetNarrow() + "\n");
     }
 
 private:
