@@ -290,19 +290,13 @@ int32_t CPlayer::ChooseSupportTarget() {
 
 void CPlayer::OrderSupportFire() {
     full_group* target = GroupAt(supportTarget_);
-    if (!target || !TheScenario || (side_ != 0 && side_ != 1)) return;
-    const int32_t* counts = TheScenario->support_counts[side_];
-    auto any = [counts](int from, int to) {
-        for (int k = from; k <= to; ++k)
-            if (counts[k] > 0) return true;
-        return false;
-    };
+    if (!target || !TheScenario) return;
     int32_t kind = -1;
-    if (any(0, 3))
+    if (TheScenario->has_artillery(index_))
         kind = 0;
-    else if (any(5, 8))
+    else if (TheScenario->has_air_support(index_))
         kind = 1;
-    else if (any(4, 4))
+    else if (TheScenario->has_naval_support(index_))
         kind = 2;
     if (kind < 0) return;
     target->update_centre();

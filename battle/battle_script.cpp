@@ -97,6 +97,17 @@ bool parse_group_list(const std::string& text, int32_t group_count, std::vector<
     return !out.empty();
 }
 
+// "1 0 0 0 2 0 0 1 0": nine counts of 0 to 9.
+bool parse_support_counts(const std::string& text, int32_t (&out)[9]) {
+    int32_t n = 0;
+    for (const char* p = text.c_str(); *p; ++p) {
+        if (*p == ' ') continue;
+        if (*p < '0' || *p > '9' || n == 9 || (p[1] && p[1] != ' ')) return false;
+        out[n++] = *p - '0';
+    }
+    return n == 9;
+}
+
 struct ForceCount {
     int32_t teams = 0, units = 0, vehicles = 0, slots = 0;
 };
@@ -186,6 +197,15 @@ bool read_header(Reader& in, battle_script& out, int32_t& groups, int32_t& order
     if (in.parser.GetValue(QV_Util::String("START_TURN")) &&
         !in.whole("START_TURN", 1, ScriptMaxStartTurn, out.start_turn))
         return false;
+    for (int side = 0; side < 2; ++side) {
+        const std::string name = "SUPPORT_" + std::to_string(side);
+        if (!present(in, name.c_str())) continue;
+        if (from_file) return in.fail(name + " goes without BATTLE_FILE (the file gives it)");
+        std::string list;
+        if (!in.text(name.c_str(), list)) return false;
+        if (!parse_support_counts(list, out.support[side]))
+            return in.fail(name + " must hold nine whole numbers from 0 to 9");
+    }
     // The file's groups are the players' forces: orders may name any slot.
     groups = 0;
     if (!from_file && !in.whole("GROUPS", 1, ScriptMaxRecords, groups)) return false;

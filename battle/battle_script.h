@@ -71,6 +71,9 @@ struct battle_script {
     // Set: the battle opens in deployment, as the in-battle screen opens
     // it, and starts this many turns later; -1: it opens begun.
     int32_t start_turn = -1;
+    // The support calls of each side's player, kinds 0-8 (a battle file
+    // brings its own).
+    int32_t support[2][9] = {};
     std::vector<battle_script_control> controls;
     std::vector<battle_script_victory> victories;
     std::vector<battle_script_group> groups;

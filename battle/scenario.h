@@ -159,20 +159,45 @@ public:
     bool write_survivors(QV_Util::Archive& archive) const;
     // The copy of this group slot in the after-battle list; null when none.
     full_group* find_saved_group(int32_t group_index) const;
-    // Lands the support-fire entries whose delay has run out.
+    // Support fire (battle/support_fire.cpp). Lands every queued entry that
+    // is due, in due-time order: a round on the unit nearest its point, a
+    // message as a battle event that alerts the men near its point, a
+    // sound at its point.
     void process_support_fire();
-    // A player's support order, once the battle has started: true when it
-    // was accepted.
+    // A player's support order, once the battle has started: smoke marks
+    // the target, one call of the player's first kind of the family is
+    // used, and the call's message, sound and rounds are queued. False
+    // without effect for a player with none left, an invalid player or
+    // side, or a target outside the battlefield; false after the call is
+    // used when no weapon row of the kind exists or an entry was refused.
     bool request_artillery_support(const QV_Net::OrderSupport& order);
     bool request_air_support(const QV_Net::OrderSupport& order);
     bool request_naval_support(const QV_Net::OrderSupport& order);
-    // Whether the player still has artillery, air or naval support to call.
+    // Whether the player (0 to the player count - 1) still has artillery,
+    // air or naval support to call.
     bool has_artillery(int32_t player) const;
     bool has_air_support(int32_t player) const;
     bool has_naval_support(int32_t player) const;
-    // Until support fire holds its own counts, tests say what is left
-    // (kind 0 artillery, 1 air, 2 naval; player 0 or 1).
-    static void SetSupportLeftForTest(int32_t kind, int32_t player, bool left);
+    // The first of kinds 0-3 (5-8) whose count is above 0, kind 4 when its
+    // count is at least 1; -1 for none or an invalid player.
+    int32_t artillery_kind(int32_t player) const;
+    int32_t air_support_kind(int32_t player) const;
+    int32_t naval_support_kind(int32_t player) const;
+    // The count, -1 for an invalid player or a kind outside 0-8.
+    int32_t support_count(int32_t player, int32_t kind) const;
+    // One call fewer; nothing for an invalid player or kind, or (the three
+    // forms) when the family's kind query gives -1.
+    void use_support(int32_t player, int32_t kind);
+    void use_artillery(int32_t player);
+    void use_air_support(int32_t player);
+    void use_naval_support(int32_t player);
+    // One entry: a round (code below 0) needs a point on the battlefield, a
+    // weapon row and an ammunition type of -1 or more; a message or sound
+    // (code 0 or more) a side of -1 to 1. False when refused.
+    bool queue_support_fire(const Vec3& point, int32_t delay, int32_t weapon, int32_t ammo_type, int32_t side,
+                            int32_t message_code);
+    // A battle made in memory: each player's counts from the row of its side.
+    void set_support_counts_by_side(const int32_t (&counts)[2][SupportKinds]);
 
     // The battle file's own sections, from its parsed file
     // (battle/scenario_sections.cpp). Support: each player's nine counts
@@ -227,7 +252,7 @@ public:
     int32_t supply_status[2] = {1, 1};
     int32_t weather = 0;  // 0-5
     AISupportFireQueueC support_fire;
-    int32_t support_counts[2][9] = {};
+    int32_t support_counts[2][SupportKinds] = {};  // by player index
     QV_Util::String link_names[5];
     battle_message_log messages;
     // The tick's and the thinking step's timers and cursors.

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t SupportKinds = 9;
 constexpr int32_t LinkCount = 5;
 
 ParserValue* Value(ParserClass& parser, const std::string& name) {
@@ -35,6 +34,14 @@ bool scenario::read_support_section(ParserClass& parser) {
         }
     }
     return true;
+}
+
+void scenario::set_support_counts_by_side(const int32_t (&counts)[2][SupportKinds]) {
+    for (int32_t player = 0; player < Players(); ++player) {
+        const int32_t side = BattleSeam().PlayerSide(player);
+        if (side != 0 && side != 1) continue;
+        for (int32_t kind = 0; kind < SupportKinds; ++kind) support_counts[player][kind] = std::max(counts[side][kind], 0);
+    }
 }
 
 bool scenario::read_misc_section(ParserClass& parser) {

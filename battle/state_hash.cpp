@@ -469,6 +469,7 @@ void visit(Fields& f, soldier& u) {
     f("incoming_fire", u.incoming_fire);
     f.link("last_attacker", u.last_attacker);
     visit(f, "incoming_fire_timer", u.incoming_fire_timer);
+    visit(f, "support_warning_timer", u.support_warning_timer);
     f("reset_counters", u.reset_counters);
     f("action", u.action);
     f("previous_action", u.previous_action);
@@ -637,6 +638,24 @@ void visit(Fields& f, medal_book& m) {
     f.leave();
 }
 
+// The support-fire queue in landing order, its count first.
+void visit(Fields& f, AISupportFireQueueC& q) {
+    f.value("support_fire", q.Count());
+    for (int32_t i = 0; i < q.Count(); ++i) {
+        AISupportFireC& e = q.At(i);
+        f.enter("support_fire", i);
+        f("active", e.active);
+        f("weapon", e.weapon);
+        f("ammo_type", e.ammo_type);
+        f("side", e.side);
+        f("message_code", e.message_code);
+        f("point", e.point);
+        f("delay", e.delay);
+        visit(f, "due_timer", e.due_timer);
+        f.leave();
+    }
+}
+
 // The after-battle copies in list order, each with its men, counts first.
 void visit_saved_groups(Fields& f, full_group* first) {
     int32_t groups = 0;
@@ -687,6 +706,7 @@ void visit(Fields& f, scenario& s) {
     f("supply_status", s.supply_status);
     f("weather", s.weather);
     f("support_counts", s.support_counts);
+    visit(f, s.support_fire);
     visit(f, s.medals);
     f.leave();
     visit_table(f, "group", group_table, s.group_count);

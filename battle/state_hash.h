@@ -5,7 +5,8 @@
 //
 // The list walks, in this order: the net manager's turn and game clock;
 // both generators' states and draw counts; the scenario's own fields, its
-// tick schedule, flags, counts and medal bookkeeping; the group, team,
+// tick schedule, flags, counts, support counts and support-fire queue (in
+// landing order) and medal bookkeeping; the group, team,
 // unit, vehicle and weapon-slot tables in slot order (one presence byte per
 // slot, then the record); the after-battle group copies in list order, each
 // with its men; the rounds in flight in launch order, their count first; the
@@ -24,8 +25,7 @@
 // phases, the camera distance, the engine sound's slot and
 // id, the model references, the message and cue queues, and the
 // scenario's keyboard cycling. Left out as the battle never reads them:
-// the scenario's link names (battle-file text for operations) and its
-// support-fire queue, which holds no entries yet.
+// the scenario's link names (battle-file text for operations).
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -253,6 +253,7 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     for (int32_t side = 0; side < 2; ++side)
         QAI::CPlayerManager::SetSideFrontDirection(side, script.front[side].x, script.front[side].z);
     create_battle();
+    if (script.battle_file.empty() && TheScenario) TheScenario->set_support_counts_by_side(script.support);
     built_ = true;
     start_sent_ = false;
     net->SetBattleTimeLimit(script.time_limit);

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "battle/scenario.h"
+#include "battleui/in_game_screen.h"
 #include "battle/state_hash.h"
 #include "input/input.h"
 #include "network/flow_events.h"
@@ -201,6 +203,14 @@ void BeforeTestTick(int tick) {
     // The script's orders before the tick, as the tool issues them: the
     // queues and the log then hold them in the same order.
     if (g_battle) g_battle->IssueDueOrders();
+    // Without the in-battle screen no message panel reads the battle's
+    // messages: they go to the log.
+    if (g_battle && !InGameScreen::Get().IsOnStack()) {
+        QV_Util::String text;
+        int32_t subject = -1, priority = 0;
+        while (TheScenario && TheScenario->messages.pop_message(text, subject, priority))
+            win::DebugOutput(std::string("battle message: ") + text.GetNarrow() + "\n");
+    }
     g_logged_before_tick = TheNetManager ? TheNetManager->GetReplayLog().GetCount() : 0;
 }
 

@@ -126,6 +126,7 @@ soldier::soldier(const soldier& other)
     restart(retarget_timer, other.retarget_timer);
     restart(resupply_timer, other.resupply_timer);
     restart(incoming_fire_timer, other.incoming_fire_timer);
+    restart(support_warning_timer, other.support_warning_timer);
     restart(behaviour_timer, other.behaviour_timer);
     restart(area_fire_timer, other.area_fire_timer);
 }

@@ -394,6 +394,8 @@ public:
     int32_t incoming_fire = 0;
     soldier* last_attacker = nullptr;
     unit_timer incoming_fire_timer;
+    // Restarted when a support call is heard near the unit.
+    unit_timer support_warning_timer;
     int32_t reset_counters[10] = {};  // cleared with the incoming fire at reset
     // Actions.
     int32_t action = 0;

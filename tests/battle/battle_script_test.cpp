@@ -249,6 +249,28 @@ TEST_F(BattleScript, TheTimeLimitIsNoneUnlessTheScriptNamesOne) {
     }
 }
 
+TEST_F(BattleScript, EachSidesSupportCallsAreNineCountsOrNone) {
+    battle_script s;
+    std::string error;
+    ASSERT_TRUE(read_battle_script(Write(Replace(kScript, "GROUPS = 2",
+                                                 "SUPPORT_1 = \"1 0 0 0 2 0 0 9 3\"\r\nGROUPS = 2")),
+                                   s, error))
+        << error;
+    const int32_t side1[9] = {1, 0, 0, 0, 2, 0, 0, 9, 3};
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_EQ(s.support[0][k], 0) << k;
+        EXPECT_EQ(s.support[1][k], side1[k]) << k;
+    }
+    for (const char* bad : {"SUPPORT_0 = \"1 0 0 0 2 0 0 9\"", "SUPPORT_0 = \"1 0 0 0 2 0 0 9 3 1\"",
+                            "SUPPORT_0 = \"10 0 0 0 2 0 0 9 3\"", "SUPPORT_1 = \"1 0 0 0 -2 0 0 9 3\"",
+                            "SUPPORT_0 = 5"}) {
+        EXPECT_FALSE(read_battle_script(Write(Replace(kScript, "GROUPS = 2", std::string(bad) + "\r\nGROUPS = 2")), s,
+                                        error))
+            << bad;
+        EXPECT_NE(error.find("SUPPORT_"), std::string::npos) << bad << ": " << error;
+    }
+}
+
 // Whole numbers read exactly, also where a float would round them.
 TEST_F(BattleScript, WholeNumbersAbove2To24ReadExactly) {
     const struct {

@@ -884,6 +884,18 @@ bool ReadEnd(const std::string& output, EndLine& e) {
            (e.reason = reason, true);
 }
 
+// "side S units fit F wounded W incapacitated I dead D ...": the men down
+// or hurt.
+int MenHurt(const std::string& output, int side) {
+    for (const std::string& line : Lines(output, "side " + std::to_string(side) + " units ")) {
+        int fit = 0, wounded = 0, incapacitated = 0, dead = 0;
+        if (std::sscanf(line.c_str(), "side %*d units fit %d wounded %d incapacitated %d dead %d", &fit, &wounded,
+                        &incapacitated, &dead) == 4)
+            return wounded + incapacitated + dead;
+    }
+    return -1;
+}
+
 }  // namespace
 
 // CI's short run of each demo battle, both sides the computer's, under a
@@ -937,4 +949,39 @@ TEST_F(BattleTool, EachDemoBattleEndsByItsShortenedLimitWithLevelsThatFollowItsS
             EXPECT_EQ(e.level[1 - winner], 4 - won);
         }
     }
+}
+
+// Both sides call in artillery, naval gunfire and an air attack on the
+// other's group, which stays where it is: the rounds land alike on every
+// run and on replay, and they are what hurts the men (side 0's squad is
+// wiped out and the battle ends some 60 turns after the calls are heard).
+TEST_F(BattleTool, SupportFireLandsAlikeOnEveryRunAndOnReplay) {
+    const std::string log = folder_.Path().string() + "/support.rpl";
+    const std::string options = " --ticks 700 --hash-every 100";
+    std::string a, b, replayed, quiet;
+    ASSERT_EQ(Run("record " + Script("support_fire.txt") + " " + log + options, a), 0) << a;
+    ASSERT_EQ(Run("run " + Script("support_fire.txt") + options, b), 0) << b;
+    ASSERT_EQ(Run("replay " + Script("support_fire.txt") + " " + log + options, replayed), 0) << replayed;
+    EXPECT_GE(HashLines(a).size(), 5u) << a;
+    EXPECT_EQ(HashLines(a), HashLines(b));
+    EXPECT_EQ(HashLines(a), HashLines(replayed));
+    // Side 0 is told of side 1's calls as they arrive.
+    for (const char* warning : {" artillery barrage incoming!", " naval barrage incoming!", " air attack incoming!"})
+        EXPECT_NE(a.find(warning), std::string::npos) << warning << "\n" << a;
+    EXPECT_GT(MenHurt(a, 0), 0) << a;
+    EXPECT_GT(MenHurt(a, 1), 0) << a;
+    // Without the calls nobody is hurt.
+    ASSERT_EQ(Run("run " + Changed("support_fire.txt", "ORDERS = 6", "ORDERS = 0") + options, quiet), 0) << quiet;
+    EXPECT_EQ(MenHurt(quiet, 0), 0) << quiet;
+    EXPECT_EQ(MenHurt(quiet, 1), 0) << quiet;
+}
+
+// Host and client: the calls are queued and heard alike on both machines.
+TEST_F(BattleTool, AHostAndAClientAgreeOnTheSupportCalls) {
+    std::string host_out, client_out;
+    RunPair(Script("support_fire.txt"), " --ticks 480 --hash-every 40", host_out, client_out);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> hashes = HashLines(host_out);
+    EXPECT_EQ(hashes.size(), 12u) << host_out;
+    EXPECT_EQ(hashes, HashLines(client_out));
 }

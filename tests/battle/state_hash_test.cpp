@@ -112,6 +112,9 @@ protected:
         TheVictoryFlags->ReadLocations();
         CountdownTimers.init_templates();
         CountdownTimers.start(0);
+        // Two support-fire entries: a call and a sound due before it.
+        ASSERT_TRUE(battle->queue_support_fire({1.0f, 2.0f, 3.0f}, 900, -1, -1, 1, 39));
+        ASSERT_TRUE(battle->queue_support_fire({4.0f, 0.0f, 6.0f}, 300, -1, -1, -1, 602));
     }
     void TearDown() override {
         CountdownTimers = countdown_timer_pool();
@@ -361,7 +364,7 @@ TEST_F(StateHash, EveryFieldOfEachRecordIsListedOrLeftOutByName) {
         {"object part", &b, size_t(reinterpret_cast<char*>(&b.cycle_unit) - reinterpret_cast<char*>(&b))},
         {"keyboard cycling", &b.cycle_unit, sizeof(int32_t) * 4},
         {"first_marker", &b.first_marker, sizeof b.first_marker},
-        {"support_fire (no entries yet)", &b.support_fire, sizeof b.support_fire},
+        {"support_fire (its entries are listed one by one)", &b.support_fire, sizeof b.support_fire},
         {"link_names", &b.link_names, sizeof b.link_names},
         {"messages", &b.messages, sizeof b.messages},
         {"sight_walks_ (a memo of the map's reads)", &b.sight_walks_, sizeof b.sight_walks_},
@@ -391,6 +394,8 @@ TEST_F(StateHash, EveryFieldOfEachRecordIsListedOrLeftOutByName) {
         }
     ExpectEveryByteAccountedFor("vehicle", v, list.places, vehicle_left_out);
     ExpectEveryByteAccountedFor("weapon slot", *weapon_slot_table[0], list.places, {});
+    ASSERT_EQ(b.support_fire.Count(), 2);
+    for (int32_t i = 0; i < 2; ++i) ExpectEveryByteAccountedFor("support-fire entry", b.support_fire.At(i), list.places, {});
     ASSERT_NE(FirstRoundInFlight, nullptr);
     ExpectEveryByteAccountedFor("round in flight", *FirstRoundInFlight, list.places,
                                 {{"next", &FirstRoundInFlight->next, sizeof(void*)}});
@@ -423,6 +428,19 @@ TEST_F(StateHash, TheAfterBattleCopiesAndTheMedalsAreListedByteForByte) {
     EXPECT_NE(allotted, before);
     man.facts.results[2] = 1;
     EXPECT_NE(battle_state_hash(), allotted);
+}
+
+TEST_F(StateHash, SupportFireEntriesGoInLandingOrder) {
+    const std::string dump = battle_state_dump();
+    for (const char* line : {"scenario.support_fire 2\n", "scenario.support_fire[0].message_code 602\n",
+                             "scenario.support_fire[0].delay 300\n", "scenario.support_fire[1].side 1\n",
+                             "scenario.support_fire[1].point.z 3 (0x40400000)\n",
+                             "scenario.support_fire[1].due_timer.interval 900\n"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line;
+    // One landed: another state.
+    const uint64_t before = battle_state_hash();
+    battle->support_fire.PopFront();
+    EXPECT_NE(battle_state_hash(), before);
 }
 
 TEST_F(StateHash, RoundsInFlightGoInLaunchOrder) {

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "battle/life_cycle.h"
 #include "battle/options.h"
+#include "battle/scenario.h"
 #include "battleui/in_game_panel.h"
 #include "battleui/order_plotting.h"
 #include "battleui/orders_menu.h"
@@ -66,6 +68,8 @@ protected:
         TheOptions = &options;
         options.orders_menu = 1;
         players.emplace(0);
+        // The battle knows its players through the life cycle's seam.
+        SetBattleLifeCycleSeam(&seat);
         SetGameClock(0);
         TheOrderPlottingController = &plotter;
         stack = std::make_unique<InterfaceControllerClass>();
@@ -81,8 +85,7 @@ protected:
     void TearDown() override {
         stack->CloseAllWindows();
         InGamePanel::Get().Close();
-        for (int kind = 0; kind < 3; ++kind)
-            for (int player = 0; player < 2; ++player) scenario::SetSupportLeftForTest(kind, player, false);
+        SetBattleLifeCycleSeam(nullptr);
         stack.reset();
         QV_UI::SetTextRecorder(nullptr);
         TheOrderPlottingController = nullptr;
@@ -149,6 +152,16 @@ protected:
     OrderPlottingController plotter;
     QV_AI::AIOptionsC options;
     std::optional<SinglePlayers> players;
+    // The players' count and sides as the game's seam gives them.
+    struct PlayerSeats : BattleLifeCycleSeam {
+        int32_t PlayerCount() override { return 2; }
+        int32_t PlayerSide(int32_t player) override { return QAI::CPlayerManager::GetPlayerSide(player); }
+    } seat;
+    // One call of artillery (kind 0), air (5) or naval (4) support left or none.
+    static void SupportLeft(int kind, int player, bool left) {
+        const int count_kind[3] = {0, 5, 4};
+        TheScenario->support_counts[player][count_kind[kind]] = left ? 1 : 0;
+    }
     // What the window stack said of the last tick's input.
     bool consumed = false;
     full_group* infantry = nullptr;
@@ -305,8 +318,8 @@ TEST_F(InGamePanelTest, UnitClicksAndDragBoxesGoThroughThePanel) {
 }
 
 TEST_F(InGamePanelTest, TheStripTakesItsClicksAndItsButtonsAct) {
-    scenario::SetSupportLeftForTest(1, 0, true);  // air left
-    scenario::SetSupportLeftForTest(0, 0, true);  // artillery left
+    SupportLeft(1, 0, true);  // air left
+    SupportLeft(0, 0, true);  // artillery left
     Open();
     InGamePanel& p = Panel();
     EXPECT_TRUE(p.GetGadget(InGamePanel::AirSupport)->IsEnabled());
@@ -335,10 +348,10 @@ TEST_F(InGamePanelTest, TheStripTakesItsClicksAndItsButtonsAct) {
     Click(470, 750);
     EXPECT_EQ(plotter.GetKind(), PlotAir);
     plotter.CancelPlot();
-    scenario::SetSupportLeftForTest(1, 0, false);
+    SupportLeft(1, 0, false);
     Tick();
     EXPECT_FALSE(p.GetGadget(InGamePanel::AirSupport)->IsEnabled());
-    scenario::SetSupportLeftForTest(1, 0, true);
+    SupportLeft(1, 0, true);
     Tick();
     EXPECT_FALSE(p.GetGadget(InGamePanel::AirSupport)->IsEnabled());
 
