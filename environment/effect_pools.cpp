@@ -251,6 +251,10 @@ void GrenadeExplosionController::AddExplosion(int weapon, float x, float y, floa
     s.variant = int(DrawKitRand() & 1);
     s.smoke_frame = int(DrawKitRand() & 15);
     s.position = s.smoke_position = {x, y, z};
+    // A reused slot keeps nothing of its last explosion: a leftover part
+    // of a frame would bring this one's shell hole, and its counted draw,
+    // a tick early on a machine whose slot had another history.
+    s.elapsed = 0.0f;
     s.frame = 0;
     s.decal_made = s.debris_made = 0;
     s.active = 1;

@@ -328,6 +328,21 @@ TEST_F(EffectPools, DebrisFromFrameOneAndAShellHoleFromFrameFiveEachOnce) {
     EXPECT_EQ(g_holes.size(), 1u);
 }
 
+// A slot whose last explosion ended part-way into a frame: the next one
+// there makes its hole at frame 5 all the same (the draw it takes is
+// shared state).
+TEST_F(EffectPools, AnExplosionInAReusedSlotMakesItsHoleAtFrameFiveAsInAFreshOne) {
+    explosions_->AddExplosion(7, 100, 10, 100, 4.0f, 1, 0.0f, 1, kFrameTime);
+    explosions_->Update(kFrameTime * 0.6f);
+    explosions_->Slot(0).active = 0;
+    explosions_->AddExplosion(7, 100, 10, 100, 4.0f, 1, 0.0f, 1, kFrameTime);
+    EXPECT_EQ(explosions_->Slot(0).elapsed, 0.0f);
+    for (int frame = 0; frame < 4; ++frame) explosions_->Update(kFrameTime * 1.2f);
+    EXPECT_TRUE(g_holes.empty()) << "4.8 frames in: no hole yet";
+    explosions_->Update(kFrameTime * 0.3f);
+    EXPECT_EQ(g_holes.size(), 1u) << "5.1 frames in";
+}
+
 TEST_F(EffectPools, OnABuildingFloorTheFireBurnsAtRoofHeight) {
     // Cell (i, j) covers x 2.5 i to 2.5 (i + 1) and z 2.5 j to 2.5 (j + 1).
     for (int i = 78; i < 92; ++i)
