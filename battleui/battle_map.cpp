@@ -59,3 +59,18 @@ bool MapGroundHeight(float x, float z, float& height) {
     land->Heights().GetHeight(x, z, &height);
     return true;
 }
+
+void MapPointToScreen(const MapView& view, Vec3& point) {
+    float sx = 0, sy = 0;
+    MapWorldToScreen(view, point.x, point.z, sx, sy);
+    point.x = sx;
+    point.z = sy;
+}
+
+void MapPointToWorld(const MapView& view, Vec3& point) {
+    float x = 0, z = 0;
+    MapScreenToWorld(view, point.x, point.z, x, z);
+    float ground = 0;
+    MapGroundHeight(x, z, ground);
+    point = {x, ground, z};
+}

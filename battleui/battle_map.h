@@ -7,6 +7,7 @@
 
 #include "battleui/map_geometry.h"
 #include "core/string.h"
+#include "environment/geometry.h"
 
 class full_group;
 
@@ -22,6 +23,10 @@ full_group* MapGroupAt(int32_t index);
 int32_t MapGroupCount();
 // The net manager's deployment phase.
 bool MapInDeployment();
+// The point's world x, z to screen x (in x) and y (in z) on the view, and
+// back with the ground height in y.
+void MapPointToScreen(const MapView& view, Vec3& point);
+void MapPointToWorld(const MapView& view, Vec3& point);
 // Whether a land system exists.
 bool MapHasLand();
 // The ground height at a world point (the edge's beyond the field); false,

@@ -80,20 +80,9 @@ JumpMapScreen& JumpMapScreen::Get() {
 
 MapView JumpMapScreen::CurrentView() { return BattleMapView(MapLeft, MapTop, MapSize, MapSize); }
 
-void JumpMapScreen::WorldToMap(Vec3& point) {
-    float sx = 0, sy = 0;
-    MapWorldToScreen(CurrentView(), point.x, point.z, sx, sy);
-    point.x = sx;
-    point.z = sy;
-}
+void JumpMapScreen::WorldToMap(Vec3& point) { MapPointToScreen(CurrentView(), point); }
 
-void JumpMapScreen::MapToWorld(Vec3& point) {
-    float x = 0, z = 0;
-    MapScreenToWorld(CurrentView(), point.x, point.z, x, z);
-    float ground = 0;
-    MapGroundHeight(x, z, ground);
-    point = {x, ground, z};
-}
+void JumpMapScreen::MapToWorld(Vec3& point) { MapPointToWorld(CurrentView(), point); }
 
 void JumpMapScreen::JumpCamera(int x, int y) {
     const Vec3 eye = CameraClass::GetPosition();

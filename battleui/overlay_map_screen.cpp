@@ -88,21 +88,9 @@ OverlayMapScreen& OverlayMapScreen::Get() {
 
 MapView OverlayMapScreen::CurrentView() { return BattleMapView(MapLeft, MapTop, MapSize, MapSize); }
 
-void OverlayMapScreen::WorldToScreen(Vec3& point) {
-    float sx = 0, sy = 0;
-    MapWorldToScreen(CurrentView(), point.x, point.z, sx, sy);
-    point.x = sx;
-    point.z = sy;
-}
+void OverlayMapScreen::WorldToScreen(Vec3& point) { MapPointToScreen(CurrentView(), point); }
 
-void OverlayMapScreen::ScreenToWorld(Vec3& point) {
-    const MapView view = CurrentView();
-    float x = 0, z = 0;
-    MapScreenToWorld(view, point.x, point.z, x, z);
-    float ground = 0;
-    MapGroundHeight(x, z, ground);
-    point = {x, ground, z};
-}
+void OverlayMapScreen::ScreenToWorld(Vec3& point) { MapPointToWorld(CurrentView(), point); }
 
 void OverlayMapScreen::UnrotatePoint(Vec3& point) { UnturnMapPoint(CurrentView(), point.x, point.z); }
 

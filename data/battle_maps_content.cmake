@@ -4,23 +4,10 @@
 # match its land; the frames, victory-location symbols, group dots, camera
 # arrow and territory box are drawn by qova-bitmap from recipes written here.
 # Allied blue, Axis red and neutral grey, as the territory shows the sides.
-set(_maps_recipes ${CMAKE_CURRENT_BINARY_DIR}/battle_maps_recipes)
+# The pictures go through the HUD's recipe function (battle_hud_content.cmake,
+# read before this file), its output list started afresh for this target.
+set(_hud_outputs)
 set(_maps_outputs)
-
-function(_maps_picture name target text)
-  string(CONFIGURE "${text}" recipe @ONLY)
-  set(recipe_file ${_maps_recipes}/${name}.txt)
-  file(CONFIGURE OUTPUT ${recipe_file} CONTENT "${recipe}\n" @ONLY)
-  set(out ${QOVA_GAME_DIR}/menus/${target})
-  get_filename_component(out_dir ${out} DIRECTORY)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND qova-bitmap make ${recipe_file} ${out}
-    DEPENDS qova-bitmap ${recipe_file}
-    COMMENT "Drawing the map picture ${name}"
-    VERBATIM)
-  set(_maps_outputs ${_maps_outputs} ${out} PARENT_SCOPE)
-endfunction()
 
 # The world pictures: every world of the demo installation, and the test
 # field when the tests are built.
@@ -43,7 +30,7 @@ foreach(world ${_map_worlds})
 endforeach()
 
 # The frames: olive, a light inner edge round the picture's place.
-_maps_picture(map_frame Common/mapframe.bmp [=[
+_hud_picture(map_frame Common/mapframe.bmp [=[
 size 550 550
 fill 52 58 36
 noise 52 58 36 4 83
@@ -54,7 +41,7 @@ rect 120 128 90 548 0 550 550
 rect 200 196 170 6 6 544 544
 rect 0 0 0 8 8 542 542
 ]=])
-_maps_picture(jump_frame Common/jmapframe.bmp [=[
+_hud_picture(jump_frame Common/jmapframe.bmp [=[
 size 200 200
 fill 52 58 36
 rect 120 128 90 0 0 200 2
@@ -69,14 +56,14 @@ rect 0 0 0 10 10 190 190
 # larger with a second ring.
 foreach(entry "Allied|50 90 210" "Axis|200 40 40" "Neutral|150 150 140")
   _hud_split("${entry}" holder COLOUR)
-  _maps_picture(vl_${holder}_minor Gizmos/${holder}_VL_Minor.bmp [=[
+  _hud_picture(vl_${holder}_minor Gizmos/${holder}_VL_Minor.bmp [=[
 size 15 15
 fill 20 20 16
 disc @COLOUR@ 7.5 7.5 6.5
 rect 240 236 220 5 3 6 12
 polygon 240 236 220 6 3 11 5 6 7
 ]=])
-  _maps_picture(vl_${holder}_major Gizmos/${holder}_VL_Major.bmp [=[
+  _hud_picture(vl_${holder}_major Gizmos/${holder}_VL_Major.bmp [=[
 size 23 23
 fill 20 20 16
 disc 240 236 220 11.5 11.5 11
@@ -89,14 +76,14 @@ endforeach()
 # The jump map's group dots (black is see-through).
 foreach(entry "Blue|60 110 255" "Red|230 40 40" "Yellow|250 230 40")
   _hud_split("${entry}" dot COLOUR)
-  _maps_picture(dot_${dot} Gizmos/${dot}_Dot.bmp [=[
+  _hud_picture(dot_${dot} Gizmos/${dot}_Dot.bmp [=[
 size 4 4
 fill @COLOUR@
 ]=])
 endforeach()
 
 # The camera arrow: its tip at the top-right corner, the quad's (0, 0).
-_maps_picture(camera_arrow Gizmos/Camera_Arrow1.bmp [=[
+_hud_picture(camera_arrow Gizmos/Camera_Arrow1.bmp [=[
 size 16 16
 fill 0 0 0
 line 255 240 120 2 14 12 4 2.5
@@ -104,12 +91,12 @@ polygon 255 240 120 16 0 7 1 15 9
 ]=])
 
 # The territory box, coloured by the side at each draw.
-_maps_picture(territory_box Editor/whitebox.bmp [=[
+_hud_picture(territory_box Editor/whitebox.bmp [=[
 size 8 8
 fill 255 255 255
 ]=])
 
-add_custom_target(battle_maps_content ALL DEPENDS ${_maps_outputs})
+add_custom_target(battle_maps_content ALL DEPENDS ${_maps_outputs} ${_hud_outputs})
 add_dependencies(battle_maps_content world_content)
 if(TARGET battle_field_world)
   add_dependencies(battle_maps_content battle_field_world)

@@ -1,8 +1,9 @@
-// The game over the river crossing with the in-battle screen up: first the
-// jump map in the top-right corner with the camera's arrow, then the
-// overlay map with the group icons, each side's territory and a march being
-// plotted on it. The pictures come from the world file: the river and the
-// main road show where the land has them. The frames are kept as
+// The game over the test field (the march-then-contact battle: the demo
+// worlds' cover caches are not built for tests) with the in-battle screen
+// up: first the jump map in the top-right corner with the camera's arrow,
+// then the overlay map with the group icons, each side's territory and a
+// march being plotted on it. The pictures come from the world file: the
+// hedge across the field shows where the land has it. The frames are kept as
 // jump_map_display.png and overlay_map_display.png in the build folder for
 // a look.
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ struct Seen {
     bool territory = false;
 };
 Seen g_seen;
-bool g_jumpRequested = false, g_overlayRequested = false, g_overlayShown = false;
+bool g_jumped = false, g_jumpRequested = false, g_overlayRequested = false, g_overlayShown = false;
 
 void ShowTheOverlay() {
     // Out of the way: the briefing popup stops the input.
@@ -80,6 +81,12 @@ void ShowTheOverlay() {
 
 void WatchTheMaps() {
     const int ticks = TicksRunForTest();
+    // A jump as a click on the map makes it, into the field south of the
+    // hedge: the follow ends and the arrow stands there.
+    if (!g_jumped && ticks >= kJumpShot - 4) {
+        JumpMapScreen::JumpCamera(929, 140);
+        g_jumped = true;
+    }
     if (!g_jumpRequested && ticks >= kJumpShot - 1) {
         g_seen.jumpOnStack = JumpMapScreen::Get().IsOnStack();
         g_seen.arrowTip = CameraClass::GetPosition();
@@ -97,7 +104,7 @@ void WatchTheMaps() {
     if (g_overlayShown && plotter && !plotter->IsPlotting() && !g_overlayRequested) {
         full_group* group = group_table[0];
         if (group && group->first_unit) plotter->BeginPlot(PlotMarch, group->first_unit);
-        // The cursor over the map, toward the river.
+        // The cursor over the map, north of the hedge.
         input::test::MoveCursor(520, 300);
     }
     if (!g_overlayRequested && ticks >= kOverlayShot - 1) {
@@ -124,23 +131,23 @@ void Pump() {
 
 }  // namespace
 
-TEST(BattleMapsDisplay, TheJumpMapAndTheOverlayShowTheRiverCrossing) {
+TEST(BattleMapsDisplay, TheJumpMapAndTheOverlayShowTheField) {
     const char* game = std::getenv("QOVA_GAME_DIR");
     const char* source = std::getenv("QOVA_SOURCE_DIR");
     ASSERT_NE(game, nullptr);
     ASSERT_NE(source, nullptr);
-    if (!fs::exists(fs::path(game) / "menus" / "JumpMaps" / "rivercrossing_jump.bmp"))
+    if (!fs::exists(fs::path(game) / "menus" / "JumpMaps" / "battle_field_jump.bmp"))
         GTEST_SKIP() << "the map pictures are not built";
     g_jumpFile = ::testing::TempDir() + "qova_jump_map.png";
     g_overlayFile = ::testing::TempDir() + "qova_overlay_map.png";
     for (const std::string& f : {g_jumpFile, g_overlayFile}) std::remove(f.c_str());
     input::test::UseFakeDevices(true, true, false);
     input::test::SetWindowRect({0, 0, kWidth, kHeight});
-    const std::string battle = std::string(source) + "/tests/data/battles/demo_worlds/river_crossing.txt";
+    const std::string battle = std::string(source) + "/tests/data/battles/march_then_contact.txt";
     setenv("QOVA_INSTALL_PATH", game, 1);
     setenv("QOVA_BATTLE", battle.c_str(), 1);
-    // Over the crossing from the south, looking north-east.
-    setenv("QOVA_VIEW", "300,60,120,45,40", 1);
+    // Over the south of the field, looking north.
+    setenv("QOVA_VIEW", "120,45,20,180,45", 1);
     setenv("QOVA_QUIT_AFTER_TICKS", std::to_string(kOverlayShot + 1).c_str(), 1);
     SetMessagePumpForTest(&Pump);
     const int result = QovaMain({"qova"});
@@ -166,19 +173,26 @@ TEST(BattleMapsDisplay, TheJumpMapAndTheOverlayShowTheRiverCrossing) {
                   fs::copy_options::overwrite_existing, kept);
     for (const std::string& f : {g_jumpFile, g_overlayFile}) std::remove(f.c_str());
     auto at = [&](const std::vector<uint8_t>& p, int x, int y) { return &p[(size_t(y) * size_t(width) + size_t(x)) * 4]; };
-    auto bluish = [](const uint8_t* p) { return p[2] > p[0] + 30 && p[2] > p[1]; };
     auto greenish = [](const uint8_t* p) { return p[1] > p[0] + 15 && p[1] > p[2] + 30; };
 
     // The local side is 0: both maps are turned twice, (x, z) showing at
-    // (540 - x, 540 - z) of the 540-unit world.
+    // (180 - x, 180 - z) of the 180-unit field.
     ASSERT_TRUE(g_seen.jumpOnStack);
     ASSERT_EQ(g_seen.turns, 2);
-    auto jx = [](float x) { return int(839 + (540 - x) * 180 / 540); };
-    auto jy = [](float z) { return int(5 + (540 - z) * 180 / 540); };
-    // The river's middle runs along z = 250 + 20 sin(x / 100): at x = 270,
-    // z = 258.5; the heavy woods south of it (z 110-205) are green.
-    EXPECT_TRUE(bluish(at(jump, jx(270), jy(258.5f)))) << "the river on the jump map";
-    EXPECT_TRUE(greenish(at(jump, jx(60), jy(160)))) << "the woods on the jump map";
+    auto jx = [](float x) { return int(839 + (180 - x)); };
+    auto jy = [](float z) { return int(5 + (180 - z)); };
+    auto sum = [](const uint8_t* p) { return int(p[0]) + p[1] + p[2]; };
+    auto darker = [&](const uint8_t* hedge, const uint8_t* ground) { return sum(hedge) + 60 < sum(ground); };
+    // The darkest pixel of a column within a few rows of y.
+    auto darkest = [&](const std::vector<uint8_t>& p, int x, int y) {
+        const uint8_t* best = at(p, x, y);
+        for (int r = y - 4; r <= y + 4; ++r)
+            if (sum(at(p, x, r)) < sum(best)) best = at(p, x, r);
+        return best;
+    };
+    // The hedge along z = 90 from x = 10 to 170, darker than the open ground.
+    EXPECT_TRUE(darker(darkest(jump, jx(90), jy(90)), at(jump, jx(90), jy(60)))) << "the hedge on the jump map";
+    EXPECT_TRUE(greenish(at(jump, jx(90), jy(60)))) << "open ground on the jump map";
     // The arrow: its yellow pixels round the camera's point.
     int arrow = 0;
     const int tx = int(g_seen.arrowTip.x), ty = int(g_seen.arrowTip.z);
@@ -189,16 +203,15 @@ TEST(BattleMapsDisplay, TheJumpMapAndTheOverlayShowTheRiverCrossing) {
             arrow += p[0] > 220 && p[1] > 200 && p[2] < 170;
         }
     EXPECT_GT(arrow, 10) << "the camera arrow at " << tx << ", " << ty;
+    EXPECT_NEAR(tx, 929, 1) << "where the jump put the camera";
+    EXPECT_NEAR(ty, 140, 1);
 
     ASSERT_TRUE(g_seen.overlayOnStack);
-    auto ox = [](float x) { return int(245 + (540 - x) * 533 / 540); };
-    auto oy = [](float z) { return int(50 + (540 - z) * 533 / 540); };
-    EXPECT_TRUE(bluish(at(overlay, ox(270), oy(258.5f)))) << "the river on the overlay";
-    // The main road along x = 377.5 at z = 60, 7 units wide, between fields:
-    // greyer and bluer than the ploughed field and grass beside it.
-    const uint8_t* road = at(overlay, ox(377.5f), oy(60));
-    EXPECT_GT(road[2], 70) << "the road on the overlay";
-    EXPECT_FALSE(greenish(road));
+    auto ox = [](float x) { return int(245 + (180 - x) * 533 / 180); };
+    auto oy = [](float z) { return int(50 + (180 - z) * 533 / 180); };
+    EXPECT_TRUE(darker(darkest(overlay, ox(50), oy(90)), at(overlay, ox(50), oy(40)))) << "the hedge on the overlay";
+    // Past the hedge's west end the ground runs on unbroken.
+    EXPECT_FALSE(darker(darkest(overlay, ox(4), oy(90)), at(overlay, ox(4), oy(40))));
     // The US group's icon on the overlay.
     ASSERT_GT(g_seen.ownIcon.right, g_seen.ownIcon.left);
     const uint8_t* icon = at(overlay, g_seen.ownIcon.left + 2, g_seen.ownIcon.top + 3);

@@ -295,6 +295,41 @@ TEST_F(BattleMapsTest, FireOnAVisibleEnemyIconOrdersAnAttackOnItsGroup) {
     EXPECT_EQ(attack->GetTargetGroup(), enemy->index);
 }
 
+TEST_F(BattleMapsTest, OffTheMapThePlotsPreviewsHideAndOverItTheyShowAgain) {
+    ShowOverlay();
+    InGamePanel::SelectUnit(own->first_unit->index);
+    plotter.BeginPlot(PlotMarch, own->first_unit);
+    input::test::MoveCursor(500, 300);
+    Tick();
+    ASSERT_GT(plotter.GetPreviewCount(), 0);
+    EXPECT_FALSE(plotter.ArePreviewsHidden());
+    input::test::MoveCursor(100, 300);
+    Tick();
+    EXPECT_TRUE(plotter.ArePreviewsHidden());
+    input::test::MoveCursor(245, 583);
+    Tick();
+    EXPECT_FALSE(plotter.ArePreviewsHidden()) << "the map's corner pixel is on it";
+    // The point picked there: the map's bottom-left corner, world (0, 400).
+    EXPECT_NEAR(plotter.GetTargetPoint().x, 0, 0.01);
+    EXPECT_NEAR(plotter.GetTargetPoint().z, 400, 0.01);
+}
+
+TEST_F(BattleMapsTest, TheJumpMapsBlinkTogglesEvery360Milliseconds) {
+    JumpMapScreen& map = JumpMapScreen::Get();
+    map.Reset();
+    EXPECT_FALSE(map.GetBlinkPhase());
+    map.UpdateBlink(0.2f);
+    EXPECT_FALSE(map.GetBlinkPhase());
+    map.UpdateBlink(0.2f);
+    EXPECT_TRUE(map.GetBlinkPhase()) << "400 ms";
+    map.UpdateBlink(0.33f);
+    EXPECT_FALSE(map.GetBlinkPhase()) << "770 ms";
+    map.UpdateBlink(0.75f);
+    EXPECT_FALSE(map.GetBlinkPhase()) << "1520 ms: two more toggles";
+    map.Reset();
+    EXPECT_FALSE(map.GetBlinkPhase());
+}
+
 TEST_F(BattleMapsTest, DeploymentTerritoryAndLocationsAreDrawnAsTheLocalSideSeesThem) {
     // A 4 x 4 grid over 400 units: cell (x, y) centres at 50 + 100 x, 50 +
     // 100 y, on screen 245 + 133.25 (x + 0.5); boxes 133 pixels square.
