@@ -118,6 +118,9 @@ void InGameScreen::Open() {
                                                  &InGamePanel::Get(), &JumpMapScreen::Get(), &OverlayMapScreen::Get(),
                                                  &OrdersMenu::Get()})
         panel->Open();
+    // Both maps turn to the orientation the start chose for the local side.
+    JumpMapScreen::Get().ApplyOrientation();
+    OverlayMapScreen::SyncOrientation();
     // Building the panels took time of its own.
     QV_Net::TakeElapsedTime();
     // Black until the start-fade event runs on both machines.

@@ -29,6 +29,7 @@ float TickStepSeconds = 0.0f;
 float TickRate = 0.0f;
 int FrameRateDisplay = 0;
 int LineOfSightTest = 0;
+uint8_t DebugShowAll = 0;
 
 namespace {
 

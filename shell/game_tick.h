@@ -24,6 +24,9 @@ extern float TickRate;
 // The console's "fps" and "lostest" switches.
 extern int FrameRateDisplay;
 extern int LineOfSightTest;
+// The debug show-all byte: enemy groups always shown on the overlay and jump
+// maps, during deployment too. Off; nothing in the game sets it, tests do.
+extern uint8_t DebugShowAll;
 
 bool GameTick(int stepMs);
 

@@ -12,6 +12,7 @@
 
 #include "battle/options.h"
 #include "battlefield/data_base.h"
+#include "battlefield/terrain_map.h"
 #include "core/picture_files.h"
 #include "environment/environment.h"
 #include "environment/land_world.h"
@@ -153,17 +154,24 @@ TEST_F(MarkersOnLand, OnABuildingFloorTheStripIsLiftedAndOverWaterItLiesOnTheWat
 }
 
 TEST_F(MarkersOnLand, AReticleMadeOnTheOverlayMapIsTwentyWideBeforeProjection) {
+    // A battlefield of 533 units on the map's 533 pixels, unturned: a world
+    // unit is a pixel from the map's corner (245, 50).
+    terrain_map field;
+    field.world_extent_x = field.world_extent_z = 533;
+    terrain_map* const kept = TheTerrainMap;
+    TheTerrainMap = &field;
+    options_.overlay_rotation = 0;
     options_.overlay_map_shown = 1;
     QV_Util::Ref<Marker> reticle(Make(16, {0, 0, 0}, {150, 0, 250}));
     options_.overlay_map_shown = 0;
     MarkerElement::UpdateAll(0);
+    TheTerrainMap = kept;
     const auto& e = *static_cast<const OverlayMapMarkerElement*>(reticle->GetElement(0));
     ASSERT_EQ(e.GetVertexCount(), 4);
     ASSERT_EQ(e.GetIndexCount(), 6);
     const std::vector<int> indices(e.GetIndices(), e.GetIndices() + 6);
     EXPECT_EQ(indices, (std::vector<int>{0, 2, 3, 0, 3, 1}));
-    // The map's projection leaves world x and z for now; each vertex is
-    // moved half a pixel.
+    // Each vertex is moved half a pixel.
     const auto* v = e.GetVertices();
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
     for (int i = 0; i < 4; ++i) {
@@ -175,8 +183,8 @@ TEST_F(MarkersOnLand, AReticleMadeOnTheOverlayMapIsTwentyWideBeforeProjection) {
     }
     EXPECT_FLOAT_EQ(maxX - minX, 20.0f);
     EXPECT_FLOAT_EQ(maxY - minY, 20.0f);
-    EXPECT_FLOAT_EQ(minX, 140.0f - 0.5f);
-    EXPECT_FLOAT_EQ(minY, 240.0f - 0.5f);
+    EXPECT_FLOAT_EQ(minX, 245 + 140.0f - 0.5f);
+    EXPECT_FLOAT_EQ(minY, 50 + 240.0f - 0.5f);
 }
 
 TEST_F(MarkersOnLand, ThePassRebuildsThenDrawsEachElementAndPutsTheStatesBack) {

@@ -12,6 +12,10 @@
 //                                                  writes FILE's ".cov" cache;
 //                                                  DIR holds data/base (default:
 //                                                  three folders above FILE)
+//   qova-world map FILE EDITOR.bmp JUMP.bmp [--elements FILE]
+//                                                  draws the world's overlay-map
+//                                                  (512 x 512) and jump-map
+//                                                  (256 x 256) pictures
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -85,7 +89,8 @@ int Usage() {
     std::printf(
         "usage: qova-world dump FILE | check FILE [--install DIR]"
         " | write RECIPE OUT.wld [--elements FILE] [--models DIR] [--without-buildings]"
-        " | cover FILE.wld [--install DIR]\n");
+        " | cover FILE.wld [--install DIR]"
+        " | map FILE.wld EDITOR.bmp JUMP.bmp [--elements FILE]\n");
     return tool::kBadUsage;
 }
 
@@ -136,6 +141,13 @@ int main(int argc, char** argv) {
         if (install.empty())
             install = std::filesystem::path(args[0]).parent_path().parent_path().parent_path().string();
         return ComputeCover(args[0], install);
+    }
+    if (command == "map" && (args.size() == 3 || (args.size() == 5 && args[3] == "--elements"))) {
+        const std::string elements = args.size() == 5 ? args[4] : QOVA_ELEMENTS_FILE;
+        if (!tool::CheckInputFile(kTool, args[0]) || !tool::CheckOutputFile(kTool, args[1]) ||
+            !tool::CheckOutputFile(kTool, args[2]) || !tool::CheckInputFile(kTool, elements))
+            return tool::kBadInput;
+        return DrawWorldMaps(args[0], args[1], args[2], elements);
     }
     return Usage();
 }
