@@ -18,6 +18,17 @@ if(QOVA_SANITIZE)
   endif()
 endif()
 
+# LLVM's linker where clang has it: the sanitizer builds link some fifty
+# programs of the whole engine with debug information, each three times
+# faster than with the system linker.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld QOVA_HAVE_LLD)
+  if(QOVA_HAVE_LLD)
+    target_link_options(qova_flags INTERFACE -fuse-ld=lld)
+  endif()
+endif()
+
 # Fuzz targets are built only where libFuzzer exists (clang test builds).
 if(QOVA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(QOVA_FUZZ ON)

@@ -2,7 +2,8 @@
 # Starts or stops the virtual display the drawing tests use, with its state
 # in the given folder. Xvfb picks a free display number itself and the
 # number goes to <folder>/xvfb.display (with_display.sh reads it). Stopping
-# ends only the server started here, which removes its own lock and socket.
+# ends only the server started here, which removes its own lock and socket;
+# "stop-pool" stops the server of each numbered folder in the given one.
 set -u
 cmd=$1; dir=$2
 pidfile=$dir/xvfb.pid; numfile=$dir/xvfb.display
@@ -16,6 +17,7 @@ ours() {  # the pid in the pid file is a live Xvfb
 case "$cmd" in
   start)
     if ours && [ -s "$numfile" ]; then exit 0; fi
+    mkdir -p "$dir" || exit 1
     rm -f "$pidfile" "$numfile" "$numfile.new"
     # Xvfb writes the number to fd 3 once it accepts connections.
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp +extension GLX \
@@ -37,4 +39,9 @@ case "$cmd" in
       for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     fi
     rm -f "$pidfile" "$numfile" "$numfile.new"; exit 0 ;;
+  stop-pool)
+    for slot in "$dir"/[0-9]*; do
+      [ -d "$slot" ] && "$0" stop "$slot"
+    done
+    exit 0 ;;
 esac
