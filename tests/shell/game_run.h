@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include "tests/core/command_run.h"
@@ -55,6 +56,34 @@ inline std::vector<uint8_t> ReadPng(const std::string& file, int* width, int* he
     *width = int(image.width);
     *height = int(image.height);
     return pixels;
+}
+
+// A scripted battle (a file of tests/data/battles) seen from view (the
+// QOVA_VIEW form): the frames drawn after each of the ascending ticks,
+// saved in one run that ends a tick after the last; each picture's RGBA
+// pixels (empty where none was read). The run is left in *run.
+inline std::vector<std::vector<uint8_t>> BattleShots(const std::string& script, const std::string& view,
+                                                     const std::vector<int>& ticks, const std::string& name,
+                                                     GameRun* run) {
+    const char* source = std::getenv("QOVA_SOURCE_DIR");
+    std::string shots;
+    std::vector<std::string> files;
+    for (int tick : ticks) {
+        files.push_back(::testing::TempDir() + name + "_" + std::to_string(tick) + ".png");
+        std::remove(files.back().c_str());
+        shots += (shots.empty() ? "" : ",") + std::to_string(tick) + ":" + files.back();
+    }
+    *run = RunGame("QOVA_BATTLE=" + std::string(source ? source : ".") + "/tests/data/battles/" + script +
+                   " QOVA_VIEW=" + view + " QOVA_QUIT_AFTER_TICKS=" + std::to_string(ticks.back() + 1) +
+                   " QOVA_SCREENSHOT=" + shots);
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const std::string& file : files) {
+        int width = 0, height = 0;
+        pictures.push_back(ReadPng(file, &width, &height));
+        if (width != 1024 || height != 768) pictures.back().clear();
+        std::remove(file.c_str());
+    }
+    return pictures;
 }
 
 // Olive drab cloth of the US figures, lit or shaded: red and green alike and

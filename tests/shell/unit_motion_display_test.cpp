@@ -17,27 +17,17 @@ namespace {
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kReach = 10;  // pixels round the cloth still counted as a man
 
-std::string Script() {
-    const char* source = std::getenv("QOVA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/battles/march_then_contact.txt";
-}
-
 // From behind the squad's start, looking north along its march.
 constexpr const char* kBehindTheSquad = "120,4,-6,180,12";
 
-std::vector<uint8_t> ShotAt(int tick, const char* view = kBehindTheSquad) {
-    const std::string file = ::testing::TempDir() + "qova_unit_motion_" + std::to_string(tick) + ".png";
-    std::remove(file.c_str());
-    const GameRun run = RunGame("QOVA_BATTLE=" + Script() + " QOVA_VIEW=" + view + " QOVA_QUIT_AFTER_TICKS=" +
-                                std::to_string(tick + 1) + " QOVA_SCREENSHOT=" + std::to_string(tick) + ":" + file);
+// The frames after the two ticks, from one run of the battle.
+std::vector<std::vector<uint8_t>> ShotsAt(int first, int second, const char* view = kBehindTheSquad) {
+    GameRun run;
+    std::vector<std::vector<uint8_t>> shots =
+        BattleShots("march_then_contact.txt", view, {first, second}, "qova_unit_motion", &run);
     EXPECT_EQ(run.output.find("Load Anim Error"), std::string::npos) << run.output;
     EXPECT_EQ(run.status, 0) << run.output;
-    int width = 0, height = 0;
-    std::vector<uint8_t> pixels = ReadPng(file, &width, &height);
-    EXPECT_EQ(width, kWidth);
-    EXPECT_EQ(height, kHeight);
-    std::remove(file.c_str());
-    return pixels;
+    return shots;
 }
 
 TEST(FigureMotion, TheMarchingSquadMovesWhereTheMenAreAndNowhereElse) {
@@ -45,7 +35,8 @@ TEST(FigureMotion, TheMarchingSquadMovesWhereTheMenAreAndNowhereElse) {
     ASSERT_NE(dir, nullptr);
     if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
         GTEST_SKIP() << "the battle field world is not built";
-    const std::vector<uint8_t> a = ShotAt(80), b = ShotAt(84);
+    const std::vector<std::vector<uint8_t>> shots = ShotsAt(80, 84);
+    const std::vector<uint8_t>&a = shots[0], &b = shots[1];
     ASSERT_EQ(a.size(), size_t(kWidth) * kHeight * 4);
     ASSERT_EQ(b.size(), a.size());
     // The men: cloth in either picture, widened by a margin.
@@ -88,8 +79,8 @@ TEST(FigureMotion, ARiflemansMuzzleFlashesOnHisFireFrame) {
     if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
         GTEST_SKIP() << "the battle field world is not built";
     constexpr const char* kBesideTheRifleman = "96.75,11.2,81.35,323,8";
-    const std::vector<uint8_t> aiming = ShotAt(766, kBesideTheRifleman);
-    const std::vector<uint8_t> firing = ShotAt(767, kBesideTheRifleman);
+    const std::vector<std::vector<uint8_t>> shots = ShotsAt(766, 767, kBesideTheRifleman);
+    const std::vector<uint8_t>&aiming = shots[0], &firing = shots[1];
     ASSERT_FALSE(aiming.empty());
     ASSERT_FALSE(firing.empty());
     EXPECT_EQ(FlashPixels(aiming), 0);
