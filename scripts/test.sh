@@ -13,4 +13,19 @@ cmake --build "$root/build-test"
 cd "$root/build-test"
 # A bound on every test: a hung one fails with its output instead of
 # holding the run until the CI limit.
-ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@"
+status=0
+ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@" || status=$?
+# The failures' own lines once more, last: a log read from its end shows
+# why each test failed, not only which.
+if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTestsFailed.log ]; then
+  echo "Why they failed:"
+  while IFS=: read -r _ name; do
+    echo "== $name"
+    awk -v t="$name" '
+      $0 ~ ("^[0-9]+/[0-9]+ Testing: ") && substr($0, index($0, "Testing: ") + 9) == t { on = 1; next }
+      on && index($0, "\"" t "\" end time:") == 1 { exit }
+      on && /Failure|Expected|Actual|Which is|Value of|rror|what\(\)|terminate|Timeout|SUMMARY/ { print "  " $0; if (++n >= 12) exit }
+    ' Testing/Temporary/LastTest.log
+  done < Testing/Temporary/LastTestsFailed.log
+fi
+exit "$status"

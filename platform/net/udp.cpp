@@ -45,6 +45,8 @@ constexpr auto kStrikeMemory = std::chrono::seconds(60);
 // peer off as soon as it is whole.
 constexpr size_t kEnetPacketLimit = 2 * kMaxMessageSize;
 constexpr enet_uint32 kServiceWaitMs = 5;
+// How long a closing endpoint waits for its peers to acknowledge its bye.
+constexpr int kByeWaitMs = 2000;
 constexpr auto kJoinWait = std::chrono::milliseconds(3000);
 
 bool StartEnet() {
@@ -262,10 +264,30 @@ UdpEndpoint::~UdpEndpoint() {
         thread_.join();
     std::lock_guard<std::mutex> hold(enetLock_);
     closing_ = true;
+    // A bye sent once is lost with the datagram that carries it, and the
+    // other side then waits out its time-out: each peer is asked to
+    // acknowledge it, for a moment, before the connection is cut.
+    size_t open = 0;
     for (auto& entry : peers_) {
         entry.second.peer->data = nullptr;
-        enet_peer_disconnect_now(entry.second.peer, kByeData);
+        if (entry.second.peer->state == ENET_PEER_STATE_CONNECTED) {
+            enet_peer_disconnect(entry.second.peer, kByeData);
+            ++open;
+        }
     }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kByeWaitMs);
+    ENetEvent event;
+    while (open > 0 && Clock::now() < deadline) {
+        if (enet_host_service(host_, &event, kServiceWaitMs) <= 0)
+            continue;
+        if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+        else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+            --open;
+    }
+    for (auto& entry : peers_)
+        if (entry.second.peer->state != ENET_PEER_STATE_DISCONNECTED)
+            enet_peer_disconnect_now(entry.second.peer, kByeData);
     peers_.clear();
     enet_host_destroy(host_);
 }

@@ -13,11 +13,24 @@ inline std::filesystem::path DemoGameDir() {
 }
 
 // The installation's data, copied without the program and without any
-// options file a test left there.
+// options file a test left there. Other tests' games write into the
+// installation meanwhile: their files half-written (beside the target, then
+// renamed) are not copied, and a file gone while the copy runs is skipped.
 inline void CopyDemoInstallation(const std::filesystem::path& to) {
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(DemoGameDir())) {
-        const std::string name = entry.path().filename().string();
-        if (name == "qova" || name == "options.sav") continue;
-        std::filesystem::copy(entry.path(), to / name, std::filesystem::copy_options::recursive);
+    namespace fs = std::filesystem;
+    const fs::path from = DemoGameDir();
+    fs::create_directories(to);
+    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path relative = fs::relative(it->path(), from);
+        const std::string name = it->path().filename().string();
+        if (it.depth() == 0 && (name == "qova" || name == "options.sav")) continue;
+        if (it->path().extension() == ".tmp") continue;
+        std::error_code error;
+        if (it->is_directory(error)) {
+            fs::create_directories(to / relative);
+            continue;
+        }
+        fs::copy_file(it->path(), to / relative, fs::copy_options::overwrite_existing, error);
+        if (error && fs::exists(it->path())) throw fs::filesystem_error("cannot copy", it->path(), error);
     }
 }
