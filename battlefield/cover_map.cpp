@@ -417,7 +417,9 @@ private:
     static constexpr int32_t kLaneOpaque = 1 << 28;
 
     struct LaneGroup {
-        int32_t at, n, majorStep, minorUnit, h0;
+        const int32_t* cells;  // by rows for walks along i, by columns along j
+        const int32_t* elements;
+        int32_t at, n, majorStep, h0;
         alignas(32) int32_t offset[kLanes], step[kLanes], target[kLanes];
     };
 
@@ -452,15 +454,22 @@ private:
                 }
             }
         }
+        // Twice, by rows and by columns, so that a group's lanes read
+        // neighbouring cells; beyond the last, room for a window's read.
         const size_t cellCount = size_t(n_) * size_t(n_);
-        laneCells_.resize(cellCount);
-        laneElements_.resize(cellCount);
-        for (size_t k = 0; k < cellCount; ++k) {
-            const Packed& p = byRows_[k];
-            const int32_t ground = std::min<int32_t>(p.ground, 32767);
-            const int32_t top = std::clamp<int32_t>(p.top, -1, 32767);
-            laneCells_[k] = int32_t(uint32_t(ground) | uint32_t(top) << 16);
-            laneElements_[k] = p.element;
+        laneCells_.assign(cellCount + kLanes + 1, 0);
+        laneElements_.assign(cellCount + kLanes + 1, 0);
+        laneCellsByColumns_.assign(cellCount + kLanes + 1, 0);
+        laneElementsByColumns_.assign(cellCount + kLanes + 1, 0);
+        for (size_t i = 0; i < size_t(n_); ++i) {
+            for (size_t j = 0; j < size_t(n_); ++j) {
+                const Packed& p = byRows_[i * size_t(n_) + j];
+                const int32_t ground = std::min<int32_t>(p.ground, 32767);
+                const int32_t top = std::clamp<int32_t>(p.top, -1, 32767);
+                laneCells_[i * size_t(n_) + j] = laneCellsByColumns_[j * size_t(n_) + i] =
+                    int32_t(uint32_t(ground) | uint32_t(top) << 16);
+                laneElements_[i * size_t(n_) + j] = laneElementsByColumns_[j * size_t(n_) + i] = p.element;
+            }
         }
         rowCells_.resize(size_t(n_));
         columnCells_.resize(size_t(n_));
@@ -480,7 +489,6 @@ private:
     // Every walk from the eye, its answer in codes by target cell.
     void WalkByLanes(const CoverWalkEnd& eye, int32_t* codes) const {
         LaneGroup g{};
-        g.at = eye.i * n_ + eye.j;
         g.h0 = eye.eighths;
         int count = 0;
         auto add = [&](int target, int offset) {
@@ -495,7 +503,8 @@ private:
             g.n = std::abs(di);
             if (g.n == 0) continue;
             g.majorStep = di > 0 ? n_ : -n_;
-            g.minorUnit = 1;
+            g.cells = laneCells_.data(), g.elements = laneElements_.data();
+            g.at = eye.i * n_ + eye.j;
             for (int c2 = 0; c2 < n_; ++c2) {
                 const int dj = columnCells_[size_t(c2)] - eye.j;
                 if (std::abs(dj) < g.n) add(r2 * n_ + c2, dj);
@@ -506,8 +515,9 @@ private:
         for (int c2 = 0; c2 < n_; ++c2) {
             const int dj = columnCells_[size_t(c2)] - eye.j;
             g.n = std::abs(dj);
-            g.majorStep = dj > 0 ? 1 : -1;
-            g.minorUnit = n_;
+            g.majorStep = dj > 0 ? n_ : -n_;
+            g.cells = laneCellsByColumns_.data(), g.elements = laneElementsByColumns_.data();
+            g.at = eye.j * n_ + eye.i;
             for (int r2 = 0; r2 < n_; ++r2) {
                 const int di = rowCells_[size_t(r2)] - eye.i;
                 if (std::abs(di) > g.n) continue;
@@ -528,32 +538,51 @@ private:
         }
         int32_t out[kLanes] = {};
 #if defined(QOVA_COVER_LANES)
-        WalkLanes(laneCells_.data(), laneElements_.data(), laneBands_.data(), cost_, g, out);
+        // Neighbouring targets' lanes lie within nine cells of each other
+        // at every step: one read and a shuffle in place of a gather.
+        bool window = true;
+        for (int l = 1; l < kLanes; ++l) window = window && uint32_t(g.offset[l] - g.offset[l - 1]) <= 1;
+        if (window) WalkLanes<true>(laneBands_.data(), cost_, g, out);
+        else WalkLanes<false>(laneBands_.data(), cost_, g, out);
 #endif
         for (int l = 0; l < count; ++l) codes[g.target[l]] = out[l];
         count = 0;
     }
 
 #if defined(QOVA_COVER_LANES)
+    // The lanes' words at row + place: from the window of nine that starts
+    // at lane 0 (places rise lane by lane), or gathered.
+    template <bool kWindow>
+    __attribute__((target("avx2"))) static __m256i LaneWords(const int32_t* words, int32_t row, __m256i place) {
+        if constexpr (kWindow) {
+            const int32_t first = _mm256_cvtsi256_si32(place);
+            const int32_t* w = words + row + first;
+            const __m256i index = _mm256_sub_epi32(place, _mm256_set1_epi32(first));
+            const __m256i near = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), index);
+            return _mm256_blendv_epi8(near, _mm256_set1_epi32(w[kLanes]), _mm256_cmpgt_epi32(index, _mm256_set1_epi32(kLanes - 1)));
+        } else {
+            return _mm256_i32gather_epi32(words + row, place, 4);
+        }
+    }
+
     // Steps (the rounding of heights never below 0), lane by lane.
-    __attribute__((target("avx2"))) static void WalkLanes(const int32_t* cells, const int32_t* elements,
-                                                          const int32_t* bands, int32_t cost, const LaneGroup& g,
+    template <bool kWindow>
+    __attribute__((target("avx2"))) static void WalkLanes(const int32_t* bands, int32_t cost, const LaneGroup& g,
                                                           int32_t* out) {
         const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
         const __m256i offset = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.offset));
         const __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step));
         const __m256i minor = _mm256_abs_epi32(offset);
-        const __m256i unit = _mm256_set1_epi32(g.minorUnit);
-        const __m256i minorStep =
-            _mm256_blendv_epi8(_mm256_sub_epi32(zero, unit), unit, _mm256_cmpgt_epi32(offset, zero));
+        const __m256i sign = _mm256_blendv_epi8(ones, _mm256_set1_epi32(1), _mm256_cmpgt_epi32(offset, zero));
         const __m256i n = _mm256_set1_epi32(g.n), lastError = _mm256_set1_epi32(g.n - 1);
-        const __m256i majorStep = _mm256_set1_epi32(g.majorStep), costs = _mm256_set1_epi32(cost);
+        const __m256i costs = _mm256_set1_epi32(cost);
         const __m256i belowLimit = _mm256_set1_epi32(kObscurementLimit - 1), low = _mm256_set1_epi32(0xFFFF);
         const __m256i six = _mm256_set1_epi32(6), twelve = _mm256_set1_epi32(12), sixteen = _mm256_set1_epi32(16);
         __m256i height = _mm256_set1_epi32(g.h0 * 65536 + 0x8000), error = _mm256_set1_epi32(g.n / 2);
-        __m256i at = _mm256_set1_epi32(g.at), sum = zero, across = zero, live = ones, code = ones;
+        __m256i place = zero, sum = zero, across = zero, live = ones, code = ones;
+        int32_t row = g.at;
         for (int k = 0; k < g.n; ++k) {
-            const __m256i word = _mm256_i32gather_epi32(cells, at, 4);
+            const __m256i word = LaneWords<kWindow>(g.cells, row, place);
             const __m256i ray = _mm256_srai_epi32(height, 16);
             const __m256i ground = _mm256_and_si256(word, low);
             const __m256i above = _mm256_cmpgt_epi32(ray, ground);
@@ -561,7 +590,7 @@ private:
                 const __m256i top = _mm256_srai_epi32(word, 16);
                 const __m256i under = _mm256_andnot_si256(_mm256_cmpgt_epi32(ray, top), _mm256_and_si256(above, live));
                 if (!_mm256_testz_si256(under, under)) {
-                    const __m256i element = _mm256_mask_i32gather_epi32(zero, elements, at, under, 4);
+                    const __m256i element = LaneWords<kWindow>(g.elements, row, place);
                     const __m256i clearance = _mm256_sub_epi32(ray, ground);
                     // Each threshold passed is -1.
                     const __m256i band = _mm256_sub_epi32(
@@ -573,8 +602,8 @@ private:
                 }
             }
             sum = _mm256_add_epi32(sum, costs);
-            const __m256i stop =
-                _mm256_and_si256(live, _mm256_or_si256(_mm256_xor_si256(above, ones), _mm256_cmpgt_epi32(sum, belowLimit)));
+            const __m256i stop = _mm256_and_si256(
+                live, _mm256_or_si256(_mm256_xor_si256(above, ones), _mm256_cmpgt_epi32(sum, belowLimit)));
             if (!_mm256_testz_si256(stop, stop)) {
                 code = _mm256_blendv_epi8(code, _mm256_or_si256(_mm256_set1_epi32(k << 16), across), stop);
                 live = _mm256_andnot_si256(stop, live);
@@ -584,8 +613,9 @@ private:
             error = _mm256_add_epi32(error, minor);
             const __m256i over = _mm256_cmpgt_epi32(error, lastError);
             error = _mm256_sub_epi32(error, _mm256_and_si256(n, over));
-            at = _mm256_add_epi32(at, _mm256_add_epi32(majorStep, _mm256_and_si256(minorStep, over)));
+            place = _mm256_add_epi32(place, _mm256_and_si256(sign, over));
             across = _mm256_sub_epi32(across, over);
+            row += g.majorStep;
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), code);
     }
@@ -599,7 +629,8 @@ private:
     std::vector<Packed> byRows_, byColumns_;
     bool lanes_ = false;
     int32_t cost_ = 0;
-    std::vector<int32_t> laneCells_, laneElements_, laneBands_, rowCells_, columnCells_;
+    std::vector<int32_t> laneCells_, laneElements_, laneCellsByColumns_, laneElementsByColumns_;
+    std::vector<int32_t> laneBands_, rowCells_, columnCells_;
 };
 
 // Rows handed out to workers; the owner waits for them in order.
