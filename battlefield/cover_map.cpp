@@ -558,8 +558,10 @@ private:
             const int32_t first = _mm256_cvtsi256_si32(place);
             const int32_t* w = words + row + first;
             const __m256i index = _mm256_sub_epi32(place, _mm256_set1_epi32(first));
-            const __m256i near = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), index);
-            return _mm256_blendv_epi8(near, _mm256_set1_epi32(w[kLanes]), _mm256_cmpgt_epi32(index, _mm256_set1_epi32(kLanes - 1)));
+            const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+            const __m256i last = _mm256_set1_epi32(w[kLanes]);
+            return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(eight, index), last,
+                                      _mm256_cmpgt_epi32(index, _mm256_set1_epi32(kLanes - 1)));
         } else {
             return _mm256_i32gather_epi32(words + row, place, 4);
         }
