@@ -16,6 +16,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QOVA_COVER_LANES 1
+#endif
+
 #include "battlefield/data_base.h"
 #include "battlefield/line_of_sight.h"
 #include "battlefield/octant.h"
@@ -30,6 +35,7 @@ CoverSector* CoverSectors = nullptr;
 int32_t CoverSectorCount = 0;
 CoverMapClass* TheCoverMap = nullptr;
 int CoverThreads = 0;
+bool CoverWalkLanes = true;
 
 namespace {
 
@@ -143,21 +149,32 @@ public:
         ends_ = EyeEnds(map, xs_, zs_);
         BuildOctantTable();
         PackCells();
+        PackLanes();
     }
 
-    void ComputeCell(int r, int c, CoverCell& out) const {
+    // The cover of cell (r, c); codes holds a walk's answer per cell.
+    void ComputeCell(int r, int c, CoverCell& out, std::vector<int32_t>& codes) const {
+        codes.resize(size_t(n_) * size_t(n_));
+        const CoverWalkEnd& eye = ends_[size_t(r) * size_t(n_) + size_t(c)];
+        if (lanes_) {
+            WalkByLanes(eye, codes.data());
+        } else {
+            for (size_t t = 0; t < codes.size(); ++t) codes[t] = Walk(eye, ends_[t]);
+        }
         uint32_t count[kOctants] = {}, blocked[kOctants] = {};
         float distance[kOctants] = {};
-        const CoverWalkEnd& eye = ends_[size_t(r) * size_t(n_) + size_t(c)];
         for (int r2 = 0; r2 < n_; ++r2) {
             for (int c2 = 0; c2 < n_; ++c2) {
                 if (std::abs(r - r2) < 2 && std::abs(c - c2) < 2) continue;
                 const int k = Octant(r, c, r2, c2);
                 ++count[k];
-                float d;
-                if (!Walk(eye, ends_[size_t(r2) * size_t(n_) + size_t(c2)], &d)) {
+                const int32_t code = codes[size_t(r2) * size_t(n_) + size_t(c2)];
+                if (code != kVisible) {
                     ++blocked[k];
-                    distance[k] += d;
+                    // The stop cell lies code >> 16 cells along the major
+                    // axis and the low half across.
+                    const float major = float(uint32_t(code) >> 16), across = float(code & 0xFFFF);
+                    distance[k] += std::sqrt(major * major + across * across);
                 }
             }
         }
@@ -240,13 +257,13 @@ private:
     // cover_walk over the packed cells: the same cells, heights and sums,
     // step for step, with the element read only where it stands above the
     // ray. Rays stay within 10^9 + 1 eighths of 0, so clamping the top
-    // into 32 bits changes no comparison.
-    bool Walk(const CoverWalkEnd& from, const CoverWalkEnd& to, float* distance) const {
+    // into 32 bits changes no comparison. kVisible, or where it stopped.
+    int32_t Walk(const CoverWalkEnd& from, const CoverWalkEnd& to) const {
         const int di = std::abs(to.i - from.i), dj = std::abs(to.j - from.j);
         const bool alongZ = dj >= di;
         const int n = alongZ ? dj : di;
         const int minor = alongZ ? di : dj;
-        if (n == 0 || byRows_.empty()) return true;
+        if (n == 0 || byRows_.empty()) return kVisible;
         const ptrdiff_t wide = map_.width, deep = map_.depth;
         const Packed* cells;
         ptrdiff_t at, majorStep, minorStep;
@@ -264,12 +281,13 @@ private:
         int m = 0;
         const int k = h0 >= 0 && h1 >= 0 ? Steps<true>(cells, at, majorStep, minorStep, n, minor, h0, step, &m)
                                          : Steps<false>(cells, at, majorStep, minorStep, n, minor, h0, step, &m);
-        if (k == n) return true;
-        // The stop cell lies k cells along the major axis and m across.
-        const float major = float(k), across = float(m);
-        *distance = std::sqrt(major * major + across * across);
-        return false;
+        return k == n ? kVisible : Code(k, m);
     }
+
+    // A walk's answer: kVisible, or the stop cell's steps along the major
+    // axis in the high half and across in the low.
+    static constexpr int32_t kVisible = -1;
+    static int32_t Code(int major, int across) { return int32_t(uint32_t(major) << 16 | uint32_t(across)); }
 
     // How many cells from this one on a walk may cross at once, 0 none.
     // The next radius + 1 cells lie within radius of this one, and the
@@ -389,12 +407,232 @@ private:
         }
     }
 
+    // Eight walks at once, from one eye to targets whose walks share their
+    // length and major direction: a row of targets along i, or a column
+    // along j. Each lane keeps its own line and ray; a lane that stops
+    // keeps its answer while the others go on. Only where every height fits
+    // in 15 bits, the element costs in 12, and the processor has the lanes.
+    static constexpr int kLanes = 8;
+    static constexpr int32_t kLaneMaxEighths = 32766, kLaneMaxCost = 4096, kLaneMaxSide = 8192;
+    static constexpr int32_t kLaneOpaque = 1 << 28;
+
+    struct LaneGroup {
+        const int32_t* cells;  // by rows for walks along i, by columns along j
+        const int32_t* elements;
+        int32_t at, n, majorStep, h0;
+        alignas(32) int32_t offset[kLanes], step[kLanes], target[kLanes];
+    };
+
+    // Per cell for the lanes: the ground and the top, each clamped to
+    // 0-32767 and -1-32767 (rays lie within 0-32766, so no comparison
+    // changes); the element apart. Per element and band its cost, an
+    // opaque element one no sum outgrows.
+    void PackLanes() {
+        lanes_ = false;
+#if defined(QOVA_COVER_LANES)
+        if (!CoverWalkLanes || !__builtin_cpu_supports("avx2")) return;
+#else
+        return;
+#endif
+        if (!map_.cells || map_.width != n_ || map_.depth != n_ || n_ > kLaneMaxSide) return;
+        for (const CoverWalkEnd& e : ends_)
+            if (e.eighths < 0 || e.eighths > kLaneMaxEighths) return;
+        cost_ = SightCostPerCell;
+        if (cost_ < -kLaneMaxCost || cost_ > kLaneMaxCost) return;
+        const ElementRecord* elements = elements_data_base;
+        laneBands_.assign(size_t(kCellElementMask + 1) * 4, 0);
+        if (elements) {
+            for (uint32_t e = 0; e <= kCellElementMask; ++e) {
+                for (int band = 0; band < 4; ++band) {
+                    const int32_t v = elements[e][kElementBands + band];
+                    if (elements[e][kElementFlags] & kOpaque) {
+                        laneBands_[e * 4 + uint32_t(band)] = kLaneOpaque;
+                    } else {
+                        if (v < -kLaneMaxCost || v > kLaneMaxCost) return;
+                        laneBands_[e * 4 + uint32_t(band)] = v;
+                    }
+                }
+            }
+        }
+        // Twice, by rows and by columns, so that a group's lanes read
+        // neighbouring cells; beyond the last, room for a window's read.
+        const size_t cellCount = size_t(n_) * size_t(n_);
+        laneCells_.assign(cellCount + kLanes + 1, 0);
+        laneElements_.assign(cellCount + kLanes + 1, 0);
+        laneCellsByColumns_.assign(cellCount + kLanes + 1, 0);
+        laneElementsByColumns_.assign(cellCount + kLanes + 1, 0);
+        for (size_t i = 0; i < size_t(n_); ++i) {
+            for (size_t j = 0; j < size_t(n_); ++j) {
+                const Packed& p = byRows_[i * size_t(n_) + j];
+                const int32_t ground = std::min<int32_t>(p.ground, 32767);
+                const int32_t top = std::clamp<int32_t>(p.top, -1, 32767);
+                laneCells_[i * size_t(n_) + j] = laneCellsByColumns_[j * size_t(n_) + i] =
+                    int32_t(uint32_t(ground) | uint32_t(top) << 16);
+                laneElements_[i * size_t(n_) + j] = laneElementsByColumns_[j * size_t(n_) + i] = p.element;
+            }
+        }
+        rowCells_.resize(size_t(n_));
+        columnCells_.resize(size_t(n_));
+        for (int k = 0; k < n_; ++k) {
+            rowCells_[size_t(k)] = ends_[size_t(k) * size_t(n_)].i;
+            columnCells_[size_t(k)] = ends_[size_t(k)].j;
+        }
+        // Every row's ends share their i, every column's their j.
+        for (int r = 0; r < n_; ++r)
+            for (int c = 0; c < n_; ++c)
+                if (ends_[size_t(r) * size_t(n_) + size_t(c)].i != rowCells_[size_t(r)] ||
+                    ends_[size_t(r) * size_t(n_) + size_t(c)].j != columnCells_[size_t(c)])
+                    return;
+        lanes_ = true;
+    }
+
+    // Every walk from the eye, its answer in codes by target cell.
+    void WalkByLanes(const CoverWalkEnd& eye, int32_t* codes) const {
+        LaneGroup g{};
+        g.h0 = eye.eighths;
+        int count = 0;
+        auto add = [&](int target, int offset) {
+            g.offset[count] = offset;
+            g.step[count] = int32_t(StepOf(int64_t(ends_[size_t(target)].eighths - eye.eighths) * 65536, g.n));
+            g.target[count] = target;
+            if (++count == kLanes) Flush(g, count, codes);
+        };
+        // Along i: a row of targets at one distance.
+        for (int r2 = 0; r2 < n_; ++r2) {
+            const int di = rowCells_[size_t(r2)] - eye.i;
+            g.n = std::abs(di);
+            if (g.n == 0) continue;
+            g.majorStep = di > 0 ? n_ : -n_;
+            g.cells = laneCells_.data(), g.elements = laneElements_.data();
+            g.at = eye.i * n_ + eye.j;
+            for (int c2 = 0; c2 < n_; ++c2) {
+                const int dj = columnCells_[size_t(c2)] - eye.j;
+                if (std::abs(dj) < g.n) add(r2 * n_ + c2, dj);
+            }
+            Flush(g, count, codes);
+        }
+        // Along j, ties included: a column.
+        for (int c2 = 0; c2 < n_; ++c2) {
+            const int dj = columnCells_[size_t(c2)] - eye.j;
+            g.n = std::abs(dj);
+            g.majorStep = dj > 0 ? n_ : -n_;
+            g.cells = laneCellsByColumns_.data(), g.elements = laneElementsByColumns_.data();
+            g.at = eye.j * n_ + eye.i;
+            for (int r2 = 0; r2 < n_; ++r2) {
+                const int di = rowCells_[size_t(r2)] - eye.i;
+                if (std::abs(di) > g.n) continue;
+                if (g.n == 0) codes[r2 * n_ + c2] = kVisible;
+                else add(r2 * n_ + c2, di);
+            }
+            Flush(g, count, codes);
+        }
+    }
+
+    // Walks the group's lanes (the last repeated into the empty ones) and
+    // empties it.
+    void Flush(LaneGroup& g, int& count, int32_t* codes) const {
+        if (count == 0) return;
+        for (int l = count; l < kLanes; ++l) {
+            g.offset[l] = g.offset[count - 1];
+            g.step[l] = g.step[count - 1];
+        }
+        int32_t out[kLanes] = {};
+#if defined(QOVA_COVER_LANES)
+        // Neighbouring targets' lanes lie within nine cells of each other
+        // at every step: one read and a shuffle in place of a gather.
+        bool window = true;
+        for (int l = 1; l < kLanes; ++l) window = window && uint32_t(g.offset[l] - g.offset[l - 1]) <= 1;
+        if (window) WalkLanes<true>(laneBands_.data(), cost_, g, out);
+        else WalkLanes<false>(laneBands_.data(), cost_, g, out);
+#endif
+        for (int l = 0; l < count; ++l) codes[g.target[l]] = out[l];
+        count = 0;
+    }
+
+#if defined(QOVA_COVER_LANES)
+    // The lanes' words at row + place: from the window of nine that starts
+    // at lane 0 (places rise lane by lane), or gathered.
+    template <bool kWindow>
+    __attribute__((target("avx2"))) static __m256i LaneWords(const int32_t* words, int32_t row, __m256i place) {
+        if constexpr (kWindow) {
+            const int32_t first = _mm256_cvtsi256_si32(place);
+            const int32_t* w = words + row + first;
+            const __m256i index = _mm256_sub_epi32(place, _mm256_set1_epi32(first));
+            const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+            const __m256i last = _mm256_set1_epi32(w[kLanes]);
+            return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(eight, index), last,
+                                      _mm256_cmpgt_epi32(index, _mm256_set1_epi32(kLanes - 1)));
+        } else {
+            return _mm256_i32gather_epi32(words + row, place, 4);
+        }
+    }
+
+    // Steps (the rounding of heights never below 0), lane by lane.
+    template <bool kWindow>
+    __attribute__((target("avx2"))) static void WalkLanes(const int32_t* bands, int32_t cost, const LaneGroup& g,
+                                                          int32_t* out) {
+        const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
+        const __m256i offset = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.offset));
+        const __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step));
+        const __m256i minor = _mm256_abs_epi32(offset);
+        const __m256i sign = _mm256_blendv_epi8(ones, _mm256_set1_epi32(1), _mm256_cmpgt_epi32(offset, zero));
+        const __m256i n = _mm256_set1_epi32(g.n), lastError = _mm256_set1_epi32(g.n - 1);
+        const __m256i costs = _mm256_set1_epi32(cost);
+        const __m256i belowLimit = _mm256_set1_epi32(kObscurementLimit - 1), low = _mm256_set1_epi32(0xFFFF);
+        const __m256i six = _mm256_set1_epi32(6), twelve = _mm256_set1_epi32(12), sixteen = _mm256_set1_epi32(16);
+        __m256i height = _mm256_set1_epi32(g.h0 * 65536 + 0x8000), error = _mm256_set1_epi32(g.n / 2);
+        __m256i place = zero, sum = zero, across = zero, live = ones, code = ones;
+        int32_t row = g.at;
+        for (int k = 0; k < g.n; ++k) {
+            const __m256i word = LaneWords<kWindow>(g.cells, row, place);
+            const __m256i ray = _mm256_srai_epi32(height, 16);
+            const __m256i ground = _mm256_and_si256(word, low);
+            const __m256i above = _mm256_cmpgt_epi32(ray, ground);
+            if (k > 0) {
+                const __m256i top = _mm256_srai_epi32(word, 16);
+                const __m256i under = _mm256_andnot_si256(_mm256_cmpgt_epi32(ray, top), _mm256_and_si256(above, live));
+                if (!_mm256_testz_si256(under, under)) {
+                    const __m256i element = LaneWords<kWindow>(g.elements, row, place);
+                    const __m256i clearance = _mm256_sub_epi32(ray, ground);
+                    // Each threshold passed is -1.
+                    const __m256i band = _mm256_sub_epi32(
+                        zero, _mm256_add_epi32(_mm256_add_epi32(_mm256_cmpgt_epi32(clearance, six),
+                                                                _mm256_cmpgt_epi32(clearance, twelve)),
+                                               _mm256_cmpgt_epi32(clearance, sixteen)));
+                    const __m256i index = _mm256_add_epi32(_mm256_slli_epi32(element, 2), band);
+                    sum = _mm256_add_epi32(sum, _mm256_mask_i32gather_epi32(zero, bands, index, under, 4));
+                }
+            }
+            sum = _mm256_add_epi32(sum, costs);
+            const __m256i stop = _mm256_and_si256(
+                live, _mm256_or_si256(_mm256_xor_si256(above, ones), _mm256_cmpgt_epi32(sum, belowLimit)));
+            if (!_mm256_testz_si256(stop, stop)) {
+                code = _mm256_blendv_epi8(code, _mm256_or_si256(_mm256_set1_epi32(k << 16), across), stop);
+                live = _mm256_andnot_si256(stop, live);
+                if (_mm256_testz_si256(live, live)) break;
+            }
+            height = _mm256_add_epi32(height, step);
+            error = _mm256_add_epi32(error, minor);
+            const __m256i over = _mm256_cmpgt_epi32(error, lastError);
+            error = _mm256_sub_epi32(error, _mm256_and_si256(n, over));
+            place = _mm256_add_epi32(place, _mm256_and_si256(sign, over));
+            across = _mm256_sub_epi32(across, over);
+            row += g.majorStep;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), code);
+    }
+#endif
+
     const terrain_map& map_;
     const int n_;
     std::vector<float> xs_, zs_;
     std::vector<CoverWalkEnd> ends_;
     std::vector<uint8_t> table_;
     std::vector<Packed> byRows_, byColumns_;
+    bool lanes_ = false;
+    int32_t cost_ = 0;
+    std::vector<int32_t> laneCells_, laneElements_, laneCellsByColumns_, laneElementsByColumns_;
+    std::vector<int32_t> laneBands_, rowCells_, columnCells_;
 };
 
 // Rows handed out to workers; the owner waits for them in order.
@@ -550,7 +788,8 @@ void CoverMapClass::Compute() {
     const CoverJob job(*TheTerrainMap);
     const int n = n_;
     auto computeRow = [&job, n](int r) {
-        for (int c = 0; c < n; ++c) job.ComputeCell(r, c, CoverCells[size_t(r) * size_t(n) + size_t(c)]);
+        std::vector<int32_t> codes;
+        for (int c = 0; c < n; ++c) job.ComputeCell(r, c, CoverCells[size_t(r) * size_t(n) + size_t(c)], codes);
     };
     const int wanted = WorkerCount(n);
     RowQueue rows(n);

@@ -57,6 +57,9 @@ void SetCoverMapSeam(CoverMapSeam* seam);
 
 // Threads that compute rows; 0 (the default) uses every core.
 extern int CoverThreads;
+// Walks eight targets at once where the processor can (the default);
+// false walks one pair at a time. The bytes are the same.
+extern bool CoverWalkLanes;
 
 class CoverMapClass {
 public:

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battlefield/cover_map.h"
@@ -62,6 +63,7 @@ struct Cover {
         cover.Free();
         TheTerrainMap = nullptr;
         CoverThreads = 0;
+        CoverWalkLanes = true;
     }
     const uint8_t* Cell(int i, int j) const { return CoverCells[size_t(i) * size_t(TheTerrainMap->width) + j].bytes; }
     std::vector<uint8_t> AllCells() const {
@@ -381,11 +383,13 @@ TEST(CoverCells, EveryCoreGivesTheSameBytesAsOneWalkPerPair) {
         int blocked = 0;
         for (size_t b = 0; b < expected.size(); b += 2) blocked += expected[b] != 0;
         EXPECT_GT(blocked, 100) << k.name << ": the map blocks too little to show anything";
-        for (int threads : {1, 4}) {
+        // Eight walks at once (where the processor can) and one at a time.
+        for (const auto& [threads, lanes] : {std::pair{1, true}, std::pair{4, true}, std::pair{1, false}}) {
             Cover c(m);
             CoverThreads = threads;
+            CoverWalkLanes = lanes;
             ASSERT_TRUE(c.cover.LoadOrCompute());
-            EXPECT_EQ(c.AllCells(), expected) << k.name << ", " << threads << " threads";
+            EXPECT_EQ(c.AllCells(), expected) << k.name << ", " << threads << " threads, lanes " << lanes;
         }
     }
 }
