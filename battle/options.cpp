@@ -357,6 +357,10 @@ void AIOptionsC::SetGameMode(int32_t mode) { game_mode = mode >= 0 && mode <= 3 
 
 void AIOptionsC::SetTimeLimit(int32_t timeLimit) { time_limit = TimeLimitOrNone(timeLimit); }
 
+void AIOptionsC::SetArtillerySupportDelay(uint32_t ms) { artillery_delay = SupportDelay(ms); }
+void AIOptionsC::SetAirSupportDelay(uint32_t ms) { air_delay = SupportDelay(ms); }
+void AIOptionsC::SetNavalSupportDelay(uint32_t ms) { naval_delay = SupportDelay(ms); }
+
 namespace {
 
 // Where each game mode keeps its files; empty where it has none.

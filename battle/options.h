@@ -43,6 +43,10 @@ public:
 
     void SetGameMode(int32_t mode);        // 0-3, else 0
     void SetTimeLimit(int32_t timeLimit);  // 0-3, else 3
+    // Support delays in ms, clamped to 1000-999000.
+    void SetArtillerySupportDelay(uint32_t ms);
+    void SetAirSupportDelay(uint32_t ms);
+    void SetNavalSupportDelay(uint32_t ms);
 
     // Folders, paths and the set-up's file mask for the game mode, relative
     // to the installation folder; empty where the mode has none.

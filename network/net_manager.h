@@ -147,6 +147,9 @@ public:
     // Length of one turn and of one game tick: 67, or 100 at the slow speed.
     int GetMsPerTurn() const { return msPerTurn_; }
     void SetMsPerTurn(int ms) { msPerTurn_ = ms; }
+    // The scenario selection sets the next battle's turn length as soon as
+    // the speed is chosen.
+    void SetTurnLength(int32_t ms) { msPerTurn_ = ms; }
 
     // Milliseconds of battle time (wraps as unsigned 32-bit).
     uint32_t GetGameClock() const { return ::GetGameClock(); }
@@ -171,6 +174,8 @@ public:
     // Milliseconds of game clock after which the battle ends; -1 for none.
     int32_t GetBattleTimeLimit() const { return battleTimeLimit_; }
     void SetBattleTimeLimit(int32_t ms) { battleTimeLimit_ = ms; }
+    // As chosen on the scenario selection: milliseconds, -1 none.
+    void SetTimeLimit(int32_t ms) { battleTimeLimit_ = ms; }
 
     bool IsPingEnabled() const { return pingEnabled_ != 0; }
     void SetPingEnabled(bool enabled) { pingEnabled_ = enabled ? 1 : 0; }
