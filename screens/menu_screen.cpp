@@ -60,6 +60,7 @@ void MenuScreen::Update(float seconds) {
     const bool first = IsFirstUpdate();
     GameWindowClass::Update(seconds);
     keep_music_playing();
+    UpdateScreen();
     if (lobby_ && fading_ && fadeDirection_ == 0) return;
     if (!first) exitCountdown_ -= seconds;
     if (choice_ != -1 && exitCountdown_ <= 0.0f) Leave();

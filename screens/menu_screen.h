@@ -41,6 +41,9 @@ protected:
     virtual void Unbuild() {}
     // Acts on the gadgets clicked in this input pass; true takes the input.
     virtual bool OnInput() { return false; }
+    // The screen's own part of every update, after the gadgets' and before
+    // the exit countdown.
+    virtual void UpdateScreen() {}
     // Draws the screen's own text over its gadgets; true when it drew.
     virtual bool RenderText() { return false; }
     // Where a choice leads; null stays on the stack.

@@ -217,6 +217,10 @@ int QovaMain(const std::vector<std::string>& args) {
     LoadTestWorld();
     BuildTestBattle();
     int result = RunMainLoop();
+    // The loop returns the last message's parameter, which after the quit
+    // flag (the main menu's quit) is whatever message came last, an
+    // activation's 1 as like as not: a quit the player chose ends well.
+    if (AppSettings.quit) result = 0;
     EndTestBattle();
     UnloadTestWorld();
     AppShutdown();

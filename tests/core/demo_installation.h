@@ -34,3 +34,17 @@ inline void CopyDemoInstallation(const std::filesystem::path& to) {
         if (error && fs::exists(it->path())) throw fs::filesystem_error("cannot copy", it->path(), error);
     }
 }
+
+// The installation's folders and files linked, not copied, without the
+// program and any options file: a game or a test may write its options
+// there while every picture, model and sound is read from the build.
+inline void LinkDemoInstallation(const std::filesystem::path& to) {
+    namespace fs = std::filesystem;
+    const fs::path from = DemoGameDir();
+    fs::create_directories(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "qova" || name == "options.sav" || entry.path().extension() == ".tmp") continue;
+        fs::create_symlink(entry.path(), to / name);
+    }
+}

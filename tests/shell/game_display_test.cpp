@@ -42,22 +42,21 @@ TEST(Game, TracesStartUpThirtyTicksAndShutdownAndExitsZero) {
 }
 
 // One run through the start-up sequence of the installation (video 0 for
-// three seconds, the splash picture for four) to the main menu, which
-// draws nothing yet, so the empty world's sky shows behind it. Frames are
+// three seconds, the splash picture for four) to the main menu. Frames are
 // saved inside the video, inside the picture and after the sequence.
 struct SequenceRun {
     GameRun run;
-    std::string video, splash, sky;
+    std::string video, splash, menu;
 };
 const SequenceRun& Sequence() {
     static const SequenceRun shots = [] {
         SequenceRun r;
         r.video = ::testing::TempDir() + "qova_shot_video.png";
         r.splash = ::testing::TempDir() + "qova_shot_splash.png";
-        r.sky = ::testing::TempDir() + "qova_shot.png";
-        for (const std::string* f : {&r.video, &r.splash, &r.sky}) std::remove(f->c_str());
+        r.menu = ::testing::TempDir() + "qova_shot.png";
+        for (const std::string* f : {&r.video, &r.splash, &r.menu}) std::remove(f->c_str());
         r.run = RunGame("QOVA_TRACE=1 QOVA_QUIT_AFTER_TICKS=126 QOVA_VIEW=1,2 QOVA_SCREENSHOT=20:" + r.video + ",80:" +
-                        r.splash + ",125:" + r.sky);
+                        r.splash + ",125:" + r.menu);
         return r;
     }();
     return shots;
@@ -73,7 +72,7 @@ struct Shot {
     const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * 1024 + size_t(x)) * 4]; }
 };
 
-TEST(Game, ScreenShotIsOpaqueAndShowsTheSkyAndAnUnreadableViewIsLoggedOnce) {
+TEST(Game, ScreenShotIsOpaqueAndShowsTheMainMenuAndAnUnreadableViewIsLoggedOnce) {
     const GameRun& run = Sequence().run;
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string view = "QOVA_VIEW=1,2 cannot be read (five numbers x,y,z,yaw,pitch are wanted); the view is not set\n";
@@ -81,20 +80,25 @@ TEST(Game, ScreenShotIsOpaqueAndShowsTheSkyAndAnUnreadableViewIsLoggedOnce) {
     EXPECT_EQ(run.output.find("QOVA_VIEW"), run.output.rfind("QOVA_VIEW")) << run.output;
     EXPECT_EQ(run.output.find("Unable to open"), std::string::npos) << run.output;
     Shot shot;
-    ASSERT_TRUE(shot.Read(Sequence().sky));
+    ASSERT_TRUE(shot.Read(Sequence().menu));
     const std::vector<uint8_t>& pixels = shot.pixels;
-    // What the screen shows, with no see-through sky for a viewer.
+    // What the screen shows, with nothing see-through for a viewer.
     size_t clear = 0;
     for (size_t i = 3; i < pixels.size(); i += 4) clear += pixels[i] != 255;
     EXPECT_EQ(clear, 0u);
-    // The default sky: its blue dome over the whole width, where the fog
-    // colour (198, 166, 208) showed before it was drawn.
-    for (int y : {60, 150})
-        for (int x : {0, 511, 1023}) {
-            const uint8_t* p = shot.At(x, y);
-            EXPECT_GT(int(p[2]), int(p[0]) + 40) << x << "," << y;
-            EXPECT_GT(int(p[2]), 180) << x << "," << y;
-        }
+    // The main menu's picture over the whole frame, faded in: olive near
+    // the top corners and below the middle, the paper strip of the version
+    // line at the bottom.
+    for (auto [x, y] : {std::pair{60, 60}, std::pair{960, 60}, std::pair{511, 560}}) {
+        const uint8_t* p = shot.At(x, y);
+        EXPECT_GT(int(p[1]), int(p[2]) + 10) << x << "," << y;
+        EXPECT_GT(int(p[1]), 35) << x << "," << y;
+    }
+    for (int x : {0, 511, 800}) {
+        const uint8_t* p = shot.At(x, 760);
+        EXPECT_GT(int(p[0]), 200) << x;
+        EXPECT_GT(int(p[2]), 170) << x;
+    }
 }
 
 TEST(Game, StartsWithTheVideoThenTheSplashPictureThenTheMainMenu) {

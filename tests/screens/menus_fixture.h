@@ -1,0 +1,134 @@
+#pragma once
+// The main menu and the options screen over the screens' rig: an options
+// record, the audio layer on the recording device with a music folder of
+// generated waves, the gadgets' sounds and the texts drawn recorded, and
+// an installation folder of links to the build's, so that the options
+// file the screens save lands in the test's own folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "battle/options.h"
+#include "shell/app.h"
+#include "shell/audio.h"
+#include "tests/core/demo_installation.h"
+#include "tests/core/temp_folder.h"
+#include "tests/screens/screens_rig.h"
+#include "ui/drawing.h"
+#include "win/clock.h"
+#include "win/debug.h"
+#include "win/file_writer.h"
+#include "win/paths.h"
+
+class MenusTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        ASSERT_TRUE(install.Ok());
+        LinkDemoInstallation(install.Path());
+        setenv("QOVA_INSTALL_PATH", install.Path().c_str(), 1);
+        win::ClearPathCache();
+        TheOptions = &options;
+        AppSettings.quit = 0;
+
+        now = 100000;
+        win::SetTimeSourceForTest(&Now);
+        SetAudioDeviceFactoryForTest(&MakeDevice);
+        const std::filesystem::path music = sounds.Path() / "Music", effects = sounds.Path() / "Effects";
+        std::filesystem::create_directories(music);
+        std::filesystem::create_directories(effects);
+        WriteWave((music / "music0.wav").string());
+        WriteWave((music / "birds.wav").string());
+        ASSERT_TRUE(open_audio(0, 24, music.c_str(), effects.c_str(), nullptr, true));
+        musicFolder = music.string();
+
+        Sounds().clear();
+        QV_UI::SetSoundPlayer(&RecordSound);
+        Texts().clear();
+        QV_UI::SetTextRecorder(&RecordText);
+    }
+    void TearDown() override {
+        QV_UI::SetTextRecorder(nullptr);
+        QV_UI::SetSoundPlayer(nullptr);
+        stack->CloseAllWindows();
+        close_audio();
+        SetAudioDeviceFactoryForTest(nullptr);
+        win::SetTimeSourceForTest(nullptr);
+        TheOptions = nullptr;
+        AppSettings.quit = 0;
+        ScreensTest::TearDown();
+    }
+
+    // The fake clock moves with the ticks, so the music's grace time runs.
+    void Tick() override {
+        now += 67;
+        ScreensTest::Tick();
+    }
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) Tick();
+    }
+    // Pushed, and ticked until its fade-in is over.
+    void Enter(GameWindowClass& screen) {
+        stack->PushWindow(&screen, 0);
+        for (int i = 0; i < 20 && screen.IsFading(); ++i) Tick();
+        ASSERT_FALSE(screen.IsFading());
+    }
+    GameWindowClass* Top() { return stack->GetWindowCount() ? stack->GetWindow(stack->GetWindowCount() - 1) : nullptr; }
+
+    // The options file the screens saved, read back as the game reads it.
+    QV_AI::AIOptionsC Saved() {
+        QV_AI::AIOptionsC saved;
+        saved.draw_distance = -1.0f;
+        saved.Load();
+        return saved;
+    }
+    bool OptionsFileSaved() { return std::filesystem::exists(install.Path() / "options.sav"); }
+
+    // A new segment on the music slot since the last clear ("Play 0 0 looped").
+    bool MusicStarted() { return Called("Play 0 0 looped"); }
+    static bool Called(const std::string& call) {
+        for (const std::string& c : device->Calls())
+            if (c == call) return true;
+        return false;
+    }
+
+    static inline int64_t now = 0;
+    static inline audio::RecordingDevice* device = nullptr;
+    static int64_t Now() { return now; }
+    static std::unique_ptr<audio::Device> MakeDevice() {
+        auto d = std::make_unique<audio::RecordingDevice>(&Now);
+        device = d.get();
+        return d;
+    }
+    // A looped tune of half a second, 16-bit mono.
+    static void WriteWave(const std::string& path) {
+        audio::Wave w;
+        w.sampleRate = 8000;
+        w.samples.assign(8000, 0);
+        std::vector<uint8_t> bytes = audio::EncodeWave(w);
+        ASSERT_TRUE(win::WriteFileSafely(path, bytes.data(), bytes.size()));
+    }
+
+    static std::vector<std::string>& Sounds() {
+        static std::vector<std::string> sounds;
+        return sounds;
+    }
+    static bool RecordSound(const char* name) {
+        Sounds().push_back(name);
+        return true;
+    }
+    static std::vector<QV_UI::DrawnText>& Texts() {
+        static std::vector<QV_UI::DrawnText> texts;
+        return texts;
+    }
+    static void RecordText(const QV_UI::DrawnText& drawn) { Texts().push_back(drawn); }
+
+    TempFolder install;
+    TempFolder sounds;
+    std::string musicFolder;
+    QV_AI::AIOptionsC options;
+};
