@@ -26,6 +26,7 @@
 #include "shell/camera.h"
 #include "battlefield/map_bounds.h"
 #include "shell/world_load.h"
+#include "ui/interface_controller.h"
 #include "win/debug.h"
 
 namespace {
@@ -118,13 +119,20 @@ namespace {
 
 // The trace's line for each order and game-flow event executed: turn,
 // class and player; an order's groups and kind, and its point when it has
-// one; a phase change's new phase.
+// one; a phase change's new phase. Traced or not, the turn the battle's
+// start ran at is kept for the replay's stamp.
 class TestBattleTrace final : public QV_Net::NetObserver {
 public:
+    bool tracing = false;
+    int64_t startTurn = -1;
+
     void OnEventExecuted(const QV_Net::Event& event) override {
+        const QV_Net::NetManager* net = TheNetManager;
+        if (startTurn < 0 && net && dynamic_cast<const QV_Net::EventStartGame*>(&event))
+            startTurn = net->GetCurrentTurn();
+        if (!tracing) return;
         const auto* order = dynamic_cast<const QV_Net::Order*>(&event);
         if (!order && !dynamic_cast<const QV_Net::FlowEvent*>(&event)) return;
-        const QV_Net::NetManager* net = TheNetManager;
         std::string line = "event turn " + std::to_string(net ? net->GetCurrentTurn() : 0) + " class " +
                            event.GetClassInfo()->GetClassName().GetNarrow() + " player " +
                            std::to_string(event.GetPlayer());
@@ -185,14 +193,20 @@ bool BuildTestBattle() {
     battle_script script;
     std::string error;
     g_battle = std::make_unique<ScriptedBattle>();
+    // As the task-force screen hands a battle over: deployment first.
+    g_battle->SetOpensInDeployment(true);
     if (!read_battle_script(g_switches.battle, script, error) || !g_battle->Build(script, error)) {
         win::DebugOutput("battle: " + error + "\n");
         g_battle.reset();
         return false;
     }
     g_battle_start_hash = battle_state_hash();
-    if (g_switches.trace && TheNetManager) TheNetManager->SetObserver(&g_battle_trace);
+    g_battle_trace.tracing = g_switches.trace;
+    g_battle_trace.startTurn = -1;
+    if (TheNetManager) TheNetManager->SetObserver(&g_battle_trace);
     Trace("battle " + g_switches.battle);
+    // The in-battle screen in place of the first screen.
+    if (TheInterfaceController) TheInterfaceController->ShowFirstScreen(&InGameScreen::Get());
     // The battle's start placed the camera; the switch moves it after.
     ApplyTestView();
     return true;
@@ -226,7 +240,11 @@ void EndTestBattle() {
     win::DebugOutput(line);
     if (g_switches.trace) LogGroups();
     if (TheNetManager) TheNetManager->SetObserver(nullptr);
-    if (!g_switches.saveReplay.empty() && !save_replay_with_stamp(g_switches.saveReplay, g_battle_start_hash))
+    // A start the script made itself replays from the script; the player's
+    // from the turn it ran at.
+    const int64_t start = g_battle->StartedByScript() ? -1 : g_battle_trace.startTurn;
+    if (!g_switches.saveReplay.empty() &&
+        !save_replay_with_stamp(g_switches.saveReplay, g_battle_start_hash, start))
         win::DebugOutput("QOVA_SAVE_REPLAY=" + g_switches.saveReplay + ": the replay log cannot be written\n");
     g_battle.reset();
 }

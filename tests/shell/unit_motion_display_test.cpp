@@ -35,7 +35,7 @@ TEST(FigureMotion, TheMarchingSquadMovesWhereTheMenAreAndNowhereElse) {
     ASSERT_NE(dir, nullptr);
     if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
         GTEST_SKIP() << "the battle field world is not built";
-    const std::vector<std::vector<uint8_t>> shots = ShotsAt(80, 84);
+    const std::vector<std::vector<uint8_t>> shots = ShotsAt(kBattleBegun + 80, kBattleBegun + 84);
     const std::vector<uint8_t>&a = shots[0], &b = shots[1];
     ASSERT_EQ(a.size(), size_t(kWidth) * kHeight * 4);
     ASSERT_EQ(b.size(), a.size());
