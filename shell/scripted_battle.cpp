@@ -271,6 +271,7 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
         QAI::CPlayerManager::SetSideFrontDirection(side, script.front[side].x, script.front[side].z);
     create_battle();
     if (script.battle_file.empty() && TheScenario) TheScenario->set_support_counts_by_side(script.support);
+    if (replaying_) ReadReplayAgainstTheBattle();
     built_ = true;
     start_sent_ = false;
     started_by_script_ = false;
@@ -314,7 +315,23 @@ bool ScriptedBattle::UseReplayLog(const std::string& path, std::string& error) {
             replay_.emplace_back(static_cast<QV_Net::Order*>(object));
     }
     replaying_ = true;
+    replay_path_ = path;
     return true;
+}
+
+void ScriptedBattle::ReadReplayAgainstTheBattle() {
+    // An order's selected soldier is kept only when the unit table holds
+    // him: read once the battle is built, the orders are as recorded.
+    QV_Net::ReplayLog log;
+    bool all_read = false;
+    if (!log.Load(QV_Util::String(replay_path_.c_str()), &all_read) || !all_read) return;
+    std::vector<QV_Util::Ref<QV_Net::Order>> orders;
+    for (int32_t i = 0; i < log.GetCount(); ++i) {
+        QV_Util::Object* object = log.Get(i);
+        if (object && object->IsKindOf(&QV_Net::Order::StaticClassInfo()))
+            orders.emplace_back(static_cast<QV_Net::Order*>(object));
+    }
+    if (orders.size() == replay_.size()) replay_ = std::move(orders);
 }
 
 QV_Net::Order* ScriptedBattle::MakeOrder(const battle_script_order& o) const {

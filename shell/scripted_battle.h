@@ -72,6 +72,7 @@ public:
 
 private:
     QV_Net::Order* MakeOrder(const battle_script_order& order) const;
+    void ReadReplayAgainstTheBattle();
 
     battle_script script_;
     bool built_ = false;
@@ -84,6 +85,7 @@ private:
     bool opens_in_deployment_ = false;
     int64_t replay_start_ = -1;
     std::vector<QV_Util::Ref<QV_Net::Order>> replay_;
+    std::string replay_path_;
 };
 
 // One text line of the run's casualties per side: units by health and
