@@ -118,8 +118,8 @@ void ReadTestSwitches() {
 namespace {
 
 // The trace's line for each order and game-flow event executed: turn,
-// class and player; an order's groups and kind, and its point when it has
-// one; a phase change's new phase. Traced or not, the turn the battle's
+// class and player; an order's groups and kind, its point when it has one
+// and its primary group's centre; a phase change's new phase. Traced or not, the turn the battle's
 // start ran at is kept for the replay's stamp.
 class TestBattleTrace final : public QV_Net::NetObserver {
 public:
@@ -146,6 +146,14 @@ public:
             char text[96];
             const Vec3& p = point->GetPosition();
             std::snprintf(text, sizeof text, " point %.2f %.2f %.2f", p.x, p.y, p.z);
+            line += text;
+        }
+        // Where the order found its primary group.
+        const int32_t primary = order ? order->GetSelection().GetPrimaryIndex() : -1;
+        if (primary >= 0 && primary < MaxGroups && group_table[primary]) {
+            char text[96];
+            const Vec3& c = group_table[primary]->centre;
+            std::snprintf(text, sizeof text, " centre %.2f %.2f %.2f", c.x, c.y, c.z);
             line += text;
         }
         if (dynamic_cast<const QV_Net::EventPhaseChange*>(&event) && net)

@@ -24,7 +24,7 @@ struct GameRun {
 // The ticks a script copy of ScriptStartingAt(script, 1) spends before its
 // battle stands where the script itself stood at tick 0: the start's
 // frame, then the phase change's.
-constexpr int kBattleBegun = 21;
+constexpr int kBattleBegun = 30;
 
 // A battle script of tests/data/battles (or one named by its path) as the
 // game plays it from deployment: the copy starts itself at the turn rather
@@ -49,9 +49,10 @@ inline std::string ScriptStartingAt(const std::string& script, int startTurn) {
 
 // An input script (its switch, " QOVA_INPUT_SCRIPT=FILE") that clears the
 // field for a look at the battle: from the tick on, a click on the
-// briefing's OK, then U, I and J take the HUD strip, the message panel
+// briefing's OK, then U, I, J and O take the HUD strip, the message panel
 // (unless kept: only while it is up are the battle's messages taken and
-// traced) and the jump map away. The in-battle screen takes no input
+// traced), the jump map and the orders menu away; the toolbar (0, 0) -
+// (80, 20) stays. The in-battle screen takes no input
 // before its fade in is over, a few ticks after the first frame's turn.
 inline std::string FieldClearingInput(int tick, bool keepMessages = false) {
     const std::string file = ::testing::TempDir() + "clear_field_" + std::to_string(tick) +
@@ -59,7 +60,7 @@ inline std::string FieldClearingInput(int tick, bool keepMessages = false) {
     std::ofstream out(file);
     out << tick << " move 694 486\n" << tick + 1 << " button-down 0\n" << tick + 2 << " button-up 0\n";
     int at = tick + 4;
-    for (int key : {22, 23, 36}) {
+    for (int key : {22, 23, 36, 24}) {
         if (key == 23 && keepMessages) continue;
         out << at << " key-down " << key << "\n" << at + 1 << " key-up " << key << "\n";
         at += 2;

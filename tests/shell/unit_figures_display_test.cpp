@@ -42,6 +42,8 @@ TEST(UnitFigures, TheSquadShowsItsUniformsOverTheGrass) {
     for (int y = 0; y < kHeight / 2 + 40; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const bool olive = OliveCloth(&pixels[(size_t(y) * kWidth + size_t(x)) * 4]);
+            // The in-battle screen's toolbar stays in the corner.
+            if (y <= 20 && x <= 80) continue;
             if (y < 200) sky += olive;
             else men += olive;
         }
