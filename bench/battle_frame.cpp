@@ -6,7 +6,7 @@
 // faded in, each iteration draws one frame as the main loop draws it
 // (world, figures, markers, panels) and presents it. The world's cover
 // cache must be built (QOVA_WORLD_COVER=ON) or the battle computes it
-// first.
+// first; QOVA_INSTALL_PATH may name another installation that has it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -71,7 +71,9 @@ void InBattleFrame(benchmark::State& state) {
         return;
     }
     const std::string battle = std::string(QOVA_SOURCE_DIR) + "/bench/battles/battle_frame.txt";
-    ::setenv("QOVA_INSTALL_PATH", QOVA_GAME_DIR, 1);
+    // An installation named by the caller (one with the world's cover cache)
+    // stands; else the build's.
+    ::setenv("QOVA_INSTALL_PATH", QOVA_GAME_DIR, 0);
     ::setenv("QOVA_BATTLE", battle.c_str(), 1);
     // South of the two lines, looking north over both.
     ::setenv("QOVA_VIEW", "245,110,120,180,40", 1);

@@ -275,6 +275,8 @@ void UnloadTestWorld() {
     UnloadWorld();
 }
 
+void KeepTestView() { ApplyTestView(); }
+
 const TestSwitches& CurrentTestSwitches() { return g_switches; }
 void SetTestSwitchesForTest(const TestSwitches& switches) { g_switches = switches; }
 
