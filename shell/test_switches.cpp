@@ -128,8 +128,11 @@ public:
 
     void OnEventExecuted(const QV_Net::Event& event) override {
         const QV_Net::NetManager* net = TheNetManager;
-        if (startTurn < 0 && net && dynamic_cast<const QV_Net::EventStartGame*>(&event))
-            startTurn = net->GetCurrentTurn();
+        if (dynamic_cast<const QV_Net::EventStartGame*>(&event)) {
+            if (startTurn < 0 && net) startTurn = net->GetCurrentTurn();
+            // The battle's start places the camera; the switch's view stands.
+            KeepTestView();
+        }
         if (!tracing) return;
         const auto* order = dynamic_cast<const QV_Net::Order*>(&event);
         if (!order && !dynamic_cast<const QV_Net::FlowEvent*>(&event)) return;
