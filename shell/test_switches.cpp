@@ -193,6 +193,8 @@ void ApplyTestView() {
     const float* v = g_switches.view;
     CameraClass::SetPosition(v[0], v[1], v[2]);
     CameraClass::SetAngles(v[3] * kRadiansPerDegree, v[4] * kRadiansPerDegree, 0.0f);
+    // Placed, it stays there rather than follow the selected man.
+    CameraFollow.mode = 0;
 }
 
 }  // namespace
