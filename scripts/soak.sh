@@ -5,6 +5,8 @@
 # the computer. Every difference is reported:
 #   - the hash lines, results and casualties of the second run or of the
 #     replay differ from the recorded run's;
+#   - the replay's own log (the orders it issued, recorded) is not the
+#     recorded log byte for byte;
 #   - the battle does not end, or ends (its "battle over") after its time
 #     limit;
 #   - the result levels do not agree with the scores: a beaten side
@@ -91,6 +93,7 @@ for demo in "$root"/tests/data/battles/demo/*.txt; do
         for run in record run replay; do
             files=("$script")
             [ "$run" != run ] && files+=("$log")
+            [ "$run" = replay ] && files+=(--log "$work/replayed.rpl")
             if ! "$tool" "$run" "${files[@]}" "${options[@]}" > "$work/$run.out" 2> "$work/$run.err"; then
                 report "$id: $run failed: $(tail -1 "$work/$run.out")"
                 ok=0
@@ -106,6 +109,7 @@ for demo in "$root"/tests/data/battles/demo/*.txt; do
                 report "$id: the $run differs from the recording: $(grep -m1 -E '^[<>]' "$work/diff")"
             fi
         done
+        cmp -s "$log" "$work/replayed.rpl" || report "$id: the replay's own log differs from the recorded one"
         fault=$(check_end "$work/record.out" "$ms" "$time_limit")
         [ -z "$fault" ] || report "$id: $fault"
         echo "$id: $(grep -E '^end tick ' "$work/record.out" || echo 'no end'), $(($(date +%s) - start)) s"

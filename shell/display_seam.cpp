@@ -10,6 +10,7 @@
 #include "presentation/weather_globe.h"
 #include "shell/audio.h"
 #include "shell/camera.h"
+#include "shell/test_switches.h"
 #include "shell/sound_facade.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
@@ -106,7 +107,11 @@ void GameDisplaySeam::PlayAmbience(const char* fileName) {
 
 void GameDisplaySeam::ClearOwnershipOutlines() { QAI::CMapManager::ClearDebugLines(); }
 void GameDisplaySeam::ShowOwnershipOutlines() { QAI::CMapManager::DrawDebugLines(); }
-void GameDisplaySeam::JumpToNextOwnUnit() { CameraClass::JumpToNextOwnUnit(); }
+void GameDisplaySeam::JumpToNextOwnUnit() {
+    CameraClass::JumpToNextOwnUnit();
+    // A test's QOVA_VIEW stands over the planning's jump.
+    KeepTestView();
+}
 
 void GameDisplaySeam::ShowModelError(const char* text) {
     if (modelErrorShown_) {

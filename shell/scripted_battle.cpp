@@ -26,6 +26,7 @@
 #include "environment/environment.h"
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
+#include "network/flow_events.h"
 #include "network/net_manager.h"
 #include "network/order_events.h"
 #include "presentation/trees.h"
@@ -75,6 +76,22 @@ bool InQueue(const QV_Net::NetManager& net, const QV_Net::Event& event) {
     const QV_Net::EventQueue& queue = net.GetQueue(phase);
     for (int32_t i = 0; i < queue.Count(); ++i)
         if (queue.Get(i) == &event) return true;
+    return false;
+}
+
+// Whether a start of the battle is already on its way: queued, in the frame
+// filled, or run and waiting for the battle's phase.
+bool StartUnderWay(const QV_Net::NetManager& net) {
+    if (net.GetRequestedPhase() == PhaseBattle) return true;
+    auto is_start = [](const QV_Net::Event* e) { return dynamic_cast<const QV_Net::EventStartGame*>(e) != nullptr; };
+    for (int phase : {0, PhaseDeployment}) {
+        const QV_Net::EventQueue& queue = net.GetQueue(phase);
+        for (int32_t i = 0; i < queue.Count(); ++i)
+            if (is_start(queue.Get(i))) return true;
+    }
+    if (const QV_Net::HostFrame* frame = net.GetHostFrame())
+        for (int32_t i = 0; i < frame->Count(); ++i)
+            if (is_start(frame->Get(i))) return true;
     return false;
 }
 
@@ -254,10 +271,12 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
         QAI::CPlayerManager::SetSideFrontDirection(side, script.front[side].x, script.front[side].z);
     create_battle();
     if (script.battle_file.empty() && TheScenario) TheScenario->set_support_counts_by_side(script.support);
+    if (replaying_) ReadReplayAgainstTheBattle();
     built_ = true;
     start_sent_ = false;
+    started_by_script_ = false;
     net->SetBattleTimeLimit(script.time_limit);
-    if (script.start_turn >= 0) {
+    if (OpensInDeployment()) {
         // Deployment, as the in-battle screen opens it: every player plans,
         // and the start event comes later.
         net->SetRequestedPhase(PhaseDeployment);
@@ -296,7 +315,23 @@ bool ScriptedBattle::UseReplayLog(const std::string& path, std::string& error) {
             replay_.emplace_back(static_cast<QV_Net::Order*>(object));
     }
     replaying_ = true;
+    replay_path_ = path;
     return true;
+}
+
+void ScriptedBattle::ReadReplayAgainstTheBattle() {
+    // An order's selected soldier is kept only when the unit table holds
+    // him: read once the battle is built, the orders are as recorded.
+    QV_Net::ReplayLog log;
+    bool all_read = false;
+    if (!log.Load(QV_Util::String(replay_path_.c_str()), &all_read) || !all_read) return;
+    std::vector<QV_Util::Ref<QV_Net::Order>> orders;
+    for (int32_t i = 0; i < log.GetCount(); ++i) {
+        QV_Util::Object* object = log.Get(i);
+        if (object && object->IsKindOf(&QV_Net::Order::StaticClassInfo()))
+            orders.emplace_back(static_cast<QV_Net::Order*>(object));
+    }
+    if (orders.size() == replay_.size()) replay_ = std::move(orders);
 }
 
 QV_Net::Order* ScriptedBattle::MakeOrder(const battle_script_order& o) const {
@@ -323,9 +358,18 @@ void ScriptedBattle::IssueDueOrders() {
     if (!built_ || !net) return;
     const int64_t turn = net->GetCurrentTurn();
     const int64_t interval = net->GetFrameInterval();
-    if (script_.start_turn >= 0 && !start_sent_ && net->GetPhase() == PhaseDeployment && turn >= script_.start_turn) {
-        net->SendStartGame();
-        start_sent_ = true;
+    const bool deployment = OpensInDeployment();
+    if (deployment && !start_sent_ && net->GetPhase() == PhaseDeployment) {
+        // Sent at the first turn of a frame's window, the start runs with
+        // that frame: at the recorded turn again.
+        const bool due = replay_start_ >= 0 ? turn >= replay_start_ - (interval - 1)
+                                            : script_.start_turn >= 0 && turn >= script_.start_turn;
+        // The player's start switch may have been first.
+        if (due && !StartUnderWay(*net)) {
+            net->SendStartGame();
+            started_by_script_ = true;
+        }
+        if (due) start_sent_ = true;
     }
     if (replaying_) {
         // A recorded stamp S was issued within S - 8 .. S, which all run at
@@ -334,15 +378,17 @@ void ScriptedBattle::IssueDueOrders() {
             QV_Net::Order* order = replay_[next_order_].Get();
             // Opened in deployment, the turns count again from the battle's
             // start: an order waits for its own phase.
-            if (script_.start_turn >= 0 && order->GetPhase() != net->GetPhase()) break;
+            if (deployment && order->GetPhase() != net->GetPhase()) break;
             if (order->GetTurn() - (interval - 2) > turn) break;
-            if (player_ < 0 || order->GetPlayer() == player_) net->Enqueue(order);
+            // Recorded as the recording run recorded it: the replay's own log
+            // is the one it plays.
+            if (player_ < 0 || order->GetPlayer() == player_) net->EnqueueAndRecord(order);
             ++next_order_;
         }
         return;
     }
     // Opened in deployment, the script's turns count from the battle's start.
-    if (script_.start_turn >= 0 && net->GetPhase() != PhaseBattle) return;
+    if (deployment && net->GetPhase() != PhaseBattle) return;
     if (opens_frame_window(turn, interval)) return;
     while (next_order_ < script_.orders.size() && script_.orders[next_order_].turn <= turn) {
         const battle_script_order& o = script_.orders[next_order_++];
@@ -415,14 +461,32 @@ std::vector<std::string> scripted_battle_casualties() {
 
 std::string replay_stamp_path(const std::string& log) { return log + ".battle"; }
 
-std::string replay_stamp(uint64_t start_hash) {
-    char line[64];
+std::string replay_stamp(uint64_t start_hash, int64_t start_turn) {
+    char line[96];
     std::snprintf(line, sizeof line, "battle %016" PRIx64 "\n", start_hash);
-    return line;
+    std::string text = line;
+    if (start_turn >= 0) text += "start " + std::to_string(start_turn) + "\n";
+    return text;
 }
 
-bool save_replay_with_stamp(const std::string& log, uint64_t start_hash) {
+bool read_replay_stamp(const std::string& text, std::string& battle_line, int64_t& start_turn) {
+    start_turn = -1;
+    const size_t end = text.find('\n');
+    if (end == std::string::npos) return false;
+    battle_line = text.substr(0, end + 1);
+    const std::string rest = text.substr(end + 1);
+    if (rest.empty()) return true;
+    const std::string prefix = "start ";
+    if (rest.compare(0, prefix.size(), prefix) != 0 || rest.back() != '\n') return false;
+    const std::string digits = rest.substr(prefix.size(), rest.size() - prefix.size() - 1);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    start_turn = std::stoll(digits);
+    return true;
+}
+
+bool save_replay_with_stamp(const std::string& log, uint64_t start_hash, int64_t start_turn) {
     if (!TheNetManager || !TheNetManager->GetReplayLog().Save(QV_Util::String(log.c_str()))) return false;
-    const std::string text = replay_stamp(start_hash);
+    const std::string text = replay_stamp(start_hash, start_turn);
     return win::WriteFileSafely(replay_stamp_path(log), text.data(), text.size());
 }

@@ -44,6 +44,16 @@ public:
     bool UseReplayLog(const std::string& path, std::string& error);
     // Only this player's orders are issued (-1: all).
     void SetPlayer(int32_t player) { player_ = player; }
+    // The game opens every battle in deployment, as the task-force screen
+    // hands one over; a script without START_TURN then waits for the
+    // player's start. Before Build.
+    void SetOpensInDeployment(bool on) { opens_in_deployment_ = on; }
+    // A replay starts the battle so that its start event runs at the turn
+    // the recorded run's ran (-1: at the script's START_TURN).
+    void SetReplayStartTurn(int64_t executed) { replay_start_ = executed; }
+    // Whether the start event sent was the script's (or the replay's).
+    bool StartedByScript() const { return started_by_script_; }
+    bool OpensInDeployment() const { return script_.start_turn >= 0 || opens_in_deployment_; }
 
     // Orders due at the current turn, then the game tick, then the net
     // manager's update.
@@ -62,6 +72,7 @@ public:
 
 private:
     QV_Net::Order* MakeOrder(const battle_script_order& order) const;
+    void ReadReplayAgainstTheBattle();
 
     battle_script script_;
     bool built_ = false;
@@ -70,7 +81,11 @@ private:
     int64_t ticks_ = 0;
     bool replaying_ = false;
     bool start_sent_ = false;
+    bool started_by_script_ = false;
+    bool opens_in_deployment_ = false;
+    int64_t replay_start_ = -1;
     std::vector<QV_Util::Ref<QV_Net::Order>> replay_;
+    std::string replay_path_;
 };
 
 // One text line of the run's casualties per side: units by health and
@@ -79,8 +94,13 @@ std::vector<std::string> scripted_battle_casualties();
 
 // The side file that ties a replay log to its battle, LOG.battle: one line
 // naming the state hash of the built battle before its first tick (world,
-// seed, forces), which a replay checks.
+// seed, forces), which a replay checks; and, when the run's start event
+// came from the player rather than the script, a line "start T" with the
+// turn that event ran at (-1: none).
 std::string replay_stamp_path(const std::string& log);
-std::string replay_stamp(uint64_t start_hash);
+std::string replay_stamp(uint64_t start_hash, int64_t start_turn = -1);
+// Reads a stamp file's text: its battle line, and the start turn (-1 when
+// it has none); false when the text is not a stamp.
+bool read_replay_stamp(const std::string& text, std::string& battle_line, int64_t& start_turn);
 // The log and its stamp, through the safe writer; false when either fails.
-bool save_replay_with_stamp(const std::string& log, uint64_t start_hash);
+bool save_replay_with_stamp(const std::string& log, uint64_t start_hash, int64_t start_turn = -1);

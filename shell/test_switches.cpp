@@ -26,6 +26,7 @@
 #include "shell/camera.h"
 #include "battlefield/map_bounds.h"
 #include "shell/world_load.h"
+#include "ui/interface_controller.h"
 #include "win/debug.h"
 
 namespace {
@@ -117,14 +118,24 @@ void ReadTestSwitches() {
 namespace {
 
 // The trace's line for each order and game-flow event executed: turn,
-// class and player; an order's groups and kind, and its point when it has
-// one; a phase change's new phase.
+// class and player; an order's groups and kind, its point when it has one
+// and its primary group's centre; a phase change's new phase. Traced or not, the turn the battle's
+// start ran at is kept for the replay's stamp.
 class TestBattleTrace final : public QV_Net::NetObserver {
 public:
+    bool tracing = false;
+    int64_t startTurn = -1;
+
     void OnEventExecuted(const QV_Net::Event& event) override {
+        const QV_Net::NetManager* net = TheNetManager;
+        if (dynamic_cast<const QV_Net::EventStartGame*>(&event)) {
+            if (startTurn < 0 && net) startTurn = net->GetCurrentTurn();
+            // The battle's start places the camera; the switch's view stands.
+            KeepTestView();
+        }
+        if (!tracing) return;
         const auto* order = dynamic_cast<const QV_Net::Order*>(&event);
         if (!order && !dynamic_cast<const QV_Net::FlowEvent*>(&event)) return;
-        const QV_Net::NetManager* net = TheNetManager;
         std::string line = "event turn " + std::to_string(net ? net->GetCurrentTurn() : 0) + " class " +
                            event.GetClassInfo()->GetClassName().GetNarrow() + " player " +
                            std::to_string(event.GetPlayer());
@@ -138,6 +149,14 @@ public:
             char text[96];
             const Vec3& p = point->GetPosition();
             std::snprintf(text, sizeof text, " point %.2f %.2f %.2f", p.x, p.y, p.z);
+            line += text;
+        }
+        // Where the order found its primary group.
+        const int32_t primary = order ? order->GetSelection().GetPrimaryIndex() : -1;
+        if (primary >= 0 && primary < MaxGroups && group_table[primary]) {
+            char text[96];
+            const Vec3& c = group_table[primary]->centre;
+            std::snprintf(text, sizeof text, " centre %.2f %.2f %.2f", c.x, c.y, c.z);
             line += text;
         }
         if (dynamic_cast<const QV_Net::EventPhaseChange*>(&event) && net)
@@ -174,6 +193,8 @@ void ApplyTestView() {
     const float* v = g_switches.view;
     CameraClass::SetPosition(v[0], v[1], v[2]);
     CameraClass::SetAngles(v[3] * kRadiansPerDegree, v[4] * kRadiansPerDegree, 0.0f);
+    // Placed, it stays there rather than follow the selected man.
+    CameraFollow.mode = 0;
 }
 
 }  // namespace
@@ -185,14 +206,20 @@ bool BuildTestBattle() {
     battle_script script;
     std::string error;
     g_battle = std::make_unique<ScriptedBattle>();
+    // As the task-force screen hands a battle over: deployment first.
+    g_battle->SetOpensInDeployment(true);
     if (!read_battle_script(g_switches.battle, script, error) || !g_battle->Build(script, error)) {
         win::DebugOutput("battle: " + error + "\n");
         g_battle.reset();
         return false;
     }
     g_battle_start_hash = battle_state_hash();
-    if (g_switches.trace && TheNetManager) TheNetManager->SetObserver(&g_battle_trace);
+    g_battle_trace.tracing = g_switches.trace;
+    g_battle_trace.startTurn = -1;
+    if (TheNetManager) TheNetManager->SetObserver(&g_battle_trace);
     Trace("battle " + g_switches.battle);
+    // The in-battle screen in place of the first screen.
+    if (TheInterfaceController) TheInterfaceController->ShowFirstScreen(&InGameScreen::Get());
     // The battle's start placed the camera; the switch moves it after.
     ApplyTestView();
     return true;
@@ -226,7 +253,11 @@ void EndTestBattle() {
     win::DebugOutput(line);
     if (g_switches.trace) LogGroups();
     if (TheNetManager) TheNetManager->SetObserver(nullptr);
-    if (!g_switches.saveReplay.empty() && !save_replay_with_stamp(g_switches.saveReplay, g_battle_start_hash))
+    // A start the script made itself replays from the script; the player's
+    // from the turn it ran at.
+    const int64_t start = g_battle->StartedByScript() ? -1 : g_battle_trace.startTurn;
+    if (!g_switches.saveReplay.empty() &&
+        !save_replay_with_stamp(g_switches.saveReplay, g_battle_start_hash, start))
         win::DebugOutput("QOVA_SAVE_REPLAY=" + g_switches.saveReplay + ": the replay log cannot be written\n");
     g_battle.reset();
 }
@@ -248,6 +279,8 @@ void UnloadTestWorld() {
     CameraViewWorldWithoutScreen(false);
     UnloadWorld();
 }
+
+void KeepTestView() { ApplyTestView(); }
 
 const TestSwitches& CurrentTestSwitches() { return g_switches; }
 void SetTestSwitchesForTest(const TestSwitches& switches) { g_switches = switches; }

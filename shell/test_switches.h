@@ -65,6 +65,9 @@ void EndTestBattle();
 // it, so that the log replays.
 void BeforeTestTick(int tick);
 void AfterTestTick();
+// The camera back where QOVA_VIEW put it, after a battle's own move of it
+// (the planning's jump to the first own unit); nothing without the switch.
+void KeepTestView();
 const TestSwitches& CurrentTestSwitches();
 void SetTestSwitchesForTest(const TestSwitches& switches);
 

@@ -899,7 +899,8 @@ int MenHurt(const std::string& output, int side) {
 }  // namespace
 
 // CI's short run of each demo battle, both sides the computer's, under a
-// time limit of a minute of game time: the battle is over by the first
+// time limit of a minute of game time, recorded, run again and replayed
+// (the soak's checks for one seed): the battle is over by the first
 // tick whose clock reaches it (67 ms a turn, counted from the start), the
 // end is scored, and the levels follow the scores. Without the demo
 // world's cover cache (the test build's default) the world would compute
@@ -920,8 +921,21 @@ TEST_F(BattleTool, EachDemoBattleEndsByItsShortenedLimitWithLevelsThatFollowItsS
         }
         const std::string script = folder_.Path().string() + "/" + name + ".txt";
         std::ofstream(script) << text;
-        std::string out;
-        ASSERT_EQ(Run("run " + script + " --ticks 3000 --hash-every 1000", out), 0) << out;
+        // Recorded, run again and replayed: the same hash lines and end, and
+        // the replay's own log is the recorded one, byte for byte.
+        const std::string log = folder_.Path().string() + "/" + name + ".rpl";
+        const std::string replayed_log = log + ".replayed";
+        const std::string options = " --ticks 3000 --hash-every 1000";
+        std::string out, again, replayed;
+        ASSERT_EQ(Run("record " + script + " " + log + options, out), 0) << out;
+        ASSERT_EQ(Run("run " + script + options, again), 0) << again;
+        ASSERT_EQ(Run("replay " + script + " " + log + options + " --log " + replayed_log, replayed), 0) << replayed;
+        EXPECT_EQ(HashLines(again), HashLines(out));
+        EXPECT_EQ(HashLines(replayed), HashLines(out));
+        EXPECT_EQ(Lines(again, "end "), Lines(out, "end "));
+        EXPECT_EQ(Lines(replayed, "end "), Lines(out, "end "));
+        EXPECT_FALSE(Text(log).empty());
+        EXPECT_EQ(Text(replayed_log), Text(log));
         const std::vector<std::string> over = Lines(out, "tick ");
         int over_tick = -1;
         for (const std::string& line : over)

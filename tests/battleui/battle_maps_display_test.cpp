@@ -36,7 +36,6 @@
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
-#include "support/current_campaign.h"
 #include "tests/shell/game_run.h"
 #include "ui/interface_controller.h"
 
@@ -121,12 +120,9 @@ void WatchTheMaps() {
 
 void Pump() {
     PumpWindowEvents();
+    // The game pushed the in-battle screen over the battle it built.
+    g_pushed = g_pushed || InGameScreen::Get().IsOpen();
     if (g_pushed && InGameScreen::Get().IsOpen()) WatchTheMaps();
-    if (g_pushed || !TheScenario || !TheInterfaceController || !QV_GameSystem::TheCampaign) return;
-    const std::string world = QV_GameSystem::TheCampaign->GetWorldFileName().ToUtf8();
-    if (!test_campaign::MakeCurrent("[Environment]\nWORLDFILE = \"" + world + "\"\n")) return;
-    TheInterfaceController->PushWindow(&InGameScreen::Get());
-    g_pushed = true;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The game with the march-then-contact battle and the in-battle screen
-// pushed over it, the US squad selected with a click on its man and a chat
+// The game with the march-then-contact battle under the in-battle screen,
+// started at turn 1, the US squad selected with a click on its man and a chat
 // line from the local player: once the start-fade event has run, the frame
 // shows the orders menu at the left of the field, the chat line at the top
 // and the battle's messages on the parchment at the lower right, each also
@@ -37,10 +37,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
-constexpr int kShotTick = 40;
+constexpr int kShotTick = kBattleBegun + 40;
 constexpr const char* kChat = "Moving up to the hedge.";
 
-bool g_pushed = false;
 bool g_chatted = false;
 // What the panels held at the pass before the screen-shot's tick, and the
 // texts of the frame that tick drew.
@@ -78,12 +77,9 @@ void Look() {
     g_seen.chatLines = QV_Net::ChatHistory::Count();
 }
 
-void PushTheScreenOnce() {
+void LookOnceTheScreenIsUp() {
     PumpWindowEvents();
-    if (g_pushed) Look();
-    if (g_pushed || !TheScenario || !TheInterfaceController) return;
-    TheInterfaceController->PushWindow(&InGameScreen::Get());
-    g_pushed = true;
+    if (InGameScreen::Get().IsOpen()) Look();
 }
 
 }  // namespace
@@ -97,7 +93,8 @@ TEST(BattlePanelsDisplay, ShowsTheOrdersMenuAChatLineAndTheBattlesMessages) {
     std::remove(file.c_str());
     QV_UI::SetTextRecorder(RecordText);
     SetTraceObserverForTest(&Observe);
-    const int result = RunBattleInProcess("march_then_contact.txt", "120,45,-20,180,45", kShotTick, file, &PushTheScreenOnce);
+    const int result = RunBattleInProcess("march_then_contact.txt", "120,45,-20,180,45", kShotTick, file,
+                                          &LookOnceTheScreenIsUp, 1);
     SetTraceObserverForTest(nullptr);
     QV_UI::SetTextRecorder(nullptr);
     // The screen left its id behind as the current screen.

@@ -1,6 +1,6 @@
-// The game with the march-then-contact battle and the in-battle screen
-// pushed over it (the screen that leads into a battle comes later), the US
-// squad selected with a click on its man: once the start-fade event has
+// The game with the march-then-contact battle under the in-battle screen,
+// in deployment, the US squad selected with a click on its man (the
+// battle's campaign given a briefing first): once the start-fade event has
 // run, the frame shows the toolbar at the top left, the briefing panel with
 // the local side's text and the HUD strip at the bottom with the squad's
 // monitor, its men's slots and the battle clock. The frame is kept as
@@ -15,6 +15,7 @@
 
 #include "battle/campaign.h"
 #include "battle/scenario.h"
+#include "battleui/in_game_briefing_screen.h"
 #include "battleui/in_game_panel.h"
 #include "battleui/in_game_screen.h"
 #include "input/input.h"
@@ -69,18 +70,24 @@ void SeeTheHud() {
     while (g_hud.monitors < 20 && panel.GroupOfMonitor(g_hud.monitors) >= 0) ++g_hud.monitors;
 }
 
-// Once the battle is built: the briefing text, then the screen.
-void PushTheScreenOnce() {
+// Once the game has built the battle and pushed the screen, before the
+// screen's first update pushes the briefing: the battle's campaign with a
+// briefing, and the popup built again to show it.
+void BriefTheScreenOnce() {
     PumpWindowEvents();
     if (g_pushed) SeeTheHud();
-    if (g_pushed || !TheScenario || !TheInterfaceController || !QV_GameSystem::TheCampaign) return;
+    if (g_pushed || !InGameScreen::Get().IsOpen() || !QV_GameSystem::TheCampaign) return;
     // The script's battle has no briefing: the same world with one.
     const std::string world = QV_GameSystem::TheCampaign->GetWorldFileName().ToUtf8();
     if (!test_campaign::MakeCurrent("[Environment]\nWORLDFILE = \"" + world +
                                     "\"\n[BRIEFING_TEXT]\nBRIEFING_0 = \"Move the squad north along the road and take "
                                     "the farm.\"\nBRIEFING_1 = \"Hold the farm.\"\n"))
         return;
-    TheInterfaceController->PushWindow(&InGameScreen::Get());
+    InGameBriefingScreen& popup = InGameBriefingScreen::Get();
+    if (!popup.IsOnStack()) {
+        popup.Close();
+        popup.Open();
+    }
     g_pushed = true;
 }
 
@@ -106,7 +113,7 @@ TEST(InGameScreenDisplay, ShowsTheToolbarTheBriefingPanelAndTheHudStrip) {
     setenv("QOVA_VIEW", "120,45,-20,180,45", 1);
     setenv("QOVA_SCREENSHOT", (std::to_string(kShotTick) + ":" + file).c_str(), 1);
     setenv("QOVA_QUIT_AFTER_TICKS", std::to_string(kShotTick + 1).c_str(), 1);
-    SetMessagePumpForTest(&PushTheScreenOnce);
+    SetMessagePumpForTest(&BriefTheScreenOnce);
     QV_UI::SetTextRecorder(RecordText);
     const int result = QovaMain({"qova"});
     QV_UI::SetTextRecorder(nullptr);

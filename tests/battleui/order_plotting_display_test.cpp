@@ -1,7 +1,8 @@
-// The game with the march-then-contact battle, the US squad selected and a
-// March plot under way (begun here, as the in-battle screen that would
-// begin it comes later): the frame it saves shows the orange preview line
-// from the squad toward the ground under the cursor. The frame is kept as
+// The game with the march-then-contact battle in deployment under the
+// in-battle screen, its panels taken off, the US squad selected and a March
+// plot under way (begun here, as the screen begins it on the X key): the
+// frame it saves shows the orange preview line from the squad toward the
+// ground under the cursor. The frame is kept as
 // order_plotting_display.png in the build folder for a look.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
+#include "screens/current_screen.h"
+#include "tests/shell/battle_in_process.h"
 #include "tests/shell/game_run.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +34,8 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kCursorX = 380, kCursorY = 330;
+// Once the screen's fade-in after the first frame is over.
+constexpr int kShotTick = 30;
 
 // What the pass before each tick saw of the plot.
 struct PlotSeen {
@@ -47,6 +52,7 @@ PlotSeen g_seen;
 // and the controller runs as the in-battle screen would run it.
 void PlotWhileTheBattleRuns() {
     PumpWindowEvents();
+    ClearTheField();
     OrderPlottingController* plotter = TheOrderPlottingController;
     if (!plotter || !TheScenario || !TheDirectInput || !group_table[0] || !group_table[0]->first_unit) return;
     if (!g_seen.begun) {
@@ -58,9 +64,9 @@ void PlotWhileTheBattleRuns() {
     input::test::MoveCursor(kCursorX, kCursorY);
     plotter->Update(0);
     ++g_seen.updates;
-    // The screen-shot's frame follows tick 20 and shows the line as the
+    // The screen-shot's frame follows its tick and shows the line as the
     // pass before that tick left it: the squad marches on afterwards.
-    if (TicksRunForTest() >= 20) return;
+    if (TicksRunForTest() >= kShotTick) return;
     g_seen.controlLevel = TheScenario->cycle_level;
     const Marker* leg = plotter->GetPreview(0);
     g_seen.onScreen = leg && CameraScreenPoint(leg->GetPosition(), &g_seen.fromX, &g_seen.fromY) &&
@@ -92,14 +98,16 @@ TEST(OrderPlottingDisplay, APlotUnderWayShowsItsLineFromTheSquadTowardTheCursor)
     setenv("QOVA_BATTLE", battle.c_str(), 1);
     // High behind the squad's start at (120, 5), looking north and down.
     setenv("QOVA_VIEW", "120,45,-20,180,45", 1);
-    setenv("QOVA_SCREENSHOT", ("20:" + file).c_str(), 1);
-    setenv("QOVA_QUIT_AFTER_TICKS", "21", 1);
+    setenv("QOVA_SCREENSHOT", (std::to_string(kShotTick) + ":" + file).c_str(), 1);
+    setenv("QOVA_QUIT_AFTER_TICKS", std::to_string(kShotTick + 1).c_str(), 1);
     SetMessagePumpForTest(&PlotWhileTheBattleRuns);
     const int result = QovaMain({"qova"});
     SetMessagePumpForTest(nullptr);
     for (const char* name : {"QOVA_INSTALL_PATH", "QOVA_BATTLE", "QOVA_VIEW", "QOVA_SCREENSHOT", "QOVA_QUIT_AFTER_TICKS"})
         unsetenv(name);
     input::test::UseRealDevices();
+    // The in-battle screen left its id behind as the current screen.
+    CurrentScreenId = 0;
 
     ASSERT_EQ(result, 0);
     ASSERT_TRUE(g_seen.begun);

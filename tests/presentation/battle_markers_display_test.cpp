@@ -23,6 +23,7 @@
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
+#include "screens/current_screen.h"
 #include "tests/shell/battle_in_process.h"
 #include "tests/shell/game_run.h"
 
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;  // the window RunBattleInProcess opens
-constexpr int kShotTick = 24;
+constexpr int kShotTick = kBattleBegun + 24;
 constexpr int kHoles = 3;
 const float kHoleAt[kHoles][2] = {{100, 40}, {130, 60}, {80, 80}};
 constexpr int kMaxMen = 12;
@@ -61,6 +62,7 @@ Point OnScreen(const Vec3& p) {
 
 void MarkWhileTheBattleRuns() {
     PumpWindowEvents();
+    ClearTheField();
     if (!TheScenario || !group_table[0] || !TheShellHoles) return;
     if (!g_seen.begun) {
         TheSelection.Clear();
@@ -107,9 +109,11 @@ TEST(BattleMarkersDisplay, TheSelectedSquadWearsBadgesItsMarchEndsInAnArrowAndSh
     // looking steeply north over the squad's start at (120, 5) to the
     // march's end at (90, 150).
     const int result =
-        RunBattleInProcess("march_then_contact.txt", "110,200,2,180,70", kShotTick, file, &MarkWhileTheBattleRuns);
+        RunBattleInProcess("march_then_contact.txt", "110,200,2,180,70", kShotTick, file, &MarkWhileTheBattleRuns, 1);
     TheSelection.Clear();
     CameraFollow = CameraFollowState{};
+    // The in-battle screen left its id behind as the current screen.
+    CurrentScreenId = 0;
 
     ASSERT_EQ(result, 0);
     ASSERT_TRUE(g_seen.begun);

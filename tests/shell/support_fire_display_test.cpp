@@ -19,8 +19,9 @@ constexpr int kWidth = 1024, kHeight = 768;
 // Looking down on side 0's squad at (25, 20), side 1's target, from the south.
 constexpr const char* kOverTheTarget = "25,35,0,180,50";
 // After the first rounds, before the battle ends.
-constexpr int kShotTick = 515;
-constexpr int kBeforeTick = 15;
+constexpr int kShotTick = kBattleBegun + 515;
+// Once the field is cleared, still in deployment.
+constexpr int kBeforeTick = 32;
 // The target's neighbourhood on the screen, and the edge left alone.
 constexpr int kLeft = 200, kRight = 900, kTop = 200, kBottom = 768;
 
@@ -32,7 +33,8 @@ std::string Script() {
 std::vector<uint8_t> Shot(int tick, GameRun* run) {
     const std::string file = ::testing::TempDir() + "qova_support_fire.png";
     std::remove(file.c_str());
-    *run = RunGame("QOVA_BATTLE=" + Script() + " QOVA_VIEW=" + kOverTheTarget + " QOVA_QUIT_AFTER_TICKS=" +
+    *run = RunGame("QOVA_TRACE=1 QOVA_BATTLE=" + ScriptStartingAt(Script(), 1) + FieldClearingInput(20, true) + " QOVA_VIEW=" +
+                   kOverTheTarget + " QOVA_QUIT_AFTER_TICKS=" +
                    std::to_string(tick + 1) + " QOVA_SCREENSHOT=" + std::to_string(tick) + ":" + file);
     EXPECT_EQ(run->status, 0) << run->output;
     int width = 0, height = 0;
@@ -48,7 +50,7 @@ TEST(SupportFireSeen, SmokeAndBlastMarksStandWhereTheRoundsLanded) {
     ASSERT_NE(dir, nullptr);
     if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
         GTEST_SKIP() << "the battle field world is not built";
-    // Before the calls run (their frame runs at turn 20) and after.
+    // Before the calls run (their frame runs at the battle's turn 20) and after.
     GameRun quiet_run, run;
     const std::vector<uint8_t> quiet = Shot(kBeforeTick, &quiet_run);
     const std::vector<uint8_t> shelled = Shot(kShotTick, &run);
@@ -61,15 +63,24 @@ TEST(SupportFireSeen, SmokeAndBlastMarksStandWhereTheRoundsLanded) {
             int most = 0;
             for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(quiet[i + c]) - int(shelled[i + c])));
             if (most <= 40) continue;
+            // The message panel, kept up for the calls' lines.
+            if (x >= 710 && y >= 502 && y <= 620) continue;
             const bool inside = x >= kLeft && x < kRight && y >= kTop && y < kBottom;
             (inside ? near : far) += 1;
         }
     EXPECT_GT(near, 3000) << "smoke and blast marks round the target";
     EXPECT_LT(far, near / 4) << "and little elsewhere: " << far << " of " << near;
-    // The calls of both sides were told: side 0 hears side 1's coming.
+    // The calls of both sides were told: side 0 hears side 1's coming, on
+    // the message panel, which traces each line it takes.
+    auto told = [](const GameRun& r) {
+        std::string messages;
+        for (const std::string& line : r.trace)
+            if (line.rfind("message ", 0) == 0) messages += line + "\n";
+        return messages;
+    };
     for (const char* line : {" artillery barrage incoming!", " naval barrage incoming!", " air attack incoming!"})
-        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
-    EXPECT_EQ(quiet_run.output.find(" incoming!"), std::string::npos);
+        EXPECT_NE(told(run).find(line), std::string::npos) << line << "\n" << told(run);
+    EXPECT_EQ(told(quiet_run).find(" incoming!"), std::string::npos);
 }
 
 }  // namespace

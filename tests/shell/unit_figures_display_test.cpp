@@ -27,9 +27,9 @@ TEST(UnitFigures, TheSquadShowsItsUniformsOverTheGrass) {
     const std::string file = ::testing::TempDir() + "qova_unit_figures.png";
     std::remove(file.c_str());
     // From 11 units behind the squad's start at (120, 5), looking north
-    // (along +z) and a little down.
-    const GameRun run = RunGame("QOVA_BATTLE=" + Script() +
-                                " QOVA_VIEW=120,4,-6,180,12 QOVA_QUIT_AFTER_TICKS=12 QOVA_SCREENSHOT=10:" + file);
+    // (along +z) and a little down, in deployment with the field cleared.
+    const GameRun run = RunGame("QOVA_BATTLE=" + Script() + FieldClearingInput(20) +
+                                " QOVA_VIEW=120,4,-6,180,12 QOVA_QUIT_AFTER_TICKS=33 QOVA_SCREENSHOT=32:" + file);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Load Anim Error"), std::string::npos) << run.output;
     int width = 0, height = 0;
@@ -42,6 +42,8 @@ TEST(UnitFigures, TheSquadShowsItsUniformsOverTheGrass) {
     for (int y = 0; y < kHeight / 2 + 40; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const bool olive = OliveCloth(&pixels[(size_t(y) * kWidth + size_t(x)) * 4]);
+            // The in-battle screen's toolbar stays in the corner.
+            if (y <= 20 && x <= 80) continue;
             if (y < 200) sky += olive;
             else men += olive;
         }

@@ -35,7 +35,7 @@ TEST(FigureMotion, TheMarchingSquadMovesWhereTheMenAreAndNowhereElse) {
     ASSERT_NE(dir, nullptr);
     if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
         GTEST_SKIP() << "the battle field world is not built";
-    const std::vector<std::vector<uint8_t>> shots = ShotsAt(80, 84);
+    const std::vector<std::vector<uint8_t>> shots = ShotsAt(kBattleBegun + 80, kBattleBegun + 84);
     const std::vector<uint8_t>&a = shots[0], &b = shots[1];
     ASSERT_EQ(a.size(), size_t(kWidth) * kHeight * 4);
     ASSERT_EQ(b.size(), a.size());
@@ -71,7 +71,8 @@ int FlashPixels(const std::vector<uint8_t>& pixels) {
 }
 
 // Unit 3 of the squad, crouched at (93.75, 77.35) and firing north after
-// the march, reaches his fire frame at tick 767: seen from his front left,
+// the march, reaches his fire frame at tick 805 of the game (the battle
+// opened in deployment and started at turn 1): seen from his front left,
 // his muzzle shows the flash then and not on the tick before.
 TEST(FigureMotion, ARiflemansMuzzleFlashesOnHisFireFrame) {
     const char* dir = std::getenv("QOVA_GAME_DIR");
@@ -79,7 +80,7 @@ TEST(FigureMotion, ARiflemansMuzzleFlashesOnHisFireFrame) {
     if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
         GTEST_SKIP() << "the battle field world is not built";
     constexpr const char* kBesideTheRifleman = "96.75,11.2,81.35,323,8";
-    const std::vector<std::vector<uint8_t>> shots = ShotsAt(766, 767, kBesideTheRifleman);
+    const std::vector<std::vector<uint8_t>> shots = ShotsAt(804, 805, kBesideTheRifleman);
     const std::vector<uint8_t>&aiming = shots[0], &firing = shots[1];
     ASSERT_FALSE(aiming.empty());
     ASSERT_FALSE(firing.empty());

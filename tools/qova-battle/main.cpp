@@ -4,6 +4,8 @@
 //                        [--host PORT | --join ADDRESS:PORT] [--install DIR]
 //   qova-battle record FILE OUT [options]   runs and saves the replay log
 //   qova-battle replay FILE LOG [options]   the log's orders instead of the script's
+//                                           (--log OUT: the orders it issued saved
+//                                           as a replay log of its own)
 //   qova-battle dump-state FILE --ticks N   the hashed fields by name, and nothing else
 //
 // run --survivors FILE: once the battle ends, the player manager's
@@ -71,13 +73,14 @@ struct Options {
     int32_t join_port = 0;
     std::string install = QOVA_GAME_DIR;
     std::string survivors;
+    std::string replay_log;
 };
 
 int Usage() {
     std::printf(
         "usage: qova-battle run FILE | record FILE OUT | replay FILE LOG | dump-state FILE"
         " [--ticks N] [--hash-every K] [--trace] [--host PORT | --join ADDRESS:PORT] [--install DIR]"
-        " [--survivors FILE]\n");
+        " [--survivors FILE] [--log OUT (replay)]\n");
     return 2;
 }
 
@@ -118,6 +121,8 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
             o.join_port = int32_t(n);
         } else if (a == "--survivors" && has_value) {
             o.survivors = argv[++i];
+        } else if (a == "--log" && has_value) {
+            o.replay_log = tool::Absolute(argv[++i]);
         } else if (a == "--install" && has_value) {
             o.install = tool::Absolute(argv[++i]);
         } else if (!a.empty() && a[0] == '-') {
@@ -133,6 +138,7 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
     if (o.host_port && !o.join_address.empty()) return (error = "--host and --join exclude each other"), false;
     if ((o.host_port || !o.join_address.empty()) && o.command != "run")
         return (error = "--host and --join go with run only"), false;
+    if (!o.replay_log.empty() && o.command != "replay") return (error = "--log goes with replay only"), false;
     if (!o.survivors.empty() && o.command != "run") return (error = "--survivors goes with run only"), false;
     return true;
 }
@@ -194,19 +200,27 @@ bool EndAsOperation(const std::string& path, bool ended) {
     return archive.WriteFile(QV_Util::String(path.c_str()));
 }
 
+// The log's side file as text; false when it cannot be read.
+bool ReadBattleStamp(const std::string& log, std::string& text) {
+    char line[128] = {};
+    FILE* in = win::FOpen(replay_stamp_path(log), "rb");
+    if (!in) return false;
+    const size_t got = std::fread(line, 1, sizeof line - 1, in);
+    std::fclose(in);
+    text.assign(line, got);
+    return true;
+}
+
 // False with the reason when the log was not recorded on this battle.
 bool CheckBattleStamp(const std::string& log, const std::string& script, uint64_t start_hash, std::string& error) {
     const std::string path = replay_stamp_path(log);
-    char line[64] = {};
-    FILE* in = win::FOpen(path, "rb");
-    const size_t got = in ? std::fread(line, 1, sizeof line - 1, in) : 0;
-    if (in) std::fclose(in);
-    if (!in) {
+    std::string text, battle_line;
+    int64_t start_turn = -1;
+    if (!ReadBattleStamp(log, text)) {
         error = log + ": " + path + " is missing: the battle the log belongs to is unknown";
         return false;
     }
-    const std::string text(line, got);
-    if (text != replay_stamp(start_hash)) {
+    if (!read_replay_stamp(text, battle_line, start_turn) || battle_line != replay_stamp(start_hash)) {
         error = log + ": recorded on another battle than " + script + " (another world, seed or forces)";
         return false;
     }
@@ -325,6 +339,15 @@ int Run(const Options& o) {
         StopWindowless();
         return Fail(error);
     }
+    // A log the game saved after the player's start: the battle opens in
+    // deployment and starts where that run's did.
+    std::string stamp, stamp_battle;
+    int64_t start_turn = -1;
+    if (o.command == "replay" && ReadBattleStamp(o.file, stamp) && read_replay_stamp(stamp, stamp_battle, start_turn) &&
+        start_turn >= 0) {
+        battle.SetOpensInDeployment(true);
+        battle.SetReplayStartTurn(start_turn);
+    }
     if (!battle.Build(script, error, !session)) {
         StopWindowless();
         return Fail(error);
@@ -408,6 +431,9 @@ int Run(const Options& o) {
     if (session && o.host_port) StayForTheClient();
     if (o.command == "record" && !save_replay_with_stamp(o.file, start_hash))
         result = Fail(o.file + ": cannot be written");
+    // What the replay issued, recorded as the game records its orders.
+    if (!o.replay_log.empty() && !TheNetManager->GetReplayLog().Save(QV_Util::String(o.replay_log.c_str())))
+        result = Fail(o.replay_log + ": cannot be written");
     battle.Destroy();
     if (session && o.host_port) LetTheLastFrameArrive();
     if (session) dp_shutdown();
