@@ -6,6 +6,7 @@
 #include "core/bitmap.h"
 #include "core/util_library.h"
 #include "screens/current_screen.h"
+#include "screens/multiplayer_screen.h"
 #include "screens/screen_trace.h"
 #include "shell/audio.h"
 #include "ui/interface_controller.h"
@@ -148,7 +149,9 @@ void MessageBoxWindow::Render() {
 }
 
 void HandleLostSession() {
-    // stand-in: only the in-battle screen has a lost-session state yet.
+    // stand-in: only the multiplayer and in-battle screens have a
+    // lost-session state yet.
+    if (CurrentScreenId == 5) MultiplayerScreen::OnSessionLost();
     if (CurrentScreenId == 13) InGameScreen::OnConnectionLost();
     QAI::CPlayerManager::SetupSinglePlayer();
 }
