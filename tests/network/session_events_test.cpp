@@ -182,11 +182,12 @@ TEST(SessionEventExecution, TheHostComparesTheBlockAndAnyDifferenceQueuesTheMism
         const QV_Net::EventQueue& queue = host.machine.manager.GetQueue(1);
         ASSERT_EQ(queue.Count(), c.mismatch ? 1 : 0);
         if (!c.mismatch) continue;
-        // Frame stamp of the host, from the system.
+        // Frame stamp of the host (the frame at turn 10 was running), from
+        // the system.
         const Event* m = queue.Front();
         EXPECT_EQ(ClassOf(m), "EventFileMismatch");
         EXPECT_EQ(m->GetPhase(), 1);
-        EXPECT_EQ(m->GetTurn(), host.machine.manager.GetNextFrameTurn());
+        EXPECT_EQ(m->GetTurn(), 10);
         EXPECT_EQ(m->GetPlayer(), -1);
     }
     // The client side never compares.

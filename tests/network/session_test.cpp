@@ -96,20 +96,24 @@ public:
         std::vector<uint8_t> bytes;
         archive.ToBytes(bytes);
         const auto* order = dynamic_cast<const TestOrder*>(&event);
-        events.push_back({manager_.GetCurrentTurn(), order ? order->GetTag() : -1, std::move(bytes)});
+        events.push_back(
+            {manager_.GetCurrentTurn(), order ? order->GetTag() : -1, manager_.GetPhase(), std::move(bytes)});
     }
     void OnFrameExecuted(int64_t) override {}
 
     struct Executed {
         int64_t turn;
         int32_t tag;
+        int32_t phase;  // after the event ran
         std::vector<uint8_t> bytes;
         bool operator==(const Executed&) const = default;
     };
+    // In the lobby phase both reach together when a session forms, which
+    // restarts both turn counters.
     std::vector<Executed> From(int64_t turn) const {
         std::vector<Executed> out;
         for (const Executed& e : events)
-            if (e.turn >= turn) out.push_back(e);
+            if (e.phase == 1 && e.turn >= turn) out.push_back(e);
         return out;
     }
     std::vector<Executed> events;
@@ -165,6 +169,12 @@ TEST_F(TwoManagersOverTheLayer, AJoinedSessionExecutesTheSameFramesOnBoth) {
     EXPECT_EQ(hostSeam.guest, "Ann");
     EXPECT_TRUE(hostSeam.IsMultiplayer());
     EXPECT_TRUE(host.IsTurnClockRunning());
+    // Both switch to the lobby phase together.
+    ASSERT_TRUE(polling::WaitUntil([&] {
+        host.Update();
+        client.Update();
+        return host.GetPhase() == 1 && client.GetPhase() == 1;
+    }));
 
     int32_t hostTag = 1000, hostAnyTag = 5000, clientTag = 9000;
     std::vector<int32_t> clientQueued;
@@ -172,12 +182,12 @@ TEST_F(TwoManagersOverTheLayer, AJoinedSessionExecutesTheSameFramesOnBoth) {
     while (host.GetCurrentTurn() < 300 || client.GetCurrentTurn() < 300) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         if (!host.IsStalled() && host.GetCurrentTurn() % 3 == 0)
-            host.Enqueue(new TestOrder(2, host.GetNextFrameTurn(), 0, hostTag++));
+            host.Enqueue(new TestOrder(1, host.GetNextFrameTurn(), 0, hostTag++));
         if (!host.IsStalled() && host.GetCurrentTurn() % 7 == 0)
             host.Enqueue(new TestOrder(0, -1, 0, hostAnyTag++));
         if (!client.IsStalled() && client.GetCurrentTurn() % 4 == 1 && client.GetCurrentTurn() < 280) {
             clientQueued.push_back(clientTag);
-            client.Enqueue(new TestOrder(2, client.GetNextFrameTurn(), 1, clientTag++));
+            client.Enqueue(new TestOrder(1, client.GetNextFrameTurn(), 1, clientTag++));
         }
         if (host.GetCurrentTurn() < 300) host.Update();
         if (client.GetCurrentTurn() < 300) client.Update();
@@ -224,8 +234,10 @@ public:
     void ShowLostConnection(const char* text) override { shown.emplace_back(text); }
     void SetupHost() override { ++setups; }
     void SetGuestPlayer(const char* name) override { guest = name; }
+    bool IsHostLobbyCurrent() override { return hostLobby; }
 
     bool up = true;
+    bool hostLobby = false;
     int32_t gameMode = 1;
     int closes = 0;
     int setups = 0;
@@ -281,15 +293,19 @@ TEST(SessionNotices, AClientJoiningReadiesTheHostAndQueuesTheLastSeed) {
     EXPECT_TRUE(manager.IsSessionActive());
     EXPECT_TRUE(manager.IsFrameReady());
     EXPECT_TRUE(manager.IsTurnClockRunning());
-    ASSERT_EQ(manager.GetQueue(0).Count(), 1);
-    const auto* seed = dynamic_cast<const QV_Net::SeedRandom*>(manager.GetQueue(0).Front());
+    // The phase change, the welcome and the join line come first; the seed
+    // is the last.
+    ASSERT_EQ(manager.GetQueue(0).Count(), 4);
+    const auto* seed = dynamic_cast<const QV_Net::SeedRandom*>(manager.GetQueue(0).Get(3));
     ASSERT_NE(seed, nullptr);
     EXPECT_EQ(seed->GetSeed(), 4242);
     EXPECT_EQ(seed->GetPhase(), 0);
     EXPECT_EQ(seed->GetTurn(), -1);
     EXPECT_EQ(seed->GetPlayer(), -1);
 
-    // The client leaving ends the session; no message on the host.
+    // The client leaving the host lobby ends the session; no message on
+    // the host.
+    seam.hostLobby = true;
     manager.OnHostSystemMessage(kDpPlayerLeft, nullptr);
     EXPECT_TRUE(manager.IsSessionActive());
     manager.OnHostSystemMessage(kDpPlayerLeft, &ann);
@@ -316,7 +332,7 @@ void RunTo300(NetManager& manager, int32_t player, int32_t firstTag) {
     int32_t tag = firstTag;
     while (manager.GetCurrentTurn() < 300 && std::chrono::steady_clock::now() < deadline) {
         if (!manager.IsStalled() && manager.GetCurrentTurn() % 3 == player)
-            manager.Enqueue(new TestOrder(2, manager.GetNextFrameTurn(), player, tag++));
+            manager.Enqueue(new TestOrder(manager.GetPhase(), manager.GetNextFrameTurn(), player, tag++));
         manager.Update();
     }
 }
@@ -478,7 +494,10 @@ TEST_F(JoinedOnTheLoopback, AClientFrameTheHostCannotReadDropsTheClientWhoIsTold
     ASSERT_TRUE(BothEnd(30));
     const std::vector<std::string> lines = LogLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "DP: Ann left"), lines.end());
-    EXPECT_EQ(server_players().size(), 1u);
+    // Its player gone outside the host lobby, the host's session ends as
+    // on a lost connection.
+    EXPECT_FALSE(server_is_active());
+    EXPECT_FALSE(hostSeam.IsMultiplayer());
     EXPECT_FALSE(clientSeam.IsMultiplayer());
     // Both play on alone: neither stalls again.
     for (int i = 0; i < 50; ++i) {

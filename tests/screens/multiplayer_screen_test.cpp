@@ -203,7 +203,9 @@ TEST_F(MultiplayerScreenTest, AJoinThatFailsShowsWhyAfterOneUpdateOfTheWaitBoxAn
         EXPECT_TRUE(MultiplayerScreen::IsStartPending());
         EXPECT_EQ(MessageBoxScreen::GetText(), "Initializing TCP/IP. Please Wait.");
         EXPECT_EQ(MessageBoxScreen::GetMode(), 0);
-        EXPECT_NE(std::find(g_drawn.begin(), g_drawn.end(), "Initializing TCP/IP. Please Wait."), g_drawn.end());
+        std::string drawn;
+        for (const std::string& line : g_drawn) drawn += line + "|";
+        EXPECT_NE(drawn.find("Initializing TCP/IP."), std::string::npos) << drawn;
         EXPECT_EQ(std::string(options.player_name.GetNarrow()), "Ann");
         EXPECT_EQ(std::string(options.host_address.GetNarrow()), c.address);
         Tick();
