@@ -1,6 +1,8 @@
 // The lock-step scheduler: turns, queues, frames and the keep-alive.
 #include "network/net_manager.h"
 
+#include <iterator>
+
 #include "environment/clump.h"
 #include "network/dplay/directplay.h"
 #include "network/chat.h"
@@ -47,6 +49,13 @@ bool ModelsHeld() { return TheNetManager && (TheNetManager->IsStalled() || TheNe
 // What a client may put in its frame: events of the classes a client may
 // send, for player 1 only. Anything else would let it act for the host.
 bool ClientMaySend(const Event& event) { return event.IsClientSendable() && event.GetPlayer() == kClientPlayer; }
+
+// The session layer's notices, told to the debugger output.
+void Remark(int32_t type) {
+    static const char* const kRemarks[] = {"Player Joined", "Server Player Joined", "Player Left", "Connection Lost"};
+    if (type >= 0 && type < static_cast<int32_t>(std::size(kRemarks)))
+        win::DebugOutput(std::string("Net Remark: Processing ") + kRemarks[type] + " event.\n");
+}
 
 }  // namespace
 
@@ -249,6 +258,9 @@ bool NetManager::JoinSession(const char* address) {
 }
 
 void NetManager::OnHostSystemMessage(int32_t type, const void* data) {
+    // A client joining has a remark of its own.
+    if (type != kDpClientJoined)
+        Remark(type);
     switch (type) {
     case kDpClientJoined: {
         if (!data)
@@ -275,11 +287,7 @@ void NetManager::OnHostSystemMessage(int32_t type, const void* data) {
         Enqueue(seed.Get());
         break;
     }
-    case kDpServerPlayer:
-        win::DebugOutput("Net Remark: Processing Server Player Joined event.\n");
-        break;
     case kDpPlayerLeft:
-        win::DebugOutput("Net Remark: Processing Player Left event.\n");
         if (!data)
             break;
         // Only the host lobby waits for a client that may come again. A
@@ -297,7 +305,6 @@ void NetManager::OnHostSystemMessage(int32_t type, const void* data) {
         }
         break;
     case kDpConnectionLost:
-        win::DebugOutput("Net Remark: Processing Connection Lost event.\n");
         LoseConnectionUnlessOver();
         break;
     default:
@@ -310,29 +317,15 @@ void NetManager::LoseConnectionUnlessOver() {
 }
 
 void NetManager::OnClientSystemMessage(int32_t type) {
-    switch (type) {
-    case kDpClientJoined:
-        win::DebugOutput("Net Remark: Processing Player Joined event.\n");
-        break;
-    case kDpServerPlayer:
-        win::DebugOutput("Net Remark: Processing Server Player Joined event.\n");
-        break;
-    case kDpPlayerLeft:
-        win::DebugOutput("Net Remark: Processing Player Left event.\n");
+    Remark(type);
+    if (type == kDpPlayerLeft) {
         SetSessionActive(false);
-        break;
-    case kDpConnectionLost: {
+    } else if (type == kDpConnectionLost) {
         const bool wasActive = sessionActive_ != 0;
         RunLastFrames();
         // A frame that ended the session has said why.
-        if (wasActive && !sessionActive_)
-            return;
-        win::DebugOutput("Net Remark: Processing Connection Lost event.\n");
-        LoseConnectionUnlessOver();
-        break;
-    }
-    default:
-        break;
+        if (!wasActive || sessionActive_)
+            LoseConnectionUnlessOver();
     }
 }
 

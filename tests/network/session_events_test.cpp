@@ -23,6 +23,7 @@
 #include "network/chat.h"
 #include "network/dplay/directplay.h"
 #include "network/flow_events.h"
+#include "network/layer_seam.h"
 #include "network/link_seam.h"
 #include "network/net_manager.h"
 #include "network/packet_bytes.h"
@@ -211,40 +212,12 @@ TEST(SessionEventExecution, TheMismatchEndsANetworkGameAndSpeaksEitherWay) {
 
 namespace {
 
-// One machine's side of the process's one session layer: the host talks
-// through the server, the other manager through the client; records what
-// the session asks of the world outside.
-class SessionSeam : public QV_Net::NetSeam {
+// The layer's seam with the player manager's names and sides, and the
+// closes of the message window.
+class SessionSeam : public net_test::LayerSeam {
 public:
-    explicit SessionSeam(bool host) : host_(host) {}
-
-    void ProcessMessages() override { host_ ? server_process_messages() : client_process_messages(); }
-    bool IsHost() override { return host_; }
-    bool IsNetworkGame() override { return host_ ? server_is_active() : joined_; }
-    void ShutdownTransport() override {
-        host_ ? server_shutdown() : client_shutdown();
-        joined_ = false;
-    }
-    bool ServerSendAll(const uint8_t* bytes, int32_t length) override { return server_send_all(bytes, length); }
-    bool ClientSend(const uint8_t* bytes, int32_t length) override { return client_send(bytes, length); }
-    bool ServerReceive(std::vector<uint8_t>& bytes) override { return server_receive(bytes); }
-    bool ClientReceive(std::vector<uint8_t>& bytes) override { return client_receive(bytes); }
-    bool IsMultiplayer() override { return multiplayer; }
-    int32_t GetLocalPlayerIndex() override { return multiplayer && !host_ ? 1 : 0; }
-    void SetupSinglePlayer() override { multiplayer = false; }
+    using net_test::LayerSeam::LayerSeam;
     void CloseMessageBox() override { ++closes; }
-    void ShowLostConnection(const char* text) override { shown.emplace_back(text); }
-    bool HostTransport(const char* name, const DpSettings& settings, int32_t maxPlayers,
-                       DpNotifyCallback notify) override {
-        return server_host(name, settings, maxPlayers, "", std::move(notify));
-    }
-    bool JoinTransport(const char* name, const char* address, int32_t port) override {
-        joined_ = client_connect(name, address, port);
-        return joined_;
-    }
-    void SetClientNotifyCallback(DpNotifyCallback notify) override { client_set_notify_callback(std::move(notify)); }
-    int32_t LastJoinError() override { return client_last_error(); }
-    void DropLastSender() override { server_drop_player(server_last_sender()); }
     std::string GetPlayerName(int32_t index) override { return names[index == 1 ? 1 : 0]; }
     std::string GetOptionsPlayerName() override { return optionsName; }
     int32_t GetGameMode() override { return gameMode; }
@@ -269,18 +242,12 @@ public:
     int32_t GetPlayerSide(int32_t index) override { return index == 0 || index == 1 ? sides[index] : -1; }
     bool IsHostLobbyCurrent() override { return hostLobby; }
 
-    bool multiplayer = false;
     bool hostLobby = false;
     int32_t gameMode = 1;
     int closes = 0;
     std::string optionsName;
     std::string names[2];
     int32_t sides[2] = {-1, -1};
-    std::vector<std::string> shown;
-
-private:
-    bool host_;
-    bool joined_ = false;
 };
 
 // What one machine executed: each frame's event classes and players, and

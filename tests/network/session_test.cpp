@@ -22,6 +22,7 @@
 #include "net/net.h"
 #include "network/dplay/directplay.h"
 #include "network/event.h"
+#include "network/layer_seam.h"
 #include "network/net_manager.h"
 #include "network/net_seam.h"
 #include "network/packet_bytes.h"
@@ -37,53 +38,17 @@ using QV_Net::NetManager;
 using net_test::TestOrder;
 using packet_bytes::Bytes;
 
-// One machine's side of the one session layer of the process: the host
-// talks through the server, the other manager through the client.
-class LayerSeam : public QV_Net::NetSeam {
+// The layer's seam with the player names a session asks for.
+class LayerSeam : public net_test::LayerSeam {
 public:
-    explicit LayerSeam(bool host) : host_(host) {}
-
-    void ProcessMessages() override { host_ ? server_process_messages() : client_process_messages(); }
-    bool IsHost() override { return host_; }
-    bool IsNetworkGame() override { return host_ ? server_is_active() : joined_; }
-    void ShutdownTransport() override {
-        host_ ? server_shutdown() : client_shutdown();
-        joined_ = false;
-    }
-    bool ServerSendAll(const uint8_t* bytes, int32_t length) override { return server_send_all(bytes, length); }
-    bool ClientSend(const uint8_t* bytes, int32_t length) override { return client_send(bytes, length); }
-    bool ServerReceive(std::vector<uint8_t>& bytes) override { return server_receive(bytes); }
-    bool ClientReceive(std::vector<uint8_t>& bytes) override { return client_receive(bytes); }
-    bool IsMultiplayer() override { return multiplayer_; }
-    int32_t GetLocalPlayerIndex() override { return multiplayer_ && !host_ ? 1 : 0; }
-    void SetupSinglePlayer() override { multiplayer_ = false; }
-    void CloseMessageBox() override {}
-    void ShowLostConnection(const char* text) override { shown.emplace_back(text); }
-
-    bool HostTransport(const char* name, const DpSettings& settings, int32_t maxPlayers,
-                       DpNotifyCallback notify) override {
-        return server_host(name, settings, maxPlayers, "", std::move(notify));
-    }
-    bool JoinTransport(const char* name, const char* address, int32_t port) override {
-        joined_ = client_connect(name, address, port);
-        return joined_;
-    }
-    void SetClientNotifyCallback(DpNotifyCallback notify) override { client_set_notify_callback(std::move(notify)); }
-    int32_t LastJoinError() override { return client_last_error(); }
-    void DropLastSender() override { server_drop_player(server_last_sender()); }
+    using net_test::LayerSeam::LayerSeam;
     std::string GetPlayerName(int32_t index) override { return index == 0 ? "Host" : guest; }
     std::string GetOptionsPlayerName() override { return "Ann"; }
-    void SetupHost() override { multiplayer_ = true; }
-    void SetupClient() override { multiplayer_ = true; }
+    void SetupHost() override { multiplayer = true; }
+    void SetupClient() override { multiplayer = true; }
     void SetGuestPlayer(const char* name) override { guest = name; }
 
     std::string guest;
-    std::vector<std::string> shown;
-
-private:
-    bool host_;
-    bool joined_ = false;
-    bool multiplayer_ = false;
 };
 
 // Each event a manager executed, as bytes, with the turn it ran at.
