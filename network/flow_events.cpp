@@ -13,8 +13,12 @@ QV_DEFINE_FACTORY_CLASS(QV_Net::EventSurrender, "EventSurrender", QV_Net::Event)
 QV_DEFINE_FACTORY_CLASS(QV_Net::EventStartInGameFade, "EventStartInGameFade", QV_Net::Event)
 QV_DEFINE_FACTORY_CLASS(QV_Net::EventPhaseChange, "EventPhaseChange", QV_Net::Event)
 QV_DEFINE_FACTORY_CLASS(QV_Net::EventEndBattle, "EventEndBattle", QV_Net::Event)
+QV_DEFINE_FACTORY_CLASS(QV_Net::EventFileMismatch, "EventFileMismatch", QV_Net::Event)
 
 namespace QV_Net {
+namespace {
+constexpr int kFileMismatchTextId = 63;
+}  // namespace
 
 const char* AmbientLoopFile(int32_t ambience) {
     switch (ambience) {
@@ -74,6 +78,15 @@ void EventStartInGameFade::Execute() {
         if (seam.IsOnWindowStack(window))
             seam.OnStartInGameFade(window);
     }
+}
+
+void EventFileMismatch::Execute() {
+    NetManager* manager = ExecutingManager();
+    if (GetClassInfo() != &StaticClassInfo() || !manager)
+        return;
+    if (manager->GetSeam().IsNetworkGame())
+        manager->Disconnect();
+    manager->GetSeam().ShowLostConnection(StringTableText(kFileMismatchTextId).c_str());
 }
 
 }  // namespace QV_Net

@@ -99,6 +99,17 @@ public:
     void Execute() override;
 };
 
+// The host's, when the client's data checksum differs from its own: frame
+// stamp, the system. Ends the session and shows the data-mismatch message,
+// whose OK leads back to the lost-session state.
+class EventFileMismatch : public FlowEvent {
+    QV_DECLARE_FACTORY_CLASS(EventFileMismatch)
+public:
+    using FlowEvent::FlowEvent;
+    void Execute() override;
+    bool IsClientSendable() const override { return false; }
+};
+
 QV_REGISTER_CLASS(EventStartGame)
 QV_REGISTER_CLASS(EventPauseGame)
 QV_REGISTER_CLASS(EventUnpauseGame)
@@ -106,6 +117,7 @@ QV_REGISTER_CLASS(EventSurrender)
 QV_REGISTER_CLASS(EventStartInGameFade)
 QV_REGISTER_CLASS(EventPhaseChange)
 QV_REGISTER_CLASS(EventEndBattle)
+QV_REGISTER_CLASS(EventFileMismatch)
 
 // The ambient loop of the options' ambience setting: 0 birds, 1 distant
 // gunfire; null for none (-1) and any other value.

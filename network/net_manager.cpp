@@ -1,12 +1,17 @@
 // The lock-step scheduler: turns, queues, frames and the keep-alive.
 #include "network/net_manager.h"
 
+#include <iterator>
+
 #include "environment/clump.h"
 #include "network/dplay/directplay.h"
+#include "network/chat.h"
 #include "network/flow_events.h"
+#include "network/session_events.h"
 #include "simulation/order_dispatch.h"
 #include "simulation/net_turns.h"
 #include "win/clock.h"
+#include "win/debug.h"
 #include "win/resources.h"
 
 QV_Net::NetManager* TheNetManager = nullptr;
@@ -22,6 +27,8 @@ NetSeam* g_gameSeam = nullptr;
 thread_local NetManager* t_executing = nullptr;
 
 constexpr int kLostConnectionTextId = 64;
+constexpr int kJoinedTextId = 66;
+constexpr int kLeftTextId = 67;
 constexpr int32_t kSessionPlayers = 2;
 // After the battle a lost connection ends the session without a word.
 constexpr int32_t kPhaseAfterBattle = 5;
@@ -42,6 +49,13 @@ bool ModelsHeld() { return TheNetManager && (TheNetManager->IsStalled() || TheNe
 // What a client may put in its frame: events of the classes a client may
 // send, for player 1 only. Anything else would let it act for the host.
 bool ClientMaySend(const Event& event) { return event.IsClientSendable() && event.GetPlayer() == kClientPlayer; }
+
+// The session layer's notices, told to the debugger output.
+void Remark(int32_t type) {
+    static const char* const kRemarks[] = {"Player Joined", "Server Player Joined", "Player Left", "Connection Lost"};
+    if (type >= 0 && type < static_cast<int32_t>(std::size(kRemarks)))
+        win::DebugOutput(std::string("Net Remark: Processing ") + kRemarks[type] + " event.\n");
+}
 
 }  // namespace
 
@@ -235,44 +249,101 @@ bool NetManager::JoinSession(const char* address) {
     }
     seam_->SetupClient();
     SetSessionActive(true);
+    SendPhaseChange(PhaseLobby);
     turnClockRunning_ = 1;
     pingEnabled_ = 1;
+    QV_Util::Ref<Event> checksum(new DataChecksum(seam_->GetLocalPlayerIndex(), DataFileChecksums));
+    Enqueue(checksum.Get());
     return true;
 }
 
 void NetManager::OnHostSystemMessage(int32_t type, const void* data) {
+    // A client joining has a remark of its own.
+    if (type != kDpClientJoined)
+        Remark(type);
     switch (type) {
     case kDpClientJoined: {
         if (!data)
             return;
         const auto* player = static_cast<const DpPlayer*>(data);
         seam_->SetupHost();
+        win::DebugOutput(std::string("Net Remark: Client Player ") + player->name + " joining from " +
+                         player->address + ".\n");
+        SendPhaseChange(PhaseLobby);
         turnClockRunning_ = 1;
         seam_->SetGuestPlayer(player->name);
         // The host runs the frame it holds at its next frame turn, then
         // waits for the client's first.
         SetSessionActive(true);
         frameReady_ = 1;
-        Enqueue(new SeedRandom(PhaseAny, kAnyTurn, kSystemPlayer, LastSeed));
+        const int32_t local = seam_->GetLocalPlayerIndex();
+        QV_Util::Ref<Event> welcome(new ClientWelcome(QV_Util::String(seam_->GetPlayerName(0).c_str()),
+                                                      seam_->GetPlayerSide(0)));
+        Enqueue(welcome.Get());
+        QV_Util::Ref<Event> joinedLine(new Chat(
+            kSystemPlayer, QV_Util::String((player->name + StringTableText(kJoinedTextId)).c_str()), local));
+        Enqueue(joinedLine.Get());
+        QV_Util::Ref<Event> seed(new SeedRandom(PhaseAny, kAnyTurn, kSystemPlayer, LastSeed));
+        Enqueue(seed.Get());
         break;
     }
     case kDpPlayerLeft:
-        if (data)
+        if (!data)
+            break;
+        // Only the host lobby waits for a client that may come again. A
+        // client gone anywhere else (crashed, timed out) sent no quit, and
+        // every later hand-shake would wait for it for ever.
+        if (seam_->IsHostLobbyCurrent()) {
+            const auto* player = static_cast<const DpPlayer*>(data);
+            QV_Util::Ref<Event> leftLine(
+                new Chat(kSystemPlayer, QV_Util::String((player->name + StringTableText(kLeftTextId)).c_str()),
+                         seam_->GetLocalPlayerIndex()));
+            Enqueue(leftLine.Get());
             SetSessionActive(false);
+        } else {
+            LoseConnectionUnlessOver();
+        }
         break;
     case kDpConnectionLost:
-        LoseConnection(phase_ != kPhaseAfterBattle && seam_->GetGameMode() != kGameModeBattle);
+        LoseConnectionUnlessOver();
         break;
     default:
         break;
     }
 }
 
+void NetManager::LoseConnectionUnlessOver() {
+    LoseConnection(phase_ != kPhaseAfterBattle && seam_->GetGameMode() != kGameModeBattle);
+}
+
 void NetManager::OnClientSystemMessage(int32_t type) {
-    if (type == kDpPlayerLeft)
+    Remark(type);
+    if (type == kDpPlayerLeft) {
         SetSessionActive(false);
-    else if (type == kDpConnectionLost)
-        OnHostSystemMessage(type, nullptr);
+    } else if (type == kDpConnectionLost) {
+        const bool wasActive = sessionActive_ != 0;
+        RunLastFrames();
+        // A frame that ended the session has said why.
+        if (!wasActive || sessionActive_)
+            LoseConnectionUnlessOver();
+    }
+}
+
+void NetManager::RunLastFrames() {
+    if (!sessionActive_ || seam_->IsHost())
+        return;
+    if (frameReady_ && hostFrame_)
+        ExecuteFrame();
+    frameReady_ = 0;
+    std::vector<uint8_t> bytes;
+    while (sessionActive_ && seam_->ClientReceive(bytes)) {
+        QV_Util::Ref<Packet> packet(new Packet(bytes.data(), static_cast<int32_t>(bytes.size())));
+        QV_Util::Object* object = packet->IsReadable() ? packet->GetObject() : nullptr;
+        if (!object || !object->IsKindOf(&HostFrame::StaticClassInfo()))
+            continue;
+        hostFrame_ = static_cast<HostFrame*>(object);
+        ExecuteFrame();
+    }
 }
 
 bool NetManager::MergeClientFrame(ClientFrame* clientFrame) {
@@ -421,13 +492,16 @@ void NetManager::AdvanceFrameTurn() {
         nextFrameTurn_ += frameInterval_;
 }
 
+std::string StringTableText(int id) {
+    char text[1025];
+    const int length = win::LoadStringResource(id, text, sizeof(text));
+    return std::string(text, static_cast<size_t>(length > 0 ? length : 0));
+}
+
 bool Init() {
     NetDebugFileName = "NetDebug.txt";
-    if (LostConnectionText.empty()) {
-        char text[256];
-        const int length = win::LoadStringResource(kLostConnectionTextId, text, sizeof(text));
-        LostConnectionText.assign(text, static_cast<size_t>(length));
-    }
+    if (LostConnectionText.empty())
+        LostConnectionText = StringTableText(kLostConnectionTextId);
     delete TheNetManager;
     TheNetManager = new NetManager();
     NetTurns.current_turn = [] { return TheNetManager ? TheNetManager->GetCurrentTurn() : int64_t{0}; };

@@ -223,10 +223,18 @@ private:
     void AnswerPing(Ping* ping);
     void KeepAlive();
     void LoseConnection(bool showMessage);
+    // Silent after the battle and in a single battle.
+    void LoseConnectionUnlessOver();
+    // A client whose host has gone runs the frames the host sent before it
+    // left, at once: what they hold (a mismatch, a quit) is why it left.
+    void RunLastFrames();
 };
 
 // The seam new managers use; set by the game before Init. Null: single play.
 void SetGameSeam(NetSeam* seam);
+
+// A string-table text of the network's messages.
+std::string StringTableText(int id);
 
 // The lost-connection message, loaded by Init.
 extern std::string LostConnectionText;

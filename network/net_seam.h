@@ -35,8 +35,9 @@ public:
     virtual int32_t GetLocalPlayerIndex() = 0;
     virtual void SetupSinglePlayer() = 0;
 
-    // The modal message window: close any open one; show the lost-connection
-    // text with an OK button that leads back to the lost-session state.
+    // The modal message window: close any open one; show a text that ends
+    // a session (the lost connection, the data mismatch) with an OK button
+    // that leads back to the lost-session state.
     virtual void CloseMessageBox() = 0;
     virtual void ShowLostConnection(const char* text) = 0;
 
@@ -59,6 +60,10 @@ public:
     virtual void SetupHost() {}
     virtual void SetupClient() {}
     virtual void SetGuestPlayer(const char* /*name*/) {}
+    virtual void SetHostPlayer(const char* /*name*/, int32_t /*side*/) {}
+    // The host lobby is the current screen: a client leaving it may come
+    // again.
+    virtual bool IsHostLobbyCurrent() { return false; }
 
     // The game-flow events. A seam without them has no players' sides, no
     // computer players, no message window and no in-battle screen.

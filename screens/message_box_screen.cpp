@@ -7,6 +7,7 @@
 #include "core/util_library.h"
 #include "screens/current_screen.h"
 #include "screens/game_screen.h"
+#include "screens/multiplayer_screen.h"
 #include "screens/screen_trace.h"
 #include "shell/audio.h"
 #include "ui/interface_controller.h"
@@ -149,8 +150,9 @@ void MessageBoxWindow::Render() {
 }
 
 void HandleLostSession() {
-    // stand-in: only the scenario selection and the in-battle screen have a
-    // lost-session state yet.
+    // stand-in: only the multiplayer screen, the scenario selection and the
+    // in-battle screen have a lost-session state yet.
+    if (CurrentScreenId == 5) MultiplayerScreen::OnSessionLost();
     if (CurrentScreenId == 8) GameScreen::OnSessionLost();
     if (CurrentScreenId == 13) InGameScreen::OnConnectionLost();
     QAI::CPlayerManager::SetupSinglePlayer();

@@ -152,6 +152,8 @@ bool StartSingletons() {
     Step(22, "QV_Util::Initialize, QV_Net::Init, load_tree_and_ground_data");
     QV_Util::Initialize();
     QV_Net::Init();
+    if (CurrentTestSwitches().netPort > 0 && TheNetManager)
+        TheNetManager->GetDpSettings().port = CurrentTestSwitches().netPort;
     load_tree_and_ground_data();
     Step(23, "SeedKitRandom");
     QV_Net::LastSeed = CurrentTestSwitches().seed >= 0 ? CurrentTestSwitches().seed

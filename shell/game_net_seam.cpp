@@ -8,9 +8,14 @@
 #include "battleui/in_game_briefing_screen.h"
 #include "battleui/in_game_screen.h"
 #include "network/dplay/directplay.h"
+#include "screens/current_screen.h"
 #include "screens/message_box_screen.h"
 
 GameNetSeam TheGameNetSeam;
+
+namespace {
+constexpr int kHostLobbyScreenId = 6;
+}  // namespace
 
 void GameNetSeam::ProcessMessages() { dp_process_messages(); }
 bool GameNetSeam::IsHost() { return dp_is_host(); }
@@ -45,6 +50,8 @@ int32_t GameNetSeam::GetGameMode() { return TheOptions ? TheOptions->game_mode :
 void GameNetSeam::SetupHost() { QAI::CPlayerManager::SetupHost(); }
 void GameNetSeam::SetupClient() { QAI::CPlayerManager::SetupClient(); }
 void GameNetSeam::SetGuestPlayer(const char* name) { QAI::CPlayerManager::SetGuestPlayer(name); }
+void GameNetSeam::SetHostPlayer(const char* name, int32_t side) { QAI::CPlayerManager::SetHostPlayer(name, side); }
+bool GameNetSeam::IsHostLobbyCurrent() { return CurrentScreenId == kHostLobbyScreenId; }
 int32_t GameNetSeam::GetPlayerSide(int32_t index) { return QAI::CPlayerManager::GetPlayerSide(index); }
 void GameNetSeam::StartComputerPlayers() { QAI::CPlayerManager::StartComputerPlayers(); }
 void GameNetSeam::ShowMessage(const char* text, int32_t mode) { MessageBoxScreen::Show(text, mode, nullptr, nullptr); }

@@ -30,6 +30,8 @@ public:
     void SetupHost() override;
     void SetupClient() override;
     void SetGuestPlayer(const char* name) override;
+    void SetHostPlayer(const char* name, int32_t side) override;
+    bool IsHostLobbyCurrent() override;
     int32_t GetPlayerSide(int32_t index) override;
     void StartComputerPlayers() override;
     void ShowMessage(const char* text, int32_t mode) override;

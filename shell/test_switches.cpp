@@ -86,6 +86,11 @@ bool ParseWorldSwitches(const char* world, const char* view, TestSwitches* s) {
     return true;
 }
 
+int ParseNetPort(const char* text) {
+    const int port = text ? ParseCount(text) : -1;
+    return port >= 1 && port <= 65535 ? port : -1;
+}
+
 void ReadTestSwitches() {
     g_switches = ParseTestSwitches(std::getenv("QOVA_TRACE"), std::getenv("QOVA_QUIT_AFTER_TICKS"),
                                    std::getenv("QOVA_SCREENSHOT"));
@@ -96,6 +101,7 @@ void ReadTestSwitches() {
     if (const char* battle = std::getenv("QOVA_BATTLE")) g_switches.battle = battle;
     if (const char* seed = std::getenv("QOVA_SEED")) g_switches.seed = ParseCount(seed);
     if (const char* replay = std::getenv("QOVA_SAVE_REPLAY")) g_switches.saveReplay = replay;
+    g_switches.netPort = ParseNetPort(std::getenv("QOVA_NET_PORT"));
     g_input.clear();
     g_next_input = 0;
     if (const char* script = std::getenv("QOVA_INPUT_SCRIPT")) {

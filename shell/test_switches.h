@@ -23,7 +23,10 @@
 //                            that does not read is refused whole with one
 //                            log line;
 //   QOVA_SAVE_REPLAY=FILE    the battle's replay log is saved there (with
-//                            FILE.battle naming the battle) when the run ends.
+//                            FILE.battle naming the battle) when the run ends;
+//   QOVA_NET_PORT=N          every session of the run is hosted and joined
+//                            on port N (1-65535) instead of 1944, so games
+//                            of tests on one machine never meet.
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +44,7 @@ struct TestSwitches {
     std::string battle;        // empty: none
     std::string inputScript;   // empty: none
     std::string saveReplay;    // empty: none
+    int netPort = -1;          // -1: the game's own
 };
 
 // Parses the three values (null when unset); malformed values switch off.
@@ -50,6 +54,8 @@ TestSwitches ParseTestSwitches(const char* trace, const char* quitAfterTicks,
 // answered with false (the caller logs it).
 bool ParseWorldSwitches(const char* world, const char* view, TestSwitches* switches);
 void ReadTestSwitches();
+// The port switch: a port (1-65535) from text, -1 for anything else.
+int ParseNetPort(const char* text);
 // The world switch's load once start-up is done, and its unload.
 void LoadTestWorld();
 void UnloadTestWorld();

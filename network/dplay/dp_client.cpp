@@ -2,6 +2,7 @@
 // sent, and handles the confirmations of its sends.
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,13 +21,18 @@ struct Client {
     std::unique_ptr<net::Endpoint> endpoint;
     int32_t lastError = 0;
     DpNotifyCallback notify;
+    // What the host sent before it went, still to be taken while the loss
+    // is being told.
+    std::deque<std::vector<uint8_t>> leftovers;
 };
 
 Client g_client;
 
 void Notify(int32_t type) {
-    if (g_client.notify)
-        g_client.notify(type, nullptr);
+    // A copy: the callback may shut the layer down, dropping the stored one.
+    const DpNotifyCallback notify = g_client.notify;
+    if (notify)
+        notify(type, nullptr);
 }
 
 // QOVA_NET_LOSS=PERCENT,MS: tests run the session through a link that
@@ -54,6 +60,7 @@ bool client_connect(const char* playerName, const char* address, int32_t port) {
     g_client.created = true;
     g_client.connected = false;
     g_client.endpoint.reset();
+    g_client.leftovers.clear();
 
     DpSettings settings;
     dp_local::CopyCut(settings.ipAddress, address ? address : "");
@@ -88,6 +95,11 @@ bool client_send(const uint8_t* bytes, int32_t count) {
 }
 
 bool client_receive(std::vector<uint8_t>& bytes) {
+    if (!g_client.leftovers.empty()) {
+        bytes = std::move(g_client.leftovers.front());
+        g_client.leftovers.pop_front();
+        return true;
+    }
     net::Message message;
     if (!g_client.endpoint || !g_client.endpoint->Receive(message))
         return false;
@@ -108,14 +120,21 @@ void client_process_messages() {
             break;
         case net::Notice::SendFailed:
         case net::Notice::Left:
-        case net::Notice::Lost:
+        case net::Notice::Lost: {
             // The host is gone, or a send it never confirmed cut us off:
             // told at once, so that no one waits for a frame that cannot
-            // come. The endpoint goes first: the callback may shut down.
-            g_client.connected = false;
+            // come. The endpoint goes first (the callback may shut down);
+            // what arrived before stays receivable, and the session counts
+            // as up, until the callback returns.
+            net::Message message;
+            while (g_client.endpoint->Receive(message))
+                g_client.leftovers.push_back(std::move(message.bytes));
             g_client.endpoint.reset();
             Notify(kDpConnectionLost);
+            g_client.connected = false;
+            g_client.leftovers.clear();
             return;
+        }
         case net::Notice::Joined:
             break;
         }
@@ -124,6 +143,7 @@ void client_process_messages() {
 
 void client_shutdown() {
     g_client.endpoint.reset();
+    g_client.leftovers.clear();
     g_client.connected = false;
     g_client.created = false;
 }

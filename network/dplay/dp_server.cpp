@@ -35,8 +35,10 @@ struct Server {
 Server g_server;
 
 void Notify(int32_t type, const void* data) {
-    if (g_server.notify)
-        g_server.notify(type, data);
+    // A copy: the callback may shut the layer down, dropping the stored one.
+    const DpNotifyCallback notify = g_server.notify;
+    if (notify)
+        notify(type, data);
 }
 
 bool IsTcpIp(int32_t providerType) { return providerType == 2 || providerType == 3 || providerType == 6; }

@@ -48,6 +48,9 @@ public:
         calls.push_back("ShowMessage " + std::to_string(mode));
         if (message.empty()) message = text;
     }
+    void SetHostPlayer(const char* name, int32_t side) override {
+        calls.push_back("SetHostPlayer " + std::string(name) + " " + std::to_string(side));
+    }
     void OnSurrender() override { calls.emplace_back("OnSurrender"); }
     void OnEndBattle() override { calls.emplace_back("OnEndBattle"); }
     bool IsOnWindowStack(BattleWindow window) override { return onStack[window == BattleWindow::InGame ? 0 : 1]; }

@@ -13,6 +13,7 @@
 #include "network/order_events.h"
 #include "network/packet.h"
 #include "network/seed_and_ping.h"
+#include "network/session_events.h"
 
 namespace {
 

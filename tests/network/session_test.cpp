@@ -22,6 +22,7 @@
 #include "net/net.h"
 #include "network/dplay/directplay.h"
 #include "network/event.h"
+#include "network/layer_seam.h"
 #include "network/net_manager.h"
 #include "network/net_seam.h"
 #include "network/packet_bytes.h"
@@ -37,53 +38,17 @@ using QV_Net::NetManager;
 using net_test::TestOrder;
 using packet_bytes::Bytes;
 
-// One machine's side of the one session layer of the process: the host
-// talks through the server, the other manager through the client.
-class LayerSeam : public QV_Net::NetSeam {
+// The layer's seam with the player names a session asks for.
+class LayerSeam : public net_test::LayerSeam {
 public:
-    explicit LayerSeam(bool host) : host_(host) {}
-
-    void ProcessMessages() override { host_ ? server_process_messages() : client_process_messages(); }
-    bool IsHost() override { return host_; }
-    bool IsNetworkGame() override { return host_ ? server_is_active() : joined_; }
-    void ShutdownTransport() override {
-        host_ ? server_shutdown() : client_shutdown();
-        joined_ = false;
-    }
-    bool ServerSendAll(const uint8_t* bytes, int32_t length) override { return server_send_all(bytes, length); }
-    bool ClientSend(const uint8_t* bytes, int32_t length) override { return client_send(bytes, length); }
-    bool ServerReceive(std::vector<uint8_t>& bytes) override { return server_receive(bytes); }
-    bool ClientReceive(std::vector<uint8_t>& bytes) override { return client_receive(bytes); }
-    bool IsMultiplayer() override { return multiplayer_; }
-    int32_t GetLocalPlayerIndex() override { return multiplayer_ && !host_ ? 1 : 0; }
-    void SetupSinglePlayer() override { multiplayer_ = false; }
-    void CloseMessageBox() override {}
-    void ShowLostConnection(const char* text) override { shown.emplace_back(text); }
-
-    bool HostTransport(const char* name, const DpSettings& settings, int32_t maxPlayers,
-                       DpNotifyCallback notify) override {
-        return server_host(name, settings, maxPlayers, "", std::move(notify));
-    }
-    bool JoinTransport(const char* name, const char* address, int32_t port) override {
-        joined_ = client_connect(name, address, port);
-        return joined_;
-    }
-    void SetClientNotifyCallback(DpNotifyCallback notify) override { client_set_notify_callback(std::move(notify)); }
-    int32_t LastJoinError() override { return client_last_error(); }
-    void DropLastSender() override { server_drop_player(server_last_sender()); }
+    using net_test::LayerSeam::LayerSeam;
     std::string GetPlayerName(int32_t index) override { return index == 0 ? "Host" : guest; }
     std::string GetOptionsPlayerName() override { return "Ann"; }
-    void SetupHost() override { multiplayer_ = true; }
-    void SetupClient() override { multiplayer_ = true; }
+    void SetupHost() override { multiplayer = true; }
+    void SetupClient() override { multiplayer = true; }
     void SetGuestPlayer(const char* name) override { guest = name; }
 
     std::string guest;
-    std::vector<std::string> shown;
-
-private:
-    bool host_;
-    bool joined_ = false;
-    bool multiplayer_ = false;
 };
 
 // Each event a manager executed, as bytes, with the turn it ran at.
@@ -96,20 +61,24 @@ public:
         std::vector<uint8_t> bytes;
         archive.ToBytes(bytes);
         const auto* order = dynamic_cast<const TestOrder*>(&event);
-        events.push_back({manager_.GetCurrentTurn(), order ? order->GetTag() : -1, std::move(bytes)});
+        events.push_back(
+            {manager_.GetCurrentTurn(), order ? order->GetTag() : -1, manager_.GetPhase(), std::move(bytes)});
     }
     void OnFrameExecuted(int64_t) override {}
 
     struct Executed {
         int64_t turn;
         int32_t tag;
+        int32_t phase;  // after the event ran
         std::vector<uint8_t> bytes;
         bool operator==(const Executed&) const = default;
     };
+    // In the lobby phase both reach together when a session forms, which
+    // restarts both turn counters.
     std::vector<Executed> From(int64_t turn) const {
         std::vector<Executed> out;
         for (const Executed& e : events)
-            if (e.turn >= turn) out.push_back(e);
+            if (e.phase == 1 && e.turn >= turn) out.push_back(e);
         return out;
     }
     std::vector<Executed> events;
@@ -165,6 +134,12 @@ TEST_F(TwoManagersOverTheLayer, AJoinedSessionExecutesTheSameFramesOnBoth) {
     EXPECT_EQ(hostSeam.guest, "Ann");
     EXPECT_TRUE(hostSeam.IsMultiplayer());
     EXPECT_TRUE(host.IsTurnClockRunning());
+    // Both switch to the lobby phase together.
+    ASSERT_TRUE(polling::WaitUntil([&] {
+        host.Update();
+        client.Update();
+        return host.GetPhase() == 1 && client.GetPhase() == 1;
+    }));
 
     int32_t hostTag = 1000, hostAnyTag = 5000, clientTag = 9000;
     std::vector<int32_t> clientQueued;
@@ -172,12 +147,12 @@ TEST_F(TwoManagersOverTheLayer, AJoinedSessionExecutesTheSameFramesOnBoth) {
     while (host.GetCurrentTurn() < 300 || client.GetCurrentTurn() < 300) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         if (!host.IsStalled() && host.GetCurrentTurn() % 3 == 0)
-            host.Enqueue(new TestOrder(2, host.GetNextFrameTurn(), 0, hostTag++));
+            host.Enqueue(new TestOrder(1, host.GetNextFrameTurn(), 0, hostTag++));
         if (!host.IsStalled() && host.GetCurrentTurn() % 7 == 0)
             host.Enqueue(new TestOrder(0, -1, 0, hostAnyTag++));
         if (!client.IsStalled() && client.GetCurrentTurn() % 4 == 1 && client.GetCurrentTurn() < 280) {
             clientQueued.push_back(clientTag);
-            client.Enqueue(new TestOrder(2, client.GetNextFrameTurn(), 1, clientTag++));
+            client.Enqueue(new TestOrder(1, client.GetNextFrameTurn(), 1, clientTag++));
         }
         if (host.GetCurrentTurn() < 300) host.Update();
         if (client.GetCurrentTurn() < 300) client.Update();
@@ -224,8 +199,10 @@ public:
     void ShowLostConnection(const char* text) override { shown.emplace_back(text); }
     void SetupHost() override { ++setups; }
     void SetGuestPlayer(const char* name) override { guest = name; }
+    bool IsHostLobbyCurrent() override { return hostLobby; }
 
     bool up = true;
+    bool hostLobby = false;
     int32_t gameMode = 1;
     int closes = 0;
     int setups = 0;
@@ -281,15 +258,19 @@ TEST(SessionNotices, AClientJoiningReadiesTheHostAndQueuesTheLastSeed) {
     EXPECT_TRUE(manager.IsSessionActive());
     EXPECT_TRUE(manager.IsFrameReady());
     EXPECT_TRUE(manager.IsTurnClockRunning());
-    ASSERT_EQ(manager.GetQueue(0).Count(), 1);
-    const auto* seed = dynamic_cast<const QV_Net::SeedRandom*>(manager.GetQueue(0).Front());
+    // The phase change, the welcome and the join line come first; the seed
+    // is the last.
+    ASSERT_EQ(manager.GetQueue(0).Count(), 4);
+    const auto* seed = dynamic_cast<const QV_Net::SeedRandom*>(manager.GetQueue(0).Get(3));
     ASSERT_NE(seed, nullptr);
     EXPECT_EQ(seed->GetSeed(), 4242);
     EXPECT_EQ(seed->GetPhase(), 0);
     EXPECT_EQ(seed->GetTurn(), -1);
     EXPECT_EQ(seed->GetPlayer(), -1);
 
-    // The client leaving ends the session; no message on the host.
+    // The client leaving the host lobby ends the session; no message on
+    // the host.
+    seam.hostLobby = true;
     manager.OnHostSystemMessage(kDpPlayerLeft, nullptr);
     EXPECT_TRUE(manager.IsSessionActive());
     manager.OnHostSystemMessage(kDpPlayerLeft, &ann);
@@ -316,7 +297,7 @@ void RunTo300(NetManager& manager, int32_t player, int32_t firstTag) {
     int32_t tag = firstTag;
     while (manager.GetCurrentTurn() < 300 && std::chrono::steady_clock::now() < deadline) {
         if (!manager.IsStalled() && manager.GetCurrentTurn() % 3 == player)
-            manager.Enqueue(new TestOrder(2, manager.GetNextFrameTurn(), player, tag++));
+            manager.Enqueue(new TestOrder(manager.GetPhase(), manager.GetNextFrameTurn(), player, tag++));
         manager.Update();
     }
 }
@@ -478,7 +459,10 @@ TEST_F(JoinedOnTheLoopback, AClientFrameTheHostCannotReadDropsTheClientWhoIsTold
     ASSERT_TRUE(BothEnd(30));
     const std::vector<std::string> lines = LogLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "DP: Ann left"), lines.end());
-    EXPECT_EQ(server_players().size(), 1u);
+    // Its player gone outside the host lobby, the host's session ends as
+    // on a lost connection.
+    EXPECT_FALSE(server_is_active());
+    EXPECT_FALSE(hostSeam.IsMultiplayer());
     EXPECT_FALSE(clientSeam.IsMultiplayer());
     // Both play on alone: neither stalls again.
     for (int i = 0; i < 50; ++i) {

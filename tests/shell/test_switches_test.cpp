@@ -63,4 +63,18 @@ TEST(TestSwitches, TheSeedIsAWholeNumberOrTheClock) {
     SetTestSwitchesForTest(saved);
 }
 
+TEST(TestSwitches, TheNetPortIsAPortOrTheGamesOwn) {
+    const TestSwitches saved = CurrentTestSwitches();
+    for (auto [text, want] : std::vector<std::pair<const char*, int>>{
+             {"40000", 40000}, {"1", 1}, {"65535", 65535}, {"65536", -1}, {"0", -1}, {"-5", -1}, {"12a", -1}, {"", -1}}) {
+        setenv("QOVA_NET_PORT", text, 1);
+        ReadTestSwitches();
+        EXPECT_EQ(CurrentTestSwitches().netPort, want) << text;
+    }
+    unsetenv("QOVA_NET_PORT");
+    ReadTestSwitches();
+    EXPECT_EQ(CurrentTestSwitches().netPort, -1);
+    SetTestSwitchesForTest(saved);
+}
+
 }  // namespace

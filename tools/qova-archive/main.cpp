@@ -37,6 +37,7 @@
 #include "network/frame.h"
 #include "network/order_events.h"
 #include "network/seed_and_ping.h"
+#include "network/session_events.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
@@ -269,6 +270,17 @@ void PrintEvent(int depth, const QV_Net::Event& event) {
     }
     if (event.IsKindOf(&QV_Net::DataSync::StaticClassInfo()))
         PrintDataSync(depth, static_cast<const QV_Net::DataSync&>(event));
+    if (event.IsKindOf(&QV_Net::ClientWelcome::StaticClassInfo())) {
+        FieldAt(depth, "host_name", static_cast<const QV_Net::ClientWelcome&>(event).GetHostName());
+        FieldAt(depth, "host_side", static_cast<const QV_Net::ClientWelcome&>(event).GetHostSide());
+    }
+    if (event.IsKindOf(&QV_Net::DataChecksum::StaticClassInfo())) {
+        const std::vector<uint8_t>& bytes = static_cast<const QV_Net::DataChecksum&>(event).GetBytes();
+        std::printf("%*sbytes %zu", depth * 2, "", bytes.size());
+        for (uint8_t b : bytes)
+            std::printf(" %d", b);
+        std::printf("\n");
+    }
     if (!event.IsKindOf(&QV_Net::Frame::StaticClassInfo()))
         return;
     const auto& frame = static_cast<const QV_Net::Frame&>(event);

@@ -1,0 +1,8 @@
+# Pictures of the multiplayer choice, drawn by qova-bitmap from the recipes
+# in data/recipes/multiplayer in the menus' palette and lettering.
+set(_multiplayer_recipes ${CMAKE_CURRENT_SOURCE_DIR}/recipes/multiplayer)
+set(_multiplayer_pictures
+  "multiplayer|menus/Multiplayer/Multiplayer_QOVA.bmp"
+  "join|menus/Multiplayer/Join.bmp"
+  "next_button|menus/Gizmos/Next_Button.bmp")
+qova_bitmap_pictures(multiplayer_content ${_multiplayer_recipes} ${_multiplayer_pictures})

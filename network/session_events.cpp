@@ -1,0 +1,101 @@
+// The host's welcome and the client's data checksum.
+#include "network/session_events.h"
+
+#include <string>
+
+#include "core/data_checksums.h"
+#include "network/flow_events.h"
+#include "network/net_manager.h"
+#include "win/debug.h"
+
+QV_DEFINE_FACTORY_CLASS(QV_Net::ClientWelcome, "ClientWelcome", QV_Net::Event)
+QV_DEFINE_FACTORY_CLASS(QV_Net::DataChecksum, "DataChecksum", QV_Net::Event)
+
+namespace QV_Net {
+namespace {
+
+// The name's count and the side; the block's count.
+constexpr int32_t kWelcomeBytes = 8;
+constexpr int32_t kChecksumCountBytes = 4;
+
+}  // namespace
+
+ClientWelcome::ClientWelcome(const QV_Util::String& hostName, int32_t hostSide)
+    : Event(PhaseAny, kAnyTurn, kSystemPlayer), hostName_(hostName), hostSide_(hostSide) {}
+
+void ClientWelcome::Read(QV_Util::Archive& archive) {
+    Event::Read(archive);
+    archive.ReadString(hostName_);
+    hostSide_ = archive.ReadInt32();
+}
+
+void ClientWelcome::Write(QV_Util::Archive& archive) const {
+    Event::Write(archive);
+    archive.WriteString(hostName_);
+    archive.WriteInt32(hostSide_);
+}
+
+int32_t ClientWelcome::GetMemorySize() const {
+    return Event::GetMemorySize() + hostName_.Length() + static_cast<int32_t>(sizeof(hostName_) + sizeof(hostSide_));
+}
+
+int32_t ClientWelcome::GetStreamSize() const { return Event::GetStreamSize() + hostName_.Length() + kWelcomeBytes; }
+
+void ClientWelcome::Execute() {
+    NetManager* manager = ExecutingManager();
+    if (GetClassInfo() != &StaticClassInfo() || !manager || manager->IsHostSide())
+        return;
+    win::DebugOutput(std::string("Net Remark: Host Player ") + hostName_.GetNarrow() + " joining on side " +
+                     std::to_string(hostSide_) + "\n");
+    if (hostSide_ != 0 && hostSide_ != 1)
+        return;
+    manager->GetSeam().SetHostPlayer(hostName_.GetNarrow(), hostSide_);
+}
+
+DataChecksum::DataChecksum(int32_t player, const uint8_t (&checksums)[QV_Util::kDataFileCount])
+    : Event(PhaseAny, kAnyTurn, player), bytes_(checksums, checksums + QV_Util::kDataFileCount) {}
+
+void DataChecksum::Read(QV_Util::Archive& archive) {
+    Event::Read(archive);
+    const int32_t count = archive.ReadInt32();
+    bytes_.clear();
+    // The block is never larger than the packet that carries it.
+    if (archive.Failed() || !archive.CanRead(count)) {
+        archive.Fail();
+        return;
+    }
+    bytes_.resize(static_cast<size_t>(count));
+    if (count > 0)
+        archive.ReadBytes(bytes_.data(), count);
+}
+
+void DataChecksum::Write(QV_Util::Archive& archive) const {
+    Event::Write(archive);
+    const auto count = static_cast<int32_t>(bytes_.size());
+    archive.WriteInt32(count);
+    if (count > 0)
+        archive.WriteBytes(bytes_.data(), count);
+}
+
+int32_t DataChecksum::GetMemorySize() const {
+    return Event::GetMemorySize() + static_cast<int32_t>(sizeof(bytes_));
+}
+
+int32_t DataChecksum::GetStreamSize() const {
+    return Event::GetStreamSize() + kChecksumCountBytes + static_cast<int32_t>(bytes_.size());
+}
+
+void DataChecksum::Execute() {
+    NetManager* manager = ExecutingManager();
+    if (GetClassInfo() != &StaticClassInfo() || !manager || !manager->IsHostSide())
+        return;
+    // A block of any other length cannot be the same data.
+    if (bytes_.size() == static_cast<size_t>(QV_Util::kDataFileCount) &&
+        QV_Util::CompareDataFileChecksums(bytes_.data()))
+        return;
+    QV_Util::Ref<Event> mismatch(
+        new EventFileMismatch(manager->GetPhase(), manager->GetNextFrameTurn(), kSystemPlayer));
+    manager->Enqueue(mismatch.Get());
+}
+
+}  // namespace QV_Net
