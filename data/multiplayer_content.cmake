@@ -3,6 +3,6 @@
 set(_multiplayer_recipes ${CMAKE_CURRENT_SOURCE_DIR}/recipes/multiplayer)
 set(_multiplayer_pictures
   "multiplayer|menus/Multiplayer/Multiplayer_QOVA.bmp"
-  "join|menus/Multiplayer/Join.bmp"
-  "next_button|menus/Gizmos/Next_Button.bmp")
+  "join|menus/Multiplayer/Join.bmp")
+# Its Next button is the scenario selection's (game_screen_content.cmake).
 qova_bitmap_pictures(multiplayer_content ${_multiplayer_recipes} ${_multiplayer_pictures})
