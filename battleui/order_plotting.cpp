@@ -132,6 +132,7 @@ void OrderPlottingController::CancelPlot() {
     }
     previewCount_ = 0;
     kind_ = PlotNone;
+    targetOnGround_ = false;
 }
 
 void OrderPlottingController::CancelAll() {
@@ -212,7 +213,8 @@ bool OrderPlottingController::Update(int32_t argument) {
         // The issue may have ended the plot or begun a new leg.
         if (kind_ >= PlotAssault && kind_ <= PlotNaval) {
             Vec3 picked;
-            if (PickGroundPoint(picked, x, y)) {
+            targetOnGround_ = PickGroundPoint(picked, x, y);
+            if (targetOnGround_) {
                 target_ = picked;
                 if (previewCount_ > 0) {
                     Marker& last = *previews_[previewCount_ - 1];
@@ -260,6 +262,14 @@ void OrderPlottingController::ReadCursorCell(int x, int y) {
 }
 
 bool OrderPlottingController::IssueOrder() {
+    // A click off the ground (the sky, past the map's edge) names no point:
+    // it would otherwise send the order to a stale or zero target. Only a
+    // fire order at a group needs none.
+    if (!targetOnGround_) {
+        int x = 0, y = 0;
+        CursorPosition(x, y);
+        if (kind_ != PlotFire || !PickGroupUnderCursor(x, y)) return false;
+    }
     switch (kind_) {
     case PlotAssault:
     case PlotMarch:

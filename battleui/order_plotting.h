@@ -68,7 +68,9 @@ public:
     bool Update(int32_t argument);
 
     // The builders: false when nothing was built (another control level
-    // than groups, or a kind the builder does not make).
+    // than groups, or a kind the builder does not make). IssueOrder builds
+    // nothing while the last pass's pick found no ground, bar a fire order
+    // at a group under the cursor.
     bool IssueOrder();
     bool IssueMove();
     bool IssueDefend();
@@ -124,6 +126,7 @@ private:
     bool shiftHeld_ = false;
     int32_t kind_ = PlotNone;
     Vec3 target_ = {0, 0, 0};  // the ground point of the last successful pick
+    bool targetOnGround_ = false;  // the last pass's pick found ground
     // Kept when a plot ends; the next plot that names a unit replaces it.
     soldier* orderedUnit_ = nullptr;
     bool previewsHidden_ = false;

@@ -395,6 +395,33 @@ TEST_F(OrderPlotting, FireTakesTheGroupUnderTheCursorOrTheGroundSmokeAndSupportT
     EXPECT_EQ(Messages(), std::vector<std::string>{"Allied artillery barrage called in!"});
 }
 
+// A click where the pick finds no ground (the sky, past the map's edge)
+// names no point: it issues nothing, where it once sent the order to the
+// stale or zero target, and the plot goes on to a click on the ground.
+TEST_F(OrderPlotting, AClickOffTheGroundIssuesNothingAndThePlotGoesOn) {
+    for (int32_t kind : {PlotMarch, PlotDefend, PlotSmoke, PlotArtillery}) {
+        const int before = Queue(4).Count();
+        plotter->BeginPlot(kind, nullptr);
+        ClickAt(95, 40);  // past the ground's edge from the first pass on
+        EXPECT_EQ(Queue(4).Count(), before) << kind;
+        EXPECT_TRUE(plotter->IsPlotting()) << kind;
+        ClickAt(30, 35);
+        ASSERT_EQ(Queue(4).Count(), before + 1) << kind;
+        const auto* order = dynamic_cast<QV_Net::PointOrder*>(Queue(4).Get(before));
+        ASSERT_NE(order, nullptr) << kind;
+        EXPECT_FLOAT_EQ(order->GetPosition().x, 30) << kind;
+        EXPECT_FLOAT_EQ(order->GetPosition().z, 35) << kind;
+        Messages();
+    }
+    // Off the ground after a pick on it: the old point is not used either.
+    plotter->BeginPlot(PlotMarch, nullptr);
+    Over(40, 40);
+    const int before = Queue(4).Count();
+    ClickAt(95, 40);
+    EXPECT_EQ(Queue(4).Count(), before);
+    plotter->CancelAll();
+}
+
 TEST_F(OrderPlotting, TheDistanceIsTheLastLegsLengthOnTheInBattleScreenOnly) {
     plotter->BeginPlot(PlotMarch, nullptr);
     const Vec3 from = plotter->GetPreview(0)->GetPosition();

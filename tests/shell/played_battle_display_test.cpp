@@ -27,7 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOverlayShot = 34, kFieldShot = 150, kLastTick = 200;
+constexpr int kOverlayShot = 34, kFieldShot = 150, kLastTick = 500;
+// Straight down (pitch 90) from above the point 60 units in front of the
+// first US group as it stands when the battle starts.
+constexpr float kView[3] = {132.5f, 100, 80};
 // Overlay switch, start switch, the first monitor (HUD panel), the
 // briefing's OK.
 constexpr const char* kInput =
@@ -101,7 +104,10 @@ TEST(PlayedBattle, TheCrossroadsPlayedThroughTheInterfaceReplaysToItsHash) {
     const std::string overlay = ::testing::TempDir() + "played_battle_overlay.png";
     const std::string field = ::testing::TempDir() + "played_battle_field.png";
     for (const std::string& f : {log, log + ".battle", overlay, field}) std::remove(f.c_str());
-    const GameRun run = RunGame("QOVA_TRACE=1 QOVA_BATTLE=" + script + " QOVA_INPUT_SCRIPT=" + input +
+    char view[128];
+    std::snprintf(view, sizeof view, "%g,%g,%g,0,90", kView[0], kView[1], kView[2]);
+    const GameRun run = RunGame("QOVA_TRACE=1 QOVA_VIEW=" + std::string(view) + " QOVA_BATTLE=" + script +
+                                " QOVA_INPUT_SCRIPT=" + input +
                                 " QOVA_SAVE_REPLAY=" + log + " QOVA_QUIT_AFTER_TICKS=" + std::to_string(kLastTick) +
                                 " QOVA_SCREENSHOT=" + std::to_string(kOverlayShot) + ":" + overlay + "," +
                                 std::to_string(kFieldShot) + ":" + field);
@@ -113,6 +119,9 @@ TEST(PlayedBattle, TheCrossroadsPlayedThroughTheInterfaceReplaysToItsHash) {
     // the OK's unpause, the start, the battle's phase, and the player's one
     // march (pace 1) for the first group.
     const std::vector<EventLine> events = Events(run.trace);
+    // The end-of-run lines: the hash, then each group.
+    const size_t at = run.output.find("battle tick ");
+    ASSERT_NE(at, std::string::npos) << run.output;
     EXPECT_NE(Find(events, 0, "EventStartInGameFade", -1), std::string::npos);
     const size_t unpause = Find(events, 0, "EventUnpauseGame", 0);
     ASSERT_NE(unpause, std::string::npos);
@@ -123,16 +132,45 @@ TEST(PlayedBattle, TheCrossroadsPlayedThroughTheInterfaceReplaysToItsHash) {
     const size_t battle = Find(events, start, "EventPhaseChange", -1, "phase 4");
     ASSERT_NE(battle, std::string::npos);
     int marches = 0;
+    float point[3] = {}, before[3] = {};
     for (const EventLine& e : events)
         if (e.at > battle && e.cls == "OrderMove" && e.player == 0) {
             ++marches;
             EXPECT_EQ(e.rest.rfind(" groups 0 kind 1 point ", 0), 0u) << e.rest;
+            std::istringstream in(e.rest.substr(e.rest.find(" point ") + 7));
+            std::string word;
+            in >> point[0] >> point[1] >> point[2] >> word >> before[0] >> before[1] >> before[2];
+            EXPECT_EQ(word, "centre") << e.rest;
         }
-    EXPECT_EQ(marches, 1);
+    ASSERT_EQ(marches, 1);
+    // The frame's centre looks straight down: the point is the ground under
+    // the camera, below it.
+    EXPECT_LT(std::hypot(point[0] - kView[0], point[2] - kView[2]), 2.0f)
+        << point[0] << " " << point[1] << " " << point[2];
+    EXPECT_LT(point[1], kView[1]);
+    // The view was over a point 60 units in front of the group (its side's
+    // front is +z) where the march began.
+    EXPECT_LT(std::hypot(before[0] - kView[0], before[2] + 60 - kView[2]), 5.0f)
+        << before[0] << " " << before[1] << " " << before[2];
+    // At the end the group has marched at least 20 units nearer the point.
+    float after[3] = {};
+    bool listed = false;
+    {
+        std::istringstream in(run.output.substr(at));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("group 0 side 0 centre ", 0) == 0) {
+                std::istringstream(line.substr(22)) >> after[0] >> after[1] >> after[2];
+                listed = true;
+            }
+    }
+    ASSERT_TRUE(listed) << run.output.substr(at);
+    auto distance = [&](const float* c) {
+        return std::hypot(c[0] - point[0], c[1] - point[1], c[2] - point[2]);
+    };
+    EXPECT_GE(distance(before) - distance(after), 20.0f)
+        << "from " << distance(before) << " to " << distance(after);
 
     // The saved log replays to the hash the game logged at its end.
-    const size_t at = run.output.find("battle tick ");
-    ASSERT_NE(at, std::string::npos) << run.output;
     const int turn = std::atoi(run.output.c_str() + at + 12);
     const std::string prefix = "tick " + std::to_string(turn) + " hash ";
     const std::string logged = HashAt(run.output.substr(at), "battle " + prefix);
