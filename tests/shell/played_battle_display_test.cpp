@@ -3,8 +3,10 @@
 // input script clicks the briefing's OK, shows the overlay map with both
 // territories, presses the start switch, clicks the first US group's
 // monitor, begins a march with X and clicks the field at the frame's
-// centre. The trace shows each step's event in turn, and qova-battle
-// replays the saved log to the hash the game logged. Screen-shots of the
+// centre, the camera looking straight down. The trace shows each step's
+// event in turn, the march goes to the ground under the camera and the
+// group covers a good part of the way; qova-battle replays the saved log
+// to the hash the game logged. Screen-shots of the
 // same run show the overlay with both territories in deployment, then the
 // HUD strip, the jump map, the message panel and the figures on the field.
 // The frames are kept as played_battle_*.png in the build folder for a
@@ -27,6 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The march needs some 300 ticks to cover its first 20 units.
 constexpr int kOverlayShot = 34, kFieldShot = 150, kLastTick = 500;
 // Straight down (pitch 90) from above the point 60 units in front of the
 // first US group as it stands when the battle starts.
