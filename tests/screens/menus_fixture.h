@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "ai/player_manager.h"
 #include "audio/audio.h"
+#include "battle/campaign.h"
+#include "battle/data_bases.h"
+#include "battle/life_cycle.h"
 #include "battle/options.h"
+#include "battlefield/data_base.h"
 #include "shell/app.h"
 #include "shell/audio.h"
 #include "tests/core/demo_installation.h"
@@ -34,6 +39,9 @@ protected:
         win::ClearPathCache();
         TheOptions = &options;
         AppSettings.quit = 0;
+        // The screens behind the menu open as in the game: the scenario
+        // selection reads the demo battles, which name their groups by type.
+        load_data_bases();
 
         now = 100000;
         win::SetTimeSourceForTest(&Now);
@@ -58,6 +66,11 @@ protected:
         close_audio();
         SetAudioDeviceFactoryForTest(nullptr);
         win::SetTimeSourceForTest(nullptr);
+        destroy_battle();
+        QV_GameSystem::SetCurrentCampaign(nullptr);
+        QAI::CPlayerManager::Init();
+        QAI::CPlayerManager::Shutdown();
+        free_data_base_tables();
         TheOptions = nullptr;
         AppSettings.quit = 0;
         ScreensTest::TearDown();
