@@ -16,12 +16,25 @@ done
 
 # The display of the slot whose lock is open on fd 9: (re)started when its
 # server is gone, without handing the lock to the server.
+# The leak checker now and then fails in its own thread tracer as the test
+# program exits ("Tracer caught signal 11"), which says nothing of the
+# program: such a run is repeated once. A leak it reports still fails.
 run_on() {
   "$xvfb" start "$1" 8>&- 9>&- || exit 1
   DISPLAY=":$(cat "$1/xvfb.display")"
   export DISPLAY
   exec 8>&-
-  exec "${@:2}"
+  local out rc
+  out=$(mktemp) || exit 1
+  "${@:2}" 2>&1 | tee "$out"
+  rc=${PIPESTATUS[0]}
+  if [ "$rc" -ne 0 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out"; then
+    echo "with_display.sh: the leak checker failed itself; the test runs once more"
+    "${@:2}"
+    rc=$?
+  fi
+  rm -f "$out"
+  exit "$rc"
 }
 
 slots() { find "$pool" -mindepth 1 -maxdepth 1 -name '[0-9]*' -printf '%f\n' | sort -n; }
