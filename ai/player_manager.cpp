@@ -9,6 +9,7 @@
 #include "ai/state_machine.h"
 #include "battle/campaign.h"
 #include "battle/options.h"
+#include "battle/save_game.h"
 #include "battle/scenario.h"
 #include "battle/state_hash.h"
 #include "core/archive.h"
@@ -460,7 +461,7 @@ int CPlayerManager::LoadPlayers(const std::string& fileName) {
     }
     if (size < 1) return 0;
     QV_Util::Archive archive;
-    archive.ReadFile(QV_Util::String(fileName.c_str()), nullptr, QV_Util::ClassKinds{&CPlayer::StaticClassInfo()});
+    archive.ReadFile(QV_Util::String(fileName.c_str()), nullptr, SaveGameKinds());
     return ReadPlayers(archive);
 }
 

@@ -161,7 +161,8 @@ public:
     // and 1; returns the number held after (0 when refused: the players
     // held stay).
     static int ReadPlayers(QV_Util::Archive& archive);
-    // ReadPlayers of the archive file; 0 for a missing or empty file.
+    // ReadPlayers of a save game file, read with the save game's classes;
+    // 0 for a missing or empty file.
     static int LoadPlayers(const std::string& fileName);
 
     // The battle's "players" state part.

@@ -155,7 +155,7 @@ public:
     // Adds a scenario record carrying the number of copies with status 0,
     // then each such copy and its men (vehicle units left out). False when
     // a man written is down or captured, or a copy's men differ in number
-    // from its record.
+    // from its record; the first such copy's index is logged.
     bool write_survivors(QV_Util::Archive& archive) const;
     // The copy of this group slot in the after-battle list; null when none.
     full_group* find_saved_group(int32_t group_index) const;
@@ -303,8 +303,8 @@ bool side_lists_hold(const scenario& battle);
 // After-battle lists (battle/survivors.cpp). A list is chained through
 // next_group, each copy's men through next_in_group; it holds one
 // reference to each copy and man.
-// The survivors a save file holds: only "scenario", "full_group" and
-// "soldier" objects are made; null when the file does not read or holds no
+// The survivors a save file holds, read with the save game's classes
+// (battle/save_game.h); null when the file does not read or holds no
 // scenario record.
 full_group* read_survivors_file(const QV_Util::String& path);
 // The groups after the archive's first scenario record, up to its group

@@ -1,9 +1,13 @@
 // The after-battle group copies: looked up, written with a save game, read
 // back for the next battle's forces, and released.
+#include <string>
+
+#include "battle/save_game.h"
 #include "battle/scenario.h"
 #include "core/archive.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
+#include "win/debug.h"
 
 namespace {
 
@@ -45,29 +49,34 @@ bool scenario::write_survivors(QV_Util::Archive& archive) const {
     record->archive_word = 0;
     record->group_count = carrying_on;
     archive.Add(record);
-    bool all_fit = true;
+    int32_t first_unfit = -1;
     for (full_group* g = first_saved_group; g; g = g->next_group) {
         if (g->status != GroupInPlay) continue;
         archive.Add(g);
         int32_t men = 0;
+        bool fit = true;
         for (soldier* m = g->first_unit; m; m = m->next_in_group) {
             if (m->is_vehicle_unit()) continue;
             archive.Add(m);
             ++men;
-            if ((m->health >= 2 && m->health <= 4) || m->surrendered) all_fit = false;
+            if ((m->health >= 2 && m->health <= 4) || m->surrendered) fit = false;
         }
-        if (men != g->strength_count) all_fit = false;
+        if (men != g->strength_count) fit = false;
+        if (!fit && first_unfit < 0) first_unfit = g->index;
     }
-    return all_fit;
+    // After the refills every man of a group in play is fit: this shows a
+    // fault of the battle records, which must not cost the player the save.
+    if (first_unfit >= 0)
+        win::DebugOutput("Survivors: group " + std::to_string(first_unfit) +
+                         " holds a man down or captured, or not its recorded number of men.\n");
+    return first_unfit < 0;
 }
 
 full_group* read_survivors_file(const QV_Util::String& path) {
     QV_Util::Archive archive;
-    // What read before a fault is taken as it stands; other classes are
-    // refused unmade.
-    archive.ReadFile(path, nullptr,
-                     QV_Util::ClassKinds{&scenario::StaticClassInfo(), &full_group::StaticClassInfo(),
-                                         &soldier::StaticClassInfo()});
+    // What read before a fault is taken as it stands; a class a save does
+    // not hold is refused unmade, and nothing of the file is taken.
+    archive.ReadFile(path, nullptr, SaveGameKinds());
     return read_survivors(archive);
 }
 

@@ -47,6 +47,11 @@ MakeFunction ClassFactory::FindMake(const String& className) {
     return entry ? entry->make : nullptr;
 }
 
+const ClassInfo* ClassFactory::FindInfo(const String& className) {
+    const ClassEntry* entry = FindEntry(className);
+    return entry ? entry->info : nullptr;
+}
+
 bool ClassFactory::IsKindOf(const String& className, const ClassInfo* kind) {
     const ClassEntry* entry = FindEntry(className);
     for (const ClassInfo* own = entry ? entry->info : nullptr; own; own = own->GetParent()) {

@@ -60,6 +60,8 @@ public:
     // Null when the name is unknown.
     static CreateFunction Find(const String& className);
     static MakeFunction FindMake(const String& className);
+    // The class record registered under the name; null when unknown.
+    static const ClassInfo* FindInfo(const String& className);
     // True when the name is registered with a class that is kind or
     // derives from it; nothing is built to tell.
     static bool IsKindOf(const String& className, const ClassInfo* kind);

@@ -9,6 +9,7 @@
 #include "battle/campaign.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
+#include "battle/save_game.h"
 #include "battle/scenario.h"
 #include "core/archive.h"
 #include "core/bitmap.h"
@@ -23,8 +24,6 @@
 #include "shell/console.h"
 #include "shell/direct_input.h"
 #include "shell/input_tables.h"
-#include "simulation/full_group.h"
-#include "simulation/soldier.h"
 #include "ui/radio.h"
 #include "ui/text_edit.h"
 #include "win/paths.h"
@@ -178,15 +177,6 @@ QV_UI::TextEdit* MakeField(const Rect& rect, QV_Util::Font2* font, float scale, 
     field->SetMaxLength(6);
     if (!enabled) field->Disable();
     return field;
-}
-
-// What a save game holds (the campaign, the set-up, the players, the battle
-// record, the surviving groups and soldiers): nothing else is built from one.
-const QV_Util::ClassKinds& SaveGameKinds() {
-    static const QV_Util::ClassKinds kinds{&Campaign::StaticClassInfo(), &_ScenarioOptionsStreamer::StaticClassInfo(),
-                                           &QAI::CPlayer::StaticClassInfo(), &scenario::StaticClassInfo(),
-                                           &full_group::StaticClassInfo(), &soldier::StaticClassInfo()};
-    return kinds;
 }
 
 // The file of the name in the folder of the options' mode.

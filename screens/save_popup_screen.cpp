@@ -1,11 +1,44 @@
 // The save popup and the save game.
 #include "screens/save_popup_screen.h"
 
+#include "ai/player_manager.h"
+#include "battle/campaign.h"
+#include "battle/options.h"
+#include "battle/scenario.h"
+#include "core/archive.h"
+#include "core/bitmap.h"
+#include "core/file_helpers.h"
+#include "core/util_library.h"
+#include "shell/audio.h"
+#include "ui/drawing.h"
+#include "ui/interface_controller.h"
+#include "ui/text_edit.h"
+
 namespace {
+
 int g_saveCalls = 0;
+
+constexpr QV_UI::Rect kPanel{337, 319, 688, 449};
+constexpr QV_UI::Rect kCancel{401, 412, 419, 431};
+constexpr QV_UI::Rect kOk{572, 412, 590, 431};
+constexpr QV_UI::Rect kName{369, 370, 652, 387};
+constexpr const char* kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
+
+// The popup's picture shows both buttons at rest; only the pressed look is
+// their own.
+QV_UI::Gadget* MakeButton(const QV_UI::Rect& rect) {
+    auto* button = new QV_UI::Button;
+    button->SetRect(rect);
+    button->SetImage(1, "Gizmos\\Editor_But_2.bmp", 0);
+    button->SetClickSound("ClickD.wav");
+    return button;
+}
+
 }  // namespace
 
-SavePopupScreen::SavePopupScreen() : GameWindowClass(false) { SetFlags(QV_UI::WindowShowsCursor); }
+SavePopupScreen::SavePopupScreen() : GameWindowClass(false) {
+    SetFlags(QV_UI::WindowShowsCursor | QV_UI::WindowStopsInput);
+}
 
 SavePopupScreen& SavePopupScreen::Get() {
     static SavePopupScreen screen;
@@ -13,22 +46,106 @@ SavePopupScreen& SavePopupScreen::Get() {
 }
 
 void SavePopupScreen::Open() {
-    // stand-in: the save popup is not built; its window shows nothing.
+    if (IsOpen()) return;
     GameWindowClass::Open();
+    chosenAction_ = -1;
+    countdown_ = 1.0f;
+
+    QV_UI::BitmapRef panel(QV_UI::LoadBitmap("Common\\Savegame_Window_QOVA.bmp", 0));
+    QV_UI::PlaceBitmap(*panel, kPanel);
+    SetBitmap(0, panel.Get());
+
+    SetGadget(QV_UI::GadgetRef(MakeButton(kCancel)).Get(), CancelButton);
+    QV_UI::GadgetRef ok(MakeButton(kOk));
+    ok->Disable();
+    SetGadget(ok.Get(), OkButton);
+
+    QV_UI::GadgetRef gadget(new QV_UI::TextEdit);
+    auto& field = static_cast<QV_UI::TextEdit&>(*gadget);
+    field.SetFont(DefaultFont20);
+    field.SetMaxLength(MaxNameLength);
+    field.SetTextScale(0.6f);
+    field.SetColor(0, 0, 0, 255);
+    field.SetAllowedCharacters(kNameCharacters);
+    field.SetRect(kName);
+    field.SetText(QV_Util::String(name_.c_str()), true);
+    SetGadget(gadget.Get(), NameField);
+    SetFocus(gadget.Get());
     SetOpen(true);
 }
 
 void SavePopupScreen::Close() {
+    if (!IsOpen()) return;
     GameWindowClass::Close();
     completion_ = nullptr;
 }
 
-bool SaveCampaign() {
-    // stand-in: the save game is not built; calls are only counted.
-    ++g_saveCalls;
+bool SavePopupScreen::HandleInput(float seconds) {
+    if (chosenAction_ != -1) return false;
+    GameWindowClass::HandleInput(seconds);
+    QV_UI::Gadget* cancel = GetGadget(CancelButton);
+    QV_UI::Gadget* ok = GetGadget(OkButton);
+    const auto* field = static_cast<const QV_UI::TextEdit*>(GetGadget(NameField));
+    if (cancel && cancel->WasLeftClicked()) {
+        chosenAction_ = 0;
+        countdown_ = 0.0f;
+    }
+    if (ok && ok->WasLeftClicked()) {
+        chosenAction_ = 1;
+        countdown_ = 0.0f;
+        if (field) name_ = field->GetText().GetNarrow();
+        if (completion_) completion_();
+    }
+    if (ok && field) {
+        if (field->GetText().Empty())
+            ok->Disable();
+        else
+            ok->Enable();
+    }
     return true;
 }
 
-void SaveCampaignAs() { SaveCampaign(); }
+void SavePopupScreen::Update(float seconds) {
+    GameWindowClass::Update(seconds);
+    keep_music_playing();
+    if (chosenAction_ == -1 || !IsOnStack()) return;
+    countdown_ -= seconds;
+    if (countdown_ <= 0.0f) RequestClose();
+}
+
+void SavePopupScreen::Render() {
+    GameWindowClass::Render();
+    RenderFade();
+}
+
+bool SaveCampaign() {
+    ++g_saveCalls;
+    if (!TheOptions) return false;
+    const QV_Util::String path = TheOptions->GetSavePath();
+    QV_Util::Archive archive;
+    QV_GameSystem::AddToArchive(archive, QV_GameSystem::TheCampaign);
+    bool ok = TheOptions->WriteScenarioOptions(archive) && QAI::CPlayerManager::WritePlayers(archive);
+    if (ok) {
+        // A survivor out of line is logged by the writer and saved as it
+        // stands: the campaign is worth more than a fault of the records.
+        if (TheScenario) {
+            TheScenario->write_survivors(archive);
+        } else {
+            // No battle to take the forces from: a record of no groups.
+            auto* none = new scenario();
+            none->group_count = 0;
+            archive.Add(none);
+        }
+        ok = archive.WriteFile(path);
+        // The old file, if any, is left whole by the writer.
+        if (!ok) show_data_error("Unable to open " + std::string(path.GetNarrow()));
+    }
+    return ok;
+}
+
+void SaveCampaignAs() {
+    if (TheOptions) TheOptions->save_name = QV_Util::String(SavePopupScreen::Get().GetName().c_str());
+    SaveCampaign();
+}
 
 int SaveCampaignCallsForTest() { return g_saveCalls; }
