@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 
 #include "ai/player_manager.h"
+#include "battle/campaign.h"
 #include "battle/life_cycle.h"
 #include "battlefield/data_base.h"
 #include "battleui/in_game_screen.h"
@@ -23,6 +25,7 @@
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
+#include "win/paths.h"
 
 using QAI::CPlayerManager;
 using QAI::GroupList;
@@ -373,6 +376,15 @@ void TaskForceScreen::PressNext() {
     // SetTaskForcesExchanged.
 }
 
+void TaskForceScreen::LoadBattleWorld() {
+    // The battle is made on its own world; a missing file leaves none, and
+    // the battle's set-up says so.
+    const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
+    if (!campaign) return;
+    const std::string world = campaign->GetWorldFile().GetNarrow();
+    if (!world.empty() && win::FileExists(world)) BattleSeam().LoadBattleWorld(world);
+}
+
 bool TaskForceScreen::RunLoadingStep() {
     if (nextPressed_ && exchanged_) {
         MessageBoxScreen::Close();
@@ -385,6 +397,7 @@ bool TaskForceScreen::RunLoadingStep() {
     if (loadPending_) {
         StorePlayerLists();
         if (TheNetManager) TheNetManager->SetPingEnabled(false);
+        LoadBattleWorld();
         create_battle();
         if (TheNetManager) {
             QV_Util::Ref<QV_Net::Event> loaded(new QV_Net::EventDataLoaded(

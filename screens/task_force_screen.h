@@ -96,6 +96,8 @@ private:
     void Revert();
     void ScrollDescription(int32_t step);
     void PressNext();
+    // The current battle's world, loaded for the battle about to be made.
+    void LoadBattleWorld();
     bool RunLoadingStep();
     void Leave();
 

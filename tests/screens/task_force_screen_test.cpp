@@ -54,6 +54,7 @@ class PlayersLifeCycle : public BattleLifeCycleSeam {
 public:
     void Trace(const std::string& line) override { trace.push_back(line); }
     void ShowErrorMessage(const char*) override {}
+    void LoadBattleWorld(const std::string& path) override { trace.push_back("LoadBattleWorld " + path); }
     int32_t PlayerCount() override { return CPlayerManager::GetNumPlayers(); }
     int32_t PlayerSide(int32_t player) override { return CPlayerManager::GetPlayerSide(player); }
     const GroupList* PlayerForceList(int32_t player) override {
@@ -444,6 +445,9 @@ TEST_F(TaskForceTest, NextLoadsTheBattleOnceAndOpensTheInBattleScreenInDeploymen
     EXPECT_EQ(Entries(CPlayerManager::GetPlayerReserveList(0)), (V{"1 1 0", "2 1 0"}));
     EXPECT_EQ(CPlayerManager::GetPlayerPoints(0), 60);
     EXPECT_EQ(lifeCycle_.Count("create_battle 10 BattleScene"), 1);
+    // The battle's world first.
+    ASSERT_FALSE(lifeCycle_.trace.empty());
+    EXPECT_EQ(lifeCycle_.trace.front(), "LoadBattleWorld models\\world\\village.wld");
     EXPECT_FALSE(TheNetManager->IsPingEnabled()) << "off while the battle loads";
     int loaded = 0;
     for (int phase = 0; phase < QV_Net::kPhaseQueueCount; ++phase) {
