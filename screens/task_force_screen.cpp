@@ -16,6 +16,7 @@
 #include "core/util_library.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
+#include "screens/menu_gadgets.h"
 #include "screens/message_box_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "screens/strategic_screen.h"
@@ -48,16 +49,9 @@ constexpr int32_t kLinear = 8, kRightAligned = 2 | 8;
 const char* const kFlags[5] = {"US_Flag.bmp", "British_Flag.bmp", "Canadien_Flag.bmp", "French_Flag.bmp",
                                "German_Flag.bmp"};
 
-String Gizmo(const char* name) { return String("Gizmos\\") + String(name); }
-
-template <class T>
-T* MakeGadget(const Rect& rect, const char* picture, std::initializer_list<int32_t> slots, const char* sound) {
-    T* gadget = new T;
-    gadget->SetRect(rect);
-    for (int32_t slot : slots) gadget->SetImage(slot, Gizmo(picture), 0);
-    if (sound) gadget->SetClickSound(sound);
-    return gadget;
-}
+using menu_gadgets::Gizmo;
+using menu_gadgets::MakeGadget;
+using menu_gadgets::SetEnabled;
 
 QV_UI::Gadget* MakeList(const Rect& rect) {
     auto* list = new QV_UI::Gadget;
@@ -76,12 +70,6 @@ QV_UI::TextEdit* MakeField(const Rect& rect, QV_Util::Font2* font, int32_t align
     field->SetColor(0, 0, 0, 255);
     field->Disable();
     return field;
-}
-
-void SetEnabled(QV_UI::Gadget* gadget, bool enabled) {
-    if (!gadget) return;
-    if (enabled) gadget->Enable();
-    else gadget->Disable();
 }
 
 bool IsKnownType(int32_t type) { return type >= 0 && type < GroupTypeTable::Count(); }

@@ -28,6 +28,7 @@
 #include "simulation/full_group.h"
 #include "support/current_campaign.h"
 #include "support/single_players.h"
+#include "tests/core/demo_installation.h"
 #include "tests/core/temp_folder.h"
 #include "tests/screens/screens_rig.h"
 #include "ui/drawing.h"
@@ -98,18 +99,14 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         ASSERT_TRUE(folder_.Ok());
-        // The built installation but for its battles folder, which holds
-        // a default file with console lines.
-        for (const fs::directory_entry& entry : fs::directory_iterator(GameDir())) {
-            const std::string name = entry.path().filename().string();
-            if (name == "game" || name == "options.sav" || name == "qova") continue;
-            fs::create_directory_symlink(entry.path(), folder_.Path() / name);
-        }
-        fs::create_directories(folder_.Path() / "game" / "battles");
-        for (const char* kept : {"operations", "campaigns"})
-            fs::create_directory_symlink(GameDir() / "game" / kept, folder_.Path() / "game" / kept);
-        fs::copy_file(GameDir() / "game" / "battles" / "village.btl", folder_.Path() / "game" / "battles" / "village.btl");
-        std::ofstream(folder_.Path() / "game" / "battles" / "default.ext")
+        // The built installation but for its battles folder: the village
+        // and a default file with console lines.
+        LinkDemoInstallation(folder_.Path());
+        const fs::path game = folder_.Path() / "game";
+        fs::remove(game);
+        fs::create_directories(game / "battles");
+        fs::copy_file(DemoGameDir() / "game" / "battles" / "village.btl", game / "battles" / "village.btl");
+        std::ofstream(game / "battles" / "default.ext")
             << "[END_STUFF]\nCONSOLE0 = \"zztaskforce one\"\nCONSOLE1 = \"zztaskforce two\"\n";
         setenv("QOVA_INSTALL_PATH", folder_.Path().c_str(), 1);
         win::ClearPathCache();
