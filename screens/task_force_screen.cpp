@@ -446,26 +446,24 @@ void TaskForceScreen::DrawGroupLists() {
     if (!font) return;
     QV_UI::SetFontColor(*font, 0, 0, 0, 255);
     const int32_t p = Slot(shownPlayer_);
-    const GroupList& reserve = reserve_[p];
-    for (int32_t k = 0; k < RowCount && reserveScroll_ + k < reserve.GetNumEntries(); ++k) {
-        const QAI::GroupListEntry& e = reserve.GetEntry(reserveScroll_ + k);
+    DrawList(*font, reserve_[p], reserveScroll_, kReserveLeft, true);
+    DrawList(*font, force_[p], forceScroll_, kForceLeft, false);
+}
+
+void TaskForceScreen::DrawList(QV_Util::Font2& font, const GroupList& list, int32_t scroll, int32_t left,
+                               bool freeCounts) {
+    // Cost and count are right-aligned 185 and 215 pixels in; the free
+    // count 245.
+    for (int32_t k = 0; k < RowCount && scroll + k < list.GetNumEntries(); ++k) {
+        const QAI::GroupListEntry& e = list.GetEntry(scroll + k);
         const auto y = static_cast<float>(kListTop + kRowHeight * k);
-        QV_UI::DrawFontText(*font, String(GroupTypeTable::GetName(e.type)), static_cast<float>(kReserveLeft), y,
-                            kListScale, kLinear);
-        DrawNumber(*font, QAI::GroupTypeCost(e.type), 546, y);
-        DrawNumber(*font, e.count, 576, y);
-        if (e.second_count > 0)
-            QV_UI::DrawFontText(*font, String("(") + String(e.second_count) + String(")"), 606.0f, y, kListScale,
-                                kRightAligned);
-    }
-    const GroupList& force = force_[p];
-    for (int32_t k = 0; k < RowCount && forceScroll_ + k < force.GetNumEntries(); ++k) {
-        const QAI::GroupListEntry& e = force.GetEntry(forceScroll_ + k);
-        const auto y = static_cast<float>(kListTop + kRowHeight * k);
-        QV_UI::DrawFontText(*font, String(GroupTypeTable::GetName(e.type)), static_cast<float>(kForceLeft), y,
-                            kListScale, kLinear);
-        DrawNumber(*font, QAI::GroupTypeCost(e.type), 871, y);
-        DrawNumber(*font, e.count, 901, y);
+        QV_UI::DrawFontText(font, String(GroupTypeTable::GetName(e.type)), static_cast<float>(left), y, kListScale,
+                            kLinear);
+        DrawNumber(font, QAI::GroupTypeCost(e.type), left + 185, y);
+        DrawNumber(font, e.count, left + 215, y);
+        if (freeCounts && e.second_count > 0)
+            QV_UI::DrawFontText(font, String("(") + String(e.second_count) + String(")"),
+                                static_cast<float>(left + 245), y, kListScale, kRightAligned);
     }
 }
 

@@ -92,6 +92,9 @@ private:
     void ClickForce();
     void ShowEntryDetails(const QAI::GroupList& list, int32_t scroll);
     void ShowFirstType();
+    // Rows from the scroll position at most RowCount; the free counts only
+    // in the reserve.
+    void DrawList(QV_Util::Font2& font, const QAI::GroupList& list, int32_t scroll, int32_t left, bool freeCounts);
     void ViewSide(int32_t side);
     void Revert();
     void ScrollDescription(int32_t step);
