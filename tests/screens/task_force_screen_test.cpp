@@ -360,6 +360,14 @@ TEST_F(TaskForceTest, ListsPageByTwentyOneRowsOutsideTheListDoNothingAndARightCl
     EXPECT_EQ(Field(T::Description), "Nine riflemen under a sergeant.");
     EXPECT_EQ(Gadget(T::NationFlag).GetImageIndex(), 0);
     EXPECT_EQ(Screen().GetReserveList(0).GetNumEntries(), 22) << "a right click buys nothing";
+
+    // No type, or one outside the table: nothing shown.
+    for (int type : {-1, 28}) {
+        Screen().ShowGroupDetails(0);
+        Screen().ShowGroupDetails(type);
+        EXPECT_EQ(Field(T::GroupName) + Field(T::UnitCount) + Field(T::Description), "") << type;
+        EXPECT_TRUE(Gadget(T::NationFlag).IsHidden()) << type;
+    }
 }
 
 TEST_F(TaskForceTest, TheDescriptionScrollsLineByLineWithinItsText) {
