@@ -30,6 +30,8 @@ public:
     virtual void Trace(const std::string&) {}
     virtual bool WorldLoaded() { return false; }
     virtual void UnloadWorld() {}
+    // The world at a game path, in place of any loaded one.
+    virtual void LoadBattleWorld(const std::string&) {}
     // The box titled as every application error.
     virtual void ShowErrorMessage(const char* text);
     // Fills the map-bounds record from the loaded world.

@@ -112,6 +112,7 @@ struct GroupTypeTable {
     static int GetPurchaseCost(int type);  // value 9: points to buy one group from a reserve
     static int GetArmyCode(int type);      // 0 US, 1 British, 2 Canadian, 3 French, 4 German
     static int GetArmyCategory(int type);  // 0 to 7
+    static int GetUnitCount(int type);     // member units, from the 12 member slots
 };
 
 // The master tables; null until create_data_base_tables.

@@ -250,3 +250,4 @@ int GroupTypeTable::GetIconNumber(int type) { return group_type_value(type, 22);
 int GroupTypeTable::GetPurchaseCost(int type) { return group_type_value(type, 36); }
 int GroupTypeTable::GetArmyCode(int type) { return group_type_value(type, 181); }
 int GroupTypeTable::GetArmyCategory(int type) { return group_type_value(type, 182); }
+int GroupTypeTable::GetUnitCount(int type) { return group_type_value(type, 180); }

@@ -58,6 +58,17 @@ void EventStartGame::Execute() {
     BattleDisplay().ClearOwnershipOutlines();
 }
 
+void EventDataLoaded::Execute() {
+    NetManager* manager = ExecutingManager();
+    if (GetClassInfo() != &StaticClassInfo() || !manager || !IsPairPlayer(GetPlayer()))
+        return;
+    uint8_t(&pair)[2] = manager->GetHandShakes().DataLoadedReady;
+    if (!BothReady(pair, GetPlayer(), manager->GetSeam()))
+        return;
+    pair[0] = pair[1] = 0;
+    manager->GetSeam().OnDataLoaded();
+}
+
 void EventPhaseChange::Execute() {
     NetManager* manager = ExecutingManager();
     if (GetClassInfo() != &StaticClassInfo() || !manager || !IsPairPlayer(GetPlayer()))

@@ -1,6 +1,6 @@
 #pragma once
 // Two-player hand-shakes: points of the game flow both machines pass
-// together (the end of deployment, a change of the lock-step phase, the end
+// together (the battle loaded, the end of deployment, a change of the lock-step phase, the end
 // of the battle). Every machine sends one event there; since both machines
 // execute every event, each sees both players' events and acts once it has
 // seen both. In single play the event acts at once.
@@ -18,6 +18,7 @@ struct HandShakes {
     // Index: the player (0 host or single player, 1 client). 1 once that
     // player's event has executed here and the hand-shake is not complete.
     uint8_t StartGameReady[2] = {};
+    uint8_t DataLoadedReady[2] = {};
     uint8_t EndBattleReady[2] = {};
     uint8_t PhaseChangeReady[2] = {};
 };

@@ -78,6 +78,8 @@ public:
     enum class BattleWindow { InGame, InGameBriefing };
     virtual bool IsOnWindowStack(BattleWindow /*window*/) { return false; }
     virtual void OnStartInGameFade(BattleWindow /*window*/) {}
+    // The task-force selection: both machines have loaded the battle.
+    virtual void OnDataLoaded() {}
 };
 
 // Single play with nothing attached: the host side of no network game, where

@@ -18,6 +18,7 @@
 #include "screens/lobby.h"
 #include "screens/main_menu_screen.h"
 #include "screens/map_screen.h"
+#include "screens/menu_gadgets.h"
 #include "screens/message_box_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "screens/strategic_screen.h"
@@ -117,23 +118,9 @@ bool KeyPressed(uint8_t key) {
     return keys && keys->WasPressed(key);
 }
 
-String Gizmo(const char* name) { return String("Gizmos\\") + String(name); }
-
-void SetEnabled(QV_UI::Gadget* gadget, bool enabled) {
-    if (!gadget) return;
-    if (enabled) gadget->Enable();
-    else gadget->Disable();
-}
-
-// A switch or button with one picture in the given image slots.
-template <class T>
-T* MakeGadget(const Rect& rect, const char* picture, std::initializer_list<int32_t> slots, const char* sound) {
-    T* gadget = new T;
-    gadget->SetRect(rect);
-    for (int32_t slot : slots) gadget->SetImage(slot, Gizmo(picture), 0);
-    if (sound) gadget->SetClickSound(sound);
-    return gadget;
-}
+using menu_gadgets::Gizmo;
+using menu_gadgets::MakeGadget;
+using menu_gadgets::SetEnabled;
 
 // A gadget that keeps its click sound only when it starts enabled; else it
 // starts disabled and silent for this stay.

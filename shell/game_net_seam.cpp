@@ -10,6 +10,7 @@
 #include "network/dplay/directplay.h"
 #include "screens/current_screen.h"
 #include "screens/message_box_screen.h"
+#include "screens/task_force_screen.h"
 
 GameNetSeam TheGameNetSeam;
 
@@ -66,3 +67,4 @@ void GameNetSeam::OnStartInGameFade(BattleWindow window) {
     else
         InGameBriefingScreen::OnStartInGameFade();
 }
+void GameNetSeam::OnDataLoaded() { TaskForceScreen::SetDataLoaded(); }

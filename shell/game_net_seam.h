@@ -1,6 +1,7 @@
 #pragma once
 // The net manager's seam in the game: the session layer, the player manager,
-// the menus' message window and the in-battle screens.
+// the menus' message window, the task-force selection and the in-battle
+// screens.
 #include "network/net_seam.h"
 
 class GameNetSeam : public QV_Net::NetSeam {
@@ -39,6 +40,7 @@ public:
     void OnEndBattle() override;
     bool IsOnWindowStack(BattleWindow window) override;
     void OnStartInGameFade(BattleWindow window) override;
+    void OnDataLoaded() override;
 };
 
 // The one the game's net manager uses.

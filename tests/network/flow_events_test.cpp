@@ -89,6 +89,7 @@ TEST(FlowEventWire, EveryClassIsTheEventPartAloneAndReadsBackByName) {
          false},
         {"EventPhaseChange", new QV_Net::EventPhaseChange(0, -1, 1), new QV_Net::EventPhaseChange(), true},
         {"EventEndBattle", new QV_Net::EventEndBattle(4, (int64_t{1} << 33) + 5, 1), new QV_Net::EventEndBattle(), true},
+        {"EventDataLoaded", new QV_Net::EventDataLoaded(1, 70, 1), new QV_Net::EventDataLoaded(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +303,7 @@ TEST_F(SinglePlayFlow, APairEventOfNoPlayerDoesNothing) {
         Run(new QV_Net::EventStartGame(3, 0, player));
         Run(new QV_Net::EventPhaseChange(0, -1, player));
         Run(new QV_Net::EventEndBattle(3, 0, player));
+        Run(new QV_Net::EventDataLoaded(3, 0, player));
     }
     EXPECT_TRUE(seam.calls.empty());
     EXPECT_EQ(seam.closes, 0);
@@ -310,21 +312,29 @@ TEST_F(SinglePlayFlow, APairEventOfNoPlayerDoesNothing) {
     EXPECT_TRUE(display.flow.empty());
 }
 
-TEST_F(SinglePlayFlow, EndBattleTellsTheScreenAtOnce) {
+TEST_F(SinglePlayFlow, EndBattleAndDataLoadedTellTheScreenAtOnce) {
     manager.SetPhase(4);
     Run(new QV_Net::EventEndBattle(4, 0, 0));
     EXPECT_EQ(seam.calls, (std::vector<std::string>{"OnEndBattle"}));
     EXPECT_EQ(manager.GetHandShakes().EndBattleReady[0], 0);
+
+    seam.calls.clear();
+    manager.SetPhase(1);
+    Run(new QV_Net::EventDataLoaded(1, 0, 0));
+    Run(new QV_Net::EventDataLoaded(1, 0, 0));
+    EXPECT_EQ(seam.calls, (std::vector<std::string>{"OnDataLoaded", "OnDataLoaded"}));
+    EXPECT_EQ(manager.GetHandShakes().DataLoadedReady[0], 0);
 }
 
 TEST_F(SinglePlayFlow, SessionsStartingOrEndingClearTheHandShakes) {
     QV_Net::HandShakes& h = manager.GetHandShakes();
     DpPlayer guest{};
     auto setAll = [&h] {
-        for (uint8_t* pair : {h.StartGameReady, h.EndBattleReady, h.PhaseChangeReady}) pair[0] = pair[1] = 1;
+        for (uint8_t* pair : {h.StartGameReady, h.EndBattleReady, h.PhaseChangeReady, h.DataLoadedReady})
+            pair[0] = pair[1] = 1;
     };
     auto allClear = [&h] {
-        for (const uint8_t* pair : {h.StartGameReady, h.EndBattleReady, h.PhaseChangeReady})
+        for (const uint8_t* pair : {h.StartGameReady, h.EndBattleReady, h.PhaseChangeReady, h.DataLoadedReady})
             if (pair[0] || pair[1]) return false;
         return true;
     };
@@ -483,6 +493,31 @@ TEST_F(TwoMachineFlow, TheEndOfBattleReachesTheHostsScreenAndLeavesTheClientsFla
     // Until the session ends.
     client.Disconnect();
     EXPECT_EQ(client.GetHandShakes().EndBattleReady[0] + client.GetHandShakes().EndBattleReady[1], 0);
+}
+
+TEST_F(TwoMachineFlow, BothMachinesHearTheBattleLoadedOnlyOnceBothHaveLoadedIt) {
+    for (NetManager* m : {&host, &client}) m->SetPhase(1);
+    Step(25);
+    Ref<Event> clientLoaded(new QV_Net::EventDataLoaded(1, client.GetNextFrameTurn(), 1));
+    client.Enqueue(clientLoaded.Get());
+    Step(40);
+    ASSERT_GE(hostRan.TurnOf("EventDataLoaded", 1), 0);
+    ASSERT_GE(clientRan.TurnOf("EventDataLoaded", 1), 0);
+    EXPECT_TRUE(hostSeam.calls.empty());
+    EXPECT_TRUE(clientSeam.calls.empty());
+    EXPECT_EQ(host.GetHandShakes().DataLoadedReady[1], 1);
+    EXPECT_EQ(client.GetHandShakes().DataLoadedReady[1], 1);
+
+    Ref<Event> hostLoaded(new QV_Net::EventDataLoaded(1, host.GetNextFrameTurn(), 0));
+    host.Enqueue(hostLoaded.Get());
+    Step(40);
+    const int64_t turn = hostRan.TurnOf("EventDataLoaded", 0);
+    ASSERT_GE(turn, 0);
+    EXPECT_EQ(clientRan.TurnOf("EventDataLoaded", 0), turn) << "the same frame on both";
+    EXPECT_EQ(hostSeam.calls, (std::vector<std::string>{"OnDataLoaded"}));
+    EXPECT_EQ(clientSeam.calls, (std::vector<std::string>{"OnDataLoaded"}));
+    for (NetManager* m : {&host, &client})
+        EXPECT_EQ(m->GetHandShakes().DataLoadedReady[0] + m->GetHandShakes().DataLoadedReady[1], 0);
 }
 
 TEST_F(TwoMachineFlow, AClientFrameLosesTheHostsOwnEventsAtTheHost) {
