@@ -7,7 +7,7 @@
 // it executes on both machines when its frame does (on the one machine in
 // single play).
 //
-// Start, phase change and end of battle are hand-shakes (hand_shakes.h):
+// Start, phase change, end of battle and continue are hand-shakes (hand_shakes.h):
 // a pair event whose player is not 0 or 1 does nothing, since only those
 // may index the pairs.
 //
@@ -99,6 +99,16 @@ public:
     void Execute() override;
 };
 
+// The debriefing's Next battle while the campaign goes on: frame stamp,
+// local player. Once both players' have run, the debriefing is told that
+// it may go on to the strategic map.
+class EventContinueOp : public FlowEvent {
+    QV_DECLARE_FACTORY_CLASS(EventContinueOp)
+public:
+    using FlowEvent::FlowEvent;
+    void Execute() override;
+};
+
 // The host's, when the client's data checksum differs from its own: frame
 // stamp, the system. Ends the session and shows the data-mismatch message,
 // whose OK leads back to the lost-session state.
@@ -117,6 +127,7 @@ QV_REGISTER_CLASS(EventSurrender)
 QV_REGISTER_CLASS(EventStartInGameFade)
 QV_REGISTER_CLASS(EventPhaseChange)
 QV_REGISTER_CLASS(EventEndBattle)
+QV_REGISTER_CLASS(EventContinueOp)
 QV_REGISTER_CLASS(EventFileMismatch)
 
 // The ambient loop of the options' ambience setting: 0 birds, 1 distant

@@ -1,7 +1,7 @@
 #pragma once
 // Two-player hand-shakes: points of the game flow both machines pass
 // together (the end of deployment, a change of the lock-step phase, the end
-// of the battle). Every machine sends one event there; since both machines
+// of the battle, going on after the debriefing). Every machine sends one event there; since both machines
 // execute every event, each sees both players' events and acts once it has
 // seen both. In single play the event acts at once.
 //
@@ -20,6 +20,7 @@ struct HandShakes {
     uint8_t StartGameReady[2] = {};
     uint8_t EndBattleReady[2] = {};
     uint8_t PhaseChangeReady[2] = {};
+    uint8_t ContinueOpReady[2] = {};
 };
 
 }  // namespace QV_Net
