@@ -7,8 +7,8 @@
 #include "screens/current_screen.h"
 #include "screens/debriefing_screen.h"
 #include "screens/screen_trace.h"
+#include "screens/video_screen.h"
 #include "shell/audio.h"
-#include "shell/direct_input.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 
@@ -18,8 +18,6 @@ namespace {
 
 constexpr QV_UI::Rect kScreen{0, 0, 1024, 768};
 constexpr float kReturnSeconds = 4.0f;
-// Space, Escape, the keypad's Enter and Enter.
-constexpr uint8_t kSkipKeys[] = {0x39, 0x01, 0x9C, 0x1C};
 
 const char* const kFilms[2][5] = {
     {"AMMDefeat.avi", "AMDefeat.avi", "AMDraw.avi", "AMVictory.avi", "AMMVictory.avi"},
@@ -71,15 +69,6 @@ void VictoryVideoScreen::Close() {
 
 bool VictoryVideoScreen::HandleInput(float) { return false; }
 
-bool VictoryVideoScreen::SkipHeld() const {
-    const DirectInputClass* in = TheDirectInput;
-    if (!in) return false;
-    if (in->IsMouseButtonDown(0)) return true;
-    for (uint8_t key : kSkipKeys)
-        if (in->keyState[key] & 0x80) return true;
-    return false;
-}
-
 void VictoryVideoScreen::ReturnToDebriefing() {
     InterfaceControllerClass* stack = TheInterfaceController;
     if (!stack) return;
@@ -93,7 +82,7 @@ void VictoryVideoScreen::Update(float seconds) {
         ReturnToDebriefing();
         return;
     }
-    if (playing_ && SkipHeld()) playing_ = false;
+    if (playing_ && FilmSkipHeld()) playing_ = false;
     if (!playing_) {
         returnCountdown_ -= seconds;
         if (returnCountdown_ <= 0.0f) {

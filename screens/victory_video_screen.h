@@ -35,7 +35,6 @@ public:
 
 private:
     VictoryVideoScreen();
-    bool SkipHeld() const;
     void ReturnToDebriefing();
 
     float returnCountdown_ = 4.0f;

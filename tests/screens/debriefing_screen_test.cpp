@@ -23,6 +23,7 @@
 #include "shell/audio.h"
 #include "tests/battleui/in_game_screen_fixture.h"
 #include "tests/core/temp_folder.h"
+#include "tests/shell/audio_fixture.h"
 #include "tests/support/run_tool.h"
 #include "ui/text_edit.h"
 #include "win/clock.h"
@@ -36,6 +37,12 @@ using QV_GameSystem::Campaign;
 using QV_GameSystem::Operation;
 
 constexpr uint8_t kEnter = 0x1C;
+
+// The audio fixture's wave writer, for a music folder of this test's own.
+class Waves : public AudioFixture {
+public:
+    using AudioFixture::WriteWave;
+};
 
 // Each side's five texts, named after the side and the key they stand under.
 const char kVictoryTexts[] =
@@ -90,13 +97,13 @@ protected:
         options.music = 1;
         options.save_name = QV_Util::String("mysave");
         MakeGoingOnCampaign();
-        now = 100000;
-        win::SetTimeSourceForTest(&Now);
-        SetAudioDeviceFactoryForTest(&MakeDevice);
+        AudioFixture::now = 100000;
+        win::SetTimeSourceForTest(&AudioFixture::Now);
+        SetAudioDeviceFactoryForTest(&AudioFixture::MakeDevice);
         const std::filesystem::path music = sounds.Path() / "Music", effects = sounds.Path() / "Effects";
         std::filesystem::create_directories(music);
         std::filesystem::create_directories(effects);
-        WriteWave((music / "music0.wav").string());
+        Waves::WriteWave((music / "music0.wav").string(), 1000);
         ASSERT_TRUE(open_audio(0, 24, music.c_str(), effects.c_str(), nullptr, true));
         QV_Util::Video::SetFolder((films.Path().string() + "/").c_str());
     }
@@ -114,7 +121,7 @@ protected:
         InGameScreenTest::TearDown();
     }
     void Tick() override {
-        now += 67;
+        AudioFixture::now += 67;
         InGameScreenTest::Tick();
     }
 
@@ -155,33 +162,13 @@ protected:
         const QV_UI::Rect r = Page().GetGadget(id)->GetRect();
         Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
-    bool MusicStarted() {
-        for (const std::string& c : device->Calls())
-            if (c == "Play 0 0 looped") return true;
-        return false;
-    }
+    static bool MusicStarted() { return AudioFixture::Called("Play 0 0 looped"); }
     void WriteFilm(const char* name) {
         std::string out;
         ASSERT_EQ(RunBuiltTool(BuiltTool("qova-video"),
                                "--size 64x48 --frames 30 --plain 90,40,40 " + (films.Path() / name).string(), out),
                   0)
             << out;
-    }
-
-    static inline int64_t now = 0;
-    static inline audio::RecordingDevice* device = nullptr;
-    static int64_t Now() { return now; }
-    static std::unique_ptr<audio::Device> MakeDevice() {
-        auto d = std::make_unique<audio::RecordingDevice>(&Now);
-        device = d.get();
-        return d;
-    }
-    static void WriteWave(const std::string& path) {
-        audio::Wave w;
-        w.sampleRate = 8000;
-        w.samples.assign(8000, 0);
-        std::vector<uint8_t> bytes = audio::EncodeWave(w);
-        ASSERT_TRUE(win::WriteFileSafely(path, bytes.data(), bytes.size()));
     }
 
     TempFolder sounds;
@@ -362,7 +349,7 @@ TEST_F(DebriefingTest, TheBattleMusicStopsAndTheMenuMusicFollowsTheSwitch) {
         SCOPED_TRACE(music);
         options.music = music ? 1 : 0;
         ASSERT_TRUE(play_music("music0.wav"));
-        device->ClearCalls();
+        AudioFixture::device->ClearCalls();
         EnterBattlePhase();
         Open();
         EXPECT_EQ(MusicStarted(), music);
