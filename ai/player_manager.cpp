@@ -32,6 +32,9 @@ const GroupList g_noList;
 // The ratio at which both sides draw, single precision as the game scores.
 constexpr float kDrawRatio = 0.9f;
 
+// The levels a test fixed in place of the scoring, by player; empty: none.
+std::vector<int32_t> g_fixedResults;
+
 QV_Util::String OptionsName() { return TheOptions ? TheOptions->player_name : QV_Util::String(); }
 
 }  // namespace
@@ -308,6 +311,10 @@ void CPlayerManager::SetComputerPlayersForTest(int mask) {
     if (ThePlayerManager) ThePlayerManager->computerMask_ = mask;
 }
 
+void CPlayerManager::SetBattleResultsForTest(const std::vector<int>& levels) {
+    g_fixedResults.assign(levels.begin(), levels.end());
+}
+
 void CPlayerManager::SetDropOrders(bool drop) {
     if (ThePlayerManager) ThePlayerManager->dropOrders_ = drop;
 }
@@ -394,6 +401,11 @@ void CPlayerManager::ComputeBattleResults() {
     const int count = GetNumPlayers();
     // Levels of an earlier battle never stand for this one.
     m->resultLevels_.assign(size_t(count), -1);
+    if (!g_fixedResults.empty()) {
+        for (size_t i = 0; i < m->resultLevels_.size() && i < g_fixedResults.size(); ++i)
+            m->resultLevels_[i] = g_fixedResults[i];
+        return;
+    }
     const int32_t beaten = TheScenario ? TheScenario->beaten_side : -1;
     if (beaten != -1) {
         for (int i = 0; i < count; ++i) m->resultLevels_[size_t(i)] = GetPlayerSide(i) == beaten ? 0 : 4;

@@ -123,6 +123,9 @@ public:
     // Test seam of the tools and tests: the players (bit per index) the
     // computer plays, whatever the session; -1 restores the rule above.
     static void SetComputerPlayersForTest(int mask);
+    // Test seam: the scoring gives these levels, by player index, instead
+    // of scoring the battle; empty restores the scoring.
+    static void SetBattleResultsForTest(const std::vector<int>& levels);
     // Replay seam: every order the players would issue (planning moves,
     // task-force orders, support fire) is dropped, since the replayed log
     // issues them.

@@ -14,6 +14,7 @@ QV_DEFINE_FACTORY_CLASS(QV_Net::EventStartInGameFade, "EventStartInGameFade", QV
 QV_DEFINE_FACTORY_CLASS(QV_Net::EventPhaseChange, "EventPhaseChange", QV_Net::Event)
 QV_DEFINE_FACTORY_CLASS(QV_Net::EventEndBattle, "EventEndBattle", QV_Net::Event)
 QV_DEFINE_FACTORY_CLASS(QV_Net::EventDataLoaded, "EventDataLoaded", QV_Net::Event)
+QV_DEFINE_FACTORY_CLASS(QV_Net::EventContinueOp, "EventContinueOp", QV_Net::Event)
 QV_DEFINE_FACTORY_CLASS(QV_Net::EventFileMismatch, "EventFileMismatch", QV_Net::Event)
 
 namespace QV_Net {

@@ -7,8 +7,8 @@
 // it executes on both machines when its frame does (on the one machine in
 // single play).
 //
-// Start, data loaded, phase change and end of battle are hand-shakes
-// (hand_shakes.h):
+// Start, data loaded, phase change, end of battle and continue are
+// hand-shakes (hand_shakes.h):
 // a pair event whose player is not 0 or 1 does nothing, since only those
 // may index the pairs.
 //
@@ -105,6 +105,11 @@ public:
 // told that both machines have loaded.
 class EventDataLoaded : public FlowEvent {
     QV_DECLARE_FACTORY_CLASS(EventDataLoaded)
+// The debriefing's Next battle while the campaign goes on: frame stamp,
+// local player. Once both players' have run, the debriefing is told that
+// it may go on to the strategic map.
+class EventContinueOp : public FlowEvent {
+    QV_DECLARE_FACTORY_CLASS(EventContinueOp)
 public:
     using FlowEvent::FlowEvent;
     void Execute() override;
@@ -129,6 +134,7 @@ QV_REGISTER_CLASS(EventStartInGameFade)
 QV_REGISTER_CLASS(EventPhaseChange)
 QV_REGISTER_CLASS(EventEndBattle)
 QV_REGISTER_CLASS(EventDataLoaded)
+QV_REGISTER_CLASS(EventContinueOp)
 QV_REGISTER_CLASS(EventFileMismatch)
 
 // The ambient loop of the options' ambience setting: 0 birds, 1 distant

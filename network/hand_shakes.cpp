@@ -98,4 +98,15 @@ void EventEndBattle::Execute() {
         manager->GetSeam().OnEndBattle();
 }
 
+void EventContinueOp::Execute() {
+    NetManager* manager = ExecutingManager();
+    if (GetClassInfo() != &StaticClassInfo() || !manager || !IsPairPlayer(GetPlayer()))
+        return;
+    uint8_t(&pair)[2] = manager->GetHandShakes().ContinueOpReady;
+    if (!BothReady(pair, GetPlayer(), manager->GetSeam()))
+        return;
+    pair[0] = pair[1] = 0;
+    manager->GetSeam().OnContinueReady();
+}
+
 }  // namespace QV_Net

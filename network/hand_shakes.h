@@ -1,7 +1,8 @@
 #pragma once
 // Two-player hand-shakes: points of the game flow both machines pass
-// together (the battle loaded, the end of deployment, a change of the lock-step phase, the end
-// of the battle). Every machine sends one event there; since both machines
+// together (the battle loaded, the end of deployment, a change of the
+// lock-step phase, the end of the battle, going on after the debriefing).
+// Every machine sends one event there; since both machines
 // execute every event, each sees both players' events and acts once it has
 // seen both. In single play the event acts at once.
 //
@@ -21,6 +22,7 @@ struct HandShakes {
     uint8_t DataLoadedReady[2] = {};
     uint8_t EndBattleReady[2] = {};
     uint8_t PhaseChangeReady[2] = {};
+    uint8_t ContinueOpReady[2] = {};
 };
 
 }  // namespace QV_Net

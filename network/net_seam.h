@@ -75,6 +75,8 @@ public:
     // The in-battle screen's hooks.
     virtual void OnSurrender() {}
     virtual void OnEndBattle() {}
+    // The debriefing's: both players chose Next battle.
+    virtual void OnContinueReady() {}
     enum class BattleWindow { InGame, InGameBriefing };
     virtual bool IsOnWindowStack(BattleWindow /*window*/) { return false; }
     virtual void OnStartInGameFade(BattleWindow /*window*/) {}

@@ -123,7 +123,9 @@ void IntroVideoScreen::Render() {
     if (IsFading()) RenderFade();
 }
 
-bool IntroVideoScreen::SkipHeld() const {
+bool IntroVideoScreen::SkipHeld() const { return FilmSkipHeld(); }
+
+bool FilmSkipHeld() {
     const DirectInputClass* in = TheDirectInput;
     if (!in) return false;
     if (in->IsMouseButtonDown(0)) return true;

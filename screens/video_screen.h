@@ -20,6 +20,10 @@ namespace QV_Util { class Video; }
 // gives the main menu.
 extern GameWindowClass* FirstScreen;
 
+// The left button, Space, Escape, Enter or the keypad's Enter held on the
+// shell's input device: what skips a film.
+bool FilmSkipHeld();
+
 class IntroVideoScreen : public GameWindowClass {
 public:
     static IntroVideoScreen& Get();

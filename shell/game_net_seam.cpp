@@ -9,6 +9,7 @@
 #include "battleui/in_game_screen.h"
 #include "network/dplay/directplay.h"
 #include "screens/current_screen.h"
+#include "screens/debriefing_screen.h"
 #include "screens/message_box_screen.h"
 #include "screens/task_force_screen.h"
 
@@ -58,6 +59,7 @@ void GameNetSeam::StartComputerPlayers() { QAI::CPlayerManager::StartComputerPla
 void GameNetSeam::ShowMessage(const char* text, int32_t mode) { MessageBoxScreen::Show(text, mode, nullptr, nullptr); }
 void GameNetSeam::OnSurrender() { InGameScreen::OnSurrender(); }
 void GameNetSeam::OnEndBattle() { InGameScreen::OnEndBattle(); }
+void GameNetSeam::OnContinueReady() { DebriefingScreen::SetContinueReady(); }
 bool GameNetSeam::IsOnWindowStack(BattleWindow window) {
     return window == BattleWindow::InGame ? InGameScreen::IsOnWindowStack() : InGameBriefingScreen::IsOnWindowStack();
 }

@@ -161,6 +161,9 @@ TEST_F(BattleTool, TheTankDuelRunsTwiceToTheSameHashLines) {
     EXPECT_EQ(end[0].rfind("end tick 255 reason side_defeated score ", 0), 0u) << end[0];
     EXPECT_EQ(end[0].substr(end[0].size() - 12), " 0 level 4 0") << end[0];
     EXPECT_EQ(Lines(b, "end "), end);
+    // The debriefing follows: the local side 0's major victory, no battle
+    // file and so no text, nothing after this battle.
+    EXPECT_EQ(Lines(a, "debrief "), (std::vector<std::string>{"debrief level 4 0 applied 0 text \"\" next finished"}));
 }
 
 // Smoke rounds and blasts start emitters whose puffs draw from the C
@@ -828,7 +831,11 @@ TEST_F(BattleTool, BattleFilesPlayTheirGroupsToTheEndAndReplayAlike) {
            "[GROUPS_1]\r\nNUM_GROUPS = 2\r\nGROUP_ID_0 = 13001\r\nGROUP_ID_1 = 13001\r\n"
            "[CONTROL_0]\r\nNUM_CONTROL = 1\r\nLOCATION_0 = <2 0 2>\r\n"
            "[CONTROL_1]\r\nNUM_CONTROL = 1\r\nLOCATION_0 = <15 0 15>\r\n"
-           "[MISCELLANEOUS]\r\nWEATHER = 2\r\n";
+           "[MISCELLANEOUS]\r\nWEATHER = 2\r\n"
+           "[VICTORY_0]\r\nMAJOR_VICTORY = \"Held\"\r\nMINOR_VICTORY = \"Mostly held\"\r\nDRAW = \"Even\"\r\n"
+           "MINOR_DEFEAT = \"Mostly lost\"\r\nMAJOR_DEFEAT = \"Lost\"\r\n"
+           "[VICTORY_1]\r\nMAJOR_VICTORY = \"Sieg\"\r\nMINOR_VICTORY = \"Halber Sieg\"\r\nDRAW = \"Gleich\"\r\n"
+           "MINOR_DEFEAT = \"Halbe Niederlage\"\r\nMAJOR_DEFEAT = \"Niederlage\"\r\n";
     const struct {
         const char* battle;
         const char* cover;  // the world's cover cache
@@ -865,6 +872,21 @@ TEST_F(BattleTool, BattleFilesPlayTheirGroupsToTheEndAndReplayAlike) {
         EXPECT_FALSE(HashLines(recorded).empty()) << b.battle;
         EXPECT_EQ(HashLines(replayed), HashLines(recorded)) << b.battle;
         EXPECT_EQ(Lines(replayed, "group "), Lines(recorded, "group ")) << b.battle;
+        if (std::string(b.battle) != "field") continue;
+        // The debriefing's first opening: side 0 is the local side, so its
+        // text and the outcome applied follow the Allied level; a battle
+        // file alone is a campaign finished once fought.
+        int level[2] = {-9, -9};
+        const std::vector<std::string> end = Lines(recorded, "end tick ");
+        ASSERT_EQ(end.size(), 1u) << recorded;
+        ASSERT_EQ(std::sscanf(end[0].c_str(), "end tick %*d reason %*s score %*d %*d level %d %d", &level[0], &level[1]),
+                  2);
+        const char* const texts[5] = {"Lost", "Mostly lost", "Even", "Mostly held", "Held"};
+        const bool scored = level[0] >= 0 && level[0] <= 4;
+        const std::string expected = "debrief level " + std::to_string(level[0]) + " " + std::to_string(level[1]) +
+                                     " applied " + std::to_string(scored ? 4 - level[0] : 2) + " text \"" +
+                                     (scored ? texts[level[0]] : "") + "\" next finished";
+        EXPECT_EQ(Lines(recorded, "debrief "), std::vector<std::string>{expected});
     }
 }
 

@@ -90,6 +90,7 @@ TEST(FlowEventWire, EveryClassIsTheEventPartAloneAndReadsBackByName) {
         {"EventPhaseChange", new QV_Net::EventPhaseChange(0, -1, 1), new QV_Net::EventPhaseChange(), true},
         {"EventEndBattle", new QV_Net::EventEndBattle(4, (int64_t{1} << 33) + 5, 1), new QV_Net::EventEndBattle(), true},
         {"EventDataLoaded", new QV_Net::EventDataLoaded(1, 70, 1), new QV_Net::EventDataLoaded(), true},
+        {"EventContinueOp", new QV_Net::EventContinueOp(5, 70, 1), new QV_Net::EventContinueOp(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,15 +327,24 @@ TEST_F(SinglePlayFlow, EndBattleAndDataLoadedTellTheScreenAtOnce) {
     EXPECT_EQ(manager.GetHandShakes().DataLoadedReady[0], 0);
 }
 
+TEST_F(SinglePlayFlow, ContinueTellsTheDebriefingAtOnceAndAnotherPlayerIndexNothing) {
+    manager.SetPhase(5);
+    Run(new QV_Net::EventContinueOp(5, 0, 2));
+    EXPECT_TRUE(seam.calls.empty());
+    Run(new QV_Net::EventContinueOp(5, 0, 0));
+    EXPECT_EQ(seam.calls, (std::vector<std::string>{"OnContinueReady"}));
+    EXPECT_EQ(manager.GetHandShakes().ContinueOpReady[0], 0);
+}
+
 TEST_F(SinglePlayFlow, SessionsStartingOrEndingClearTheHandShakes) {
     QV_Net::HandShakes& h = manager.GetHandShakes();
     DpPlayer guest{};
     auto setAll = [&h] {
-        for (uint8_t* pair : {h.StartGameReady, h.EndBattleReady, h.PhaseChangeReady, h.DataLoadedReady})
+        for (uint8_t* pair : {h.StartGameReady, h.EndBattleReady, h.PhaseChangeReady, h.DataLoadedReady, h.ContinueOpReady})
             pair[0] = pair[1] = 1;
     };
     auto allClear = [&h] {
-        for (const uint8_t* pair : {h.StartGameReady, h.EndBattleReady, h.PhaseChangeReady, h.DataLoadedReady})
+        for (const uint8_t* pair : {h.StartGameReady, h.EndBattleReady, h.PhaseChangeReady, h.DataLoadedReady, h.ContinueOpReady})
             if (pair[0] || pair[1]) return false;
         return true;
     };
@@ -518,6 +528,29 @@ TEST_F(TwoMachineFlow, BothMachinesHearTheBattleLoadedOnlyOnceBothHaveLoadedIt) 
     EXPECT_EQ(clientSeam.calls, (std::vector<std::string>{"OnDataLoaded"}));
     for (NetManager* m : {&host, &client})
         EXPECT_EQ(m->GetHandShakes().DataLoadedReady[0] + m->GetHandShakes().DataLoadedReady[1], 0);
+}
+
+TEST_F(TwoMachineFlow, ContinueWaitsForBothPlayersThenTellsBothDebriefingsInTheSameFrame) {
+    for (NetManager* m : {&host, &client}) m->SetPhase(5);
+    Step(25);
+    Ref<Event> clientContinue(new QV_Net::EventContinueOp(5, client.GetNextFrameTurn(), 1));
+    client.Enqueue(clientContinue.Get());
+    Step(40);
+    ASSERT_GE(hostRan.TurnOf("EventContinueOp", 1), 0);
+    EXPECT_TRUE(hostSeam.calls.empty());
+    EXPECT_TRUE(clientSeam.calls.empty());
+    EXPECT_EQ(host.GetHandShakes().ContinueOpReady[1], 1);
+    EXPECT_EQ(client.GetHandShakes().ContinueOpReady[1], 1);
+    Ref<Event> hostContinue(new QV_Net::EventContinueOp(5, host.GetNextFrameTurn(), 0));
+    host.Enqueue(hostContinue.Get());
+    Step(40);
+    const int64_t turn = hostRan.TurnOf("EventContinueOp", 0);
+    ASSERT_GE(turn, 0);
+    EXPECT_EQ(clientRan.TurnOf("EventContinueOp", 0), turn);
+    EXPECT_EQ(hostSeam.calls, (std::vector<std::string>{"OnContinueReady"}));
+    EXPECT_EQ(clientSeam.calls, (std::vector<std::string>{"OnContinueReady"}));
+    for (NetManager* m : {&host, &client})
+        EXPECT_EQ(m->GetHandShakes().ContinueOpReady[0] + m->GetHandShakes().ContinueOpReady[1], 0);
 }
 
 TEST_F(TwoMachineFlow, AClientFrameLosesTheHostsOwnEventsAtTheHost) {

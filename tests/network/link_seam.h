@@ -54,6 +54,7 @@ public:
     void OnSurrender() override { calls.emplace_back("OnSurrender"); }
     void OnEndBattle() override { calls.emplace_back("OnEndBattle"); }
     void OnDataLoaded() override { calls.emplace_back("OnDataLoaded"); }
+    void OnContinueReady() override { calls.emplace_back("OnContinueReady"); }
     bool IsOnWindowStack(BattleWindow window) override { return onStack[window == BattleWindow::InGame ? 0 : 1]; }
     void OnStartInGameFade(BattleWindow window) override {
         calls.emplace_back(window == BattleWindow::InGame ? "InGameScreen fade" : "InGameBriefingScreen fade");

@@ -25,7 +25,11 @@
 // T battle ended", the hash, then the screen's close scores the battle:
 // "end tick T reason R score S0 S1 level L0 L1", R the first end condition
 // that held (time_limit, side_defeated, victory_countdown, surrender), the
-// scores and result levels (-1 not scored) of sides 0 and 1.
+// scores and result levels (-1 not scored) of sides 0 and 1. The
+// debriefing's first opening follows, windowless: "debrief level L0 L1
+// applied A text "TEXT" next FILE", both levels, the outcome applied to the
+// campaign, the local side's victory text and the campaign's next battle
+// file ("finished" when none is left).
 //
 // A tick is one turn: "tick T" is printed once the battle has run T turns.
 // SCRIPT.md beside this file describes the script.
@@ -40,6 +44,7 @@
 #include <vector>
 
 #include "ai/player_manager.h"
+#include "battle/campaign.h"
 #include "battle/battle_script.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
@@ -53,6 +58,7 @@
 #include "network/net_manager.h"
 #include "network/order_events.h"
 #include "network/seed_and_ping.h"
+#include "screens/debriefing_screen.h"
 #include "shell/scripted_battle.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
@@ -172,6 +178,16 @@ void CloseAndScore(int64_t tick) {
     }
     std::printf("end tick %" PRId64 " reason %s score %d %d level %d %d\n", tick,
                 InGameFlow::EndReasonName(InGameFlow::GetEndReason()), score[0], score[1], level[0], level[1]);
+}
+
+// The debriefing's first opening: the books of the battle closed.
+void PrintDebriefing() {
+    const DebriefingScreen::Result result = DebriefingScreen::CloseBattle();
+    const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
+    const std::string next =
+        !campaign || campaign->IsFinished() ? std::string("finished") : std::string(campaign->GetBattleFileName().GetNarrow());
+    std::printf("debrief level %d %d applied %d text \"%s\" next %s\n", result.alliedLevel, result.axisLevel,
+                result.applied, result.victoryText.ToUtf8().c_str(), next.c_str());
 }
 
 // The end of the battle as an operation has it (its end-of-battle step
@@ -418,6 +434,7 @@ int Run(const Options& o) {
             // as it ends.
             if (!o.survivors.empty()) TheOptions->game_mode = 1;
             CloseAndScore(turn);
+            PrintDebriefing();
         }
         for (const std::string& line : scripted_battle_casualties()) std::printf("%s\n", line.c_str());
     }

@@ -9,9 +9,12 @@
 //                     fonts/DejaVuSans-Bold.ttf)
 //     --title TEXT    the title ("QOVA")
 //     --plain R,G,B   a flat picture of that colour, no title (test clips)
+//     --colours R,G,B,R2,G2,B2
+//                     the band's two colours (dark olive and slate)
 //
 // The picture is a slowly moving band of colour behind the title, which
-// fades in; the sound is a chord that swells and dies away.
+// fades in (smaller when it would not fit); the sound is a chord that
+// swells and dies away.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +50,8 @@ struct Options {
     std::string title = "QOVA", out;
     bool plain = false;
     int plainRgb[3] = {0, 0, 0};
+    bool coloured = false;
+    int bandRgb[2][3] = {};
 };
 
 // The file is made in memory (the AVI writer goes back to fill in sizes)
@@ -84,13 +89,25 @@ struct Title {
 
 bool DrawTitle(const Options& o, Title& title, std::string& error) {
     if (o.plain) return true;
-    auto font = gdi::Font::Create(o.font, std::max(8, o.height / 5), false, &error);
+    int size = std::max(8, o.height / 5);
+    auto font = gdi::Font::Create(o.font, size, false, &error);
     if (!font) return false;
-    int width = 0;
-    for (char c : o.title) {
-        int cx = 0, cy = 0;
-        font->CharExtent(char16_t(uint8_t(c)), &cx, &cy);
-        width += cx;
+    auto measure = [&o](gdi::Font& f) {
+        int width = 0;
+        for (char c : o.title) {
+            int cx = 0, cy = 0;
+            f.CharExtent(char16_t(uint8_t(c)), &cx, &cy);
+            width += cx;
+        }
+        return width;
+    };
+    int width = measure(*font);
+    const int room = o.width * 9 / 10;
+    if (width > room && size > 8) {
+        size = std::max(8, size * room / width);
+        font = gdi::Font::Create(o.font, size, false, &error);
+        if (!font) return false;
+        width = measure(*font);
     }
     gdi::Canvas canvas(std::max(1, width), font->CellHeight());
     int x = 0;
@@ -121,6 +138,11 @@ void Paint(const Options& o, const Title& title, int frame, std::vector<uint8_t>
         for (int x = 0; x < w; ++x) {
             double band = 0.5 + 0.5 * std::sin((x * 0.6 + y) / double(h) * 2.0 * kPi - t * 0.8);
             uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+            if (o.coloured) {
+                for (int k = 0; k < 3; ++k)
+                    p[k] = uint8_t(o.bandRgb[0][k] + (o.bandRgb[1][k] - o.bandRgb[0][k]) * band);
+                continue;
+            }
             p[0] = uint8_t(30 + 40 * band);
             p[1] = uint8_t(38 + 34 * band);
             p[2] = uint8_t(28 + 20 * (1.0 - band));
@@ -325,7 +347,7 @@ bool Write(const Options& o, std::string& error) {
 int Usage() {
     std::printf(
         "usage: qova-video [--size WxH] [--frames N] [--rate N] [--font FILE] [--title TEXT]\n"
-        "                  [--plain R,G,B] OUT.avi\n");
+        "                  [--plain R,G,B] [--colours R,G,B,R2,G2,B2] OUT.avi\n");
     return tool::kBadUsage;
 }
 
@@ -351,6 +373,13 @@ int main(int argc, char** argv) {
         } else if (a == "--plain" && value) {
             o.plain = std::sscanf(value, "%d,%d,%d", &o.plainRgb[0], &o.plainRgb[1], &o.plainRgb[2]) == 3;
             if (!o.plain) return Usage();
+        } else if (a == "--colours" && value) {
+            int(&c)[2][3] = o.bandRgb;
+            o.coloured = std::sscanf(value, "%d,%d,%d,%d,%d,%d", &c[0][0], &c[0][1], &c[0][2], &c[1][0], &c[1][1],
+                                     &c[1][2]) == 6;
+            for (const auto& colour : c)
+                for (int v : colour) o.coloured = o.coloured && v >= 0 && v <= 255;
+            if (!o.coloured) return Usage();
         } else if ((a.empty() || a[0] != '-') && o.out.empty() && !outGiven) {
             // The game's writer takes relative names from the installation.
             o.out = tool::Absolute(a);
