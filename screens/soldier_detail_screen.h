@@ -55,7 +55,8 @@ public:
     // outside 0-7.
     static int32_t InsigniaSlot(int32_t nation, int32_t rank);
     // Shows the lower level/999 of a 22 x 22 block already placed on its
-    // bar; a level above 999 leaves the bar as it is.
+    // bar; a level above 999 leaves the bar as it is, one below 0 shows
+    // nothing of it.
     static void SetBarLevel(QV_Util::Bitmap& bitmap, int32_t level);
 
     int32_t GetSelectedKind() const { return selectedKind_; }

@@ -114,7 +114,7 @@ TEST(SoldierDetailBars, ABarShowsTheLowerShareOfItsBlockAndALevelAbove999LeavesI
         int level;
         int top;        // destination top of a bar from 278 to 300
         int sourceTop;  // of the 22 x 22 block
-    } cases[] = {{999, 278, 0}, {499, 290, 11}, {249, 295, 16}, {0, 300, 22}, {1000, 278, 0}};
+    } cases[] = {{999, 278, 0}, {499, 290, 11}, {249, 295, 16}, {0, 300, 22}, {-5, 300, 22}, {1000, 278, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
         QV_Util::Bitmap bar{QV_Util::String()};
