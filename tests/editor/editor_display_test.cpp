@@ -56,12 +56,41 @@ int VillageIndex() {
     return static_cast<int>(std::find(names.begin(), names.end(), "village") - names.begin());
 }
 
+// The demo installation linked, but for its US group types, whose type
+// codes (2001 on) give a side value of 1: the copy numbers them from 1001,
+// the codes of side 0's types.
+void MakeInstallation(const fs::path& to) {
+    LinkDemoInstallation(to);
+    const fs::path demoData = DemoGameDir() / "data";
+    fs::remove(to / "data");
+    fs::create_directories(to / "data" / "base");
+    for (const fs::directory_entry& e : fs::directory_iterator(demoData))
+        if (e.path().filename() != "base") fs::create_symlink(e.path(), to / "data" / e.path().filename());
+    for (const fs::directory_entry& e : fs::directory_iterator(demoData / "base"))
+        if (e.path().filename() != "US_GROUPS.TXT")
+            fs::create_symlink(e.path(), to / "data" / "base" / e.path().filename());
+    std::ifstream in(demoData / "base" / "US_GROUPS.TXT");
+    std::ofstream out(to / "data" / "base" / "US_GROUPS.TXT");
+    std::string line;
+    for (int n = 0, type = 0; std::getline(in, line); ++n) {
+        // Three heading lines, then one type a line: the type code is the
+        // fourth field.
+        if (n >= 3 && !line.empty()) {
+            size_t at = 0;
+            for (int tab = 0; tab < 3; ++tab) at = line.find('\t', at) + 1;
+            const size_t end = line.find('\t', at);
+            line.replace(at, end - at, std::to_string(1001 + type++));
+        }
+        out << line << "\n";
+    }
+}
+
 constexpr int kEditorClick = 30, kFirstClick = 60, kShot = 150, kBackstop = 152;
 
 TEST(EditorDisplay, TheVillageWithGroupsTerritoryAVictoryLocationAndSupport) {
     TempFolder install;
     ASSERT_TRUE(install.Ok());
-    LinkDemoInstallation(install.Path());
+    MakeInstallation(install.Path());
 
     // The start-up sequence skipped by a held button, then the editor.
     std::string script = Move(2, 512, 400) + At(2, "button-down 0") + At(8, "button-up 0");
@@ -71,7 +100,9 @@ TEST(EditorDisplay, TheVillageWithGroupsTerritoryAVictoryLocationAndSupport) {
         script += ClickAt(tick, x, y);
         tick += 3;
     };
-    // The worlds, paged down when the village lies below the seventh row.
+    // The third class tab (class code 1), which holds most demo types; the
+    // worlds, paged down when the village lies below the seventh row.
+    click(269, 31);
     click(966, 641);
     int row = VillageIndex();
     if (row >= 7) {
