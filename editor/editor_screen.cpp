@@ -98,6 +98,16 @@ bool SideHoldsTerritory(int32_t side) {
 
 }  // namespace
 
+void EditorState::ForgetWorld() {
+    for (int32_t& row : firstRow) row = 0;
+    firstFileRow = 0;
+    selectedFile = -1;
+    worldFile = QV_Util::String();
+    gridWidth = gridHeight = 0;
+    worldLoaded = false;
+    fileListMode = NoList;
+}
+
 int32_t EditorClassOfCode(int32_t classCode) {
     if (classCode == 0) return 0;
     return classCode == 2 || classCode == 3 ? 1 : 2;
@@ -182,15 +192,8 @@ void EditorScreen::Open() {
         for (auto& list : side) list.clear();
     for (int32_t type = 0; type < GroupTypeTable::Count(); ++type) ClassifyGroupType(type);
 
-    EditorState& s = TheEditorState;
-    for (int32_t& row : s.firstRow) row = 0;
-    s.firstFileRow = 0;
-    s.selectedFile = -1;
-    s.worldFile = QV_Util::String();
-    s.gridWidth = s.gridHeight = 0;
-    s.worldLoaded = false;
-    s.fileListMode = EditorState::NoList;
-    for (auto& side : s.victoryTexts)
+    TheEditorState.ForgetWorld();
+    for (auto& side : TheEditorState.victoryTexts)
         for (QV_Util::String& text : side) text = QV_Util::String();
 
     RefreshListCounts();
@@ -323,16 +326,9 @@ void EditorScreen::Close() {
     for (auto& side : available_)
         for (auto& list : side) list.clear();
     ClearGroupLists();
-    EditorState& s = TheEditorState;
-    s.fileList.clear();
-    for (int32_t& row : s.firstRow) row = 0;
-    s.firstFileRow = 0;
-    s.selectedFile = -1;
-    s.worldFile = QV_Util::String();
-    s.gridWidth = s.gridHeight = 0;
-    s.worldLoaded = false;
-    for (int32_t& count : s.entryCount) count = 0;
-    s.fileListMode = EditorState::NoList;
+    TheEditorState.fileList.clear();
+    TheEditorState.ForgetWorld();
+    for (int32_t& count : TheEditorState.entryCount) count = 0;
 }
 
 void EditorScreen::ClassifyGroupType(int32_t type) {
@@ -370,32 +366,21 @@ void EditorScreen::AddReserveGroup(int32_t type) {
         type);
 }
 
-int32_t EditorScreen::GetForceCount(int32_t side) const {
+int32_t EditorScreen::SumOver(const QAI::GroupList (&lists)[kSides][kClasses], int32_t side,
+                             int32_t (QAI::GroupList::*value)() const) {
     if (side != 0 && side != 1) return 0;
     int32_t sum = 0;
-    for (const QAI::GroupList& list : force_[side]) sum += list.GetTotalCount();
+    for (const QAI::GroupList& list : lists[side]) sum += (list.*value)();
     return sum;
 }
 
+int32_t EditorScreen::GetForceCount(int32_t side) const { return SumOver(force_, side, &QAI::GroupList::GetTotalCount); }
 int32_t EditorScreen::GetReserveCount(int32_t side) const {
-    if (side != 0 && side != 1) return 0;
-    int32_t sum = 0;
-    for (const QAI::GroupList& list : reserve_[side]) sum += list.GetTotalCount();
-    return sum;
+    return SumOver(reserve_, side, &QAI::GroupList::GetTotalCount);
 }
-
-int32_t EditorScreen::GetForceCost(int32_t side) const {
-    if (side != 0 && side != 1) return 0;
-    int32_t sum = 0;
-    for (const QAI::GroupList& list : force_[side]) sum += list.GetTotalCost();
-    return sum;
-}
-
+int32_t EditorScreen::GetForceCost(int32_t side) const { return SumOver(force_, side, &QAI::GroupList::GetTotalCost); }
 int32_t EditorScreen::GetReserveCost(int32_t side) const {
-    if (side != 0 && side != 1) return 0;
-    int32_t sum = 0;
-    for (const QAI::GroupList& list : reserve_[side]) sum += list.GetTotalCost();
-    return sum;
+    return SumOver(reserve_, side, &QAI::GroupList::GetTotalCost);
 }
 
 void EditorScreen::ClearSupport() {

@@ -121,6 +121,8 @@ private:
     static int32_t Class(int32_t c) { return c < 0 || c >= kClasses ? 0 : c; }
     static int32_t Kind(int32_t k) { return k < 0 || k >= kSupportKinds ? 0 : k; }
 
+    static int32_t SumOver(const QAI::GroupList (&lists)[kSides][kClasses], int32_t side,
+                           int32_t (QAI::GroupList::*value)() const);
     void BuildGadgets();
     void ClassifyGroupType(int32_t type);
     void RefreshListCounts();
@@ -186,6 +188,10 @@ struct EditorState {
     int32_t fileListMode = NoList;
     int32_t selectedFile = -1;
     int32_t lastPaint[3] = {-1, -1, -1};  // tool, x, y
+
+    // No world, no file list, every list at its first row (the editor's
+    // opening and closing).
+    void ForgetWorld();
 };
 extern EditorState TheEditorState;
 

@@ -139,6 +139,14 @@ protected:
         input::test::MoveCursor(CellX(cx), CellY(cy));
         Tick();
     }
+    // A press and release over the cell.
+    void Paint(int cx, int cy) {
+        HoldOver(cx, cy);
+        input::test::PressButton(0);
+        Tick();
+        input::test::ReleaseButton(0);
+        Tick();
+    }
     int Owner(int cx, int cy) { return QAI::CMapManager::GetCell(cx, cy).owner; }
     std::vector<std::string> DrawnAt(int x, int y) {
         std::vector<std::string> texts;
@@ -275,28 +283,16 @@ TEST_F(EditorScreenTest, TerritoryIsPaintedOncePerCellWhileTheButtonIsHeld) {
     TakeWorld(0);
     ASSERT_TRUE(State().worldLoaded);
     ChooseTool(7);
-    HoldOver(5, 5);
-    input::test::PressButton(0);
-    Tick();
-    input::test::ReleaseButton(0);
-    Tick();
+    Paint(5, 5);
     ASSERT_EQ(Owner(5, 5), 1);
 
     // Side 0 next to side 1 is refused; neutral takes.
     ChooseTool(6);
-    HoldOver(6, 5);
-    input::test::PressButton(0);
-    Tick();
-    input::test::ReleaseButton(0);
-    Tick();
+    Paint(6, 5);
     EXPECT_EQ(Owner(6, 5), 2);
     EXPECT_EQ(QAI::CMapManager::GetCell(6, 5).sides[0].value, 0);
     ChooseTool(8);
-    HoldOver(6, 5);
-    input::test::PressButton(0);
-    Tick();
-    input::test::ReleaseButton(0);
-    Tick();
+    Paint(6, 5);
     EXPECT_EQ(QAI::CMapManager::GetCell(6, 5).sides[2].value, 1);
 
     // Held over one cell: painted once. A fresh grid under the held button
@@ -322,11 +318,7 @@ TEST_F(EditorScreenTest, TerritoryIsPaintedOncePerCellWhileTheButtonIsHeld) {
     TakeWorld(0);
     ASSERT_TRUE(State().worldLoaded);
     ASSERT_NE(Owner(10, 10), 0);
-    HoldOver(10, 10);
-    input::test::PressButton(0);
-    Tick();
-    input::test::ReleaseButton(0);
-    Tick();
+    Paint(10, 10);
     EXPECT_EQ(Owner(10, 10), 0);
 }
 
