@@ -139,7 +139,8 @@ bool ReadWorldGridSize(const QV_Util::String& worldFile) {
     // The size file names its sections in lower case.
     for (char& c : plain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     int32_t width = 0, height = 0;
-    if (!read_map_size(plain, width, height)) return false;
+    // A size below 10 units would make a grid without cells.
+    if (!read_map_size(plain, width, height) || width < 1 || height < 1) return false;
     TheEditorState.gridWidth = width;
     TheEditorState.gridHeight = height;
     return true;
@@ -747,6 +748,7 @@ void EditorScreen::Render() {
 
 void EditorScreen::RenderMap() {
     const EditorState& s = TheEditorState;
+    if (s.gridWidth < 1 || s.gridHeight < 1) return;
     for (const QAI::CMapCell& cell : QAI::CMapManager::GetCells()) {
         QV_UI::Rect rect;
         EditorCellRect(cell.x, cell.y, s.gridWidth, s.gridHeight, rect.left, rect.top, rect.right, rect.bottom);

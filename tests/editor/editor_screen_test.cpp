@@ -89,10 +89,11 @@ protected:
         }
         fs::create_directories(install_.Path() / "data");
         std::ofstream(install_.Path() / "data" / "MapSize.txt")
-            << "[fixture]\r\nSIZE_X = 200\r\nSIZE_Z = 200\r\n[village]\r\nSIZE_X = 360\r\nSIZE_Z = 360\r\n";
+            << "[fixture]\r\nSIZE_X = 200\r\nSIZE_Z = 200\r\n[village]\r\nSIZE_X = 360\r\nSIZE_Z = 360\r\n"
+               "[tiny]\r\nSIZE_X = 9\r\nSIZE_Z = 200\r\n";
         const fs::path worlds = install_.Path() / "models" / "world";
         fs::create_directories(worlds);
-        for (const char* world : {"Fixture", "nosize", "village"}) std::ofstream(worlds / (std::string(world) + ".wld"));
+        for (const char* world : {"Fixture", "nosize", "tiny", "village"}) std::ofstream(worlds / (std::string(world) + ".wld"));
         const fs::path stock = install_.Path() / "game" / "battles";
         const fs::path custom = install_.Path() / "game" / "save" / "custombattles";
         fs::create_directories(stock);
@@ -130,7 +131,7 @@ protected:
         ASSERT_EQ(Screen().GetCurrentTool(), tool);
     }
     // The worlds button, then the world's row of the sorted list
-    // (Fixture, nosize, village); the size file names it in lower case.
+    // (Fixture, nosize, tiny, village); the size file names it in lower case.
     void TakeWorld(int row) {
         Click(966, 641);
         Click(600, RowY(kFileTop, row));
@@ -397,17 +398,20 @@ TEST_F(EditorScreenTest, FileListsAndWorldsWithAndWithoutASize) {
     Click(876, 668);
     EXPECT_EQ(State().firstFileRow, 1);
 
-    // A world without a size: the list stays open, the map hidden.
+    // A world without a size, and one under 10 units wide (no cells): the
+    // list stays open, the map hidden.
     Click(966, 641);
-    ASSERT_EQ(State().fileList.size(), 3u);
-    Click(600, RowY(kFileTop, 1));
-    EXPECT_EQ(State().fileListMode, EditorState::Worlds);
-    EXPECT_FALSE(State().worldLoaded);
-    EXPECT_EQ(Gadget(EditorScreen::MapArea).GetImage(0), nullptr);
-    EXPECT_FALSE(Gadget(EditorScreen::SaveButton).IsEnabled());
+    ASSERT_EQ(State().fileList.size(), 4u);
+    for (int row : {1, 2}) {
+        Click(600, RowY(kFileTop, row));
+        EXPECT_EQ(State().fileListMode, EditorState::Worlds) << row;
+        EXPECT_FALSE(State().worldLoaded) << row;
+        EXPECT_EQ(Gadget(EditorScreen::MapArea).GetImage(0), nullptr) << row;
+        EXPECT_FALSE(Gadget(EditorScreen::SaveButton).IsEnabled()) << row;
+    }
 
     // The village: its picture shows and the list closes.
-    Click(600, RowY(kFileTop, 2));
+    Click(600, RowY(kFileTop, 3));
     EXPECT_TRUE(State().worldLoaded);
     EXPECT_EQ(State().fileListMode, EditorState::NoList);
     EXPECT_EQ(QAI::CMapManager::GetWidth(), 36);
