@@ -39,6 +39,12 @@ public:
     void OnEndBattle() override;
     bool IsOnWindowStack(BattleWindow window) override;
     void OnStartInGameFade(BattleWindow window) override;
+    bool IsDebriefingCurrent() override;
+    void ShowWaitWithCancel(const char* text) override;
+    void HandleLostSession() override;
+    void RequestNextScreen() override;
+    void ReturnToJoinLobby() override;
+    void SetClientReady() override;
 };
 
 // The one the game's net manager uses.
