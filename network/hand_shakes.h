@@ -23,6 +23,8 @@ struct HandShakes {
     uint8_t EndBattleReady[2] = {};
     uint8_t PhaseChangeReady[2] = {};
     uint8_t ContinueOpReady[2] = {};
+    // Players back from the debriefing: 0, 1, and back to 0 with the second.
+    int32_t ReadyAgainCount = 0;
 };
 
 }  // namespace QV_Net

@@ -48,7 +48,16 @@ bool ModelsHeld() { return TheNetManager && (TheNetManager->IsStalled() || TheNe
 
 // What a client may put in its frame: events of the classes a client may
 // send, for player 1 only. Anything else would let it act for the host.
-bool ClientMaySend(const Event& event) { return event.IsClientSendable() && event.GetPlayer() == kClientPlayer; }
+// A system line the client addresses to itself (a notice only its player
+// sees) is the one exception: the host does not show it.
+bool ClientMaySend(const Event& event) {
+    if (!event.IsClientSendable())
+        return false;
+    if (event.GetPlayer() == kClientPlayer)
+        return true;
+    const auto* line = dynamic_cast<const Chat*>(&event);
+    return line && line->GetPlayer() == kSystemPlayer && line->GetTarget() == kClientPlayer;
+}
 
 // The session layer's notices, told to the debugger output.
 void Remark(int32_t type) {

@@ -82,6 +82,20 @@ public:
     virtual void OnStartInGameFade(BattleWindow /*window*/) {}
     // The task-force selection: both machines have loaded the battle.
     virtual void OnDataLoaded() {}
+
+    // The lobby events. A seam without them has no lobbies.
+    // The debriefing is the current screen.
+    virtual bool IsDebriefingCurrent() { return false; }
+    // The client's wait for the host, with a Cancel that cancels the client.
+    virtual void ShowWaitWithCancel(const char* /*text*/) {}
+    // The lost-session state at once, without a message.
+    virtual void HandleLostSession() {}
+    // The join lobby may move on to the scenario selection.
+    virtual void RequestNextScreen() {}
+    // Every window closed and the join lobby opened.
+    virtual void ReturnToJoinLobby() {}
+    // The host lobby's client is back and ready.
+    virtual void SetClientReady() {}
 };
 
 // Single play with nothing attached: the host side of no network game, where

@@ -14,6 +14,8 @@
 #include "core/archive.h"
 #include "core/bitmap.h"
 #include "core/util_library.h"
+#include "network/dplay/directplay.h"
+#include "network/lobby_events.h"
 #include "network/net_manager.h"
 #include "screens/lobby.h"
 #include "screens/main_menu_screen.h"
@@ -718,9 +720,16 @@ void GameScreen::StartLeaving() { MakeChoice(kScreenId, kLeaveSeconds); }
 void GameScreen::PressBack() {
     StartLeaving();
     backChosen_ = true;
-    // stand-in: in two-player play the quit (client) or back (host) event
-    // and the host lobby's client-ready call go out here once the lobbies
-    // exist.
+    if (QAI::CPlayerManager::IsMultiplayer() && TheNetManager) {
+        // The client leaves the game; the host takes the client back to its
+        // lobby.
+        const int32_t local = QAI::CPlayerManager::GetLocalPlayerIndex();
+        QV_Util::Ref<QV_Net::Event> event;
+        if (dp_is_network_game() && !dp_is_host()) event = new QV_Net::EventPlayerQuit(0, -1, local);
+        else event = new QV_Net::EventScenarioBack(0, -1, local);
+        TheNetManager->Enqueue(event.Get());
+        MPHostScreen::SetClientReady();
+    }
     QV_GameSystem::SetCurrentCampaign(nullptr);
 }
 

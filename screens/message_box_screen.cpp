@@ -6,7 +6,10 @@
 #include "core/bitmap.h"
 #include "core/util_library.h"
 #include "screens/current_screen.h"
+#include "network/lobby_events.h"
+#include "network/net_manager.h"
 #include "screens/game_screen.h"
+#include "screens/lobby.h"
 #include "screens/multiplayer_screen.h"
 #include "screens/screen_trace.h"
 #include "shell/audio.h"
@@ -150,10 +153,23 @@ void MessageBoxWindow::Render() {
 }
 
 void HandleLostSession() {
-    // stand-in: only the multiplayer screen, the scenario selection and the
-    // in-battle screen have a lost-session state yet.
-    if (CurrentScreenId == 5) MultiplayerScreen::OnSessionLost();
-    if (CurrentScreenId == 8) GameScreen::OnSessionLost();
-    if (CurrentScreenId == 13) InGameScreen::OnConnectionLost();
+    switch (CurrentScreenId) {
+    case 5: MultiplayerScreen::OnSessionLost(); break;
+    case 6: MPHostScreen::OnSessionLost(); break;
+    case 7: MPJoinScreen::OnSessionLost(); break;
+    case 8: GameScreen::OnSessionLost(); break;
+    // stand-in: the map view (10), the strategic map (11), the task-force
+    // selection (12) and the debriefing (14) have no lost-session state
+    // yet; their hooks are called here once they have.
+    case 13: InGameScreen::OnConnectionLost(); break;
+    default: break;
+    }
     QAI::CPlayerManager::SetupSinglePlayer();
+}
+
+void SendClientCanceled() {
+    if (!TheNetManager) return;
+    QV_Util::Ref<QV_Net::Event> event(new QV_Net::EventClientCanceled(
+        TheNetManager->GetPhase(), TheNetManager->GetNextFrameTurn(), QAI::CPlayerManager::GetLocalPlayerIndex()));
+    TheNetManager->Enqueue(event.Get());
 }

@@ -75,3 +75,6 @@ private:
 // The OK callback of the network messages: the current screen goes back to
 // its lost-session state and the player manager to single play.
 void HandleLostSession();
+// The Cancel of the client's wait for the host: the client gives up, which
+// both machines learn when the event executes.
+void SendClientCanceled();

@@ -10,6 +10,7 @@
 #include "network/dplay/directplay.h"
 #include "screens/current_screen.h"
 #include "screens/debriefing_screen.h"
+#include "screens/lobby.h"
 #include "screens/message_box_screen.h"
 #include "screens/task_force_screen.h"
 
@@ -17,6 +18,7 @@ GameNetSeam TheGameNetSeam;
 
 namespace {
 constexpr int kHostLobbyScreenId = 6;
+constexpr int kDebriefingScreenId = 14;
 }  // namespace
 
 void GameNetSeam::ProcessMessages() { dp_process_messages(); }
@@ -32,7 +34,7 @@ int32_t GameNetSeam::GetLocalPlayerIndex() { return QAI::CPlayerManager::GetLoca
 void GameNetSeam::SetupSinglePlayer() { QAI::CPlayerManager::SetupSinglePlayer(); }
 void GameNetSeam::CloseMessageBox() { MessageBoxScreen::Close(); }
 void GameNetSeam::ShowLostConnection(const char* text) {
-    MessageBoxScreen::Show(text, MessageBoxScreen::OkButton, HandleLostSession, nullptr);
+    MessageBoxScreen::Show(text, MessageBoxScreen::OkButton, ::HandleLostSession, nullptr);
 }
 bool GameNetSeam::HostTransport(const char* playerName, const DpSettings& settings, int32_t maxPlayers,
                                 DpNotifyCallback notify) {
@@ -70,3 +72,11 @@ void GameNetSeam::OnStartInGameFade(BattleWindow window) {
         InGameBriefingScreen::OnStartInGameFade();
 }
 void GameNetSeam::OnDataLoaded() { TaskForceScreen::SetDataLoaded(); }
+bool GameNetSeam::IsDebriefingCurrent() { return CurrentScreenId == kDebriefingScreenId; }
+void GameNetSeam::ShowWaitWithCancel(const char* text) {
+    MessageBoxScreen::Show(text, MessageBoxScreen::CancelButton, nullptr, SendClientCanceled);
+}
+void GameNetSeam::HandleLostSession() { ::HandleLostSession(); }
+void GameNetSeam::RequestNextScreen() { MPJoinScreen::RequestNextScreen(); }
+void GameNetSeam::ReturnToJoinLobby() { MPJoinScreen::Reopen(); }
+void GameNetSeam::SetClientReady() { MPHostScreen::SetClientReady(); }

@@ -42,6 +42,12 @@ public:
     bool IsOnWindowStack(BattleWindow window) override;
     void OnStartInGameFade(BattleWindow window) override;
     void OnDataLoaded() override;
+    bool IsDebriefingCurrent() override;
+    void ShowWaitWithCancel(const char* text) override;
+    void HandleLostSession() override;
+    void RequestNextScreen() override;
+    void ReturnToJoinLobby() override;
+    void SetClientReady() override;
 };
 
 // The one the game's net manager uses.

@@ -11,10 +11,12 @@
 #include <tuple>
 #include <vector>
 
+#include "ai/player_manager.h"
 #include "battle/scenario.h"
 #include "battleui/in_game_screen.h"
 #include "battle/state_hash.h"
 #include "input/input.h"
+#include "network/chat.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
 #include "network/order_events.h"
@@ -139,6 +141,7 @@ public:
             // The battle's start places the camera; the switch's view stands.
             KeepTestView();
         }
+        if (const auto* chat = dynamic_cast<const QV_Net::Chat*>(&event)) TraceChat(*chat);
         if (!tracing) return;
         const auto* order = dynamic_cast<const QV_Net::Order*>(&event);
         if (!order && !dynamic_cast<const QV_Net::FlowEvent*>(&event)) return;
@@ -170,6 +173,15 @@ public:
         Trace(line);
     }
     void OnFrameExecuted(int64_t) override {}
+
+private:
+    // A line for this machine, as it joins the chat history.
+    static void TraceChat(const QV_Net::Chat& chat) {
+        if (!g_switches.trace) return;
+        const int32_t target = chat.GetTarget();
+        if (target == QV_Net::Chat::kEverybody || target == QAI::CPlayerManager::GetLocalPlayerIndex())
+            Trace(std::string("chat ") + chat.GetText().GetNarrow());
+    }
 };
 
 std::unique_ptr<ScriptedBattle> g_battle;
@@ -178,6 +190,8 @@ TestBattleTrace g_battle_trace;
 uint64_t g_battle_start_hash = 0;
 // The replay log's length when the tick began.
 int32_t g_logged_before_tick = 0;
+// What the trace last said of the session.
+bool g_traced_session = false;
 
 // Each group's index, side, centre, strength and status, one log line each.
 void LogGroups() {
@@ -190,6 +204,16 @@ void LogGroups() {
                       group->side, group->centre.x, group->centre.y, group->centre.z, group->strength, group->status);
         win::DebugOutput(line);
     }
+}
+
+// A session forming or ending in the trace, and (through the observer)
+// each chat line that arrives: two games on one machine show what each saw.
+void TraceSession() {
+    if (!TheNetManager) return;
+    if (!g_battle) TheNetManager->SetObserver(&g_battle_trace);
+    const bool active = TheNetManager->IsSessionActive();
+    if (active != g_traced_session) Trace(std::string("session active ") + (active ? "1" : "0"));
+    g_traced_session = active;
 }
 
 // The camera where QOVA_VIEW puts it, angles in degrees.
@@ -249,6 +273,7 @@ void BeforeTestTick(int tick) {
 
 void AfterTestTick() {
     if (g_battle) g_battle->RestampFramedOrders(g_logged_before_tick);
+    if (g_switches.trace) TraceSession();
 }
 
 void EndTestBattle() {

@@ -59,6 +59,13 @@ public:
     void OnStartInGameFade(BattleWindow window) override {
         calls.emplace_back(window == BattleWindow::InGame ? "InGameScreen fade" : "InGameBriefingScreen fade");
     }
+    bool IsDebriefingCurrent() override { return debriefingCurrent; }
+    void ShowWaitWithCancel(const char* text) override { calls.push_back("ShowWaitWithCancel " + std::string(text)); }
+    void HandleLostSession() override { calls.emplace_back("HandleLostSession"); }
+    void RequestNextScreen() override { calls.emplace_back("RequestNextScreen"); }
+    void ReturnToJoinLobby() override { calls.emplace_back("ReturnToJoinLobby"); }
+    void SetClientReady() override { calls.emplace_back("SetClientReady"); }
+    std::string GetPlayerName(int32_t index) override { return index == 0 || index == 1 ? names[index] : ""; }
 
     bool networkGame = true;
     bool multiplayer = true;
@@ -69,6 +76,8 @@ public:
     int wrongSideCalls = 0;
     int32_t sides[2] = {0, 1};
     bool onStack[2] = {false, false};
+    bool debriefingCurrent = false;
+    std::string names[2];
     std::vector<std::string> calls;
     // The open message window's text; empty when closed.
     std::string message;

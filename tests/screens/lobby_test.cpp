@@ -1,0 +1,292 @@
+// The host and join lobbies over the fake devices and the in-process
+// loopback: the chat entry and the chat lines drawn, the host's Next and
+// Back, the join lobby's wait for the host, and the lost-session dispatch.
+#include "screens/lobby.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ai/player_manager.h"
+#include "battle/campaign.h"
+#include "battle/data_bases.h"
+#include "battle/options.h"
+#include "battlefield/data_base.h"
+#include "core/data_checksums.h"
+#include "input/input.h"
+#include "net/net.h"
+#include "network/chat.h"
+#include "network/dplay/directplay.h"
+#include "network/dplay/dp_local.h"
+#include "network/lobby_events.h"
+#include "network/net_manager.h"
+#include "screens/game_screen.h"
+#include "screens/message_box_screen.h"
+#include "screens/multiplayer_screen.h"
+#include "tests/screens/screens_rig.h"
+#include "tests/support/single_players.h"
+#include "ui/drawing.h"
+#include "ui/text_edit.h"
+
+namespace {
+
+constexpr int kNextX = 710, kNextY = 686;
+constexpr int kBackX = 310, kBackY = 686;
+constexpr int kEnter = 0x1C, kEscape = 0x01;
+
+struct Drawn {
+    std::string text;
+    float x, y;
+};
+std::vector<Drawn> g_drawn;
+void RecordText(const QV_UI::DrawnText& drawn) { g_drawn.push_back({drawn.text.GetNarrow(), drawn.x, drawn.y}); }
+
+class LobbyTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        // The scenario selection the lobbies lead to reads the data bases.
+        load_data_bases();
+        options.SetDefaults();
+        options.player_name = QV_Util::String("Anna");
+        TheOptions = &options;
+        players.emplace(0);
+        computedBefore_ = DataFileChecksumsComputed;
+        DataFileChecksumsComputed = true;
+        dp_set_network_for_test(&loopback);
+        g_drawn.clear();
+        QV_UI::SetTextRecorder(RecordText);
+        ScenarioDataReceived = false;
+    }
+    void TearDown() override {
+        QV_UI::SetTextRecorder(nullptr);
+        MessageBoxScreen::Close();
+        ScreensTest::TearDown();
+        guest.reset();
+        dp_shutdown();
+        client_set_notify_callback(nullptr);
+        dp_set_network_for_test(nullptr);
+        DataFileChecksumsComputed = computedBefore_;
+        players.reset();
+        TheOptions = nullptr;
+        ScenarioDataReceived = false;
+        QV_GameSystem::SetCurrentCampaign(nullptr);
+        free_data_base_tables();
+    }
+
+    // Pushes the lobby and ticks until its fade-in is over.
+    void Open(GameWindowClass& lobby) {
+        stack->PushWindow(&lobby, 0);
+        for (int i = 0; i < 10 && lobby.IsFading(); ++i) Tick();
+        ASSERT_FALSE(lobby.IsFading());
+    }
+    void Host() {
+        QAI::CPlayerManager::CreatePlayers();
+        QAI::CPlayerManager::SetupHost();
+        dp_startup();
+        ASSERT_TRUE(TheNetManager->HostSession());
+    }
+    // A bare client of the layer joins the hosted session; the host learns
+    // it in its next network update.
+    void Join() {
+        net::JoinOptions join;
+        join.address = "127.0.0.1";
+        join.port = kDpGamePort;
+        join.app = dp_local::AppId();
+        join.name = "Ben";
+        net::JoinResult result;
+        guest = loopback.Join(join, result);
+        ASSERT_EQ(result, net::JoinResult::Joined);
+        for (int i = 0; i < 20 && !TheNetManager->IsSessionActive(); ++i) TheNetManager->Update();
+        ASSERT_TRUE(TheNetManager->IsSessionActive());
+    }
+    QV_UI::TextEdit& Entry(GameWindowClass& lobby, int index) {
+        return *dynamic_cast<QV_UI::TextEdit*>(lobby.GetGadget(index));
+    }
+    void Press(int key) {
+        input::test::PressKey(static_cast<uint8_t>(key));
+        Tick();
+        input::test::ReleaseKey(static_cast<uint8_t>(key));
+        Tick();
+    }
+    // Lower-case letters by their key codes.
+    void Type(const std::string& letters) {
+        static const uint8_t codes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+        for (char c : letters) Press(codes[c - 'a']);
+    }
+    // The queued events of a phase, by class name.
+    static std::vector<std::string> Queued(int phase) {
+        std::vector<std::string> names;
+        const QV_Net::EventQueue& queue = TheNetManager->GetQueue(phase);
+        for (int32_t i = 0; i < queue.Count(); ++i)
+            names.push_back(queue.Get(i)->GetClassInfo()->GetClassName().GetNarrow());
+        return names;
+    }
+    static void AddLine(int32_t sender, const std::string& text) {
+        QV_Util::Ref<QV_Net::Chat> line(new QV_Net::Chat(sender, QV_Util::String(text.c_str()), -2));
+        QV_Net::ChatHistory::Append(line.Get());
+    }
+
+    net::Loopback loopback;
+    std::unique_ptr<net::Endpoint> guest;
+    QV_AI::AIOptionsC options;
+    std::optional<SinglePlayers> players;
+    bool computedBefore_ = false;
+};
+
+}  // namespace
+
+TEST_F(LobbyTest, TheChatEntrySendsATypedLineOnEnterAndEmptiesOnEscape) {
+    Open(MPHostScreen::Get());
+    QV_UI::TextEdit& entry = Entry(MPHostScreen::Get(), MPHostScreen::ChatGadget);
+    EXPECT_EQ(CurrentScreenId, 6);
+    // An empty entry sends nothing.
+    Press(kEnter);
+    EXPECT_TRUE(Queued(0).empty());
+    // Typed letters reach the focused entry; Esc empties it.
+    Type("hi");
+    EXPECT_EQ(std::string(entry.GetText().GetNarrow()), "hi");
+    Press(kEscape);
+    EXPECT_EQ(std::string(entry.GetText().GetNarrow()), "");
+    Type("hello");
+    Press(kEnter);
+    EXPECT_EQ(std::string(entry.GetText().GetNarrow()), "");
+    ASSERT_EQ(Queued(0), std::vector<std::string>{"Chat"});
+    const auto* line = static_cast<const QV_Net::Chat*>(TheNetManager->GetQueue(0).Get(0));
+    EXPECT_EQ(std::string(line->GetText().GetNarrow()), "hello");
+    EXPECT_EQ(line->GetPlayer(), 0);
+    EXPECT_EQ(line->GetTarget(), -2);
+    // In the next frame it is in the history.
+    TheNetManager->StartTurnClock();
+    for (int i = 0; i < 20 && QV_Net::ChatHistory::Count() == 0; ++i) TheNetManager->Update();
+    ASSERT_EQ(QV_Net::ChatHistory::Count(), 1u);
+}
+
+TEST_F(LobbyTest, SixLinesDrawTheLastFiveFromTheTopRowAndTheSystemsAsSystem) {
+    Open(MPJoinScreen::Get());
+    QAI::CPlayerManager::SetPlayerName(0, "Anna");
+    for (int n = 1; n <= 6; ++n) AddLine(n == 6 ? -1 : 0, "line " + std::to_string(n));
+    g_drawn.clear();
+    stack->Render();
+    std::vector<Drawn> chat;
+    for (const Drawn& d : g_drawn)
+        if (d.text.find("line ") != std::string::npos) chat.push_back(d);
+    ASSERT_EQ(chat.size(), 5u);
+    EXPECT_EQ(chat[0].text, "Anna: line 2");
+    EXPECT_EQ(chat[0].y, 250.0f);
+    EXPECT_EQ(chat[0].x, 213.0f);
+    EXPECT_EQ(chat[3].y, 400.0f);
+    EXPECT_EQ(chat[4].text, "System: line 6");
+}
+
+TEST_F(LobbyTest, TheHostsNextWaitsForAReadyClientAndBackTellsAJoinedClient) {
+    Host();
+    Open(MPHostScreen::Get());
+    MPHostScreen& lobby = MPHostScreen::Get();
+    QV_UI::Gadget& next = *lobby.GetGadget(MPHostScreen::NextGadget);
+    Tick();
+    EXPECT_FALSE(next.IsEnabled());
+    Join();
+    Tick();
+    EXPECT_TRUE(next.IsEnabled());
+    // A client gone from the lobby: its line, Next disabled again.
+    guest.reset();
+    for (int i = 0; i < 20 && TheNetManager->IsSessionActive(); ++i) TheNetManager->Update();
+    Tick();
+    EXPECT_FALSE(next.IsEnabled());
+    EXPECT_FALSE(MessageBoxScreen::IsOpen());
+
+    // Back without a client queues nothing (the line of its leaving aside).
+    for (int phase = 0; phase < 6; ++phase) TheNetManager->ClearQueue(phase);
+    Click(kBackX, kBackY);
+    EXPECT_EQ(lobby.GetChoice(), MPHostScreen::BackChosen);
+    EXPECT_TRUE(Queued(0).empty());
+}
+
+TEST_F(LobbyTest, TheHostsBackWithAClientQueuesOneQuitAndNextTellsTheClientToWait) {
+    Host();
+    Open(MPHostScreen::Get());
+    Join();
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "Back" : "Next");
+        if (!back) {
+            stack->CloseAllWindows();
+            Open(MPHostScreen::Get());
+        }
+        for (int phase = 0; phase < 6; ++phase) TheNetManager->ClearQueue(phase);
+        Tick();
+        Click(back ? kBackX : kNextX, back ? kBackY : kNextY);
+        if (back) {
+            EXPECT_EQ(Queued(0), std::vector<std::string>{"EventPlayerQuit"});
+            EXPECT_EQ(TheNetManager->GetQueue(0).Get(0)->GetTurn(), -1);
+        } else {
+            EXPECT_EQ(Queued(TheNetManager->GetPhase()), std::vector<std::string>{"EventHostToScenario"});
+        }
+    }
+    EXPECT_EQ(MPHostScreen::Get().GetChoice(), MPHostScreen::NextChosen);
+}
+
+TEST_F(LobbyTest, TheJoinLobbyWaitsForTheScenarioDataWithInputIgnoredThenMovesHalfASecondLater) {
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        stack->CloseAllWindows();
+        Open(MPJoinScreen::Get());
+        MPJoinScreen& lobby = MPJoinScreen::Get();
+        MessageBoxScreen::Show("The host has entered the game scenario screen.  Please wait.",
+                               MessageBoxScreen::CancelButton, nullptr, SendClientCanceled);
+        MPJoinScreen::RequestNextScreen();
+        for (int i = 0; i < 20; ++i) Tick();
+        EXPECT_TRUE(lobby.IsOnStack());
+        // Typing and Back do nothing meanwhile.
+        MessageBoxScreen::Close();
+        Type("x");
+        EXPECT_EQ(std::string(Entry(lobby, MPJoinScreen::ChatGadget).GetText().GetNarrow()), "");
+        Click(kBackX, kBackY);
+        EXPECT_EQ(lobby.GetChoice(), -1);
+
+        ScenarioDataReceived = true;
+        Tick();
+        EXPECT_TRUE(lobby.IsFading());
+        // 0.5 s is seven and a half ticks of 1/15 s.
+        for (int i = 0; i < 7; ++i) Tick();
+        EXPECT_TRUE(lobby.IsOnStack());
+        Tick();
+        EXPECT_FALSE(lobby.IsOnStack());
+        EXPECT_TRUE(GameScreen::Get().IsOnStack());
+        EXPECT_FALSE(lobby.IsNextScreenRequested());
+        ScenarioDataReceived = false;
+    }
+}
+
+TEST_F(LobbyTest, ALostSessionCallsTheCurrentScreensHookThenGoesToSinglePlay) {
+    struct Case {
+        int32_t id;
+        std::function<bool()> hooked;
+    };
+    std::vector<Case> cases = {
+        {0, [] { return true; }},
+        {5, [] { return MultiplayerScreen::Get().IsSessionLost(); }},
+        {6, [] { return MPHostScreen::Get().IsSessionLost(); }},
+        {7, [] { return MPJoinScreen::Get().IsSessionLost(); }},
+        {8, [] { return GameScreen::Get().GetExitCountdown() == 0.5f; }},
+        {9, [] { return true; }},
+        {13, [] { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        QAI::CPlayerManager::SetupHost();
+        ASSERT_TRUE(QAI::CPlayerManager::IsMultiplayer());
+        CurrentScreenId = c.id;
+        HandleLostSession();
+        EXPECT_TRUE(c.hooked());
+        EXPECT_FALSE(QAI::CPlayerManager::IsMultiplayer());
+        // Id 9 changes no screen.
+        EXPECT_EQ(CurrentScreenId, c.id);
+    }
+}
