@@ -29,6 +29,8 @@ public:
     // One line of the step trace.
     virtual void Trace(const std::string&) {}
     virtual bool WorldLoaded() { return false; }
+    // A world file by its game path; the map preview loads its battle's.
+    virtual void LoadWorld(const std::string&) {}
     virtual void UnloadWorld() {}
     // The box titled as every application error.
     virtual void ShowErrorMessage(const char* text);

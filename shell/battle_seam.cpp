@@ -28,6 +28,7 @@ class GameBattleSeam final : public BattleLifeCycleSeam {
 public:
     void Trace(const std::string& text) override { ::Trace(text); }
     bool WorldLoaded() override { return ::WorldLoaded(); }
+    void LoadWorld(const std::string& path) override { ::LoadWorld(path.c_str()); }
     void UnloadWorld() override { ::UnloadWorld(); }
     void ShowErrorMessage(const char* text) override { ::ShowErrorMessage(text); }
     void InitMapBounds() override { MapBounds::Init(); }
