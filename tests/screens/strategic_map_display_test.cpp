@@ -20,17 +20,13 @@
 #include "tests/core/command_run.h"
 #include "tests/core/demo_installation.h"
 #include "tests/core/temp_folder.h"
+#include "tests/screens/screen_shots.h"
 #include "tests/shell/game_run.h"
 #include "win/paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ClickAt(int tick, int x, int y) {
-    return std::to_string(tick) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
-           std::to_string(tick + 1) + " button-down 0\n" + std::to_string(tick + 2) + " button-up 0\n";
-}
 
 // The start-up sequence skipped by a held button, then the main menu's play
 // button.
@@ -71,24 +67,6 @@ void WriteFirstOutcomeSave(const fs::path& install) {
     free_data_base_tables();
     unsetenv("QOVA_INSTALL_PATH");
     win::ClearPathCache();
-}
-
-std::vector<uint8_t> Screen(const std::string& file) {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba = ReadPng(file, &width, &height);
-    if (width != 1024 || height != 768) rgba.clear();
-    return rgba;
-}
-
-struct Box {
-    int left, top, right, bottom;  // inclusive
-};
-
-int Count(const std::vector<uint8_t>& rgba, const Box& box, bool (*test)(const uint8_t*)) {
-    int n = 0;
-    for (int y = box.top; y <= box.bottom; ++y)
-        for (int x = box.left; x <= box.right; ++x) n += test(&rgba[(size_t(y) * 1024 + size_t(x)) * 4]) ? 1 : 0;
-    return n;
 }
 
 bool Near(const uint8_t* p, int r, int g, int b) {
