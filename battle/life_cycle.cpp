@@ -1,6 +1,7 @@
 // A battle's creation, start, map preview, switches and teardown.
 #include "battle/life_cycle.h"
 
+#include "battle/campaign.h"
 #include "battle/custom_battle_file.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
@@ -115,6 +116,19 @@ bool build_world_grids() {
     return true;
 }
 
+// The current battle's world, when a valid campaign is current. The terrain
+// map was given the world before the load, so it is given the new one:
+// otherwise it would keep the grid of none, or of a world already gone.
+void load_preview_world() {
+    const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
+    if (!campaign || !campaign->IsValid()) return;
+    if (g_seam->WorldLoaded()) g_seam->UnloadWorld();
+    g_seam->LoadWorld(campaign->GetWorldFile().GetNarrow());
+    EnvironmentObjects env;
+    GetEnvironmentObjects(&env);
+    if (TheTerrainMap) TheTerrainMap->set_world(env.terrainElementGrid, env.land ? &env.land->Heights() : nullptr);
+}
+
 void place_camera_and_reset_clock(const char* phase, int camera, int clock) {
     Step(phase, camera, "CameraClass::SetPosition, CameraClass::SetAngles");
     float x, z;
@@ -227,7 +241,7 @@ void start_map_preview() {
     const char* phase = "start_map_preview";
     Step(phase, 1, "reset_battle_settings");
     reset_battle_settings();
-    // No campaign exists yet, so the preview loads no world of its own.
+    load_preview_world();
     Step(phase, 2, "InputControllerClass::SetFocusUnit");
     g_seam->SetFocusUnit(nullptr);
     Step(phase, 3, "terrain_map, sector_map");

@@ -29,9 +29,10 @@ public:
     // One line of the step trace.
     virtual void Trace(const std::string&) {}
     virtual bool WorldLoaded() { return false; }
+    // A world file by its game path; the map preview and the task-force
+    // selection load their battle's.
+    virtual void LoadWorld(const std::string&) {}
     virtual void UnloadWorld() {}
-    // The world at a game path, in place of any loaded one.
-    virtual void LoadBattleWorld(const std::string&) {}
     // The box titled as every application error.
     virtual void ShowErrorMessage(const char* text);
     // Fills the map-bounds record from the loaded world.

@@ -105,6 +105,11 @@ public:
 // told that both machines have loaded.
 class EventDataLoaded : public FlowEvent {
     QV_DECLARE_FACTORY_CLASS(EventDataLoaded)
+public:
+    using FlowEvent::FlowEvent;
+    void Execute() override;
+};
+
 // The debriefing's Next battle while the campaign goes on: frame stamp,
 // local player. Once both players' have run, the debriefing is told that
 // it may go on to the strategic map.

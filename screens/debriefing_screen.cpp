@@ -14,6 +14,7 @@
 #include "core/util_library.h"
 #include "network/dplay/directplay.h"
 #include "network/flow_events.h"
+#include "network/lobby_events.h"
 #include "network/net_manager.h"
 #include "screens/current_screen.h"
 #include "screens/lobby.h"
@@ -386,8 +387,11 @@ void DebriefingScreen::LeaveGame() {
         CPlayerManager::SetupClient();
         stack->PushWindow(&MPJoinScreen::Get(), 0);
     }
-    // stand-in: the ready-again event of the lobbies is not built; the host
-    // lobby learns the client is back from it.
+    // Immediate: the host lobby learns from it that the client is back.
+    if (TheNetManager) {
+        QV_Util::Ref<QV_Net::Event> ready(new QV_Net::EventPlayerReadyAgain(kLobbyPhase, -1, localIndex));
+        TheNetManager->Enqueue(ready.Get());
+    }
     CPlayerManager::SetPlayerName(localIndex, localName);
     CPlayerManager::SetPlayerName(remoteIndex, remoteName);
     QV_GameSystem::SetCurrentCampaign(nullptr);

@@ -6,12 +6,16 @@
 #include "core/bitmap.h"
 #include "core/util_library.h"
 #include "screens/current_screen.h"
+#include "screens/debriefing_screen.h"
 #include "network/lobby_events.h"
 #include "network/net_manager.h"
 #include "screens/game_screen.h"
 #include "screens/lobby.h"
+#include "screens/map_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "screens/screen_trace.h"
+#include "screens/strategic_screen.h"
+#include "screens/task_force_screen.h"
 #include "shell/audio.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
@@ -158,10 +162,11 @@ void HandleLostSession() {
     case 6: MPHostScreen::OnSessionLost(); break;
     case 7: MPJoinScreen::OnSessionLost(); break;
     case 8: GameScreen::OnSessionLost(); break;
-    // stand-in: the map view (10), the strategic map (11), the task-force
-    // selection (12) and the debriefing (14) have no lost-session state
-    // yet; their hooks are called here once they have.
+    case 10: MapScreen::OnSessionLost(); break;
+    case 11: StrategicScreen::OnSessionLost(); break;
+    case 12: TaskForceScreen::OnSessionLost(); break;
     case 13: InGameScreen::OnConnectionLost(); break;
+    case 14: DebriefingScreen::OnSessionLost(); break;
     default: break;
     }
     QAI::CPlayerManager::SetupSinglePlayer();

@@ -370,7 +370,10 @@ void TaskForceScreen::LoadBattleWorld() {
     const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
     if (!campaign) return;
     const std::string world = campaign->GetWorldFile().GetNarrow();
-    if (!world.empty() && win::FileExists(world)) BattleSeam().LoadBattleWorld(world);
+    if (world.empty() || !win::FileExists(world)) return;
+    BattleLifeCycleSeam& seam = BattleSeam();
+    if (seam.WorldLoaded()) seam.UnloadWorld();
+    seam.LoadWorld(world);
 }
 
 bool TaskForceScreen::RunLoadingStep() {

@@ -28,11 +28,8 @@ class GameBattleSeam final : public BattleLifeCycleSeam {
 public:
     void Trace(const std::string& text) override { ::Trace(text); }
     bool WorldLoaded() override { return ::WorldLoaded(); }
+    void LoadWorld(const std::string& path) override { ::LoadWorld(path.c_str()); }
     void UnloadWorld() override { ::UnloadWorld(); }
-    void LoadBattleWorld(const std::string& path) override {
-        if (::WorldLoaded()) ::UnloadWorld();
-        ::LoadWorld(path.c_str());
-    }
     void ShowErrorMessage(const char* text) override { ::ShowErrorMessage(text); }
     void InitMapBounds() override { MapBounds::Init(); }
     void MapExtent(float* x, float* z) override {

@@ -24,9 +24,13 @@
 #include "network/dplay/dp_local.h"
 #include "network/lobby_events.h"
 #include "network/net_manager.h"
+#include "screens/debriefing_screen.h"
 #include "screens/game_screen.h"
+#include "screens/map_screen.h"
 #include "screens/message_box_screen.h"
 #include "screens/multiplayer_screen.h"
+#include "screens/strategic_screen.h"
+#include "screens/task_force_screen.h"
 #include "tests/screens/screens_rig.h"
 #include "tests/support/single_players.h"
 #include "ui/drawing.h"
@@ -276,7 +280,11 @@ TEST_F(LobbyTest, ALostSessionCallsTheCurrentScreensHookThenGoesToSinglePlay) {
         {7, [] { return MPJoinScreen::Get().IsSessionLost(); }},
         {8, [] { return GameScreen::Get().GetExitCountdown() == 0.5f; }},
         {9, [] { return true; }},
+        {10, [] { return MapScreen::Get().GetChoice() == MapScreen::LeaveLostSession; }},
+        {11, [] { return StrategicScreen::Get().GetChoice() == StrategicScreen::LeaveLostSession; }},
+        {12, [] { return TaskForceScreen::Get().GetExitCountdown() == 0.5f; }},
         {13, [] { return true; }},
+        {14, [] { return DebriefingScreen::Get().IsSessionLost(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

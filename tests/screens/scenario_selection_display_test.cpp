@@ -13,37 +13,12 @@
 #include "tests/core/command_run.h"
 #include "tests/core/demo_installation.h"
 #include "tests/core/temp_folder.h"
+#include "tests/screens/screen_shots.h"
 #include "tests/shell/game_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Presses and releases the left button over a point over three ticks from
-// tick: the move, the press, the release.
-std::string ClickAt(int tick, int x, int y) {
-    return std::to_string(tick) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
-           std::to_string(tick + 1) + " button-down 0\n" + std::to_string(tick + 2) + " button-up 0\n";
-}
-
-struct Box {
-    int left, top, right, bottom;  // inclusive
-};
-
-int Count(const std::vector<uint8_t>& rgba, const Box& box, bool (*test)(const uint8_t*)) {
-    int n = 0;
-    for (int y = box.top; y <= box.bottom; ++y)
-        for (int x = box.left; x <= box.right; ++x) n += test(&rgba[(size_t(y) * 1024 + size_t(x)) * 4]) ? 1 : 0;
-    return n;
-}
-
-// A screen-shot's pixels; empty unless it is a whole screen.
-std::vector<uint8_t> Screen(const std::string& file) {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba = ReadPng(file, &width, &height);
-    if (width != 1024 || height != 768) rgba.clear();
-    return rgba;
-}
 
 bool Red(const uint8_t* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; }
 bool Black(const uint8_t* p) { return p[0] + p[1] + p[2] < 200; }

@@ -55,7 +55,7 @@ class PlayersLifeCycle : public BattleLifeCycleSeam {
 public:
     void Trace(const std::string& line) override { trace.push_back(line); }
     void ShowErrorMessage(const char*) override {}
-    void LoadBattleWorld(const std::string& path) override { trace.push_back("LoadBattleWorld " + path); }
+    void LoadWorld(const std::string& path) override { trace.push_back("LoadWorld " + path); }
     int32_t PlayerCount() override { return CPlayerManager::GetNumPlayers(); }
     int32_t PlayerSide(int32_t player) override { return CPlayerManager::GetPlayerSide(player); }
     const GroupList* PlayerForceList(int32_t player) override {
@@ -452,7 +452,7 @@ TEST_F(TaskForceTest, NextLoadsTheBattleOnceAndOpensTheInBattleScreenInDeploymen
     EXPECT_EQ(lifeCycle_.Count("create_battle 10 BattleScene"), 1);
     // The battle's world first.
     ASSERT_FALSE(lifeCycle_.trace.empty());
-    EXPECT_EQ(lifeCycle_.trace.front(), "LoadBattleWorld models\\world\\village.wld");
+    EXPECT_EQ(lifeCycle_.trace.front(), "LoadWorld models\\world\\village.wld");
     EXPECT_FALSE(TheNetManager->IsPingEnabled()) << "off while the battle loads";
     int loaded = 0;
     for (int phase = 0; phase < QV_Net::kPhaseQueueCount; ++phase) {
