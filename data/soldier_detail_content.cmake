@@ -4,35 +4,9 @@
 # awards of the five armies (a large picture and a ribbon miniature each).
 # The awards are our own designs: the six kinds told apart by shape and
 # metal, each army by its own ribbon colours.
-set(_sd_recipes ${CMAKE_CURRENT_BINARY_DIR}/soldier_detail_recipes)
-set(_sd_outputs)
-
-# Writes the recipe text (with @VAR@ taken from the caller) and draws it
-# into menus/TARGET.
-function(_sd_picture name target text)
-  string(CONFIGURE "${text}" recipe @ONLY)
-  set(recipe_file ${_sd_recipes}/${name}.txt)
-  file(CONFIGURE OUTPUT ${recipe_file} CONTENT "${recipe}\n" @ONLY)
-  set(out ${QOVA_GAME_DIR}/menus/${target})
-  get_filename_component(out_dir ${out} DIRECTORY)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND qova-bitmap make ${recipe_file} ${out}
-    DEPENDS qova-bitmap ${recipe_file}
-    COMMENT "Drawing the soldier detail picture ${name}"
-    VERBATIM)
-  set(_sd_outputs ${_sd_outputs} ${out} PARENT_SCOPE)
-endfunction()
-
-function(_sd_split entry)
-  string(REPLACE "|" ";" parts "${entry}")
-  set(i 0)
-  foreach(name ${ARGN})
-    list(GET parts ${i} value)
-    set(${name} "${value}" PARENT_SCOPE)
-    math(EXPR i "${i} + 1")
-  endforeach()
-endfunction()
+# Drawn with the HUD's _hud_picture and _hud_split (battle_hud_content.cmake,
+# read before this file).
+set(_hud_outputs)
 
 # One shape per award kind (lines with @METAL@ and @EDGE@), large and miniature.
 set(_sd_large_shapes
@@ -81,10 +55,10 @@ foreach(kind RANGE 5)
   list(GET _sd_large_shapes ${kind} _shape)
   list(GET _sd_mini_shapes ${kind} _mini_shape)
   list(GET _sd_metals ${kind} _metal)
-  _sd_split("${_metal}" METAL EDGE)
+  _hud_split("${_metal}" METAL EDGE)
   foreach(army RANGE 4)
     list(GET _sd_armies ${army} _army)
-    _sd_split("${_army}" _prefix LABEL _c0 _c1 _c2)
+    _hud_split("${_army}" _prefix LABEL _c0 _c1 _c2)
     set(_colours "${_c0}" "${_c1}" "${_c2}")
     math(EXPR _i "${kind} % 3")
     list(GET _colours ${_i} OUTER)
@@ -96,7 +70,7 @@ foreach(kind RANGE 5)
     list(GET _sd_large_files ${_at} _large)
     list(GET _sd_mini_files ${_at} _mini)
     string(CONFIGURE "${_shape}" SHAPE @ONLY)
-    _sd_picture(award_${_large} Medals/${_large}.bmp [=[
+    _hud_picture(sd_award_${_large} Medals/${_large}.bmp [=[
 size 137 146
 fill 52 58 36
 noise 52 58 36 3 @kind@
@@ -114,7 +88,7 @@ text 230 226 190 128 130 9 2 "@LABEL@"
     if(_seen EQUAL -1)
       list(APPEND _sd_done ${_mini})
       string(CONFIGURE "${_mini_shape}" SHAPE @ONLY)
-      _sd_picture(mini_${_mini} Medals/${_mini}.bmp [=[
+      _hud_picture(sd_mini_${_mini} Medals/${_mini}.bmp [=[
 size 14 21
 fill 200 196 170
 rect @OUTER@ 0 0 14 8
@@ -129,14 +103,14 @@ endforeach()
 
 # The bar blocks, 22 x 22: the bar shows the lower part of its block.
 foreach(block "Blue|60 100 200|120 160 240" "Green|50 140 60|110 200 110" "Red|170 40 40|230 100 90")
-  _sd_split("${block}" _name DARK LIGHT)
-  _sd_picture(block_${_name} Gizmos/${_name}_Block.bmp [=[
+  _hud_split("${block}" _name DARK LIGHT)
+  _hud_picture(sd_block_${_name} Gizmos/${_name}_Block.bmp [=[
 size 22 22
 gradient @LIGHT@ @DARK@ 0 0 0 22
 rect 34 38 22 0 0 22 1
 ]=])
 endforeach()
-_sd_picture(surrender_icon Gizmos/Surrender_Icon.bmp [=[
+_hud_picture(sd_surrender_icon Gizmos/Surrender_Icon.bmp [=[
 size 22 22
 fill 120 124 110
 rect 90 70 40 5 3 7 20
@@ -146,8 +120,8 @@ rect 34 38 22 0 21 22 22
 
 # The side switches' lit faces, 50 x 49 (the page shows them unlit).
 foreach(side "0|ALLIES|70 100 60" "1|AXIS|90 96 104")
-  _sd_split("${side}" _n LABEL COLOUR)
-  _sd_picture(side_${_n} Gizmos/Side_Selection_${_n}.bmp [=[
+  _hud_split("${side}" _n LABEL COLOUR)
+  _hud_picture(sd_side_${_n} Gizmos/Side_Selection_${_n}.bmp [=[
 size 50 49
 fill 230 226 190
 rect @COLOUR@ 3 3 47 46
@@ -158,14 +132,14 @@ text 230 226 190 25 33 9 1 "@LABEL@"
 endforeach()
 
 # The award-kind arrows pressed, 35 x 28 (the page shows them at rest).
-_sd_picture(arrow_l Gizmos/Scroll_Arrow_L.bmp [=[
+_hud_picture(sd_arrow_l Gizmos/Scroll_Arrow_L.bmp [=[
 size 35 28
 fill 34 38 22
 rect 200 204 180 1 1 34 27
 rect 86 96 56 3 3 32 25
 polygon 230 226 190 9 14 24 6 24 22
 ]=])
-_sd_picture(arrow_r Gizmos/Scroll_Arrow_R.bmp [=[
+_hud_picture(sd_arrow_r Gizmos/Scroll_Arrow_R.bmp [=[
 size 35 28
 fill 34 38 22
 rect 200 204 180 1 1 34 27
@@ -181,7 +155,7 @@ foreach(x 123 149 175 201 227 253 279)
   math(EXPR _r "${x} + 22")
   string(APPEND SOCKETS "rect 34 38 22 {${x} - 1} 2 {${_r} + 1} 26\nrect 90 96 70 ${x} 3 ${_r} 25\n")
 endforeach()
-_sd_picture(stats_field SoldierDetail/Stats_Field.bmp [=[
+_hud_picture(sd_stats_field SoldierDetail/Stats_Field.bmp [=[
 size 560 29
 fill 200 196 170
 rect 120 128 90 0 0 560 1
@@ -200,10 +174,10 @@ rect 176 172 146 454 3 554 26
 # the right, and the back arrow at rest.
 set(COLUMNS "")
 foreach(column "257|NAME" "348|HP" "374|CC" "400|EX" "426|MK" "452|S3" "478|S4" "504|WH" "560|MEN" "608|VEH" "656|GUNS" "718|AWARDS")
-  _sd_split("${column}" _x _label)
+  _hud_split("${column}" _x _label)
   string(APPEND COLUMNS "text 230 226 190 ${_x} 232 9 1 \"${_label}\"\n")
 endforeach()
-_sd_picture(page SoldierDetail/Soldier_Detail_QOVA.bmp [=[
+_hud_picture(sd_page SoldierDetail/Soldier_Detail_QOVA.bmp [=[
 size 1024 768
 gradient 40 45 26 74 82 50 512 0 512 768
 text 230 232 214 512 60 64 1 "SOLDIER DETAIL"
@@ -237,4 +211,4 @@ polygon 200 204 180 993 562 985 542 1001 542
 polygon 150 154 130 269 686 299 665 299 677 351 677 351 696 299 696 299 708
 ]=])
 
-add_custom_target(soldier_detail_content ALL DEPENDS ${_sd_outputs})
+add_custom_target(soldier_detail_content ALL DEPENDS ${_hud_outputs})

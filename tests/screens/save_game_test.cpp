@@ -208,17 +208,7 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         ASSERT_TRUE(folder_.Ok());
-        // The built installation but for its "game" folder and options.
-        for (const fs::directory_entry& entry : fs::directory_iterator(GameDir())) {
-            const std::string name = entry.path().filename().string();
-            if (name == "game" || name == "options.sav" || name == "qova") continue;
-            fs::create_directory_symlink(entry.path(), folder_.Path() / name);
-        }
-        for (const char* dir : {"game/battles", "game/operations", "game/campaigns", "game/save/custombattles",
-                                "game/save/operations", "game/save/campaigns"})
-            fs::create_directories(folder_.Path() / dir);
-        setenv("QOVA_INSTALL_PATH", folder_.Path().c_str(), 1);
-        win::ClearPathCache();
+        UseInstallationWithEmptyGameFolders(folder_.Path());
         load_data_bases();
         ASSERT_GE(GroupTypeTable::Count(), 3);
         options_.SetDefaults();

@@ -4,6 +4,8 @@
 // a window stack and the mouse cursor, and the screens' trace lines.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,23 @@
 #include "screens/screen_trace.h"
 #include "tests/battleui/interface_rig.h"
 #include "ui/interface_controller.h"
+#include "win/paths.h"
+
+// The built installation in `folder` but for its "game" folder and options,
+// with the game's folders empty; the game's paths resolve there from now on.
+inline void UseInstallationWithEmptyGameFolders(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& entry : fs::directory_iterator(GameDir())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "game" || name == "options.sav" || name == "qova") continue;
+        fs::create_directory_symlink(entry.path(), folder / name);
+    }
+    for (const char* dir : {"game/battles", "game/operations", "game/campaigns", "game/save/custombattles",
+                            "game/save/operations", "game/save/campaigns"})
+        fs::create_directories(folder / dir);
+    setenv("QOVA_INSTALL_PATH", folder.c_str(), 1);
+    win::ClearPathCache();
+}
 
 class ScreensTest : public ::testing::Test, public InterfaceRig {
 protected:
