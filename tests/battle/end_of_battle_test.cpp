@@ -515,7 +515,9 @@ protected:
         --b->strength_count;
         Name(Man(b, 1), "Charlie");
         Run();
-        path_ = ::testing::TempDir() + "survivors_test.sav";
+        // ctest runs each case in its own process at once: one file per case.
+        path_ = ::testing::TempDir() + "survivors_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sav";
     }
     void TearDown() override {
         std::remove(path_.c_str());

@@ -46,7 +46,10 @@ class WorldTool : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(Tool())) GTEST_SKIP() << "qova-world is not built";
-        dir_ = testing::TempDir();
+        // ctest runs the cases side by side: each gets its own folder.
+        dir_ = testing::TempDir() + "world_tool_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(dir_);
     }
     // Writes the small recipe with extra lines into the temporary folder,
     // with the model it reads.

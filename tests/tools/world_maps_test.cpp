@@ -54,7 +54,9 @@ class WorldMaps : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(Tool())) GTEST_SKIP() << "qova-world is not built";
-        dir_ = fs::path(testing::TempDir()) / "world_maps";
+        // ctest runs the cases side by side: each gets its own folder.
+        dir_ = fs::path(testing::TempDir()) /
+               (std::string("world_maps_") + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     int Run(const std::string& arguments, std::string& out) { return RunBuiltTool(Tool(), arguments, out); }
