@@ -21,3 +21,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/shell/main.cpp)
   target_link_libraries(qova PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qova_engine>")
   set_target_properties(qova PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QOVA_GAME_DIR})
 endif()
+
+# The cover map's walk is the one computation the demo worlds need that takes
+# minutes under the sanitizers; unchecked and optimised it takes seconds, so
+# the test build can make their caches too.
+if(QOVA_SANITIZE)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/battlefield/cover_map.cpp
+    PROPERTIES COMPILE_OPTIONS "-O2;-fno-sanitize=all")
+endif()

@@ -17,14 +17,10 @@ endforeach()
 # The demo worlds, written from the recipes in data/worlds (their building
 # floors follow the building models, so the models come first), each also
 # without its buildings for the view that compares the two.
-# Their cover caches are computed by the release build's tool (minutes
-# under the sanitizers, so the test build leaves them out by default).
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
-  set(_cover_default ON)
-else()
-  set(_cover_default OFF)
-endif()
-option(QOVA_WORLD_COVER "Compute the demo worlds' cover caches at build time" ${_cover_default})
+# Their cover caches are computed at build time, in the test build too (the
+# walk is compiled optimised and unchecked there): the battles on them need
+# them, and a battle that computes its own takes its player a minute.
+option(QOVA_WORLD_COVER "Compute the demo worlds' cover caches at build time" ON)
 set(_building_models)
 foreach(name house_a_01 house_a_02 house_b_01 house_b_02 barn_b_01 stone_a_01 mill_a_01)
   list(APPEND _building_models ${QOVA_GAME_DIR}/models/Buildings/${name}.dff)
@@ -47,11 +43,12 @@ foreach(name crossroads rivercrossing)
   list(APPEND _world_outputs ${out} ${bare})
   if(QOVA_WORLD_COVER)
     set(cover ${QOVA_GAME_DIR}/models/world/${name}.cov)
-    # Minutes of work: it runs on the terminal, so its progress shows as it goes.
+    # The longest step of the build: it runs on the terminal, so its progress
+    # shows as it goes.
     add_custom_command(OUTPUT ${cover} ${QOVA_GAME_DIR}/models/world/${name}.cvs
       COMMAND qova-world cover ${out} --install ${QOVA_GAME_DIR}
       DEPENDS qova-world ${out} ${QOVA_GAME_DIR}/data/base/3d_elements.txt
-      COMMENT "Computing the cover map of ${name}.wld (a few minutes)"
+      COMMENT "Computing the cover map of ${name}.wld"
       USES_TERMINAL
       VERBATIM)
     list(APPEND _world_outputs ${cover})
@@ -75,12 +72,14 @@ foreach(pair "crossroads|St Clair" "rivercrossing|Vire River")
     VERBATIM)
   list(APPEND _world_outputs ${out})
   if(QOVA_WORLD_COVER)
+    # The same world's bytes give the same cover: the cache is its recipe's.
     set(cover "${QOVA_GAME_DIR}/models/world/${name}.cov")
+    set(from ${QOVA_GAME_DIR}/models/world/${recipe})
     add_custom_command(OUTPUT ${cover} "${QOVA_GAME_DIR}/models/world/${name}.cvs"
-      COMMAND qova-world cover ${out} --install ${QOVA_GAME_DIR}
-      DEPENDS qova-world ${out} ${QOVA_GAME_DIR}/data/base/3d_elements.txt
-      COMMENT "Computing the cover map of ${name}.wld (a few minutes)"
-      USES_TERMINAL
+      COMMAND ${CMAKE_COMMAND} -E copy ${from}.cov ${cover}
+      COMMAND ${CMAKE_COMMAND} -E copy ${from}.cvs "${QOVA_GAME_DIR}/models/world/${name}.cvs"
+      DEPENDS ${from}.cov ${out}
+      COMMENT "Copying the cover map of ${recipe}.wld for ${name}.wld"
       VERBATIM)
     list(APPEND _world_outputs ${cover})
   endif()

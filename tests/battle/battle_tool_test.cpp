@@ -925,8 +925,8 @@ int MenHurt(const std::string& output, int side) {
 // (the soak's checks for one seed): the battle is over by the first
 // tick whose clock reaches it (67 ms a turn, counted from the start), the
 // end is scored, and the levels follow the scores. Without the demo
-// world's cover cache (the test build's default) the world would compute
-// it for minutes: that battle is left out.
+// world's cover cache (a build configured with QOVA_WORLD_COVER=OFF) the
+// world would compute it for minutes: that battle is left out.
 TEST_F(BattleTool, EachDemoBattleEndsByItsShortenedLimitWithLevelsThatFollowItsScores) {
     for (const char* name : {"crossroads", "rivercrossing"}) {
         SCOPED_TRACE(name);

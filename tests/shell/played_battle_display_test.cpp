@@ -92,12 +92,10 @@ TEST(PlayedBattle, TheCrossroadsPlayedThroughTheInterfaceReplaysToItsHash) {
     const char* source = std::getenv("QOVA_SOURCE_DIR");
     ASSERT_NE(dir, nullptr);
     ASSERT_NE(source, nullptr);
-    // Computing the world's cover map under the sanitizers takes longer
-    // than a test may; the release build ships it.
+    // A build configured without the demo worlds' cover caches would
+    // compute one here, under the sanitizers, for longer than a test may.
     if (!fs::exists(fs::path(dir) / "models" / "world" / "crossroads.cov"))
-        GTEST_SKIP() << "models/world/crossroads.cov is not built (the test build leaves the demo worlds' cover "
-                        "caches out; configure with -DQOVA_WORLD_COVER=ON, or make it with the release build's "
-                        "qova-world cover)";
+        GTEST_SKIP() << "models/world/crossroads.cov is not built (configure with -DQOVA_WORLD_COVER=ON)";
     const fs::path tool = BuiltTool("qova-battle");
     if (!fs::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
     const std::string script = std::string(source) + "/tests/data/battles/demo/crossroads.txt";
