@@ -113,6 +113,10 @@ void GameDisplaySeam::JumpToNextOwnUnit() {
     KeepTestView();
 }
 
+void GameDisplaySeam::GroupEvent(int32_t side, int32_t group, const char* text) {
+    Trace("group event side " + std::to_string(side) + " group " + std::to_string(group) + ": " + text);
+}
+
 void GameDisplaySeam::ShowModelError(const char* text) {
     if (modelErrorShown_) {
         DisplaySeam::ShowModelError(text);

@@ -30,6 +30,7 @@ public:
     void ClearOwnershipOutlines() override;
     void ShowOwnershipOutlines() override;
     void JumpToNextOwnUnit() override;
+    void GroupEvent(int32_t side, int32_t group, const char* text) override;
     // The box the first time a battle meets a unit without a model; the
     // log after that.
     void ShowModelError(const char* text) override;

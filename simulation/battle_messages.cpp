@@ -172,11 +172,10 @@ bool battle_message_log::post_group_event(int32_t type, int32_t group_index) {
         cue = reply.cue;
         ignoring = true;
     }
-    if (g->side == local_side()) {
-        QV_Util::String text = group_name(*g) + battle_text(text_id);
-        if (ignoring) text += battle_text(IgnoringOrderText);
-        queue_message(text, group_index, row.priority);
-    }
+    QV_Util::String text = group_name(*g) + battle_text(text_id);
+    if (ignoring) text += battle_text(IgnoringOrderText);
+    if (g->side == local_side()) queue_message(text, group_index, row.priority);
+    BattleDisplay().GroupEvent(g->side, group_index, text.ToUtf8().c_str());
     if (cue != NoCue) play_cue(cue, g->army_code, g->centre);
     return true;
 }

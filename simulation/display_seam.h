@@ -98,6 +98,10 @@ public:
     // camera jumps to the next unit of the local side.
     virtual void ShowOwnershipOutlines() {}
     virtual void JumpToNextOwnUnit() {}
+    // Every group event of either side with the text it reads (only the
+    // local side's reach the message panel): the game's trace logs them,
+    // so a run can follow both sides.
+    virtual void GroupEvent(int32_t /*side*/, int32_t /*group*/, const char* /*text*/) {}
     // A unit has no model to play its animation on; without a window the
     // text goes to the log.
     virtual void ShowModelError(const char* text);

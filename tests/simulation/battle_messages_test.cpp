@@ -10,10 +10,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "battle/options.h"
 #include "core/random.h"
 #include "message_fixture.h"
+#include "shell/test_switches.h"
 
 namespace {
 
@@ -432,3 +434,26 @@ TEST_F(Messages, SideCuesNeedALocalArmyAndPlayCuesRefuseOtherArmies) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string> g_traced;
+void Traced(const std::string& line) { g_traced.push_back(line); }
+}  // namespace
+
+// Only the local side's group events reach the message panel, but the
+// game's trace follows both sides, with the text the event reads.
+TEST_F(Messages, GroupEventsOfBothSidesReachTheTraceAndOnlyTheLocalSidesTheQueue) {
+    options_.side = 0;
+    g_traced.clear();
+    SetTraceObserverForTest(&Traced);
+    battle_message_log& log = battle->messages;
+    EXPECT_TRUE(Post(19, EnemySquad));
+    EXPECT_EQ(log.message_count(), 0);
+    EXPECT_TRUE(Post(19, OwnSquad));
+    EXPECT_EQ(log.message_count(), 1);
+    SetTraceObserverForTest(nullptr);
+    EXPECT_EQ(g_traced, (std::vector<std::string>{
+                            "group event side 1 group " + std::to_string(enemy_->index) + ": Squad under fire.",
+                            "group event side 0 group " + std::to_string(squad_->index) + ": Squad under fire.",
+                        }));
+}
