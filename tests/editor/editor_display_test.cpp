@@ -1,19 +1,25 @@
 // The scenario editor in the installed game, driven by an input script from
 // the main menu: the worlds listed and the village taken, two groups for
 // each side, territory painted for both sides, a major Allied victory
-// location and three support calls; the screen-shot shows them.
+// location and three support calls; the screen-shot shows them. The battle
+// is then saved as "MyBattle", typed in the save popup, and after the
+// editor is left it is the one custom battle of the scenario selection,
+// whose Next leads to the strategic map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/core/command_run.h"
 #include "tests/core/demo_installation.h"
 #include "tests/core/temp_folder.h"
+#include "tests/editor/editor_installation.h"
 #include "tests/shell/game_run.h"
 
 namespace {
@@ -56,41 +62,33 @@ int VillageIndex() {
     return static_cast<int>(std::find(names.begin(), names.end(), "village") - names.begin());
 }
 
-// The demo installation linked, but for its US group types, whose type
-// codes (2001 on) give a side value of 1: the copy numbers them from 1001,
-// the codes of side 0's types.
-void MakeInstallation(const fs::path& to) {
-    LinkDemoInstallation(to);
-    const fs::path demoData = DemoGameDir() / "data";
-    fs::remove(to / "data");
-    fs::create_directories(to / "data" / "base");
-    for (const fs::directory_entry& e : fs::directory_iterator(demoData))
-        if (e.path().filename() != "base") fs::create_symlink(e.path(), to / "data" / e.path().filename());
-    for (const fs::directory_entry& e : fs::directory_iterator(demoData / "base"))
-        if (e.path().filename() != "US_GROUPS.TXT")
-            fs::create_symlink(e.path(), to / "data" / "base" / e.path().filename());
-    std::ifstream in(demoData / "base" / "US_GROUPS.TXT");
-    std::ofstream out(to / "data" / "base" / "US_GROUPS.TXT");
-    std::string line;
-    for (int n = 0, type = 0; std::getline(in, line); ++n) {
-        // Three heading lines, then one type a line: the type code is the
-        // fourth field.
-        if (n >= 3 && !line.empty()) {
-            size_t at = 0;
-            for (int tab = 0; tab < 3; ++tab) at = line.find('\t', at) + 1;
-            const size_t end = line.find('\t', at);
-            line.replace(at, end - at, std::to_string(1001 + type++));
-        }
-        out << line << "\n";
+constexpr int kEditorClick = 30, kFirstClick = 60, kShot = 150, kSaveClick = 152, kTyping = 158,
+              kPopupShot = 180, kOkClick = 182, kExitClick = 188, kPlayClick = 215, kSavedClick = 250,
+              kSelectionShot = 258, kNextClick = 260, kBackstop = 290;
+constexpr int kLeftShift = 0x2A;
+
+// Keys by their codes, one every two ticks from tick (a capital with the
+// left shift held); the tick after.
+int Type(std::string& script, int tick, std::initializer_list<std::pair<int, bool>> keys) {
+    for (const auto& [code, capital] : keys) {
+        if (capital) script += At(tick++, "key-down " + std::to_string(kLeftShift));
+        script += At(tick, "key-down " + std::to_string(code)) + At(tick + 1, "key-up " + std::to_string(code));
+        tick += 2;
+        if (capital) script += At(tick++, "key-up " + std::to_string(kLeftShift));
     }
+    return tick;
 }
 
-constexpr int kEditorClick = 30, kFirstClick = 60, kShot = 150, kBackstop = 152;
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 TEST(EditorDisplay, TheVillageWithGroupsTerritoryAVictoryLocationAndSupport) {
     TempFolder install;
     ASSERT_TRUE(install.Ok());
-    MakeInstallation(install.Path());
+    // The American types renumbered from 1001, the codes of side 0's types.
+    LinkEditorInstallation(install.Path(), {1001, 1002, 1003, 1004, 1005, 1006, 1007}, {});
 
     // The start-up sequence skipped by a held button, then the editor.
     std::string script = Move(2, 512, 400) + At(2, "button-down 0") + At(8, "button-up 0");
@@ -137,13 +135,30 @@ TEST(EditorDisplay, TheVillageWithGroupsTerritoryAVictoryLocationAndSupport) {
     for (int i = 0; i < 3; ++i) click(365, 196);
     ASSERT_LT(tick, kShot - 2);
     script += Move(kShot - 2, 1015, 600);
+    // Save, "MyBattle" typed, OK; the editor left; the main menu's play
+    // button; the saved switch; Next.
+    script += ClickAt(kSaveClick, 966, 711);
+    const int typed = Type(script, kTyping,
+                           {{0x32, true}, {0x15, false}, {0x30, true}, {0x1E, false}, {0x14, false}, {0x14, false},
+                            {0x26, false}, {0x12, false}});
+    ASSERT_LE(typed, kPopupShot - 2);
+    script += Move(kPopupShot - 2, 1015, 600);
+    script += ClickAt(kOkClick, 581, 421);
+    script += ClickAt(kExitClick, 966, 736);
+    script += ClickAt(kPlayClick, 245, 685);
+    script += ClickAt(kSavedClick, 665, 217);
+    script += Move(kSelectionShot - 2, 1000, 100);
+    script += ClickAt(kNextClick, 710, 686);
     const std::string scriptFile = install.File("input.txt");
     std::ofstream(scriptFile) << script;
 
-    const std::string shot = install.File("editor.png");
-    const std::string switches = "QOVA_INPUT_SCRIPT=" + scriptFile + " QOVA_QUIT_AFTER_TICKS=" +
+    const std::string shot = install.File("editor.png"), popupShot = install.File("popup.png"),
+                      selectionShot = install.File("selection.png");
+    const std::string switches = "QOVA_TRACE=1 QOVA_INPUT_SCRIPT=" + scriptFile + " QOVA_QUIT_AFTER_TICKS=" +
                                  std::to_string(kBackstop) + " QOVA_SCREENSHOT=" + std::to_string(kShot) + ":" +
-                                 shot + " QOVA_INSTALL_PATH=" + install.Path().string() + " ";
+                                 shot + "," + std::to_string(kPopupShot) + ":" + popupShot + "," +
+                                 std::to_string(kSelectionShot) + ":" + selectionShot +
+                                 " QOVA_INSTALL_PATH=" + install.Path().string() + " ";
     CommandRun run = RunCommand(switches + (DemoGameDir() / "qova").string());
     for (int again = 0; again < 2 && LeakCheckerFailedItself(run.output); ++again) {
         fs::remove(install.Path() / "options.sav");
@@ -174,6 +189,35 @@ TEST(EditorDisplay, TheVillageWithGroupsTerritoryAVictoryLocationAndSupport) {
     // Side 1's first support count, 3, in grey; the second, 0, too.
     EXPECT_GT(Count(rgba, {421, 189, 443, 205}, Grey), 10);
     EXPECT_GT(Count(rgba, {421, 218, 443, 234}, Grey), 10);
+
+    // The name typed in the popup's field.
+    const std::vector<uint8_t> popup = ReadPng(popupShot, &width, &height);
+    ASSERT_EQ(width, 1024);
+    EXPECT_GT(Count(popup, {369, 370, 652, 387}, Black), 60);
+
+    // The file: the name as typed, the village, each side's one force group
+    // and one reserve group, side 1's three calls of support kind 0.
+    const std::string file = ReadText(install.Path() / "game" / "save" / "custombattles" / "MyBattle.btl");
+    EXPECT_EQ(file.rfind("# Scenario file MyBattle\r\n# \r\n\r\n[Environment]\r\n"
+                         "WORLDFILE = \"models\\world\\village.wld\"\r\n\r\n[GROUPS_0]\r\nNUM_GROUPS = 1\r\n",
+                         0),
+              0u)
+        << file;
+    for (const char* part : {"NUM_RESERVE = 1\r\n", "[GROUPS_1]\r\nNUM_GROUPS = 1\r\n",
+                             "[SUPPORT_LIST_1]\r\nSUPPORT_0 = 3\r\n", "[VICTORY_LOCATIONS]\r\nNUM_VLOCS = 1\r\n"})
+        EXPECT_NE(file.find(part), std::string::npos) << part << file;
+
+    // The scenario selection with the saved switch: MyBattle alone, chosen
+    // (red); then Next to the strategic map.
+    const std::vector<uint8_t> selection = ReadPng(selectionShot, &width, &height);
+    ASSERT_EQ(width, 1024);
+    EXPECT_GT(Count(selection, {319, 250, 600, 268}, Reddish), 100);
+    EXPECT_EQ(Count(selection, {319, 280, 600, 500}, Reddish) + Count(selection, {319, 280, 600, 500}, Black), 0);
+    const size_t chosen = run.output.find("trace: screen GameScreen 8\n");
+    const size_t strategic = run.output.find("trace: screen StrategicScreen 11\n");
+    EXPECT_NE(chosen, std::string::npos) << run.output;
+    ASSERT_NE(strategic, std::string::npos) << run.output;
+    EXPECT_LT(chosen, strategic);
 }
 
 }  // namespace
