@@ -87,10 +87,13 @@ free_port() {
   echo 24999
 }
 
-# The last trace lines of a run that say what it did (not the tick's own).
+# The last trace lines of a run before its shutdown that say what it did,
+# and the last tick it ran.
 last_trace() {
-  grep '^trace: ' "$(log_of "$1")" 2>/dev/null |
+  local log; log=$(log_of "$1")
+  awk '/^trace: shutdown 1 /{exit} /^trace: /' "$log" 2>/dev/null |
     grep -Ev '^trace: (tick [0-9]+|QV_Net::Update|Render)$' | tail -n 12 | sed 's/^/  | /'
+  grep '^trace: tick [0-9]*$' "$log" 2>/dev/null | tail -n 1 | sed 's/^trace: /  | last /'
 }
 
 # State of the part being played (a subshell per part).

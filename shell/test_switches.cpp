@@ -244,7 +244,12 @@ void LogGroups() {
 // each chat line that arrives: two games on one machine show what each saw.
 void TraceSession() {
     if (!TheNetManager) return;
-    if (!g_battle) TheNetManager->SetObserver(&g_battle_trace);
+    // A battle reached through the screens has its orders and game-flow
+    // events traced too.
+    if (!g_battle) {
+        g_battle_trace.tracing = true;
+        TheNetManager->SetObserver(&g_battle_trace);
+    }
     const bool active = TheNetManager->IsSessionActive();
     if (active != g_traced_session) Trace(std::string("session active ") + (active ? "1" : "0"));
     g_traced_session = active;
