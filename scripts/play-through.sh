@@ -184,8 +184,8 @@ play() {
   done
   "$xvfb" start "$dir/xvfb" || fail "$run: Xvfb did not start"
   local display; display=$(cat "$dir/xvfb/xvfb.display")
-  local status attempt
-  for attempt in 1 2; do
+  local status
+  for _ in 1 2; do
     ( cd "$install" && exec env DISPLAY=":$display" SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
         LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0 \
         QOVA_INSTALL_PATH="$install" QOVA_TRACE=1 QOVA_QUIT_AFTER_TICKS="$ticks" \

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Single battle: a demo battle played from the main menu to the debriefing
 # and back (input.txt tells the road). St Clair: side 0 holds groups of the
 # types 2001, 2001, 2002 and 2005 and buys its reserve's first entry, 2004

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Start: the intro video and the splash picture, each skipped, the main
 # menu with its version line, and its quit button ending the game with
 # status 0 and the options written.
