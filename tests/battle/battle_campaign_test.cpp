@@ -25,14 +25,6 @@ std::string Bytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> Lines(const std::string& output, const std::string& prefix) {
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    return lines;
-}
-
 // The quoted names after " men" of a group line.
 std::vector<std::string> Men(const std::string& line) {
     std::vector<std::string> names;
@@ -149,15 +141,15 @@ TEST(BattleCampaign, TheDemoOperationPlaysThroughAlikeTwiceAndItsSecondForceCarr
         << second;
     EXPECT_EQ(first, second);
 
-    const std::vector<std::string> battles = Lines(first, "battle ");
+    const std::vector<std::string> battles = OutputLines(first, "battle ");
     ASSERT_EQ(battles.size(), 2u) << first;
     EXPECT_EQ(battles[0], "battle 1 file \"game\\battles\\stclair.btl\" world 21 \"St. Clair\"");
     EXPECT_EQ(battles[1], "battle 2 file \"game\\battles\\vireriver.btl\" world 23 \"Vire River\"");
-    EXPECT_EQ(Lines(first, "end tick ").size(), 2u) << first;
-    EXPECT_EQ(Lines(first, "saved ").size(), 1u) << first;
-    EXPECT_EQ(Lines(first, "campaign finished").size(), 1u) << first;
+    EXPECT_EQ(OutputLines(first, "end tick ").size(), 2u) << first;
+    EXPECT_EQ(OutputLines(first, "saved ").size(), 1u) << first;
+    EXPECT_EQ(OutputLines(first, "campaign finished").size(), 1u) << first;
     // The last debriefing: nothing is left to play.
-    const std::vector<std::string> debriefs = Lines(first, "debrief ");
+    const std::vector<std::string> debriefs = OutputLines(first, "debrief ");
     ASSERT_EQ(debriefs.size(), 2u) << first;
     EXPECT_NE(debriefs[0].find(" next game\\battles\\vireriver.btl"), std::string::npos) << debriefs[0];
     EXPECT_NE(debriefs[1].find(" next finished"), std::string::npos) << debriefs[1];
@@ -172,7 +164,7 @@ TEST(BattleCampaign, TheDemoOperationPlaysThroughAlikeTwiceAndItsSecondForceCarr
     // its end; every saved group is there with its men, by name.
     const size_t second_battle = first.find("battle 2 file ");
     const std::string second_part = first.substr(second_battle, first.find("end tick ", second_battle) - second_battle);
-    const std::vector<std::string> second_groups = Lines(second_part, "group ");
+    const std::vector<std::string> second_groups = OutputLines(second_part, "group ");
     const std::vector<SavedGroup> saved = SavedGroups(save);
     ASSERT_FALSE(saved.empty()) << "no group carried on:\n" << first;
     size_t men_saved = 0;
@@ -188,7 +180,7 @@ TEST(BattleCampaign, TheDemoOperationPlaysThroughAlikeTwiceAndItsSecondForceCarr
     EXPECT_GT(men_saved, 0u);
     // The first battle's carry-over lines name the saved men, in order.
     const size_t first_end = first.find("battle 2 file ");
-    const std::vector<std::string> carried = Lines(first.substr(0, first_end), "carry over ");
+    const std::vector<std::string> carried = OutputLines(first.substr(0, first_end), "carry over ");
     ASSERT_EQ(carried.size(), saved.size()) << first;
     for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(Men(carried[i]), saved[i].men) << carried[i];
 

@@ -125,6 +125,21 @@ bool Count(const char* text, int64_t low, int64_t high, int64_t& out) {
     return true;
 }
 
+// --install and the files, alike for every command; false with the error
+// for an unknown option.
+bool TakeCommon(const std::string& a, bool has_value, char** argv, int& i, std::string& install,
+                std::vector<std::string>& files, std::string& error) {
+    if (a == "--install" && has_value) {
+        install = tool::Absolute(argv[++i]);
+    } else if (!a.empty() && a[0] == '-') {
+        error = "unknown option " + a;
+        return false;
+    } else {
+        files.push_back(tool::Absolute(a));
+    }
+    return true;
+}
+
 bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
     std::vector<std::string> files;
     for (int i = 2; i < argc; ++i) {
@@ -151,12 +166,8 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
             o.survivors = argv[++i];
         } else if (a == "--log" && has_value) {
             o.replay_log = tool::Absolute(argv[++i]);
-        } else if (a == "--install" && has_value) {
-            o.install = tool::Absolute(argv[++i]);
-        } else if (!a.empty() && a[0] == '-') {
-            return (error = "unknown option " + a), false;
-        } else {
-            files.push_back(tool::Absolute(a));
+        } else if (!TakeCommon(a, has_value, argv, i, o.install, files, error)) {
+            return false;
         }
     }
     const size_t wanted = o.command == "record" || o.command == "replay" ? 2 : 1;
@@ -513,12 +524,8 @@ bool ParseCampaignArguments(int argc, char** argv, CampaignRunOptions& o, std::s
             if (!Count(argv[++i], 1, 100000000, o.ticks)) return (error = "--ticks takes a count"), false;
         } else if (a == "--keep" && has_value) {
             o.keep = tool::Absolute(argv[++i]);
-        } else if (a == "--install" && has_value) {
-            o.install = tool::Absolute(argv[++i]);
-        } else if (!a.empty() && a[0] == '-') {
-            return (error = "unknown option " + a), false;
-        } else {
-            files.push_back(tool::Absolute(a));
+        } else if (!TakeCommon(a, has_value, argv, i, o.install, files, error)) {
+            return false;
         }
     }
     if (files.size() != 1) return (error = "wrong number of files"), false;
