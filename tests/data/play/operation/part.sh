@@ -39,4 +39,12 @@ play_part() {
   [ -n "$men" ] || fail "Run1.sav holds no surviving soldier"
   grep -Fq "men $men" <(awk '/^trace: message 0 Loading Battlefield/{n++} n==2' "$(log_of op)" | grep '^trace: start group ') ||
     fail "the second battle starts no group of the saved men $men"
+  # Load: a new process selects the saved "Run1" and reaches the second
+  # battle's deployment on the players and men the save holds.
+  play load load.txt 220 "70:load_selection,92:load_strategic,122:load_task_force,210:load_deployment" \
+    INSTALL_OF=op
+  expect_status load 0
+  expect_in_order load "^trace: screen GameScreen 8$" "^trace: screen StrategicScreen 11$" \
+    "^trace: screen TaskForceScreen 12$" "^trace: message 0 Loading Battlefield\\.\\.\\.$" \
+    "class EventPhaseChange .*phase 3$"
 }
