@@ -33,6 +33,9 @@ public:
     void AddResultMarkers();
 
     bool IsBriefingRequested() const { return briefingRequested_; }
+    // Each opening's preparation of the players for the current battle
+    // (the windowless operations of qova-battle take the same road).
+    static void PreparePlayers();
 
 protected:
     void Build() override;
@@ -43,7 +46,6 @@ protected:
 private:
     StrategicScreen();
 
-    void PreparePlayers();
     void BuildGadgets();
 
     bool sessionLost_ = false;

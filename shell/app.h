@@ -81,6 +81,8 @@ void SetMessagePumpForTest(void (*pump)());
 void SetEventWaitForTest(void (*wait)(int timeoutMs));
 // Ticks the running loop has run; the test switches count them.
 int TicksRunForTest();
+// The frames the main loop has drawn in this run (QOVA_FAST leaves some out).
+int FramesDrawnForTest();
 
 int QovaMain(const std::vector<std::string>& args);  // the process entry; 1 when start-up fails
 bool AppCreate(const std::vector<std::string>& args);

@@ -16,6 +16,7 @@ namespace {
 void (*g_test_pump)() = nullptr;
 void (*g_test_wait)(int) = nullptr;
 int g_ticks_run = 0;
+int g_frames_drawn = 0;
 
 void Pump() {
     if (g_test_pump) g_test_pump();
@@ -41,8 +42,11 @@ void RunDueStep() {
     AfterTestTick();
     for (const auto& [tick, file] : switches.screenshots)
         if (g_ticks_run == tick) RequestFrameScreenshot(file);
-    Trace("Render");
-    Render(KitCamera());
+    if (FrameWantedAfterTick(g_ticks_run)) {
+        Trace("Render");
+        Render(KitCamera());
+        ++g_frames_drawn;
+    }
     // Ends the loop at its next pass the way closing the window does.
     if (g_ticks_run == switches.quitAfterTicks) PostQuitMessage(0);
 }
@@ -67,6 +71,7 @@ void ActivateApp(bool active) {
 void SetMessagePumpForTest(void (*pump)()) { g_test_pump = pump; }
 void SetEventWaitForTest(void (*wait)(int timeoutMs)) { g_test_wait = wait; }
 int TicksRunForTest() { return g_ticks_run; }
+int FramesDrawnForTest() { return g_frames_drawn; }
 
 int UpdateFrameTime() {
     int now = win::GetTimeMs();
@@ -86,6 +91,7 @@ int RunMainLoop() {
     // The switches count from this run's start, also for a second game in
     // one process.
     g_ticks_run = 0;
+    g_frames_drawn = 0;
     while (!AppSettings.quit) {
         Pump();
         ShellMessage message;
@@ -104,6 +110,14 @@ int RunMainLoop() {
         // An inactive window runs nothing, not even a tick already owed.
         if (!ShellState.windowActive) {
             WaitForEvent(step);
+            continue;
+        }
+        if (CurrentTestSwitches().fast > 0) {
+            // Fast: the tick is due at once; the real time that passed is
+            // never owed. The keep-alive reads real time as ever.
+            QV_Net::TakeElapsedTime();
+            FrameAccumulator = step;
+            RunDueStep();
             continue;
         }
         if (ShellState.passDelta != 0) {

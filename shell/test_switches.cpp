@@ -24,6 +24,7 @@
 #include "shell/scripted_battle.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
+#include "simulation/soldier.h"
 
 #include "shell/camera.h"
 #include "battlefield/map_bounds.h"
@@ -93,6 +94,18 @@ int ParseNetPort(const char* text) {
     return port >= 1 && port <= 65535 ? port : -1;
 }
 
+int ParseFast(const char* text) {
+    const int every = text ? ParseCount(text) : -1;
+    return every >= 1 ? every : 0;
+}
+
+bool FrameWantedAfterTick(int tick) {
+    if (g_switches.fast <= 0 || tick % g_switches.fast == 0) return true;
+    for (const auto& shot : g_switches.screenshots)
+        if (shot.first == tick) return true;
+    return false;
+}
+
 void ReadTestSwitches() {
     g_switches = ParseTestSwitches(std::getenv("QOVA_TRACE"), std::getenv("QOVA_QUIT_AFTER_TICKS"),
                                    std::getenv("QOVA_SCREENSHOT"));
@@ -104,6 +117,7 @@ void ReadTestSwitches() {
     if (const char* seed = std::getenv("QOVA_SEED")) g_switches.seed = ParseCount(seed);
     if (const char* replay = std::getenv("QOVA_SAVE_REPLAY")) g_switches.saveReplay = replay;
     g_switches.netPort = ParseNetPort(std::getenv("QOVA_NET_PORT"));
+    g_switches.fast = ParseFast(std::getenv("QOVA_FAST"));
     g_input.clear();
     g_next_input = 0;
     if (const char* script = std::getenv("QOVA_INPUT_SCRIPT")) {
@@ -125,6 +139,25 @@ void ReadTestSwitches() {
 
 namespace {
 
+// Each group at the battle's start: index, type code, owner and its men's
+// names, so a run follows men from one battle of an operation to the next.
+void TraceGroupsAtStart() {
+    if (!g_switches.trace || !TheScenario) return;
+    for (int32_t g = 0; g < std::min<int32_t>(TheScenario->group_count, MaxGroups); ++g) {
+        const full_group* group = group_table[g];
+        if (!group) continue;
+        std::string line = "start group " + std::to_string(g) + " type " + std::to_string(group->type_code) +
+                           " owner " + std::to_string(group->owning_player) + " men";
+        for (const soldier* man = group->first_unit; man; man = man->next_in_group)
+            if (!man->is_vehicle_unit()) {
+                QV_Util::String name;
+                man->get_name(name);
+                line += std::string(" \"") + name.GetNarrow() + "\"";
+            }
+        Trace(line);
+    }
+}
+
 // The trace's line for each order and game-flow event executed: turn,
 // class and player; an order's groups and kind, its point when it has one
 // and its primary group's centre; a phase change's new phase. Traced or not, the turn the battle's
@@ -138,6 +171,7 @@ public:
         const QV_Net::NetManager* net = TheNetManager;
         if (dynamic_cast<const QV_Net::EventStartGame*>(&event)) {
             if (startTurn < 0 && net) startTurn = net->GetCurrentTurn();
+            TraceGroupsAtStart();
             // The battle's start places the camera; the switch's view stands.
             KeepTestView();
         }
@@ -210,7 +244,12 @@ void LogGroups() {
 // each chat line that arrives: two games on one machine show what each saw.
 void TraceSession() {
     if (!TheNetManager) return;
-    if (!g_battle) TheNetManager->SetObserver(&g_battle_trace);
+    // A battle reached through the screens has its orders and game-flow
+    // events traced too.
+    if (!g_battle) {
+        g_battle_trace.tracing = true;
+        TheNetManager->SetObserver(&g_battle_trace);
+    }
     const bool active = TheNetManager->IsSessionActive();
     if (active != g_traced_session) Trace(std::string("session active ") + (active ? "1" : "0"));
     g_traced_session = active;

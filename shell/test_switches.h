@@ -26,7 +26,11 @@
 //                            FILE.battle naming the battle) when the run ends;
 //   QOVA_NET_PORT=N          every session of the run is hosted and joined
 //                            on port N (1-65535) instead of 1944, so games
-//                            of tests on one machine never meet.
+//                            of tests on one machine never meet;
+//   QOVA_FAST=N              the main loop runs its ticks back to back,
+//                            never waiting for real time, and draws one
+//                            frame in N (and every screen-shot tick); long
+//                            runs through whole battles take minutes.
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +49,7 @@ struct TestSwitches {
     std::string inputScript;   // empty: none
     std::string saveReplay;    // empty: none
     int netPort = -1;          // -1: the game's own
+    int fast = 0;              // 0: real time; N: a frame drawn every N ticks
 };
 
 // Parses the three values (null when unset); malformed values switch off.
@@ -56,6 +61,10 @@ bool ParseWorldSwitches(const char* world, const char* view, TestSwitches* switc
 void ReadTestSwitches();
 // The port switch: a port (1-65535) from text, -1 for anything else.
 int ParseNetPort(const char* text);
+// The fast switch: a frame every N ticks (1 and more), 0 for anything else.
+int ParseFast(const char* text);
+// Whether the main loop draws the frame after this tick.
+bool FrameWantedAfterTick(int tick);
 // The world switch's load once start-up is done, and its unload.
 void LoadTestWorld();
 void UnloadTestWorld();

@@ -42,11 +42,7 @@ std::string Text(const std::string& path) {
 
 // The lines of the output that start with the prefix.
 std::vector<std::string> Lines(const std::string& output, const std::string& prefix) {
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    return lines;
+    return OutputLines(output, prefix);
 }
 
 class BattleTool : public ::testing::Test {

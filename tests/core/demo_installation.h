@@ -48,3 +48,18 @@ inline void LinkDemoInstallation(const std::filesystem::path& to) {
         fs::create_symlink(entry.path(), to / name);
     }
 }
+
+// The installation linked, but for a "game" folder of links whose save
+// folders are the test's own: the saves a game or tool writes land there.
+inline void LinkDemoInstallationWithOwnSaves(const std::filesystem::path& to) {
+    namespace fs = std::filesystem;
+    LinkDemoInstallation(to);
+    fs::remove(to / "game");
+    fs::create_directory(to / "game");
+    for (const fs::directory_entry& entry : fs::directory_iterator(DemoGameDir() / "game")) {
+        if (entry.path().filename() == "save") continue;
+        fs::create_symlink(entry.path(), to / "game" / entry.path().filename());
+    }
+    for (const char* dir : {"game/save/operations", "game/save/campaigns", "game/save/custombattles"})
+        fs::create_directories(to / dir);
+}

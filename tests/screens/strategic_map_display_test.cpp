@@ -32,20 +32,6 @@ namespace fs = std::filesystem;
 // button.
 std::string ToTheSelection() { return "2 move 512 400\n2 button-down 0\n8 button-up 0\n" + ClickAt(30, 245, 685); }
 
-// The demo installation linked, but for a "game" folder of links whose save
-// folder is the test's own.
-void InstallWithOwnSaves(const fs::path& to) {
-    LinkDemoInstallation(to);
-    fs::remove(to / "game");
-    fs::create_directory(to / "game");
-    for (const fs::directory_entry& entry : fs::directory_iterator(DemoGameDir() / "game")) {
-        if (entry.path().filename() == "save") continue;
-        fs::create_symlink(entry.path(), to / "game" / entry.path().filename());
-    }
-    for (const char* dir : {"game/save/operations", "game/save/campaigns", "game/save/custombattles"})
-        fs::create_directories(to / dir);
-}
-
 // The demo operation after a first battle won by the Allies, saved with the
 // game's own writers as "first".
 void WriteFirstOutcomeSave(const fs::path& install) {
@@ -97,7 +83,7 @@ CommandRun RunGame(const TempFolder& install, const std::string& script, int sho
 TEST(StrategicMapDisplay, TheSavedDemoOperationShowsTheFirstResultAndTheSecondBattle) {
     TempFolder install;
     ASSERT_TRUE(install.Ok());
-    InstallWithOwnSaves(install.Path());
+    LinkDemoInstallationWithOwnSaves(install.Path());
     WriteFirstOutcomeSave(install.Path());
 
     std::string script = ToTheSelection() + ClickAt(60, 525, 217) + ClickAt(63, 666, 218) + ClickAt(70, 710, 686);

@@ -6,6 +6,7 @@
 #include "network/net_manager.h"
 #include "screens/current_screen.h"
 #include "shell/app.h"
+#include "shell/test_switches.h"
 #include "win/clock.h"
 
 namespace {
@@ -198,6 +199,44 @@ TEST_F(IdleLoop, InactiveOrMinimisedWindowSleepsBetweenPasses) {
         EXPECT_EQ(g_waits.size(), 49u) << "every pass but the quitting one waits";
         EXPECT_TRUE(g_tick_passes.empty());
     }
+}
+
+// QOVA_FAST: with the clock all but standing (1 ms a pass) every pass runs
+// a tick and none waits; a frame is drawn after every third tick and after
+// the screen-shot's; the tick bound ends the run as ever.
+TEST_F(IdleLoop, FastSwitchRunsTicksBackToBackAndDrawsOneFrameInN) {
+    TestSwitches fast = ParseTestSwitches(nullptr, "30", ("7:" + ::testing::TempDir() + "fast_7.png").c_str());
+    fast.fast = 3;
+    SetTestSwitchesForTest(fast);
+    g_quit_pass = 1000;
+    RunMainLoop();
+    SetTestSwitchesForTest(TestSwitches{});
+    EXPECT_EQ(TicksRunForTest(), 30);
+    EXPECT_EQ(g_tick_times.size(), 30u);
+    EXPECT_TRUE(g_waits.empty());
+    EXPECT_LE(g_pass, 31) << "one tick a pass";
+    EXPECT_EQ(FramesDrawnForTest(), 11) << "ticks 3, 6, 7, 9 ... 30";
+    for (size_t i = 1; i < g_tick_passes.size(); ++i)
+        EXPECT_LT(g_tick_passes[i - 1], g_tick_passes[i]) << "two ticks in one pass";
+}
+
+TEST_F(IdleLoop, WithoutTheFastSwitchEveryTickDrawsItsFrame) {
+    TestSwitches plain = ParseTestSwitches(nullptr, "12", nullptr);
+    SetTestSwitchesForTest(plain);
+    g_quit_pass = 5000;
+    RunMainLoop();
+    SetTestSwitchesForTest(TestSwitches{});
+    EXPECT_EQ(TicksRunForTest(), 12);
+    EXPECT_EQ(FramesDrawnForTest(), 12);
+    EXPECT_FALSE(g_waits.empty()) << "real time is waited for";
+}
+
+TEST(FastSwitch, ReadsAFrameEveryNTicksOrNothing) {
+    const struct {
+        const char* text;
+        int every;
+    } cases[] = {{"4", 4}, {"1", 1}, {"25", 25}, {"0", 0}, {"-2", 0}, {"x", 0}, {"3x", 0}, {"", 0}, {nullptr, 0}};
+    for (const auto& c : cases) EXPECT_EQ(ParseFast(c.text), c.every) << (c.text ? c.text : "(unset)");
 }
 
 TEST_F(MainLoop, QuitFlagEndsTheLoop) {

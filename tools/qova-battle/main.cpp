@@ -31,6 +31,25 @@
 // campaign, the local side's victory text and the campaign's next battle
 // file ("finished" when none is left).
 //
+// qova-battle campaign FILE [--seed N] [--local-side S] [--time-limit MS]
+//                           [--start-turn T] [--ticks N] [--keep DIR] [--install DIR]
+// plays an operation (.op) or campaign (.cpn) to its end, the computer on
+// both sides, on the road the screens take: per battle the strategic map's
+// preparation of the players, the task-force selection's load (the
+// computer's purchases, the battle made), deployment for T turns (150),
+// the start, the battle to its end under a time limit of MS ms of game
+// clock (900000, the scenario selection's first choice; -1 none), the
+// in-battle screen's close, the debriefing's first opening and its Next
+// battle with the automatic save. Each battle prints "battle B file "F"
+// world W "NAME"", its groups ("group N side S player P type CODE men "A"
+// "B" ..."), each side's groups by type ("side S groups CODExCOUNT ..."),
+// the end and debriefing lines of run, and the groups that carry on with
+// their men ("carry over group N side S type CODE men ..."); a save prints
+// "saved "PATH"". The saves go to the installation's save folder under the
+// name "qova-battle" (which no player's save can have) and are removed at
+// the end; --keep DIR copies each, once written, to DIR/battle-B.sav. A
+// battle that has not ended after N turns (30000) ends the run with status 1.
+//
 // A tick is one turn: "tick T" is printed once the battle has run T turns.
 // SCRIPT.md beside this file describes the script.
 #include <unistd.h>
@@ -60,6 +79,7 @@
 #include "network/seed_and_ping.h"
 #include "screens/debriefing_screen.h"
 #include "shell/scripted_battle.h"
+#include "tools/qova-battle/campaign.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
@@ -86,7 +106,9 @@ int Usage() {
     std::printf(
         "usage: qova-battle run FILE | record FILE OUT | replay FILE LOG | dump-state FILE"
         " [--ticks N] [--hash-every K] [--trace] [--host PORT | --join ADDRESS:PORT] [--install DIR]"
-        " [--survivors FILE] [--log OUT (replay)]\n");
+        " [--survivors FILE] [--log OUT (replay)]\n"
+        "       qova-battle campaign FILE [--seed N] [--local-side S] [--time-limit MS] [--start-turn T]"
+        " [--ticks N] [--keep DIR] [--install DIR]\n");
     return 2;
 }
 
@@ -100,6 +122,21 @@ bool Count(const char* text, int64_t low, int64_t high, int64_t& out) {
     const long long n = std::strtoll(text, &end, 10);
     if (!*text || *end || n < low || n > high) return false;
     out = n;
+    return true;
+}
+
+// --install and the files, alike for every command; false with the error
+// for an unknown option.
+bool TakeCommon(const std::string& a, bool has_value, char** argv, int& i, std::string& install,
+                std::vector<std::string>& files, std::string& error) {
+    if (a == "--install" && has_value) {
+        install = tool::Absolute(argv[++i]);
+    } else if (!a.empty() && a[0] == '-') {
+        error = "unknown option " + a;
+        return false;
+    } else {
+        files.push_back(tool::Absolute(a));
+    }
     return true;
 }
 
@@ -129,12 +166,8 @@ bool ParseArguments(int argc, char** argv, Options& o, std::string& error) {
             o.survivors = argv[++i];
         } else if (a == "--log" && has_value) {
             o.replay_log = tool::Absolute(argv[++i]);
-        } else if (a == "--install" && has_value) {
-            o.install = tool::Absolute(argv[++i]);
-        } else if (!a.empty() && a[0] == '-') {
-            return (error = "unknown option " + a), false;
-        } else {
-            files.push_back(tool::Absolute(a));
+        } else if (!TakeCommon(a, has_value, argv, i, o.install, files, error)) {
+            return false;
         }
     }
     const size_t wanted = o.command == "record" || o.command == "replay" ? 2 : 1;
@@ -164,30 +197,6 @@ void PrintMessages(int64_t tick, bool quiet) {
         if (!quiet)
             std::printf("tick %" PRId64 " message priority %d subject %d: %s\n", tick, priority, subject,
                         text.GetNarrow());
-}
-
-// The in-battle screen's close at the battle's end: the player manager's
-// end of battle scores it; the reason, each side's score and result level.
-void CloseAndScore(int64_t tick) {
-    InGameFlow::Close();
-    int32_t score[2] = {}, level[2] = {};
-    for (int32_t side = 0; side < 2; ++side) {
-        const int player = QAI::CPlayerManager::FindPlayerBySide(side);
-        score[side] = QAI::CPlayerManager::GetBattleScore(player);
-        level[side] = QAI::CPlayerManager::GetBattleResult(player);
-    }
-    std::printf("end tick %" PRId64 " reason %s score %d %d level %d %d\n", tick,
-                InGameFlow::EndReasonName(InGameFlow::GetEndReason()), score[0], score[1], level[0], level[1]);
-}
-
-// The debriefing's first opening: the books of the battle closed.
-void PrintDebriefing() {
-    const DebriefingScreen::Result result = DebriefingScreen::CloseBattle();
-    const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
-    const std::string next =
-        !campaign || campaign->IsFinished() ? std::string("finished") : std::string(campaign->GetBattleFileName().GetNarrow());
-    std::printf("debrief level %d %d applied %d text \"%s\" next %s\n", result.alliedLevel, result.axisLevel,
-                result.applied, result.victoryText.ToUtf8().c_str(), next.c_str());
 }
 
 // The end of the battle as an operation has it (its end-of-battle step
@@ -460,6 +469,30 @@ int Run(const Options& o) {
 
 }  // namespace
 
+// The in-battle screen's close at the battle's end: the player manager's
+// end of battle scores it; the reason, each side's score and result level.
+void CloseAndScore(int64_t tick) {
+    InGameFlow::Close();
+    int32_t score[2] = {}, level[2] = {};
+    for (int32_t side = 0; side < 2; ++side) {
+        const int player = QAI::CPlayerManager::FindPlayerBySide(side);
+        score[side] = QAI::CPlayerManager::GetBattleScore(player);
+        level[side] = QAI::CPlayerManager::GetBattleResult(player);
+    }
+    std::printf("end tick %" PRId64 " reason %s score %d %d level %d %d\n", tick,
+                InGameFlow::EndReasonName(InGameFlow::GetEndReason()), score[0], score[1], level[0], level[1]);
+}
+
+// The debriefing's first opening: the books of the battle closed.
+void PrintDebriefing() {
+    const DebriefingScreen::Result result = DebriefingScreen::CloseBattle();
+    const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
+    const std::string next =
+        !campaign || campaign->IsFinished() ? std::string("finished") : std::string(campaign->GetBattleFileName().GetNarrow());
+    std::printf("debrief level %d %d applied %d text \"%s\" next %s\n", result.alliedLevel, result.axisLevel,
+                result.applied, result.victoryText.ToUtf8().c_str(), next.c_str());
+}
+
 // The files named to the run: one line and false when one cannot be used.
 bool CheckFiles(const Options& o) {
     const char* name = "qova-battle";
@@ -469,8 +502,56 @@ bool CheckFiles(const Options& o) {
     return o.command != "replay" || tool::CheckInputFile(name, o.file);
 }
 
+// The campaign command's line; false with the reason.
+bool ParseCampaignArguments(int argc, char** argv, CampaignRunOptions& o, std::string& error) {
+    o.install = QOVA_GAME_DIR;
+    std::vector<std::string> files;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        int64_t n = 0;
+        if (a == "--seed" && has_value) {
+            if (!Count(argv[++i], 0, 2147483647, o.seed)) return (error = "--seed takes 0 to 2147483647"), false;
+        } else if (a == "--local-side" && has_value) {
+            if (!Count(argv[++i], 0, 1, n)) return (error = "--local-side takes 0 or 1"), false;
+            o.local_side = int32_t(n);
+        } else if (a == "--time-limit" && has_value) {
+            if (!Count(argv[++i], -1, 2147483647, o.time_limit) || o.time_limit == 0)
+                return (error = "--time-limit takes ms of game clock, or -1"), false;
+        } else if (a == "--start-turn" && has_value) {
+            if (!Count(argv[++i], 1, 100000, o.start_turn)) return (error = "--start-turn takes 1 to 100000"), false;
+        } else if (a == "--ticks" && has_value) {
+            if (!Count(argv[++i], 1, 100000000, o.ticks)) return (error = "--ticks takes a count"), false;
+        } else if (a == "--keep" && has_value) {
+            o.keep = tool::Absolute(argv[++i]);
+        } else if (!TakeCommon(a, has_value, argv, i, o.install, files, error)) {
+            return false;
+        }
+    }
+    if (files.size() != 1) return (error = "wrong number of files"), false;
+    o.file = files[0];
+    return true;
+}
+
+int CampaignCommand(int argc, char** argv) {
+    CampaignRunOptions o;
+    std::string error;
+    if (!ParseCampaignArguments(argc, argv, o, error)) return tool::UsageError("qova-battle", error);
+    const char* name = "qova-battle";
+    if (!tool::CheckInputFile(name, o.file) || !tool::CheckInputFolder(name, o.install) ||
+        (!o.keep.empty() && !tool::CheckOutputFolder(name, o.keep)))
+        return tool::kBadInput;
+    std::error_code ec;
+    if (!o.keep.empty() && !std::filesystem::create_directories(o.keep, ec) && ec)
+        return tool::UsageError("qova-battle", o.keep + ": cannot be made");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    win::SetDebugOutputEcho(true);
+    return RunCampaign(o);
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) return Usage();
+    if (std::string(argv[1]) == "campaign") return CampaignCommand(argc, argv);
     Options o;
     o.command = argv[1];
     if (o.command != "run" && o.command != "record" && o.command != "replay" && o.command != "dump-state")

@@ -1,0 +1,234 @@
+#!/usr/bin/env bash
+# Plays the whole game through from outside, part by part: each game process
+# runs under an Xvfb of its own, on a fresh copy of the demo installation
+# (hard links: the game replaces every file it writes whole), driven by an
+# input script, with the trace on, a fixed seed, its screen-shots, a tick
+# bound and a time-out. Each run's log is searched for missing files,
+# sanitizer reports and dropped messages; then the part checks what it
+# expects. One line per part: "PASS <part>" or "FAIL <part>: <reason>",
+# followed on a failure by the last trace lines of the run that failed.
+#
+# Usage: scripts/play-through.sh [--game DIR] [--shots DIR] [--work DIR]
+#                                [PART...]
+#   --game   the demo installation with its qova (default build-test/game)
+#   --shots  where the screen-shots go, one folder per part (default
+#            <game>/../play-shots); CI keeps this folder
+#   --work   the runs' installations and logs (default <game>/../play-work);
+#            on the game's file system, so the copies can be hard links
+#   PART     folders of tests/data/play (default: all of them)
+# Exit status 0 when every part passed, 1 otherwise, 2 for a bad command line.
+#
+# Adding a part: make a folder tests/data/play/<part>/ with the input
+# scripts of its runs and a file part.sh, which the runner sources in a
+# subshell of its own and which defines the function play_part. Inside
+# play_part (PART_DIR is the part's folder):
+#   play RUN INPUT TICKS [SHOTS] [VAR=VALUE...]
+#       runs the game once as RUN on a fresh copy of the installation (or on
+#       the copy named by INSTALL_OF=<earlier run> in the VARs, which then
+#       carries on from that run's files): INPUT an input script of the
+#       part's folder ("-" for none), TICKS its QOVA_QUIT_AFTER_TICKS, SHOTS
+#       "TICK:NAME,TICK:NAME..." kept as <shots>/<part>/NAME.png; the VARs
+#       go into its environment (they may replace QOVA_SEED=1 and
+#       QOVA_FAST=4). A free QOVA_NET_PORT is chosen. After the run the log
+#       is checked and each screen-shot must exist. PLAY_TIMEOUT (seconds,
+#       default 600) bounds each run.
+#   install_of RUN        prints the folder of RUN's installation copy
+#   log_of RUN            prints RUN's log file
+#   expect_status RUN N   RUN ended with exit status N
+#   expect_log RUN REGEX [WHAT]          a line of RUN's log matches
+#   expect_no_log RUN REGEX [WHAT]       no line of RUN's log matches
+#   expect_in_order RUN REGEX...         lines matching each, in this order
+#   expect_file RUN PATH  PATH (relative to RUN's installation) exists
+#   allow_refused_files   the next run may log "Unable to open" and "File not
+#                         found" (a part that refuses a file on purpose)
+#   fail REASON           fails the part now
+# The first failing check ends the part with its reason; a check that fails
+# because a run stalled (its trace never reached the line) shows the last
+# trace lines of that run. A new part is found by the runner and by CTest
+# (tests/CMakeLists.txt registers one test per folder) on the next
+# configure.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+game=$root/build-test/game
+shots=""
+work=""
+parts=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --game) game=${2:?}; shift 2 ;;
+    --shots) shots=${2:?}; shift 2 ;;
+    --work) work=${2:?}; shift 2 ;;
+    -*) echo "usage: $0 [--game DIR] [--shots DIR] [--work DIR] [PART...]" >&2; exit 2 ;;
+    *) parts+=("$1"); shift ;;
+  esac
+done
+game=$(cd "$game" 2>/dev/null && pwd) || { echo "play-through: no installation at $game" >&2; exit 2; }
+[ -x "$game/qova" ] || { echo "play-through: $game/qova is missing" >&2; exit 2; }
+shots=${shots:-$(dirname "$game")/play-shots}
+work=${work:-$(dirname "$game")/play-work}
+play_root=$root/tests/data/play
+# The sanitizers as the tests have them, unless the caller set them.
+: "${ASAN_OPTIONS:=detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
+: "${UBSAN_OPTIONS:=print_stacktrace=1:halt_on_error=1}"
+: "${LSAN_OPTIONS:=suppressions=$root/tests/lsan.supp:print_suppressions=0}"
+export ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+xvfb=$root/tests/xvfb.sh
+if [ ${#parts[@]} -eq 0 ]; then
+  for dir in "$play_root"/*/; do [ -f "$dir/part.sh" ] && parts+=("$(basename "$dir")"); done
+fi
+
+# A UDP port nobody on this machine listens on, from a range of its own.
+free_port() {
+  local port
+  for _ in $(seq 1 50); do
+    port=$((20000 + RANDOM % 20000))
+    if ! ss -Huln "sport = :$port" 2>/dev/null | grep -q .; then echo "$port"; return; fi
+  done
+  echo 24999
+}
+
+# The last trace lines of a run before its shutdown that say what it did,
+# and the last tick it ran.
+last_trace() {
+  local log; log=$(log_of "$1")
+  awk '/^trace: shutdown 1 /{exit} /^trace: /' "$log" 2>/dev/null |
+    grep -Ev '^trace: (tick [0-9]+|QV_Net::Update|Render)$' | tail -n 12 | sed 's/^/  | /'
+  grep '^trace: tick [0-9]*$' "$log" 2>/dev/null | tail -n 1 | sed 's/^trace: /  | last /'
+}
+
+# State of the part being played (a subshell per part).
+failure=""
+stalled_run=""
+refused_ok=0
+
+fail() {
+  failure=$1
+  exit 1
+}
+stall() {  # a check that failed because RUN never got there
+  stalled_run=$1
+  fail "$2"
+}
+
+install_of() { echo "$work/$PART/$1/install"; }
+log_of() { echo "$work/$PART/$1/log.txt"; }
+allow_refused_files() { refused_ok=1; }
+
+expect_status() {
+  local got; got=$(cat "$work/$PART/$1/status" 2>/dev/null)
+  [ "$got" = "$2" ] || stall "$1" "$1: exit status ${got:-none}, $2 expected"
+}
+expect_log() {
+  grep -Eq -- "$2" "$(log_of "$1")" || stall "$1" "$1: ${3:-no line matches \"$2\"}"
+}
+expect_no_log() {
+  ! grep -Eq -- "$2" "$(log_of "$1")" || fail "$1: ${3:-a line matches \"$2\"}: $(grep -Em1 -- "$2" "$(log_of "$1")")"
+}
+expect_in_order() {
+  local run=$1 from=1 at; shift
+  for pattern in "$@"; do
+    at=$(tail -n +"$from" "$(log_of "$run")" | grep -En -m1 -- "$pattern" | cut -d: -f1)
+    [ -n "$at" ] || stall "$run" "$run: no line matches \"$pattern\" after line $((from - 1))"
+    from=$((from + at))
+  done
+}
+expect_file() {
+  [ -f "$(install_of "$1")/$2" ] || fail "$1: $2 was not written"
+}
+
+# Searches a finished run's log for what fails any part.
+check_log() {
+  local run=$1 log; log=$(log_of "$1")
+  local patterns=('ERROR: AddressSanitizer' 'ERROR: LeakSanitizer' 'runtime error:' 'WARNING: .*Sanitizer'
+                  'trace: message dropped')
+  [ "$refused_ok" = 1 ] || patterns+=('Unable to open' 'File not found')
+  for pattern in "${patterns[@]}"; do
+    if grep -q -- "$pattern" "$log"; then fail "$run: the log holds \"$(grep -m1 -- "$pattern" "$log")\""; fi
+  done
+}
+
+play() {
+  local run=$1 input=$2 ticks=$3 shotlist=${4:-}
+  shift 3; [ $# -gt 0 ] && shift
+  local dir=$work/$PART/$run from=""
+  local vars=(QOVA_SEED=1 QOVA_FAST=4)
+  for v in "$@"; do
+    case "$v" in
+      INSTALL_OF=*) from=${v#INSTALL_OF=} ;;
+      *) vars+=("$v") ;;
+    esac
+  done
+  rm -rf "$dir"; mkdir -p "$dir" "$shots/$PART"
+  local install=$dir/install
+  if [ -n "$from" ]; then
+    [ -d "$(install_of "$from")" ] || fail "$run: no installation of run $from"
+    cp -al "$(install_of "$from")" "$install" 2>/dev/null || cp -a "$(install_of "$from")" "$install"
+  else
+    cp -al "$game" "$install" 2>/dev/null || cp -a "$game" "$install"
+    # What a player has not written yet.
+    rm -f "$install/options.sav"
+  fi
+  local script=""
+  if [ "$input" != - ]; then
+    script=$PART_DIR/$input
+    [ -f "$script" ] || fail "$run: no input script $input"
+  fi
+  local shotvar="" files=() pair
+  IFS=, read -ra pairs <<< "$shotlist"
+  for pair in "${pairs[@]}"; do
+    [ -n "$pair" ] || continue
+    local file=$shots/$PART/${pair#*:}.png
+    rm -f "$file"
+    files+=("$file")
+    shotvar+=${shotvar:+,}${pair%%:*}:$file
+  done
+  "$xvfb" start "$dir/xvfb" || fail "$run: Xvfb did not start"
+  local display; display=$(cat "$dir/xvfb/xvfb.display")
+  local status
+  for _ in 1 2; do
+    ( cd "$install" && exec env DISPLAY=":$display" SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
+        LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0 \
+        QOVA_INSTALL_PATH="$install" QOVA_TRACE=1 QOVA_QUIT_AFTER_TICKS="$ticks" \
+        QOVA_NET_PORT="$(free_port)" ${script:+QOVA_INPUT_SCRIPT="$script"} \
+        ${shotvar:+QOVA_SCREENSHOT="$shotvar"} "${vars[@]}" \
+        timeout -k 10 "${PLAY_TIMEOUT:-600}" ./qova ) > "$dir/log.txt" 2>&1
+    status=$?
+    # The leak checker now and then fails in its own tracer at exit, which
+    # says nothing of the game: such a run is played once more.
+    grep -q "LeakSanitizer has encountered a fatal error" "$dir/log.txt" || break
+  done
+  "$xvfb" stop "$dir/xvfb"
+  echo "$status" > "$dir/status"
+  refused_ok=0
+  [ "$status" != 124 ] && [ "$status" != 137 ] ||
+    stall "$run" "$run: timed out after ${PLAY_TIMEOUT:-600} s"
+  check_log "$run"
+  for file in "${files[@]}"; do
+    [ -s "$file" ] || stall "$run" "$run: no screen-shot $(basename "$file")"
+  done
+}
+
+# One part in a subshell; its line, and the stalled run's last trace lines.
+play_one() {
+  PART=$1
+  PART_DIR=$play_root/$1
+  [ -f "$PART_DIR/part.sh" ] || { echo "FAIL $1: no part $PART_DIR/part.sh"; return 1; }
+  trap 'report' EXIT
+  report() {
+    if [ -z "$failure" ]; then echo "PASS $PART"
+    else
+      echo "FAIL $PART: $failure"
+      [ -n "$stalled_run" ] && last_trace "$stalled_run"
+    fi
+  }
+  # shellcheck source=/dev/null
+  . "$PART_DIR/part.sh"
+  declare -F play_part >/dev/null || fail "part.sh defines no play_part"
+  play_part
+}
+
+result=0
+for part in "${parts[@]}"; do
+  ( play_one "$part" ) || result=1
+done
+exit "$result"
