@@ -2,14 +2,13 @@
 // "client-127.0.0.1-ben", each on a display of its own and played through
 // the X server as two players play them: each step waits for what the
 // other game did, which no input script written in advance can know. Both
-// reach their lobbies by the automatic start, the client once the host's
-// session is up (a join finds nobody before); a line typed on each shows
-// on both; the host's Next brings the client the host's wait message;
-// the client killed while the host is in the scenario selection brings the
-// host the lost connection, whose OK leads to the multiplayer screen. Each
-// game saves its frame every few ticks, and the test looks at the first
-// saved after each step; those are kept in the build folder for a look
-// (lobbies_*.png).
+// reach their lobbies by the automatic start, the client started once the
+// host's session is up; a line typed on each shows on both; the host's
+// Next brings the client the host's wait message; the client killed while
+// the host is in the scenario selection brings the host the lost
+// connection, whose OK leads to the multiplayer screen. Each game saves
+// its frame every few ticks, and the test looks at the first saved after
+// each step; those are kept in the build folder for a look (lobbies_*.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
