@@ -9,13 +9,15 @@ namespace {
 
 FirstScreenChoice g_first_screen = FirstScreenChoice::MainMenu;
 
-// The text after the last "-" of line (bounded), and line cut one
-// character before that "-". Empty text and an uncut line when none.
+// The text after the last "-" of line (bounded), and line cut before that
+// "-" and the blank in front of it. Only a blank goes with the "-": in
+// "client-10.0.0.25-Ann" the address keeps its last digit. Empty text and
+// an uncut line when none.
 std::string TakeAfterLastDash(std::string& line, size_t bound) {
     size_t dash = line.rfind('-');
     if (dash == std::string::npos) return {};
     std::string after = line.substr(dash + 1, bound);
-    line.resize(dash == 0 ? 0 : dash - 1);
+    line.resize(dash > 0 && line[dash - 1] == ' ' ? dash - 1 : dash);
     return after;
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/player_manager.h"
+#include "battleui/in_game_flow.h"
 #include "battle/campaign.h"
 #include "battle/data_bases.h"
 #include "battle/options.h"
@@ -31,6 +32,7 @@
 #include "screens/multiplayer_screen.h"
 #include "screens/strategic_screen.h"
 #include "screens/task_force_screen.h"
+#include "shell/game_net_seam.h"
 #include "tests/screens/screens_rig.h"
 #include "tests/support/single_players.h"
 #include "ui/drawing.h"
@@ -283,9 +285,10 @@ TEST_F(LobbyTest, ALostSessionCallsTheCurrentScreensHookThenGoesToSinglePlay) {
         {10, [] { return MapScreen::Get().GetChoice() == MapScreen::LeaveLostSession; }},
         {11, [] { return StrategicScreen::Get().GetChoice() == StrategicScreen::LeaveLostSession; }},
         {12, [] { return TaskForceScreen::Get().GetExitCountdown() == 0.5f; }},
-        {13, [] { return true; }},
+        {13, [] { return InGameFlow::Update(0.0f, false) == InGameFlow::Step::ConnectionLost; }},
         {14, [] { return DebriefingScreen::Get().IsSessionLost(); }},
     };
+    InGameFlow::Reset();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         QAI::CPlayerManager::SetupHost();
@@ -297,4 +300,35 @@ TEST_F(LobbyTest, ALostSessionCallsTheCurrentScreensHookThenGoesToSinglePlay) {
         // Id 9 changes no screen.
         EXPECT_EQ(CurrentScreenId, c.id);
     }
+}
+
+TEST_F(LobbyTest, CancelOnTheHostsWaitMessageTakesTheClientToTheMultiplayerScreenWithoutAMessage) {
+    QAI::CPlayerManager::CreatePlayers();
+    QAI::CPlayerManager::SetupClient();
+    Open(MPJoinScreen::Get());
+    // As the host's EventHostToScenario shows it on the client.
+    TheGameNetSeam.ShowWaitWithCancel("The host has entered the game scenario screen.  Please wait.");
+    ASSERT_TRUE(MessageBoxScreen::IsOpen());
+    EXPECT_EQ(MessageBoxScreen::GetMode(), 2);
+    for (int phase = 0; phase < 6; ++phase) TheNetManager->ClearQueue(phase);
+    Tick();
+    // The Cancel button in the middle of the window's foot.
+    Click(512, 437);
+    ASSERT_EQ(Queued(TheNetManager->GetPhase()), std::vector<std::string>{"EventClientCanceled"});
+    const QV_Net::Event* cancel = TheNetManager->GetQueue(TheNetManager->GetPhase()).Get(0);
+    EXPECT_EQ(cancel->GetTurn(), TheNetManager->GetNextFrameTurn());
+    EXPECT_EQ(cancel->GetPlayer(), 1);
+
+    // Its own cancel runs on this machine in the next frame: no message,
+    // the lobby fades out and the multiplayer screen opens.
+    TheNetManager->StartTurnClock();
+    for (int i = 0; i < 40 && !MultiplayerScreen::Get().IsOnStack(); ++i) {
+        TheNetManager->Update();
+        Tick();
+        EXPECT_FALSE(MessageBoxScreen::IsOpen() && MessageBoxScreen::GetMode() != 2) << MessageBoxScreen::GetText();
+    }
+    EXPECT_TRUE(MultiplayerScreen::Get().IsOnStack());
+    EXPECT_FALSE(MPJoinScreen::Get().IsOnStack());
+    EXPECT_FALSE(MessageBoxScreen::IsOpen());
+    EXPECT_FALSE(QAI::CPlayerManager::IsMultiplayer());
 }

@@ -1,98 +1,14 @@
-// Two games on one machine form a session, each driven by an input script
-// and each on a display of its own: a window shown on a display without a
-// window manager takes the input focus, and a game whose window lost it
-// runs no ticks, as when a player switches to another program. Each game
-// plays from its own linked installation (options and logs are written
-// there) on a port of the test's own. The test follows their traces and
-// ends each game as closing its window would.
-#include <signal.h>
-#include <sys/types.h>
-
+// Two games on one machine form a session through the multiplayer screen,
+// each driven by an input script and each on a display of its own
+// (two_games.h says why).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <future>
-#include <sstream>
 #include <string>
 
 #include "support/polling.h"
-#include "tests/core/command_run.h"
-#include "tests/core/demo_installation.h"
-#include "tests/core/temp_folder.h"
+#include "tests/shell/two_games.h"
 
 namespace {
-
-std::string SourceDir() {
-    const char* dir = std::getenv("QOVA_SOURCE_DIR");
-    return dir ? dir : "";
-}
-
-// A virtual display of the test's own, stopped when it goes.
-class OwnDisplay {
-public:
-    OwnDisplay() {
-        const CommandRun started = RunCommand(SourceDir() + "/tests/xvfb.sh start " + folder_.Path().string());
-        std::ifstream(folder_.File("xvfb.display")) >> number_;
-        if (started.status != 0) number_.clear();
-    }
-    ~OwnDisplay() { RunCommand(SourceDir() + "/tests/xvfb.sh stop " + folder_.Path().string()); }
-    std::string Name() const { return number_.empty() ? std::string() : ":" + number_; }
-
-private:
-    TempFolder folder_;
-    std::string number_;
-};
-
-// One game, its installation, its log and its process.
-class Game {
-public:
-    Game() { LinkDemoInstallation(install_.Path()); }
-    ~Game() {
-        Stop();
-        if (run_.valid()) run_.wait();
-    }
-
-    // Starts the game in the background; its log goes to a file the test
-    // reads while it runs.
-    void Start(const std::string& display, uint16_t port, const std::string& script, const std::string& args = "") {
-        std::ofstream(install_.File("input.txt")) << script;
-        const std::string command = "cd " + install_.Path().string() + " && " + (display.empty() ? "" : "DISPLAY=" + display + " ") +
-                                    "QOVA_TRACE=1 QOVA_NET_PORT=" + std::to_string(port) +
-                                    " QOVA_INPUT_SCRIPT=input.txt QOVA_QUIT_AFTER_TICKS=3000 QOVA_INSTALL_PATH=" +
-                                    install_.Path().string() + " sh -c 'echo $$ > pid; exec " +
-                                    (DemoGameDir() / "qova").string() + " " + args + "' > log.txt 2>&1";
-        run_ = std::async(std::launch::async, [command] { return RunCommand(command); });
-    }
-    std::string Log() const {
-        std::ifstream in(install_.File("log.txt"));
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    // Until the log has the trace line; false when the bound passes first.
-    bool WaitFor(const std::string& line) const {
-        const std::string wanted = "trace: " + line + "\n";
-        return polling::WaitUntil([&] { return Log().find(wanted) != std::string::npos; },
-                                  std::chrono::seconds(120));
-    }
-    // As the window's close: the game shuts down normally.
-    void Stop() {
-        pid_t pid = 0;
-        std::ifstream(install_.File("pid")) >> pid;
-        if (pid > 0 && !stopped_) ::kill(pid, SIGTERM);
-        stopped_ = true;
-    }
-    int Finish() {
-        Stop();
-        return run_.valid() ? run_.get().status : -1;
-    }
-
-private:
-    TempFolder install_;
-    std::future<CommandRun> run_;
-    bool stopped_ = false;
-};
 
 // Presses and releases the left button over a point over three ticks from
 // tick: the move, the press, the release.

@@ -23,6 +23,12 @@ TEST(CommandLine, ChoosesTheFirstScreenFromTheArgumentsOnly) {
         {{"qova", "client", "-192.168.1.5", "-Ann"}, FirstScreenChoice::JoinLobby, "Ann", "192.168.1.5"},
         {{"qova", "client"}, FirstScreenChoice::JoinLobby, "", ""},
         {{"qova", "client", "-Ann"}, FirstScreenChoice::JoinLobby, "Ann", ""},
+        // Without blanks too: the character before a "-" is kept unless it
+        // is the blank that parts the words.
+        {{"qova", "host-anna"}, FirstScreenChoice::HostLobby, "anna", "127.0.0.1"},
+        {{"qova", "client-127.0.0.1-ben"}, FirstScreenChoice::JoinLobby, "ben", "127.0.0.1"},
+        {{"qova", "client-10.0.0.25-Ann"}, FirstScreenChoice::JoinLobby, "Ann", "10.0.0.25"},
+        {{"qova", "client", "-10.0.0.25-Ann"}, FirstScreenChoice::JoinLobby, "Ann", "10.0.0.25"},
         // "host" anywhere wins, also inside another word.
         {{"qova", "client", "-ghost"}, FirstScreenChoice::HostLobby, "ghost", "127.0.0.1"},
         {{"qova", "-x", "localhost-Bob"}, FirstScreenChoice::HostLobby, "Bob", "127.0.0.1"},

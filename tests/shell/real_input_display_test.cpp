@@ -17,6 +17,7 @@
 
 #include "support/polling.h"
 #include "tests/shell/game_run.h"
+#include "tests/shell/x_input.h"
 
 namespace fs = std::filesystem;
 
@@ -25,44 +26,6 @@ namespace {
 // Ticks: the screen takes input once its fade-in after the first frame is
 // over; each pause waits for the frame that runs it.
 constexpr int kClickTick = 25, kFirstP = 35, kPausedShot = 70, kSecondP = 72, kLastTick = 110;
-
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(polling::Bounded(command).c_str(), "r");
-    if (!pipe) return out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-    return out;
-}
-
-// The game's window and where the 1024 x 768 frame lies in it (scaled to
-// fit, centred).
-struct Window {
-    std::string id;
-    int width = 0, height = 0;
-    bool found = false;
-    // The point of the frame as a point of the window.
-    std::string At(int x, int y) const {
-        const double scale = std::min(width / 1024.0, height / 768.0);
-        const int left = int((width - 1024 * scale) / 2), top = int((height - 768 * scale) / 2);
-        return std::to_string(left + int(x * scale)) + " " + std::to_string(top + int(y * scale));
-    }
-};
-
-Window FindWindow() {
-    Window w;
-    std::istringstream ids(Output("xdotool search --name '^QOVA$' 2>/dev/null"));
-    if (!(ids >> w.id)) return w;
-    const std::string geometry = Output("xdotool getwindowgeometry --shell " + w.id);
-    std::istringstream in(geometry);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("WIDTH=", 0) == 0) w.width = std::atoi(line.c_str() + 6);
-        if (line.rfind("HEIGHT=", 0) == 0) w.height = std::atoi(line.c_str() + 7);
-    }
-    w.found = w.width > 0 && w.height > 0;
-    return w;
-}
 
 }  // namespace
 

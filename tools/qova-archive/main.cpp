@@ -35,6 +35,7 @@
 #include "network/event.h"
 #include "network/flow_events.h"
 #include "network/frame.h"
+#include "network/lobby_events.h"
 #include "network/order_events.h"
 #include "network/seed_and_ping.h"
 #include "network/session_events.h"
