@@ -394,6 +394,9 @@ TEST_F(DebriefingTest, NextBattleWaitsBehindTheBoxUntilTheOtherPlayersEventThenF
         if (!TheSectorMap) TheSectorMap = new sector_map(sectors);
         QAI::CPlayerManager::SetFlags(true, true);
         Open();
+        // The other machine's switch to the after-battle phase.
+        QV_Util::Ref<QV_Net::Event> phase(new QV_Net::EventPhaseChange(0, -1, 1));
+        TheNetManager->Enqueue(phase.Get());
         ASSERT_TRUE(TickUntil([] { return TheNetManager->GetPhase() == 5; }));
         ClickGadget(DebriefingScreen::NextBattle);
         ASSERT_TRUE(TickUntil([] { return MessageBoxScreen::IsOpen(); }));
