@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "battle/life_cycle.h"
 #include "battle/options.h"
+#include "battle/state_hash.h"
 #include "battleui/chat_panel.h"
 #include "battleui/game_message_panel.h"
 #include "battleui/in_game_briefing_screen.h"
@@ -222,6 +224,15 @@ void InGameScreen::Update(float seconds) {
         OrdersMenu& menu = OrdersMenu::Get();
         if (menu.IsOnStack()) menu.RequestClose();
         CancelRunningPlot();
+    }
+    if (step == InGameFlow::Step::Debriefing) {
+        // Two machines' logs compare here: the same turn must give the same
+        // hash.
+        char line[80];
+        std::snprintf(line, sizeof line, "battle end tick %lld hash %016llx",
+                      static_cast<long long>(TheNetManager ? TheNetManager->GetCurrentTurn() : 0),
+                      static_cast<unsigned long long>(battle_state_hash()));
+        BattleSeam().Trace(line);
     }
     if (step == InGameFlow::Step::Debriefing && stack) {
         stack->CloseAllWindows();

@@ -12,6 +12,7 @@
 // client's end of battle, which never completes there) must not complete
 // one of a later session.
 #include <cstdint>
+#include <string>
 
 namespace QV_Net {
 
@@ -25,6 +26,15 @@ struct HandShakes {
     uint8_t ContinueOpReady[2] = {};
     // Players back from the debriefing: 0, 1, and back to 0 with the second.
     int32_t ReadyAgainCount = 0;
+    // The task-force exchange: this machine's own force has executed, the
+    // other player's has.
+    uint8_t TaskForceOwnArrived = 0;
+    uint8_t TaskForceOtherArrived = 0;
+    // A client's call for scenario files: set from its file request until
+    // the host's fresh set-up arrives (only then is a file transfer
+    // written); the name asked for, so that each name is asked once.
+    uint8_t FilesRequested = 0;
+    std::string FilesRequestedName;
 };
 
 }  // namespace QV_Net

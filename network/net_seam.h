@@ -11,6 +11,10 @@
 
 #include "network/dplay/directplay.h"
 
+namespace QAI {
+class GroupList;
+}
+
 namespace QV_Net {
 
 class Event;
@@ -96,6 +100,16 @@ public:
     virtual void ReturnToJoinLobby() {}
     // The host lobby's client is back and ready.
     virtual void SetClientReady() {}
+
+    // The two-player set-up. The scenario-received flag the join lobby
+    // waits for; every player's group lists emptied; the other player's
+    // task force handed to the task-force selection, and the exchange
+    // complete.
+    virtual void SetScenarioReceived(bool /*received*/) {}
+    virtual void ClearGroupLists() {}
+    virtual void SetRemoteTaskForce(const QAI::GroupList& /*reserve*/, const QAI::GroupList& /*force*/,
+                                    int32_t /*points*/) {}
+    virtual void SetTaskForcesExchanged() {}
 };
 
 // Single play with nothing attached: the host side of no network game, where

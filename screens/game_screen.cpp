@@ -17,6 +17,7 @@
 #include "network/dplay/directplay.h"
 #include "network/lobby_events.h"
 #include "network/net_manager.h"
+#include "network/scenario_data.h"
 #include "screens/lobby.h"
 #include "screens/main_menu_screen.h"
 #include "screens/map_screen.h"
@@ -740,8 +741,15 @@ void GameScreen::PressNext() {
     }
     StartLeaving();
     nextChosen_ = true;
-    // stand-in: on the host of a two-player game the scenario data and the
-    // client's call to follow go out here once the two-player set-up exists.
+    // The host's choice goes to the client, which then follows.
+    if (QAI::CPlayerManager::IsMultiplayer() && TheNetManager && TheOptions &&
+        !(dp_is_network_game() && !dp_is_host())) {
+        QV_Util::Ref<QV_Net::Event> setUp(new QV_Net::ScenarioData(*TheOptions));
+        TheNetManager->Enqueue(setUp.Get());
+        QV_Util::Ref<QV_Net::Event> follow(new QV_Net::EventJoinToNextScreen(
+            TheNetManager->GetPhase(), TheNetManager->GetNextFrameTurn(), QV_Net::kSystemPlayer));
+        TheNetManager->Enqueue(follow.Get());
+    }
 }
 
 void GameScreen::PressMapView() {

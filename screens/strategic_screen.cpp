@@ -7,7 +7,12 @@
 #include "battle/options.h"
 #include "battleui/in_game_briefing_screen.h"
 #include "core/bitmap.h"
+#include "core/counted_ref.h"
 #include "core/util_library.h"
+#include "network/dplay/directplay.h"
+#include "network/lobby_events.h"
+#include "network/net_manager.h"
+#include "network/scenario_data.h"
 #include "screens/game_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "screens/task_force_screen.h"
@@ -172,8 +177,15 @@ bool StrategicScreen::OnInput() {
     int32_t action = -1;
     if (clicked(BackButton)) {
         action = LeaveBack;
-        // stand-in: in two-player play Back queues the scenario-change event
-        // (host) or the player-quit event (client) once those events exist.
+        // The host takes the client back to its join lobby; a client leaves
+        // the game.
+        if (QAI::CPlayerManager::IsMultiplayer() && TheNetManager) {
+            const int32_t local = QAI::CPlayerManager::GetLocalPlayerIndex();
+            QV_Util::Ref<QV_Net::Event> event;
+            if (dp_is_network_game() && !dp_is_host()) event = new QV_Net::EventPlayerQuit(0, -1, local);
+            else event = new QV_Net::EventScenarioChange(0, -1, local);
+            TheNetManager->Enqueue(event.Get());
+        }
     }
     // Set after Back's, so Next wins when both come in one pass.
     if (clicked(NextButton)) action = LeaveNext;

@@ -16,6 +16,7 @@
 #include "core/util_library.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
+#include "network/scenario_data.h"
 #include "screens/menu_gadgets.h"
 #include "screens/message_box_screen.h"
 #include "screens/multiplayer_screen.h"
@@ -359,9 +360,12 @@ void TaskForceScreen::PressNext() {
     }
     MessageBoxScreen::Show(String::LoadResource(kWaitingText).GetNarrow(), MessageBoxScreen::NoButton,
                            nullptr, nullptr);
-    // stand-in: the task-force event of the two-player set-up goes out here
-    // once it exists; its execution calls SetRemoteTaskForce and
-    // SetTaskForcesExchanged.
+    if (!TheNetManager) return;
+    const int32_t local = CPlayerManager::GetLocalPlayerIndex();
+    const int32_t slot = Slot(shownPlayer_);
+    QV_Util::Ref<QV_Net::Event> taskForce(
+        new QV_Net::TaskForceData(local, reserve_[slot], force_[slot], points_[slot], local));
+    TheNetManager->Enqueue(taskForce.Get());
 }
 
 void TaskForceScreen::LoadBattleWorld() {

@@ -80,3 +80,9 @@ void GameNetSeam::HandleLostSession() { ::HandleLostSession(); }
 void GameNetSeam::RequestNextScreen() { MPJoinScreen::RequestNextScreen(); }
 void GameNetSeam::ReturnToJoinLobby() { MPJoinScreen::Reopen(); }
 void GameNetSeam::SetClientReady() { MPHostScreen::SetClientReady(); }
+void GameNetSeam::SetScenarioReceived(bool received) { ScenarioDataReceived = received; }
+void GameNetSeam::ClearGroupLists() { QAI::CPlayerManager::ClearGroupLists(); }
+void GameNetSeam::SetRemoteTaskForce(const QAI::GroupList& reserve, const QAI::GroupList& force, int32_t points) {
+    TaskForceScreen::SetRemoteTaskForce(reserve, force, points);
+}
+void GameNetSeam::SetTaskForcesExchanged() { TaskForceScreen::SetTaskForcesExchanged(); }

@@ -48,6 +48,10 @@ public:
     void RequestNextScreen() override;
     void ReturnToJoinLobby() override;
     void SetClientReady() override;
+    void SetScenarioReceived(bool received) override;
+    void ClearGroupLists() override;
+    void SetRemoteTaskForce(const QAI::GroupList& reserve, const QAI::GroupList& force, int32_t points) override;
+    void SetTaskForcesExchanged() override;
 };
 
 // The one the game's net manager uses.

@@ -8,10 +8,12 @@
 
 #include "network/chat.h"
 #include "network/data_sync.h"
+#include "network/file_xfer.h"
 #include "network/flow_events.h"
 #include "network/frame.h"
 #include "network/order_events.h"
 #include "network/packet.h"
+#include "network/scenario_data.h"
 #include "network/seed_and_ping.h"
 #include "network/session_events.h"
 

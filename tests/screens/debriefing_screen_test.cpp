@@ -380,6 +380,52 @@ TEST_F(DebriefingTest, ALostSessionEndsTheWaitForTheOtherPlayerInTheMultiplayerS
     EXPECT_NEAR(ticks, 8, 1);
 }
 
+TEST_F(DebriefingTest, NextBattleWaitsBehindTheBoxUntilTheOtherPlayersEventThenFadesOrCancelLeaves) {
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "the other player follows");
+        MakeGoingOnCampaign();
+        SetLevels(2, 2);
+        EnterBattlePhase();
+        if (!TheScenario) {
+            battle = StartEmptyBattle();
+            own = Build(3001, 0);
+            enemy = Build(3001, 1);
+        }
+        if (!TheSectorMap) TheSectorMap = new sector_map(sectors);
+        QAI::CPlayerManager::SetFlags(true, true);
+        Open();
+        // The other machine's switch to the after-battle phase.
+        QV_Util::Ref<QV_Net::Event> phase(new QV_Net::EventPhaseChange(0, -1, 1));
+        TheNetManager->Enqueue(phase.Get());
+        ASSERT_TRUE(TickUntil([] { return TheNetManager->GetPhase() == 5; }));
+        ClickGadget(DebriefingScreen::NextBattle);
+        ASSERT_TRUE(TickUntil([] { return MessageBoxScreen::IsOpen(); }));
+        EXPECT_EQ(MessageBoxScreen::GetText(), "Waiting for other player.  Pressing cancel will terminate your game.");
+        EXPECT_EQ(MessageBoxScreen::GetMode(), 2);
+        Ticks(30);
+        EXPECT_TRUE(MessageBoxScreen::IsOpen());
+        EXPECT_FALSE(Page().IsFading());
+        if (cancel) {
+            // The box's Cancel: the lost-session state, which leaves for the
+            // multiplayer screen.
+            MessageBoxScreen::Close();
+            HandleLostSession();
+            ASSERT_TRUE(TickUntil([] { return MultiplayerScreen::Get().IsOnStack(); }));
+            EXPECT_FALSE(QAI::CPlayerManager::IsMultiplayer());
+            EXPECT_FALSE(StrategicScreen::Get().IsOnStack());
+            continue;
+        }
+        // The other player's Next battle executes here too.
+        QV_Util::Ref<QV_Net::Event> other(
+            new QV_Net::EventContinueOp(TheNetManager->GetPhase(), TheNetManager->GetNextFrameTurn(), 1));
+        TheNetManager->Enqueue(other.Get());
+        ASSERT_TRUE(TickUntil([this] { return Page().IsFading(); }));
+        EXPECT_FALSE(MessageBoxScreen::IsOpen());
+        ASSERT_TRUE(TickUntil([] { return StrategicScreen::Get().IsOnStack(); }));
+        QAI::CPlayerManager::SetupSinglePlayer();
+    }
+}
+
 TEST_F(DebriefingTest, TheFilmIsChosenBySideAndLevel) {
     const struct {
         int local, allied, axis;

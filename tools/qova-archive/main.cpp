@@ -34,9 +34,11 @@
 #include "network/data_sync.h"
 #include "network/event.h"
 #include "network/flow_events.h"
+#include "network/file_xfer.h"
 #include "network/frame.h"
 #include "network/lobby_events.h"
 #include "network/order_events.h"
+#include "network/scenario_data.h"
 #include "network/seed_and_ping.h"
 #include "network/session_events.h"
 #include "simulation/full_group.h"
@@ -254,6 +256,38 @@ void PrintDataSync(int depth, const QV_Net::DataSync& sync) {
     }
 }
 
+void PrintScenarioData(int depth, const QV_Net::ScenarioData& data) {
+    const QV_Net::ScenarioSetUp& b = data.GetSetUp();
+    FieldAt(depth, "game_mode", b.game_mode);
+    FieldAt(depth, "time_limit", b.time_limit);
+    FieldAt(depth, "game_speed", b.game_speed);
+    FieldAt(depth, "handicap_0", b.handicap[0]);
+    FieldAt(depth, "handicap_1", b.handicap[1]);
+    FieldAt(depth, "no_morale", int(b.no_morale));
+    FieldAt(depth, "fixed_qualities", int(b.fixed_qualities));
+    FieldAt(depth, "enemy_always_visible", int(b.enemy_always_visible));
+    FieldAt(depth, "all_locations_win", int(b.all_locations_win));
+    FieldAt(depth, "side", b.side);
+    FieldAt(depth, "fire_level", b.fire_level);
+    FieldAt(depth, "saved_games", int(b.saved_games));
+    FieldAt(depth, "auto_pause", int(b.auto_pause));
+    FieldAt(depth, "auto_pause_interval", b.auto_pause_interval);
+    FieldAt(depth, "camera_while_paused", int(b.camera_while_paused));
+    FieldAt(depth, "air_delay", b.air_delay);
+    FieldAt(depth, "artillery_delay", b.artillery_delay);
+    FieldAt(depth, "naval_delay", b.naval_delay);
+    FieldAt(depth, "name", data.GetName());
+    FieldAt(depth, "checksum", int(data.GetFileChecksum()));
+}
+
+void PrintEventGroupList(int depth, const char* name, const QAI::GroupList& list) {
+    FieldAt(depth, name, list.GetNumEntries());
+    for (int32_t i = 0; i < list.GetNumEntries(); ++i) {
+        const QAI::GroupListEntry& e = list.GetEntry(i);
+        std::printf("%*stype %d count %d second_count %d\n", (depth + 1) * 2, "", e.type, e.count, e.second_count);
+    }
+}
+
 // An event's part and payload; a frame's events follow one level deeper.
 void PrintEvent(int depth, const QV_Net::Event& event) {
     FieldAt(depth, "phase", event.GetPhase());
@@ -281,6 +315,19 @@ void PrintEvent(int depth, const QV_Net::Event& event) {
         for (uint8_t b : bytes)
             std::printf(" %d", b);
         std::printf("\n");
+    }
+    if (event.IsKindOf(&QV_Net::ScenarioData::StaticClassInfo()))
+        PrintScenarioData(depth, static_cast<const QV_Net::ScenarioData&>(event));
+    if (event.IsKindOf(&QV_Net::TaskForceData::StaticClassInfo())) {
+        const auto& force = static_cast<const QV_Net::TaskForceData&>(event);
+        PrintEventGroupList(depth, "force", force.GetForce());
+        PrintEventGroupList(depth, "reserve", force.GetReserve());
+        FieldAt(depth, "points", force.GetPoints());
+        FieldAt(depth, "owner", force.GetOwner());
+    }
+    if (event.IsKindOf(&QV_Net::FileXfer::StaticClassInfo())) {
+        FieldAt(depth, "path", static_cast<const QV_Net::FileXfer&>(event).GetPath());
+        FieldAt(depth, "size", static_cast<const QV_Net::FileXfer&>(event).GetData().size());
     }
     if (!event.IsKindOf(&QV_Net::Frame::StaticClassInfo()))
         return;

@@ -1,0 +1,731 @@
+// The two-player set-up over two net managers in one process, each with an
+// installation folder of its own: the host's scenario data and what each
+// machine makes of it, the client's call for missing files and the files
+// that answer it (and those refused), the task-force exchange in both
+// orders and the forces refused, and the host's step back.
+#include "network/scenario_data.h"
+
+#include <stdlib.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "battle/battle_file_fixtures.h"
+#include "battle/campaign.h"
+#include "battle/group_types_fixture.h"
+#include "battle/options.h"
+#include "core/counted_ref.h"
+#include "core/temp_folder.h"
+#include "network/file_xfer.h"
+#include "network/link_seam.h"
+#include "network/net_manager.h"
+#include "network/packet_bytes.h"
+#include "network/wire_round_trip.h"
+#include "win/debug.h"
+#include "win/file_writer.h"
+#include "win/paths.h"
+
+namespace {
+
+using net_test::ByteQueue;
+using net_test::LinkSeam;
+using packet_bytes::Bytes;
+using QV_Net::Event;
+using QV_Net::FileXfer;
+using QV_Net::NetManager;
+using QV_Net::ScenarioData;
+using QV_Net::ScenarioSetUp;
+using QV_Net::TaskForceData;
+using QV_Util::Ref;
+using QV_Util::String;
+namespace fs = std::filesystem;
+namespace fx = battle_fixtures;
+
+const std::string kLost = "Connection lost. Press OK to abort.";
+const std::string kHostMovedOn = "The host has entered the game scenario screen.  Please wait.";
+const std::string kBattle = "game\\battles\\x.btl";
+
+std::string Real(const std::string& windowsPath) {
+    std::string real = windowsPath;
+    for (char& c : real) c = c == '\\' ? '/' : c;
+    return real;
+}
+
+uint8_t XorOf(const std::string& text) {
+    uint8_t x = 0;
+    for (char c : text) x ^= static_cast<uint8_t>(c);
+    return x;
+}
+
+// A seam that also records the set-up's calls.
+class SetUpSeam : public LinkSeam {
+public:
+    using LinkSeam::LinkSeam;
+    void SetScenarioReceived(bool value) override {
+        received = value;
+        calls.push_back(value ? "received" : "not received");
+    }
+    void ClearGroupLists() override { calls.emplace_back("ClearGroupLists"); }
+    void SetRemoteTaskForce(const QAI::GroupList& r, const QAI::GroupList& f, int32_t points) override {
+        calls.push_back("SetRemoteTaskForce " + std::to_string(r.GetTotalCount()) + " " +
+                        std::to_string(f.GetTotalCount()) + " " + std::to_string(points));
+    }
+    void SetTaskForcesExchanged() override { calls.emplace_back("SetTaskForcesExchanged"); }
+    void OnContinueReady() override {
+        calls.push_back("OnContinueReady at turn " + std::to_string(manager ? manager->GetCurrentTurn() : -1));
+    }
+    int Count(const std::string& call) const {
+        int n = 0;
+        for (const std::string& c : calls) n += c == call;
+        return n;
+    }
+    bool received = false;
+    NetManager* manager = nullptr;
+};
+
+// What one machine's options and manager held right after each scenario
+// data executed there, and every class it executed.
+struct Snapshot {
+    int32_t side, speed, timeLimit, handicap0, handicap1, fire, interval;
+    uint32_t air, artillery, naval;
+    int32_t turnMs, limitMs, mode;
+    uint8_t noMorale, fixed, visible, allWin, saved, autoPause, camera;
+};
+
+class Ran : public QV_Net::NetObserver {
+public:
+    explicit Ran(NetManager& m) : manager_(m) {}
+    void OnEventExecuted(const Event& event) override {
+        const std::string name = event.GetClassInfo()->GetClassName().GetNarrow();
+        classes.push_back(name);
+        if (name == "ScenarioData" && TheOptions) {
+            const QV_AI::AIOptionsC& o = *TheOptions;
+            snapshots.push_back({o.side, o.game_speed, o.time_limit, o.handicap[0], o.handicap[1],
+                                 o.fire_modifier_level, o.auto_pause_interval, o.air_delay, o.artillery_delay,
+                                 o.naval_delay, manager_.GetMsPerTurn(), manager_.GetBattleTimeLimit(), o.game_mode,
+                                 o.no_morale, o.fixed_qualities, o.enemy_always_visible, o.all_locations_win,
+                                 o.saved_games, o.auto_pause, o.update_while_paused});
+            const QV_GameSystem::Campaign* c = QV_GameSystem::TheCampaign;
+            campaigns.push_back(c ? std::string(c->GetFileName().GetNarrow()) + " mode " + std::to_string(c->GetGameMode())
+                                  : "none");
+        }
+    }
+    void OnFrameExecuted(int64_t) override {}
+    int Count(const std::string& name) const {
+        int n = 0;
+        for (const std::string& c : classes) n += c == name;
+        return n;
+    }
+    std::vector<std::string> classes;
+    std::vector<Snapshot> snapshots;
+    std::vector<std::string> campaigns;
+
+private:
+    NetManager& manager_;
+};
+
+// A host and a client in the lobby phase with a session up, each machine
+// updating inside its own installation folder.
+class Link {
+public:
+    Link() : hostRan(host), clientRan(client) {
+        for (NetManager* m : {&host, &client}) {
+            m->SetSessionActive(true);
+            m->SetFrameReady(true);
+            m->StartTurnClock();
+            m->SetPhase(1);
+        }
+        host.SetObserver(&hostRan);
+        client.SetObserver(&clientRan);
+        hostSeam.manager = &host;
+        clientSeam.manager = &client;
+        Step(25);
+    }
+    ~Link() { win::ClearPathCache(); }
+
+    void Step(int updates) {
+        for (int i = 0; i < updates; ++i) {
+            Inside(hostInstall, [this] { host.Update(); });
+            Inside(clientInstall, [this] { client.Update(); });
+        }
+    }
+    void Send(NetManager& from, Event* made) {
+        Ref<Event> event(made);
+        from.Enqueue(event.Get());
+        Step(60);
+    }
+    static void Inside(const TempFolder& install, const std::function<void()>& run) {
+        ::setenv("QOVA_INSTALL_PATH", install.Path().c_str(), 1);
+        win::ClearPathCache();
+        run();
+    }
+    static void Put(const TempFolder& install, const std::string& path, const std::string& bytes) {
+        const fs::path real = install.Path() / Real(path);
+        fs::create_directories(real.parent_path());
+        std::ofstream(real, std::ios::binary) << bytes;
+    }
+    static std::string Get(const TempFolder& install, const std::string& path) {
+        std::ifstream in(install.Path() / Real(path), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    TempFolder hostInstall, clientInstall;
+    ByteQueue toClient, toHost;
+    SetUpSeam hostSeam{true, toClient, toHost};
+    SetUpSeam clientSeam{false, toHost, toClient};
+    NetManager host{&hostSeam};
+    NetManager client{&clientSeam};
+    Ran hostRan;
+    Ran clientRan;
+};
+
+// The fixture battle's group ids in the small table, and the options.
+class SetUpEvents : public GroupTypes {
+protected:
+    void SetUp() override {
+        GroupTypes::SetUp();
+        Group_data_base->count = 3;
+        SetId(0, fx::kRifleSquad);
+        SetId(1, fx::kMgSection);
+        SetId(2, fx::kGermanSquad);
+        saved_ = TheOptions;
+        TheOptions = &options;
+    }
+    void TearDown() override {
+        QV_GameSystem::SetCurrentCampaign(nullptr);
+        TheOptions = saved_;
+        ::unsetenv("QOVA_INSTALL_PATH");
+        win::ClearPathCache();
+        GroupTypes::TearDown();
+    }
+
+    // The fixture battle on Carentan.
+    static std::string BattleText() { return fx::Changed({}); }
+
+    // A set-up block with every field set apart from the defaults.
+    static ScenarioSetUp Block(int32_t side = 1, int32_t speed = 2, int32_t limit = 1, int32_t mode = 0) {
+        ScenarioSetUp b;
+        b.game_mode = mode;
+        b.time_limit = limit;
+        b.game_speed = speed;
+        b.handicap[0] = 2;
+        b.handicap[1] = 0;
+        b.no_morale = 1;
+        b.fixed_qualities = 0;
+        b.enemy_always_visible = 1;
+        b.all_locations_win = 1;
+        b.side = side;
+        b.fire_level = 7;
+        b.saved_games = 0;
+        b.auto_pause = 1;
+        b.auto_pause_interval = 45;
+        b.camera_while_paused = 1;
+        b.air_delay = 10000;
+        b.artillery_delay = 60000;
+        b.naval_delay = 120000;
+        return b;
+    }
+
+    QV_AI::AIOptionsC options;
+
+private:
+    QV_AI::AIOptionsC* saved_ = nullptr;
+};
+
+// The hand-written scenario data: "game\battles\x.btl", checksum 0x5A.
+Bytes ScenarioBytes(int32_t mode, const std::string& name, uint8_t checksum) {
+    Bytes b;
+    packet_bytes::EventPart(b, "ScenarioData", 1, -1, -1);
+    packet_bytes::Int32(b, mode);    // 0 game mode
+    packet_bytes::Int32(b, 1);       // 4 time limit
+    packet_bytes::Int32(b, 2);       // 8 speed
+    packet_bytes::Int32(b, 2);       // 12 handicap 0
+    packet_bytes::Int32(b, 0);       // 16 handicap 1
+    b.insert(b.end(), {1, 0, 1, 1});  // 20 aids
+    packet_bytes::Int32(b, 1);       // 24 side
+    packet_bytes::Int32(b, 7);       // 28 fire level
+    b.insert(b.end(), {0, 1, 0, 0});  // 32 saved, auto pause, unused
+    packet_bytes::Int32(b, 45);      // 36 interval
+    b.insert(b.end(), {1, 0, 0, 0});  // 40 camera, unused
+    packet_bytes::Int32(b, 10000);   // 44 air
+    packet_bytes::Int32(b, 60000);   // 48 artillery
+    packet_bytes::Int32(b, 120000);  // 52 naval
+    packet_bytes::Text(b, name);
+    b.push_back(checksum);
+    return b;
+}
+
+Bytes FileBytes(const std::string& path, const std::string& data) {
+    Bytes b;
+    packet_bytes::EventPart(b, "FileXfer", 0, -1, -1);
+    packet_bytes::Text(b, path);
+    packet_bytes::Int32(b, static_cast<int32_t>(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// A group list as a task force carries it: class name, no object name,
+// then (type, count, second count) per entry.
+void ListBytes(Bytes& b, const std::vector<std::array<int32_t, 3>>& entries) {
+    packet_bytes::Text(b, "GroupList");
+    packet_bytes::Int32(b, 0);
+    packet_bytes::Int32(b, static_cast<int32_t>(entries.size()));
+    for (const auto& e : entries)
+        for (int32_t v : e) packet_bytes::Int32(b, v);
+}
+
+}  // namespace
+
+TEST_F(SetUpEvents, TheScenarioDataCarriesTheBlockAtItsOffsetsTheNameAndTheChecksum) {
+    const Bytes hand = ScenarioBytes(0, kBattle, 0x5A);
+    // The event part, 56 bytes of block, 4 + 18 of name, 1 checksum.
+    Ref<ScenarioData> made(new ScenarioData(Block(), String(kBattle.c_str()), 0x5A));
+    EXPECT_EQ(net_test::WireBytes(made.Get()), hand);
+    EXPECT_EQ(made->GetStreamSize(), static_cast<int32_t>(hand.size()));
+    Bytes eventPart;
+    packet_bytes::EventPart(eventPart, "ScenarioData", 1, -1, -1);
+    EXPECT_EQ(made->GetStreamSize(), static_cast<int32_t>(eventPart.size()) + 61 + 18);
+
+    Ref<ScenarioData> back = net_test::ReadBack<ScenarioData>(hand);
+    ASSERT_TRUE(back);
+    const ScenarioSetUp& b = back->GetSetUp();
+    EXPECT_EQ(b.game_mode, 0);
+    EXPECT_EQ(b.time_limit, 1);
+    EXPECT_EQ(b.game_speed, 2);
+    EXPECT_EQ(b.handicap[0], 2);
+    EXPECT_EQ(b.handicap[1], 0);
+    EXPECT_EQ(b.no_morale, 1);
+    EXPECT_EQ(b.fixed_qualities, 0);
+    EXPECT_EQ(b.enemy_always_visible, 1);
+    EXPECT_EQ(b.all_locations_win, 1);
+    EXPECT_EQ(b.side, 1);
+    EXPECT_EQ(b.fire_level, 7);
+    EXPECT_EQ(b.saved_games, 0);
+    EXPECT_EQ(b.auto_pause, 1);
+    EXPECT_EQ(b.auto_pause_interval, 45);
+    EXPECT_EQ(b.camera_while_paused, 1);
+    EXPECT_EQ(b.air_delay, 10000u);
+    EXPECT_EQ(b.artillery_delay, 60000u);
+    EXPECT_EQ(b.naval_delay, 120000u);
+    EXPECT_EQ(back->GetName().GetNarrow(), kBattle);
+    EXPECT_EQ(back->GetFileChecksum(), 0x5A);
+    EXPECT_EQ(back->GetPhase(), 1);
+    EXPECT_EQ(back->GetTurn(), -1);
+    EXPECT_EQ(back->GetPlayer(), -1);
+    EXPECT_FALSE(back->IsClientSendable());
+    EXPECT_FALSE(net_test::ReadBack<ScenarioData>(Bytes(hand.begin(), hand.end() - 1)));
+
+    Ref<ScenarioData> unset(new ScenarioData());
+    EXPECT_EQ(unset->GetPhase(), -1);
+    EXPECT_EQ(unset->GetTurn(), -2);
+    EXPECT_EQ(unset->GetPlayer(), -3);
+    EXPECT_TRUE(unset->GetName().Empty());
+
+    // From the options and the current campaign.
+    options.side = 1;
+    options.game_speed = 0;
+    options.fire_modifier_level = 3;
+    options.naval_delay = 999000;
+    Ref<ScenarioData> fromOptions(new ScenarioData(options));
+    EXPECT_EQ(fromOptions->GetSetUp().side, 1);
+    EXPECT_EQ(fromOptions->GetSetUp().game_speed, 0);
+    EXPECT_EQ(fromOptions->GetSetUp().fire_level, 3);
+    EXPECT_EQ(fromOptions->GetSetUp().naval_delay, 999000u);
+    EXPECT_TRUE(fromOptions->GetName().Empty());
+}
+
+TEST_F(SetUpEvents, EachMachineTakesTheSetUpTheClientTheOtherSideOutOfRangeValuesKeptOrClamped) {
+    struct Case {
+        const char* name;
+        int32_t side, speed, limit;
+        // Host's options side, client's; options speed; turn ms (67 before);
+        // options limit index; manager limit (1,800,000 before).
+        int32_t hostSide, clientSide, optionsSpeed, turnMs, optionsLimit, limitMs;
+    } cases[] = {
+        {"side 0, speed 2, 15 minutes", 0, 2, 0, 0, 1, 2, 100, 0, 900000},
+        {"side 1, speed 5, no limit", 1, 5, 3, 1, 0, 2, 67, 3, -1},
+        {"speed 1, limit index 9", 0, 1, 9, 0, 1, 1, 67, 3, 1800000},
+        {"speed 0, 45 minutes", 1, 0, 2, 1, 0, 0, 67, 2, 2700000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        for (NetManager* m : {&link.host, &link.client}) {
+            m->SetTurnLength(67);
+            m->SetTimeLimit(1800000);
+        }
+        if (c.speed == 5) {
+            // Unchanged means as it was: not 67 by chance.
+            link.host.SetTurnLength(80);
+            link.client.SetTurnLength(80);
+        }
+        options.handicap[0] = options.handicap[1] = 1;
+        ScenarioSetUp b = Block(c.side, c.speed, c.limit);
+        b.handicap[0] = 3;  // not taken
+        b.handicap[1] = 2;
+        b.fire_level = 12;
+        b.auto_pause_interval = 5;
+        b.air_delay = 0;
+        b.artillery_delay = 2000000;
+        Link::Put(link.hostInstall, kBattle, BattleText());
+        Link::Put(link.clientInstall, kBattle, BattleText());
+        link.Send(link.host, new ScenarioData(b, String(kBattle.c_str()), XorOf(BattleText())));
+        ASSERT_EQ(link.hostRan.snapshots.size(), 1u);
+        ASSERT_EQ(link.clientRan.snapshots.size(), 1u);
+        const Snapshot& h = link.hostRan.snapshots[0];
+        const Snapshot& k = link.clientRan.snapshots[0];
+        EXPECT_EQ(h.side, c.hostSide);
+        EXPECT_EQ(k.side, c.clientSide);
+        for (const Snapshot* s : {&h, &k}) {
+            EXPECT_EQ(s->speed, c.optionsSpeed);
+            EXPECT_EQ(s->turnMs, c.speed == 5 ? 80 : c.turnMs);
+            EXPECT_EQ(s->timeLimit, c.optionsLimit);
+            EXPECT_EQ(s->limitMs, c.limitMs);
+            EXPECT_EQ(s->handicap0, 1);
+            EXPECT_EQ(s->handicap1, 2);
+            EXPECT_EQ(s->fire, 9);
+            EXPECT_EQ(s->interval, 10);
+            EXPECT_EQ(s->air, 1000u);
+            EXPECT_EQ(s->artillery, 999000u);
+            EXPECT_EQ(s->naval, 120000u);
+            EXPECT_EQ(s->noMorale, 1);
+            EXPECT_EQ(s->fixed, 0);
+            EXPECT_EQ(s->visible, 1);
+            EXPECT_EQ(s->allWin, 1);
+            EXPECT_EQ(s->autoPause, 1);
+            EXPECT_EQ(s->camera, 1);
+            EXPECT_EQ(s->mode, 0);
+        }
+    }
+}
+
+TEST_F(SetUpEvents, AFilePresentWithTheSameChecksumLoadsByModeOnBothAndAsksForNothing) {
+    const std::string text = BattleText();
+    // A file whose bytes XOR to 0 loads as well when both agree on it.
+    std::string zero = text + "# ";
+    if (XorOf(zero) != 0) zero += static_cast<char>(XorOf(zero));
+    ASSERT_EQ(XorOf(zero), 0);
+    const struct {
+        const char* name;
+        std::string file;
+        uint8_t checksum;
+    } cases[] = {{"checksum of the file", text, XorOf(text)}, {"checksum 0", zero, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        Link::Put(link.hostInstall, kBattle, c.file);
+        Link::Put(link.clientInstall, kBattle, c.file);
+        link.Send(link.host, new ScenarioData(Block(), String(kBattle.c_str()), c.checksum));
+        EXPECT_EQ(link.hostRan.campaigns, std::vector<std::string>{kBattle + " mode 0"});
+        EXPECT_EQ(link.clientRan.campaigns, std::vector<std::string>{kBattle + " mode 0"});
+        EXPECT_TRUE(link.hostSeam.received);
+        EXPECT_TRUE(link.clientSeam.received);
+        EXPECT_EQ(link.hostRan.Count("EventFileMissing"), 0);
+        EXPECT_EQ(link.clientRan.Count("EventFileMissing"), 0);
+        QV_GameSystem::SetCurrentCampaign(nullptr);
+    }
+}
+
+TEST_F(SetUpEvents, AMissingFileIsAskedForOnceByTheClientArrivesWholeAndThenLoads) {
+    Link link;
+    // Bytes of every printable value and a CR LF: the file as it lies.
+    std::string file = BattleText() + "# ";
+    for (int i = 32; i < 256; ++i) file += static_cast<char>(i);
+    file += "\r\n";
+    Link::Put(link.hostInstall, kBattle, file);
+    // The host's campaign, whose file list the answer sends.
+    Link::Inside(link.hostInstall, [] {
+        QV_GameSystem::SetCurrentCampaign(QV_GameSystem::Campaign::LoadBattle(String(kBattle.c_str()), 0));
+    });
+    ASSERT_TRUE(QV_GameSystem::TheCampaign);
+    link.Send(link.host, new ScenarioData(options));
+
+    // The client's first set-up missed, its request went out once, the
+    // host answered with the file and a fresh set-up, which loaded.
+    EXPECT_EQ(link.clientRan.Count("EventFileMissing"), 1);
+    EXPECT_EQ(link.hostRan.Count("EventFileMissing"), 1);
+    EXPECT_EQ(link.hostRan.Count("ScenarioData"), 2);
+    EXPECT_EQ(link.clientRan.campaigns.size(), 2u);
+    EXPECT_EQ(link.clientRan.campaigns.back(), kBattle + " mode 0");
+    // Not received; each file of the host's list (the battle as campaign,
+    // operation and battle), then the load.
+    EXPECT_EQ(link.clientSeam.calls,
+              (std::vector<std::string>{"not received", "received", "received", "received", "received"}));
+    EXPECT_TRUE(fs::is_directory(link.clientInstall.Path() / "game"));
+    EXPECT_TRUE(fs::is_directory(link.clientInstall.Path() / "game" / "battles"));
+    EXPECT_EQ(Link::Get(link.clientInstall, kBattle), file);
+    // The host never asks, and its copy of the transfer writes nothing.
+    EXPECT_TRUE(link.hostSeam.received);
+    EXPECT_EQ(Link::Get(link.hostInstall, kBattle), file);
+    EXPECT_TRUE(link.clientSeam.shown.empty());
+}
+
+TEST_F(SetUpEvents, AHostWithoutTheFileClearsTheFlagAndAsksNobody) {
+    Link link;
+    Link::Put(link.clientInstall, kBattle, BattleText());
+    link.hostSeam.received = true;
+    link.Send(link.host, new ScenarioData(Block(), String(kBattle.c_str()), XorOf(BattleText())));
+    EXPECT_FALSE(link.hostSeam.received);
+    EXPECT_TRUE(link.clientSeam.received);
+    EXPECT_EQ(link.hostRan.Count("EventFileMissing"), 0);
+}
+
+TEST_F(SetUpEvents, ANameOutsideTheScenarioFoldersOrAModeOutside0To2EndsTheClientsSession) {
+    const struct {
+        const char* name;
+        std::string path;
+        int32_t mode;
+        int requests;
+    } cases[] = {
+        {"a climbing path", "..\\x.btl", 0, 0},
+        {"an absolute path", "/etc/passwd", 0, 0},
+        {"another extension", "game\\battles\\x.exe", 0, 0},
+        // Asked for once, then the answer does not load either.
+        {"mode 3", kBattle, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        Link::Put(link.hostInstall, kBattle, BattleText());
+        Link::Put(link.clientInstall, kBattle, BattleText());
+        Link::Inside(link.hostInstall, [] {
+            QV_GameSystem::SetCurrentCampaign(QV_GameSystem::Campaign::LoadBattle(String(kBattle.c_str()), 0));
+        });
+        Ref<ScenarioData> data = net_test::ReadBack<ScenarioData>(ScenarioBytes(c.mode, c.path, XorOf(BattleText())));
+        ASSERT_TRUE(data);
+        win::DebugOutputCapture log;
+        link.Send(link.host, data.Get());
+        EXPECT_EQ(link.clientRan.Count("EventFileMissing"), c.requests);
+        EXPECT_EQ(link.clientSeam.shown, std::vector<std::string>{"Error! Unable to open or locate file: " + c.path});
+        EXPECT_FALSE(link.clientSeam.received);
+        EXPECT_FALSE(link.client.IsSessionActive());
+        EXPECT_TRUE(link.hostSeam.shown.empty());
+    }
+}
+
+TEST_F(SetUpEvents, OnlyTransfersTheClientAskedForUnderTheScenarioFoldersAndUpTo256KAreWritten) {
+    const std::string big(300000, 'b');
+    TempFolder outside;
+    const struct {
+        const char* name;
+        std::string path;
+        std::string data;
+        bool asked;
+        const char* written;  // real path under the client installation, or null
+    } cases[] = {
+        {"asked for", kBattle, "abc", true, "game/battles/x.btl"},
+        {"a zero-length file", "game\\operations\\e.op", "", true, "game/operations/e.op"},
+        {"a custom battle, any case", "GAME\\Save\\CustomBattles\\c.BTL", "c", true, "GAME/Save/CustomBattles/c.BTL"},
+        {"not asked for", kBattle, "abc", false, nullptr},
+        {"climbing", "..\\x.btl", "abc", true, nullptr},
+        {"another extension", "game\\battles\\x.exe", "abc", true, nullptr},
+        {"absolute", "/etc/x.btl", "abc", true, nullptr},
+        {"absolute into a folder", outside.File("x.btl"), "abc", true, nullptr},
+        {"a drive", "C:\\x.btl", "abc", true, nullptr},
+        {"a folder below", "game\\battles\\a\\b.btl", "abc", true, nullptr},
+        {"300,000 bytes", kBattle, big, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        link.client.GetHandShakes().FilesRequested = c.asked ? 1 : 0;
+        Ref<FileXfer> transfer = net_test::ReadBack<FileXfer>(FileBytes(c.path, c.data));
+        ASSERT_TRUE(transfer);
+        EXPECT_EQ(transfer->GetData().size(), c.data.size());
+        win::DebugOutputCapture log;
+        link.Send(link.host, transfer.Get());
+        ASSERT_EQ(link.clientRan.Count("FileXfer"), 1);
+        if (c.written) {
+            EXPECT_TRUE(fs::is_regular_file(link.clientInstall.Path() / c.written));
+            EXPECT_EQ(Link::Get(link.clientInstall, c.path), c.data);
+            EXPECT_TRUE(link.clientSeam.received);
+        } else {
+            EXPECT_FALSE(link.clientSeam.received);
+            EXPECT_NE(log.Text().find("dropped"), std::string::npos);
+            // Nothing at all was made in the installation.
+            EXPECT_TRUE(fs::is_empty(link.clientInstall.Path()));
+            EXPECT_TRUE(fs::is_empty(outside.Path()));
+            EXPECT_FALSE(fs::exists("/etc/x.btl"));
+        }
+        // The host's copy writes nothing.
+        EXPECT_TRUE(fs::is_empty(link.hostInstall.Path()));
+    }
+}
+
+TEST_F(SetUpEvents, AClientThatCannotWriteTheFileGetsTheErrorOnceWithoutASecondRound) {
+    Link link;
+    Link::Put(link.hostInstall, kBattle, BattleText());
+    // A folder stands where the file would go.
+    fs::create_directories(link.clientInstall.Path() / "game" / "battles" / "x.btl");
+    Link::Inside(link.hostInstall, [] {
+        QV_GameSystem::SetCurrentCampaign(QV_GameSystem::Campaign::LoadBattle(String(kBattle.c_str()), 0));
+    });
+    ASSERT_TRUE(QV_GameSystem::TheCampaign);
+    win::DebugOutputCapture log;
+    link.Send(link.host, new ScenarioData(options));
+    link.Step(60);
+    EXPECT_EQ(link.clientRan.Count("EventFileMissing"), 1);
+    EXPECT_EQ(link.clientSeam.shown, std::vector<std::string>{"Error! Unable to open or locate file: " + kBattle});
+    EXPECT_NE(log.Text().find("Can't create " + kBattle), std::string::npos);
+    EXPECT_FALSE(link.clientSeam.received);
+    EXPECT_TRUE(fs::is_directory(link.clientInstall.Path() / "game" / "battles" / "x.btl"));
+}
+
+TEST_F(SetUpEvents, TheFileRequestAndTheStepBackCarryTheEventPartAlone) {
+    const struct {
+        const char* name;
+        Ref<Event> made;
+        bool clientSendable;
+    } cases[] = {
+        {"EventFileMissing", new QV_Net::EventFileMissing(1, 12, 1), true},
+        {"EventScenarioChange", new QV_Net::EventScenarioChange(0, -1, 0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes expected;
+        packet_bytes::EventPart(expected, c.name, c.made->GetPhase(), c.made->GetTurn(), c.made->GetPlayer());
+        EXPECT_EQ(net_test::WireBytes(c.made.Get()), expected);
+        EXPECT_EQ(c.made->IsClientSendable(), c.clientSendable);
+        Ref<Event> back = net_test::ReadBack<Event>(expected);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetClassInfo(), c.made->GetClassInfo());
+        EXPECT_EQ(back->GetPlayer(), c.made->GetPlayer());
+    }
+}
+
+TEST_F(SetUpEvents, AFileRequestWithoutACampaignIsAnsweredByTheSetUpAlone) {
+    Link link;
+    link.Send(link.client, new QV_Net::EventFileMissing(1, -1, 1));
+    EXPECT_EQ(link.hostRan.Count("FileXfer"), 0);
+    EXPECT_EQ(link.hostRan.Count("ScenarioData"), 1);
+}
+
+TEST_F(SetUpEvents, TheHostsStepBackEmptiesTheListsOnBothAndTakesTheClientToItsLobby) {
+    Link link;
+    link.Send(link.host, new QV_Net::EventScenarioChange(0, -1, 0));
+    EXPECT_EQ(link.hostSeam.calls, std::vector<std::string>{"ClearGroupLists"});
+    EXPECT_EQ(link.clientSeam.calls, (std::vector<std::string>{"ClearGroupLists", "ReturnToJoinLobby",
+                                                               "ShowWaitWithCancel " + kHostMovedOn}));
+    // A client's is dropped at the host.
+    Link other;
+    other.Send(other.client, new QV_Net::EventScenarioChange(0, -1, 1));
+    EXPECT_TRUE(other.hostSeam.calls.empty());
+    EXPECT_TRUE(other.clientSeam.calls.empty());
+}
+
+TEST_F(SetUpEvents, TheTaskForceCarriesForceThenReserveThenPointsAndOwner) {
+    QAI::GroupList reserve, force;
+    force.Add(0);
+    force.Add(0);
+    force.Add(2);
+    reserve.Add(1);
+    Bytes hand;
+    packet_bytes::EventPart(hand, "TaskForceData", 1, -1, 1);
+    ListBytes(hand, {{{0, 2, 0}}, {{2, 1, 0}}});
+    ListBytes(hand, {{{1, 1, 0}}});
+    packet_bytes::Int32(hand, 35);
+    packet_bytes::Int32(hand, 1);
+    Ref<TaskForceData> made(new TaskForceData(1, reserve, force, 35, 1));
+    EXPECT_EQ(net_test::WireBytes(made.Get()), hand);
+    EXPECT_EQ(made->GetStreamSize(), static_cast<int32_t>(hand.size()));
+    EXPECT_TRUE(made->IsClientSendable());
+    Ref<TaskForceData> back = net_test::ReadBack<TaskForceData>(hand);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetForce().GetCount(0), 2);
+    EXPECT_EQ(back->GetForce().GetCount(2), 1);
+    EXPECT_EQ(back->GetReserve().GetCount(1), 1);
+    EXPECT_EQ(back->GetPoints(), 35);
+    EXPECT_EQ(back->GetOwner(), 1);
+    EXPECT_FALSE(net_test::ReadBack<TaskForceData>(Bytes(hand.begin(), hand.end() - 1)));
+
+    // A list naming type 600 does not read.
+    Bytes bad;
+    packet_bytes::EventPart(bad, "TaskForceData", 1, -1, 1);
+    ListBytes(bad, {{{600, 1, 0}}});
+    ListBytes(bad, {});
+    packet_bytes::Int32(bad, 35);
+    packet_bytes::Int32(bad, 1);
+    EXPECT_FALSE(net_test::ReadBack<TaskForceData>(bad));
+}
+
+TEST_F(SetUpEvents, TheExchangeCompletesOnTheSecondForceInEitherOrder) {
+    QAI::GroupList hostForce, clientForce, reserve;
+    hostForce.Add(0);
+    clientForce.Add(2);
+    clientForce.Add(2);
+    reserve.Add(1);
+    for (bool hostFirst : {true, false}) {
+        SCOPED_TRACE(hostFirst ? "host first" : "client first");
+        Link link;
+        auto sendHost = [&] { link.Send(link.host, new TaskForceData(0, reserve, hostForce, 40, 0)); };
+        auto sendClient = [&] { link.Send(link.client, new TaskForceData(1, reserve, clientForce, 15, 1)); };
+        if (hostFirst) sendHost();
+        else sendClient();
+        EXPECT_EQ(link.hostSeam.Count("SetTaskForcesExchanged"), 0);
+        EXPECT_EQ(link.clientSeam.Count("SetTaskForcesExchanged"), 0);
+        if (hostFirst) sendClient();
+        else sendHost();
+        EXPECT_EQ(link.hostSeam.calls,
+                  (std::vector<std::string>{"SetRemoteTaskForce 1 2 15", "SetTaskForcesExchanged"}));
+        EXPECT_EQ(link.clientSeam.calls,
+                  (std::vector<std::string>{"SetRemoteTaskForce 1 1 40", "SetTaskForcesExchanged"}));
+        EXPECT_TRUE(link.hostSeam.shown.empty());
+        EXPECT_TRUE(link.clientSeam.shown.empty());
+    }
+}
+
+TEST_F(SetUpEvents, AForceNoPlayerCouldChooseEndsTheSessionOnBothMachines) {
+    QAI::GroupList reserve, twenty, twentyOne, none;
+    for (int i = 0; i < 20; ++i) twenty.Add(0);
+    twentyOne = twenty;
+    twentyOne.Add(1);
+    const struct {
+        const char* name;
+        QAI::GroupList force;
+        int32_t points, owner;
+        bool refused;
+    } cases[] = {
+        {"20 groups", twenty, 0, 1, false},
+        {"21 groups", twentyOne, 0, 1, true},
+        {"no group", none, 0, 1, true},
+        {"points -1", twenty, -1, 1, true},
+        {"owner 0", twenty, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        win::DebugOutputCapture log;
+        link.Send(link.client, new TaskForceData(1, reserve, c.force, c.points, c.owner));
+        const std::vector<std::string> lost = c.refused ? std::vector<std::string>{kLost} : std::vector<std::string>{};
+        EXPECT_EQ(link.hostSeam.shown, lost);
+        EXPECT_EQ(link.clientSeam.shown, lost);
+        EXPECT_EQ(link.host.IsSessionActive(), !c.refused);
+        EXPECT_EQ(link.client.IsSessionActive(), !c.refused);
+        EXPECT_EQ(link.hostSeam.Count("SetRemoteTaskForce 0 20 0"), c.refused ? 0 : 1);
+    }
+}
+
+TEST_F(SetUpEvents, TheContinueHandShakeCompletesOnBothMachinesAtTheSameTurn) {
+    for (bool hostFirst : {true, false}) {
+        SCOPED_TRACE(hostFirst ? "host first" : "client first");
+        Link link;
+        for (NetManager* m : {&link.host, &link.client}) m->SetPhase(5);
+        NetManager& first = hostFirst ? link.host : link.client;
+        NetManager& second = hostFirst ? link.client : link.host;
+        const int32_t firstPlayer = hostFirst ? 0 : 1;
+        link.Send(first, new QV_Net::EventContinueOp(5, first.GetNextFrameTurn(), firstPlayer));
+        EXPECT_TRUE(link.hostSeam.calls.empty());
+        EXPECT_TRUE(link.clientSeam.calls.empty());
+        link.Send(second, new QV_Net::EventContinueOp(5, second.GetNextFrameTurn(), 1 - firstPlayer));
+        ASSERT_EQ(link.hostSeam.calls.size(), 1u);
+        EXPECT_EQ(link.hostSeam.calls, link.clientSeam.calls);
+        EXPECT_EQ(link.hostSeam.calls[0].rfind("OnContinueReady at turn ", 0), 0u);
+    }
+}
