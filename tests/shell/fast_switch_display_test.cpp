@@ -7,21 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include "support/run_tool.h"
 #include "tests/shell/game_run.h"
 
 namespace {
-
-// The hash of the first line that starts with the prefix, or "".
-std::string HashAfter(const std::string& text, const std::string& prefix) {
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size(), 16);
-    return "";
-}
 
 int Count(const GameRun& run, const std::string& line) {
     int n = 0;
@@ -34,10 +25,8 @@ int Count(const GameRun& run, const std::string& line) {
 TEST(FastSwitchDisplay, TheDuelRunsFastDrawsOneFrameInFiveAndEndsOnTheToolsHash) {
     const char* dir = std::getenv("QOVA_GAME_DIR");
     ASSERT_NE(dir, nullptr);
-    if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
-        GTEST_SKIP() << "the battle field world is not built";
+    if (const std::string why = BattleFieldSkipReason(dir); !why.empty()) GTEST_SKIP() << why;
     const std::filesystem::path tool = BuiltTool("qova-battle");
-    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
 
     const std::string script = ScriptStartingAt("tank_duel.txt", 1);
     ASSERT_FALSE(script.empty());
