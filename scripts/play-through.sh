@@ -221,6 +221,8 @@ play_one() {
   PART=$1
   PART_DIR=$play_root/$1
   [ -f "$PART_DIR/part.sh" ] || { echo "FAIL $1: no part $PART_DIR/part.sh"; return 1; }
+  # Only this play's screen-shots are kept.
+  rm -rf "${shots:?}/$1"
   trap 'report' EXIT
   report() {
     if [ -z "$failure" ]; then echo "PASS $PART"
