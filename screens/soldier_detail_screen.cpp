@@ -13,6 +13,7 @@
 #include "network/medal_data.h"
 #include "network/net_manager.h"
 #include "screens/debriefing_screen.h"
+#include "screens/screen_trace.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
@@ -247,6 +248,7 @@ void SoldierDetailScreen::Open() {
     SelectGroup(0);
     StartFade(0, kFadeSeconds);
     SetOpen(true);
+    ScreenTrace("screen SoldierDetailScreen 14");
 }
 
 void SoldierDetailScreen::BuildFixedGadgets() {

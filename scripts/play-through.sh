@@ -26,14 +26,18 @@
 #       runs the game once as RUN on a fresh copy of the installation (or on
 #       the copy named by INSTALL_OF=<earlier run> in the VARs, which then
 #       carries on from that run's files): INPUT an input script of the
-#       part's folder ("-" for none), TICKS its QOVA_QUIT_AFTER_TICKS, SHOTS
+#       part's folder (or an absolute path; "-" for none), TICKS its
+#       QOVA_QUIT_AFTER_TICKS, SHOTS
 #       "TICK:NAME,TICK:NAME..." kept as <shots>/<part>/NAME.png; the VARs
 #       go into its environment (they may replace QOVA_SEED=1 and
-#       QOVA_FAST=4). A free QOVA_NET_PORT is chosen. After the run the log
+#       QOVA_FAST=4; QOVA_FAST=0 runs on real time). A free QOVA_NET_PORT is
+#       chosen. After the run the log
 #       is checked and each screen-shot must exist. PLAY_TIMEOUT (seconds,
 #       default 600) bounds each run.
 #   install_of RUN        prints the folder of RUN's installation copy
 #   log_of RUN            prints RUN's log file
+#   tool_of NAME          prints the path of the build's tool NAME
+#                         (qova-campaign, qova-archive, ...)
 #   expect_status RUN N   RUN ended with exit status N
 #   expect_log RUN REGEX [WHAT]          a line of RUN's log matches
 #   expect_no_log RUN REGEX [WHAT]       no line of RUN's log matches
@@ -112,6 +116,7 @@ stall() {  # a check that failed because RUN never got there
 
 install_of() { echo "$work/$PART/$1/install"; }
 log_of() { echo "$work/$PART/$1/log.txt"; }
+tool_of() { echo "$(dirname "$game")/tools/$1/$1"; }
 allow_refused_files() { refused_ok=1; }
 
 expect_status() {
@@ -170,7 +175,10 @@ play() {
   fi
   local script=""
   if [ "$input" != - ]; then
-    script=$PART_DIR/$input
+    case "$input" in
+      /*) script=$input ;;
+      *) script=$PART_DIR/$input ;;
+    esac
     [ -f "$script" ] || fail "$run: no input script $input"
   fi
   local shotvar="" files=() pair
@@ -213,6 +221,8 @@ play_one() {
   PART=$1
   PART_DIR=$play_root/$1
   [ -f "$PART_DIR/part.sh" ] || { echo "FAIL $1: no part $PART_DIR/part.sh"; return 1; }
+  # Only this play's screen-shots are kept.
+  rm -rf "${shots:?}/$1"
   trap 'report' EXIT
   report() {
     if [ -z "$failure" ]; then echo "PASS $PART"

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include "core/command_run.h"
@@ -55,23 +54,13 @@ std::string RunGame(const std::string& switches) {
     return output;
 }
 
-// The hash of the line that starts with the prefix, or "".
-std::string HashAfter(const std::string& output, const std::string& prefix) {
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size(), 16);
-    return "";
-}
-
 }  // namespace
 
 TEST(BattleSwitch, TheGameLogsTheHashTheToolPrintsAndItsSavedLogReplaysToIt) {
     const char* dir = std::getenv("QOVA_GAME_DIR");
     ASSERT_NE(dir, nullptr);
-    if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
-        GTEST_SKIP() << "the battle field world is not built";
+    if (const std::string why = BattleFieldSkipReason(dir); !why.empty()) GTEST_SKIP() << why;
     const std::filesystem::path tool = BuiltTool("qova-battle");
-    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
 
     // Before the duel's end, where the tool stops. The turns count again
     // from the battle's start: the tool runs to the turn the game logged.

@@ -35,3 +35,21 @@ inline std::vector<std::string> OutputLines(const std::string& output, const std
         if (line.rfind(prefix, 0) == 0) lines.push_back(line);
     return lines;
 }
+
+// The 16 hash digits of the first line of the text that starts with the
+// prefix (a hash line "... tick T hash H ..."), or "".
+inline std::string HashAfter(const std::string& text, const std::string& prefix) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size(), 16);
+    return "";
+}
+
+// Why a game run on the test field cannot be held against qova-battle's
+// (the battle field world or the tool not built), or "" when it can.
+inline std::string BattleFieldSkipReason(const char* gameDir) {
+    if (!std::filesystem::exists(std::filesystem::path(gameDir) / "models" / "world" / "battle_field.wld"))
+        return "the battle field world is not built";
+    if (!std::filesystem::exists(BuiltTool("qova-battle"))) return "qova-battle is not built";
+    return "";
+}

@@ -13,6 +13,7 @@ play_part() {
     "^trace: screen StrategicScreen 11$" "^trace: screen TaskForceScreen 12$" \
     "^trace: message 0 Loading Battlefield\.\.\.$" "phase 3$" \
     "^trace: screen DebriefingScreen 14$" "^trace: screen VictoryVideoScreen -1$" \
+    "^trace: screen DebriefingScreen 14$" "^trace: screen SoldierDetailScreen 14$" \
     "^trace: screen DebriefingScreen 14$" "^trace: screen MainMenuScreen "
   # The battle's groups at its start: the file's, the bought one, and the
   # computer's purchase, each with its men.
