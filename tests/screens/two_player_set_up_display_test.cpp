@@ -20,36 +20,17 @@
 #include "tests/core/command_run.h"
 #include "tests/core/demo_installation.h"
 #include "tests/core/temp_folder.h"
+#include "tests/shell/two_games.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string SourceDir() {
-    const char* dir = std::getenv("QOVA_SOURCE_DIR");
-    return dir ? dir : "";
-}
-
-class OwnDisplay {
-public:
-    OwnDisplay() {
-        const CommandRun started = RunCommand(SourceDir() + "/tests/xvfb.sh start " + folder_.Path().string());
-        std::ifstream(folder_.File("xvfb.display")) >> number_;
-        if (started.status != 0) number_.clear();
-    }
-    ~OwnDisplay() { RunCommand(SourceDir() + "/tests/xvfb.sh stop " + folder_.Path().string()); }
-    std::string Name() const { return number_.empty() ? std::string() : ":" + number_; }
-
-private:
-    TempFolder folder_;
-    std::string number_;
-};
-
 // One game on its own installation: linked to the demo one, except that
 // the battles folder is a real one without the battle left out.
-class Game {
+class SetUpGame {
 public:
-    explicit Game(const std::string& withoutBattle = "") {
+    explicit SetUpGame(const std::string& withoutBattle = "") {
         LinkDemoInstallation(install_.Path());
         if (withoutBattle.empty()) return;
         const fs::path game = install_.Path() / "game";
@@ -61,7 +42,7 @@ public:
             if (e.path().filename() != withoutBattle)
                 fs::create_symlink(e.path(), game / "battles" / e.path().filename());
     }
-    ~Game() {
+    ~SetUpGame() {
         Stop();
         if (run_.valid()) run_.wait();
     }
@@ -135,7 +116,7 @@ TEST(TwoPlayerSetUpDisplay, TheClientFetchesTheHostsBattleFollowsReadOnlyAndBoth
     const uint16_t port = polling::FreeUdpPort();
     ASSERT_NE(port, 0);
     // The list is sorted: the host's first row is crossroads.
-    Game host, client("crossroads.btl");
+    SetUpGame host, client("crossroads.btl");
     ASSERT_FALSE(fs::exists(client.Path() / "game" / "battles" / "crossroads.btl"));
 
     host.Start("", port, IntoMultiplayer() + ClickAt(60, 710, 686) + NextEvery40(200, 1400));

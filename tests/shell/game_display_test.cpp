@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -51,9 +53,12 @@ struct SequenceRun {
 const SequenceRun& Sequence() {
     static const SequenceRun shots = [] {
         SequenceRun r;
-        r.video = ::testing::TempDir() + "qova_shot_video.png";
-        r.splash = ::testing::TempDir() + "qova_shot_splash.png";
-        r.menu = ::testing::TempDir() + "qova_shot.png";
+        // ctest runs the cases that share this run side by side, each in a
+        // process of its own: each writes its own files.
+        const std::string own = ::testing::TempDir() + "qova_shot_" + std::to_string(::getpid());
+        r.video = own + "_video.png";
+        r.splash = own + "_splash.png";
+        r.menu = own + ".png";
         for (const std::string* f : {&r.video, &r.splash, &r.menu}) std::remove(f->c_str());
         r.run = RunGame("QOVA_TRACE=1 QOVA_QUIT_AFTER_TICKS=126 QOVA_VIEW=1,2 QOVA_SCREENSHOT=20:" + r.video + ",80:" +
                         r.splash + ",125:" + r.menu);
