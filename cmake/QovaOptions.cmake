@@ -18,6 +18,11 @@ if(QOVA_SANITIZE)
   endif()
 endif()
 
+# A program loads only the shared libraries it calls: the tools the build
+# runs hundreds of times would otherwise load FFmpeg's and SDL's hundred-odd
+# libraries each time without using them.
+target_link_options(qova_flags INTERFACE -Wl,--as-needed)
+
 # LLVM's linker where clang has it: the sanitizer builds link some fifty
 # programs of the whole engine with debug information, each three times
 # faster than with the system linker.

@@ -5,21 +5,14 @@
 
 #include "audio/stream.h"
 #include "gfx/device.h"
+#include "video/ffmpeg.h"
 #include "video/video.h"
 #include "win/paths.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 namespace video {
 
 struct FileSource::Impl {
+    const ffmpeg::Api* av = nullptr;
     gfx::Device* device = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* picture = nullptr;
@@ -43,65 +36,65 @@ struct FileSource::Impl {
     ~Impl() {
         if (output) output->Stop();
         texture.reset();
-        sws_freeContext(scaler);
-        swr_free(&resampler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&picture);
-        avcodec_free_context(&sound);
-        avformat_close_input(&format);
+        av->sws_freeContext(scaler);
+        av->swr_free(&resampler);
+        av->av_frame_free(&frame);
+        av->av_packet_free(&packet);
+        av->avcodec_free_context(&picture);
+        av->avcodec_free_context(&sound);
+        av->avformat_close_input(&format);
     }
 
     bool OpenDecoder(int index, AVCodecContext** context) {
         const AVCodecParameters* p = format->streams[index]->codecpar;
-        const AVCodec* codec = avcodec_find_decoder(p->codec_id);
+        const AVCodec* codec = av->avcodec_find_decoder(p->codec_id);
         if (!codec) return false;
-        *context = avcodec_alloc_context3(codec);
-        if (!*context || avcodec_parameters_to_context(*context, p) < 0) return false;
+        *context = av->avcodec_alloc_context3(codec);
+        if (!*context || av->avcodec_parameters_to_context(*context, p) < 0) return false;
         // One thread: frames come when asked, in order.
         (*context)->thread_count = 1;
-        return avcodec_open2(*context, codec, nullptr) >= 0;
+        return av->avcodec_open2(*context, codec, nullptr) >= 0;
     }
 
     void SendSound(AVFrame* f) {
         if (!output) return;
         if (!resampler) {
             AVChannelLayout outLayout;
-            av_channel_layout_default(&outLayout, output->Channels());
-            int r = swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, output->Rate(), &f->ch_layout,
+            av->av_channel_layout_default(&outLayout, output->Channels());
+            int r = av->swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, output->Rate(), &f->ch_layout,
                                         AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
-            av_channel_layout_uninit(&outLayout);
-            if (r < 0 || swr_init(resampler) < 0) {
-                swr_free(&resampler);
+            av->av_channel_layout_uninit(&outLayout);
+            if (r < 0 || av->swr_init(resampler) < 0) {
+                av->swr_free(&resampler);
                 output.reset();
                 return;
             }
         }
-        int room = swr_get_out_samples(resampler, f->nb_samples);
+        int room = av->swr_get_out_samples(resampler, f->nb_samples);
         if (room <= 0) return;
         samples.resize(size_t(room) * size_t(output->Channels()));
         uint8_t* out = reinterpret_cast<uint8_t*>(samples.data());
-        int n = swr_convert(resampler, &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        int n = av->swr_convert(resampler, &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
         if (n > 0) output->Queue(samples.data(), size_t(n));
     }
 
     void TakeSound(const AVPacket* p) {
-        if (!sound || avcodec_send_packet(sound, p) < 0) return;
-        while (avcodec_receive_frame(sound, frame) >= 0) {
+        if (!sound || av->avcodec_send_packet(sound, p) < 0) return;
+        while (av->avcodec_receive_frame(sound, frame) >= 0) {
             SendSound(frame);
-            av_frame_unref(frame);
+            av->av_frame_unref(frame);
         }
     }
 
     bool ConvertPicture() {
         if (frame->width != width || frame->height != height) return false;
-        scaler = sws_getCachedContext(scaler, width, height, AVPixelFormat(frame->format), width, height,
+        scaler = av->sws_getCachedContext(scaler, width, height, AVPixelFormat(frame->format), width, height,
                                       AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
         if (!scaler) return false;
         // BGRA bytes are 0xAARRGGBB words on this machine.
         uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
         int pitch[4] = {width * 4, 0, 0, 0};
-        if (sws_scale(scaler, frame->data, frame->linesize, 0, height, dst, pitch) != height) return false;
+        if (av->sws_scale(scaler, frame->data, frame->linesize, 0, height, dst, pitch) != height) return false;
         if (texture) {
             gfx::LockedRect lock = texture->Lock(0);
             if (!lock.bits) return false;
@@ -116,28 +109,28 @@ struct FileSource::Impl {
 
     bool Decode() {
         for (;;) {
-            int r = avcodec_receive_frame(picture, frame);
+            int r = av->avcodec_receive_frame(picture, frame);
             if (r >= 0) {
                 bool ok = ConvertPicture();
-                av_frame_unref(frame);
+                av->av_frame_unref(frame);
                 return ok;
             }
             if (r != AVERROR(EAGAIN)) return false;  // the end, or an error
-            r = av_read_frame(format, packet);
+            r = av->av_read_frame(format, packet);
             if (r < 0) {
                 if (flushed) return false;
                 flushed = true;
                 TakeSound(nullptr);
-                if (avcodec_send_packet(picture, nullptr) < 0) return false;
+                if (av->avcodec_send_packet(picture, nullptr) < 0) return false;
                 continue;
             }
             if (packet->stream_index == pictureStream) {
-                r = avcodec_send_packet(picture, packet);
-                av_packet_unref(packet);
+                r = av->avcodec_send_packet(picture, packet);
+                av->av_packet_unref(packet);
                 if (r < 0 && r != AVERROR(EAGAIN)) return false;
             } else {
                 if (packet->stream_index == soundStream) TakeSound(packet);
-                av_packet_unref(packet);
+                av->av_packet_unref(packet);
             }
         }
     }
@@ -152,21 +145,25 @@ std::unique_ptr<FileSource> FileSource::Open(std::string_view windowsPath, gfx::
         if (error) *error = why;
         return nullptr;
     };
-    // Failures are answered, not logged.
-    av_log_set_level(AV_LOG_QUIET);
     std::string path = win::ResolvePath(windowsPath);
     if (!win::FileExists(windowsPath)) return fail("no file " + path);
+    std::string missing;
+    const ffmpeg::Api* av = ffmpeg::Load(&missing);
+    if (!av) return fail(missing);
+    // Failures are answered, not logged.
+    av->av_log_set_level(AV_LOG_QUIET);
     std::unique_ptr<FileSource> source(new FileSource());
     Impl& m = *source->impl_;
+    m.av = av;
     m.device = device;
     AVDictionary* options = nullptr;
     // Local files only, whatever the name looks like.
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int r = avformat_open_input(&m.format, path.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    av->av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int r = av->avformat_open_input(&m.format, path.c_str(), nullptr, &options);
+    av->av_dict_free(&options);
     if (r < 0) return fail("not a media file: " + path);
-    if (avformat_find_stream_info(m.format, nullptr) < 0) return fail("unreadable streams: " + path);
-    m.pictureStream = av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (av->avformat_find_stream_info(m.format, nullptr) < 0) return fail("unreadable streams: " + path);
+    m.pictureStream = av->av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m.pictureStream < 0) return fail("no video stream: " + path);
     if (!m.OpenDecoder(m.pictureStream, &m.picture)) return fail("no decoder for the video of " + path);
     m.width = m.picture->width;
@@ -176,18 +173,18 @@ std::unique_ptr<FileSource> FileSource::Open(std::string_view windowsPath, gfx::
     const AVStream* stream = m.format->streams[m.pictureStream];
     AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) return fail("no frame rate: " + path);
-    m.timePerFrame = av_rescale(10000000, rate.den, rate.num);
+    m.timePerFrame = av->av_rescale(10000000, rate.den, rate.num);
     if (m.timePerFrame <= 0) return fail("no frame rate: " + path);
 
-    m.soundStream = av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    m.soundStream = av->av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (m.soundStream >= 0 && m.OpenDecoder(m.soundStream, &m.sound))
         m.output = audio::PcmStream::Open(m.sound->sample_rate, std::min(m.sound->ch_layout.nb_channels, 2));
     if (!m.output) {
-        avcodec_free_context(&m.sound);
+        av->avcodec_free_context(&m.sound);
         m.soundStream = -1;
     }
-    m.frame = av_frame_alloc();
-    m.packet = av_packet_alloc();
+    m.frame = av->av_frame_alloc();
+    m.packet = av->av_packet_alloc();
     if (!m.frame || !m.packet) return fail("out of memory");
     m.pixels.assign(size_t(m.width) * size_t(m.height), 0);
     return source;
@@ -211,9 +208,9 @@ bool FileSource::SetTarget(const Rect& rect) {
 
 bool FileSource::SeekToStart() {
     Impl& m = *impl_;
-    if (av_seek_frame(m.format, m.pictureStream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    avcodec_flush_buffers(m.picture);
-    if (m.sound) avcodec_flush_buffers(m.sound);
+    if (m.av->av_seek_frame(m.format, m.pictureStream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    m.av->avcodec_flush_buffers(m.picture);
+    if (m.sound) m.av->avcodec_flush_buffers(m.sound);
     m.flushed = false;
     return true;
 }
