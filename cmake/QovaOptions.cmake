@@ -7,9 +7,12 @@ target_compile_options(qova_flags INTERFACE
 if(QOVA_SANITIZE)
   # Optimised with debug information whatever the build type: battles and
   # cover computations run in the tests, and -O0 under the sanitizers is
-  # several times slower. These come after the build type's own -O and win.
+  # several times slower. These come after the build type's own -O and -g
+  # and win. Line tables are all the sanitizers' stack traces read (files,
+  # lines, inlined calls); full debug information makes every compile and
+  # link slower and the test programs larger.
   target_compile_options(qova_flags INTERFACE
-    -O1 -g -fno-optimize-sibling-calls
+    -O1 -gline-tables-only -fno-optimize-sibling-calls
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(qova_flags INTERFACE -fsanitize=address,undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
