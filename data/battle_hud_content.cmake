@@ -16,13 +16,7 @@ function(_hud_picture name target text)
   set(recipe_file ${_hud_recipes}/${name}.txt)
   file(CONFIGURE OUTPUT ${recipe_file} CONTENT "${recipe}\n" @ONLY)
   set(out ${QOVA_GAME_DIR}/menus/${target})
-  get_filename_component(out_dir ${out} DIRECTORY)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND qova-bitmap make ${recipe_file} ${out}
-    DEPENDS qova-bitmap ${recipe_file}
-    COMMENT "Drawing the HUD picture ${name}"
-    VERBATIM)
+  qova_bitmap_picture(${recipe_file} ${out})
   set(_hud_outputs ${_hud_outputs} ${out} PARENT_SCOPE)
 endfunction()
 

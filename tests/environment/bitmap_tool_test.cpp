@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -192,6 +193,42 @@ TEST_F(BitmapTool, BadExpressionsAreRefusedWithOneLine) {
         EXPECT_NE(Make(Recipe(std::string("size 1 1\nfill ") + value + " 0 0\n") + " " + File("x.bmp"), out), 0);
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST_F(BitmapTool, AListDrawsEachLineAsMakeDoesAndEndsAtABadLine) {
+    // Paths split at tabs only (one holds a space); CR LF line ends and an
+    // empty line are read.
+    fs::create_directories(File("low"));
+    std::ofstream(File("one.txt")) << "size 4 2\nfill 10 20 30\nmask\nfill 200 200 200\n";
+    std::ofstream(File("two two.txt")) << "size 2 2\ngradient 0 0 0 255 255 255 0 0 2 0\n";
+    std::string out;
+    ASSERT_EQ(Make(File("one.txt") + " " + File("m1.bmp") + " " + File("low/m1.bmp"), out), 0) << out;
+    ASSERT_EQ(Make("'" + File("two two.txt") + "' " + File("m2.bmp"), out), 0) << out;
+    const std::string list = File("list.txt");
+    std::ofstream(list) << File("one.txt") << "\t" << File("l1.bmp") << "\t" << File("low/l1.bmp") << "\r\n\r\n"
+                        << File("two two.txt") << "\t" << File("l2.bmp") << "\r\n";
+    ASSERT_EQ(RunBuiltTool(Tool(), "make-list " + list, out), 0) << out;
+    EXPECT_EQ(out, "");
+    for (const char* pair : {"1.bmp", "1Mask.bmp", "2.bmp"}) {
+        const std::string made = Bytes(File(std::string("m") + pair));
+        EXPECT_FALSE(made.empty()) << pair;
+        EXPECT_EQ(Bytes(File(std::string("l") + pair)), made) << pair;
+    }
+    EXPECT_EQ(Bytes(File("low/l1.bmp")), Bytes(File("low/m1.bmp")));
+
+    // A line of one path: what came before it is drawn, nothing after.
+    std::ofstream(list) << File("two two.txt") << "\t" << File("b1.bmp") << "\n"
+                        << File("b2.bmp") << "\n"
+                        << File("two two.txt") << "\t" << File("b3.bmp") << "\n";
+    EXPECT_EQ(RunBuiltTool(Tool(), "make-list " + list, out), 1);
+    EXPECT_EQ(out, "qova-bitmap: " + list + ": line 2: RECIPE, OUT.bmp and LOW.bmp expected\n");
+    EXPECT_TRUE(fs::exists(File("b1.bmp")));
+    EXPECT_FALSE(fs::exists(File("b3.bmp")));
 }
 
 TEST_F(BitmapTool, FramesDrawTheRecipeOncePerFrameWithItsVariables) {

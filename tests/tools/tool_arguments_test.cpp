@@ -66,6 +66,7 @@ TEST_F(ToolArguments, AnEmptyNameAFolderAndAMissingFileGetOneLineAndStatusOne) {
         {"qova-world", "cover " + any + " --install @", Kind::InFolder},
         {"qova-bitmap", "make @ " + out, Kind::InFile},
         {"qova-bitmap", "make " + any + " @", Kind::OutFile},
+        {"qova-bitmap", "make-list @", Kind::InFile},
         {"qova-bitmap", "frames @ 2 " + out, Kind::InFile},
         {"qova-bitmap", "dump @", Kind::InFile},
         {"qova-battle", "run @", Kind::InFile},

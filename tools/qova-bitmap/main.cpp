@@ -12,11 +12,16 @@
 //                                     frame f with the variables f, n, t, p
 //                                     and those given; "##" in the names
 //                                     becomes the frame's two digits
+//   qova-bitmap make-list LIST        make each line of LIST, "RECIPE OUT.bmp"
+//                                     or "RECIPE OUT.bmp LOW.bmp" with a tab
+//                                     between the paths, in order; the first
+//                                     that fails ends the run
 //   qova-bitmap dump FILE.bmp         size, colours and, for small pictures,
 //                                     a map with one letter per colour
 //
-// make and frames print nothing when all went well (the build runs them by
-// the hundred); every error is one line.
+// make, make-list and frames print nothing when all went well (the build
+// draws hundreds of pictures, a list of them in one run); every error is one
+// line.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +94,30 @@ int Make(const char* recipePath, const char* outPath, const char* lowPath) {
     std::string text;
     if (!ReadRecipe(recipePath, text)) return Fail(recipePath, "cannot be read");
     return Draw(recipePath, text, {}, outPath, lowPath);
+}
+
+// make-list LIST: a line's paths are split at tabs, so they may hold spaces.
+int MakeList(const char* listPath) {
+    if (!tool::CheckInputFile(kTool, listPath)) return tool::kBadInput;
+    std::ifstream list(listPath);
+    if (!list) return Fail(listPath, "cannot be read");
+    std::string line;
+    for (int number = 1; std::getline(list, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::vector<std::string> paths;
+        for (size_t from = 0;;) {
+            size_t tab = line.find('\t', from);
+            paths.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos) break;
+            from = tab + 1;
+        }
+        if (paths.size() < 2 || paths.size() > 3)
+            return Fail(listPath, "line " + std::to_string(number) + ": RECIPE, OUT.bmp and LOW.bmp expected");
+        if (int failed = Make(paths[0].c_str(), paths[1].c_str(), paths.size() == 3 ? paths[2].c_str() : nullptr))
+            return failed;
+    }
+    return 0;
 }
 
 std::string FrameName(std::string pattern, int frame) {
@@ -183,9 +212,10 @@ int Dump(const char* path) {
 int main(int argc, char** argv) {
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "make" && (argc == 4 || argc == 5)) return Make(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    if (command == "make-list" && argc == 3) return MakeList(argv[2]);
     if (command == "frames" && argc >= 5) return Frames(argc, argv);
     if (command == "dump" && argc == 3) return Dump(argv[2]);
-    std::printf("usage: qova-bitmap make RECIPE OUT.bmp [LOW.bmp] | frames RECIPE COUNT OUT.bmp [LOW.bmp] [NAME=VALUE ...]"
-                " | dump FILE.bmp\n");
+    std::printf("usage: qova-bitmap make RECIPE OUT.bmp [LOW.bmp] | make-list LIST"
+                " | frames RECIPE COUNT OUT.bmp [LOW.bmp] [NAME=VALUE ...] | dump FILE.bmp\n");
     return tool::kBadUsage;
 }
