@@ -4,15 +4,17 @@
 # runs to its end by the rules: with the aid "capture ends the battle" on,
 # the Germans hold every victory location of St Clair from the start, and
 # the battle ends 120 s of game clock after it (1200 turns at the slow
-# game speed's 100 ms a turn) while the player's groups defend their start line. So the groups
-# that come through are the player's: the save holds them, and the second
-# battle starts them with the same men. The second battle ends with the
-# player's surrender. (The shortest time limit the scenario selection
-# offers, fifteen minutes of game clock a battle, is longer than a run
-# here may take.)
+# game speed's 100 ms a turn) while the player's groups defend their start
+# line. So the player's groups come through: the save holds them, and the
+# second battle starts them with the same men. The second battle ends with
+# the player's surrender. (The shortest time limit the scenario selection
+# offers, fifteen minutes of game clock a battle, is longer than a run here
+# may take.) The run draws one frame in sixteen: the long quiet battle
+# costs its drawing most, and the course is the same as at four.
 play_part() {
   play op input.txt 1930 \
-    "72:selection,96:strategic,122:task_force,196:deployment,230:started,1400:countdown,1500:debriefing,1514:save_popup,1540:save_name,1548:saved,1595:strategic_2,1630:task_force_2,1715:deployment_2,1745:started_2,1800:debriefing_2,1850:main_menu"
+    "72:selection,96:strategic,122:task_force,196:deployment,230:started,1400:countdown,1500:debriefing,1514:save_popup,1540:save_name,1548:saved,1595:strategic_2,1630:task_force_2,1715:deployment_2,1745:started_2,1800:debriefing_2,1850:main_menu" \
+    QOVA_FAST=16
   expect_status op 0
   expect_no_log op "^trace: tick 1930$" "the game ran to its tick bound: the main menu's quit did not end it"
   expect_in_order op "^trace: screen GameScreen 8$" "^trace: screen StrategicScreen 11$" \
