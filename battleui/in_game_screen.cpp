@@ -226,9 +226,14 @@ void InGameScreen::Update(float seconds) {
         CancelRunningPlot();
     }
     if (step == InGameFlow::Step::Debriefing) {
+        // What ended it, so a run's log tells a surrender from an end by
+        // the rules.
+        char line[80];
+        std::snprintf(line, sizeof line, "battle over reason %s",
+                      InGameFlow::EndReasonName(InGameFlow::GetEndReason()));
+        BattleSeam().Trace(line);
         // Two machines' logs compare here: the same turn must give the same
         // hash.
-        char line[80];
         std::snprintf(line, sizeof line, "battle end tick %lld hash %016llx",
                       static_cast<long long>(TheNetManager ? TheNetManager->GetCurrentTurn() : 0),
                       static_cast<unsigned long long>(battle_state_hash()));
