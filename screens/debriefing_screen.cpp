@@ -227,6 +227,10 @@ void DebriefingScreen::Open() {
     StartFade(0, kFadeSeconds);
     SetOpen(true);
     ScreenTrace("screen DebriefingScreen 14");
+    // What the page shows, in its order: two machines' pages compare here.
+    std::string shown = "debriefing levels " + std::to_string(g_alliedLevel) + " " + std::to_string(g_axisLevel);
+    for (const NumberField& n : kNumbers) shown += " " + std::to_string(Shown(n.side, n.kind));
+    ScreenTrace(shown);
 }
 
 void DebriefingScreen::Build() {

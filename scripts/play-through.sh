@@ -33,7 +33,16 @@
 #       QOVA_FAST=4; QOVA_FAST=0 runs on real time). A free QOVA_NET_PORT is
 #       chosen. After the run the log
 #       is checked and each screen-shot must exist. PLAY_TIMEOUT (seconds,
-#       default 600) bounds each run.
+#       default 600) bounds each run. Two more VARs: ARGS=WORDS, the
+#       game's command line; WITHOUT=PATH, a file left out of the copy.
+#   play_start RUN ...  as play, but RUN goes on in the background while
+#                       the part starts another (two players): its checks
+#                       come with
+#   play_wait RUN       which waits until RUN has ended
+#   wait_log RUN REGEX [SECONDS]  waits until a line of the running RUN's
+#                         log matches (default at most 120 s)
+#   keep_shots RUN NAME...  the screen-shots NAME.png that RUN's input
+#                         script took ("shot" lines) kept with the part's
 #   install_of RUN        prints the folder of RUN's installation copy
 #   log_of RUN            prints RUN's log file
 #   tool_of NAME          prints the path of the build's tool NAME
@@ -152,14 +161,17 @@ check_log() {
   done
 }
 
-play() {
+# Starts RUN in the background (the arguments of play); play_wait ends it.
+play_start() {
   local run=$1 input=$2 ticks=$3 shotlist=${4:-}
   shift 3; [ $# -gt 0 ] && shift
-  local dir=$work/$PART/$run from=""
+  local dir=$work/$PART/$run from="" args="" without=()
   local vars=(QOVA_SEED=1 QOVA_FAST=4)
   for v in "$@"; do
     case "$v" in
       INSTALL_OF=*) from=${v#INSTALL_OF=} ;;
+      ARGS=*) args=${v#ARGS=} ;;
+      WITHOUT=*) without+=("${v#WITHOUT=}") ;;
       *) vars+=("$v") ;;
     esac
   done
@@ -173,6 +185,11 @@ play() {
     # What a player has not written yet.
     rm -f "$install/options.sav"
   fi
+  local file
+  for file in "${without[@]}"; do
+    [ -f "$install/$file" ] || fail "$run: the installation has no $file to leave out"
+    rm -f "$install/$file"
+  done
   local script=""
   if [ "$input" != - ]; then
     case "$input" in
@@ -181,38 +198,95 @@ play() {
     esac
     [ -f "$script" ] || fail "$run: no input script $input"
   fi
-  local shotvar="" files=() pair
+  local shotvar="" pair
+  : > "$dir/shots"
   IFS=, read -ra pairs <<< "$shotlist"
   for pair in "${pairs[@]}"; do
     [ -n "$pair" ] || continue
-    local file=$shots/$PART/${pair#*:}.png
+    file=$shots/$PART/${pair#*:}.png
     rm -f "$file"
-    files+=("$file")
+    echo "$file" >> "$dir/shots"
     shotvar+=${shotvar:+,}${pair%%:*}:$file
   done
+  echo "$refused_ok" > "$dir/refused_ok"
+  refused_ok=0
   "$xvfb" start "$dir/xvfb" || fail "$run: Xvfb did not start"
   local display; display=$(cat "$dir/xvfb/xvfb.display")
-  local status
-  for _ in 1 2; do
-    ( cd "$install" && exec env DISPLAY=":$display" SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
-        LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0 \
-        QOVA_INSTALL_PATH="$install" QOVA_TRACE=1 QOVA_QUIT_AFTER_TICKS="$ticks" \
-        QOVA_NET_PORT="$(free_port)" ${script:+QOVA_INPUT_SCRIPT="$script"} \
-        ${shotvar:+QOVA_SCREENSHOT="$shotvar"} "${vars[@]}" \
-        timeout -k 10 "${PLAY_TIMEOUT:-600}" ./qova ) > "$dir/log.txt" 2>&1
-    status=$?
-    # The leak checker now and then fails in its own tracer at exit, which
-    # says nothing of the game: such a run is played once more.
-    grep -q "LeakSanitizer has encountered a fatal error" "$dir/log.txt" || break
+  (
+    for _ in 1 2; do
+      # shellcheck disable=SC2086 # the command line's words
+      # The game's pid (timeout passes a TERM on to it), for a part that
+      # fails while the run goes on.
+      ( cd "$install" && echo "$BASHPID" > "$dir/pid" && exec env DISPLAY=":$display" SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
+          LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0 \
+          QOVA_INSTALL_PATH="$install" QOVA_TRACE=1 QOVA_QUIT_AFTER_TICKS="$ticks" \
+          QOVA_NET_PORT="$(free_port)" ${script:+QOVA_INPUT_SCRIPT="$script"} \
+          ${shotvar:+QOVA_SCREENSHOT="$shotvar"} "${vars[@]}" \
+          timeout -k 10 "${PLAY_TIMEOUT:-600}" ./qova $args ) > "$dir/log.txt" 2>&1
+      status=$?
+      # The leak checker now and then fails in its own tracer at exit, which
+      # says nothing of the game: such a run is played once more.
+      grep -q "LeakSanitizer has encountered a fatal error" "$dir/log.txt" || break
+    done
+    echo "$status" > "$dir/status"
+  ) &
+  echo $! > "$dir/runner"
+}
+
+# Ends the runs a failed part left running, as closing their windows would.
+stop_runs() {
+  local dir
+  for dir in "$work/$PART"/*/; do
+    [ -f "$dir/runner" ] && [ ! -f "$dir/waited" ] || continue
+    [ -f "$dir/status" ] || kill -TERM "$(cat "$dir/pid" 2>/dev/null)" 2>/dev/null
+    wait "$(cat "$dir/runner")" 2>/dev/null
+    "$xvfb" stop "$dir/xvfb"
+    touch "$dir/waited"
   done
+}
+
+# Waits until RUN (play_start) has ended, then checks its log and shots.
+play_wait() {
+  local run=$1 dir=$work/$PART/$1
+  wait "$(cat "$dir/runner")"
   "$xvfb" stop "$dir/xvfb"
-  echo "$status" > "$dir/status"
-  refused_ok=0
+  touch "$dir/waited"
+  local status; status=$(cat "$dir/status" 2>/dev/null)
+  refused_ok=$(cat "$dir/refused_ok")
   [ "$status" != 124 ] && [ "$status" != 137 ] ||
     stall "$run" "$run: timed out after ${PLAY_TIMEOUT:-600} s"
   check_log "$run"
-  for file in "${files[@]}"; do
+  refused_ok=0
+  local file
+  while read -r file; do
     [ -s "$file" ] || stall "$run" "$run: no screen-shot $(basename "$file")"
+  done < "$dir/shots"
+}
+
+play() {
+  play_start "$@"
+  play_wait "$1"
+}
+
+# Until a line of the running RUN's log matches (at most SECONDS, default
+# 120): a run that follows another starts once that one is ready for it.
+wait_log() {
+  local run=$1 pattern=$2 seconds=${3:-120} dir=$work/$PART/$1
+  for _ in $(seq 1 $((seconds * 5))); do
+    grep -Eq -- "$pattern" "$dir/log.txt" 2>/dev/null && return
+    [ -f "$dir/status" ] && break
+    sleep 0.2
+  done
+  stall "$run" "$run: no line matches \"$pattern\""
+}
+
+# The shots RUN's input script took (its "shot" lines write them in its
+# installation), kept with the part's: NAME.png each.
+keep_shots() {
+  local run=$1 name; shift
+  for name in "$@"; do
+    [ -s "$(install_of "$run")/$name.png" ] || stall "$run" "$run: no screen-shot $name.png"
+    mv "$(install_of "$run")/$name.png" "$shots/$PART/$name.png"
   done
 }
 
@@ -225,6 +299,7 @@ play_one() {
   rm -rf "${shots:?}/$1"
   trap 'report' EXIT
   report() {
+    stop_runs
     if [ -z "$failure" ]; then echo "PASS $PART"
     else
       echo "FAIL $PART: $failure"

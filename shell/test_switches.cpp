@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ai/player_manager.h"
@@ -20,6 +21,7 @@
 #include "network/flow_events.h"
 #include "network/net_manager.h"
 #include "network/order_events.h"
+#include "network/scenario_data.h"
 #include "shell/input_script.h"
 #include "shell/scripted_battle.h"
 #include "simulation/battle_tables.h"
@@ -36,8 +38,7 @@ namespace {
 
 TestSwitches g_switches;
 void (*g_trace_observer)(const std::string&) = nullptr;
-std::vector<InputScriptEvent> g_input;
-size_t g_next_input = 0;
+InputScriptPlayer g_input;
 
 // A whole non-negative decimal number, or -1.
 int ParseCount(const std::string& text) {
@@ -118,15 +119,15 @@ void ReadTestSwitches() {
     if (const char* replay = std::getenv("QOVA_SAVE_REPLAY")) g_switches.saveReplay = replay;
     g_switches.netPort = ParseNetPort(std::getenv("QOVA_NET_PORT"));
     g_switches.fast = ParseFast(std::getenv("QOVA_FAST"));
-    g_input.clear();
-    g_next_input = 0;
+    g_input.Load({});
     if (const char* script = std::getenv("QOVA_INPUT_SCRIPT")) {
         std::string error;
-        if (!ReadInputScript(script, g_input, error)) {
+        std::vector<InputScriptEvent> events;
+        if (!ReadInputScript(script, events, error)) {
             win::DebugOutput(std::string("QOVA_INPUT_SCRIPT=") + script + ": " + error +
                              "; the run goes on without input\n");
-            g_input.clear();
         } else {
+            g_input.Load(std::move(events));
             // The script is the only input: the fake devices take the real
             // ones' place before the input layer starts.
             g_switches.inputScript = script;
@@ -159,7 +160,8 @@ void TraceGroupsAtStart() {
 }
 
 // The trace's line for each order and game-flow event executed: turn,
-// class and player; an order's groups and kind, its point when it has one
+// class and player (the set-up's scenario and task-force data among them);
+// an order's groups and kind, its point when it has one
 // and its primary group's centre; a phase change's new phase. Traced or not, the turn the battle's
 // start ran at is kept for the replay's stamp.
 class TestBattleTrace final : public QV_Net::NetObserver {
@@ -178,7 +180,10 @@ public:
         if (const auto* chat = dynamic_cast<const QV_Net::Chat*>(&event)) TraceChat(*chat);
         if (!tracing) return;
         const auto* order = dynamic_cast<const QV_Net::Order*>(&event);
-        if (!order && !dynamic_cast<const QV_Net::FlowEvent*>(&event)) return;
+        // The set-up's data too: a script waits for the other player's.
+        if (!order && !dynamic_cast<const QV_Net::FlowEvent*>(&event) &&
+            !dynamic_cast<const QV_Net::ScenarioData*>(&event) && !dynamic_cast<const QV_Net::TaskForceData*>(&event))
+            return;
         std::string line = "event turn " + std::to_string(net ? net->GetCurrentTurn() : 0) + " class " +
                            event.GetClassInfo()->GetClassName().GetNarrow() + " player " +
                            std::to_string(event.GetPlayer());
@@ -295,7 +300,12 @@ bool BuildTestBattle() {
 }
 
 void BeforeTestTick(int tick) {
-    if (!g_switches.inputScript.empty()) FeedInputScript(g_input, g_next_input, tick);
+    if (!g_switches.inputScript.empty()) {
+        std::vector<std::string> shots;
+        g_input.Feed(tick, shots);
+        // The script's shots join the switch's, at the tick they came.
+        for (std::string& file : shots) g_switches.screenshots.emplace_back(tick, std::move(file));
+    }
     // The script's orders before the tick, as the tool issues them: the
     // queues and the log then hold them in the same order.
     if (g_battle) g_battle->IssueDueOrders();
@@ -359,5 +369,6 @@ void SetTraceObserverForTest(void (*observer)(const std::string&)) { g_trace_obs
 
 void Trace(const std::string& text) {
     if (g_trace_observer) g_trace_observer(text);
+    if (!g_input.Empty()) g_input.OnTrace(text);
     if (g_switches.trace) win::DebugOutput("trace: " + text + "\n");
 }
