@@ -227,6 +227,8 @@ void DebriefingScreen::Open() {
     StartFade(0, kFadeSeconds);
     SetOpen(true);
     ScreenTrace("screen DebriefingScreen 14");
+    // The text the page shows, so a run from outside can tell which it was.
+    ScreenTrace(std::string("debriefing text ") + victoryText_.GetNarrow());
 }
 
 void DebriefingScreen::Build() {
