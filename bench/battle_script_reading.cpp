@@ -32,7 +32,7 @@ std::string ScriptOf(int orders) {
         "[Battle]\nWORLD = \"battle_field.wld\"\nSEED = 77\nMS_PER_TURN = 67\nFRONT_0 = <0 0 1>\n"
         "FRONT_1 = <0 0 -1>\nLOCAL_SIDE = 0\nGROUPS = 2\nORDERS = " +
         std::to_string(orders) +
-        "\n\n[Group0]\nSIDE = 0\nPLAYER = 0\nTYPE = 9001\nX = 60.0\nZ = 40.0\n\n"
+        "\n\n[Group0]\nSIDE = 0\nPLAYER = 0\nTYPE = 1006\nX = 60.0\nZ = 40.0\n\n"
         "[Group1]\nSIDE = 1\nPLAYER = 1\nTYPE = 20001\nX = 120.0\nZ = 140.0\n\n";
     for (int i = 0; i < orders; ++i) {
         const int player = i % 2;

@@ -15,6 +15,7 @@
 #include "screens/main_menu_screen.h"
 #include "screens/message_box_screen.h"
 #include "screens/save_popup_screen.h"
+#include "screens/screen_trace.h"
 #include "shell/audio.h"
 #include "shell/direct_input.h"
 #include "ui/drawing.h"
@@ -201,6 +202,7 @@ void EditorScreen::Open() {
     ClearSupport();
     StartFade(0, 0.4f);
     SetOpen(true);
+    ScreenTrace("screen EditorScreen -1");
 }
 
 void EditorScreen::BuildGadgets() {

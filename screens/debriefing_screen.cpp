@@ -231,6 +231,8 @@ void DebriefingScreen::Open() {
     std::string shown = "debriefing levels " + std::to_string(g_alliedLevel) + " " + std::to_string(g_axisLevel);
     for (const NumberField& n : kNumbers) shown += " " + std::to_string(Shown(n.side, n.kind));
     ScreenTrace(shown);
+    // The text the page shows, so a run from outside can tell which it was.
+    ScreenTrace(std::string("debriefing text ") + victoryText_.GetNarrow());
 }
 
 void DebriefingScreen::Build() {

@@ -1,7 +1,7 @@
 #pragma once
 // Small battle files for the reader's tests and the qova-campaign tool's:
 // one complete battle, and rows that each change a few of its sections.
-// The group ids are three of the demo data bases' (US 2001 and 2002,
+// The group ids are three of the demo data bases' (US 1001 and 1002,
 // German 13001), which the reader tests also give their small table.
 #include <string>
 #include <utility>
@@ -9,8 +9,8 @@
 
 namespace battle_fixtures {
 
-constexpr int kRifleSquad = 2001;
-constexpr int kMgSection = 2002;
+constexpr int kRifleSquad = 1001;
+constexpr int kMgSection = 1002;
 constexpr int kGermanSquad = 13001;
 
 struct Section {
@@ -22,7 +22,7 @@ struct Section {
 inline std::vector<Section> CompleteBattle() {
     return {
         {"Environment", "WORLDFILE = \"models\\world\\Carentan.wld\"\n"},
-        {"GROUPS_0", "NUM_GROUPS = 1\nGROUP_ID_0 = 2001\nNUM_RESERVE = 2\nRESERVE_ID_0 = 2002\nRESERVE_ID_1 = 2002\n"},
+        {"GROUPS_0", "NUM_GROUPS = 1\nGROUP_ID_0 = 1001\nNUM_RESERVE = 2\nRESERVE_ID_0 = 1002\nRESERVE_ID_1 = 1002\n"},
         {"GROUPS_1", "NUM_GROUPS = 1\nGROUP_ID_0 = 13001\nNUM_RESERVE = 0\n"},
         {"CONTROL_0", "NUM_CONTROL = 2\nLOCATION_0 = <10.9 5 -3.7>\nLOCATION_1 = <1 0 2>\n"},
         {"CONTROL_1", "NUM_CONTROL = 1\nLOCATION_0 = <30 0 31>\n"},
@@ -80,7 +80,7 @@ inline std::string Changed(const std::vector<Change>& changes) {
 inline std::vector<std::pair<std::string, std::string>> LoadingRows() {
     return {
         {"complete", Changed({})},
-        {"a gap in the group ids", Changed({{"GROUPS_0", "NUM_GROUPS = 3\nGROUP_ID_0 = 2001\nGROUP_ID_2 = 2002\n"}})},
+        {"a gap in the group ids", Changed({{"GROUPS_0", "NUM_GROUPS = 3\nGROUP_ID_0 = 1001\nGROUP_ID_2 = 1002\n"}})},
         {"reserves but no groups", Changed({{"GROUPS_1", "NUM_RESERVE = 1\nRESERVE_ID_0 = 13001\n"}})},
         {"no purchase points", Changed({{"MISCELLANEOUS", "", true}})},
         {"no victory locations", Changed({{"VICTORY_LOCATIONS", "NUM_VLOCS = 0\n"}, {"VLOC_0", "", true}})},

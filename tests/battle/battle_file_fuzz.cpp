@@ -22,7 +22,7 @@ struct Scratch {
     Scratch() {
         create_data_base_tables();
         Group_data_base->count = 3;
-        const int ids[3] = {2001, 2002, 13001};
+        const int ids[3] = {1001, 1002, 13001};
         for (int t = 0; t < 3; ++t) Group_data_base->rows[t][14] = ids[t];
         file = (std::filesystem::temp_directory_path() / ("qova_battle_fuzz_" + std::to_string(::getpid()) + ".btl"))
                    .string();

@@ -138,7 +138,7 @@ TEST(World, StoredWorldsKeepNameAndIndexAndRefuseIndicesOutsideTheTable) {
 
 // --- Battle files ----------------------------------------------------------
 
-// A three-type group table (ids 2001, 2002, 13001 at 0, 1, 2) and a folder
+// A three-type group table (ids 1001, 1002, 13001 at 0, 1, 2) and a folder
 // for the files.
 class BattleFiles : public GroupTypes {
 protected:
@@ -239,7 +239,7 @@ TEST_F(BattleFiles, TheCompleteBattleAnswersFromEverySection) {
 
 // One row per reader rule: what the file gives and the warnings it leaves.
 TEST_F(BattleFiles, ReaderTable) {
-    const std::string giant = "NUM_GROUPS = 2000000000\nGROUP_ID_0 = 2001\nGROUP_ID_9999 = 2002\nGROUP_ID_10000 = 2002\n";
+    const std::string giant = "NUM_GROUPS = 2000000000\nGROUP_ID_0 = 1001\nGROUP_ID_9999 = 1002\nGROUP_ID_10000 = 1002\n";
     struct Row {
         const char* what;
         std::string text;
@@ -265,14 +265,14 @@ TEST_F(BattleFiles, ReaderTable) {
         {"WORLDFILE naming a folder", fx::Changed({{"Environment", "WORLDFILE = \"models\\world\\\"\n"}}), false, {},
          nullptr},
         {"a gap in the group ids",
-         fx::Changed({{"GROUPS_0", "NUM_GROUPS = 3\nGROUP_ID_0 = 2001\nGROUP_ID_2 = 2002\n"}}), true, {},
+         fx::Changed({{"GROUPS_0", "NUM_GROUPS = 3\nGROUP_ID_0 = 1001\nGROUP_ID_2 = 1002\n"}}), true, {},
          [](const Battle& b) {
              EXPECT_EQ(EntriesOf(b.GetGroupList(0)), (Entries{{0, 1, 0}, {1, 1, 0}}));
              EXPECT_EQ(b.GetReserveList(0).GetTotalCount(), 0);
          }},
-        {"one id twice", fx::Changed({{"GROUPS_0", "NUM_GROUPS = 2\nGROUP_ID_0 = 2002\nGROUP_ID_1 = 2002\n"}}), true,
+        {"one id twice", fx::Changed({{"GROUPS_0", "NUM_GROUPS = 2\nGROUP_ID_0 = 1002\nGROUP_ID_1 = 1002\n"}}), true,
          {}, [](const Battle& b) { EXPECT_EQ(EntriesOf(b.GetGroupList(0)), (Entries{{1, 2, 0}})); }},
-        {"an unknown id", fx::Changed({{"GROUPS_0", "NUM_GROUPS = 2\nGROUP_ID_0 = 9999\nGROUP_ID_1 = 2001\n"}}), true,
+        {"an unknown id", fx::Changed({{"GROUPS_0", "NUM_GROUPS = 2\nGROUP_ID_0 = 9999\nGROUP_ID_1 = 1001\n"}}), true,
          {}, [](const Battle& b) { EXPECT_EQ(EntriesOf(b.GetGroupList(0)), (Entries{{0, 1, 0}})); }},
         {"no GROUPS_1", fx::Changed({{"GROUPS_1", "", true}}), false, {"group lists", "invalid"}, nullptr},
         {"reserves but no groups", fx::Changed({{"GROUPS_1", "NUM_RESERVE = 1\nRESERVE_ID_0 = 13001\n"}}), true, {},

@@ -27,7 +27,7 @@ const char* const kScript =
     "[Group0]\r\n"
     "SIDE = 0\r\n"
     "PLAYER = 0\r\n"
-    "TYPE = 2001\r\n"
+    "TYPE = 1001\r\n"
     "X = 12.5\r\n"
     "Z = 30\r\n"
     "[Group1]\r\n"
@@ -102,7 +102,7 @@ TEST_F(BattleScript, AHandWrittenScriptReadsFieldByField) {
     EXPECT_EQ(s.front[1].z, 0.5f);
     EXPECT_EQ(s.local_side, 1);
     ASSERT_EQ(s.groups.size(), 2u);
-    EXPECT_EQ(s.groups[0].type_code, 2001);
+    EXPECT_EQ(s.groups[0].type_code, 1001);
     EXPECT_EQ(s.groups[0].x, 12.5f);
     EXPECT_EQ(s.groups[1].side, 1);
     EXPECT_EQ(s.groups[1].player, 1);
@@ -132,9 +132,9 @@ TEST_F(BattleScript, BadScriptsAreRefusedWithOneLine) {
     // 23 rifle squads (276 men) and a 57 mm gun (4 crew and its gun): 281.
     std::string groups;
     for (int n = 2; n < 24; ++n)
-        groups += "[Group" + std::to_string(n) + "]\r\nSIDE = 0\r\nPLAYER = 0\r\nTYPE = " + (n == 23 ? "10001" : "2001") +
+        groups += "[Group" + std::to_string(n) + "]\r\nSIDE = 0\r\nPLAYER = 0\r\nTYPE = " + (n == 23 ? "1007" : "1001") +
                   "\r\nX = 1\r\nZ = 1\r\n";
-    full_table = Replace(full_table, "TYPE = 20001", "TYPE = 2001");
+    full_table = Replace(full_table, "TYPE = 20001", "TYPE = 1001");
     full_table.insert(full_table.find("TURN = 5"), groups + "[Order0]\r\n");
     struct Case {
         const char* fault;
@@ -142,7 +142,7 @@ TEST_F(BattleScript, BadScriptsAreRefusedWithOneLine) {
         const char* says;
     } cases[] = {
         {"281 units", full_table, "281 units"},
-        {"unknown group type", Replace(kScript, "TYPE = 2001", "TYPE = 2999"), "TYPE 2999"},
+        {"unknown group type", Replace(kScript, "TYPE = 1001", "TYPE = 2999"), "TYPE 2999"},
         {"missing group in GROUPS", Replace(kScript, "GROUPS = \"1 0\"", "GROUPS = \"0 2\""), "GROUPS"},
         {"a group twice", Replace(kScript, "GROUPS = \"1 0\"", "GROUPS = \"1 1\""), "GROUPS"},
         {"missing target group", Replace(kScript, "TARGET = 0", "TARGET = 2"), "TARGET"},
@@ -166,7 +166,7 @@ TEST_F(BattleScript, BadScriptsAreRefusedWithOneLine) {
         {"seed far above", Replace(kScript, "SEED = 99", "SEED = 99999999999"), "SEED must be a whole number"},
         {"seed with a fraction", Replace(kScript, "SEED = 99", "SEED = 16777217.5"), "SEED must be a whole number"},
         {"seed negative", Replace(kScript, "SEED = 99", "SEED = -1"), "SEED must be a whole number"},
-        {"group type with a fraction", Replace(kScript, "TYPE = 2001", "TYPE = 2001.5"), "TYPE must be"},
+        {"group type with a fraction", Replace(kScript, "TYPE = 1001", "TYPE = 1001.5"), "TYPE must be"},
         {"turn as a real", Replace(kScript, "TURN = 9", "TURN = 9e0"), "TURN must be"},
         {"weather 6", Replace(kScript, "LOCAL_SIDE = 1", "LOCAL_SIDE = 1\r\nWEATHER = 6"), "WEATHER must be"},
         {"weather -1", Replace(kScript, "LOCAL_SIDE = 1", "LOCAL_SIDE = 1\r\nWEATHER = -1"), "WEATHER must be"},

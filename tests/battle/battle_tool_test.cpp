@@ -388,7 +388,7 @@ TEST_F(BattleTool, BadScriptsAndArgumentsEndWithOneLineAndNothingRuns) {
         std::string arguments;
         int status = 1;  // 2 for a command line the tool does not take
     } cases[] = {
-        {"unknown group type", "run " + Changed("tank_duel.txt", "TYPE = 9001", "TYPE = 9999")},
+        {"unknown group type", "run " + Changed("tank_duel.txt", "TYPE = 1006", "TYPE = 9999")},
         {"missing group", "run " + Changed("tank_duel.txt", "TARGET = 1", "TARGET = 2")},
         {"world with ..", "run " + Changed("tank_duel.txt", "\"battle_field.wld\"", "\"..\\\\battle_field.wld\"")},
         {"cut short", "run " + Changed("tank_duel.txt", "[End]", "")},
@@ -823,7 +823,7 @@ TEST_F(BattleTool, BattleFilesPlayTheirGroupsToTheEndAndReplayAlike) {
     LinkInstallation(GameDir(), install);
     std::ofstream(install / "game" / "battles" / "field.btl", std::ios::binary)
         << "[Environment]\r\nWORLDFILE = \"models\\world\\battle_field.wld\"\r\n"
-           "[GROUPS_0]\r\nNUM_GROUPS = 2\r\nGROUP_ID_0 = 2001\r\nGROUP_ID_1 = 2002\r\n"
+           "[GROUPS_0]\r\nNUM_GROUPS = 2\r\nGROUP_ID_0 = 1001\r\nGROUP_ID_1 = 1002\r\n"
            "[GROUPS_1]\r\nNUM_GROUPS = 2\r\nGROUP_ID_0 = 13001\r\nGROUP_ID_1 = 13001\r\n"
            "[CONTROL_0]\r\nNUM_CONTROL = 1\r\nLOCATION_0 = <2 0 2>\r\n"
            "[CONTROL_1]\r\nNUM_CONTROL = 1\r\nLOCATION_0 = <15 0 15>\r\n"
@@ -837,10 +837,10 @@ TEST_F(BattleTool, BattleFilesPlayTheirGroupsToTheEndAndReplayAlike) {
         const char* cover;  // the world's cover cache
         std::multiset<int> side0, side1;  // the file's GROUP_ID values
     } battles[] = {
-        {"field", "battle_field.cov", {2001, 2002}, {13001, 13001}},
-        {"village", "village.cov", {2001, 2002, 2005}, {13001, 13002, 13005}},
-        {"stclair", "St Clair.cov", {2001, 2001, 2002, 2005}, {13001, 13002, 13005}},
-        {"vireriver", "Vire River.cov", {2001, 2001, 2003, 2005, 9001}, {13001, 13001, 13003, 13005}},
+        {"field", "battle_field.cov", {1001, 1002}, {13001, 13001}},
+        {"village", "village.cov", {1001, 1002, 1005}, {13001, 13002, 13005}},
+        {"stclair", "St Clair.cov", {1001, 1001, 1002, 1005}, {13001, 13002, 13005}},
+        {"vireriver", "Vire River.cov", {1001, 1001, 1003, 1005, 1006}, {13001, 13001, 13003, 13005}},
     };
     for (const auto& b : battles) {
         if (!fs::exists(GameDir() / "models" / "world" / b.cover)) {

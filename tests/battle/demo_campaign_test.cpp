@@ -20,7 +20,7 @@ class DemoCampaign : public GroupTypes {
 protected:
     void SetUp() override {
         GroupTypes::SetUp();
-        const int ids[kTypes] = {2001, 2002, 2003, 2005, 13001, 13002, 13003, 13005};
+        const int ids[kTypes] = {1001, 1002, 1003, 1005, 13001, 13002, 13003, 13005};
         for (int t = 0; t < kTypes; ++t) SetId(t, ids[t]);
         savedBounds_ = MapBounds::Get();
         MapBoundsRecord bounds;

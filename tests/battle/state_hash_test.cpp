@@ -79,7 +79,7 @@ protected:
     void SetUp() override {
         DemoData::SetUp();
         battle = StartEmptyBattle();
-        Build(9001, 0);
+        Build(1006, 0);
         Build(13002, 1);
         TheTerrainMap = new terrain_map;
         TheTerrainMap->cells = cells;

@@ -219,7 +219,7 @@ TEST_F(DemoData, GroupTypesHaveIconsAndCosts) {
         EXPECT_EQ(GroupTypeTable::GetIconNumber(t), nextIcon[size_t(side)]++) << GroupTypeTable::GetFirstName(t);
         EXPECT_GT(GroupTypeTable::GetPurchaseCost(t), 0) << GroupTypeTable::GetFirstName(t);
     }
-    const int rifles = find_group_type(2001), sherman = find_group_type(9001), panzer = find_group_type(20001);
+    const int rifles = find_group_type(1001), sherman = find_group_type(1006), panzer = find_group_type(20001);
     ASSERT_GE(rifles, 0);
     ASSERT_GE(sherman, 0);
     ASSERT_GE(panzer, 0);

@@ -177,10 +177,10 @@ TEST_F(EditorBattleFileTest, TheGoldenBattleIsWrittenByteForByteAndTheGameTakesI
         int side;
         bool reserve;
         std::vector<std::pair<int, int>> idCounts;
-    } lists[] = {{0, false, {{1001, 1}, {1010, 1}, {1002, 3}}},
-                 {0, true, {{1011, 1}, {1003, 2}}},
-                 {1, false, {{2001, 2}, {2003, 1}}},
-                 {1, true, {{2002, 1}}}};
+    } lists[] = {{0, false, {{1001, 1}, {1004, 1}, {1002, 3}}},
+                 {0, true, {{1005, 1}, {1003, 2}}},
+                 {1, false, {{13001, 2}, {13003, 1}}},
+                 {1, true, {{13002, 1}}}};
     for (const auto& l : lists) {
         const QAI::GroupList& list = l.reserve ? battle.GetReserveList(l.side) : battle.GetGroupList(l.side);
         std::vector<std::pair<int, int>> got;
@@ -206,10 +206,10 @@ TEST_F(EditorBattleFileTest, TheGoldenBattleIsWrittenByteForByteAndTheGameTakesI
         EXPECT_EQ(cell.victoryControl * 100 + cell.victoryPoints, v.control * 100 + v.points);
     }
 
-    // The campaign tool, on the demo installation whose first group types
-    // carry the fixture's codes.
+    // The campaign tool, on the demo installation, whose group types carry
+    // the fixture's codes.
     TempFolder other;
-    LinkEditorInstallation(other.Path(), {1001, 1002, 1003, 1010, 1011}, {2001, 2002, 2003});
+    LinkEditorInstallation(other.Path());
     const std::string file = other.File("golden.btl");
     std::ofstream(file, std::ios::binary) << written;
     const CommandRun check =
@@ -342,8 +342,8 @@ TEST_F(EditorBattleFileTest, WhatTheReaderTakesFromAFile) {
 
     // Groups by their type's side and class, whichever section names them;
     // unknown ids add nothing.
-    Load(world + "[GROUPS_0]\r\nNUM_GROUPS = 3\r\nGROUP_ID_0 = 2002\r\nGROUP_ID_1 = 7777\r\nGROUP_ID_2 = 1001\r\n"
-                 "NUM_RESERVE = 1\r\nRESERVE_ID_0 = 2003\r\n[GROUPS_1]\r\nNUM_GROUPS = 1\r\nGROUP_ID_0 = 1003\r\n");
+    Load(world + "[GROUPS_0]\r\nNUM_GROUPS = 3\r\nGROUP_ID_0 = 13002\r\nGROUP_ID_1 = 7777\r\nGROUP_ID_2 = 1001\r\n"
+                 "NUM_RESERVE = 1\r\nRESERVE_ID_0 = 13003\r\n[GROUPS_1]\r\nNUM_GROUPS = 1\r\nGROUP_ID_0 = 1003\r\n");
     EXPECT_EQ(Screen().ForceList(1, 1).GetCount(4), 1);
     EXPECT_EQ(Screen().ReserveList(1, 2).GetCount(5), 1);
     EXPECT_EQ(Screen().ForceList(0, 0).GetCount(0), 1);
@@ -525,7 +525,7 @@ TEST_F(EditorBattleFileTest, ABattleOfTheEditorPlaysToItsEndAlikeTwice) {
     Screen().SaveBattleFile(String("played"));
 
     TempFolder other;
-    LinkEditorInstallation(other.Path(), {1001, 1002, 1003, 1010, 1011}, {2001, 2002, 2003});
+    LinkEditorInstallation(other.Path());
     fs::copy_file(install_.Path() / "game" / "save" / "custombattles" / "played.btl",
                   other.Path() / "game" / "battles" / "played.btl");
     const std::string script = other.File("played.txt");
@@ -545,10 +545,10 @@ TEST_F(EditorBattleFileTest, ABattleOfTheEditorPlaysToItsEndAlikeTwice) {
             if (line.rfind(start, 0) == 0 && line.find(part) != std::string::npos) found.push_back(line);
         return found;
     };
-    // Side 0 the fixture's 1001 and 1002, side 1 its 2001 and 2002.
+    // Side 0 the fixture's 1001 and 1002, side 1 its 13001 and 13002.
     std::vector<std::string> groups = lines(first.output, "group ");
-    for (const char* type : {"side 0 player 0 type 1001", "side 0 player 0 type 1002", "side 1 player 1 type 2001",
-                             "side 1 player 1 type 2002"})
+    for (const char* type : {"side 0 player 0 type 1001", "side 0 player 0 type 1002", "side 1 player 1 type 13001",
+                             "side 1 player 1 type 13002"})
         EXPECT_TRUE(std::any_of(groups.begin(), groups.end(),
                                 [&](const std::string& g) { return g.find(type) != std::string::npos; }))
             << type << "\n" << first.output;

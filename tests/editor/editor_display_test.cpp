@@ -87,8 +87,7 @@ std::string ReadText(const fs::path& path) {
 TEST(EditorDisplay, TheVillageWithGroupsTerritoryAVictoryLocationAndSupport) {
     TempFolder install;
     ASSERT_TRUE(install.Ok());
-    // The American types renumbered from 1001, the codes of side 0's types.
-    LinkEditorInstallation(install.Path(), {1001, 1002, 1003, 1004, 1005, 1006, 1007}, {});
+    LinkEditorInstallation(install.Path());
 
     // The start-up sequence skipped by a held button, then the editor.
     std::string script = Move(2, 512, 400) + At(2, "button-down 0") + At(8, "button-up 0");

@@ -26,10 +26,11 @@ struct FixtureType {
     const char* name;
     int id, classCode, cost;
 };
-// Side 0 ids are 1xxx, side 1 ids 2xxx; class codes 0 | 2, 3 | others.
+// Side 0 ids are 1xxx, side 1 ids 13xxx, the demo's codes, so that a battle
+// written here checks against the demo installation; class codes 0 | 2, 3 | others.
 inline const FixtureType kTypes[] = {
     {"Rifle Platoon", 1001, 0, 10}, {"Mortar Section", 1002, 2, 20}, {"Sherman", 1003, 8, 30},
-    {"Grenadiers", 2001, 0, 15},    {"Pak Gun", 2002, 3, 25},        {"Panzer IV", 2003, 1, 35},
+    {"Grenadiers", 13001, 0, 15},   {"Pak Gun", 13002, 3, 25},       {"Panzer IV", 13003, 1, 35},
 };
 // Ten more side-0 class-0 types, for a reserve of ten entries.
 inline constexpr int kExtraTypes = 10;
@@ -65,7 +66,7 @@ protected:
         saved_ = std::make_unique<group_data_base>(*Group_data_base);
         Group_data_base->count = 0;
         for (const FixtureType& t : kTypes) AddType(t.name, t.id, t.classCode, t.cost);
-        for (int i = 0; i < kExtraTypes; ++i) AddType(("Extra " + std::to_string(i)).c_str(), 1010 + i, 0, 5);
+        for (int i = 0; i < kExtraTypes; ++i) AddType(("Extra " + std::to_string(i)).c_str(), 1004 + i, 0, 5);
 
         g_drawn.clear();
         QV_UI::SetTextRecorder(RecordText);

@@ -291,4 +291,19 @@ TEST_F(WorldTool, CheckWithAnInstallationNamesWhatItLacks) {
                        ": names model models\\pellams_objects\\water_pond.DFF" + demoLacks);
 }
 
+// Every world the demo installation ships finds each model and texture it
+// names there: a battle on it logs no missing file.
+TEST_F(WorldTool, EveryDemoWorldFindsWhatItNamesInTheInstallation) {
+    const char* game = std::getenv("QOVA_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    int worlds = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(game) / "models" / "world")) {
+        if (e.path().extension() != ".wld") continue;
+        ++worlds;
+        std::string out;
+        EXPECT_EQ(RunTool("check \"" + e.path().string() + "\" --install " + game, out), 0) << out;
+    }
+    EXPECT_GE(worlds, 1);
+}
+
 }  // namespace

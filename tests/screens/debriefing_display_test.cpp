@@ -83,7 +83,7 @@ TEST(DebriefingDisplay, ASurrenderShowsThePlayersDefeatAndItsFilmThenThePageAgai
     fs::create_directories(install / "game" / "battles");
     std::ofstream(install / "game" / "battles" / "field.btl", std::ios::binary)
         << "[Environment]\r\nWORLDFILE = \"models\\world\\battle_field.wld\"\r\n"
-           "[GROUPS_0]\r\nNUM_GROUPS = 1\r\nGROUP_ID_0 = 2001\r\n"
+           "[GROUPS_0]\r\nNUM_GROUPS = 1\r\nGROUP_ID_0 = 1001\r\n"
            "[GROUPS_1]\r\nNUM_GROUPS = 1\r\nGROUP_ID_0 = 13001\r\n"
            "[CONTROL_0]\r\nNUM_CONTROL = 1\r\nLOCATION_0 = <2 0 2>\r\n"
            "[CONTROL_1]\r\nNUM_CONTROL = 1\r\nLOCATION_0 = <15 0 15>\r\n"

@@ -82,7 +82,7 @@ struct FinishedBattle {
         QAI::CPlayerManager::CreatePlayers();
         QAI::CPlayerManager::SetupSinglePlayer();
 
-        squad = Group(0, 2001, 0);
+        squad = Group(0, 1001, 0);
         squadMen.push_back(&Man(squad, 1002, 0, 3, "Miller", 1003));
         squadMen.push_back(&Man(squad, 1001, 1, 0, "Hobbs", 1005));
         squadMen.push_back(&Man(squad, 1001, 6, 2, "Kowalski", 1003));
@@ -90,12 +90,12 @@ struct FinishedBattle {
         squadMen.push_back(&Man(squad, 1001, 0, 1, "Carter", 1008));
         squadMen[4]->surrendered = 1;
 
-        tank = Group(0, 9001, 0);
+        tank = Group(0, 1006, 0);
         Vehicle(tank, 1101);
         Man(tank, 1011, 0, 2, "Reed", 1005);
         Man(tank, 1011, 0, 0, "Shaw", 1005);
 
-        gun = Group(0, 10001, 0);
+        gun = Group(0, 1007, 0);
         gunMen.push_back(&Man(gun, 1012, 0, 2, "Baker", 1008));
         gunMen.push_back(&Man(gun, 1012, 0, 0, "Cole", 1003));
         gunUnit = &Vehicle(gun, 1110);

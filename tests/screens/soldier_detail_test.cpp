@@ -175,7 +175,7 @@ TEST_F(SoldierDetail, OpensOnTheLocalSidesFirstGroupWithItsRowsNamesAndPictures)
     }
 
     // The type's name, member count and description.
-    const int type = FinishedBattle::TypeOf(2001);
+    const int type = FinishedBattle::TypeOf(1001);
     EXPECT_EQ(dynamic_cast<QV_UI::TextEdit*>(Page().GetGadget(Screen::TypeNameField))->GetText(),
               QV_Util::String("US Infantry"));
     EXPECT_EQ(dynamic_cast<QV_UI::TextEdit*>(Page().GetGadget(Screen::MemberCountField))->GetText(),
@@ -325,7 +325,7 @@ TEST_F(SoldierDetail, TwentyIconsForTwentyThreeGroupsAndNoAwardPictureForASideWi
         g->first_unit = nullptr;
         TheScenario->delete_group(g->index);
     }
-    for (int i = 0; i < 20; ++i) fixture.Group(0, 2002, 0);
+    for (int i = 0; i < 20; ++i) fixture.Group(0, 1002, 0);
     Enter();
     for (int slot = 0; slot < Screen::IconSlots; ++slot) {
         EXPECT_NE(Page().GetIcon(0, slot), nullptr) << slot;

@@ -62,14 +62,14 @@ protected:
         win::ClearPathCache();
     }
     // A valid battle on a world of the given file name: side 0 has two
-    // groups (types 2001, 2002), one reserve (2004) and 200 points; side 1
+    // groups (types 1001, 1002), one reserve (1004) and 200 points; side 1
     // one group (13001), two reserves (13004) and 180 points.
     void WriteBattle(const std::string& name, const std::string& world) {
         Write("battles/" + name + ".btl",
               "[Environment]\nWORLDFILE = \"models\\world\\" + world +
                   ".wld\"\n"
-                  "[GROUPS_0]\nNUM_GROUPS = 2\nGROUP_ID_0 = 2001\nGROUP_ID_1 = 2002\nNUM_RESERVE = 1\n"
-                  "RESERVE_ID_0 = 2004\n"
+                  "[GROUPS_0]\nNUM_GROUPS = 2\nGROUP_ID_0 = 1001\nGROUP_ID_1 = 1002\nNUM_RESERVE = 1\n"
+                  "RESERVE_ID_0 = 1004\n"
                   "[GROUPS_1]\nNUM_GROUPS = 1\nGROUP_ID_0 = 13001\nNUM_RESERVE = 2\nRESERVE_ID_0 = 13004\n"
                   "RESERVE_ID_1 = 13004\n"
                   "[CONTROL_0]\nNUM_CONTROL = 1\nLOCATION_0 = <5 0 5>\n"

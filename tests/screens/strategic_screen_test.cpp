@@ -62,12 +62,12 @@ protected:
                 CPlayerManager::GetPlayerName(index)};
     }
     // The players as the save of a campaign holds them: named, each with
-    // `groups` groups of type 2003 (side 0) or 13003 (side 1), one reserve
+    // `groups` groups of type 1003 (side 0) or 13003 (side 1), one reserve
     // and 500 points; written where the options put the save.
     void WriteSavedPlayers(int groups) {
         for (int i = 0; i < 2; ++i) {
             QAI::GroupList force, reserve;
-            const int type = find_group_type(i == 0 ? 2003 : 13003);
+            const int type = find_group_type(i == 0 ? 1003 : 13003);
             for (int g = 0; g < groups; ++g) force.Add(type);
             reserve.Add(type);
             CPlayerManager::SetPlayerForceList(i, force);

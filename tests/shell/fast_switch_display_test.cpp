@@ -49,7 +49,7 @@ TEST(FastSwitchDisplay, TheDuelRunsFastDrawsOneFrameInFiveAndEndsOnTheToolsHash)
     for (const std::string& line : run.trace) {
         if (line.rfind("start group ", 0) != 0) continue;
         ++starts;
-        const bool sherman = line.rfind("start group 0 type 9001 owner 0 men \"", 0) == 0;
+        const bool sherman = line.rfind("start group 0 type 1006 owner 0 men \"", 0) == 0;
         const bool panzer = line.rfind("start group 1 type 20001 owner 1 men \"", 0) == 0;
         EXPECT_TRUE(sherman || panzer) << line;
         EXPECT_EQ(line.find("\"\""), std::string::npos) << "an empty name: " << line;

@@ -554,7 +554,7 @@ const vehicle* VehicleOfGroup(int32_t group) {
 TEST_F(ScriptedBattles, EveryDemoVehicleLoadsItsModelWithItsFiguresAndAMuzzleOnEachWeapon) {
     battle_script script = Read("tank_duel.txt");
     battle_script_group gun = script.groups[0];
-    gun.type_code = 10001;  // the 57 mm gun
+    gun.type_code = 1007;  // the 57 mm gun
     gun.x = 40.0f;
     battle_script_group pak = script.groups[1];
     pak.type_code = 21001;  // the PaK 40

@@ -57,7 +57,7 @@ TEST_F(DemoGroups, EveryTypeBuilds) {
 }
 
 TEST_F(DemoGroups, RifleSquadHasThreeTeamsOfFour) {
-    full_group* g = Build(2001);
+    full_group* g = Build(1001);
     EXPECT_EQ(TeamSizes(*g), (std::vector<int>{4, 4, 4}));
     EXPECT_EQ(g->group_vehicle, nullptr);
     EXPECT_EQ(g->strength_count, 12);
@@ -66,7 +66,7 @@ TEST_F(DemoGroups, RifleSquadHasThreeTeamsOfFour) {
 }
 
 TEST_F(DemoGroups, ShermanIsOneTeamOfSix) {
-    full_group* g = Build(9001);
+    full_group* g = Build(1006);
     EXPECT_EQ(TeamSizes(*g), (std::vector<int>{6}));
     ASSERT_NE(g->group_vehicle, nullptr);
     soldier* head = g->first_unit;
@@ -82,7 +82,7 @@ TEST_F(DemoGroups, ShermanIsOneTeamOfSix) {
 }
 
 TEST_F(DemoGroups, FiftySevenMillimetreGunHasFourCrew) {
-    full_group* g = Build(10001);
+    full_group* g = Build(1007);
     EXPECT_EQ(TeamSizes(*g), (std::vector<int>{5}));
     EXPECT_EQ(g->first_unit->vehicle_kind, 1);
     int aboard = 0;

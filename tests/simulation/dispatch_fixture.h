@@ -34,9 +34,9 @@ struct SentMove {
 
 class DispatchFixture : public DemoData {
 protected:
-    static constexpr int kRifleSquad = 2001;   // three teams of four
-    static constexpr int kMgSection = 2002;
-    static constexpr int kSherman = 9001;      // the tank and five crewmen
+    static constexpr int kRifleSquad = 1001;   // three teams of four
+    static constexpr int kMgSection = 1002;
+    static constexpr int kSherman = 1006;      // the tank and five crewmen
     static constexpr int kSchuetzen = 13001;
 
     static inline std::vector<SentMove> moves;

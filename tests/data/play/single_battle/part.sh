@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Single battle: a demo battle played from the main menu to the debriefing
 # and back (input.txt tells the road). St Clair: side 0 holds groups of the
-# types 2001, 2001, 2002 and 2005 and buys its reserve's first entry, 2004
+# types 1001, 1001, 1002 and 1005 and buys its reserve's first entry, 1004
 # (120 of its 200 points); the computer buys 13004.
 play_part() {
   play battle input.txt 600 \
@@ -17,9 +17,9 @@ play_part() {
     "^trace: screen DebriefingScreen 14$" "^trace: screen MainMenuScreen "
   # The battle's groups at its start: the file's, the bought one, and the
   # computer's purchase, each with its men.
-  expect_in_order battle '^trace: start group 0 type 2001 owner 0 men "[^"]+"' \
-    '^trace: start group 1 type 2001 owner 0 men "' '^trace: start group 2 type 2002 owner 0 men "' \
-    '^trace: start group 3 type 2005 owner 0 men "' '^trace: start group 4 type 2004 owner 0 men "'
+  expect_in_order battle '^trace: start group 0 type 1001 owner 0 men "[^"]+"' \
+    '^trace: start group 1 type 1001 owner 0 men "' '^trace: start group 2 type 1002 owner 0 men "' \
+    '^trace: start group 3 type 1005 owner 0 men "' '^trace: start group 4 type 1004 owner 0 men "'
   expect_log battle '^trace: start group [0-9]+ type 13004 owner 1 men "' "the computer bought no 13004"
   # The player's orders as executed: a deployment move (pace 3), the start,
   # a march (pace 1) and a fire order, then the surrender and the end.
