@@ -47,6 +47,15 @@ constexpr int32_t kKindOfKey[9] = {PlotAssault, PlotMarch, PlotCaution, PlotDefe
 constexpr int kPausedString = 26;
 constexpr float kFadeSeconds = 0.4f;
 
+// The turn both machines' end events completed at, and the state there:
+// each machine reaches its debriefing after its own wall-clock delay, so
+// only this point compares between two logs.
+struct AgreedEnd {
+    bool known = false;
+    int64_t turn = 0;
+    uint64_t hash = 0;
+} agreedEnd;
+
 struct ToolbarButton {
     QV_UI::Rect rect, hit;
     const char* pressed;
@@ -108,6 +117,7 @@ void InGameScreen::Open() {
     if (IsOpen()) return;
     GameWindowClass::Open();
     CurrentScreenId = kInBattleScreen;
+    agreedEnd = {};
     for (int i = 0; i < 4; ++i) SetGadget(MakeToolbarButton(kToolbar[i]), i);
     GetGadget(3)->Disable();
     GetGadget(3)->Hide();
@@ -234,9 +244,10 @@ void InGameScreen::Update(float seconds) {
         BattleSeam().Trace(line);
         // Two machines' logs compare here: the same turn must give the same
         // hash.
-        std::snprintf(line, sizeof line, "battle end tick %lld hash %016llx",
-                      static_cast<long long>(TheNetManager ? TheNetManager->GetCurrentTurn() : 0),
-                      static_cast<unsigned long long>(battle_state_hash()));
+        if (!agreedEnd.known)
+            agreedEnd = {true, TheNetManager ? TheNetManager->GetCurrentTurn() : 0, battle_state_hash()};
+        std::snprintf(line, sizeof line, "battle end tick %lld hash %016llx", static_cast<long long>(agreedEnd.turn),
+                      static_cast<unsigned long long>(agreedEnd.hash));
         BattleSeam().Trace(line);
     }
     if (step == InGameFlow::Step::Debriefing && stack) {
@@ -283,6 +294,9 @@ void InGameScreen::Close() {
 void InGameScreen::OnSurrender() { InGameFlow::OnSurrender(); }
 void InGameScreen::OnStartInGameFade() { Get().StartFade(0, kFadeSeconds); }
 void InGameScreen::OnEndBattle() { InGameFlow::OnEndBattle(); }
+void InGameScreen::OnEndBattleAgreed(int64_t turn) {
+    if (!agreedEnd.known) agreedEnd = {true, turn, battle_state_hash()};
+}
 void InGameScreen::OnConnectionLost() { InGameFlow::OnConnectionLost(); }
 void InGameScreen::OnPopupClosed() {}
 bool InGameScreen::IsOnWindowStack() { return Get().IsOnStack(); }

@@ -24,6 +24,7 @@ public:
     static void OnSurrender();
     static void OnStartInGameFade();
     static void OnEndBattle();
+    static void OnEndBattleAgreed(int64_t turn);
     static void OnConnectionLost();
     // The surrender popup answered no; nothing follows.
     static void OnPopupClosed();

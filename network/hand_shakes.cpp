@@ -89,6 +89,7 @@ void EventEndBattle::Execute() {
     const bool hostSide = manager->IsHostSide();
     if (!BothReady(pair, GetPlayer(), manager->GetSeam()))
         return;
+    manager->GetSeam().OnEndBattleAgreed(manager->GetCurrentTurn());
     // The client learns the end from the host's data sync; its pair stays
     // set until the session ends.
     if (manager->GetSeam().IsMultiplayer() && !hostSide)

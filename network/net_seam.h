@@ -79,6 +79,9 @@ public:
     // The in-battle screen's hooks.
     virtual void OnSurrender() {}
     virtual void OnEndBattle() {}
+    // Both players' end events have run, at this turn: the same turn on
+    // both machines, where their states may be compared.
+    virtual void OnEndBattleAgreed(int64_t /*turn*/) {}
     // The debriefing's: both players chose Next battle.
     virtual void OnContinueReady() {}
     enum class BattleWindow { InGame, InGameBriefing };

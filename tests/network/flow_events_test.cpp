@@ -316,7 +316,9 @@ TEST_F(SinglePlayFlow, APairEventOfNoPlayerDoesNothing) {
 TEST_F(SinglePlayFlow, EndBattleAndDataLoadedTellTheScreenAtOnce) {
     manager.SetPhase(4);
     Run(new QV_Net::EventEndBattle(4, 0, 0));
-    EXPECT_EQ(seam.calls, (std::vector<std::string>{"OnEndBattle"}));
+    EXPECT_EQ(seam.calls,
+              (std::vector<std::string>{"OnEndBattleAgreed " + std::to_string(executed.TurnOf("EventEndBattle", 0)),
+                                        "OnEndBattle"}));
     EXPECT_EQ(manager.GetHandShakes().EndBattleReady[0], 0);
 
     seam.calls.clear();
@@ -493,9 +495,13 @@ TEST_F(TwoMachineFlow, TheEndOfBattleReachesTheHostsScreenAndLeavesTheClientsFla
     Ref<Event> clientEnd(new QV_Net::EventEndBattle(4, client.GetNextFrameTurn(), 1));
     client.Enqueue(clientEnd.Get());
     Step(40);
-    ASSERT_GE(clientRan.TurnOf("EventEndBattle", 1), 0);
-    EXPECT_EQ(hostSeam.calls, (std::vector<std::string>{"OnEndBattle"}));
-    EXPECT_TRUE(clientSeam.calls.empty());
+    const int64_t agreed = clientRan.TurnOf("EventEndBattle", 1);
+    ASSERT_GE(agreed, 0);
+    // Both machines name the turn of the second end event, where their
+    // states compare; only the host's screen hears the end from the pair.
+    const std::string agreedCall = "OnEndBattleAgreed " + std::to_string(agreed);
+    EXPECT_EQ(hostSeam.calls, (std::vector<std::string>{agreedCall, "OnEndBattle"}));
+    EXPECT_EQ(clientSeam.calls, (std::vector<std::string>{agreedCall}));
     EXPECT_EQ(host.GetHandShakes().EndBattleReady[0] + host.GetHandShakes().EndBattleReady[1], 0);
     EXPECT_EQ(client.GetHandShakes().EndBattleReady[0], 1);
     EXPECT_EQ(client.GetHandShakes().EndBattleReady[1], 1);

@@ -53,6 +53,7 @@ public:
     }
     void OnSurrender() override { calls.emplace_back("OnSurrender"); }
     void OnEndBattle() override { calls.emplace_back("OnEndBattle"); }
+    void OnEndBattleAgreed(int64_t turn) override { calls.push_back("OnEndBattleAgreed " + std::to_string(turn)); }
     void OnDataLoaded() override { calls.emplace_back("OnDataLoaded"); }
     void OnContinueReady() override { calls.emplace_back("OnContinueReady"); }
     bool IsOnWindowStack(BattleWindow window) override { return onStack[window == BattleWindow::InGame ? 0 : 1]; }

@@ -1,7 +1,4 @@
 # shellcheck shell=bash
-# Not yet a part (the runner and CTest take part.sh only): the whole road
-# runs (about 40 s), but the two machines trace their battle's end at
-# different ticks with different hashes; renamed part.sh once they agree.
 # Two players over UDP on one machine: the host started from its command
 # line as "host-anna", the client through the menus; a line of chat each
 # way in the lobbies; the host chooses St Clair, which the client's copy
@@ -56,10 +53,11 @@ play_part() {
   # first waits with string 56), the loading (string 57), deployment.
   for run in host client; do
     expect_in_order "$run" "^trace: screen GameScreen 8$" "^trace: screen StrategicScreen 11$" \
-      "class TaskForceData player 0$" "class TaskForceData player 1$" \
+      "^trace: screen TaskForceScreen 12$" "class TaskForceData player 1$" \
       "^trace: message 0 Loading Battlefield\.\.\.$" "class EventPhaseChange player . phase 3$"
-    # The host's force may reach the client before its own page opens.
-    expect_in_order "$run" "^trace: screen TaskForceScreen 12$" "class TaskForceData player 1$"
+    # The host's force may reach the client before the client has left the
+    # scenario selection: the host need not wait for it there.
+    expect_in_order "$run" "^trace: screen GameScreen 8$" "class TaskForceData player 0$" "class TaskForceData player 1$"
   done
   expect_in_order host "^trace: screen TaskForceScreen 12$" "^trace: message 0 Waiting for remote player\.\.\.$" \
     "^trace: message 0 Loading Battlefield\.\.\.$"
@@ -73,8 +71,9 @@ play_part() {
       "class EventSurrender player 0$" "^trace: battle end tick [0-9]+ hash [0-9a-f]+$" \
       "^trace: screen DebriefingScreen 14$"
   done
-  expect_in_order host "class EventStartGame player 0$" \
-    "^trace: message 0 Waiting for other player to finish deployment\.\.\.$" "class EventStartGame player 1$"
+  # The box shows on the press, before the host's own event runs.
+  expect_in_order host "^trace: message 0 Waiting for other player to finish deployment\.\.\.$" \
+    "class EventStartGame player 1$"
 
   # One battle: the same end and the same page on both machines.
   local host_end client_end host_page client_page
