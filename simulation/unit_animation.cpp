@@ -583,10 +583,7 @@ int32_t flash_node(const kit::AnimHierarchy* h, int32_t anim_class) {
 
 // Scaling before the node's own matrix: every vertex skinned to the node
 // lands on its origin at 0.
-void scale_node(kit::AnimHierarchy* h, int32_t node, float scale) {
-    if (node < 0 || node >= static_cast<int32_t>(h->matrices.size())) return;
-    kit::Scale(h->matrices[static_cast<size_t>(node)], kit::V3d(scale, scale, scale), kit::CombineOp::Precombine);
-}
+void scale_node(kit::AnimHierarchy* h, int32_t node, float scale) { h->ScaleNodeMatrix(node, scale); }
 
 }  // namespace
 
@@ -618,8 +615,7 @@ void anim_state::find_weapon_node(kit::AnimHierarchy* hierarchy, const soldier& 
     weapon_node_matrix = nullptr;
     if (unit.is_vehicle_unit() || !hierarchy) return;
     const int32_t flash = flash_node(hierarchy, unit.anim_class);
-    if (flash >= 1 && flash - 1 < static_cast<int32_t>(hierarchy->matrices.size()))
-        weapon_node_matrix = &hierarchy->matrices[static_cast<size_t>(flash - 1)];
+    if (flash >= 1) weapon_node_matrix = const_cast<kit::Matrix*>(hierarchy->MatrixSlot(flash - 1));
 }
 
 void anim_state::reset_node_table() {

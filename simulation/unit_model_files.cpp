@@ -65,6 +65,11 @@ kit::Matrix placement(const soldier& u) {
     return m;
 }
 
+// A hierarchy may still hold a sample or pose of the animation it plays.
+void settle(anim_state& a, int32_t h) {
+    if (auto* hierarchy = static_cast<kit::AnimHierarchy*>(a.hierarchies[h])) hierarchy->Settle();
+}
+
 }  // namespace
 
 kit::Frame* anim_state::walk_frame(int32_t holder) {
@@ -74,7 +79,10 @@ kit::Frame* anim_state::walk_frame(int32_t holder) {
 }
 
 void anim_state::release_holder(int32_t h) {
-    if (owns_animation[h] && animations[h]) kit::Animation::Destroy(static_cast<kit::Animation*>(animations[h]));
+    if (owns_animation[h] && animations[h]) {
+        settle(*this, h);
+        kit::Animation::Destroy(static_cast<kit::Animation*>(animations[h]));
+    }
     owns_animation[h] = 0;
     animations[h] = nullptr;
     if (clumps[h]) kit::Clump::Destroy(static_cast<kit::Clump*>(clumps[h]));
@@ -115,7 +123,10 @@ namespace {
 // The holder's animation: the file's, else the fallback's; shared with the
 // battle's cache when there is one. False when neither can be read.
 bool take_animation(anim_state& a, int32_t h, const std::string& file, const char* fallback) {
-    if (a.owns_animation[h] && a.animations[h]) kit::Animation::Destroy(static_cast<kit::Animation*>(a.animations[h]));
+    if (a.owns_animation[h] && a.animations[h]) {
+        settle(a, h);
+        kit::Animation::Destroy(static_cast<kit::Animation*>(a.animations[h]));
+    }
     a.animations[h] = nullptr;
     a.owns_animation[h] = 0;
     for (const std::string& name : {file, std::string(fallback)}) {

@@ -39,6 +39,11 @@ void StdMulRecip(Keyframe& out, const Keyframe& inverse_of) {
 
 constexpr int kMaxSchemes = 16;
 
+// The standard conversion called directly, so it inlines.
+Matrix ToMatrix(Matrix (*to_matrix)(const Keyframe&), const Keyframe& k) {
+    return to_matrix == StdToMatrix ? QuatToMatrix(k.q, k.t) : to_matrix(k);
+}
+
 std::vector<InterpolationScheme>& Schemes() {
     static std::vector<InterpolationScheme> schemes{StandardScheme()};
     return schemes;
@@ -134,29 +139,49 @@ void Animation::BuildIndex() const {
         return std::isnan(ta) || ta < tb;
     };
     for (auto& keys : node_keys_) std::stable_sort(keys.begin(), keys.end(), earlier);
+    keyed_nodes_ = 0;
+    while (keyed_nodes_ < static_cast<int>(node_keys_.size()) && !node_keys_[keyed_nodes_].empty()) ++keyed_nodes_;
+    node_times_.assign(node_keys_.size(), {});
+    for (size_t node = 0; node < node_keys_.size(); ++node)
+        for (int k : node_keys_[node]) node_times_[node].push_back(keyframes[k].time);
 }
 
 bool Animation::Sample(int node, float t, Keyframe& out) const {
     BuildIndex();
     if (node < 0 || node >= static_cast<int>(node_keys_.size()) || node_keys_[node].empty()) return false;
+    return SampleIndexed(node, t, out, *FindInterpolationScheme(scheme_id));
+}
+
+void Animation::SampleNodes(float t, Keyframe* out, int count) const {
+    BuildIndex();
+    const int nodes = std::min(count, static_cast<int>(node_keys_.size()));
+    const InterpolationScheme* scheme = nodes > 0 ? FindInterpolationScheme(scheme_id) : nullptr;
+    for (int node = 0; node < nodes; ++node)
+        if (!node_keys_[node].empty()) SampleIndexed(node, t, out[node], *scheme);
+}
+
+bool Animation::KeysNodes(int count) const {
+    BuildIndex();
+    return count <= keyed_nodes_;
+}
+
+bool Animation::SampleIndexed(int node, float t, Keyframe& out, const InterpolationScheme& scheme) const {
     const std::vector<int>& keys = node_keys_[node];
-    const InterpolationScheme* scheme = FindInterpolationScheme(scheme_id);
-    const Keyframe& first = keyframes[keys.front()];
-    const Keyframe& last = keyframes[keys.back()];
+    const std::vector<float>& times = node_times_[node];
+    const size_t n = keys.size();
     // A NaN time (asked for or in the keys) takes the first keyframe and never
     // leaves the node's keys.
-    if (!(t > first.time) || keys.size() == 1) {
-        out = first;
-    } else if (!(t < last.time)) {
-        out = last;
+    if (!(t > times[0]) || n == 1) {
+        out = keyframes[keys[0]];
+    } else if (!(t < times[n - 1])) {
+        out = keyframes[keys[n - 1]];
     } else {
         // First keyframe later than t; the one before it starts the segment.
-        auto it = std::upper_bound(keys.begin() + 1, keys.end() - 1, t,
-                                   [&](float v, int k) { return v < keyframes[k].time; });
-        const Keyframe& b = keyframes[*it];
-        const Keyframe& a = keyframes[*(it - 1)];
+        const size_t at = static_cast<size_t>(std::upper_bound(times.begin() + 1, times.end() - 1, t) - times.begin());
+        const Keyframe& b = keyframes[keys[at]];
+        const Keyframe& a = keyframes[keys[at - 1]];
         out = a;
-        scheme->interpolate(out, a, b, t);
+        scheme.interpolate(out, a, b, t);
     }
     out.prev = nullptr;
     out.time = t;
@@ -175,8 +200,10 @@ AnimHierarchy* AnimHierarchy::Create(int num_nodes, const int32_t* node_ids, con
         h->nodes[i].index = i;
         h->nodes[i].flags = node_flags ? node_flags[i] : 0;
     }
-    if (!(flags & kHierarchyNoMatrices)) h->matrices.assign(num_nodes, IdentityMatrix());
-    h->current.assign(num_nodes, Keyframe{});
+    if (!(flags & kHierarchyNoMatrices)) {
+        h->matrices_.assign(num_nodes, IdentityMatrix());
+    }
+    h->current_.assign(num_nodes, Keyframe{});
     return h;
 }
 
@@ -246,33 +273,84 @@ void AnimHierarchy::SubTime(float dt) {
 
 void AnimHierarchy::UpdateKeyframes() {
     if (!animation) return;
-    for (int i = 0; i < NumNodes(); ++i) animation->Sample(i, time, current[i]);
+    // Keying every node, the sample does not depend on any earlier one.
+    if (animation->KeysNodes(NumNodes())) {
+        sample_ = {animation, time};
+        return;
+    }
+    TakeSample();
+    animation->SampleNodes(time, current_.data(), NumNodes());
+}
+
+void AnimHierarchy::TakeSample() const {
+    if (!sample_.animation) return;
+    sample_.animation->SampleNodes(sample_.time, current_.data(), NumNodes());
+    sample_ = {};
+}
+
+std::vector<Keyframe>& AnimHierarchy::Current() {
+    TakeSample();
+    return current_;
+}
+
+const std::vector<Keyframe>& AnimHierarchy::Current() const {
+    TakeSample();
+    return current_;
+}
+
+void AnimHierarchy::Settle() {
+    TakeSample();
+    MultiplyOut();
 }
 
 void AnimHierarchy::UpdateMatrices() {
     const InterpolationScheme* scheme = FindInterpolationScheme(animation ? animation->scheme_id : 1);
     if (!scheme) scheme = &StandardScheme();
-    Matrix root = IdentityMatrix();
-    if (!(flags & kHierarchyLocalSpace) && parent_frame && parent_frame->parent) root = parent_frame->parent->GetLTM();
-    // Kept between calls: every man's pose is worked out each tick.
-    thread_local std::vector<Matrix> stack;
-    stack.clear();
-    Matrix parent = root;
-    for (int i = 0; i < NumNodes(); ++i) {
-        Matrix local = scheme->to_matrix(current[i]);
-        Matrix m = Multiply(local, parent);
-        if (!matrices.empty()) matrices[i] = m;
+    const bool keep = !matrices_.empty();
+    const bool frames = flags & (kHierarchyUpdateModelling | kHierarchyUpdateLtms);
+    if (!keep && !frames) return;
+    root_ = IdentityMatrix();
+    if (!(flags & kHierarchyLocalSpace) && parent_frame && parent_frame->parent) root_ = parent_frame->parent->GetLTM();
+    to_matrix_ = scheme->to_matrix;
+    if (flags & kHierarchyUpdateModelling) TakeSample();
+    for (int i = 0; frames && i < NumNodes(); ++i) {
         Frame* f = nodes[i].frame;
         if (f && (flags & kHierarchyUpdateModelling)) {
-            f->modelling = local;
+            f->modelling = ToMatrix(to_matrix_, current_[i]);
             f->UpdateObjects();
         } else if (f && (flags & kHierarchyUpdateLtms)) {
             f->UpdateObjects();
         }
+    }
+    if (keep) {
+        posed_sample_ = sample_;
+        if (!sample_.animation) posed_ = current_;
+    }
+    scales_.clear();
+    pending_ = keep;
+}
+
+void AnimHierarchy::MultiplyOut() const {
+    if (!pending_) return;
+    pending_ = false;
+    thread_local std::vector<Matrix> stack;
+    stack.clear();
+    // A pose from a sample that keyed every node is that sample alone.
+    thread_local std::vector<Keyframe> sampled;
+    const Keyframe* keys = posed_.data();
+    if (posed_sample_.animation) {
+        sampled.resize(static_cast<size_t>(NumNodes()));
+        posed_sample_.animation->SampleNodes(posed_sample_.time, sampled.data(), NumNodes());
+        keys = sampled.data();
+    }
+    Matrix parent = root_;
+    for (int i = 0; i < NumNodes(); ++i) {
+        const Matrix m = Multiply(ToMatrix(to_matrix_, keys[i]), parent);
+        matrices_[i] = m;
         if (nodes[i].flags & kNodePush) stack.push_back(parent);
         if (nodes[i].flags & kNodePop) {
             if (stack.empty()) {
-                parent = root;
+                parent = root_;
             } else {
                 parent = stack.back();
                 stack.pop_back();
@@ -281,6 +359,25 @@ void AnimHierarchy::UpdateMatrices() {
             parent = m;
         }
     }
+    for (const auto& [node, scale] : scales_) Scale(matrices_[node], V3d(scale, scale, scale), CombineOp::Precombine);
+}
+
+std::vector<Matrix>& AnimHierarchy::Matrices() {
+    MultiplyOut();
+    return matrices_;
+}
+
+const std::vector<Matrix>& AnimHierarchy::Matrices() const {
+    MultiplyOut();
+    return matrices_;
+}
+
+void AnimHierarchy::ScaleNodeMatrix(int node, float scale) {
+    if (node < 0 || node >= MatrixCount()) return;
+    if (pending_)
+        scales_.emplace_back(node, scale);
+    else
+        Scale(matrices_[node], V3d(scale, scale, scale), CombineOp::Precombine);
 }
 
 AnimHierarchy* FindHierarchy(Frame* frame) {
@@ -293,7 +390,10 @@ bool BlendHierarchies(AnimHierarchy& out, const AnimHierarchy& a, const AnimHier
     int n = out.NumNodes();
     if (a.NumNodes() != n || b.NumNodes() != n) return false;
     const InterpolationScheme& scheme = StandardScheme();
-    for (int i = 0; i < n; ++i) scheme.blend(out.current[i], a.current[i], b.current[i], factor);
+    std::vector<Keyframe>& to = out.Current();
+    const std::vector<Keyframe>& from = a.Current();
+    const std::vector<Keyframe>& toward = b.Current();
+    for (int i = 0; i < n; ++i) scheme.blend(to[i], from[i], toward[i], factor);
     out.UpdateMatrices();
     return true;
 }

@@ -17,6 +17,7 @@
 // by shortest-arc spherical interpolation, the translation linearly. Before
 // the first keyframe the first holds, after the last the last.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "kit/math.h"
@@ -83,6 +84,11 @@ public:
     // Node n's keyframe interpolated at time t. False when the node has no
     // keyframes.
     bool Sample(int node, float t, Keyframe& out) const;
+    // Sample of nodes 0..count-1 into out[0..count-1]; a node without
+    // keyframes leaves its entry as it was.
+    void SampleNodes(float t, Keyframe* out, int count) const;
+    // Every node below count has keyframes: a sample then fixes them all.
+    bool KeysNodes(int count) const;
     // Call after changing keyframe links or times once sampling started.
     void Reindex() const { indexed_ = false; }
 
@@ -92,8 +98,13 @@ public:
 private:
     Animation() = default;
     void BuildIndex() const;
+    bool SampleIndexed(int node, float t, Keyframe& out, const InterpolationScheme& scheme) const;
     mutable bool indexed_ = false;
+    mutable int keyed_nodes_ = 0;  // leading nodes with keyframes
     mutable std::vector<std::vector<int>> node_keys_;  // per node, by time
+    // The keys' times in the same order: a sample searches these, not the
+    // keyframes they sit in.
+    mutable std::vector<std::vector<float>> node_times_;
 };
 
 struct AnimNode {
@@ -115,10 +126,6 @@ public:
     int32_t flags = 0;
     int32_t keyframe_size = 36;
     std::vector<AnimNode> nodes;
-    // Posed node matrices (empty with kHierarchyNoMatrices).
-    std::vector<Matrix> matrices;
-    // The interpolated keyframe of every node at the current time.
-    std::vector<Keyframe> current;
     Frame* parent_frame = nullptr;  // the frame that carries it
     const Animation* animation = nullptr;  // not owned
     float time = 0;
@@ -137,14 +144,57 @@ public:
     // Forward play wraps around the duration, backward play too.
     void AddTime(float dt);
     void SubTime(float dt);
-    // Samples the animation at the current time into `current`.
+    // Samples the animation at the current time into the current keyframes.
     void UpdateKeyframes();
-    // Computes node matrices from `current` (and writes the node frames'
-    // local matrices with kHierarchyUpdateModelling).
+    // The interpolated keyframe of every node at the current time. A sample
+    // that keys every node is taken only when these are read: the battle
+    // plays every man's animation each tick, and only blends and drawing
+    // read them.
+    std::vector<Keyframe>& Current();
+    const std::vector<Keyframe>& Current() const;
+    // Takes every sample and pose still waiting; before the animation they
+    // were made from is destroyed.
+    void Settle();
+    // Poses the nodes from `current`: the node frames' local matrices with
+    // kHierarchyUpdateModelling at once, the node matrices when first read.
     void UpdateMatrices();
+    // Posed node matrices (empty with kHierarchyNoMatrices). The battle
+    // poses every man each tick, but only the drawn ones need these, so
+    // they are multiplied out on first read after a pose.
+    std::vector<Matrix>& Matrices();
+    const std::vector<Matrix>& Matrices() const;
+    int MatrixCount() const { return static_cast<int>(matrices_.size()); }
+    // Where node's matrix is kept, without multiplying a pose out: its
+    // value is read through Matrices().
+    const Matrix* MatrixSlot(int node) const {
+        return node >= 0 && node < MatrixCount() ? &matrices_[static_cast<size_t>(node)] : nullptr;
+    }
+    // Node's matrix with the scale applied before it, as of the last pose.
+    void ScaleNodeMatrix(int node, float scale);
 
 private:
     AnimHierarchy() = default;
+    void TakeSample() const;
+    void MultiplyOut() const;
+
+    // A sample of an animation at a time; no animation: none.
+    struct Sampled {
+        const Animation* animation = nullptr;
+        float time = 0;
+    };
+    mutable std::vector<Keyframe> current_;
+    mutable Sampled sample_;  // waiting to be taken into current_
+
+    mutable std::vector<Matrix> matrices_;
+    // The pose not yet multiplied out: its sample, else its keyframes, and
+    // their scheme's conversion, the matrix above the first node, and node
+    // scales in the order asked.
+    Sampled posed_sample_;
+    std::vector<Keyframe> posed_;
+    Matrix (*to_matrix_)(const Keyframe&) = nullptr;
+    Matrix root_;
+    std::vector<std::pair<int, float>> scales_;
+    mutable bool pending_ = false;
 };
 
 // The hierarchy carried by a frame, or by the first frame below it that

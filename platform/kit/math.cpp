@@ -11,21 +11,6 @@ bool IsIdentity(const Matrix& m) {
            m.pos == V3d(0, 0, 0);
 }
 
-V3d TransformVector(const Matrix& m, V3d v) { return v.x * m.right + v.y * m.up + v.z * m.at; }
-
-V3d TransformPoint(const Matrix& m, V3d p) { return TransformVector(m, p) + m.pos; }
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-    Matrix r;
-    r.right = TransformVector(b, a.right);
-    r.up = TransformVector(b, a.up);
-    r.at = TransformVector(b, a.at);
-    r.pos = TransformPoint(b, a.pos);
-    uint32_t ortho = a.flags & b.flags & kMatrixOrthonormal;
-    r.flags = ortho == kMatrixOrthonormal ? ortho | (a.flags & b.flags & kMatrixIdentity) : 0;
-    return r;
-}
-
 glm::mat4 ToGlm(const Matrix& m) {
     return glm::mat4(glm::vec4(m.right, 0), glm::vec4(m.up, 0), glm::vec4(m.at, 0), glm::vec4(m.pos, 1));
 }
@@ -110,17 +95,6 @@ void UpdateMatrixType(Matrix& m) {
     float det = glm::dot(m.right, glm::cross(m.up, m.at));
     m.flags &= ~kMatrixTypeMask;
     if (normal <= 0.01f && ortho <= 0.01f && det >= 0.99f) m.flags |= kMatrixOrthonormal;
-}
-
-Matrix QuatToMatrix(const Quat& q, V3d t) {
-    Matrix m;
-    float x = q.x, y = q.y, z = q.z, w = q.w;
-    m.right = V3d(1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y));
-    m.up = V3d(2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x));
-    m.at = V3d(2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y));
-    m.pos = t;
-    m.flags = kMatrixOrthonormal;
-    return m;
 }
 
 Quat Slerp(const Quat& a, const Quat& b0, float f) {

@@ -59,7 +59,7 @@ struct Quat {
 Matrix IdentityMatrix();
 bool IsIdentity(const Matrix& m);
 // a first, then b. Orthonormal when both are; identity when both are.
-Matrix Multiply(const Matrix& a, const Matrix& b);
+inline Matrix Multiply(const Matrix& a, const Matrix& b);
 // General inverse (orthonormal matrices take the transpose path).
 Matrix Invert(const Matrix& m);
 Matrix RotationMatrix(V3d axis, float degrees);
@@ -77,17 +77,41 @@ void MarkGeneral(Matrix& m);
 // length, mutually orthogonal and right handed (within 0.01), else general.
 void UpdateMatrixType(Matrix& m);
 
-V3d TransformPoint(const Matrix& m, V3d p);
-V3d TransformVector(const Matrix& m, V3d v);
+inline V3d TransformVector(const Matrix& m, V3d v) { return v.x * m.right + v.y * m.up + v.z * m.at; }
+inline V3d TransformPoint(const Matrix& m, V3d p) { return TransformVector(m, p) + m.pos; }
 
 // Column-vector form for drawing: ToGlm(m) * vec4(p, 1) == TransformPoint(m, p).
 glm::mat4 ToGlm(const Matrix& m);
 Matrix FromGlm(const glm::mat4& g);
 
-Matrix QuatToMatrix(const Quat& q, V3d translation);
+inline Matrix QuatToMatrix(const Quat& q, V3d translation);
 // Shortest-arc spherical interpolation; factor 0 gives a, 1 gives b.
 Quat Slerp(const Quat& a, const Quat& b, float factor);
 Quat QuatMultiply(const Quat& a, const Quat& b);
 Quat QuatConjugate(const Quat& q);
+
+// Inline: every man's pose multiplies and converts a matrix per bone each
+// time it changes.
+inline Matrix Multiply(const Matrix& a, const Matrix& b) {
+    Matrix r;
+    r.right = TransformVector(b, a.right);
+    r.up = TransformVector(b, a.up);
+    r.at = TransformVector(b, a.at);
+    r.pos = TransformPoint(b, a.pos);
+    uint32_t ortho = a.flags & b.flags & kMatrixOrthonormal;
+    r.flags = ortho == kMatrixOrthonormal ? ortho | (a.flags & b.flags & kMatrixIdentity) : 0;
+    return r;
+}
+
+inline Matrix QuatToMatrix(const Quat& q, V3d t) {
+    Matrix m;
+    float x = q.x, y = q.y, z = q.z, w = q.w;
+    m.right = V3d(1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y));
+    m.up = V3d(2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x));
+    m.at = V3d(2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y));
+    m.pos = t;
+    m.flags = kMatrixOrthonormal;
+    return m;
+}
 
 }  // namespace kit

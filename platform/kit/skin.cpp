@@ -8,14 +8,15 @@ namespace kit {
 
 bool SkinVertices(const Geometry& g, const AnimHierarchy& h, std::vector<V3d>& positions, std::vector<V3d>* normals) {
     const SkinData* skin = g.skin.get();
-    if (!skin || h.matrices.empty() || g.morph_targets.empty()) return false;
+    const std::vector<Matrix>& posed = h.Matrices();
+    if (!skin || posed.empty() || g.morph_targets.empty()) return false;
     const MorphTarget& mt = g.morph_targets[0];
     size_t n = mt.positions.size();
     if (skin->weights.size() < n || skin->bone_indices.size() < n) return false;
     int bones = std::min(skin->num_bones, h.NumNodes());
     bones = std::min(bones, static_cast<int>(skin->inverse_bone_matrices.size()));
     std::vector<Matrix> placement(bones);
-    for (int b = 0; b < bones; ++b) placement[b] = Multiply(skin->inverse_bone_matrices[b], h.matrices[b]);
+    for (int b = 0; b < bones; ++b) placement[b] = Multiply(skin->inverse_bone_matrices[b], posed[b]);
 
     bool want_normals = normals && mt.normals.size() == n;
     positions.assign(n, V3d(0));

@@ -35,10 +35,10 @@ TEST_F(BuiltFlags, EveryFlagWavesOnItsBones) {
         ASSERT_GT(model.GetAnimation()->duration, 0.0f);
         // The cloth's last bone swings while the pole's stays.
         bones->SetTime(0);
-        kit::Keyframe pole = bones->current.front(), tip = bones->current.back();
+        kit::Keyframe pole = bones->Current().front(), tip = bones->Current().back();
         bones->SetTime(model.GetAnimation()->duration / 4);
-        EXPECT_GT(std::abs(bones->current.back().q.y - tip.q.y), 0.05f);
-        EXPECT_EQ(bones->current.front().q.y, pole.q.y);
+        EXPECT_GT(std::abs(bones->Current().back().q.y - tip.q.y), 0.05f);
+        EXPECT_EQ(bones->Current().front().q.y, pole.q.y);
         model.UnloadClump();
     }
     EXPECT_TRUE(boxes_.Boxes().empty());
@@ -57,10 +57,10 @@ TEST_F(BuiltFlags, EveryDebrisKindThrowsWithEveryVariantAndLandsWithinTwoSeconds
             kit::AnimHierarchy& bones = *p.hierarchy;
             bones.SetTime(0.5f);
             float highest = 0;
-            for (const kit::Keyframe& k : bones.current) highest = std::max(highest, k.t.y);
+            for (const kit::Keyframe& k : bones.Current()) highest = std::max(highest, k.t.y);
             EXPECT_GT(highest, 1.0f) << "thrown up";
             bones.SetTime(2.0f);
-            for (const kit::Keyframe& k : bones.current) EXPECT_LE(k.t.y, 0.001f) << "down again";
+            for (const kit::Keyframe& k : bones.Current()) EXPECT_LE(k.t.y, 0.001f) << "down again";
         }
     DebrisClass::Update(2.1f);
     for (int i = 0; i < DebrisClass::MaxPieces; ++i) EXPECT_EQ(debris.Get(i).active, 0);

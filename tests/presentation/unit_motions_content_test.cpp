@@ -67,7 +67,7 @@ protected:
     const std::vector<kit::Matrix>& Pose(float t) {
         hierarchy_->SetTime(t);
         hierarchy_->UpdateMatrices();
-        return hierarchy_->matrices;
+        return hierarchy_->Matrices();
     }
 
     std::filesystem::path root_;

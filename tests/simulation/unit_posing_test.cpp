@@ -194,7 +194,7 @@ TEST_F(UnitPosing, TheShortcutCutsTheTimedEntryAndBlendsIntoTheNewPose) {
     ASSERT_NE(out, nullptr);
     ASSERT_FALSE(display_.binds.empty());
     EXPECT_EQ(display_.binds.front().second, out) << "the drawn model shows the blend";
-    const kit::Matrix& m = out->matrices[0];
+    const kit::Matrix& m = out->Matrices()[0];
     const float c = std::sqrt(0.5f);
     EXPECT_NEAR(m.pos.x, 1.0f, 1e-4f);
     EXPECT_NEAR(m.pos.y, 1.0f, 1e-4f);
@@ -271,7 +271,7 @@ TEST_F(UnitPosing, TheFlashNodeFlickersOnTheFireFramesOnly) {
     Play(u, 10);
     kit::AnimHierarchy* h = Hierarchy(u);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(u.anim.weapon_node_matrix, &h->matrices[12]);
+    EXPECT_EQ(u.anim.weapon_node_matrix, &h->Matrices()[12]);
     u.anim.fired = 1;  // the shot itself is another test's
     SeedKitRand(1);
     struct Step {
@@ -283,8 +283,8 @@ TEST_F(UnitPosing, TheFlashNodeFlickersOnTheFireFramesOnly) {
         h->UpdateMatrices();
         u.anim.update_weapon_nodes(h, u);
         EXPECT_NEAR(u.anim.flash_scale, s.scale, 1e-5f) << s.frames;
-        EXPECT_NEAR(RowLength(h->matrices[13], 0), s.scale, 1e-5f) << s.frames;
-        EXPECT_NEAR(RowLength(h->matrices[12], 0), 1.0f, 1e-5f) << "the weapon stays";
+        EXPECT_NEAR(RowLength(h->Matrices()[13], 0), s.scale, 1e-5f) << s.frames;
+        EXPECT_NEAR(RowLength(h->Matrices()[12], 0), 1.0f, 1e-5f) << "the weapon stays";
     }
     EXPECT_EQ(KitRandomDrawCount, 3u);
 
@@ -295,7 +295,7 @@ TEST_F(UnitPosing, TheFlashNodeFlickersOnTheFireFramesOnly) {
         h->UpdateMatrices();
         u.anim.update_weapon_nodes(h, u);
         EXPECT_EQ(u.anim.flash_scale, 0.0f);
-        EXPECT_NEAR(RowLength(h->matrices[13], 0), 0.0f, 1e-6f);
+        EXPECT_NEAR(RowLength(h->Matrices()[13], 0), 0.0f, 1e-6f);
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(UnitPosing, ASurrenderedRiflemansWeaponCollapsesToOnePoint) {
     u.update_model();
     kit::AnimHierarchy* h = Hierarchy(u);
     ASSERT_NE(h, nullptr);
-    EXPECT_NEAR(RowLength(h->matrices[12], 0), 0.0f, 1e-6f);
+    EXPECT_NEAR(RowLength(h->Matrices()[12], 0), 0.0f, 1e-6f);
     // The drawn box skinned to node 12 lands on the node's origin.
     modelfiles::ClumpRecord record;
     std::string error;
@@ -334,12 +334,12 @@ TEST_F(UnitPosing, WeaponNodesByClassAndNoneForCrew) {
     kit::AnimHierarchy* h = Hierarchy(u);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(u.anim.node_count, kNodes);
-    EXPECT_EQ(u.anim.weapon_node_matrix, &h->matrices[20]);
+    EXPECT_EQ(u.anim.weapon_node_matrix, &h->Matrices()[20]);
     u.surrendered = 1;
     h->UpdateMatrices();
     u.anim.update_weapon_nodes(h, u);
-    EXPECT_NEAR(RowLength(h->matrices[20], 0), 0.0f, 1e-6f);
-    EXPECT_NEAR(RowLength(h->matrices[12], 0), 1.0f, 1e-6f);
+    EXPECT_NEAR(RowLength(h->Matrices()[20], 0), 0.0f, 1e-6f);
+    EXPECT_NEAR(RowLength(h->Matrices()[12], 0), 1.0f, 1e-6f);
 
     // Outside the table: no weapon node, nothing scaled.
     u.anim_class = 20;
@@ -347,7 +347,7 @@ TEST_F(UnitPosing, WeaponNodesByClassAndNoneForCrew) {
     EXPECT_EQ(u.anim.weapon_node_matrix, nullptr);
     h->UpdateMatrices();
     u.anim.update_weapon_nodes(h, u);
-    for (int n : {12, 13, 20, 21}) EXPECT_NEAR(RowLength(h->matrices[size_t(n)], 0), 1.0f, 1e-6f) << n;
+    for (int n : {12, 13, 20, 21}) EXPECT_NEAR(RowLength(h->Matrices()[size_t(n)], 0), 1.0f, 1e-6f) << n;
 
     soldier& crew = Rifleman();
     crew.vehicle_kind = 2;
@@ -359,7 +359,7 @@ TEST_F(UnitPosing, WeaponNodesByClassAndNoneForCrew) {
     u.anim_class = 0;
     u.anim.find_weapon_node(big, u);
     EXPECT_EQ(u.anim.node_count, 35);
-    EXPECT_EQ(u.anim.weapon_node_matrix, &big->matrices[12]);
+    EXPECT_EQ(u.anim.weapon_node_matrix, &big->Matrices()[12]);
     kit::AnimHierarchy::Destroy(big);
 
     // A hierarchy without the class's nodes has none.

@@ -114,8 +114,8 @@ TEST(KitRenderTest, SkinnedVertexFollowsItsBone) {
     }
     g->skin->inverse_bone_matrices.assign(2, kit::IdentityMatrix());
     kit::AnimHierarchy* h = kit::AnimHierarchy::Create(2, nullptr, nullptr, 0, 36);
-    h->matrices.assign(2, kit::IdentityMatrix());
-    h->matrices[1] = kit::TranslationMatrix({0, 5, 20});
+    h->Matrices().assign(2, kit::IdentityMatrix());
+    h->Matrices()[1] = kit::TranslationMatrix({0, 5, 20});
     a->hierarchy = h;
     Drawn d;
     d.Render(scene);
@@ -146,12 +146,12 @@ TEST(KitRenderTest, DrawnSkinIsTheKitsSkin) {
     g->skin->bone_indices[1] = {0, 1, 0, 0};
     g->skin->inverse_bone_matrices.assign(2, kit::IdentityMatrix());
     kit::AnimHierarchy* h = kit::AnimHierarchy::Create(2, nullptr, nullptr, 0, 36);
-    h->matrices.assign(2, kit::IdentityMatrix());
+    h->Matrices().assign(2, kit::IdentityMatrix());
     // Bone 1: a quarter turn about z, then 4 along z.
-    h->matrices[1].right = {0, 1, 0};
-    h->matrices[1].up = {-1, 0, 0};
-    h->matrices[1].at = {0, 0, 1};
-    h->matrices[1].pos = {0, 0, 4};
+    h->Matrices()[1].right = {0, 1, 0};
+    h->Matrices()[1].up = {-1, 0, 0};
+    h->Matrices()[1].at = {0, 0, 1};
+    h->Matrices()[1].pos = {0, 0, 4};
     a->hierarchy = h;
     Drawn d;
     d.Render(scene);

@@ -62,10 +62,10 @@ TEST(AnimHierarchy, PoseAtTimeInterpolatesKeyframes) {
     h->UpdateMatrices();
     // Node 0 turned 45 degrees; node 1 at x = 2 in node 0's space.
     kit::Matrix r45 = kit::RotationMatrix(V3d(0, 1, 0), 45);
-    ExpectNear(h->matrices[0].right, r45.right);
-    ExpectNear(h->matrices[0].at, r45.at);
-    ExpectNear(h->matrices[1].pos, kit::TransformPoint(r45, V3d(2, 0, 0)));
-    ExpectNear(h->matrices[1].right, r45.right);  // inherits the turn
+    ExpectNear(h->Matrices()[0].right, r45.right);
+    ExpectNear(h->Matrices()[0].at, r45.at);
+    ExpectNear(h->Matrices()[1].pos, kit::TransformPoint(r45, V3d(2, 0, 0)));
+    ExpectNear(h->Matrices()[1].right, r45.right);  // inherits the turn
 
     h->SetTime(9.0f);  // clamped to the duration
     EXPECT_FLOAT_EQ(h->time, 2.0f);
@@ -74,8 +74,38 @@ TEST(AnimHierarchy, PoseAtTimeInterpolatesKeyframes) {
     h->SubTime(1.0f);  // and so does backward play
     EXPECT_NEAR(h->time, 1.5f, 1e-6f);
     h->UpdateMatrices();
-    ExpectNear(h->matrices[1].pos, kit::TransformPoint(kit::RotationMatrix(V3d(0, 1, 0), 90), V3d(4, 0, 0)));
+    ExpectNear(h->Matrices()[1].pos, kit::TransformPoint(kit::RotationMatrix(V3d(0, 1, 0), 90), V3d(4, 0, 0)));
     AnimHierarchy::Destroy(h);
+    Animation::Destroy(a);
+}
+
+// Poses and samples are read as they stood when asked for, however far
+// the play moved on before they were read.
+TEST(AnimHierarchy, APoseReadLaterIsThePoseWhenPosedWithItsScales) {
+    Animation* a = MakeAnimation();
+    AnimHierarchy* h = MakeHierarchy();
+    h->SetAnimation(a);
+    h->SetTime(0.5f);
+    h->UpdateMatrices();
+    h->ScaleNodeMatrix(1, 0.0f);
+    h->AddTime(1.0f);
+    kit::Matrix r45 = kit::RotationMatrix(V3d(0, 1, 0), 45);
+    ExpectNear(h->Matrices()[0].right, r45.right);
+    ExpectNear(h->Matrices()[1].right, V3d(0));
+    ExpectNear(h->Matrices()[1].pos, kit::TransformPoint(r45, V3d(2, 0, 0)));
+    // The keyframes are those of the time now.
+    ExpectNear(h->Current()[1].t, V3d(4, 0, 0));
+
+    // An animation keying node 0 alone leaves node 1 as the last sample
+    // left it, although that sample was never read.
+    h->SetTime(0.5f);
+    Animation* first_only = Animation::Create(1, 1, 0, 1.0f);
+    first_only->keyframes[0] = Keyframe{nullptr, 0, AboutY(0), V3d(0, 7, 0)};
+    h->SetAnimation(first_only);
+    ExpectNear(h->Current()[0].t, V3d(0, 7, 0));
+    ExpectNear(h->Current()[1].t, V3d(2, 0, 0));
+    AnimHierarchy::Destroy(h);
+    Animation::Destroy(first_only);
     Animation::Destroy(a);
 }
 
@@ -84,12 +114,12 @@ TEST(AnimHierarchy, PushAndPopShapeTheTree) {
     // pop), the second is the last (pop). Both must hang from the root.
     int32_t flags[] = {0, kit::kNodePush | kit::kNodePop, kit::kNodePop};
     AnimHierarchy* h = AnimHierarchy::Create(3, nullptr, flags, 0, 36);
-    h->current[0].t = V3d(0, 10, 0);
-    h->current[1].t = V3d(1, 0, 0);
-    h->current[2].t = V3d(0, 0, 1);
+    h->Current()[0].t = V3d(0, 10, 0);
+    h->Current()[1].t = V3d(1, 0, 0);
+    h->Current()[2].t = V3d(0, 0, 1);
     h->UpdateMatrices();
-    ExpectNear(h->matrices[1].pos, V3d(1, 10, 0));
-    ExpectNear(h->matrices[2].pos, V3d(0, 10, 1));
+    ExpectNear(h->Matrices()[1].pos, V3d(1, 10, 0));
+    ExpectNear(h->Matrices()[2].pos, V3d(0, 10, 1));
     AnimHierarchy::Destroy(h);
 }
 
@@ -118,8 +148,8 @@ TEST(AnimHierarchy, AttachByNodeIdAndUpdateFrames) {
     h->UpdateMatrices();
     // Node matrices hang under the carrying frame's parent, and the frames
     // agree with them.
-    ExpectNear(h->matrices[1].pos, V3d(100, 0, -3));
-    ExpectNear(bone1->GetLTM().pos, h->matrices[1].pos);
+    ExpectNear(h->Matrices()[1].pos, V3d(100, 0, -3));
+    ExpectNear(bone1->GetLTM().pos, h->Matrices()[1].pos);
 
     AnimHierarchy* like = AnimHierarchy::CreateLike(*h);
     EXPECT_EQ(like->NumNodes(), 2);
@@ -144,9 +174,9 @@ TEST(AnimHierarchy, BlendHalfwayLiesBetween) {
     mid->UpdateMatrices();
     ASSERT_TRUE(kit::BlendHierarchies(*out, *from, *to, 0.5f));
     for (int i = 0; i < 2; ++i) {
-        ExpectNear(out->matrices[i].pos, mid->matrices[i].pos);
-        ExpectNear(out->matrices[i].right, mid->matrices[i].right);
-        ExpectNear(out->matrices[i].at, mid->matrices[i].at);
+        ExpectNear(out->Matrices()[i].pos, mid->Matrices()[i].pos);
+        ExpectNear(out->Matrices()[i].right, mid->Matrices()[i].right);
+        ExpectNear(out->Matrices()[i].at, mid->Matrices()[i].at);
     }
     AnimHierarchy* three = AnimHierarchy::Create(3, nullptr, nullptr, 0, 36);
     EXPECT_FALSE(kit::BlendHierarchies(*three, *from, *to, 0.5f));

@@ -22,12 +22,12 @@ struct SkinnedArm {
     SkinnedArm() {
         int32_t flags[] = {0, kit::kNodePop};
         h = kit::AnimHierarchy::Create(2, nullptr, flags, 0, 36);
-        h->current[1].t = V3d(2, 0, 0);
+        h->Current()[1].t = V3d(2, 0, 0);
         h->UpdateMatrices();
         g = kit::Geometry::Create(2, 0, 0);
         g->morph_targets[0].positions = {V3d(2, 1, 0), V3d(1, 0, 0)};
         g->skin = kit::SkinData::Create(2, 2);
-        for (int b = 0; b < 2; ++b) g->skin->inverse_bone_matrices[b] = kit::Invert(h->matrices[b]);
+        for (int b = 0; b < 2; ++b) g->skin->inverse_bone_matrices[b] = kit::Invert(h->Matrices()[b]);
         g->skin->bone_indices[0] = {1, 0, 0, 0};
         g->skin->weights[0] = {1, 0, 0, 0};
         g->skin->bone_indices[1] = {0, 1, 0, 0};
@@ -55,8 +55,8 @@ TEST(Skin, FullyWeightedVertexFollowsItsBone) {
     SkinnedArm arm;
     // Bone 1 turns 90 degrees about z and moves to x = 3.
     float h = std::sqrt(0.5f);
-    arm.h->current[1].q = kit::Quat{0, 0, h, h};
-    arm.h->current[1].t = V3d(3, 0, 0);
+    arm.h->Current()[1].q = kit::Quat{0, 0, h, h};
+    arm.h->Current()[1].t = V3d(3, 0, 0);
     arm.h->UpdateMatrices();
     std::vector<V3d> pos;
     ASSERT_TRUE(kit::SkinAtomic(*arm.atomic, pos, nullptr));
