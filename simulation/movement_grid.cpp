@@ -33,11 +33,6 @@ void keep_element(int cell, int element) {
     if (TheMovementGrid.inside(cell)) TheMovementGrid.cells[size_t(cell)].element = uint8_t(element);
 }
 
-int32_t element_value(int element, int position) {
-    if (!elements_data_base || element < 0 || element >= MaxElements || position < 0 || position > 40) return 0;
-    return elements_data_base[element][position];
-}
-
 // The stance as an index into the element's per-stance columns.
 int stance_of(const soldier& unit) { return std::clamp(unit.anim.stance, 0, 3); }
 
@@ -184,57 +179,86 @@ int32_t movement_grid::reserved_side(int32_t cell) const {
 }
 
 int32_t movement_grid::cell_cost(int32_t x, int32_t z) const {
-    if (!requester || x < 0 || z < 0 || x >= width || z >= height || !TerrainCells) return -1;
-    const soldier& r = *requester;
-    const int32_t c = x * width + z;
-    const movement_cell& cell = cells[size_t(c)];
-    const int e = cell.element;
-    const uint32_t word = TerrainCells[c];
-    const int stance = stance_of(r);
+    if (!requester || x < 0 || z < 0 || x >= width || z >= height) return -1;
+    return step_costs(*this, *requester).at(x, z);
+}
+
+step_costs::step_costs(const movement_grid& grid, const soldier& unit)
+    : grid_(grid),
+      unit_(unit),
+      cells_(grid.cells.data()),
+      words_(TerrainCells),
+      width_(grid.width),
+      man_(unit.vehicle_kind == 0),
+      man_blocking_(kCellReserved | kCellOccupied | kCellBurning),
+      near_obstacle_(kCellNearObstacle),
+      stance_(stance_of(unit)),
+      move_class_(man_ ? 0 : vehicle_movement_class(unit)),
+      vehicle_term_(kVehicleTerm + move_class_ >= 0 && kVehicleTerm + move_class_ <= 40 ? kVehicleTerm + move_class_ : -1),
+      slow_factor_(1) {
+    const full_group* g = unit.group >= 0 && unit.group < MaxGroups ? group_table[unit.group] : nullptr;
+    if (g && g->orders.morale.state == 0) slow_factor_ = (unit.is_vehicle_unit() || unit.aboard_vehicle == 1) ? 3 : 2;
+}
+
+// The cost of a cell of element e that the requester may enter, kept for
+// the next cell of the same element.
+int32_t step_costs::element_cost(uint8_t e) {
+    known_[e] = true;
+    return by_element_[e] = cost_of_element(e);
+}
+
+int32_t step_costs::cost_of_element(uint8_t e) const {
+    static const ElementRecord kNoElement{};
+    const ElementRecord& row = elements_data_base ? elements_data_base[e] : kNoElement;
     int32_t cost;
-    if (r.vehicle_kind == 0) {
-        const bool blocked = (word & (kCellReserved | kCellOccupied | kCellBurning)) && !(word & kCellNearObstacle);
-        if (blocked || element_value(e, kInfantryPassable + stance) == 0) return -1;
-        cost = 100 - element_value(e, kInfantryCost);
-        if (element_value(e, kElementFlags) & kWaterFlag) cost = element_value(e, kElementHeight) <= 12 ? 45 : -150;
+    if (man_) {
+        if (row[kInfantryPassable + stance_] == 0) return -1;
+        cost = 100 - row[kInfantryCost];
+        if (row[kElementFlags] & kWaterFlag) cost = row[kElementHeight] <= 12 ? 45 : -150;
     } else {
-        const int32_t k = vehicle_movement_class(r);
-        cost = 100 - element_value(e, kVehicleTerm + k);
-        if (k >= 0 && k <= 4 && (cell.flags & (1u << k))) return -1;
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-            for (int32_t dz = -1; dz <= 1; ++dz) {
-                const int32_t bx = x + dx, bz = z + dz;
-                if (r.vehicle_kind == 2 ? (bx < 1 || bx > width - 3 || bz < 1 || bz > height - 3)
-                                        : (bx < 0 || bx >= width || bz < 0 || bz >= height))
-                    continue;
-                const int32_t b = bx * width + bz;
-                const uint32_t w = TerrainCells[b];
-                if (w & kCellNearObstacle) continue;
-                // The requester's own body never blocks its way.
-                const int32_t who = cells[size_t(b)].occupant;
-                const bool occupied = (w & kCellOccupied) && who != r.index;
-                if (r.vehicle_kind == 2) {
-                    if (occupied) {
-                        const soldier* o = who >= 0 && who < MaxUnits ? unit_table[who] : nullptr;
-                        if (!o || o->side == r.side || o->is_vehicle_unit()) return -1;
-                    }
-                    if ((w & kCellReserved) &&
-                        (reserved_side(b) == r.side || !(cells[size_t(b)].flags & kMoveReservedByMan)))
-                        return -1;
-                } else if (r.vehicle_kind == 1 && (occupied || (w & kCellReserved))) {
-                    return -1;
+        cost = 100 - (vehicle_term_ >= 0 ? row[vehicle_term_] : 0);
+    }
+    int32_t d = row[kConcealment + stance_] / 10;
+    if (unit_.vehicle_kind != 2) d = 100 - d;
+    cost += d;
+    if (cost >= 0 && (e == kCraterElement || e == kSlowElement)) cost *= slow_factor_;
+    return cost;
+}
+
+// Whether the vehicle's class may enter the cell and its 3 x 3 block stand
+// there.
+bool step_costs::vehicle_fits(int32_t x, int32_t z, int32_t c) const {
+    const soldier& r = unit_;
+    const movement_grid& grid = grid_;
+    const int32_t width = grid.width, height = grid.height;
+    const int32_t k = move_class_;
+    if (k >= 0 && k <= 4 && (grid.cells[size_t(c)].flags & (1u << k))) return false;
+    for (int32_t dx = -1; dx <= 1; ++dx) {
+        for (int32_t dz = -1; dz <= 1; ++dz) {
+            const int32_t bx = x + dx, bz = z + dz;
+            if (r.vehicle_kind == 2 ? (bx < 1 || bx > width - 3 || bz < 1 || bz > height - 3)
+                                    : (bx < 0 || bx >= width || bz < 0 || bz >= height))
+                continue;
+            const int32_t b = bx * width + bz;
+            const uint32_t w = words_[b];
+            if (w & kCellNearObstacle) continue;
+            // The requester's own body never blocks its way.
+            const int32_t who = grid.cells[size_t(b)].occupant;
+            const bool occupied = (w & kCellOccupied) && who != r.index;
+            if (r.vehicle_kind == 2) {
+                if (occupied) {
+                    const soldier* o = who >= 0 && who < MaxUnits ? unit_table[who] : nullptr;
+                    if (!o || o->side == r.side || o->is_vehicle_unit()) return false;
                 }
+                if ((w & kCellReserved) &&
+                    (grid.reserved_side(b) == r.side || !(grid.cells[size_t(b)].flags & kMoveReservedByMan)))
+                    return false;
+            } else if (r.vehicle_kind == 1 && (occupied || (w & kCellReserved))) {
+                return false;
             }
         }
     }
-    int32_t d = element_value(e, kConcealment + stance) / 10;
-    if (r.vehicle_kind != 2) d = 100 - d;
-    cost += d;
-    if (cost >= 0 && (e == kCraterElement || e == kSlowElement)) {
-        const full_group* g = r.group >= 0 && r.group < MaxGroups ? group_table[r.group] : nullptr;
-        if (g && g->orders.morale.state == 0) cost *= (r.is_vehicle_unit() || r.aboard_vehicle == 1) ? 3 : 2;
-    }
-    return cost;
+    return true;
 }
 
 int32_t terrain_cell_index_at(const Vec3& point) {

@@ -73,6 +73,46 @@ private:
     void for_unit_cells(int32_t cell, const soldier& unit, Mark mark);
 };
 
+// cell_cost with the requester's part worked out once, for the path finder's
+// many cells in a row, and the part that depends on the cell's element alone
+// kept per element. Good while the requester and the cells' data stand
+// still; the cells asked for must lie inside the grid.
+class step_costs {
+public:
+    step_costs(const movement_grid& grid, const soldier& unit);
+    int32_t at(int32_t x, int32_t z) {
+        if (!words_) return -1;
+        const int32_t c = x * width_ + z;
+        const uint8_t e = cells_[c].element;
+        if (man_) {
+            const uint32_t w = words_[c];
+            if ((w & man_blocking_) && !(w & near_obstacle_)) return -1;
+        } else if (!vehicle_fits(x, z, c)) {
+            return -1;
+        }
+        return known_[e] ? by_element_[e] : element_cost(e);
+    }
+
+private:
+    bool vehicle_fits(int32_t x, int32_t z, int32_t c) const;
+    int32_t element_cost(uint8_t e);
+    int32_t cost_of_element(uint8_t e) const;
+
+    const movement_grid& grid_;
+    const soldier& unit_;
+    const movement_cell* cells_;
+    const uint32_t* words_;  // the terrain words; none: nothing passable
+    int32_t width_;
+    bool man_;
+    uint32_t man_blocking_, near_obstacle_;
+    int stance_;
+    int32_t move_class_;
+    int32_t vehicle_term_;  // its position in the element record, -1 none
+    int32_t slow_factor_;   // on craters and slow ground
+    bool known_[256] = {};
+    int32_t by_element_[256];
+};
+
 // One per battle; empty before the battle starts and after teardown.
 extern movement_grid TheMovementGrid;
 

@@ -1,7 +1,8 @@
 // The path finder.
 #include "simulation/path_finder.h"
 
-#include <bit>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "battlefield/terrain_map.h"
@@ -48,14 +49,14 @@ int32_t manhattan(int32_t x, int32_t z, int32_t gx, int32_t gz) { return std::ab
 constexpr int32_t kNodesPerBlock = 64;
 
 // The table's size is a power of two: the top bits of a multiplicative hash.
-size_t cell_slot(int32_t x, int32_t z, size_t mask) {
+size_t cell_slot(int32_t x, int32_t z, int32_t bits) {
     const uint64_t h = (uint64_t(uint32_t(x)) << 32 | uint32_t(z)) * 0x9E3779B97F4A7C15ull;
-    return size_t(h >> (64 - std::popcount(mask)));
+    return size_t(h >> (64 - bits));
 }
 
 path_node* find_node(const path_request& r, int32_t x, int32_t z) {
     const size_t mask = r.by_cell.size() - 1;
-    for (size_t k = cell_slot(x, z, mask);; k = (k + 1) & mask) {
+    for (size_t k = cell_slot(x, z, r.slot_bits);; k = (k + 1) & mask) {
         path_node* n = r.by_cell[k];
         if (!n || (n->x == x && n->z == z)) return n;
     }
@@ -65,24 +66,16 @@ void index_node(path_request& r, path_node* node) {
     if (size_t(r.indexed + 1) * 2 > r.by_cell.size()) {
         std::vector<path_node*> old(r.by_cell.size() * 2, nullptr);
         old.swap(r.by_cell);
+        ++r.slot_bits;
         r.indexed = 0;
         for (path_node* n : old)
             if (n) index_node(r, n);
     }
     const size_t mask = r.by_cell.size() - 1;
-    size_t k = cell_slot(node->x, node->z, mask);
+    size_t k = cell_slot(node->x, node->z, r.slot_bits);
     while (r.by_cell[k]) k = (k + 1) & mask;
     r.by_cell[k] = node;
     ++r.indexed;
-}
-
-// Before the first node whose f is at least its own: newest first among
-// equal f.
-void insert_open(path_request& r, path_node* node) {
-    path_node** link = &r.open;
-    while (*link && (*link)->f < node->f) link = &(*link)->next;
-    node->next = *link;
-    *link = node;
 }
 
 void link_successor(path_node* parent, path_node* child) {
@@ -110,6 +103,7 @@ void pass_on_improvement(path_node* improved) {
 struct search_context {
     path_request& request;
     movement_grid& grid;
+    step_costs costs;
     int32_t goal_x, goal_z;
     bool squared;          // prone, or the group under fire
     int32_t halves;        // heuristic factor in halves, weight 1
@@ -141,10 +135,12 @@ struct search_context {
     void expand(path_node* node) {
         static constexpr int32_t kSteps[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
         const int32_t g = node->g + 1;
+        // Away from the edge every neighbour is inside.
+        const bool inner = node->x > 0 && node->z > 0 && node->x < grid.width - 1 && node->z < grid.height - 1;
         for (const auto& step : kSteps) {
             const int32_t x = node->x + step[0], z = node->z + step[1];
-            if (x < 0 || z < 0 || x >= grid.width || z >= grid.height) continue;
-            const int32_t cost = grid.cell_cost(x, z);
+            if (!inner && (x < 0 || z < 0 || x >= grid.width || z >= grid.height)) continue;
+            const int32_t cost = costs.at(x, z);
             if (cost == -1) continue;
             path_node* known = find_node(request, x, z);
             const bool closed = known && known->closed;
@@ -163,7 +159,7 @@ struct search_context {
             n->h = heuristic(x, z);
             n->f = cost + g + n->h;
             n->parent = node;
-            insert_open(request, n);
+            request.open.insert(n);
             link_successor(node, n);
             if (debug) draw_debug_line(*node, *n);
         }
@@ -186,12 +182,14 @@ path_node* nearest_closed(const path_request& r, int32_t gx, int32_t gz) {
 }
 
 void free_nodes(path_request& r) {
-    r.nodes = r.start = r.open = r.closed = nullptr;
+    r.nodes = r.start = r.closed = nullptr;
+    r.open.clear();
     r.node_blocks.clear();
     r.node_blocks.shrink_to_fit();
     r.block_used = 0;
     r.by_cell.clear();
     r.by_cell.shrink_to_fit();
+    r.slot_bits = 0;
     r.indexed = 0;
 }
 
@@ -205,6 +203,107 @@ void write_path(path_request& r, const path_node* end) {
 }
 
 }  // namespace
+
+int32_t open_list::new_block(int32_t after) {
+    int32_t b = free_;
+    if (b >= 0) {
+        free_ = blocks_[size_t(b)].next;
+    } else {
+        b = int32_t(blocks_.size());
+        blocks_.emplace_back();
+    }
+    block& k = blocks_[size_t(b)];
+    k.begin = k.end = 0;
+    k.max_f = INT32_MIN;
+    if (after < 0) {
+        k.next = -1;
+        head_ = tail_ = b;
+    } else {
+        k.next = blocks_[size_t(after)].next;
+        blocks_[size_t(after)].next = b;
+        if (tail_ == after) tail_ = b;
+    }
+    return b;
+}
+
+// Into block b before items[at].
+void open_list::put(int32_t b, int32_t at, path_node* node) {
+    if (blocks_[size_t(b)].end == kBlockSize) {
+        if (blocks_[size_t(b)].begin > 0) {
+            block& k = blocks_[size_t(b)];
+            std::copy(k.items + k.begin, k.items + k.end, k.items);
+            at -= k.begin;
+            k.end -= k.begin;
+            k.begin = 0;
+        } else {
+            // Split in halves; both bounds made exact.
+            const int32_t upper = new_block(b);
+            block& k = blocks_[size_t(b)];
+            block& u = blocks_[size_t(upper)];
+            constexpr int32_t half = kBlockSize / 2;
+            std::copy(k.items + half, k.items + kBlockSize, u.items);
+            u.end = kBlockSize - half;
+            k.end = half;
+            for (block* p : {&k, &u}) {
+                p->max_f = INT32_MIN;
+                for (int32_t i = p->begin; i < p->end; ++i) p->max_f = std::max(p->max_f, p->items[i]->f);
+            }
+            if (at > half) {
+                b = upper;
+                at -= half;
+            }
+        }
+    }
+    block& k = blocks_[size_t(b)];
+    std::copy_backward(k.items + at, k.items + k.end, k.items + k.end + 1);
+    k.items[at] = node;
+    ++k.end;
+    k.max_f = std::max(k.max_f, node->f);
+}
+
+void open_list::insert(path_node* node) {
+    const int32_t f = node->f;
+    for (int32_t b = head_; b >= 0; b = blocks_[size_t(b)].next) {
+        block& k = blocks_[size_t(b)];
+        if (k.max_f < f) continue;
+        int32_t top = INT32_MIN;
+        for (int32_t i = k.begin; i < k.end; ++i) {
+            if (k.items[i]->f >= f) {
+                put(b, i, node);
+                return;
+            }
+            top = std::max(top, k.items[i]->f);
+        }
+        k.max_f = top;  // every f here has fallen below the bound
+    }
+    const int32_t last = tail_ >= 0 ? tail_ : new_block(-1);
+    put(last, blocks_[size_t(last)].end, node);
+}
+
+path_node* open_list::pop() {
+    block& k = blocks_[size_t(head_)];
+    path_node* node = k.items[k.begin++];
+    if (k.begin == k.end) {
+        const int32_t emptied = head_;
+        head_ = k.next;
+        if (head_ < 0) tail_ = -1;
+        k.next = free_;
+        free_ = emptied;
+    }
+    return node;
+}
+
+void open_list::clear() {
+    std::vector<block>().swap(blocks_);
+    head_ = tail_ = free_ = -1;
+}
+
+std::vector<const path_node*> open_list::nodes() const {
+    std::vector<const path_node*> list;
+    for (int32_t b = head_; b >= 0; b = blocks_[size_t(b)].next)
+        for (int32_t i = blocks_[size_t(b)].begin; i < blocks_[size_t(b)].end; ++i) list.push_back(blocks_[size_t(b)].items[i]);
+    return list;
+}
 
 path_request::~path_request() { path_finder::free_request(*this); }
 
@@ -230,22 +329,23 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
     grid.requester = unit;
     const full_group* group = unit->group >= 0 && unit->group < MaxGroups ? group_table[unit->group] : nullptr;
     const int32_t stance = unit->anim.stance;
-    search_context s{r, grid, gx, gz, (group && group->under_fire != 0) || stance == 0,
+    search_context s{r, grid, step_costs(grid, *unit), gx, gz, (group && group->under_fire != 0) || stance == 0,
                      stance == 1 ? 17 : stance == 2 ? 5 : 10, debug};
 
     if (!r.start) {
         free_nodes(r);
         r.by_cell.assign(64, nullptr);
+        r.slot_bits = 6;
         path_node* start = s.new_node(sx, sz);
         start->h = manhattan(sx, sz, gx, gz);
         start->f = start->h;
-        insert_open(r, start);
+        r.open.insert(start);
         r.start = start;
     }
 
     path_node* end = nullptr;
     for (int32_t k = 0; k < budget && !end; ++k) {
-        if (!r.open || r.nodes_created > kNodeLimit) {
+        if (r.open.empty() || r.nodes_created > kNodeLimit) {
             end = nearest_closed(r, gx, gz);
             if (!end) {
                 free_request(r);
@@ -253,8 +353,7 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
             }
             break;
         }
-        path_node* node = r.open;
-        r.open = node->next;
+        path_node* node = r.open.pop();
         node->closed = true;
         node->next = r.closed;
         r.closed = node;

@@ -29,9 +29,36 @@ struct path_node {
     path_node* parent = nullptr;
     path_node* successors[8] = {};
     int32_t successor_count = 0;
-    path_node* next = nullptr;            // in the open or the closed list
+    path_node* next = nullptr;            // in the closed list
     path_node* next_allocated = nullptr;  // every node of the request
     bool closed = false;
+};
+
+// The open list: ascending f, newest first among equal f. A node whose f
+// falls while open keeps its place, and a new node goes before the first
+// node whose f is at least its own, so the order is that of one plain list.
+// The list is cut into blocks, each with a bound on its nodes' f, only so
+// that an insertion can skip whole blocks.
+class open_list {
+public:
+    bool empty() const { return head_ < 0; }
+    void insert(path_node* node);
+    path_node* pop();  // the first node; the list must not be empty
+    void clear();
+    std::vector<const path_node*> nodes() const;  // in list order
+
+private:
+    static constexpr int32_t kBlockSize = 16;
+    struct block {
+        int32_t begin = 0, end = 0;  // the nodes are items[begin, end)
+        int32_t max_f = 0;           // no node's f is above it
+        int32_t next = -1;
+        path_node* items[kBlockSize] = {};
+    };
+    int32_t new_block(int32_t after);
+    void put(int32_t b, int32_t at, path_node* node);
+    std::vector<block> blocks_;
+    int32_t head_ = -1, tail_ = -1, free_ = -1;
 };
 
 // One unit's search and its result. The nodes belong to the request until
@@ -47,13 +74,14 @@ struct path_request {
     std::vector<path_point> points;   // end first
     soldier* unit = nullptr;          // the requester
     path_node* start = nullptr;       // null before the first call
-    // Saved between calls: the open list (ascending f, newest first among
-    // equal f), the closed list (latest first), every node made, the nodes
-    // by cell (open addressing) and the blocks that hold them.
-    path_node* open = nullptr;
+    // Saved between calls: the open list, the closed list (latest first),
+    // every node made, the nodes by cell (open addressing, the slot from
+    // the top slot_bits bits of a hash) and the blocks that hold them.
+    open_list open;
     path_node* closed = nullptr;
     path_node* nodes = nullptr;
     std::vector<path_node*> by_cell;
+    int32_t slot_bits = 0;
     int32_t indexed = 0;
     std::vector<std::unique_ptr<path_node[]>> node_blocks;
     int32_t block_used = 0;

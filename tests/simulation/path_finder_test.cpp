@@ -2,6 +2,7 @@
 // spread over several calls, giving up, and the path it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -25,7 +26,7 @@ protected:
         return r.points;
     }
     static const path_node* InOpen(const path_request& r, int x, int z) {
-        for (const path_node* n = r.open; n; n = n->next)
+        for (const path_node* n : r.open.nodes())
             if (n->x == x && n->z == z) return n;
         return nullptr;
     }
@@ -54,7 +55,7 @@ TEST_F(PathFinderTest, StartEqualToGoalFreesTheRequest) {
     EXPECT_GT(r.nodes_created, 0);
     EXPECT_TRUE(path_finder::search(r, TheMovementGrid, 5, 5, 5, 5, 3, 0));
     EXPECT_EQ(r.start, nullptr);
-    EXPECT_EQ(r.open, nullptr);
+    EXPECT_TRUE(r.open.empty());
     EXPECT_EQ(r.nodes, nullptr);
     EXPECT_EQ(r.nodes_created, 0);
     EXPECT_EQ(r.path_length, 0);
@@ -118,11 +119,60 @@ TEST_F(PathFinderTest, OfEqualNeighboursTheLaterIsExpandedFirst) {
     ASSERT_TRUE(east && south);
     EXPECT_EQ(east->f, 213);
     EXPECT_EQ(south->f, 213);
-    EXPECT_EQ(r.open, south);
-    EXPECT_EQ(r.open->next, east);
+    const std::vector<const path_node*> open = r.open.nodes();
+    ASSERT_GE(open.size(), 2u);
+    EXPECT_EQ(open[0], south);
+    EXPECT_EQ(open[1], east);
     ASSERT_FALSE(path_finder::search(r, TheMovementGrid, 5, 5, 10, 10, 1, 0));
     EXPECT_EQ(r.closed, south);
     EXPECT_EQ(r.closed->next, r.start);
+}
+
+// A node whose f falls while open keeps its place; a new node goes before
+// the first node whose f is at least its own. A priority queue would pop
+// the lowered node first.
+TEST(OpenListTest, LoweredNodesKeepTheirPlace) {
+    path_node a, b, c, d, e, f;
+    a.f = 10, b.f = 20, c.f = 30, d.f = 25, e.f = 20, f.f = 15;
+    open_list open;
+    for (path_node* n : {&a, &b, &c}) open.insert(n);
+    c.f = 5;
+    for (path_node* n : {&d, &e, &f}) open.insert(n);
+    EXPECT_EQ(open.nodes(), (std::vector<const path_node*>{&a, &f, &e, &b, &c, &d}));
+    EXPECT_EQ(open.pop(), &a);
+    EXPECT_EQ(open.pop(), &f);
+}
+
+// The same rule over lists long enough to need many blocks, with many equal
+// f and lowerings, against the plain list itself.
+TEST(OpenListTest, LongListsKeepThePlainListOrder) {
+    std::vector<path_node> nodes(3000);
+    std::vector<path_node*> plain;  // the list the open list must match
+    open_list open;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    size_t made = 0;
+    for (int step = 0; step < 6000; ++step) {
+        const uint32_t what = next(10);
+        if (what < 5 && made < nodes.size()) {
+            path_node* n = &nodes[made++];
+            n->f = int32_t(next(200));
+            auto at = std::find_if(plain.begin(), plain.end(), [n](const path_node* o) { return o->f >= n->f; });
+            plain.insert(at, n);
+            open.insert(n);
+        } else if (what < 8 && !plain.empty()) {
+            plain[next(uint32_t(plain.size()))]->f -= int32_t(next(30));
+        } else if (!plain.empty()) {
+            ASSERT_EQ(open.pop(), plain.front()) << step;
+            plain.erase(plain.begin());
+        }
+        ASSERT_EQ(open.empty(), plain.empty()) << step;
+    }
+    ASSERT_GT(plain.size(), 200u);
+    EXPECT_EQ(open.nodes(), std::vector<const path_node*>(plain.begin(), plain.end()));
 }
 
 TEST_F(PathFinderTest, HeuristicByStanceAndFire) {
@@ -201,7 +251,7 @@ TEST_F(PathFinderTest, PastFiveThousandNodesTheSearchGivesUp) {
     r.unit = &man;
     while (r.nodes_created <= path_finder::kNodeLimit)
         ASSERT_FALSE(path_finder::search(r, TheMovementGrid, 40, 40, 43, 40, 100, 0));
-    ASSERT_NE(r.open, nullptr);  // more cells to look at, but no more calls for them
+    ASSERT_FALSE(r.open.empty());  // more cells to look at, but no more calls for them
     EXPECT_TRUE(path_finder::search(r, TheMovementGrid, 40, 40, 43, 40, 1, 0));
     EXPECT_EQ(r.points, (Points{{41, 40}, {40, 40}}));
     EXPECT_EQ(r.path_length, 1);
