@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include "battlefield/data_base.h"
@@ -46,7 +47,8 @@ int32_t EighthsOf(float y) {
 
 // From cell (i, j) at h0 eighths to (iEnd, jEnd) at h1 eighths. One copy
 // per kind of walk, so the cover map's billions of walks test neither smoke
-// nor thresholds.
+// nor thresholds. The walk steps a pointer through the cells and finds a
+// cell's (i, j) from it only where it reports one.
 template <bool kSmoke, bool kLimits>
 WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,
                        const Thresholds* limits) {
@@ -56,7 +58,7 @@ WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int iEnd, int jEnd,
     const bool alongZ = dj >= di;
     const int n = alongZ ? dj : di;
     const int minor = alongZ ? di : dj;
-    if (n == 0 || !map.cells) return r;
+    if (n == 0 || !map.cells || map.depth <= 0) return r;
     const int si = iEnd > i ? 1 : -1, sj = jEnd > j ? 1 : -1;
 
     const int64_t h0 = int64_t(h0Eighths) * 65536, h1 = int64_t(h1Eighths) * 65536;
@@ -64,55 +66,59 @@ WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int iEnd, int jEnd,
     int64_t height = h0;
     int error = n / 2;
     const uint32_t* cells = map.cells;
-    const size_t depth = size_t(map.depth);
+    const ptrdiff_t depth = ptrdiff_t(map.depth);
+    const ptrdiff_t majorStep = alongZ ? sj : si * depth, minorStep = alongZ ? si * depth : sj;
+    const uint32_t* cell = cells + ptrdiff_t(i) * depth + j;
+    const auto at = [cells, depth](const uint32_t* c) {
+        const ptrdiff_t k = c - cells;
+        return Cell{int(k / depth), int(k % depth)};
+    };
     const ElementRecord* elements = elements_data_base;
     const int64_t cost = SightCostPerCell;
+    int64_t sum = 0;
+    int stage = 0;
+    const auto stopped = [&](bool blocked) {
+        r.blocked = blocked;
+        r.stop = at(cell);
+        r.sum = sum;
+        r.stage = stage;
+        return r;
+    };
 
     for (int k = 0; k < n; ++k) {
-        const uint32_t w = cells[size_t(i) * depth + size_t(j)];
+        const uint32_t w = *cell;
         const int64_t ground = w >> kCellHeightShift;
         const int64_t ray = height / 65536 + ((height & 0x8000) ? 1 : 0);
         const int64_t clearance = ray - ground;
-        r.stop = {i, j};
-        if (clearance <= 0) {
-            r.blocked = true;
-            return r;
-        }
+        if (clearance <= 0) return stopped(true);
         if (k > 0) {
-            if constexpr (kSmoke) r.sum += int64_t((w & kCellSmokeMask) >> kCellSmokeShift) * 128;
+            if constexpr (kSmoke) sum += int64_t((w & kCellSmokeMask) >> kCellSmokeShift) * 128;
             if (elements) {
                 const ElementRecord& e = elements[w & kCellElementMask];
                 if (e[kElementHeight] >= clearance) {
-                    if (e[kElementFlags] & kOpaque) {
-                        r.blocked = true;
-                        return r;
-                    }
+                    if (e[kElementFlags] & kOpaque) return stopped(true);
                     const int band = clearance > 16 ? 3 : clearance > 12 ? 2 : clearance > 6 ? 1 : 0;
-                    r.sum += e[kElementBands + band];
+                    sum += e[kElementBands + band];
                 }
             }
         }
-        r.sum += cost;
-        bool limit = r.sum >= kObscurementLimit;
+        sum += cost;
+        bool limit = sum >= kObscurementLimit;
         if constexpr (kLimits) {
-            for (; r.stage < kStages && uint32_t(r.sum) >= limits->t[r.stage]; ++r.stage) r.reached[r.stage] = {i, j};
-            if (r.stage == kStages && r.sum >= limits->t4) limit = true;
+            for (; stage < kStages && uint32_t(sum) >= limits->t[stage]; ++stage) r.reached[stage] = at(cell);
+            if (stage == kStages && sum >= limits->t4) limit = true;
         }
-        if (limit) {
-            r.blocked = true;
-            return r;
-        }
+        if (limit) return stopped(true);
+        if (k + 1 == n) break;
         height += step;
         error += minor;
         if (error >= n) {
             error -= n;
-            if (alongZ) i += si;
-            else j += sj;
+            cell += minorStep;
         }
-        if (alongZ) j += sj;
-        else i += si;
+        cell += majorStep;
     }
-    return r;
+    return stopped(false);
 }
 
 WalkResult WalkCells(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,

@@ -166,20 +166,29 @@ int clearly_in_arc(const engagement_sector& s, const Vec3& v) {
     return c > s.inside ? 1 : c < s.outside ? -1 : 0;
 }
 
-// The distance first: most candidates are out of range, and the bearing
-// costs an arc tangent.
-bool in_sector(const soldier& u, const soldier& target, const engagement_sector& s) {
-    if (!fit_or_wounded(target) || is_crewman(target)) return false;
-    if (s.vehicles_only && !target.is_vehicle_unit()) return false;
-    const int32_t d = truncated(straight_distance(u.position, target.position));
-    if (d < 11) return true;
-    if (d > s.range) return false;
+// The bearing's part of the sector test, for the few candidates in range.
+bool in_arc(const soldier& u, const soldier& target, const engagement_sector& s) {
     const Vec3 v = target.position - u.position;
     if (const int clear = clearly_in_arc(s, v)) return clear > 0;
     int32_t off = whole_degrees(VectorHeading(v)) - s.facing_degrees;
     if (off > 180) off -= 360;
     else if (off < -180) off += 360;
     return off > -s.arc && off < s.arc;
+}
+
+// The sector test of a target already known fit and no crewman. The
+// distance first: most candidates are out of range, and the bearing costs an
+// arc tangent.
+[[gnu::always_inline]] inline bool within_sector(const soldier& u, const soldier& target, const engagement_sector& s) {
+    if (s.vehicles_only && !target.is_vehicle_unit()) return false;
+    const int32_t d = truncated(straight_distance(u.position, target.position));
+    if (d < 11) return true;
+    if (d > s.range) return false;
+    return in_arc(u, target, s);
+}
+
+bool in_sector(const soldier& u, const soldier& target, const engagement_sector& s) {
+    return fit_or_wounded(target) && !is_crewman(target) && within_sector(u, target, s);
 }
 
 }  // namespace
@@ -191,7 +200,8 @@ soldier* soldier::pick_target(int32_t group_filter) {
 
 soldier* soldier::pick_target_in_sector(int32_t kind) {
     const engagement_sector sector = sector_of(*this, kind, true);
-    return best_enemy(*this, [&](const soldier& c) { return in_sector(*this, c, sector); });
+    // best_enemy has checked fitness and crew already.
+    return best_enemy(*this, [&](const soldier& c) { return within_sector(*this, c, sector); });
 }
 
 bool soldier::target_in_sector(const soldier& target, int32_t kind) const {
