@@ -23,11 +23,12 @@ full_group* group_of_unit(const soldier& unit);
 
 // Both are asked for every candidate of every target search: inline.
 inline bool fit_or_wounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
-// The distance in space, height included.
-inline float straight_distance(const Vec3& a, const Vec3& b) {
+inline float squared_distance(const Vec3& a, const Vec3& b) {
     const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return dx * dx + dy * dy + dz * dz;
 }
+// The distance in space, height included.
+inline float straight_distance(const Vec3& a, const Vec3& b) { return std::sqrt(squared_distance(a, b)); }
 // Kinds 0-2; the pace of a move kind for soldier::start_move.
 bool is_move_kind(int32_t kind);
 int32_t pace_of_kind(int32_t kind);
