@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include "battlefield/data_base.h"
@@ -46,73 +47,97 @@ int32_t EighthsOf(float y) {
 
 // From cell (i, j) at h0 eighths to (iEnd, jEnd) at h1 eighths. One copy
 // per kind of walk, so the cover map's billions of walks test neither smoke
-// nor thresholds.
-template <bool kSmoke, bool kLimits>
-WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,
-                       const Thresholds* limits) {
+// nor thresholds. The walk steps a pointer through the cells and finds a
+// cell's (i, j) from it only where it reports one. kAbove: both heights are
+// at least 0, and so is the ray all along, where its rounding to whole
+// eighths is one shift.
+template <bool kSmoke, bool kLimits, bool kAbove>
+WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int n, int minor, bool alongZ, int si, int sj,
+                       int32_t h0Eighths, int32_t h1Eighths, const Thresholds* limits) {
     WalkResult r;
-    r.stop = {i, j};
-    const int di = std::abs(iEnd - i), dj = std::abs(jEnd - j);
-    const bool alongZ = dj >= di;
-    const int n = alongZ ? dj : di;
-    const int minor = alongZ ? di : dj;
-    if (n == 0 || !map.cells) return r;
-    const int si = iEnd > i ? 1 : -1, sj = jEnd > j ? 1 : -1;
-
     const int64_t h0 = int64_t(h0Eighths) * 65536, h1 = int64_t(h1Eighths) * 65536;
     const int64_t step = (h1 - h0) / n;
-    int64_t height = h0;
+    // Above ground the half is added once, here.
+    int64_t height = kAbove ? h0 + 0x8000 : h0;
     int error = n / 2;
     const uint32_t* cells = map.cells;
-    const size_t depth = size_t(map.depth);
+    const ptrdiff_t depth = ptrdiff_t(map.depth);
+    const ptrdiff_t majorStep = alongZ ? sj : si * depth, minorStep = alongZ ? si * depth : sj;
+    const uint32_t* cell = cells + ptrdiff_t(i) * depth + j;
+    const auto at = [cells, depth](const uint32_t* c) {
+        const ptrdiff_t k = c - cells;
+        return Cell{int(k / depth), int(k % depth)};
+    };
     const ElementRecord* elements = elements_data_base;
     const int64_t cost = SightCostPerCell;
-
-    for (int k = 0; k < n; ++k) {
-        const uint32_t w = cells[size_t(i) * depth + size_t(j)];
+    int64_t sum = 0;
+    int stage = 0;
+    const auto stopped = [&](bool blocked) {
+        r.blocked = blocked;
+        r.stop = at(cell);
+        r.sum = sum;
+        r.stage = stage;
+        return r;
+    };
+    const auto clearance_over = [&](uint32_t w) {
         const int64_t ground = w >> kCellHeightShift;
-        const int64_t ray = height / 65536 + ((height & 0x8000) ? 1 : 0);
-        const int64_t clearance = ray - ground;
-        r.stop = {i, j};
-        if (clearance <= 0) {
-            r.blocked = true;
-            return r;
-        }
-        if (k > 0) {
-            if constexpr (kSmoke) r.sum += int64_t((w & kCellSmokeMask) >> kCellSmokeShift) * 128;
-            if (elements) {
-                const ElementRecord& e = elements[w & kCellElementMask];
-                if (e[kElementHeight] >= clearance) {
-                    if (e[kElementFlags] & kOpaque) {
-                        r.blocked = true;
-                        return r;
-                    }
-                    const int band = clearance > 16 ? 3 : clearance > 12 ? 2 : clearance > 6 ? 1 : 0;
-                    r.sum += e[kElementBands + band];
-                }
-            }
-        }
-        r.sum += cost;
-        bool limit = r.sum >= kObscurementLimit;
+        if constexpr (kAbove) return (height >> 16) - ground;
+        else return height / 65536 + ((height & 0x8000) ? 1 : 0) - ground;
+    };
+    // The weather's cost of the cell, then whether the sum blocks.
+    const auto over_limit = [&] {
+        sum += cost;
+        bool limit = sum >= kObscurementLimit;
         if constexpr (kLimits) {
-            for (; r.stage < kStages && uint32_t(r.sum) >= limits->t[r.stage]; ++r.stage) r.reached[r.stage] = {i, j};
-            if (r.stage == kStages && r.sum >= limits->t4) limit = true;
+            for (; stage < kStages && uint32_t(sum) >= limits->t[stage]; ++stage) r.reached[stage] = at(cell);
+            if (stage == kStages && sum >= limits->t4) limit = true;
         }
-        if (limit) {
-            r.blocked = true;
-            return r;
-        }
+        return limit;
+    };
+
+    // The start cell adds only the weather.
+    if (clearance_over(*cell) <= 0 || over_limit()) return stopped(true);
+    for (int k = 1; k < n; ++k) {
         height += step;
         error += minor;
         if (error >= n) {
             error -= n;
-            if (alongZ) i += si;
-            else j += sj;
+            cell += minorStep;
         }
-        if (alongZ) j += sj;
-        else i += si;
+        cell += majorStep;
+        const uint32_t w = *cell;
+        const int64_t clearance = clearance_over(w);
+        if (clearance <= 0) return stopped(true);
+        if constexpr (kSmoke) sum += int64_t((w & kCellSmokeMask) >> kCellSmokeShift) * 128;
+        if (elements) {
+            const ElementRecord& e = elements[w & kCellElementMask];
+            if (e[kElementHeight] >= clearance) {
+                if (e[kElementFlags] & kOpaque) return stopped(true);
+                const int band = clearance > 16 ? 3 : clearance > 12 ? 2 : clearance > 6 ? 1 : 0;
+                sum += e[kElementBands + band];
+            }
+        }
+        if (over_limit()) return stopped(true);
     }
-    return r;
+    return stopped(false);
+}
+
+template <bool kSmoke, bool kLimits>
+WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,
+                       const Thresholds* limits) {
+    const int di = std::abs(iEnd - i), dj = std::abs(jEnd - j);
+    const bool alongZ = dj >= di;
+    const int n = alongZ ? dj : di;
+    const int minor = alongZ ? di : dj;
+    if (n == 0 || !map.cells || map.depth <= 0) {
+        WalkResult r;
+        r.stop = {i, j};
+        return r;
+    }
+    const int si = iEnd > i ? 1 : -1, sj = jEnd > j ? 1 : -1;
+    if (h0Eighths >= 0 && h1Eighths >= 0)
+        return WalkCellsOf<kSmoke, kLimits, true>(map, i, j, n, minor, alongZ, si, sj, h0Eighths, h1Eighths, limits);
+    return WalkCellsOf<kSmoke, kLimits, false>(map, i, j, n, minor, alongZ, si, sj, h0Eighths, h1Eighths, limits);
 }
 
 WalkResult WalkCells(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,

@@ -122,15 +122,6 @@ CellWindow terrain_map::clamp_window(int i, int j, int r) const {
     return {std::max(i - r, 0), std::min(i + r, width - 1), std::max(j - r, 0), std::min(j + r, depth - 1)};
 }
 
-int terrain_map::clamped_index(float fraction) const {
-    if (!(fraction >= 0.0f)) return 0;  // NaN too
-    if (fraction >= width_f) return width - 1;
-    return int(fraction);
-}
-
-int terrain_map::cell_x(float x) const { return clamped_index((x - origin_x) * 0.4f); }
-int terrain_map::cell_z(float z) const { return clamped_index((z - origin_z) * 0.4f); }
-
 GridPoint terrain_map::clamp_to_grid(const Vec3& point) const {
     auto clamp = [](float g, int extent) {
         if (!(g >= 0.0f)) return 0;

@@ -71,9 +71,10 @@ public:
     void make_crater(const Vec3& point);
     void make_crater_at_cell(int i, int j);
 
-    // The point's cell indices, each clamped into the map.
-    int cell_x(float x) const;
-    int cell_z(float z) const;
+    // The point's cell indices, each clamped into the map. Every sight
+    // walk asks for them: inline.
+    int cell_x(float x) const { return clamped_index((x - origin_x) * 0.4f); }
+    int cell_z(float z) const { return clamped_index((z - origin_z) * 0.4f); }
     uint32_t cell(int i, int j) const { return cells[size_t(i) * size_t(depth) + size_t(j)]; }
 
     int32_t footprint[kMaxFootprint * kMaxFootprint] = {};
@@ -95,7 +96,11 @@ public:
 
 private:
     void raise_smoke(const CellWindow& w);
-    int clamped_index(float fraction) const;
+    int clamped_index(float fraction) const {
+        if (!(fraction >= 0.0f)) return 0;  // NaN too
+        if (fraction >= width_f) return width - 1;
+        return int(fraction);
+    }
 
     TerrainElementGrid* grid_ = nullptr;
     const HeightFieldClass* heights_ = nullptr;

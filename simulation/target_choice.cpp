@@ -3,6 +3,7 @@
 // default defence, smoke toward the enemy, and the five-second stance and
 // hatch choices.
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -104,10 +105,11 @@ soldier* best_enemy(soldier& u, Passes passes) {
     const side_unit_list& enemies = SideUnitLists[1 - u.side];
     int32_t best = 0;
     constexpr int32_t Ahead = 4;
-    for (int32_t i = 0; i < enemies.count; ++i) {
+    const int32_t count = enemies.count;  // no check changes the lists
+    for (int32_t i = 0; i < count; ++i) {
         // The records lie far apart: ask for the next ones while this one
         // is checked.
-        if (i + Ahead < enemies.count) __builtin_prefetch(&enemies.units[i + Ahead]->health);
+        if (i + Ahead < count) __builtin_prefetch(&enemies.units[i + Ahead]->health);
         soldier* c = enemies.units[i];
         if (!fit_or_wounded(*c) || c->surrendered || !c->spotted || is_crewman(*c)) continue;
         if (!passes(*c) || !u.can_see(*c)) continue;
@@ -129,6 +131,10 @@ struct engagement_sector {
     // it only for a search over many candidates.
     bool by_cosine = false;
     double sine = 0.0, cosine = 1.0, inside = 1.0, outside = -1.0;
+    // A finite squared distance from here on is surely outside, the square
+    // root and its truncation unasked: the square of the first whole
+    // distance both beyond the range and not below 11, exact in a float.
+    float beyond_squared = INFINITY;
 };
 
 engagement_sector sector_of(const soldier& u, int32_t kind, bool searching) {
@@ -143,6 +149,10 @@ engagement_sector sector_of(const soldier& u, int32_t kind, bool searching) {
         s.range = 50;
     } else if (kind == OrderCautiousMove) {
         s.range = 25;
+    }
+    if (s.range <= 4094) {
+        const int32_t beyond = std::max(s.range + 1, 11);
+        s.beyond_squared = float(beyond * beyond);
     }
     constexpr int32_t MarginDegrees = 3;
     constexpr double DegreesToRadians = 0.017453292519943295;
@@ -166,20 +176,31 @@ int clearly_in_arc(const engagement_sector& s, const Vec3& v) {
     return c > s.inside ? 1 : c < s.outside ? -1 : 0;
 }
 
-// The distance first: most candidates are out of range, and the bearing
-// costs an arc tangent.
-bool in_sector(const soldier& u, const soldier& target, const engagement_sector& s) {
-    if (!fit_or_wounded(target) || is_crewman(target)) return false;
-    if (s.vehicles_only && !target.is_vehicle_unit()) return false;
-    const int32_t d = truncated(straight_distance(u.position, target.position));
-    if (d < 11) return true;
-    if (d > s.range) return false;
-    const Vec3 v = target.position - u.position;
+// The bearing's part of the sector test, for the few candidates in range.
+bool in_arc(const Vec3& from, const soldier& target, const engagement_sector& s) {
+    const Vec3 v = target.position - from;
     if (const int clear = clearly_in_arc(s, v)) return clear > 0;
     int32_t off = whole_degrees(VectorHeading(v)) - s.facing_degrees;
     if (off > 180) off -= 360;
     else if (off < -180) off += 360;
     return off > -s.arc && off < s.arc;
+}
+
+// The sector test of a target already known fit and no crewman. The
+// distance first: most candidates are out of range, and the bearing costs an
+// arc tangent.
+[[gnu::always_inline]] inline bool within_sector(const Vec3& from, const soldier& target, const engagement_sector& s) {
+    if (s.vehicles_only && !target.is_vehicle_unit()) return false;
+    const float squared = squared_distance(from, target.position);
+    if (squared >= s.beyond_squared && squared <= FLT_MAX) return false;
+    const int32_t d = truncated(std::sqrt(squared));
+    if (d < 11) return true;
+    if (d > s.range) return false;
+    return in_arc(from, target, s);
+}
+
+bool in_sector(const soldier& u, const soldier& target, const engagement_sector& s) {
+    return fit_or_wounded(target) && !is_crewman(target) && within_sector(u.position, target, s);
 }
 
 }  // namespace
@@ -191,7 +212,10 @@ soldier* soldier::pick_target(int32_t group_filter) {
 
 soldier* soldier::pick_target_in_sector(int32_t kind) {
     const engagement_sector sector = sector_of(*this, kind, true);
-    return best_enemy(*this, [&](const soldier& c) { return in_sector(*this, c, sector); });
+    // Nothing the search calls moves the unit.
+    const Vec3 from = position;
+    // best_enemy has checked fitness and crew already.
+    return best_enemy(*this, [&](const soldier& c) { return within_sector(from, c, sector); });
 }
 
 bool soldier::target_in_sector(const soldier& target, int32_t kind) const {

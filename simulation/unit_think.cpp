@@ -83,13 +83,6 @@ full_group* live_group(const full_group* group) {
 
 full_group* group_of_unit(const soldier& unit) { return live_group(unit.group); }
 
-float straight_distance(const Vec3& a, const Vec3& b) {
-    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-bool fit_or_wounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
-
 bool is_move_kind(int32_t kind) { return kind >= OrderAssault && kind <= OrderCautiousMove; }
 
 int32_t pace_of_kind(int32_t kind) { return kind == OrderAssault ? 0 : kind == OrderCautiousMove ? 2 : 1; }

@@ -1,11 +1,12 @@
 #pragma once
 // Small rules the order execution and the target choice share.
+#include <cmath>
 #include <cstdint>
 
 #include "environment/geometry.h"
 #include "simulation/orders.h"
+#include "simulation/soldier.h"
 
-class soldier;
 class full_group;
 struct unit_timer;
 
@@ -20,9 +21,14 @@ full_group* live_group(int32_t index);
 full_group* live_group(const full_group* group);
 full_group* group_of_unit(const soldier& unit);
 
-bool fit_or_wounded(const soldier& unit);
+// Both are asked for every candidate of every target search: inline.
+inline bool fit_or_wounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
+inline float squared_distance(const Vec3& a, const Vec3& b) {
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return dx * dx + dy * dy + dz * dz;
+}
 // The distance in space, height included.
-float straight_distance(const Vec3& a, const Vec3& b);
+inline float straight_distance(const Vec3& a, const Vec3& b) { return std::sqrt(squared_distance(a, b)); }
 // Kinds 0-2; the pace of a move kind for soldier::start_move.
 bool is_move_kind(int32_t kind);
 int32_t pace_of_kind(int32_t kind);

@@ -254,6 +254,17 @@ TEST(LineOfSightWalk, GroundAtTheRayBlocksAndTheEndCellIsNeverLookedAt) {
     EXPECT_FALSE(walk_line_of_sight(m.map, SmallMap::At(1, 1), SmallMap::At(1, 6)).visible);
 }
 
+TEST(LineOfSightWalk, ARaySinkingBelowHeightZeroIsBlockedWhereItsRoundedHeightReachesTheGround) {
+    // From 8 eighths down to -8 over ten cells: the ray's whole eighths
+    // (halves rounded up) run 8, 6, 5, 3, 2, 0, so flat ground at 0 blocks
+    // in the sixth cell, five from the start.
+    SmallMap m(12);
+    m.Build();
+    SightWalk w = walk_line_of_sight(m.map, SmallMap::At(1, 0, 1.0f), SmallMap::At(1, 10, -1.0f));
+    EXPECT_FALSE(w.visible);
+    EXPECT_FLOAT_EQ(w.distance, 5.0f);
+}
+
 TEST(LineOfSightWalk, ExactDiagonalStepsThroughTheDiagonalCells) {
     SmallMap m(10);
     ElementRow(7)[8] = 100;
