@@ -55,9 +55,11 @@ play_part() {
     expect_in_order "$run" "^trace: screen GameScreen 8$" "^trace: screen StrategicScreen 11$" \
       "^trace: screen TaskForceScreen 12$" "class TaskForceData player 1$" \
       "^trace: message 0 Loading Battlefield\.\.\.$" "class EventPhaseChange player . phase 3$"
-    # The host's force may reach the client before the client has left the
-    # scenario selection: the host need not wait for it there.
-    expect_in_order "$run" "^trace: screen GameScreen 8$" "class TaskForceData player 0$" "class TaskForceData player 1$"
+    # The host's force may reach the client before the client has opened
+    # its scenario selection (while the battle still arrives): the host need
+    # not wait for it there.
+    expect_in_order "$run" "^trace: screen (MPHostScreen 6|MPJoinScreen 7)$" "class TaskForceData player 0$" \
+      "class TaskForceData player 1$"
   done
   expect_in_order host "^trace: screen TaskForceScreen 12$" "^trace: message 0 Waiting for remote player\.\.\.$" \
     "^trace: message 0 Loading Battlefield\.\.\.$"
