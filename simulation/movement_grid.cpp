@@ -190,8 +190,6 @@ step_costs::step_costs(const movement_grid& grid, const soldier& unit)
       words_(TerrainCells),
       width_(grid.width),
       man_(unit.vehicle_kind == 0),
-      man_blocking_(kCellReserved | kCellOccupied | kCellBurning),
-      near_obstacle_(kCellNearObstacle),
       stance_(stance_of(unit)),
       move_class_(man_ ? 0 : vehicle_movement_class(unit)),
       vehicle_term_(kVehicleTerm + move_class_ >= 0 && kVehicleTerm + move_class_ <= 40 ? kVehicleTerm + move_class_ : -1),

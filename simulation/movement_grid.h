@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "battlefield/terrain_map.h"
 #include "environment/geometry.h"
 
 class soldier;
@@ -86,7 +87,7 @@ public:
         const uint8_t e = cells_[c].element;
         if (man_) {
             const uint32_t w = words_[c];
-            if ((w & man_blocking_) && !(w & near_obstacle_)) return -1;
+            if ((w & (kCellReserved | kCellOccupied | kCellBurning)) && !(w & kCellNearObstacle)) return -1;
         } else if (!vehicle_fits(x, z, c)) {
             return -1;
         }
@@ -104,7 +105,6 @@ private:
     const uint32_t* words_;  // the terrain words; none: nothing passable
     int32_t width_;
     bool man_;
-    uint32_t man_blocking_, near_obstacle_;
     int stance_;
     int32_t move_class_;
     int32_t vehicle_term_;  // its position in the element record, -1 none

@@ -200,9 +200,7 @@ AnimHierarchy* AnimHierarchy::Create(int num_nodes, const int32_t* node_ids, con
         h->nodes[i].index = i;
         h->nodes[i].flags = node_flags ? node_flags[i] : 0;
     }
-    if (!(flags & kHierarchyNoMatrices)) {
-        h->matrices_.assign(num_nodes, IdentityMatrix());
-    }
+    if (!(flags & kHierarchyNoMatrices)) h->matrices_.assign(num_nodes, IdentityMatrix());
     h->current_.assign(num_nodes, Keyframe{});
     return h;
 }

@@ -155,7 +155,7 @@ public:
     // Takes every sample and pose still waiting; before the animation they
     // were made from is destroyed.
     void Settle();
-    // Poses the nodes from `current`: the node frames' local matrices with
+    // Poses the nodes from the current keyframes: the node frames' local matrices with
     // kHierarchyUpdateModelling at once, the node matrices when first read.
     void UpdateMatrices();
     // Posed node matrices (empty with kHierarchyNoMatrices). The battle
