@@ -59,10 +59,12 @@ WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int n, int minor, b
     const int64_t step = (h1 - h0) / n;
     // Above ground the half is added once, here.
     int64_t height = kAbove ? h0 + 0x8000 : h0;
-    int error = n / 2;
+    // The line's error less n: stepping sideways is then a sign test.
+    int error = n / 2 - n;
     const uint32_t* cells = map.cells;
     const ptrdiff_t depth = ptrdiff_t(map.depth);
     const ptrdiff_t majorStep = alongZ ? sj : si * depth, minorStep = alongZ ? si * depth : sj;
+    const ptrdiff_t diagonalStep = majorStep + minorStep;
     const uint32_t* cell = cells + ptrdiff_t(i) * depth + j;
     const auto at = [cells, depth](const uint32_t* c) {
         const ptrdiff_t k = c - cells;
@@ -100,11 +102,9 @@ WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int n, int minor, b
     for (int k = 1; k < n; ++k) {
         height += step;
         error += minor;
-        if (error >= n) {
-            error -= n;
-            cell += minorStep;
-        }
-        cell += majorStep;
+        const bool sideways = error >= 0;
+        cell += sideways ? diagonalStep : majorStep;
+        error -= sideways ? n : 0;
         const uint32_t w = *cell;
         const int64_t clearance = clearance_over(w);
         if (clearance <= 0) return stopped(true);
@@ -188,11 +188,9 @@ constexpr int32_t kAnswers = 0xFFFF;
 SightWalkMemo::SightWalkMemo() : slots_(size_t(1) << kSlotBits), pairs_(size_t(kPairs)) {}
 
 bool SightWalkMemo::key_of(const int ends[4], const int32_t heights[2], uint64_t* key, uint64_t* both) {
-    *key = 0;
-    for (int k = 0; k < 4; ++k) {
-        if (ends[k] < 0 || ends[k] >= kKeyedCells) return false;
-        *key |= uint64_t(ends[k]) << (12 * k);
-    }
+    // One test for all four: a negative end sets the top bit.
+    if (uint32_t(ends[0] | ends[1] | ends[2] | ends[3]) >= uint32_t(kKeyedCells)) return false;
+    *key = uint64_t(ends[0]) | uint64_t(ends[1]) << 12 | uint64_t(ends[2]) << 24 | uint64_t(ends[3]) << 36;
     *both = uint64_t(uint32_t(heights[0])) | uint64_t(uint32_t(heights[1])) << 32;
     return true;
 }
@@ -213,19 +211,22 @@ bool SightWalkMemo::answer_of(const Slot& slot, uint64_t key, uint64_t both, boo
     return true;
 }
 
+void SightWalkMemo::forget(const terrain_map& map) {
+    map_ = &map, cells_ = map.cells, version_ = map.sight_version, cost_ = SightCostPerCell;
+    elements_ = elements_data_base;
+    if (filled_) {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        std::fill(pairs_.begin(), pairs_.end(), Slot{});
+        filled_ = false;
+    }
+}
+
 bool SightWalkMemo::find(const terrain_map& map, const int ends[4], const int32_t heights[2], bool* visible,
                          int32_t* obscurement, int pair) {
     ++walks;
     if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
-        elements_ != elements_data_base) {
-        map_ = &map, cells_ = map.cells, version_ = map.sight_version, cost_ = SightCostPerCell;
-        elements_ = elements_data_base;
-        if (filled_) {
-            std::fill(slots_.begin(), slots_.end(), Slot{});
-            std::fill(pairs_.begin(), pairs_.end(), Slot{});
-            filled_ = false;
-        }
-    }
+        elements_ != elements_data_base)
+        forget(map);
     uint64_t key, both;
     if (!key_of(ends, heights, &key, &both) || !answer_of(slot_of(key, both, pair), key, both, visible, obscurement))
         return false;

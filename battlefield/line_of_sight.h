@@ -62,6 +62,9 @@ private:
     };
     static constexpr int kSlotBits = 13;
     // False when an end cell lies beyond what a key holds.
+    // Empties both tables for the map as it now stands; kept out of find,
+    // which the unit walks ask for all the time.
+    [[gnu::noinline]] void forget(const terrain_map& map);
     static bool key_of(const int ends[4], const int32_t heights[2], uint64_t* key, uint64_t* both);
     Slot& slot_of(uint64_t key, uint64_t both, int pair);
     static bool answer_of(const Slot& slot, uint64_t key, uint64_t both, bool* visible, int32_t* obscurement);
