@@ -75,14 +75,14 @@ struct path_request {
     soldier* unit = nullptr;          // the requester
     path_node* start = nullptr;       // null before the first call
     // Saved between calls: the open list, the closed list (latest first),
-    // every node made, the nodes by cell (open addressing, the slot from
-    // the top slot_bits bits of a hash) and the blocks that hold them.
+    // every node made and the blocks that hold them. The nodes by cell are
+    // kept in one table for whichever search ran last; search_id tells
+    // whose they are, and a search whose turn comes again enters its own
+    // nodes afresh.
     open_list open;
     path_node* closed = nullptr;
     path_node* nodes = nullptr;
-    std::vector<path_node*> by_cell;
-    int32_t slot_bits = 0;
-    int32_t indexed = 0;
+    uint64_t search_id = 0;  // 0 while there are no nodes
     std::vector<std::unique_ptr<path_node[]>> node_blocks;
     int32_t block_used = 0;
 };
