@@ -287,12 +287,14 @@ void open_list::put(int32_t b, int32_t at, path_node* node) {
 
 void open_list::insert(path_node* node) {
     const int32_t f = node->f;
-    for (int32_t b = head_; b >= 0; b = blocks_[size_t(b)].next) {
+    for (int32_t b = finger_ >= 0 && f >= finger_f_ ? finger_ : head_; b >= 0; b = blocks_[size_t(b)].next) {
         block& k = blocks_[size_t(b)];
         if (k.max_f < f) continue;
         int32_t top = INT32_MIN;
         for (int32_t i = k.begin; i < k.end; ++i) {
             if (k.items[i]->f >= f) {
+                finger_ = b;
+                finger_f_ = f;
                 put(b, i, node);
                 return;
             }
@@ -301,6 +303,8 @@ void open_list::insert(path_node* node) {
         k.max_f = top;  // every f here has fallen below the bound
     }
     const int32_t last = tail_ >= 0 ? tail_ : new_block(-1);
+    finger_ = last;
+    finger_f_ = f;
     put(last, blocks_[size_t(last)].end, node);
 }
 
@@ -309,6 +313,7 @@ path_node* open_list::pop() {
     path_node* node = k.items[k.begin++];
     if (k.begin == k.end) {
         const int32_t emptied = head_;
+        if (finger_ == emptied) finger_ = -1;
         head_ = k.next;
         if (head_ < 0) tail_ = -1;
         k.next = free_;
@@ -319,7 +324,7 @@ path_node* open_list::pop() {
 
 void open_list::clear() {
     std::vector<block>().swap(blocks_);
-    head_ = tail_ = free_ = -1;
+    head_ = tail_ = free_ = finger_ = -1;
 }
 
 std::vector<const path_node*> open_list::nodes() const {

@@ -59,6 +59,10 @@ private:
     void put(int32_t b, int32_t at, path_node* node);
     std::vector<block> blocks_;
     int32_t head_ = -1, tail_ = -1, free_ = -1;
+    // Every node in the blocks before block finger_ has an f below
+    // finger_f_: the last insertion placed its node in that block. As f
+    // only falls, an insertion of at least finger_f_ starts its walk there.
+    int32_t finger_ = -1, finger_f_ = 0;
 };
 
 // One unit's search and its result. The nodes belong to the request until
