@@ -48,35 +48,54 @@ int32_t manhattan(int32_t x, int32_t z, int32_t gx, int32_t gz) { return std::ab
 
 constexpr int32_t kNodesPerBlock = 64;
 
-// The table's size is a power of two: the top bits of a multiplicative hash.
-size_t cell_slot(int32_t x, int32_t z, int32_t bits) {
-    const uint64_t h = (uint64_t(uint32_t(x)) << 32 | uint32_t(z)) * 0x9E3779B97F4A7C15ull;
-    return size_t(h >> (64 - bits));
-}
+// Node blocks of finished searches, kept for the next ones: a search makes
+// about a thousand nodes, and allocating them afresh each time cost more
+// than the search itself. As many are kept as a search at the node limit
+// uses.
+constexpr size_t kSpareBlocks = path_finder::kNodeLimit / kNodesPerBlock + 1;
+std::vector<std::unique_ptr<path_node[]>> g_spare_blocks;
 
-path_node* find_node(const path_request& r, int32_t x, int32_t z) {
-    const size_t mask = r.by_cell.size() - 1;
-    for (size_t k = cell_slot(x, z, r.slot_bits);; k = (k + 1) & mask) {
-        path_node* n = r.by_cell[k];
-        if (!n || (n->x == x && n->z == z)) return n;
-    }
-}
+// The nodes by cell of one search, a table over the whole grid. An entry
+// counts only while its stamp is the current one, so that taking the table
+// for another search clears nothing.
+struct cell_index {
+    std::vector<path_node*> nodes;
+    std::vector<uint32_t> stamps;
+    uint32_t stamp = 0;
+    uint64_t owner = 0;  // the search whose nodes are entered
+    int32_t width = 0, height = 0;
 
-void index_node(path_request& r, path_node* node) {
-    if (size_t(r.indexed + 1) * 2 > r.by_cell.size()) {
-        std::vector<path_node*> old(r.by_cell.size() * 2, nullptr);
-        old.swap(r.by_cell);
-        ++r.slot_bits;
-        r.indexed = 0;
-        for (path_node* n : old)
-            if (n) index_node(r, n);
+    path_node* find(int32_t x, int32_t z) const {
+        const size_t c = size_t(x * height + z);
+        return stamps[c] == stamp ? nodes[c] : nullptr;
     }
-    const size_t mask = r.by_cell.size() - 1;
-    size_t k = cell_slot(node->x, node->z, r.slot_bits);
-    while (r.by_cell[k]) k = (k + 1) & mask;
-    r.by_cell[k] = node;
-    ++r.indexed;
-}
+    void enter(path_node* n) {
+        const size_t c = size_t(n->x * height + n->z);
+        stamps[c] = stamp;
+        nodes[c] = n;
+    }
+    // For the request's search, with the nodes it has made so far.
+    void take(const path_request& r, const movement_grid& grid) {
+        if (owner == r.search_id && width == grid.width && height == grid.height) return;
+        if (width != grid.width || height != grid.height) {
+            width = grid.width;
+            height = grid.height;
+            stamps.assign(size_t(width) * size_t(height), 0);
+            nodes.assign(stamps.size(), nullptr);
+            stamp = 0;
+        }
+        if (++stamp == 0) {
+            std::fill(stamps.begin(), stamps.end(), 0u);
+            stamp = 1;
+        }
+        owner = r.search_id;
+        // Cells off a grid that has since shrunk are never asked for.
+        for (path_node* n = r.nodes; n; n = n->next_allocated)
+            if (n->x < width && n->z < height) enter(n);
+    }
+};
+cell_index g_by_cell;
+uint64_t g_searches_started = 0;
 
 void link_successor(path_node* parent, path_node* child) {
     if (parent->successor_count < 8) parent->successors[parent->successor_count++] = child;
@@ -118,16 +137,22 @@ struct search_context {
 
     path_node* new_node(int32_t x, int32_t z) {
         if (request.node_blocks.empty() || request.block_used == kNodesPerBlock) {
-            request.node_blocks.emplace_back(new path_node[kNodesPerBlock]);
+            if (g_spare_blocks.empty()) {
+                request.node_blocks.emplace_back(new path_node[kNodesPerBlock]);
+            } else {
+                request.node_blocks.push_back(std::move(g_spare_blocks.back()));
+                g_spare_blocks.pop_back();
+            }
             request.block_used = 0;
         }
         path_node* n = &request.node_blocks.back()[size_t(request.block_used++)];
+        *n = path_node{};
         n->x = x;
         n->z = z;
         n->cell = x * grid.width + z;
         n->next_allocated = request.nodes;
         request.nodes = n;
-        index_node(request, n);
+        g_by_cell.enter(n);
         ++created;
         return n;
     }
@@ -142,7 +167,7 @@ struct search_context {
             if (!inner && (x < 0 || z < 0 || x >= grid.width || z >= grid.height)) continue;
             const int32_t cost = costs.at(x, z);
             if (cost == -1) continue;
-            path_node* known = find_node(request, x, z);
+            path_node* known = g_by_cell.find(x, z);
             const bool closed = known && known->closed;
             if (known) {
                 link_successor(node, known);
@@ -184,13 +209,12 @@ path_node* nearest_closed(const path_request& r, int32_t gx, int32_t gz) {
 void free_nodes(path_request& r) {
     r.nodes = r.start = r.closed = nullptr;
     r.open.clear();
+    for (auto& block : r.node_blocks)
+        if (g_spare_blocks.size() < kSpareBlocks) g_spare_blocks.push_back(std::move(block));
     r.node_blocks.clear();
     r.node_blocks.shrink_to_fit();
     r.block_used = 0;
-    r.by_cell.clear();
-    r.by_cell.shrink_to_fit();
-    r.slot_bits = 0;
-    r.indexed = 0;
+    r.search_id = 0;
 }
 
 void write_path(path_request& r, const path_node* end) {
@@ -263,12 +287,14 @@ void open_list::put(int32_t b, int32_t at, path_node* node) {
 
 void open_list::insert(path_node* node) {
     const int32_t f = node->f;
-    for (int32_t b = head_; b >= 0; b = blocks_[size_t(b)].next) {
+    for (int32_t b = finger_ >= 0 && f >= finger_f_ ? finger_ : head_; b >= 0; b = blocks_[size_t(b)].next) {
         block& k = blocks_[size_t(b)];
         if (k.max_f < f) continue;
         int32_t top = INT32_MIN;
         for (int32_t i = k.begin; i < k.end; ++i) {
             if (k.items[i]->f >= f) {
+                finger_ = b;
+                finger_f_ = f;
                 put(b, i, node);
                 return;
             }
@@ -277,6 +303,8 @@ void open_list::insert(path_node* node) {
         k.max_f = top;  // every f here has fallen below the bound
     }
     const int32_t last = tail_ >= 0 ? tail_ : new_block(-1);
+    finger_ = last;
+    finger_f_ = f;
     put(last, blocks_[size_t(last)].end, node);
 }
 
@@ -285,6 +313,7 @@ path_node* open_list::pop() {
     path_node* node = k.items[k.begin++];
     if (k.begin == k.end) {
         const int32_t emptied = head_;
+        if (finger_ == emptied) finger_ = -1;
         head_ = k.next;
         if (head_ < 0) tail_ = -1;
         k.next = free_;
@@ -295,7 +324,7 @@ path_node* open_list::pop() {
 
 void open_list::clear() {
     std::vector<block>().swap(blocks_);
-    head_ = tail_ = free_ = -1;
+    head_ = tail_ = free_ = finger_ = -1;
 }
 
 std::vector<const path_node*> open_list::nodes() const {
@@ -334,8 +363,10 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
 
     if (!r.start) {
         free_nodes(r);
-        r.by_cell.assign(64, nullptr);
-        r.slot_bits = 6;
+        r.search_id = ++g_searches_started;
+    }
+    g_by_cell.take(r, grid);
+    if (!r.start) {
         path_node* start = s.new_node(sx, sz);
         start->h = manhattan(sx, sz, gx, gz);
         start->f = start->h;

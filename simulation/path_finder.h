@@ -59,6 +59,10 @@ private:
     void put(int32_t b, int32_t at, path_node* node);
     std::vector<block> blocks_;
     int32_t head_ = -1, tail_ = -1, free_ = -1;
+    // Every node in the blocks before block finger_ has an f below
+    // finger_f_: the last insertion placed its node in that block. As f
+    // only falls, an insertion of at least finger_f_ starts its walk there.
+    int32_t finger_ = -1, finger_f_ = 0;
 };
 
 // One unit's search and its result. The nodes belong to the request until
@@ -75,14 +79,14 @@ struct path_request {
     soldier* unit = nullptr;          // the requester
     path_node* start = nullptr;       // null before the first call
     // Saved between calls: the open list, the closed list (latest first),
-    // every node made, the nodes by cell (open addressing, the slot from
-    // the top slot_bits bits of a hash) and the blocks that hold them.
+    // every node made and the blocks that hold them. The nodes by cell are
+    // kept in one table for whichever search ran last; search_id tells
+    // whose they are, and a search whose turn comes again enters its own
+    // nodes afresh.
     open_list open;
     path_node* closed = nullptr;
     path_node* nodes = nullptr;
-    std::vector<path_node*> by_cell;
-    int32_t slot_bits = 0;
-    int32_t indexed = 0;
+    uint64_t search_id = 0;  // 0 while there are no nodes
     std::vector<std::unique_ptr<path_node[]>> node_blocks;
     int32_t block_used = 0;
 };
