@@ -139,9 +139,23 @@ const modelfiles::ClumpTemplate* MainLevel(const FaceSkinImageName& name, bool& 
     return g_mainLevels.emplace(key, std::move(read)).first->second.get();
 }
 
+// One run of coarse slots, from its first, and the image it is read from.
+struct LevelRun {
+    int first = 0;
+    bool named = false;
+    FaceSkinImageName name;
+};
+
+// Unit models whose coarse levels are named but not yet read: only drawing
+// picks a level, and a battle without a window never draws, so the levels
+// are read before the first frame that could show them. Display only.
+std::vector<std::pair<ClumpWrapperClass*, std::vector<LevelRun>>> g_pendingLevels;
+
 }  // namespace
 
 void ReleaseUnitModelLevels() {
+    // The pending names point into the files let go below.
+    g_pendingLevels.clear();
     for (auto& entry : g_levelGeometries)
         for (kit::Geometry* g : entry.second)
             if (g) g->Release();
@@ -153,11 +167,10 @@ void ReleaseUnitModelLevels() {
 
 bool UnitModelsInPlay() { return g_liveInstances > 0; }
 
-void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, int row, float range,
-                          const soldier& unit) {
-    const int32_t* table = UnitLodSourceTable[row == 0 ? row : 0];  // the one row there is
-    const std::vector<kit::Atomic*> atomics = AtomicsOf(holder.GetClump());
-    // Slots 0 and 1: the model's own geometry.
+namespace {
+
+// Slots 0 and 1: the model's own geometry. Returns the first coarse slot.
+int SetupOwnLevel(const std::vector<kit::Atomic*>& atomics, const int32_t* table, float range) {
     int s = 0;
     do {
         for (kit::Atomic* a : atomics) {
@@ -167,26 +180,79 @@ void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, 
         }
         ++s;
     } while (s < kit::kLodSlots && table[s] < s);
+    return s;
+}
+
+LevelRun NameLevelRun(int32_t model, const soldier& unit, int first) {
+    LevelRun run;
+    run.first = first;
+    run.named = NameFaceSkinModelImage(model, unit, first, run.name);
+    return run;
+}
+
+// The run's slots; returns the slot after it.
+int FillLevelRun(const std::vector<kit::Atomic*>& atomics, const int32_t* table, const LevelRun& run) {
+    std::vector<kit::Geometry*> level(atomics.size(), nullptr);
+    const std::vector<kit::Geometry*>* coarse = run.named ? LevelGeometries(run.name) : nullptr;
+    for (size_t i = 0; coarse && i < atomics.size() && i < coarse->size(); ++i) level[i] = (*coarse)[i];
+    int s = run.first;
+    do {
+        for (size_t i = 0; i < atomics.size(); ++i) {
+            kit::Atomic* a = atomics[i];
+            if (!a->geometry || !a->lod) continue;
+            // Unread, the slot keeps the next finer level's geometry.
+            kit::Geometry* g = level[i] ? level[i] : a->lod->slots[static_cast<size_t>(run.first - 1)];
+            if (g) a->SetLodGeometry(s, g);
+        }
+        ++s;
+    } while (s < kit::kLodSlots && table[s] < s);
+    return s;
+}
+
+// The first slot of each coarse run after the one at s.
+int NextRun(const int32_t* table, int s) {
+    do ++s;
+    while (s < kit::kLodSlots && table[s] < s);
+    return s;
+}
+
+void ForgetPendingLevels(ClumpWrapperClass* w) {
+    std::erase_if(g_pendingLevels, [w](const auto& pending) { return pending.first == w; });
+}
+
+// As SetupUnitModelLevels(holder, 9, model, 0, 110, unit) with the coarse
+// runs named now (the skin counter counts them in the same order) and read
+// by CompleteUnitModelLevels. Only while unit models are in play, which
+// keeps the named files' bytes.
+void SetupUnitModelLevelsLater(ClumpWrapperClass& holder, int32_t model, const soldier& unit) {
+    const int32_t* table = UnitLodSourceTable[0];
+    std::vector<LevelRun> runs;
+    for (int s = SetupOwnLevel(AtomicsOf(holder.GetClump()), table, 110.0f); s < kit::kLodSlots; s = NextRun(table, s))
+        runs.push_back(NameLevelRun(model, unit, s));
+    g_pendingLevels.emplace_back(&holder, std::move(runs));
+}
+
+}  // namespace
+
+void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, int row, float range,
+                          const soldier& unit) {
+    const int32_t* table = UnitLodSourceTable[row == 0 ? row : 0];  // the one row there is
+    const std::vector<kit::Atomic*> atomics = AtomicsOf(holder.GetClump());
+    int s = SetupOwnLevel(atomics, table, range);
     if (levels <= 0) return;
-    // Then one run of slots per coarser level, the last (9) included.
-    while (s < kit::kLodSlots) {
-        const int first = s;
-        std::vector<kit::Geometry*> level(atomics.size(), nullptr);
-        FaceSkinImageName name;
-        const std::vector<kit::Geometry*>* coarse =
-            NameFaceSkinModelImage(model, unit, first, name) ? LevelGeometries(name) : nullptr;
-        for (size_t i = 0; coarse && i < atomics.size() && i < coarse->size(); ++i) level[i] = (*coarse)[i];
-        do {
-            for (size_t i = 0; i < atomics.size(); ++i) {
-                kit::Atomic* a = atomics[i];
-                if (!a->geometry || !a->lod) continue;
-                // Unread, the slot keeps the next finer level's geometry.
-                kit::Geometry* g = level[i] ? level[i] : a->lod->slots[static_cast<size_t>(first - 1)];
-                if (g) a->SetLodGeometry(s, g);
-            }
-            ++s;
-        } while (s < kit::kLodSlots && table[s] < s);
+    // Then one run of slots per coarser level, the last (9) included; each
+    // named and read in turn, as an image name out of play holds the file
+    // only until the next is named.
+    while (s < kit::kLodSlots) s = FillLevelRun(atomics, table, NameLevelRun(model, unit, s));
+}
+
+void CompleteUnitModelLevels() {
+    const int32_t* table = UnitLodSourceTable[0];
+    for (const auto& [holder, runs] : g_pendingLevels) {
+        const std::vector<kit::Atomic*> atomics = AtomicsOf(holder->GetClump());
+        for (const LevelRun& run : runs) FillLevelRun(atomics, table, run);
     }
+    g_pendingLevels.clear();
 }
 
 namespace {
@@ -217,6 +283,8 @@ void LoadUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode
         unit.model_instances[h] = w;
         ++g_liveInstances;
     }
+    // Every way on replaces the clump.
+    ForgetPendingLevels(w);
     const bool crew = unit.is_vehicle_unit();
     bool loaded = false;
     FaceSkinImageName name;
@@ -226,7 +294,7 @@ void LoadUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode
         // Out first, as a load from memory has it.
         w->UnloadClump();
         loaded = w->TakeBuiltClump(main ? modelfiles::BuildClumpFromTemplate(*main) : nullptr);
-        if (loaded && !crew) SetupUnitModelLevels(*w, 9, model, 0, 110.0f, unit);
+        if (loaded && !crew) SetupUnitModelLevelsLater(*w, model, unit);
     }
     if (!loaded) {
         // The fallbacks lie in the models folder itself.
@@ -245,6 +313,7 @@ void LoadUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode
 void UnloadUnitModelInstance(soldier& unit, int32_t h) {
     ClumpWrapperClass* w = Instance(unit, h);
     if (!w) return;
+    ForgetPendingLevels(w);
     w->UnloadClump();
     delete w;
     unit.model_instances[h] = nullptr;

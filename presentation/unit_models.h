@@ -24,6 +24,10 @@ extern const int32_t UnitLodSourceTable[1][10];
 // geometry. A range above 0 becomes the atomics' level-of-detail range.
 void SetupUnitModelLevels(ClumpWrapperClass& holder, int levels, int32_t model, int row, float range,
                           const soldier& unit);
+// The coarse levels of the unit models loaded since the last call, read:
+// a loaded infantry model has only its own level until then, as nothing
+// but drawing picks a level. The frame calls this before it draws.
+void CompleteUnitModelLevels();
 // The coarse levels are read once for each image and shared: the shared
 // geometries are let go when the last unit model is unloaded, or here.
 void ReleaseUnitModelLevels();
@@ -35,6 +39,7 @@ bool UnitModelsInPlay();
 // the model (else its file) in a clump wrapper kept in the unit's model
 // instances, with levels of detail for infantry, its bones posed by the
 // animation the lock-step side plays in that holder. Hidden until shown.
+// Its coarse levels wait for CompleteUnitModelLevels.
 void LoadUnitModelInstance(soldier& unit, int32_t holder, int32_t model, int32_t mode);
 void UnloadUnitModelInstance(soldier& unit, int32_t holder);
 // Every atomic of the current model drawn and hit-tested (render flags 5),

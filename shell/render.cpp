@@ -8,6 +8,7 @@
 #include "environment/environment.h"
 #include "environment/render_list.h"
 #include "presentation/translucent_parts.h"
+#include "presentation/unit_models.h"
 #include "shell/app.h"
 #include "shell/console.h"
 #include "shell/frame_drawing.h"
@@ -56,6 +57,7 @@ kit::Camera* Render(kit::Camera* camera) {
         Renderable::RenderPreWorld();
         FrameEnableDepthTest();
         if (WorldExists()) {
+            CompleteUnitModelLevels();
             FrameRenderWorld();
             if (TreeAlphaSort) AlphaSortRenderDeferred();
         }

@@ -40,12 +40,20 @@ bool anim_state::create_blend_hierarchies(soldier& unit) {
     const int32_t h = current_holder(unit);
     // The drawn model may still be skinned by the old output.
     if (blend_output) BattleDisplay().BindModelHierarchy(unit, h, hierarchy_of(*this, h));
-    destroy_blend_hierarchies();
     auto* root = static_cast<kit::Frame*>(root_frames[h]);
     kit::AnimHierarchy* model = root ? kit::FindHierarchy(root) : nullptr;
-    if (!model) return false;
-    kit::AnimHierarchy* output = kit::AnimHierarchy::CreateLike(*model);
-    kit::AnimHierarchy* source = kit::AnimHierarchy::CreateLike(*model);
+    auto* output = static_cast<kit::AnimHierarchy*>(blend_output);
+    auto* source = static_cast<kit::AnimHierarchy*>(blend_source);
+    if (model && output && source) {
+        // Every change of animation remakes the pair: made anew in place.
+        output->ResetLike(*model);
+        source->ResetLike(*model);
+    } else {
+        destroy_blend_hierarchies();
+        if (!model) return false;
+        output = kit::AnimHierarchy::CreateLike(*model);
+        source = kit::AnimHierarchy::CreateLike(*model);
+    }
     if (!output || !source) {
         kit::AnimHierarchy::Destroy(output);
         kit::AnimHierarchy::Destroy(source);

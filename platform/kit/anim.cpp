@@ -214,6 +214,31 @@ AnimHierarchy* AnimHierarchy::CreateLike(const AnimHierarchy& other) {
     return h;
 }
 
+void AnimHierarchy::ResetLike(const AnimHierarchy& other) {
+    if (&other == this) {
+        const AnimHierarchy copy = other;
+        ResetLike(copy);
+        return;
+    }
+    std::vector<AnimNode> keptNodes = std::move(nodes);
+    std::vector<Matrix> keptMatrices = std::move(matrices_);
+    std::vector<Keyframe> keptCurrent = std::move(current_);
+    // Every other member as a new hierarchy has it.
+    *this = AnimHierarchy();
+    flags = other.flags;
+    keyframe_size = other.keyframe_size;
+    nodes = std::move(keptNodes);
+    nodes.assign(other.nodes.begin(), other.nodes.end());
+    for (AnimNode& n : nodes) n.frame = nullptr;
+    matrices_ = std::move(keptMatrices);
+    if (flags & kHierarchyNoMatrices)
+        matrices_.clear();
+    else
+        matrices_.assign(nodes.size(), IdentityMatrix());
+    current_ = std::move(keptCurrent);
+    current_.assign(nodes.size(), Keyframe{});
+}
+
 void AnimHierarchy::Destroy(AnimHierarchy* hierarchy) { delete hierarchy; }
 
 int AnimHierarchy::IndexOfId(int32_t id) const {
@@ -227,8 +252,9 @@ void AnimHierarchy::Attach(Frame* root) {
     // Every frame from the root down in the kit's walk order; of two frames
     // with one id, the later wins.
     for (Frame* f = root; f; f = f->NextInWalk(root)) {
+        if (f->node_id < 0) continue;  // a frame of no node
         int i = IndexOfId(f->node_id);
-        if (i >= 0 && f->node_id >= 0) nodes[i].frame = f;
+        if (i >= 0) nodes[i].frame = f;
     }
 }
 

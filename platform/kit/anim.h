@@ -121,6 +121,9 @@ public:
                                  int32_t keyframe_size);
     // Same nodes, flags and keyframe size; no frames, no animation.
     static AnimHierarchy* CreateLike(const AnimHierarchy& other);
+    // This hierarchy made what CreateLike(other) returns, keeping its
+    // storage for hierarchies remade often.
+    void ResetLike(const AnimHierarchy& other);
     static void Destroy(AnimHierarchy* hierarchy);
 
     int32_t flags = 0;

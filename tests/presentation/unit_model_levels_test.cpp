@@ -65,9 +65,9 @@ protected:
         WriteBox("models/unit_dff/1003r.dff", 4.0f);
         WriteBox("models/unit_dff/1003u.dff", 5.0f);
     }
-    std::vector<float> Slots() {
+    std::vector<float> Slots() { return SlotsOf(holder_.GetClump()); }
+    static std::vector<float> SlotsOf(kit::Clump* clump) {
         std::vector<float> sizes;
-        kit::Clump* clump = holder_.GetClump();
         if (!clump || clump->atomics.empty() || !clump->atomics[0]->lod) return sizes;
         for (kit::Geometry* g : clump->atomics[0]->lod->slots) sizes.push_back(SizeOf(g));
         return sizes;
@@ -130,6 +130,7 @@ TEST_F(UnitModelLevels, MenOfOneImageShareItsLevelsAndAnotherFaceHasItsOwn) {
     for (int i = 0; i < 3; ++i) {
         men[i].anim.face_variant = faces[i];
         LoadUnitModelInstance(men[i], 0, 1003, -1);
+        CompleteUnitModelLevels();
         auto* w = static_cast<ClumpWrapperClass*>(men[i].model_instances[0]);
         ASSERT_TRUE(w && w->GetClump() && w->GetClump()->frame);
         ASSERT_EQ(w->GetClump()->atomics.size(), 1u);
@@ -145,6 +146,36 @@ TEST_F(UnitModelLevels, MenOfOneImageShareItsLevelsAndAnotherFaceHasItsOwn) {
     EXPECT_NE(men[0].model_instances[0], men[2].model_instances[0]);
     EXPECT_NE(static_cast<ClumpWrapperClass*>(men[0].model_instances[0])->GetClump()->frame,
               static_cast<ClumpWrapperClass*>(men[2].model_instances[0])->GetClump()->frame);
+}
+
+// A man's coarse levels are read when a frame is about to draw, for the
+// model he has then; a man unloaded before it leaves nothing to read.
+TEST_F(UnitModelLevels, CoarseLevelsWaitForTheFrameAndFollowTheLatestModel) {
+    WriteLevels(true);
+    WriteBox("models/unit_dff/1004.dff", 6.0f);
+    WriteBox("models/unit_dff/1004n.dff", 7.0f);
+    WriteBox("models/unit_dff/1004p.dff", 8.0f);
+    WriteBox("models/unit_dff/1004r.dff", 9.0f);
+    WriteBox("models/unit_dff/1004u.dff", 10.0f);
+    soldier man, gone;
+    struct Unload {
+        soldier& man;
+        ~Unload() { UnloadUnitModelInstance(man, 0); }
+    } unload{man};
+    auto slots = [&man] {
+        auto* w = static_cast<ClumpWrapperClass*>(man.model_instances[0]);
+        return SlotsOf(w ? w->GetClump() : nullptr);
+    };
+    LoadUnitModelInstance(man, 0, 1003, -1);
+    EXPECT_EQ(slots(), (std::vector<float>{1, 1, -1, -1, -1, -1, -1, -1, -1, -1}));
+    LoadUnitModelInstance(gone, 0, 1003, -1);
+    UnloadUnitModelInstance(gone, 0);
+    LoadUnitModelInstance(man, 0, 1004, -1);
+    // Each load named its level 9 at once.
+    EXPECT_EQ(SkinCounter(), 3);
+    CompleteUnitModelLevels();
+    EXPECT_EQ(slots(), (std::vector<float>{6, 6, 7, 7, 8, 8, 9, 9, 9, 10}));
+    EXPECT_EQ(SkinCounter(), 3);
 }
 
 TEST_F(ModelFiles, CollectAtomicsAndTheFirstGeometry) {

@@ -160,6 +160,48 @@ TEST(AnimHierarchy, AttachByNodeIdAndUpdateFrames) {
     Animation::Destroy(a);
 }
 
+// A hierarchy remade in place keeps nothing of its past: not its nodes,
+// frames, animation, time, matrices nor a scale waiting to be applied.
+TEST(AnimHierarchy, ResetLikeKeepsNothingOfItsPast) {
+    Animation* a = MakeAnimation();
+    kit::Frame* bone = kit::Frame::Create();
+    bone->node_id = 5;
+    int32_t ids[] = {5, 6, 7};
+    AnimHierarchy* used = AnimHierarchy::Create(3, ids, nullptr, kit::kHierarchyUpdateModelling, 40);
+    used->Attach(bone);
+    used->parent_frame = bone;
+    used->SetAnimation(a);
+    used->SetTime(1.5f);
+    used->UpdateMatrices();
+    used->ScaleNodeMatrix(1, 2.0f);
+    AnimHierarchy* model = MakeHierarchy();
+    used->ResetLike(*model);
+    EXPECT_EQ(used->NumNodes(), 2);
+    EXPECT_EQ(used->nodes[0].id, 10);
+    EXPECT_EQ(used->nodes[1].id, 11);
+    EXPECT_EQ(used->nodes[1].flags, kit::kNodePop);
+    EXPECT_EQ(used->nodes[0].frame, nullptr);
+    EXPECT_EQ(used->flags, 0);
+    EXPECT_EQ(used->keyframe_size, 36);
+    EXPECT_EQ(used->parent_frame, nullptr);
+    EXPECT_EQ(used->animation, nullptr);
+    EXPECT_EQ(used->time, 0.0f);
+    ASSERT_EQ(used->MatrixCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        ExpectNear(used->Matrices()[i].right, V3d(1, 0, 0));
+        ExpectNear(used->Matrices()[i].pos, V3d(0, 0, 0));
+    }
+    // Posed at 1 s: node 0 turned 90 degrees about y, node 1 at x = 3 in it.
+    used->SetAnimation(a);
+    used->SetTime(1.0f);
+    used->UpdateMatrices();
+    ExpectNear(used->Matrices()[1].right, V3d(0, 0, -1));
+    ExpectNear(used->Matrices()[1].pos, V3d(0, 0, -3));
+    for (AnimHierarchy* h : {used, model}) AnimHierarchy::Destroy(h);
+    kit::Frame::DestroyHierarchy(bone);
+    Animation::Destroy(a);
+}
+
 TEST(AnimHierarchy, BlendHalfwayLiesBetween) {
     Animation* a = MakeAnimation();
     AnimHierarchy* from = MakeHierarchy();
