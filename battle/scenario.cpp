@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "battle/campaign.h"
 #include "battle/life_cycle.h"
@@ -34,6 +37,44 @@ bool side_lists_hold(const scenario& battle) {
     const side_unit_list& b = SideUnitLists[1];
     return a.built_for == &battle && b.built_for == &battle && a.built_at == UnitSideChanges &&
            b.built_at == UnitSideChanges && a.count + b.count == battle.unit_count;
+}
+
+void track_side_positions(bool on) {
+    const bool hold = on && TheScenario && side_lists_hold(*TheScenario);
+    for (side_unit_list& list : SideUnitLists) {
+        list.tracking = hold;
+        if (!hold) continue;
+        for (int32_t i = 0; i < list.count; ++i) {
+            const Vec3& p = list.units[i]->position;
+            list.xs[i] = p.x, list.ys[i] = p.y, list.zs[i] = p.z;
+        }
+    }
+}
+
+void note_unit_position(const soldier& unit) {
+    if ((unit.side != 0 && unit.side != 1) || unit.index < 0 || unit.index >= MaxUnits) return;
+    side_unit_list& list = SideUnitLists[unit.side];
+    if (!list.tracking) return;
+    const int32_t i = list.slot_of[unit.index];
+    if (i < 0 || i >= list.count || list.units[i] != &unit) return;
+    list.xs[i] = unit.position.x, list.ys[i] = unit.position.y, list.zs[i] = unit.position.z;
+}
+
+const side_unit_list* tracked_side_list(int32_t side) {
+    if ((side != 0 && side != 1) || !SideUnitLists[side].tracking || !TheScenario || !side_lists_hold(*TheScenario))
+        return nullptr;
+#ifndef NDEBUG
+    // A position written without note_unit_position would change results.
+    const side_unit_list& list = SideUnitLists[side];
+    for (int32_t i = 0; i < list.count; ++i) {
+        const float at[3] = {list.xs[i], list.ys[i], list.zs[i]};
+        if (std::memcmp(at, &list.units[i]->position, sizeof at) != 0) {
+            std::fprintf(stderr, "side list %d: unit %d moved untracked\n", side, list.units[i]->index);
+            std::abort();
+        }
+    }
+#endif
+    return &SideUnitLists[side];
 }
 
 QV_DEFINE_FACTORY_CLASS(scenario, "scenario", QV_Util::Object)
@@ -322,13 +363,16 @@ void scenario::build_side_unit_list(int32_t side) {
     if (side != 0 && side != 1) return;
     side_unit_list& list = SideUnitLists[side];
     list = {nullptr, side};
+    std::fill(std::begin(list.slot_of), std::end(list.slot_of), int16_t(-1));
     soldier** tail = &list.first;
     for (soldier* unit = first_unit; unit; unit = unit->next_in_battle) {
         if (unit->side != side) continue;
         unit->side_list_links[side] = nullptr;
         *tail = unit;
         tail = &unit->side_list_links[side];
-        if (list.count < MaxUnits) list.units[list.count++] = unit;
+        if (list.count >= MaxUnits) continue;
+        if (unit->index >= 0 && unit->index < MaxUnits) list.slot_of[unit->index] = int16_t(list.count);
+        list.units[list.count++] = unit;
     }
     list.built_for = this;
     list.built_at = UnitSideChanges;

@@ -291,6 +291,12 @@ struct side_unit_list {
     // The battle it was built from and UnitSideChanges then.
     const scenario* built_for = nullptr;
     uint64_t built_at = 0;
+    // Where each unit stands, kept current while tracking (the units' tick
+    // step), so that a search by distance reads three small arrays instead
+    // of every record; and each unit's place in the list, by unit index.
+    bool tracking = false;
+    float xs[MaxUnits] = {}, ys[MaxUnits] = {}, zs[MaxUnits] = {};
+    int16_t slot_of[MaxUnits] = {};
 };
 extern side_unit_list SideUnitLists[2];
 // Counts the changes to which units are in a battle, in what order and on
@@ -299,6 +305,13 @@ extern uint64_t UnitSideChanges;
 // True while the two side lists hold the battle's units exactly, in its
 // order: built from it, nothing changed since, every unit on side 0 or 1.
 bool side_lists_hold(const scenario& battle);
+// Starts or ends the tracking of the units' positions in the side lists;
+// it starts only while the lists hold for TheScenario.
+void track_side_positions(bool on);
+// Every write of a unit's position calls this.
+void note_unit_position(const soldier& unit);
+// The side's list while its positions are tracked and it holds; else null.
+const side_unit_list* tracked_side_list(int32_t side);
 
 // After-battle lists (battle/survivors.cpp). A list is chained through
 // next_group, each copy's men through next_in_group; it holds one

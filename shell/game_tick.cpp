@@ -113,12 +113,16 @@ void RunBattleSteps() {
         TheTickCalls.rebuild_occupancy();
         schedule.occupancy.Restart(9300);
     }
+    // Every move the steps make is noted: the target searches (the units'
+    // thinking included) read the tracked positions meanwhile.
+    track_side_positions(true);
     for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) TheTickCalls.soldier_update(*u);
     TheTickCalls.update_building_visibility();
     TheTickCalls.victory_flags_update(QAI::CPlayerManager::GetLocalSide());
     TheTickCalls.debris_update();
     TheTickCalls.countdown_timers_update();
     TheTickCalls.update_ai(*TheScenario);
+    track_side_positions(false);
 }
 
 void RunSimulation() {

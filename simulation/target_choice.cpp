@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "battle/scenario.h"
 #include "battlefield/data_base.h"
@@ -98,6 +99,15 @@ namespace {
 // The best-scoring fit, spotted, visible enemy that passes the test, in
 // side-list order (a later one must score strictly higher); it becomes the
 // unit's chosen target.
+// One candidate of best_enemy's search.
+template <class Passes>
+[[gnu::always_inline]] inline void consider(soldier& u, soldier* c, Passes& passes, int32_t& best) {
+    if (!fit_or_wounded(*c) || c->surrendered || !c->spotted || is_crewman(*c)) return;
+    if (!passes(*c) || !u.can_see(*c)) return;
+    const int32_t s = u.target_score(c);
+    if (!u.chosen_target || s > best) u.chosen_target = c, best = s;
+}
+
 template <class Passes>
 soldier* best_enemy(soldier& u, Passes passes) {
     u.chosen_target = nullptr;
@@ -110,11 +120,36 @@ soldier* best_enemy(soldier& u, Passes passes) {
         // The records lie far apart: ask for the next ones while this one
         // is checked.
         if (i + Ahead < count) __builtin_prefetch(&enemies.units[i + Ahead]->health);
-        soldier* c = enemies.units[i];
-        if (!fit_or_wounded(*c) || c->surrendered || !c->spotted || is_crewman(*c)) continue;
-        if (!passes(*c) || !u.can_see(*c)) continue;
-        const int32_t s = u.target_score(c);
-        if (!u.chosen_target || s > best) u.chosen_target = c, best = s;
+        consider(u, enemies.units[i], passes, best);
+    }
+    return u.chosen_target;
+}
+
+// best_enemy over a tracked list, passing over the candidates that the
+// tracked positions put at `beyond_squared` or further: the test would
+// reject them before anything with an effect (can_see, the score's draw).
+template <class Passes>
+soldier* best_enemy_near(soldier& u, const side_unit_list& enemies, const Vec3& from, float beyond_squared,
+                         Passes passes) {
+    u.chosen_target = nullptr;
+    const int32_t count = enemies.count;
+    // One byte a candidate, 1 for surely out of range, in words of eight.
+    constexpr int32_t Word = 8;
+    alignas(Word) uint8_t beyond[MaxUnits + Word];
+    for (int32_t i = 0; i < count; ++i) {
+        const float dx = enemies.xs[i] - from.x, dy = enemies.ys[i] - from.y, dz = enemies.zs[i] - from.z;
+        const float squared = dx * dx + dy * dy + dz * dz;
+        beyond[i] = (squared >= beyond_squared) & (squared <= FLT_MAX);
+    }
+    std::fill(beyond + count, beyond + count + Word, uint8_t(1));
+    constexpr uint64_t AllBeyond = 0x0101010101010101ull;
+    int32_t best = 0;
+    for (int32_t w = 0; w < count; w += Word) {
+        uint64_t word;
+        std::memcpy(&word, beyond + w, Word);
+        if (word == AllBeyond) continue;
+        for (int32_t i = w; i < w + Word && i < count; ++i)
+            if (!beyond[i]) consider(u, enemies.units[i], passes, best);
     }
     return u.chosen_target;
 }
@@ -215,7 +250,11 @@ soldier* soldier::pick_target_in_sector(int32_t kind) {
     // Nothing the search calls moves the unit.
     const Vec3 from = position;
     // best_enemy has checked fitness and crew already.
-    return best_enemy(*this, [&](const soldier& c) { return within_sector(from, c, sector); });
+    const auto passes = [&](const soldier& c) { return within_sector(from, c, sector); };
+    if (const side_unit_list* enemies = side == 0 || side == 1 ? tracked_side_list(1 - side) : nullptr;
+        enemies && sector.beyond_squared <= FLT_MAX)
+        return best_enemy_near(*this, *enemies, from, sector.beyond_squared, passes);
+    return best_enemy(*this, passes);
 }
 
 bool soldier::target_in_sector(const soldier& target, int32_t kind) const {

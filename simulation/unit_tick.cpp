@@ -429,6 +429,7 @@ void soldier::move_to(const Vec3& point, float heading) {
         cover_b = (*e)[ElementCover + anim.stance];
     }
     position = p;
+    note_unit_position(*this);
     if (anim.clumps[model_slot >= 0 && model_slot < 3 ? model_slot : 0]) BattleDisplay().PlaceUnitModel(*this);
 
     if (cell != last_cell) {
@@ -455,6 +456,7 @@ void soldier::move_to(const Vec3& point, float heading) {
         Vec3 q = point;
         c->place_on_ground(q);
         c->position = q;
+        note_unit_position(*c);
         int32_t stance = 1;
         float f = v ? v->hull_heading : heading;
         const weapon_slot* w = c->weapon_slots[0] >= 0 && c->weapon_slots[0] < MaxWeaponSlots

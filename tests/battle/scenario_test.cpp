@@ -370,6 +370,44 @@ TEST_F(Battle, SideListsHoldOnlyUntilTheUnitsChange) {
     EXPECT_FALSE(side_lists_hold(*battle)) << "every unit freed";
 }
 
+// The target search reads the tracked positions instead of the records: they
+// must follow every noted move and be offered only while the lists hold.
+TEST_F(Battle, TrackedPositionsFollowNotedMovesWhileTheListsHold) {
+    const Vec3 placed[] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    for (int i = 0; i < 3; ++i) {
+        soldier* u = Unit(battle->new_unit(kRifleman, false));
+        u->side = i == 0 ? 0 : 1;
+        u->position = placed[i];
+    }
+    battle->build_side_unit_list(0);
+    battle->build_side_unit_list(1);
+    EXPECT_EQ(tracked_side_list(1), nullptr) << "not tracking";
+
+    track_side_positions(true);
+    const side_unit_list* enemies = tracked_side_list(1);
+    ASSERT_NE(enemies, nullptr);
+    ASSERT_EQ(enemies->count, 2);
+    EXPECT_EQ(enemies->xs[1], 7.0f);
+    EXPECT_EQ(enemies->zs[1], 9.0f);
+    Unit(2)->position = {-3, 0.5f, 11};
+    note_unit_position(*Unit(2));
+    EXPECT_EQ(enemies->xs[1], -3.0f);
+    EXPECT_EQ(enemies->ys[1], 0.5f);
+    EXPECT_EQ(enemies->zs[1], 11.0f);
+    EXPECT_EQ(enemies->xs[0], 4.0f) << "only the noted unit's entry changes";
+    EXPECT_EQ(tracked_side_list(2), nullptr);
+
+    Unit(battle->new_unit(kRifleman, false))->side = 1;
+    EXPECT_EQ(tracked_side_list(1), nullptr) << "a unit made";
+    battle->build_side_unit_list(0);
+    battle->build_side_unit_list(1);
+    EXPECT_EQ(tracked_side_list(1), nullptr) << "rebuilt lists start untracked";
+    track_side_positions(true);
+    EXPECT_NE(tracked_side_list(0), nullptr);
+    track_side_positions(false);
+    EXPECT_EQ(tracked_side_list(0), nullptr);
+}
+
 TEST_F(Battle, UnitNearPoint) {
     struct Placed { bool vehicle; float x; float z; int health; };
     struct Case {
