@@ -27,10 +27,13 @@ bool ReadAnimationChunk(ChunkStream* s, AnimationRecord& a) {
         return count < 0 ? BadData("%d keyframes", count) : false;
     a.keyframes.resize(static_cast<size_t>(count));
     for (KeyframeRecord& k : a.keyframes) {
-        int32_t offset;
-        if (!ReadReal(s, k.time) || !ReadRealArray(s, k.rotation, 4) || !ReadRealArray(s, k.translation, 3) ||
-            !ReadI32(s, offset))
-            return false;
+        // Time, rotation (4), translation (3), offset: one read per keyframe.
+        uint8_t record[kKeyframeSize];
+        if (!ReadExact(s, record, kKeyframeSize)) return false;
+        k.time = LeReal(record);
+        for (int i = 0; i < 4; ++i) k.rotation[i] = LeReal(record + 4 + 4 * i);
+        for (int i = 0; i < 3; ++i) k.translation[i] = LeReal(record + 20 + 4 * i);
+        const int32_t offset = LeI32(record + 32);
         if (!std::isfinite(k.time)) return BadData("keyframe time is not a number");
         // An offset that names no keyframe of the block means none.
         bool names = offset >= 0 && offset % int32_t(kKeyframeSize) == 0 && offset / int32_t(kKeyframeSize) < count;

@@ -17,6 +17,8 @@ namespace modelfiles {
 namespace {
 
 constexpr uint32_t kMemoryGrowth = 512;
+// Longer files are read from the file as they go, not held whole.
+constexpr uint64_t kWholeFileLimit = uint64_t(64) << 20;
 
 // The remaining bytes of a seekable file from where the stream starts, so a
 // skip can never run past the end unnoticed (a seek past the end succeeds).
@@ -148,6 +150,26 @@ bool SkipFile(ChunkStream* s, uint32_t n) {
     return true;
 }
 
+// Turns a stream opened on a regular file by name into a memory stream over
+// the file's bytes. Errors and ends read the same either way; a file that
+// cannot be read whole stays a file stream, read from its start.
+void ReadWholeFile(ChunkStream* s) {
+    if (s->fileSize > kWholeFileLimit) return;
+    s->whole.resize(static_cast<size_t>(s->fileSize));
+    if (std::fread(s->whole.data(), 1, s->whole.size(), s->file) != s->whole.size()) {
+        s->whole = {};
+        std::clearerr(s->file);
+        std::rewind(s->file);
+        return;
+    }
+    std::fclose(s->file);
+    s->file = nullptr;
+    s->type = kStreamMemory;
+    s->buffer = s->whole.data();
+    s->size = static_cast<uint32_t>(s->whole.size());
+    s->position = 0;
+}
+
 }  // namespace
 
 ChunkStream* OpenChunkStream(int type, int access, const void* argument) {
@@ -181,6 +203,7 @@ ChunkStream* OpenChunkStream(int type, int access, const void* argument) {
     }
     if ((type == kStreamFileHandle || type == kStreamFileName) && access == kStreamRead)
         s->fileSize = RemainingFileBytes(s->file);
+    if (type == kStreamFileName && access == kStreamRead) ReadWholeFile(s);
     return s;
 }
 
@@ -387,17 +410,15 @@ bool ReadReal(ChunkStream* s, float& value) {
 }
 
 namespace {
-// Reads count words in pieces and decodes them; all or nothing.
-bool ReadWordArray(ChunkStream* s, uint32_t* values, uint32_t count) {
-    uint8_t work[256];
+// Reads count little-endian words straight into destination; all or nothing.
+bool ReadWordArray(ChunkStream* s, void* destination, uint32_t count) {
+    auto* to = static_cast<uint8_t*>(destination);
     while (count > 0) {
-        uint32_t words = count < 64 ? count : 64;
-        if (!ReadExact(s, work, words * 4)) return false;
-        for (uint32_t i = 0; i < words; ++i) {
-            const uint8_t* b = work + 4 * i;
-            values[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-        }
-        values += words;
+        // Pieces whose byte count fits the stream's 32-bit sizes.
+        uint32_t words = count < (1u << 28) ? count : (1u << 28);
+        if (!ReadExact(s, to, words * 4)) return false;
+        SwapWords(to, words * 4);
+        to += size_t(words) * 4;
         count -= words;
     }
     return true;
@@ -409,15 +430,7 @@ bool ReadU32Array(ChunkStream* s, uint32_t* values, uint32_t count) { return Rea
 bool ReadRealArray(ChunkStream* s, float* values, uint32_t count) {
     static_assert(sizeof(float) == 4);
     // A float array is read as words and reinterpreted byte for byte.
-    uint32_t work[64];
-    while (count > 0) {
-        uint32_t words = count < 64 ? count : 64;
-        if (!ReadWordArray(s, work, words)) return false;
-        std::memcpy(values, work, words * 4);
-        values += words;
-        count -= words;
-    }
-    return true;
+    return ReadWordArray(s, values, count);
 }
 
 bool WriteU32(ChunkStream* s, uint32_t value) {

@@ -53,6 +53,9 @@ struct ChunkStream {
     uint32_t position = 0;
     uint32_t size = 0;
     uint8_t* buffer = nullptr;
+    // A regular file read by name is read whole at the open and then read
+    // as memory: the readers take it a few bytes at a time.
+    std::vector<uint8_t> whole;
     StreamCallbacks callbacks;
     // Bytes read or skipped since the open, and the ends readers fenced in.
     uint64_t consumed = 0;

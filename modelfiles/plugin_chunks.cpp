@@ -136,9 +136,14 @@ bool WriteFrameAnimations(ChunkStream* s, const FrameRecord& f) {
 
 namespace {
 
+// Four rows of three reals and a word, read in one piece.
 bool ReadBone(ChunkStream* s, SkinBoneRecord& bone) {
-    for (int row = 0; row < 4; ++row)
-        if (!ReadRealArray(s, bone.rows[row], 3) || !ReadU32(s, bone.rowWords[row])) return false;
+    uint8_t record[64];
+    if (!ReadExact(s, record, sizeof record)) return false;
+    for (int row = 0; row < 4; ++row) {
+        for (int i = 0; i < 3; ++i) bone.rows[row][i] = LeReal(record + 16 * row + 4 * i);
+        bone.rowWords[row] = LeU32(record + 16 * row + 12);
+    }
     return true;
 }
 

@@ -53,10 +53,17 @@ std::vector<CachedModel> g_cache;
 int32_t g_skinCounter = 0;
 bool g_skinSelection = false;
 
+// Every start of the name's NameLength characters; the model files are long
+// and hold few of its first letter, so memchr finds the candidates.
 std::vector<uint32_t> FindAll(const uint8_t* bytes, uint32_t length, const char* name) {
     std::vector<uint32_t> found;
-    for (uint32_t i = 0; i + NameLength <= length; ++i)
-        if (mismatch_length(name, bytes + i, NameLength) == 0) found.push_back(i);
+    if (length < NameLength) return found;
+    const uint8_t* const last = bytes + (length - NameLength);
+    for (const uint8_t* at = bytes; at <= last; ++at) {
+        at = static_cast<const uint8_t*>(std::memchr(at, static_cast<uint8_t>(name[0]), static_cast<size_t>(last - at) + 1));
+        if (!at) break;
+        if (std::memcmp(at + 1, name + 1, NameLength - 1) == 0) found.push_back(static_cast<uint32_t>(at - bytes));
+    }
     return found;
 }
 
