@@ -138,7 +138,9 @@ void Animation::BuildIndex() const {
         if (std::isnan(tb)) return false;
         return std::isnan(ta) || ta < tb;
     };
-    for (auto& keys : node_keys_) std::stable_sort(keys.begin(), keys.end(), earlier);
+    // Most files keep each node's keys in time order already.
+    for (auto& keys : node_keys_)
+        if (!std::is_sorted(keys.begin(), keys.end(), earlier)) std::stable_sort(keys.begin(), keys.end(), earlier);
     keyed_nodes_ = 0;
     while (keyed_nodes_ < static_cast<int>(node_keys_.size()) && !node_keys_[keyed_nodes_].empty()) ++keyed_nodes_;
     node_times_.assign(node_keys_.size(), {});
@@ -223,8 +225,12 @@ void AnimHierarchy::ResetLike(const AnimHierarchy& other) {
     std::vector<AnimNode> keptNodes = std::move(nodes);
     std::vector<Matrix> keptMatrices = std::move(matrices_);
     std::vector<Keyframe> keptCurrent = std::move(current_);
+    std::vector<int32_t> keptIds = std::move(attach_ids_);
+    std::vector<char> keptFirst = std::move(first_of_id_);
     // Every other member as a new hierarchy has it.
     *this = AnimHierarchy();
+    attach_ids_ = std::move(keptIds);
+    first_of_id_ = std::move(keptFirst);
     flags = other.flags;
     keyframe_size = other.keyframe_size;
     nodes = std::move(keptNodes);
@@ -247,14 +253,32 @@ int AnimHierarchy::IndexOfId(int32_t id) const {
     return -1;
 }
 
+void AnimHierarchy::RefreshFirstOfId() {
+    const size_t n = nodes.size();
+    bool same = attach_ids_.size() == n;
+    for (size_t i = 0; same && i < n; ++i) same = attach_ids_[i] == nodes[i].id;
+    if (same) return;
+    attach_ids_.resize(n);
+    first_of_id_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        attach_ids_[i] = nodes[i].id;
+        first_of_id_[i] = IndexOfId(nodes[i].id) == static_cast<int>(i);
+    }
+}
+
 void AnimHierarchy::Attach(Frame* root) {
     Detach();
+    RefreshFirstOfId();
     // Every frame from the root down in the kit's walk order; of two frames
     // with one id, the later wins.
+    int next = 0;
     for (Frame* f = root; f; f = f->NextInWalk(root)) {
         if (f->node_id < 0) continue;  // a frame of no node
-        int i = IndexOfId(f->node_id);
-        if (i >= 0) nodes[i].frame = f;
+        const bool guessed = next < NumNodes() && nodes[next].id == f->node_id && first_of_id_[next];
+        const int i = guessed ? next : IndexOfId(f->node_id);
+        if (i < 0) continue;
+        nodes[i].frame = f;
+        next = i + 1;
     }
 }
 

@@ -179,6 +179,7 @@ private:
     AnimHierarchy() = default;
     void TakeSample() const;
     void MultiplyOut() const;
+    void RefreshFirstOfId();
 
     // A sample of an animation at a time; no animation: none.
     struct Sampled {
@@ -198,6 +199,10 @@ private:
     Matrix root_;
     std::vector<std::pair<int, float>> scales_;
     mutable bool pending_ = false;
+    // Attach meets the frames mostly in node order: a node is taken at
+    // once when it is the first of its id. Kept for the ids it was made for.
+    std::vector<int32_t> attach_ids_;
+    std::vector<char> first_of_id_;
 };
 
 // The hierarchy carried by a frame, or by the first frame below it that

@@ -160,6 +160,34 @@ TEST(AnimHierarchy, AttachByNodeIdAndUpdateFrames) {
     Animation::Destroy(a);
 }
 
+// Frames are met in walk order; a frame goes to the first node of its id
+// (the later of two frames of one id wins), also after the ids change.
+TEST(AnimHierarchy, AttachTakesFirstNodeOfEachId) {
+    kit::Frame* f0 = kit::Frame::Create();
+    kit::Frame* f1 = kit::Frame::Create();
+    kit::Frame* f2 = kit::Frame::Create();
+    f0->AddChild(f1);
+    f1->AddChild(f2);
+    f0->node_id = 7;
+    f1->node_id = 8;
+    f2->node_id = 7;
+    int32_t ids[] = {7, 8, 7};
+    AnimHierarchy* h = AnimHierarchy::Create(3, ids, nullptr, 0, 36);
+    h->Attach(f0);
+    EXPECT_EQ(h->nodes[0].frame, f2);
+    EXPECT_EQ(h->nodes[1].frame, f1);
+    EXPECT_EQ(h->nodes[2].frame, nullptr);
+
+    h->nodes[1].id = 7;
+    f1->node_id = 7;
+    h->Attach(f0);
+    EXPECT_EQ(h->nodes[0].frame, f2);
+    EXPECT_EQ(h->nodes[1].frame, nullptr);
+    EXPECT_EQ(h->nodes[2].frame, nullptr);
+    AnimHierarchy::Destroy(h);
+    kit::Frame::DestroyHierarchy(f0);
+}
+
 // A hierarchy remade in place keeps nothing of its past: not its nodes,
 // frames, animation, time, matrices nor a scale waiting to be applied.
 TEST(AnimHierarchy, ResetLikeKeepsNothingOfItsPast) {
