@@ -129,16 +129,18 @@ bool take_animation(anim_state& a, int32_t h, const std::string& file, const cha
     }
     a.animations[h] = nullptr;
     a.owns_animation[h] = 0;
-    for (const std::string& name : {file, std::string(fallback)}) {
-        if (name.empty()) continue;
+    auto take = [&](const std::string& name) {
+        if (name.empty()) return;
         if (AnimationLengths) {
             a.animations[h] = const_cast<kit::Animation*>(AnimationLengths->animation(name));
         } else {
             a.animations[h] = modelfiles::LoadAnimationFile(name);
             a.owns_animation[h] = a.animations[h] ? 1 : 0;
         }
-        if (a.animations[h]) break;
-    }
+    };
+    // The fallback's name is made only when it is needed.
+    take(file);
+    if (!a.animations[h]) take(std::string(fallback));
     if (auto* hierarchy = static_cast<kit::AnimHierarchy*>(a.hierarchies[h]))
         hierarchy->SetAnimation(static_cast<const kit::Animation*>(a.animations[h]));
     return a.animations[h] != nullptr;
