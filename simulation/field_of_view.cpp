@@ -1,6 +1,7 @@
 // What a unit can see: the always-seen distances, the field of view with
 // its side view of moving targets, concealment against distance, and the
 // eye-to-eye line of sight.
+#include <algorithm>
 #include <cmath>
 
 #include "battle/scenario.h"
@@ -62,21 +63,40 @@ float length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z
 // the cosine of the angle off the facing when the answer is not 0.
 constexpr double Margin = 1e-3;
 
-int clear_side(float facing, const Vec3& v, double* cosine_off) {
-    if (!(facing >= 0.0f && facing < 2.0f * Pi)) return 0;
+int clear_side(const sight_view& view, const Vec3& v, double* cosine_off) {
+    if (!view.by_dot) return 0;
     const double planar = std::sqrt(double(v.x) * v.x + double(v.z) * v.z);
     if (planar < Margin) return 0;
-    // One facing is asked about for many targets in a row.
-    thread_local float known = -1.0f;
-    thread_local double sine = 0.0, cosine = 1.0;
-    if (facing != known) {
-        known = facing;
-        sine = std::sin(double(facing));
-        cosine = std::cos(double(facing));
-    }
-    const double c = (double(v.x) * sine - double(v.z) * cosine) / planar;
+    const double c = (double(v.x) * view.sine - double(v.z) * view.cosine) / planar;
     *cosine_off = c;
     return c < -Margin ? -1 : c > Margin ? 1 : 0;
+}
+
+// The observer's values for looking along view_facing from the given eye
+// height.
+sight_view view_with(const soldier& unit, float view_facing, float eye) {
+    sight_view view;
+    view.quality = quality_class(unit);
+    if (view.quality >= 0) {
+        const float* row = AlwaysSeenDistance[view.quality];
+        view.reach = std::max(std::max(row[0], row[1]), std::max(row[2], row[3]));
+    }
+    view.facing = view_facing;
+    view.eye_point = raised(unit.position, eye);
+    if (view_facing >= 0.0f && view_facing < 2.0f * Pi) {
+        view.by_dot = true;
+        // One facing is asked about for many searches in a row.
+        thread_local float known = -1.0f;
+        thread_local double sine = 0.0, cosine = 1.0;
+        if (view_facing != known) {
+            known = view_facing;
+            sine = std::sin(double(view_facing));
+            cosine = std::cos(double(view_facing));
+        }
+        view.sine = sine;
+        view.cosine = cosine;
+    }
+    return view;
 }
 
 // For a moving target ahead by far: 1 seen, -1 not, by the cosine of the
@@ -119,10 +139,18 @@ bool soldier::can_see(soldier& target) {
 
 bool soldier::infantry_can_see(soldier& target) { return crew_can_see(target, facing, eye_of(*this)); }
 
-bool soldier::crew_can_see(soldier& target, float view_facing, float eye) {
-    const Vec3 v = target.position - position;
+namespace {
+
+// The one sight test behind crew_can_see and the searches' can_see.
+bool sees(soldier& unit, soldier& target, const sight_view& view) {
+    const Vec3 v = target.position - unit.position;
     const float d = length(v);
-    if (always_seen(&target, d)) return true;
+    // Beyond the class's longest always-seen distance the target's class
+    // cannot matter.
+    if (d <= view.reach) {
+        const int32_t b = quality_class(target);
+        if (b >= 0 && d <= AlwaysSeenDistance[view.quality][b]) return true;
+    }
 
     // Concealment first: it costs no angle.
     const int32_t c = target.cover_a;
@@ -136,14 +164,14 @@ bool soldier::crew_can_see(soldier& target, float view_facing, float eye) {
 
     const bool moving = target.action >= UnitActMoveSlow && target.action <= UnitActMoveFast;
     double cosine_off = 0.0;
-    const int side = clear_side(view_facing, v, &cosine_off);
+    const int side = clear_side(view, v, &cosine_off);
     if (side < 0) return false;
     // Ahead by far and standing still, or moving but far from the side
     // view's limit: no angle is needed.
     const int side_view = side > 0 && moving ? clear_side_view(target, cosine_off) : 1;
     if (side_view < 0) return false;
     if (side == 0 || side_view == 0) {
-        float a = std::fabs(view_facing - VectorHeading(v));
+        float a = std::fabs(view.facing - VectorHeading(v));
         if (a > Pi) a = 2.0f * Pi - a;
         if (a > HalfPi) return false;
 
@@ -165,8 +193,22 @@ bool soldier::crew_can_see(soldier& target, float view_facing, float eye) {
         }
     }
 
-    return line_of_sight(raised(position, eye), raised(target.position, eye_of(target)), target);
+    return unit.line_of_sight(view.eye_point, raised(target.position, eye_of(target)), target);
 }
+
+}  // namespace
+
+bool soldier::crew_can_see(soldier& target, float view_facing, float eye) {
+    return sees(*this, target, view_with(*this, view_facing, eye));
+}
+
+sight_view soldier::sight_view_of() const {
+    sight_view view = view_with(*this, facing, eye_of(*this));
+    view.off = spotting_off();
+    return view;
+}
+
+bool soldier::can_see(soldier& target, const sight_view& view) { return !view.off && sees(*this, target, view); }
 
 bool soldier::clear_view_to(const Vec3& point) {
     Vec3 p = point;

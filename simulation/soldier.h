@@ -253,6 +253,18 @@ constexpr int32_t TurnAnimationRequest = 208;
 
 constexpr int32_t SurrenderedPostureLock = 6;
 
+// The observer's own share of a sight test, the same for every target of
+// a search: worked once by soldier::sight_view_of.
+struct sight_view {
+    bool off = false;       // spotting is off: nothing is seen
+    int32_t quality = -1;   // the group's quality class, -1 when unknown
+    float reach = -1.0f;    // the longest always-seen distance of that class
+    float facing = 0.0f;
+    Vec3 eye_point{};       // the eye above the unit's position
+    bool by_dot = false;    // the facing allows the dot-product side test
+    double sine = 0.0, cosine = 1.0;
+};
+
 class soldier : public QV_Util::Object {
     QV_DECLARE_FACTORY_CLASS(soldier)
 
@@ -703,6 +715,10 @@ public:
     bool can_see(soldier& target);
     bool infantry_can_see(soldier& target);
     bool crew_can_see(soldier& target, float view_facing, float eye);
+    // can_see for a search over many targets; nothing in the search may move,
+    // turn or regroup the unit.
+    sight_view sight_view_of() const;
+    bool can_see(soldier& target, const sight_view& view);
     bool clear_view_to(const Vec3& point);
 
     // Orders from the group (unit_orders.cpp): appended behind a list that

@@ -101,9 +101,10 @@ namespace {
 // unit's chosen target.
 // One candidate of best_enemy's search.
 template <class Passes>
-[[gnu::always_inline]] inline void consider(soldier& u, soldier* c, Passes& passes, int32_t& best) {
+[[gnu::always_inline]] inline void consider(soldier& u, const sight_view& view, soldier* c, Passes& passes,
+                                            int32_t& best) {
     if (!fit_or_wounded(*c) || c->surrendered || !c->spotted || is_crewman(*c)) return;
-    if (!passes(*c) || !u.can_see(*c)) return;
+    if (!passes(*c) || !u.can_see(*c, view)) return;
     const int32_t s = u.target_score(c);
     if (!u.chosen_target || s > best) u.chosen_target = c, best = s;
 }
@@ -114,13 +115,14 @@ soldier* best_enemy(soldier& u, Passes passes) {
     if (u.side != 0 && u.side != 1) return nullptr;
     const side_unit_list& enemies = SideUnitLists[1 - u.side];
     int32_t best = 0;
+    const sight_view view = u.sight_view_of();
     constexpr int32_t Ahead = 4;
     const int32_t count = enemies.count;  // no check changes the lists
     for (int32_t i = 0; i < count; ++i) {
         // The records lie far apart: ask for the next ones while this one
         // is checked.
         if (i + Ahead < count) __builtin_prefetch(&enemies.units[i + Ahead]->health);
-        consider(u, enemies.units[i], passes, best);
+        consider(u, view, enemies.units[i], passes, best);
     }
     return u.chosen_target;
 }
@@ -144,12 +146,13 @@ soldier* best_enemy_near(soldier& u, const side_unit_list& enemies, const Vec3& 
     std::fill(beyond + count, beyond + count + Word, uint8_t(1));
     constexpr uint64_t AllBeyond = 0x0101010101010101ull;
     int32_t best = 0;
+    const sight_view view = u.sight_view_of();
     for (int32_t w = 0; w < count; w += Word) {
         uint64_t word;
         std::memcpy(&word, beyond + w, Word);
         if (word == AllBeyond) continue;
         for (int32_t i = w; i < w + Word && i < count; ++i)
-            if (!beyond[i]) consider(u, enemies.units[i], passes, best);
+            if (!beyond[i]) consider(u, view, enemies.units[i], passes, best);
     }
     return u.chosen_target;
 }

@@ -337,6 +337,7 @@ void soldier::update() {
 
 void soldier::spot_enemies() {
     if (!TheScenario) return;
+    const sight_view view = sight_view_of();
     if ((side == 0 || side == 1) && side_lists_hold(*TheScenario)) {
         // The enemies in the battle's order without hopping over every
         // record of the battle.
@@ -345,7 +346,7 @@ void soldier::spot_enemies() {
         for (int32_t i = 0; i < enemies.count; ++i) {
             if (i + Ahead < enemies.count) __builtin_prefetch(&enemies.units[i + Ahead]->spotted);
             soldier* u = enemies.units[i];
-            if (u->spotted || !can_see(*u)) continue;
+            if (u->spotted || !can_see(*u, view)) continue;
             u->spotted = 1;
             if (!UnitSightTest) u->spotted_timer = SpottedHoldMs;
         }
@@ -353,7 +354,7 @@ void soldier::spot_enemies() {
     }
     for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) {
         if (u->side == side || u->spotted) continue;
-        if (!can_see(*u)) continue;
+        if (!can_see(*u, view)) continue;
         u->spotted = 1;
         if (!UnitSightTest) u->spotted_timer = SpottedHoldMs;
     }
