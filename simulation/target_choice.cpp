@@ -96,9 +96,6 @@ soldier* soldier::pick_target(full_group& target_group) { return pick_target(tar
 
 namespace {
 
-// The best-scoring fit, spotted, visible enemy that passes the test, in
-// side-list order (a later one must score strictly higher); it becomes the
-// unit's chosen target.
 // One candidate of best_enemy's search.
 template <class Passes>
 [[gnu::always_inline]] inline void consider(soldier& u, const sight_view& view, soldier* c, Passes& passes,
@@ -109,6 +106,9 @@ template <class Passes>
     if (!u.chosen_target || s > best) u.chosen_target = c, best = s;
 }
 
+// The best-scoring fit, spotted, visible enemy that passes the test, in
+// side-list order (a later one must score strictly higher); it becomes the
+// unit's chosen target.
 template <class Passes>
 soldier* best_enemy(soldier& u, Passes passes) {
     u.chosen_target = nullptr;

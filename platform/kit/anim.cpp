@@ -208,11 +208,8 @@ AnimHierarchy* AnimHierarchy::Create(int num_nodes, const int32_t* node_ids, con
 }
 
 AnimHierarchy* AnimHierarchy::CreateLike(const AnimHierarchy& other) {
-    AnimHierarchy* h = Create(other.NumNodes(), nullptr, nullptr, other.flags, other.keyframe_size);
-    for (int i = 0; i < other.NumNodes(); ++i) {
-        h->nodes[i] = other.nodes[i];
-        h->nodes[i].frame = nullptr;
-    }
+    AnimHierarchy* h = new AnimHierarchy();
+    h->ResetLike(other);
     return h;
 }
 
