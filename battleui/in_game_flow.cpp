@@ -89,7 +89,10 @@ void InGameFlow::VictoryCountdown(int64_t clock) {
     if (!countdownRunning_) {
         // With the option off the end keeps moving ahead.
         countdownEnd_ = clock + kCountdownMs;
-        if (!deployment_ && TheOptions && TheOptions->all_locations_win) {
+        // Not while the battle still loads either: whether the screen's
+        // first update comes before the deployment phase is a matter of
+        // wall-clock time, and the message belongs to the battle.
+        if (!deployment_ && !loading_ && TheOptions && TheOptions->all_locations_win) {
             countdownRunning_ = true;
             if (TheScenario) TheScenario->messages.post_battle_event(kBattleEventAllLocations, holder);
         }
@@ -125,6 +128,7 @@ InGameFlow::Step InGameFlow::Update(float seconds, bool first) {
     QV_Net::NetManager* net = TheNetManager;
     const int64_t clock = GameClock();
     deployment_ = net && net->GetPhase() == kPhaseDeployment;
+    loading_ = net && net->GetPhase() < kPhaseDeployment;
     VictoryCountdown(clock);
     PeriodicPause(clock);
     if (net && net->GetBattleTimeLimit() != -1 && int64_t(net->GetBattleTimeLimit()) - clock <= 0)

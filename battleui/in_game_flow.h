@@ -69,6 +69,7 @@ private:
     static inline bool endDataArrived_ = false;
     static inline bool endSent_ = false;
     static inline bool deployment_ = false;
+    static inline bool loading_ = false;  // the phases before deployment
     static inline bool countdownRunning_ = false;
     static inline int64_t countdownEnd_ = 0;
     static inline int64_t lastPausePoint_ = 0;

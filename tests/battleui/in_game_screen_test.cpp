@@ -339,6 +339,14 @@ TEST_F(InGameScreenTest, HoldingEveryVictoryLocationEndsTheBattleTwoMinutesLater
         while (TheScenario->messages.pop_message(text, subject, priority)) {
         }
         Hold(0);
+        // Neither while the battle loads nor in deployment.
+        for (int phase : {2, 3}) {
+            TheNetManager->SetPhase(phase);
+            Tick();
+            EXPECT_FALSE(InGameFlow::IsCountdownRunning()) << phase;
+            EXPECT_FALSE(TheScenario->messages.pop_message(text, subject, priority)) << phase;
+        }
+        TheNetManager->SetPhase(4);
         Tick();
         EXPECT_EQ(InGameFlow::IsCountdownRunning(), option);
         const bool posted = TheScenario->messages.pop_message(text, subject, priority);
@@ -415,6 +423,7 @@ TEST_F(InGameScreenTest, PausedIsDrawnWhileTheBriefingIsClosedAndTheCountdownInR
 
     // 1 min 5.5 s left: "1" right-aligned, ":05" after it.
     SetGameClock(10000);
+    TheNetManager->SetPhase(4);
     Hold(1);
     Tick();
     ASSERT_TRUE(InGameFlow::IsCountdownRunning());
