@@ -2,9 +2,11 @@
 // The keyframe files and model frames units bind, by file name, so that a
 // change of animation does not read its file again. The running battle owns
 // one, AnimationLengths; while that is null every file is read.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "modelfiles/model_records.h"
@@ -41,6 +43,9 @@ public:
     // The file's animation, kept by the cache for as long as it lives; null
     // when it cannot be read.
     const kit::Animation* animation(const std::string& path);
+    // The animation file of an animation row (anim_row::file_name), kept by
+    // row so that a change of animation makes no name.
+    const kit::Animation* row_animation(int32_t row, bool crew);
     // The frames of a model file with its geometry left out; null when it
     // cannot be read.
     const model_frames_record* model_frames(const std::string& path);
@@ -56,6 +61,7 @@ private:
     };
     known& find(const std::string& path);
     std::map<std::string, known> files_;
+    std::unordered_map<int64_t, const kit::Animation*> rows_;  // row * 2 + crew
     std::vector<kit::Animation*> retired_;
     std::map<std::string, std::unique_ptr<model_frames_record>> models_;
 };

@@ -266,6 +266,7 @@ void animation_lengths::forget() {
     for (auto& [path, k] : files_)
         if (k.animation) retired_.push_back(k.animation);
     files_.clear();
+    rows_.clear();
     models_.clear();
 }
 
@@ -289,6 +290,15 @@ bool animation_lengths::length(const std::string& path, float& seconds) {
 }
 
 const kit::Animation* animation_lengths::animation(const std::string& path) { return find(path).animation; }
+
+const kit::Animation* animation_lengths::row_animation(int32_t row, bool crew) {
+    auto [it, added] = rows_.try_emplace(static_cast<int64_t>(row) * 2 + (crew ? 1 : 0), nullptr);
+    if (added) {
+        const std::string file = anim_row::file_name(row, crew);
+        if (!file.empty()) it->second = animation(file);
+    }
+    return it->second;
+}
 
 const model_frames_record* animation_lengths::model_frames(const std::string& path) {
     auto it = models_.find(path);

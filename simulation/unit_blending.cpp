@@ -59,7 +59,7 @@ bool anim_state::create_blend_hierarchies(soldier& unit) {
         kit::AnimHierarchy::Destroy(source);
         return false;
     }
-    output->Attach(root);
+    output->AttachLike(root, *model);
     output->parent_frame = source->parent_frame = model->parent_frame;
     blend_output = output;
     blend_source = source;

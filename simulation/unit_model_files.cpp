@@ -120,27 +120,41 @@ void soldier::unload_model(int32_t h) {
 
 namespace {
 
-// The holder's animation: the file's, else the fallback's; shared with the
-// battle's cache when there is one. False when neither can be read.
-bool take_animation(anim_state& a, int32_t h, const std::string& file, const char* fallback) {
+// The holder's animation is let go before the next is taken.
+void drop_animation(anim_state& a, int32_t h) {
     if (a.owns_animation[h] && a.animations[h]) {
         settle(a, h);
         kit::Animation::Destroy(static_cast<kit::Animation*>(a.animations[h]));
     }
     a.animations[h] = nullptr;
     a.owns_animation[h] = 0;
-    auto take = [&](const std::string& name) {
-        if (name.empty()) return;
-        if (AnimationLengths) {
-            a.animations[h] = const_cast<kit::Animation*>(AnimationLengths->animation(name));
-        } else {
-            a.animations[h] = modelfiles::LoadAnimationFile(name);
-            a.owns_animation[h] = a.animations[h] ? 1 : 0;
-        }
-    };
+}
+
+// The file's animation for the holder; shared with the battle's cache when
+// there is one.
+void take_file(anim_state& a, int32_t h, const std::string& name) {
+    if (name.empty()) return;
+    if (AnimationLengths) {
+        a.animations[h] = const_cast<kit::Animation*>(AnimationLengths->animation(name));
+    } else {
+        a.animations[h] = modelfiles::LoadAnimationFile(name);
+        a.owns_animation[h] = a.animations[h] ? 1 : 0;
+    }
+}
+
+// The row's file, found in the cache by row without making its name.
+void take_row(anim_state& a, int32_t h, int32_t row, bool crew) {
+    if (AnimationLengths)
+        a.animations[h] = const_cast<kit::Animation*>(AnimationLengths->row_animation(row, crew));
+    else
+        take_file(a, h, anim_row::file_name(row, crew));
+}
+
+// The fallback when the holder has none yet, then the holder plays it.
+// False when neither could be read.
+bool play_animation(anim_state& a, int32_t h, const char* fallback) {
     // The fallback's name is made only when it is needed.
-    take(file);
-    if (!a.animations[h]) take(std::string(fallback));
+    if (!a.animations[h]) take_file(a, h, std::string(fallback));
     if (auto* hierarchy = static_cast<kit::AnimHierarchy*>(a.hierarchies[h]))
         hierarchy->SetAnimation(static_cast<const kit::Animation*>(a.animations[h]));
     return a.animations[h] != nullptr;
@@ -150,14 +164,15 @@ bool take_animation(anim_state& a, int32_t h, const std::string& file, const cha
 
 void soldier::load_model_and_animation(int32_t row, int32_t model) {
     const bool crew = is_vehicle_unit();
-    const std::string file = anim_row::file_name(row, crew);
     int32_t h = model_slot >= 0 && model_slot < 2 ? model_slot : 0;
     if (model == anim.model_id && anim.clumps[h]) {
         if (row == anim.animation_row && anim.animation_id != -1) return;
         // No blend is started here; the kept animation is only named.
         anim.blend_animation = anim.owns_animation[h] ? nullptr : anim.animations[h];
         anim.blend_duration = anim.blend_time_left = 0;
-        take_animation(anim, h, file, anim_row::FallbackAnimation);
+        drop_animation(anim, h);
+        take_row(anim, h, row, crew);
+        play_animation(anim, h, anim_row::FallbackAnimation);
     } else {
         // The walk goes on where the old model stood.
         const kit::Matrix walked = walk_frame_matrix();
@@ -182,7 +197,9 @@ void soldier::load_model_and_animation(int32_t row, int32_t model) {
             }
             BattleDisplay().LoadUnitModel(*this, h, model, mode);
             // The fallback model plays only the fallback animation.
-            if (take_animation(anim, h, model == FallbackModel ? std::string() : file, anim_row::FallbackAnimation)) {
+            drop_animation(anim, h);
+            if (model != FallbackModel) take_row(anim, h, row, crew);
+            if (play_animation(anim, h, anim_row::FallbackAnimation)) {
                 anim.model_id = model;
                 if (crew) BindVehicleModelTags(own_vehicle, frames, atomics);
             }
@@ -225,8 +242,9 @@ void soldier::load_companion_model(int32_t row, int32_t model) {
     BattleDisplay().LoadUnitModel(*this, CompanionHolder, model, -1);
     std::string file = anim_row::file_name(row, crew);
     if (file.size() > 4) file.insert(file.size() - 4, "b");
-    take_animation(anim, CompanionHolder, model == CompanionFallbackModel ? std::string() : file,
-                   anim_row::CompanionFallbackAnimation);
+    drop_animation(anim, CompanionHolder);
+    if (model != CompanionFallbackModel) take_file(anim, CompanionHolder, file);
+    play_animation(anim, CompanionHolder, anim_row::CompanionFallbackAnimation);
     if (auto* hierarchy = static_cast<kit::AnimHierarchy*>(anim.hierarchies[CompanionHolder])) hierarchy->UpdateMatrices();
 }
 

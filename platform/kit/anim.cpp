@@ -90,13 +90,12 @@ void Animation::Destroy(Animation* animation) { delete animation; }
 
 int Animation::NumNodes() const {
     BuildIndex();
-    return static_cast<int>(node_keys_.size());
+    return NodeCount();
 }
 
 void Animation::BuildIndex() const {
     if (indexed_) return;
     indexed_ = true;
-    node_keys_.clear();
     const int n = NumKeyframes();
     const Keyframe* base = keyframes.data();
     auto prev_index = [&](int k) -> int {
@@ -109,11 +108,9 @@ void Animation::BuildIndex() const {
     // a loop belongs to no node and is left out.
     constexpr int kUnknown = -2, kOnPath = -3;
     std::vector<int> node_of(n, kUnknown);
+    int nodes = 0;
     for (int k = 0; k < n; ++k)
-        if (prev_index(k) < 0) {
-            node_of[k] = static_cast<int>(node_keys_.size());
-            node_keys_.emplace_back();
-        }
+        if (prev_index(k) < 0) node_of[k] = nodes++;
     std::vector<int> path;
     for (int k = 0; k < n; ++k) {
         int node = -1;
@@ -130,8 +127,15 @@ void Animation::BuildIndex() const {
         }
         for (int s : path) node_of[s] = node;
     }
+    // Each node's keys in keyframe order, then by time.
+    node_start_.assign(static_cast<size_t>(nodes) + 1, 0);
     for (int k = 0; k < n; ++k)
-        if (node_of[k] >= 0) node_keys_[node_of[k]].push_back(k);
+        if (node_of[k] >= 0) ++node_start_[static_cast<size_t>(node_of[k]) + 1];
+    for (int node = 0; node < nodes; ++node) node_start_[node + 1] += node_start_[node];
+    keys_.resize(static_cast<size_t>(node_start_[nodes]));
+    std::vector<int> fill(node_start_.begin(), node_start_.end() - 1);
+    for (int k = 0; k < n; ++k)
+        if (node_of[k] >= 0) keys_[fill[node_of[k]]++] = k;
     // NaN times sort first so the order stays strict.
     auto earlier = [&](int a, int b) {
         float ta = keyframes[a].time, tb = keyframes[b].time;
@@ -139,27 +143,28 @@ void Animation::BuildIndex() const {
         return std::isnan(ta) || ta < tb;
     };
     // Most files keep each node's keys in time order already.
-    for (auto& keys : node_keys_)
-        if (!std::is_sorted(keys.begin(), keys.end(), earlier)) std::stable_sort(keys.begin(), keys.end(), earlier);
+    for (int node = 0; node < nodes; ++node) {
+        const auto first = keys_.begin() + node_start_[node], last = keys_.begin() + node_start_[node + 1];
+        if (!std::is_sorted(first, last, earlier)) std::stable_sort(first, last, earlier);
+    }
     keyed_nodes_ = 0;
-    while (keyed_nodes_ < static_cast<int>(node_keys_.size()) && !node_keys_[keyed_nodes_].empty()) ++keyed_nodes_;
-    node_times_.assign(node_keys_.size(), {});
-    for (size_t node = 0; node < node_keys_.size(); ++node)
-        for (int k : node_keys_[node]) node_times_[node].push_back(keyframes[k].time);
+    while (keyed_nodes_ < nodes && KeyCount(keyed_nodes_) > 0) ++keyed_nodes_;
+    times_.resize(keys_.size());
+    for (size_t i = 0; i < keys_.size(); ++i) times_[i] = keyframes[keys_[i]].time;
 }
 
 bool Animation::Sample(int node, float t, Keyframe& out) const {
     BuildIndex();
-    if (node < 0 || node >= static_cast<int>(node_keys_.size()) || node_keys_[node].empty()) return false;
+    if (node < 0 || node >= NodeCount() || KeyCount(node) == 0) return false;
     return SampleIndexed(node, t, out, *FindInterpolationScheme(scheme_id));
 }
 
 void Animation::SampleNodes(float t, Keyframe* out, int count) const {
     BuildIndex();
-    const int nodes = std::min(count, static_cast<int>(node_keys_.size()));
+    const int nodes = std::min(count, NodeCount());
     const InterpolationScheme* scheme = nodes > 0 ? FindInterpolationScheme(scheme_id) : nullptr;
     for (int node = 0; node < nodes; ++node)
-        if (!node_keys_[node].empty()) SampleIndexed(node, t, out[node], *scheme);
+        if (KeyCount(node) > 0) SampleIndexed(node, t, out[node], *scheme);
 }
 
 bool Animation::KeysNodes(int count) const {
@@ -168,9 +173,9 @@ bool Animation::KeysNodes(int count) const {
 }
 
 bool Animation::SampleIndexed(int node, float t, Keyframe& out, const InterpolationScheme& scheme) const {
-    const std::vector<int>& keys = node_keys_[node];
-    const std::vector<float>& times = node_times_[node];
-    const size_t n = keys.size();
+    const int* keys = keys_.data() + node_start_[node];
+    const float* times = times_.data() + node_start_[node];
+    const size_t n = static_cast<size_t>(KeyCount(node));
     // A NaN time (asked for or in the keys) takes the first keyframe and never
     // leaves the node's keys.
     if (!(t > times[0]) || n == 1) {
@@ -179,7 +184,7 @@ bool Animation::SampleIndexed(int node, float t, Keyframe& out, const Interpolat
         out = keyframes[keys[n - 1]];
     } else {
         // First keyframe later than t; the one before it starts the segment.
-        const size_t at = static_cast<size_t>(std::upper_bound(times.begin() + 1, times.end() - 1, t) - times.begin());
+        const size_t at = static_cast<size_t>(std::upper_bound(times + 1, times + n - 1, t) - times);
         const Keyframe& b = keyframes[keys[at]];
         const Keyframe& a = keyframes[keys[at - 1]];
         out = a;
@@ -219,27 +224,37 @@ void AnimHierarchy::ResetLike(const AnimHierarchy& other) {
         ResetLike(copy);
         return;
     }
-    std::vector<AnimNode> keptNodes = std::move(nodes);
-    std::vector<Matrix> keptMatrices = std::move(matrices_);
-    std::vector<Keyframe> keptCurrent = std::move(current_);
-    std::vector<int32_t> keptIds = std::move(attach_ids_);
-    std::vector<char> keptFirst = std::move(first_of_id_);
-    // Every other member as a new hierarchy has it.
-    *this = AnimHierarchy();
-    attach_ids_ = std::move(keptIds);
-    first_of_id_ = std::move(keptFirst);
+    // Every member as a new hierarchy has it, member by member so that the
+    // storage stays; the attach tables stay as they are kept by ids.
     flags = other.flags;
     keyframe_size = other.keyframe_size;
-    nodes = std::move(keptNodes);
     nodes.assign(other.nodes.begin(), other.nodes.end());
     for (AnimNode& n : nodes) n.frame = nullptr;
-    matrices_ = std::move(keptMatrices);
+    parent_frame = nullptr;
+    animation = nullptr;
+    time = 0;
+    sample_ = {};
+    posed_sample_ = {};
+    posed_.clear();
+    to_matrix_ = nullptr;
+    root_ = Matrix{};
+    scales_.clear();
+    pending_ = false;
+    attached_root_ = nullptr;
+    // Copied from tables of fresh values: a block copy, not one by one.
+    static const std::vector<Matrix> identities(0x100, IdentityMatrix());
+    static const std::vector<Keyframe> fresh(0x100, Keyframe{});
+    const size_t n = nodes.size();
     if (flags & kHierarchyNoMatrices)
         matrices_.clear();
+    else if (n <= identities.size())
+        matrices_.assign(identities.begin(), identities.begin() + static_cast<std::ptrdiff_t>(n));
     else
-        matrices_.assign(nodes.size(), IdentityMatrix());
-    current_ = std::move(keptCurrent);
-    current_.assign(nodes.size(), Keyframe{});
+        matrices_.assign(n, IdentityMatrix());
+    if (n <= fresh.size())
+        current_.assign(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(n));
+    else
+        current_.assign(n, Keyframe{});
 }
 
 void AnimHierarchy::Destroy(AnimHierarchy* hierarchy) { delete hierarchy; }
@@ -256,15 +271,28 @@ void AnimHierarchy::RefreshFirstOfId() {
     for (size_t i = 0; same && i < n; ++i) same = attach_ids_[i] == nodes[i].id;
     if (same) return;
     attach_ids_.resize(n);
-    first_of_id_.resize(n);
+    first_by_id_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         attach_ids_[i] = nodes[i].id;
-        first_of_id_[i] = IndexOfId(nodes[i].id) == static_cast<int>(i);
+        first_by_id_[i] = {nodes[i].id, static_cast<int32_t>(i)};
     }
+    // By id, then index: the first of a run of one id is its first node.
+    std::sort(first_by_id_.begin(), first_by_id_.end());
+    first_by_id_.erase(std::unique(first_by_id_.begin(), first_by_id_.end(),
+                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
+                       first_by_id_.end());
+    first_of_id_.assign(n, 0);
+    for (const auto& [id, i] : first_by_id_) first_of_id_[static_cast<size_t>(i)] = 1;
+}
+
+int AnimHierarchy::AttachIndexOfId(int32_t id) const {
+    const auto it = std::lower_bound(first_by_id_.begin(), first_by_id_.end(), std::make_pair(id, INT32_MIN));
+    return it != first_by_id_.end() && it->first == id ? it->second : -1;
 }
 
 void AnimHierarchy::Attach(Frame* root) {
     Detach();
+    attached_root_ = root;
     RefreshFirstOfId();
     // Every frame from the root down in the kit's walk order; of two frames
     // with one id, the later wins.
@@ -272,15 +300,28 @@ void AnimHierarchy::Attach(Frame* root) {
     for (Frame* f = root; f; f = f->NextInWalk(root)) {
         if (f->node_id < 0) continue;  // a frame of no node
         const bool guessed = next < NumNodes() && nodes[next].id == f->node_id && first_of_id_[next];
-        const int i = guessed ? next : IndexOfId(f->node_id);
+        const int i = guessed ? next : AttachIndexOfId(f->node_id);
         if (i < 0) continue;
         nodes[i].frame = f;
         next = i + 1;
     }
 }
 
+void AnimHierarchy::AttachLike(Frame* root, const AnimHierarchy& other) {
+    // The ids other was attached with, not what it holds now.
+    bool same = root && other.attached_root_ == root && other.attach_ids_.size() == nodes.size();
+    for (size_t i = 0; same && i < nodes.size(); ++i) same = other.attach_ids_[i] == nodes[i].id;
+    if (!same) {
+        Attach(root);
+        return;
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) nodes[i].frame = other.nodes[i].frame;
+    attached_root_ = root;
+}
+
 void AnimHierarchy::Detach() {
     for (AnimNode& n : nodes) n.frame = nullptr;
+    attached_root_ = nullptr;
 }
 
 bool AnimHierarchy::SetAnimation(const Animation* a) {

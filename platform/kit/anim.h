@@ -101,10 +101,15 @@ private:
     bool SampleIndexed(int node, float t, Keyframe& out, const InterpolationScheme& scheme) const;
     mutable bool indexed_ = false;
     mutable int keyed_nodes_ = 0;  // leading nodes with keyframes
-    mutable std::vector<std::vector<int>> node_keys_;  // per node, by time
+    // Node n's keys, by time, are keys_[node_start_[n] .. node_start_[n + 1]);
+    // one table for all nodes, built once per animation.
+    mutable std::vector<int> node_start_;
+    mutable std::vector<int> keys_;
     // The keys' times in the same order: a sample searches these, not the
     // keyframes they sit in.
-    mutable std::vector<std::vector<float>> node_times_;
+    mutable std::vector<float> times_;
+    int NodeCount() const { return node_start_.empty() ? 0 : static_cast<int>(node_start_.size()) - 1; }
+    int KeyCount(int node) const { return node_start_[node + 1] - node_start_[node]; }
 };
 
 struct AnimNode {
@@ -139,6 +144,10 @@ public:
 
     // Links every node to the frame below root (root included) with its id.
     void Attach(Frame* root);
+    // Attach(root) for a hierarchy with other's node ids, taking other's
+    // frames when other was last attached to root: a model's frames do not
+    // change once built.
+    void AttachLike(Frame* root, const AnimHierarchy& other);
     void Detach();
     // Current animation, playback at its start.
     bool SetAnimation(const Animation* a);
@@ -180,6 +189,8 @@ private:
     void TakeSample() const;
     void MultiplyOut() const;
     void RefreshFirstOfId();
+    // IndexOfId from the table RefreshFirstOfId made.
+    int AttachIndexOfId(int32_t id) const;
 
     // A sample of an animation at a time; no animation: none.
     struct Sampled {
@@ -203,6 +214,10 @@ private:
     // once when it is the first of its id. Kept for the ids it was made for.
     std::vector<int32_t> attach_ids_;
     std::vector<char> first_of_id_;
+    // Every id with the first node that has it, by id: the others are
+    // searched for here.
+    std::vector<std::pair<int32_t, int32_t>> first_by_id_;
+    Frame* attached_root_ = nullptr;  // of the last Attach
 };
 
 // The hierarchy carried by a frame, or by the first frame below it that

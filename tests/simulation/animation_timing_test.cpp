@@ -106,6 +106,27 @@ TEST_F(AnimationTiming, FallbacksAndAnUnreadableAnimation) {
     EXPECT_FLOAT_EQ(u.anim.time_per_frame, 0.25f);
 }
 
+// The cache finds a row's file by row and crew flag, and reads it anew
+// once told to forget.
+TEST_F(AnimationTiming, TheCacheKeepsAnimationsByRow) {
+    animation_lengths cache;
+    WriteAnimation("models\\rifle\\010.anm", 0.5f);
+    const kit::Animation* rifle = cache.row_animation(10, false);
+    ASSERT_NE(rifle, nullptr);
+    EXPECT_FLOAT_EQ(rifle->duration, 0.5f);
+    EXPECT_EQ(cache.row_animation(10, false), rifle);
+    EXPECT_EQ(cache.animation("models\\rifle\\010.anm"), rifle);
+    EXPECT_EQ(cache.row_animation(10, true), nullptr) << "no models\\vehicle\\010.anm";
+    EXPECT_EQ(cache.row_animation(20000, false), nullptr) << "a row without a folder";
+
+    WriteAnimation("models\\vehicle\\010.anm", 2.0f);
+    EXPECT_EQ(cache.row_animation(10, true), nullptr) << "kept as first read";
+    cache.forget();
+    ASSERT_NE(cache.row_animation(10, true), nullptr);
+    EXPECT_FLOAT_EQ(cache.row_animation(10, true)->duration, 2.0f);
+    EXPECT_FLOAT_EQ(rifle->duration, 0.5f) << "a forgotten animation stays alive";
+}
+
 TEST_F(AnimationTiming, ChainsCrewRowsAndBackwardsStart) {
     Row(40, 0, 0, 0.0f, 0, -1, 10, 0, 1, 41);
     Row(41, 0, 0, 0.0f, 0, -1, 10, 0, 1, 42);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "kit/anim.h"
 #include "kit/error.h"
@@ -160,6 +161,13 @@ TEST(AnimHierarchy, AttachByNodeIdAndUpdateFrames) {
     Animation::Destroy(a);
 }
 
+// The frame of each node, in node order.
+void ExpectFrames(const AnimHierarchy& h, std::initializer_list<kit::Frame*> frames) {
+    ASSERT_EQ(h.NumNodes(), static_cast<int>(frames.size()));
+    int i = 0;
+    for (kit::Frame* f : frames) EXPECT_EQ(h.nodes[i++].frame, f) << "node " << i - 1;
+}
+
 // Frames are met in walk order; a frame goes to the first node of its id
 // (the later of two frames of one id wins), also after the ids change.
 TEST(AnimHierarchy, AttachTakesFirstNodeOfEachId) {
@@ -174,18 +182,47 @@ TEST(AnimHierarchy, AttachTakesFirstNodeOfEachId) {
     int32_t ids[] = {7, 8, 7};
     AnimHierarchy* h = AnimHierarchy::Create(3, ids, nullptr, 0, 36);
     h->Attach(f0);
-    EXPECT_EQ(h->nodes[0].frame, f2);
-    EXPECT_EQ(h->nodes[1].frame, f1);
-    EXPECT_EQ(h->nodes[2].frame, nullptr);
+    ExpectFrames(*h, {f2, f1, nullptr});
 
     h->nodes[1].id = 7;
     f1->node_id = 7;
     h->Attach(f0);
-    EXPECT_EQ(h->nodes[0].frame, f2);
-    EXPECT_EQ(h->nodes[1].frame, nullptr);
-    EXPECT_EQ(h->nodes[2].frame, nullptr);
+    ExpectFrames(*h, {f2, nullptr, nullptr});
     AnimHierarchy::Destroy(h);
     kit::Frame::DestroyHierarchy(f0);
+}
+
+// Frames met out of node order are found by id; a hierarchy made like an
+// attached one takes its frames on the same root, and attaches itself on
+// another root or when the other's ids changed since it was attached.
+TEST(AnimHierarchy, AttachOutOfOrderAndLikeAnother) {
+    kit::Frame* root = kit::Frame::Create();
+    kit::Frame* a = kit::Frame::Create();
+    kit::Frame* b = kit::Frame::Create();
+    kit::Frame* c = kit::Frame::Create();
+    root->AddChild(a);
+    root->AddChild(b);  // walked before a
+    b->AddChild(c);
+    root->node_id = 30;
+    a->node_id = 5;
+    b->node_id = 20;
+    c->node_id = 99;  // of no node
+    int32_t ids[] = {30, 5, 20};
+    AnimHierarchy* model = AnimHierarchy::Create(3, ids, nullptr, 0, 36);
+    model->Attach(root);
+    ExpectFrames(*model, {root, a, b});
+
+    AnimHierarchy* like = AnimHierarchy::CreateLike(*model);
+    like->AttachLike(root, *model);
+    ExpectFrames(*like, {root, a, b});
+    like->AttachLike(b, *model);
+    ExpectFrames(*like, {nullptr, nullptr, b});
+    model->nodes[0].id = 99;  // not attached since
+    like->ResetLike(*model);
+    like->AttachLike(root, *model);
+    ExpectFrames(*like, {c, a, b});
+    for (AnimHierarchy* h : {model, like}) AnimHierarchy::Destroy(h);
+    kit::Frame::DestroyHierarchy(root);
 }
 
 // A hierarchy remade in place keeps nothing of its past: not its nodes,
