@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -149,13 +151,18 @@ struct LevelRun {
 // Unit models whose coarse levels are named but not yet read: only drawing
 // picks a level, and a battle without a window never draws, so the levels
 // are read before the first frame that could show them. Display only.
-std::vector<std::pair<ClumpWrapperClass*, std::vector<LevelRun>>> g_pendingLevels;
+// Kept in the order they were loaded, and found by holder: a holder is
+// let go or loaded again many times between two frames, or always when
+// no window draws.
+std::list<std::pair<ClumpWrapperClass*, std::vector<LevelRun>>> g_pendingLevels;
+std::unordered_map<ClumpWrapperClass*, decltype(g_pendingLevels)::iterator> g_pendingHolders;
 
 }  // namespace
 
 void ReleaseUnitModelLevels() {
     // The pending names point into the files let go below.
     g_pendingLevels.clear();
+    g_pendingHolders.clear();
     for (auto& entry : g_levelGeometries)
         for (kit::Geometry* g : entry.second)
             if (g) g->Release();
@@ -217,7 +224,10 @@ int NextRun(const int32_t* table, int s) {
 }
 
 void ForgetPendingLevels(ClumpWrapperClass* w) {
-    std::erase_if(g_pendingLevels, [w](const auto& pending) { return pending.first == w; });
+    auto found = g_pendingHolders.find(w);
+    if (found == g_pendingHolders.end()) return;
+    g_pendingLevels.erase(found->second);
+    g_pendingHolders.erase(found);
 }
 
 // As SetupUnitModelLevels(holder, 9, model, 0, 110, unit) with the coarse
@@ -229,7 +239,9 @@ void SetupUnitModelLevelsLater(ClumpWrapperClass& holder, int32_t model, const s
     std::vector<LevelRun> runs;
     for (int s = SetupOwnLevel(AtomicsOf(holder.GetClump()), table, 110.0f); s < kit::kLodSlots; s = NextRun(table, s))
         runs.push_back(NameLevelRun(model, unit, s));
-    g_pendingLevels.emplace_back(&holder, std::move(runs));
+    // Every load forgets the holder's earlier runs first.
+    ForgetPendingLevels(&holder);
+    g_pendingHolders[&holder] = g_pendingLevels.emplace(g_pendingLevels.end(), &holder, std::move(runs));
 }
 
 }  // namespace
@@ -253,6 +265,7 @@ void CompleteUnitModelLevels() {
         for (const LevelRun& run : runs) FillLevelRun(atomics, table, run);
     }
     g_pendingLevels.clear();
+    g_pendingHolders.clear();
 }
 
 namespace {
