@@ -167,6 +167,10 @@ float EyeHeight(int stance) {
 
 }  // namespace
 
+WalkEnd walk_end(const terrain_map& map, const Vec3& point) {
+    return {map.cell_x(point.x), map.cell_z(point.z), EighthsOf(point.y)};
+}
+
 SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to) {
     WalkResult r = Walk(map, from, to, true, nullptr);
     SightWalk s;
@@ -187,17 +191,18 @@ constexpr int32_t kAnswers = 0xFFFF;
 // Both tables are made, and their pages touched, with the battle.
 SightWalkMemo::SightWalkMemo() : slots_(size_t(1) << kSlotBits), pairs_(size_t(kPairs)) {}
 
-bool SightWalkMemo::key_of(const int ends[4], const int32_t heights[2], uint64_t* key, uint64_t* both) {
+bool SightWalkMemo::key_of(const WalkEnd& from, const WalkEnd& to, uint64_t* key, uint64_t* both) {
     // One test for all four: a negative end sets the top bit.
-    if (uint32_t(ends[0] | ends[1] | ends[2] | ends[3]) >= uint32_t(kKeyedCells)) return false;
-    *key = uint64_t(ends[0]) | uint64_t(ends[1]) << 12 | uint64_t(ends[2]) << 24 | uint64_t(ends[3]) << 36;
-    *both = uint64_t(uint32_t(heights[0])) | uint64_t(uint32_t(heights[1])) << 32;
+    if (uint32_t(from.i | from.j | to.i | to.j) >= uint32_t(kKeyedCells)) return false;
+    *key = uint64_t(from.i) | uint64_t(from.j) << 12 | uint64_t(to.i) << 24 | uint64_t(to.j) << 36;
+    *both = uint64_t(uint32_t(from.eighths)) | uint64_t(uint32_t(to.eighths)) << 32;
     return true;
 }
 
-// A pair has its own slot: its walk is seldom another pair's.
+// A pair has its own slot: its walk is seldom another pair's. The pair's
+// test is a branch of its own: nearly every ask names a pair.
 SightWalkMemo::Slot& SightWalkMemo::slot_of(uint64_t key, uint64_t both, int pair) {
-    if (pair >= 0 && pair < kPairs) return pairs_[size_t(pair)];
+    if (__builtin_expect(uint32_t(pair) < uint32_t(kPairs), 1)) return pairs_[size_t(pair)];
     const uint64_t mixed = key * 0x9E3779B97F4A7C15ull ^ both * 0xC2B2AE3D27D4EB4Full;
     return slots_[size_t((mixed ^ (mixed >> 29)) >> (64 - kSlotBits))];
 }
@@ -221,41 +226,52 @@ void SightWalkMemo::forget(const terrain_map& map) {
     }
 }
 
-bool SightWalkMemo::find(const terrain_map& map, const int ends[4], const int32_t heights[2], bool* visible,
+// Inlined where the unit walks ask, the answer found costs little.
+[[gnu::always_inline]] bool SightWalkMemo::find(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, bool* visible,
                          int32_t* obscurement, int pair) {
     ++walks;
     if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
         elements_ != elements_data_base)
         forget(map);
     uint64_t key, both;
-    if (!key_of(ends, heights, &key, &both) || !answer_of(slot_of(key, both, pair), key, both, visible, obscurement))
+    if (!key_of(from, to, &key, &both) || !answer_of(slot_of(key, both, pair), key, both, visible, obscurement))
         return false;
     ++kept;
     return true;
 }
 
-void SightWalkMemo::keep(const int ends[4], const int32_t heights[2], bool visible, int32_t obscurement, int pair) {
+void SightWalkMemo::keep(const WalkEnd& from, const WalkEnd& to, bool visible, int32_t obscurement, int pair) {
     // An obscurement the answer cannot hold is simply not kept.
     if (visible && (obscurement < 0 || obscurement > kAnswers - 2)) return;
     uint64_t key, both;
-    if (!key_of(ends, heights, &key, &both)) return;
+    if (!key_of(from, to, &key, &both)) return;
     filled_ = true;
     Slot& slot = slot_of(key, both, pair);
     slot.ends_and_answer = key | uint64_t(visible ? obscurement + 2 : 1) << 48;
     slot.heights = both;
 }
 
-bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement, int pair) {
-    const Cell start = StartCell(map, from), end = StartCell(map, to);
-    const int ends[4] = {start.i, start.j, end.i, end.j};
-    const int32_t heights[2] = {EighthsOf(from.y), EighthsOf(to.y)};
+namespace {
+
+[[gnu::always_inline]] inline bool SightLineVisible(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, int32_t* obscurement,
+                      int pair) {
     bool visible = false;
-    if (SightWalks && SightWalks->find(map, ends, heights, &visible, obscurement, pair)) return visible;
-    const WalkResult r = WalkCells(map, start.i, start.j, end.i, end.j, heights[0], heights[1], true, nullptr);
+    if (SightWalks && SightWalks->find(map, from, to, &visible, obscurement, pair)) return visible;
+    const WalkResult r = WalkCells(map, from.i, from.j, to.i, to.j, from.eighths, to.eighths, true, nullptr);
     visible = !r.blocked;
     if (visible) *obscurement = int32_t(r.sum);
-    if (SightWalks) SightWalks->keep(ends, heights, visible, int32_t(r.sum), pair);
+    if (SightWalks) SightWalks->keep(from, to, visible, int32_t(r.sum), pair);
     return visible;
+}
+
+}  // namespace
+
+bool sight_line_visible(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement, int pair) {
+    return SightLineVisible(map, from, walk_end(map, to), obscurement, pair);
+}
+
+bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement, int pair) {
+    return SightLineVisible(map, walk_end(map, from), walk_end(map, to), obscurement, pair);
 }
 
 bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to, float* distance) {
@@ -265,15 +281,11 @@ bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& t
     return false;
 }
 
-bool cover_walk(const terrain_map& map, const CoverWalkEnd& from, const CoverWalkEnd& to, float* distance) {
+bool cover_walk(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, float* distance) {
     WalkResult r = WalkCells(map, from.i, from.j, to.i, to.j, from.eighths, to.eighths, false, nullptr);
     if (!r.blocked) return true;
     *distance = CellDistance({from.i, from.j}, r.stop);
     return false;
-}
-
-CoverWalkEnd cover_walk_end(const terrain_map& map, const Vec3& point) {
-    return {map.cell_x(point.x), map.cell_z(point.z), EighthsOf(point.y)};
 }
 
 bool cover_line_of_sight(const Vec3& from, const Vec3& to, float* distance) {

@@ -18,6 +18,15 @@ constexpr int32_t kObscurementLimit = 1000;
 // battle points it at its own table. While null the heights are 0.
 extern const float* LineOfFireEyeHeights;
 
+// A walk's end: a point's cell, clamped into the map, and its height in
+// eighths of a unit. Found once, an end serves every walk from it: the cover
+// map walks every pair of cells, a unit's search every target.
+struct WalkEnd {
+    int i, j;
+    int32_t eighths;
+};
+WalkEnd walk_end(const terrain_map& map, const Vec3& point);
+
 struct SightWalk {
     bool visible = false;
     int32_t obscurement = 0;
@@ -33,6 +42,9 @@ SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec
 // that a pair asking again finds its last walk at once.
 bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement,
                         int pair = -1);
+// The same from the end of the first point.
+bool sight_line_visible(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement,
+                        int pair = -1);
 
 // The answers of unit walks already made, by their end cells and heights in
 // eighths. They hold while nothing a walk reads changes: the map's cells
@@ -47,10 +59,10 @@ public:
     static constexpr int kPairs = 1 << 17;
     SightWalkMemo();
     // True with the kept answer (visible, and the obscurement then).
-    bool find(const terrain_map& map, const int ends[4], const int32_t heights[2], bool* visible,
-              int32_t* obscurement, int pair = -1);
+    bool find(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, bool* visible, int32_t* obscurement,
+              int pair = -1);
     // Keeps an answer that find did not have.
-    void keep(const int ends[4], const int32_t heights[2], bool visible, int32_t obscurement, int pair = -1);
+    void keep(const WalkEnd& from, const WalkEnd& to, bool visible, int32_t obscurement, int pair = -1);
     uint64_t walks = 0, kept = 0;  // walks asked for, answered from the memo
 
 private:
@@ -65,7 +77,7 @@ private:
     // Empties both tables for the map as it now stands; kept out of find,
     // which the unit walks ask for all the time.
     [[gnu::noinline]] void forget(const terrain_map& map);
-    static bool key_of(const int ends[4], const int32_t heights[2], uint64_t* key, uint64_t* both);
+    static bool key_of(const WalkEnd& from, const WalkEnd& to, uint64_t* key, uint64_t* both);
     Slot& slot_of(uint64_t key, uint64_t both, int pair);
     static bool answer_of(const Slot& slot, uint64_t key, uint64_t both, bool* visible, int32_t* obscurement);
 
@@ -82,16 +94,8 @@ extern SightWalkMemo* SightWalks;
 // True when visible; else distance = cells to the blocking cell.
 bool cover_line_of_sight(const Vec3& from, const Vec3& to, float* distance);
 bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to, float* distance);
-// The cover walk from cells already found: a point's cell, clamped into the
-// map, and its height in eighths of a unit. The cover map finds these once
-// per cell and walks every pair.
-struct CoverWalkEnd {
-    int i, j;
-    int32_t eighths;
-};
-CoverWalkEnd cover_walk_end(const terrain_map& map, const Vec3& point);
 // cover_line_of_sight between the two points the ends came from.
-bool cover_walk(const terrain_map& map, const CoverWalkEnd& from, const CoverWalkEnd& to, float* distance);
+bool cover_walk(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, float* distance);
 // d1-d3: cells to where the obscurement first reached t1-t3; d4: to the
 // blocking cell. True when unblocked or blocked in the start cell.
 bool line_of_fire(const Vec3& from, const Vec3& to, int firerStance, int targetStance, float* d1, float* d2,
