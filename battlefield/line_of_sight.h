@@ -3,6 +3,7 @@
 // integer line and a ray height in eighths of a unit. Ground at the ray
 // blocks; taller elements, smoke and the weather add obscurement until the
 // limit blocks.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,22 @@ public:
     void keep(const WalkEnd& from, const WalkEnd& to, bool visible, int32_t obscurement, int pair = -1);
     uint64_t walks = 0, kept = 0;  // walks asked for, answered from the memo
 
+    // The map in blocks of 8 x 8 cells, for the unit walk to pass over a
+    // block at once: a block's top is the highest ground plus element
+    // height (an element counted only when above 0) of its cells; a block
+    // with smoke has a top no ray passes. Worked out per block when a walk
+    // first asks after find saw a change.
+    static constexpr int kBlockShift = 3, kBlockCells = 1 << kBlockShift;
+    static constexpr int64_t kUnknownTop = INT64_MIN, kSmokedTop = INT64_MAX;
+    // True when the blocks are laid out for the map find last saw.
+    bool blocks_fit(const terrain_map& map) const;
+    // Block (bi, bj) at bi * blocks_down() + bj; kUnknownTop where not yet
+    // worked out.
+    const int64_t* block_tops() const { return tops_.data(); }
+    int blocks_down() const { return blocks_down_; }
+    // Works out the top of the block holding cell (i, j) of that map.
+    [[gnu::noinline]] int64_t block_top(int i, int j);
+
 private:
     // Low 48 bits the end cells, 12 bits each; high 16 the answer: 0 none,
     // 1 blocked, 2 + obscurement visible.
@@ -81,6 +98,8 @@ private:
     Slot& slot_of(uint64_t key, uint64_t both, int pair);
     static bool answer_of(const Slot& slot, uint64_t key, uint64_t both, bool* visible, int32_t* obscurement);
 
+    std::vector<int64_t> tops_;
+    int blocks_across_ = 0, blocks_down_ = 0;
     std::vector<Slot> slots_;
     std::vector<Slot> pairs_;
     bool filled_ = false;  // anything kept since the tables were last emptied
