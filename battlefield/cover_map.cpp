@@ -64,16 +64,16 @@ void EyeCoordinates(const terrain_map& map, std::vector<float>& xs, std::vector<
 }
 
 // The eye point of every cell, 1.5 above the ground, as a walk end.
-std::vector<CoverWalkEnd> EyeEnds(const terrain_map& map, const std::vector<float>& xs, const std::vector<float>& zs) {
+std::vector<WalkEnd> EyeEnds(const terrain_map& map, const std::vector<float>& xs, const std::vector<float>& zs) {
     const int n = map.width;
     const HeightFieldClass* heights = map.height_field();
-    std::vector<CoverWalkEnd> ends(size_t(n) * size_t(n));
+    std::vector<WalkEnd> ends(size_t(n) * size_t(n));
     for (int r = 0; r < n; ++r) {
         for (int c = 0; c < n; ++c) {
             float ground = 0.0f;
             if (heights) heights->GetHeight(xs[size_t(r)], zs[size_t(c)], &ground);
             const Vec3 eye{xs[size_t(r)], ground + 1.5f, zs[size_t(c)]};
-            ends[size_t(r) * size_t(n) + size_t(c)] = cover_walk_end(map, eye);
+            ends[size_t(r) * size_t(n) + size_t(c)] = walk_end(map, eye);
         }
     }
     return ends;
@@ -112,7 +112,7 @@ uint64_t WorldInputs(const terrain_map& map) {
     EyeCoordinates(map, xs, zs);
     for (float x : xs) fnv.Real(x);
     for (float z : zs) fnv.Real(z);
-    for (const CoverWalkEnd& end : EyeEnds(map, xs, zs)) {
+    for (const WalkEnd& end : EyeEnds(map, xs, zs)) {
         fnv.Word(uint32_t(end.i));
         fnv.Word(uint32_t(end.j));
         fnv.Word(uint32_t(end.eighths));
@@ -155,7 +155,7 @@ public:
     // The cover of cell (r, c); codes holds a walk's answer per cell.
     void ComputeCell(int r, int c, CoverCell& out, std::vector<int32_t>& codes) const {
         codes.resize(size_t(n_) * size_t(n_));
-        const CoverWalkEnd& eye = ends_[size_t(r) * size_t(n_) + size_t(c)];
+        const WalkEnd& eye = ends_[size_t(r) * size_t(n_) + size_t(c)];
         if (lanes_) {
             WalkByLanes(eye, codes.data());
         } else {
@@ -258,7 +258,7 @@ private:
     // step for step, with the element read only where it stands above the
     // ray. Rays stay within 10^9 + 1 eighths of 0, so clamping the top
     // into 32 bits changes no comparison. kVisible, or where it stopped.
-    int32_t Walk(const CoverWalkEnd& from, const CoverWalkEnd& to) const {
+    int32_t Walk(const WalkEnd& from, const WalkEnd& to) const {
         const int di = std::abs(to.i - from.i), dj = std::abs(to.j - from.j);
         const bool alongZ = dj >= di;
         const int n = alongZ ? dj : di;
@@ -435,7 +435,7 @@ private:
         return;
 #endif
         if (!map_.cells || map_.width != n_ || map_.depth != n_ || n_ > kLaneMaxSide) return;
-        for (const CoverWalkEnd& e : ends_)
+        for (const WalkEnd& e : ends_)
             if (e.eighths < 0 || e.eighths > kLaneMaxEighths) return;
         cost_ = SightCostPerCell;
         if (cost_ < -kLaneMaxCost || cost_ > kLaneMaxCost) return;
@@ -487,7 +487,7 @@ private:
     }
 
     // Every walk from the eye, its answer in codes by target cell.
-    void WalkByLanes(const CoverWalkEnd& eye, int32_t* codes) const {
+    void WalkByLanes(const WalkEnd& eye, int32_t* codes) const {
         LaneGroup g{};
         g.h0 = eye.eighths;
         int count = 0;
@@ -626,7 +626,7 @@ private:
     const terrain_map& map_;
     const int n_;
     std::vector<float> xs_, zs_;
-    std::vector<CoverWalkEnd> ends_;
+    std::vector<WalkEnd> ends_;
     std::vector<uint8_t> table_;
     std::vector<Packed> byRows_, byColumns_;
     bool lanes_ = false;

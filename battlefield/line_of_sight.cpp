@@ -53,7 +53,7 @@ int32_t EighthsOf(float y) {
 // eighths is one shift.
 template <bool kSmoke, bool kLimits, bool kAbove>
 WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int n, int minor, bool alongZ, int si, int sj,
-                       int32_t h0Eighths, int32_t h1Eighths, const Thresholds* limits) {
+                       int32_t h0Eighths, int32_t h1Eighths, const Thresholds* limits, SightWalkMemo* blocks) {
     WalkResult r;
     const int64_t h0 = int64_t(h0Eighths) * 65536, h1 = int64_t(h1Eighths) * 65536;
     const int64_t step = (h1 - h0) / n;
@@ -99,7 +99,9 @@ WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int n, int minor, b
 
     // The start cell adds only the weather.
     if (clearance_over(*cell) <= 0 || over_limit()) return stopped(true);
-    for (int k = 1; k < n; ++k) {
+    // A step on to the next cell and what it adds; true when the walk
+    // stops there.
+    const auto visit_next = [&] {
         height += step;
         error += minor;
         const bool sideways = error >= 0;
@@ -107,24 +109,71 @@ WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int n, int minor, b
         error -= sideways ? n : 0;
         const uint32_t w = *cell;
         const int64_t clearance = clearance_over(w);
-        if (clearance <= 0) return stopped(true);
+        if (clearance <= 0) return true;
         if constexpr (kSmoke) sum += int64_t((w & kCellSmokeMask) >> kCellSmokeShift) * 128;
         if (elements) {
             const ElementRecord& e = elements[w & kCellElementMask];
             if (e[kElementHeight] >= clearance) {
-                if (e[kElementFlags] & kOpaque) return stopped(true);
+                if (e[kElementFlags] & kOpaque) return true;
                 const int band = clearance > 16 ? 3 : clearance > 12 ? 2 : clearance > 6 ? 1 : 0;
                 sum += e[kElementBands + band];
             }
         }
-        if (over_limit()) return stopped(true);
+        return over_limit();
+    };
+    if constexpr (kSmoke && !kLimits && kAbove) {
+        if (blocks) {
+            // The walk goes in runs of cells in one block column along the
+            // line: a run crosses at most two blocks across. A run adds only
+            // the weather where the ray passes above both blocks' tops all
+            // along (its height rounds between its ends) and the sum stays
+            // under the limit at both ends of the run (it changes by the same
+            // cost every cell).
+            constexpr int kLast = SightWalkMemo::kBlockCells - 1;
+            const int sa = alongZ ? sj : si, sb = alongZ ? si : sj;
+            const int flip = sa > 0 ? kLast : 0;
+            const int64_t* tops = blocks->block_tops();
+            const ptrdiff_t down = blocks->blocks_down();
+            const ptrdiff_t strideA = alongZ ? 1 : down, strideB = alongZ ? down : 1;
+            int a = alongZ ? j : i, b = alongZ ? i : j;  // the last cell visited, along and across
+            for (int k = 1; k < n;) {
+                a += sa;
+                const int run = std::min(((a & kLast) ^ flip) + 1, n - k);
+                const int first = error + minor >= 0 ? b + sb : b;
+                const int sideSteps = (error + run * minor + n) / n;
+                b += sideSteps * sb;
+                const ptrdiff_t column = ptrdiff_t(a >> SightWalkMemo::kBlockShift) * strideA;
+                int64_t top = tops[column + ptrdiff_t(first >> SightWalkMemo::kBlockShift) * strideB];
+                int64_t top2 = tops[column + ptrdiff_t(b >> SightWalkMemo::kBlockShift) * strideB];
+                if (__builtin_expect(top == SightWalkMemo::kUnknownTop, 0))
+                    top = blocks->block_top(alongZ ? first : a, alongZ ? a : first);
+                if (__builtin_expect(top2 == SightWalkMemo::kUnknownTop, 0))
+                    top2 = blocks->block_top(alongZ ? b : a, alongZ ? a : b);
+                const int64_t last = height + int64_t(run) * step;
+                if ((std::min(height + step, last) >> 16) > std::max(top, top2) && sum + cost < kObscurementLimit &&
+                    sum + cost * run < kObscurementLimit) {
+                    height = last;
+                    error += run * minor - sideSteps * n;
+                    cell += run * majorStep + sideSteps * minorStep;
+                    sum += cost * run;
+                } else {
+                    for (int t = 0; t < run; ++t)
+                        if (visit_next()) return stopped(true);
+                }
+                a += (run - 1) * sa;
+                k += run;
+            }
+            return stopped(false);
+        }
     }
+    for (int k = 1; k < n; ++k)
+        if (visit_next()) return stopped(true);
     return stopped(false);
 }
 
 template <bool kSmoke, bool kLimits>
 WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,
-                       const Thresholds* limits) {
+                       const Thresholds* limits, SightWalkMemo* blocks) {
     const int di = std::abs(iEnd - i), dj = std::abs(jEnd - j);
     const bool alongZ = dj >= di;
     const int n = alongZ ? dj : di;
@@ -136,15 +185,18 @@ WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int iEnd, int jEnd,
     }
     const int si = iEnd > i ? 1 : -1, sj = jEnd > j ? 1 : -1;
     if (h0Eighths >= 0 && h1Eighths >= 0)
-        return WalkCellsOf<kSmoke, kLimits, true>(map, i, j, n, minor, alongZ, si, sj, h0Eighths, h1Eighths, limits);
-    return WalkCellsOf<kSmoke, kLimits, false>(map, i, j, n, minor, alongZ, si, sj, h0Eighths, h1Eighths, limits);
+        return WalkCellsOf<kSmoke, kLimits, true>(map, i, j, n, minor, alongZ, si, sj, h0Eighths, h1Eighths, limits,
+                                                  blocks);
+    return WalkCellsOf<kSmoke, kLimits, false>(map, i, j, n, minor, alongZ, si, sj, h0Eighths, h1Eighths, limits,
+                                               nullptr);
 }
 
+// blocks: the memo whose block tops a unit walk may skip by, or null.
 WalkResult WalkCells(const terrain_map& map, int i, int j, int iEnd, int jEnd, int32_t h0Eighths, int32_t h1Eighths,
-                     bool smoke, const Thresholds* limits) {
-    if (limits) return WalkCellsOf<true, true>(map, i, j, iEnd, jEnd, h0Eighths, h1Eighths, limits);
-    if (smoke) return WalkCellsOf<true, false>(map, i, j, iEnd, jEnd, h0Eighths, h1Eighths, nullptr);
-    return WalkCellsOf<false, false>(map, i, j, iEnd, jEnd, h0Eighths, h1Eighths, nullptr);
+                     bool smoke, const Thresholds* limits, SightWalkMemo* blocks = nullptr) {
+    if (limits) return WalkCellsOf<true, true>(map, i, j, iEnd, jEnd, h0Eighths, h1Eighths, limits, nullptr);
+    if (smoke) return WalkCellsOf<true, false>(map, i, j, iEnd, jEnd, h0Eighths, h1Eighths, nullptr, blocks);
+    return WalkCellsOf<false, false>(map, i, j, iEnd, jEnd, h0Eighths, h1Eighths, nullptr, nullptr);
 }
 
 WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool smoke, const Thresholds* limits) {
@@ -167,6 +219,10 @@ float EyeHeight(int stance) {
 
 }  // namespace
 
+WalkEnd walk_end(const terrain_map& map, const Vec3& point) {
+    return {map.cell_x(point.x), map.cell_z(point.z), EighthsOf(point.y)};
+}
+
 SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to) {
     WalkResult r = Walk(map, from, to, true, nullptr);
     SightWalk s;
@@ -187,17 +243,18 @@ constexpr int32_t kAnswers = 0xFFFF;
 // Both tables are made, and their pages touched, with the battle.
 SightWalkMemo::SightWalkMemo() : slots_(size_t(1) << kSlotBits), pairs_(size_t(kPairs)) {}
 
-bool SightWalkMemo::key_of(const int ends[4], const int32_t heights[2], uint64_t* key, uint64_t* both) {
+bool SightWalkMemo::key_of(const WalkEnd& from, const WalkEnd& to, uint64_t* key, uint64_t* both) {
     // One test for all four: a negative end sets the top bit.
-    if (uint32_t(ends[0] | ends[1] | ends[2] | ends[3]) >= uint32_t(kKeyedCells)) return false;
-    *key = uint64_t(ends[0]) | uint64_t(ends[1]) << 12 | uint64_t(ends[2]) << 24 | uint64_t(ends[3]) << 36;
-    *both = uint64_t(uint32_t(heights[0])) | uint64_t(uint32_t(heights[1])) << 32;
+    if (uint32_t(from.i | from.j | to.i | to.j) >= uint32_t(kKeyedCells)) return false;
+    *key = uint64_t(from.i) | uint64_t(from.j) << 12 | uint64_t(to.i) << 24 | uint64_t(to.j) << 36;
+    *both = uint64_t(uint32_t(from.eighths)) | uint64_t(uint32_t(to.eighths)) << 32;
     return true;
 }
 
-// A pair has its own slot: its walk is seldom another pair's.
+// A pair has its own slot: its walk is seldom another pair's. The pair's
+// test is a branch of its own: nearly every ask names a pair.
 SightWalkMemo::Slot& SightWalkMemo::slot_of(uint64_t key, uint64_t both, int pair) {
-    if (pair >= 0 && pair < kPairs) return pairs_[size_t(pair)];
+    if (__builtin_expect(uint32_t(pair) < uint32_t(kPairs), 1)) return pairs_[size_t(pair)];
     const uint64_t mixed = key * 0x9E3779B97F4A7C15ull ^ both * 0xC2B2AE3D27D4EB4Full;
     return slots_[size_t((mixed ^ (mixed >> 29)) >> (64 - kSlotBits))];
 }
@@ -214,6 +271,10 @@ bool SightWalkMemo::answer_of(const Slot& slot, uint64_t key, uint64_t both, boo
 void SightWalkMemo::forget(const terrain_map& map) {
     map_ = &map, cells_ = map.cells, version_ = map.sight_version, cost_ = SightCostPerCell;
     elements_ = elements_data_base;
+    // Every block is worked out afresh when a walk first needs it.
+    blocks_across_ = std::max((map.width + kBlockCells - 1) >> kBlockShift, 0);
+    blocks_down_ = std::max((map.depth + kBlockCells - 1) >> kBlockShift, 0);
+    tops_.assign(size_t(blocks_across_) * size_t(blocks_down_), kUnknownTop);
     if (filled_) {
         std::fill(slots_.begin(), slots_.end(), Slot{});
         std::fill(pairs_.begin(), pairs_.end(), Slot{});
@@ -221,41 +282,78 @@ void SightWalkMemo::forget(const terrain_map& map) {
     }
 }
 
-bool SightWalkMemo::find(const terrain_map& map, const int ends[4], const int32_t heights[2], bool* visible,
+// Inlined where the unit walks ask, the answer found costs little.
+[[gnu::always_inline]] bool SightWalkMemo::find(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, bool* visible,
                          int32_t* obscurement, int pair) {
     ++walks;
     if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
         elements_ != elements_data_base)
         forget(map);
     uint64_t key, both;
-    if (!key_of(ends, heights, &key, &both) || !answer_of(slot_of(key, both, pair), key, both, visible, obscurement))
+    if (!key_of(from, to, &key, &both) || !answer_of(slot_of(key, both, pair), key, both, visible, obscurement))
         return false;
     ++kept;
     return true;
 }
 
-void SightWalkMemo::keep(const int ends[4], const int32_t heights[2], bool visible, int32_t obscurement, int pair) {
+void SightWalkMemo::keep(const WalkEnd& from, const WalkEnd& to, bool visible, int32_t obscurement, int pair) {
     // An obscurement the answer cannot hold is simply not kept.
     if (visible && (obscurement < 0 || obscurement > kAnswers - 2)) return;
     uint64_t key, both;
-    if (!key_of(ends, heights, &key, &both)) return;
+    if (!key_of(from, to, &key, &both)) return;
     filled_ = true;
     Slot& slot = slot_of(key, both, pair);
     slot.ends_and_answer = key | uint64_t(visible ? obscurement + 2 : 1) << 48;
     slot.heights = both;
 }
 
-bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement, int pair) {
-    const Cell start = StartCell(map, from), end = StartCell(map, to);
-    const int ends[4] = {start.i, start.j, end.i, end.j};
-    const int32_t heights[2] = {EighthsOf(from.y), EighthsOf(to.y)};
+bool SightWalkMemo::blocks_fit(const terrain_map& map) const {
+    return map.width > 0 && map.depth > 0 && blocks_across_ == (map.width + kBlockCells - 1) >> kBlockShift &&
+           blocks_down_ == (map.depth + kBlockCells - 1) >> kBlockShift;
+}
+
+int64_t SightWalkMemo::block_top(int i, int j) {
+    const terrain_map& map = *map_;
+    const ElementRecord* elements = elements_data_base;
+    const int bi = i >> kBlockShift, bj = j >> kBlockShift;
+    int64_t top = 0;
+    const int iEnd = std::min((bi + 1) << kBlockShift, map.width), jEnd = std::min((bj + 1) << kBlockShift, map.depth);
+    for (int ci = bi << kBlockShift; ci < iEnd && top != kSmokedTop; ++ci)
+        for (int cj = bj << kBlockShift; cj < jEnd; ++cj) {
+            const uint32_t w = map.cell(ci, cj);
+            if (w & kCellSmokeMask) {
+                top = kSmokedTop;
+                break;
+            }
+            const int64_t tallest = elements ? std::max<int64_t>(elements[w & kCellElementMask][kElementHeight], 0) : 0;
+            top = std::max(top, int64_t(w >> kCellHeightShift) + tallest);
+        }
+    tops_[size_t(bi) * size_t(blocks_down_) + size_t(bj)] = top;
+    return top;
+}
+
+namespace {
+
+[[gnu::always_inline]] inline bool SightLineVisible(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, int32_t* obscurement,
+                      int pair) {
     bool visible = false;
-    if (SightWalks && SightWalks->find(map, ends, heights, &visible, obscurement, pair)) return visible;
-    const WalkResult r = WalkCells(map, start.i, start.j, end.i, end.j, heights[0], heights[1], true, nullptr);
+    if (SightWalks && SightWalks->find(map, from, to, &visible, obscurement, pair)) return visible;
+    SightWalkMemo* blocks = SightWalks && SightWalks->blocks_fit(map) ? SightWalks : nullptr;
+    const WalkResult r = WalkCells(map, from.i, from.j, to.i, to.j, from.eighths, to.eighths, true, nullptr, blocks);
     visible = !r.blocked;
     if (visible) *obscurement = int32_t(r.sum);
-    if (SightWalks) SightWalks->keep(ends, heights, visible, int32_t(r.sum), pair);
+    if (SightWalks) SightWalks->keep(from, to, visible, int32_t(r.sum), pair);
     return visible;
+}
+
+}  // namespace
+
+bool sight_line_visible(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement, int pair) {
+    return SightLineVisible(map, from, walk_end(map, to), obscurement, pair);
+}
+
+bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement, int pair) {
+    return SightLineVisible(map, walk_end(map, from), walk_end(map, to), obscurement, pair);
 }
 
 bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to, float* distance) {
@@ -265,15 +363,11 @@ bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& t
     return false;
 }
 
-bool cover_walk(const terrain_map& map, const CoverWalkEnd& from, const CoverWalkEnd& to, float* distance) {
+bool cover_walk(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, float* distance) {
     WalkResult r = WalkCells(map, from.i, from.j, to.i, to.j, from.eighths, to.eighths, false, nullptr);
     if (!r.blocked) return true;
     *distance = CellDistance({from.i, from.j}, r.stop);
     return false;
-}
-
-CoverWalkEnd cover_walk_end(const terrain_map& map, const Vec3& point) {
-    return {map.cell_x(point.x), map.cell_z(point.z), EighthsOf(point.y)};
 }
 
 bool cover_line_of_sight(const Vec3& from, const Vec3& to, float* distance) {

@@ -3,6 +3,7 @@
 // integer line and a ray height in eighths of a unit. Ground at the ray
 // blocks; taller elements, smoke and the weather add obscurement until the
 // limit blocks.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,15 @@ constexpr int32_t kObscurementLimit = 1000;
 // Eye height above the ground by stance 0-3 for line_of_fire; the running
 // battle points it at its own table. While null the heights are 0.
 extern const float* LineOfFireEyeHeights;
+
+// A walk's end: a point's cell, clamped into the map, and its height in
+// eighths of a unit. Found once, an end serves every walk from it: the cover
+// map walks every pair of cells, a unit's search every target.
+struct WalkEnd {
+    int i, j;
+    int32_t eighths;
+};
+WalkEnd walk_end(const terrain_map& map, const Vec3& point);
 
 struct SightWalk {
     bool visible = false;
@@ -33,6 +43,9 @@ SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec
 // that a pair asking again finds its last walk at once.
 bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement,
                         int pair = -1);
+// The same from the end of the first point.
+bool sight_line_visible(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement,
+                        int pair = -1);
 
 // The answers of unit walks already made, by their end cells and heights in
 // eighths. They hold while nothing a walk reads changes: the map's cells
@@ -47,11 +60,27 @@ public:
     static constexpr int kPairs = 1 << 17;
     SightWalkMemo();
     // True with the kept answer (visible, and the obscurement then).
-    bool find(const terrain_map& map, const int ends[4], const int32_t heights[2], bool* visible,
-              int32_t* obscurement, int pair = -1);
+    bool find(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, bool* visible, int32_t* obscurement,
+              int pair = -1);
     // Keeps an answer that find did not have.
-    void keep(const int ends[4], const int32_t heights[2], bool visible, int32_t obscurement, int pair = -1);
+    void keep(const WalkEnd& from, const WalkEnd& to, bool visible, int32_t obscurement, int pair = -1);
     uint64_t walks = 0, kept = 0;  // walks asked for, answered from the memo
+
+    // The map in blocks of 8 x 8 cells, for the unit walk to pass over a
+    // block at once: a block's top is the highest ground plus element
+    // height (an element counted only when above 0) of its cells; a block
+    // with smoke has a top no ray passes. Worked out per block when a walk
+    // first asks after find saw a change.
+    static constexpr int kBlockShift = 3, kBlockCells = 1 << kBlockShift;
+    static constexpr int64_t kUnknownTop = INT64_MIN, kSmokedTop = INT64_MAX;
+    // True when the blocks are laid out for the map find last saw.
+    bool blocks_fit(const terrain_map& map) const;
+    // Block (bi, bj) at bi * blocks_down() + bj; kUnknownTop where not yet
+    // worked out.
+    const int64_t* block_tops() const { return tops_.data(); }
+    int blocks_down() const { return blocks_down_; }
+    // Works out the top of the block holding cell (i, j) of that map.
+    [[gnu::noinline]] int64_t block_top(int i, int j);
 
 private:
     // Low 48 bits the end cells, 12 bits each; high 16 the answer: 0 none,
@@ -65,10 +94,12 @@ private:
     // Empties both tables for the map as it now stands; kept out of find,
     // which the unit walks ask for all the time.
     [[gnu::noinline]] void forget(const terrain_map& map);
-    static bool key_of(const int ends[4], const int32_t heights[2], uint64_t* key, uint64_t* both);
+    static bool key_of(const WalkEnd& from, const WalkEnd& to, uint64_t* key, uint64_t* both);
     Slot& slot_of(uint64_t key, uint64_t both, int pair);
     static bool answer_of(const Slot& slot, uint64_t key, uint64_t both, bool* visible, int32_t* obscurement);
 
+    std::vector<int64_t> tops_;
+    int blocks_across_ = 0, blocks_down_ = 0;
     std::vector<Slot> slots_;
     std::vector<Slot> pairs_;
     bool filled_ = false;  // anything kept since the tables were last emptied
@@ -82,16 +113,8 @@ extern SightWalkMemo* SightWalks;
 // True when visible; else distance = cells to the blocking cell.
 bool cover_line_of_sight(const Vec3& from, const Vec3& to, float* distance);
 bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to, float* distance);
-// The cover walk from cells already found: a point's cell, clamped into the
-// map, and its height in eighths of a unit. The cover map finds these once
-// per cell and walks every pair.
-struct CoverWalkEnd {
-    int i, j;
-    int32_t eighths;
-};
-CoverWalkEnd cover_walk_end(const terrain_map& map, const Vec3& point);
 // cover_line_of_sight between the two points the ends came from.
-bool cover_walk(const terrain_map& map, const CoverWalkEnd& from, const CoverWalkEnd& to, float* distance);
+bool cover_walk(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, float* distance);
 // d1-d3: cells to where the obscurement first reached t1-t3; d4: to the
 // blocking cell. True when unblocked or blocked in the start cell.
 bool line_of_fire(const Vec3& from, const Vec3& to, int firerStance, int targetStance, float* d1, float* d2,

@@ -20,8 +20,8 @@ GeneratedMap& Map(int n) {
     return *m;
 }
 
-CoverWalkEnd Eye(const terrain_map& map, int i, int j) {
-    return cover_walk_end(map, {i * 2.5f + 3.125f, float(map.cell(i, j) >> 16) / 8.0f + 1.5f, j * 2.5f + 3.125f});
+WalkEnd Eye(const terrain_map& map, int i, int j) {
+    return walk_end(map, {i * 2.5f + 3.125f, float(map.cell(i, j) >> 16) / 8.0f + 1.5f, j * 2.5f + 3.125f});
 }
 
 // From the middle cell to every cell with the walk the sight checks share.
@@ -29,13 +29,13 @@ void CoverWalks(benchmark::State& state) {
     const int n = int(state.range(0));
     GeneratedMap& m = Map(n);
     SightCostPerCell = kCoverSightCost;
-    const CoverWalkEnd from = Eye(m.map, n / 2, n / 2);
-    std::vector<CoverWalkEnd> ends;
+    const WalkEnd from = Eye(m.map, n / 2, n / 2);
+    std::vector<WalkEnd> ends;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) ends.push_back(Eye(m.map, i, j));
     int64_t blocked = 0;
     for (auto _ : state) {
-        for (const CoverWalkEnd& to : ends) {
+        for (const WalkEnd& to : ends) {
             float d;
             blocked += !cover_walk(m.map, from, to, &d);
         }

@@ -6,6 +6,7 @@
 
 #include "battle/scenario.h"
 #include "battlefield/data_base.h"
+#include "battlefield/line_of_sight.h"
 #include "battlefield/terrain_map.h"
 #include "environment/height_field.h"
 #include "simulation/battle_tables.h"
@@ -83,6 +84,10 @@ sight_view view_with(const soldier& unit, float view_facing, float eye) {
     }
     view.facing = view_facing;
     view.eye_point = raised(unit.position, eye);
+    if (TheTerrainMap) {
+        view.map = TheTerrainMap;
+        view.eye_end = walk_end(*TheTerrainMap, view.eye_point);
+    }
     if (view_facing >= 0.0f && view_facing < 2.0f * Pi) {
         view.by_dot = true;
         // One facing is asked about for many searches in a row.
@@ -193,7 +198,9 @@ bool sees(soldier& unit, soldier& target, const sight_view& view) {
         }
     }
 
-    return unit.line_of_sight(view.eye_point, raised(target.position, eye_of(target)), target);
+    const Vec3 to = raised(target.position, eye_of(target));
+    if (view.map && view.map == TheTerrainMap) return unit.line_of_sight(*view.map, view.eye_end, to, target);
+    return unit.line_of_sight(view.eye_point, to, target);
 }
 
 }  // namespace

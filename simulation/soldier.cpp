@@ -502,8 +502,7 @@ static_assert(MaxUnits * MaxUnits <= SightWalkMemo::kPairs, "every pair of units
 
 bool soldier::line_of_sight(const Vec3& from, const Vec3& to, const soldier& target) {
     if (!TheTerrainMap) return true;
-    const bool paired = index >= 0 && index < MaxUnits && target.index >= 0 && target.index < MaxUnits;
-    return sight_line_visible(*TheTerrainMap, from, to, &fire.obscurement, paired ? index * MaxUnits + target.index : -1);
+    return sight_line_visible(*TheTerrainMap, from, to, &fire.obscurement, sight_pair(target));
 }
 
 void soldier::update_follow_camera() {

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "battlefield/data_base.h"
+#include "battlefield/line_of_sight.h"
 #include "core/object.h"
 #include "core/stopwatch.h"
 #include "core/string.h"
 #include "environment/geometry.h"
 #include "kit/math.h"
+#include "simulation/battle_tables.h"
 #include "simulation/orders.h"
 #include "simulation/weapon_slot.h"
 
@@ -261,6 +263,10 @@ struct sight_view {
     float reach = -1.0f;    // the longest always-seen distance of that class
     float facing = 0.0f;
     Vec3 eye_point{};       // the eye above the unit's position
+    // The eye's end on this map for every walk of the search; null when
+    // there was no map.
+    const terrain_map* map = nullptr;
+    WalkEnd eye_end{};
     bool by_dot = false;    // the facing allows the dot-product side test
     double sine = 0.0, cosine = 1.0;
 };
@@ -627,6 +633,15 @@ public:
     // The same walk from this unit to the target: the pair finds its last
     // walk at once when neither end has moved.
     bool line_of_sight(const Vec3& from, const Vec3& to, const soldier& target);
+    // The same from an end already found on the map.
+    bool line_of_sight(const terrain_map& map, const WalkEnd& from, const Vec3& to, const soldier& target) {
+        return sight_line_visible(map, from, to, &fire.obscurement, sight_pair(target));
+    }
+    // The pair's slot in the sight walk memo; -1 for a unit out of the table.
+    int sight_pair(const soldier& target) const {
+        const bool paired = index >= 0 && index < MaxUnits && target.index >= 0 && target.index < MaxUnits;
+        return paired ? index * MaxUnits + target.index : -1;
+    }
     void update_follow_camera();
 
     // The unit tick (unit_tick.cpp): skipped for a status above 2.

@@ -360,6 +360,57 @@ TEST(LineOfSightWalk, APairsKeptWalkHoldsOnlyForItsOwnEnds) {
     SightWalks = nullptr;
 }
 
+// With the battle's memo the walk passes over blocks of 8 x 8 cells the ray
+// clears at once: what it gathers must be what a walk cell by cell gathers,
+// with an element exactly as high as the ray, smoke, the limit reached
+// within a clear block, and a slanting line's cells two blocks along.
+TEST(LineOfSightWalk, PassingClearBlocksGathersWhatEveryCellAdds) {
+    SmallMap m(40);
+    ElementRow(7)[8] = 100;  // opaque
+    ElementRow(7)[34] = 1;
+    ElementRow(8)[8] = 15;  // just under a ray 2 units up (16 eighths)
+    ElementRow(8)[19] = 50;
+    ElementRow(9)[8] = 16;  // as high as the ray: it counts
+    ElementRow(9)[19] = 50;
+    m.Build();
+    SightWalkMemo memo;
+    SightWalks = &memo;
+    // The line from (0, 0) to (30, 21) visits (20, 14) and (21, 15).
+    const Vec3 a = SmallMap::At(0, 3), b = SmallMap::At(30, 3), c = SmallMap::At(0, 0), d = SmallMap::At(30, 21);
+    struct Step {
+        const char* change;
+        int cell, element, cost;  // cell i * 40 + j gets the element
+        Vec3 from, to;
+        bool visible;
+        int32_t obscurement;
+    };
+    const Step steps[] = {
+        {"open ground", -1, 0, 10, a, b, true, 300},
+        {"an element under the ray", 20 * 40 + 3, 8, 10, a, b, true, 300},
+        {"an element as high as the ray", 12 * 40 + 3, 9, 10, a, b, true, 350},
+        {"smoke level 1 on cell 26", -1, 0, 10, a, b, true, 478},
+        {"an opaque element on cell 28", 28 * 40 + 3, 7, 10, a, b, false, 0},
+        {"slanting, open", -1, 0, 10, c, d, true, 300},
+        {"slanting, an element beside the line", 20 * 40 + 13, 9, 10, c, d, true, 300},
+        {"slanting, another beside it", 20 * 40 + 15, 9, 10, c, d, true, 300},
+        {"slanting, one on the line", 20 * 40 + 14, 9, 10, c, d, true, 350},
+        {"slanting, the limit just missed", -1, 0, 31, c, d, true, 980},
+        {"slanting, the limit reached", -1, 0, 32, c, d, false, 0},
+    };
+    for (const Step& s : steps) {
+        if (s.cell >= 0) m.map.set_cell_element(s.cell, s.element);
+        if (std::string(s.change) == "smoke level 1 on cell 26") {
+            m.SetSmoke(26, 3, 1);
+            m.map.sight_changed();
+        }
+        SightCostPerCell = s.cost;
+        int32_t obscurement = -1;
+        EXPECT_EQ(sight_line_visible(m.map, s.from, s.to, &obscurement), s.visible) << s.change;
+        if (s.visible) EXPECT_EQ(obscurement, s.obscurement) << s.change;
+    }
+    SightWalks = nullptr;
+}
+
 TEST(LineOfFire, ThresholdsAreReachedAtTheTenthTwentiethAndThirtiethCell) {
     SmallMap m(40);
     m.Build();
