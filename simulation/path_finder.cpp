@@ -104,7 +104,8 @@ void link_successor(path_node* parent, path_node* child) {
 // A closed node reached by a shorter way passes the saving on to every
 // successor whose g exceeds its parent's g + 1.
 void pass_on_improvement(path_node* improved) {
-    std::vector<path_node*> pending{improved};
+    static std::vector<path_node*> pending;  // kept: this runs thousands of times a battle
+    pending.assign(1, improved);
     while (!pending.empty()) {
         path_node* p = pending.back();
         pending.pop_back();
@@ -135,16 +136,19 @@ struct search_context {
         return manhattan(x, z, goal_x, goal_z) * halves / 2;
     }
 
-    path_node* new_node(int32_t x, int32_t z) {
-        if (request.node_blocks.empty() || request.block_used == kNodesPerBlock) {
-            if (g_spare_blocks.empty()) {
-                request.node_blocks.emplace_back(new path_node[kNodesPerBlock]);
-            } else {
-                request.node_blocks.push_back(std::move(g_spare_blocks.back()));
-                g_spare_blocks.pop_back();
-            }
-            request.block_used = 0;
+    // Out of line: once in 64 nodes.
+    [[gnu::noinline]] void next_block() {
+        if (g_spare_blocks.empty()) {
+            request.node_blocks.emplace_back(new path_node[kNodesPerBlock]);
+        } else {
+            request.node_blocks.push_back(std::move(g_spare_blocks.back()));
+            g_spare_blocks.pop_back();
         }
+        request.block_used = 0;
+    }
+
+    path_node* new_node(int32_t x, int32_t z) {
+        if (request.node_blocks.empty() || request.block_used == kNodesPerBlock) next_block();
         path_node* n = &request.node_blocks.back()[size_t(request.block_used++)];
         *n = path_node{};
         n->x = x;
@@ -250,34 +254,39 @@ int32_t open_list::new_block(int32_t after) {
     return b;
 }
 
+// Block b is full: room is made by moving its items down or by splitting
+// it, and b and at say where the node goes now. Out of line: 1 insertion
+// in 15.
+void open_list::make_room(int32_t& b, int32_t& at) {
+    if (blocks_[size_t(b)].begin > 0) {
+        block& k = blocks_[size_t(b)];
+        std::copy(k.items + k.begin, k.items + k.end, k.items);
+        at -= k.begin;
+        k.end -= k.begin;
+        k.begin = 0;
+        return;
+    }
+    // Split in halves; both bounds made exact.
+    const int32_t upper = new_block(b);
+    block& k = blocks_[size_t(b)];
+    block& u = blocks_[size_t(upper)];
+    constexpr int32_t half = kBlockSize / 2;
+    std::copy(k.items + half, k.items + kBlockSize, u.items);
+    u.end = kBlockSize - half;
+    k.end = half;
+    for (block* p : {&k, &u}) {
+        p->max_f = INT32_MIN;
+        for (int32_t i = p->begin; i < p->end; ++i) p->max_f = std::max(p->max_f, p->items[i]->f);
+    }
+    if (at > half) {
+        b = upper;
+        at -= half;
+    }
+}
+
 // Into block b before items[at].
 void open_list::put(int32_t b, int32_t at, path_node* node) {
-    if (blocks_[size_t(b)].end == kBlockSize) {
-        if (blocks_[size_t(b)].begin > 0) {
-            block& k = blocks_[size_t(b)];
-            std::copy(k.items + k.begin, k.items + k.end, k.items);
-            at -= k.begin;
-            k.end -= k.begin;
-            k.begin = 0;
-        } else {
-            // Split in halves; both bounds made exact.
-            const int32_t upper = new_block(b);
-            block& k = blocks_[size_t(b)];
-            block& u = blocks_[size_t(upper)];
-            constexpr int32_t half = kBlockSize / 2;
-            std::copy(k.items + half, k.items + kBlockSize, u.items);
-            u.end = kBlockSize - half;
-            k.end = half;
-            for (block* p : {&k, &u}) {
-                p->max_f = INT32_MIN;
-                for (int32_t i = p->begin; i < p->end; ++i) p->max_f = std::max(p->max_f, p->items[i]->f);
-            }
-            if (at > half) {
-                b = upper;
-                at -= half;
-            }
-        }
-    }
+    if (blocks_[size_t(b)].end == kBlockSize) make_room(b, at);
     block& k = blocks_[size_t(b)];
     std::copy_backward(k.items + at, k.items + k.end, k.items + k.end + 1);
     k.items[at] = node;

@@ -56,6 +56,7 @@ private:
         path_node* items[kBlockSize] = {};
     };
     int32_t new_block(int32_t after);
+    [[gnu::noinline]] void make_room(int32_t& b, int32_t& at);
     void put(int32_t b, int32_t at, path_node* node);
     std::vector<block> blocks_;
     int32_t head_ = -1, tail_ = -1, free_ = -1;
