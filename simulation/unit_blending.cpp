@@ -27,6 +27,13 @@ bool is_rest_request(int32_t r) {
 bool is_stop_walking(int32_t r) { return r == 3 || r == 20 || r == 26; }
 bool is_move(int32_t type) { return type >= 20 && type <= 22; }
 
+// A pair fresh like the model: the output on the model's frames.
+void attach_blend_pair(kit::AnimHierarchy* output, kit::AnimHierarchy* source, kit::Frame* root,
+                       const kit::AnimHierarchy& model) {
+    output->AttachLike(root, model);
+    output->parent_frame = source->parent_frame = model.parent_frame;
+}
+
 }  // namespace
 
 void anim_state::destroy_blend_hierarchies() {
@@ -60,9 +67,9 @@ bool anim_state::create_blend_hierarchies(soldier& unit) {
         kit::AnimHierarchy::Destroy(source);
         return false;
     }
+    attach_blend_pair(output, source, root, *model);
     blend_output = output;
     blend_source = source;
-    remake_blend_hierarchies(h);
     return true;
 }
 
@@ -75,8 +82,7 @@ void anim_state::remake_blend_hierarchies(int32_t h) {
     if (!model || !output || !source) return;
     output->ResetLike(*model);
     source->ResetLike(*model);
-    output->AttachLike(root, *model);
-    output->parent_frame = source->parent_frame = model->parent_frame;
+    attach_blend_pair(output, source, root, *model);
 }
 
 void anim_state::settle_blend_hierarchies(int32_t holder) {
