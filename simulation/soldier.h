@@ -152,6 +152,7 @@ struct anim_state {
     void find_weapon_node(kit::AnimHierarchy* hierarchy, const soldier& unit);
     // Every record of the per-node table back to 1.0, 1.0, 0, 0, 0.
     void reset_node_table();
+    void remake_blend_hierarchies(int32_t holder);
     // At an infantry bind: a fresh pair of blend hierarchies like the
     // current model's, the output attached to its frames. False for crew or
     // a model without a hierarchy.
@@ -161,6 +162,9 @@ struct anim_state {
     // hierarchy.
     void blend_step(float frame_seconds, soldier& unit);
     void destroy_blend_hierarchies();
+    // The pair as the last bind made it, made now when it still waits; a
+    // holder's model is read for it, so before that holder changes (-1: any).
+    void settle_blend_hierarchies(int32_t holder);
 
     // The animation id (set base + common number) a request resolves to;
     // variants come from counted draws of the C run-time generator.
@@ -200,6 +204,8 @@ struct anim_state {
     void* blend_animation = nullptr;
     void* blend_output = nullptr;
     void* blend_source = nullptr;
+    // The holder whose model the pair is still to be made like; -1 when made.
+    int32_t blend_pending_holder = -1;
     float turn_rate = 16.8f;  // a gun's seconds for half a turn
     int32_t model_id = 0;
     int32_t animation_row = 0;

@@ -27,12 +27,20 @@ bool is_rest_request(int32_t r) {
 bool is_stop_walking(int32_t r) { return r == 3 || r == 20 || r == 26; }
 bool is_move(int32_t type) { return type >= 20 && type <= 22; }
 
+// A pair fresh like the model: the output on the model's frames.
+void attach_blend_pair(kit::AnimHierarchy* output, kit::AnimHierarchy* source, kit::Frame* root,
+                       const kit::AnimHierarchy& model) {
+    output->AttachLike(root, model);
+    output->parent_frame = source->parent_frame = model.parent_frame;
+}
+
 }  // namespace
 
 void anim_state::destroy_blend_hierarchies() {
     kit::AnimHierarchy::Destroy(static_cast<kit::AnimHierarchy*>(blend_output));
     kit::AnimHierarchy::Destroy(static_cast<kit::AnimHierarchy*>(blend_source));
     blend_output = blend_source = nullptr;
+    blend_pending_holder = -1;
 }
 
 bool anim_state::create_blend_hierarchies(soldier& unit) {
@@ -45,25 +53,41 @@ bool anim_state::create_blend_hierarchies(soldier& unit) {
     auto* output = static_cast<kit::AnimHierarchy*>(blend_output);
     auto* source = static_cast<kit::AnimHierarchy*>(blend_source);
     if (model && output && source) {
-        // Every change of animation remakes the pair: made anew in place.
-        output->ResetLike(*model);
-        source->ResetLike(*model);
-    } else {
-        destroy_blend_hierarchies();
-        if (!model) return false;
-        output = kit::AnimHierarchy::CreateLike(*model);
-        source = kit::AnimHierarchy::CreateLike(*model);
+        // Every change of animation remakes the pair, but most are changed
+        // again before any blend reads them: remade when first read.
+        blend_pending_holder = h;
+        return true;
     }
+    destroy_blend_hierarchies();
+    if (!model) return false;
+    output = kit::AnimHierarchy::CreateLike(*model);
+    source = kit::AnimHierarchy::CreateLike(*model);
     if (!output || !source) {
         kit::AnimHierarchy::Destroy(output);
         kit::AnimHierarchy::Destroy(source);
         return false;
     }
-    output->AttachLike(root, *model);
-    output->parent_frame = source->parent_frame = model->parent_frame;
+    attach_blend_pair(output, source, root, *model);
     blend_output = output;
     blend_source = source;
     return true;
+}
+
+void anim_state::remake_blend_hierarchies(int32_t h) {
+    blend_pending_holder = -1;
+    auto* root = static_cast<kit::Frame*>(root_frames[h]);
+    kit::AnimHierarchy* model = root ? kit::FindHierarchy(root) : nullptr;
+    auto* output = static_cast<kit::AnimHierarchy*>(blend_output);
+    auto* source = static_cast<kit::AnimHierarchy*>(blend_source);
+    if (!model || !output || !source) return;
+    output->ResetLike(*model);
+    source->ResetLike(*model);
+    attach_blend_pair(output, source, root, *model);
+}
+
+void anim_state::settle_blend_hierarchies(int32_t holder) {
+    if (blend_pending_holder >= 0 && (holder < 0 || holder == blend_pending_holder))
+        remake_blend_hierarchies(blend_pending_holder);
 }
 
 void anim_state::blend_step(float frame_seconds, soldier& unit) {
@@ -73,6 +97,7 @@ void anim_state::blend_step(float frame_seconds, soldier& unit) {
     auto* output = static_cast<kit::AnimHierarchy*>(blend_output);
     auto* source = static_cast<kit::AnimHierarchy*>(blend_source);
     const auto* blended = static_cast<const kit::Animation*>(blend_animation);
+    settle_blend_hierarchies(-1);
     const float alpha = blend_duration > 0.0f ? 1.0f - blend_time_left / blend_duration : 1.0f;
     bool blending = model && output && source && blended;
     if (blending) {

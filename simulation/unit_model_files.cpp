@@ -79,6 +79,7 @@ kit::Frame* anim_state::walk_frame(int32_t holder) {
 }
 
 void anim_state::release_holder(int32_t h) {
+    settle_blend_hierarchies(h);
     if (owns_animation[h] && animations[h]) {
         settle(*this, h);
         kit::Animation::Destroy(static_cast<kit::Animation*>(animations[h]));
@@ -100,6 +101,7 @@ int32_t soldier::model_for_animation(int32_t row, bool crew) const {
 void soldier::bind_model_slot(int32_t h) {
     auto* clump = static_cast<kit::Clump*>(anim.clumps[h]);
     if (!clump) return;
+    anim.settle_blend_hierarchies(h);
     anim.root_frames[h] = clump->frame;
     anim.root_matrices[h] = clump->frame ? &clump->frame->modelling : nullptr;
     kit::AnimHierarchy* hierarchy = clump->frame ? kit::FindHierarchy(clump->frame) : nullptr;

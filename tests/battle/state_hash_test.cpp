@@ -251,6 +251,7 @@ std::vector<Span> UnitLeftOut(soldier& u) {
         {"blend_animation", &a.blend_animation, sizeof a.blend_animation},
         {"blend_output", &a.blend_output, sizeof a.blend_output},
         {"blend_source", &a.blend_source, sizeof a.blend_source},
+        {"blend_pending_holder", &a.blend_pending_holder, sizeof a.blend_pending_holder},
         {"weapon_node_matrix", &a.weapon_node_matrix, sizeof a.weapon_node_matrix},
         // Walked through: the path's record, the spline's presence, the cells.
         {"path", &u.path, sizeof u.path},

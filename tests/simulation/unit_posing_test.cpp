@@ -249,11 +249,14 @@ TEST_F(UnitPosing, ABlendOfHierarchiesOfDifferentSizesEndsAtOnce) {
     soldier& u = Rifleman();
     Play(u, 41);
     Play(u, 17);
+    // One step made the pair; then the source is swapped for a bigger one.
+    u.anim.blend_duration = u.anim.blend_time_left = 0.56f;
+    u.update_model();
+    ASSERT_GT(u.anim.blend_time_left, 0.0f);
     auto* source = static_cast<kit::AnimHierarchy*>(u.anim.blend_source);
     ASSERT_NE(source, nullptr);
     kit::AnimHierarchy::Destroy(source);
     u.anim.blend_source = kit::AnimHierarchy::Create(kNodes + 3, nullptr, nullptr, 0, 36);
-    u.anim.blend_duration = u.anim.blend_time_left = 0.56f;
     display_.binds.clear();
     u.update_model();
     EXPECT_EQ(u.anim.blend_time_left, 0.0f);
