@@ -127,31 +127,36 @@ WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int n, int minor, b
             // line: a run crosses at most two blocks across. A run adds only
             // the weather where the ray passes above both blocks' tops all
             // along (its height rounds between its ends) and the sum stays
-            // under the limit at both ends of the run (it changes by the same
-            // cost every cell).
-            constexpr int kLast = SightWalkMemo::kBlockCells - 1;
+            // under the limit at its end (it changes by the same cost every
+            // cell, and a run starts under the limit).
+            constexpr int kShift = SightWalkMemo::kBlockShift, kLast = SightWalkMemo::kBlockCells - 1;
             const int sa = alongZ ? sj : si, sb = alongZ ? si : sj;
-            const int flip = sa > 0 ? kLast : 0;
             const int64_t* tops = blocks->block_tops();
             const ptrdiff_t down = blocks->blocks_down();
             const ptrdiff_t strideA = alongZ ? 1 : down, strideB = alongZ ? down : 1;
-            int a = alongZ ? j : i, b = alongZ ? i : j;  // the last cell visited, along and across
-            for (int k = 1; k < n;) {
-                a += sa;
-                const int run = std::min(((a & kLast) ^ flip) + 1, n - k);
+            // Only the first run starts inside a block column; the others
+            // start at its edge and step a whole column on.
+            const int a = (alongZ ? j : i) + sa;
+            int b = alongZ ? i : j;  // across, the last cell visited
+            int run = std::min(((a & kLast) ^ (sa > 0 ? kLast : 0)) + 1, n - 1);
+            ptrdiff_t column = ptrdiff_t(a >> kShift) * strideA;
+            const ptrdiff_t columnStep = sa * strideA;
+            for (int left = n - 1; left > 0;) {
                 const int first = error + minor >= 0 ? b + sb : b;
                 const int sideSteps = (error + run * minor + n) / n;
                 b += sideSteps * sb;
-                const ptrdiff_t column = ptrdiff_t(a >> SightWalkMemo::kBlockShift) * strideA;
-                int64_t top = tops[column + ptrdiff_t(first >> SightWalkMemo::kBlockShift) * strideB];
-                int64_t top2 = tops[column + ptrdiff_t(b >> SightWalkMemo::kBlockShift) * strideB];
-                if (__builtin_expect(top == SightWalkMemo::kUnknownTop, 0))
-                    top = blocks->block_top(alongZ ? first : a, alongZ ? a : first);
-                if (__builtin_expect(top2 == SightWalkMemo::kUnknownTop, 0))
-                    top2 = blocks->block_top(alongZ ? b : a, alongZ ? a : b);
+                int64_t top = tops[column + ptrdiff_t(first >> kShift) * strideB];
+                int64_t top2 = tops[column + ptrdiff_t(b >> kShift) * strideB];
+                if (__builtin_expect(top == SightWalkMemo::kUnknownTop || top2 == SightWalkMemo::kUnknownTop, 0)) {
+                    // Any cell of a block names it.
+                    const int blockA = int(column / strideA) << kShift;
+                    if (top == SightWalkMemo::kUnknownTop)
+                        top = blocks->block_top(alongZ ? first : blockA, alongZ ? blockA : first);
+                    if (top2 == SightWalkMemo::kUnknownTop)
+                        top2 = blocks->block_top(alongZ ? b : blockA, alongZ ? blockA : b);
+                }
                 const int64_t last = height + int64_t(run) * step;
-                if ((std::min(height + step, last) >> 16) > std::max(top, top2) && sum + cost < kObscurementLimit &&
-                    sum + cost * run < kObscurementLimit) {
+                if ((std::min(height + step, last) >> 16) > std::max(top, top2) && sum + cost * run < kObscurementLimit) {
                     height = last;
                     error += run * minor - sideSteps * n;
                     cell += run * majorStep + sideSteps * minorStep;
@@ -160,8 +165,9 @@ WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int n, int minor, b
                     for (int t = 0; t < run; ++t)
                         if (visit_next()) return stopped(true);
                 }
-                a += (run - 1) * sa;
-                k += run;
+                left -= run;
+                column += columnStep;
+                run = std::min(SightWalkMemo::kBlockCells, left);
             }
             return stopped(false);
         }
