@@ -289,8 +289,8 @@ void SightWalkMemo::forget(const terrain_map& map) {
 }
 
 // Inlined where the unit walks ask, the answer found costs little.
-[[gnu::always_inline]] bool SightWalkMemo::find(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, bool* visible,
-                         int32_t* obscurement, int pair) {
+[[gnu::always_inline]] bool SightWalkMemo::find(const terrain_map& map, const WalkEnd& from, const WalkEnd& to,
+                                                 bool* visible, int32_t* obscurement, int pair) {
     ++walks;
     if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
         elements_ != elements_data_base)
@@ -340,8 +340,8 @@ int64_t SightWalkMemo::block_top(int i, int j) {
 
 namespace {
 
-[[gnu::always_inline]] inline bool SightLineVisible(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, int32_t* obscurement,
-                      int pair) {
+[[gnu::always_inline]] inline bool SightLineVisible(const terrain_map& map, const WalkEnd& from, const WalkEnd& to,
+                                                    int32_t* obscurement, int pair) {
     bool visible = false;
     if (SightWalks && SightWalks->find(map, from, to, &visible, obscurement, pair)) return visible;
     SightWalkMemo* blocks = SightWalks && SightWalks->blocks_fit(map) ? SightWalks : nullptr;
