@@ -139,6 +139,17 @@ double CpuSeconds() {
 // 1500-3000: ticks per CPU-second in each, and in the first the
 // microseconds per unit per tick.
 void Windows(benchmark::State& state, const std::filesystem::path& script) {
+    // The first battle of a process also pays for first reads of the model
+    // and animation files and for the heap's first growth; one unmeasured
+    // battle first, so that every script is timed from the same state.
+    static const bool warmed = [&] {
+        ScriptedBattle battle;
+        if (!Build(battle, kSource / "tests" / "data" / "battles" / "full_table.txt", state)) return false;
+        for (int tick = 1; tick <= 150; ++tick) battle.Tick();
+        battle.Destroy();
+        return true;
+    }();
+    if (!warmed) return;
     constexpr int kTicks = 3000;
     struct Window {
         const char* name;
