@@ -193,8 +193,9 @@ void ClumpWrapperClass::RecomputeBounds() {
 }
 
 void ClumpWrapperClass::Update(float) {
-    if (WorldHeld()) return;
+    // The phase first: the hold check is a call, and phase 1 skips anyway.
     if (Updateable::CurrentPhase == 1) return;
+    if (WorldHeld()) return;
     Place();
 }
 
@@ -292,6 +293,7 @@ void ClumpWrapperClass::LinkPartSpheres() {
 void ClumpWrapperClass::BuildCollisionParts() {
     partCount = 0;
     placed.valid = false;
+    if (clump) parts.reserve(std::min(clump->atomics.size(), static_cast<size_t>(MaxParts)));
     if (clump)
         for (kit::Atomic* atomic : clump->atomics) AddPart(atomic);
     LinkPartSpheres();

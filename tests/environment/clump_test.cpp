@@ -126,21 +126,25 @@ TEST_F(ClumpWrapperTest, PlacementTurnsTheModelAndPutsItAtThePosition) {
         {0, kPi / 2, 0, {0, 0, 1}, {0, -1, 0}},         // positive pitch tips the front down
         {0, 0, kPi / 2, {1, 0, 0}, {0, 1, 0}},          // roll about the model's length
     };
+    // One wrapper through every case, each also moved without turning: a
+    // turn kept from an earlier placement would show here.
+    ClumpWrapperClass wrapper;
+    ASSERT_TRUE(wrapper.LoadClump(path.c_str(), -1));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.heading << " " << c.pitch << " " << c.roll);
-        ClumpWrapperClass wrapper;
-        ASSERT_TRUE(wrapper.LoadClump(path.c_str(), -1));
-        wrapper.SetPosition(10, 2, 30);
         wrapper.SetHeading(c.heading);
         wrapper.SetPitch(c.pitch);
         wrapper.SetRoll(c.roll);
-        Tick();
-        const kit::Matrix& m = wrapper.GetClump()->frame->GetLTM();
-        ExpectNear(kit::TransformPoint(m, c.local), kit::V3d{110, 2, 230} + c.offset);
-        EXPECT_EQ(wrapper.GetBoundingRadius(), wrapper.bounds.First().radius);
-        EXPECT_FLOAT_EQ(wrapper.bounds.First().centre.x, 10);
-        wrapper.RemoveFromWorld();
+        for (kit::V3d at : {kit::V3d{10, 2, 30}, kit::V3d{20, 5, 40}}) {
+            wrapper.SetPosition(at.x, at.y, at.z);
+            Tick();
+            const kit::Matrix& m = wrapper.GetClump()->frame->GetLTM();
+            ExpectNear(kit::TransformPoint(m, c.local), kit::V3d{100, 0, 200} + at + c.offset);
+            EXPECT_EQ(wrapper.GetBoundingRadius(), wrapper.bounds.First().radius);
+            EXPECT_FLOAT_EQ(wrapper.bounds.First().centre.x, at.x);
+        }
     }
+    wrapper.RemoveFromWorld();
 }
 
 TEST_F(ClumpWrapperTest, DirectionsFollowTheHeading) {
