@@ -419,6 +419,8 @@ private:
     struct LaneGroup {
         const int32_t* cells;  // by rows for walks along i, by columns along j
         const int32_t* elements;
+        const int32_t* nearTops;  // laid out as cells
+        const int32_t* farTops;
         int32_t at, n, majorStep, h0;
         alignas(32) int32_t offset[kLanes], step[kLanes], target[kLanes];
     };
@@ -471,6 +473,16 @@ private:
                 laneElements_[i * size_t(n_) + j] = laneElementsByColumns_[j * size_t(n_) + i] = p.element;
             }
         }
+        // Leaps need the sums to grow step by step.
+        leaps_ = cost_ >= 0;
+        for (auto* v : {&laneNear_, &laneNearByColumns_, &laneFar_, &laneFarByColumns_}) v->assign(cellCount + kLanes + 1, 0);
+        for (size_t i = 0; i < size_t(n_); ++i) {
+            for (size_t j = 0; j < size_t(n_); ++j) {
+                const Packed& p = byRows_[i * size_t(n_) + j];
+                laneNear_[i * size_t(n_) + j] = laneNearByColumns_[j * size_t(n_) + i] = p.nearTop;
+                laneFar_[i * size_t(n_) + j] = laneFarByColumns_[j * size_t(n_) + i] = p.farTop;
+            }
+        }
         rowCells_.resize(size_t(n_));
         columnCells_.resize(size_t(n_));
         for (int k = 0; k < n_; ++k) {
@@ -504,6 +516,7 @@ private:
             if (g.n == 0) continue;
             g.majorStep = di > 0 ? n_ : -n_;
             g.cells = laneCells_.data(), g.elements = laneElements_.data();
+            g.nearTops = laneNear_.data(), g.farTops = laneFar_.data();
             g.at = eye.i * n_ + eye.j;
             for (int c2 = 0; c2 < n_; ++c2) {
                 const int dj = columnCells_[size_t(c2)] - eye.j;
@@ -517,6 +530,7 @@ private:
             g.n = std::abs(dj);
             g.majorStep = dj > 0 ? n_ : -n_;
             g.cells = laneCellsByColumns_.data(), g.elements = laneElementsByColumns_.data();
+            g.nearTops = laneNearByColumns_.data(), g.farTops = laneFarByColumns_.data();
             g.at = eye.j * n_ + eye.i;
             for (int r2 = 0; r2 < n_; ++r2) {
                 const int di = rowCells_[size_t(r2)] - eye.i;
@@ -542,8 +556,8 @@ private:
         // at every step: one read and a shuffle in place of a gather.
         bool window = true;
         for (int l = 1; l < kLanes; ++l) window = window && uint32_t(g.offset[l] - g.offset[l - 1]) <= 1;
-        if (window) WalkLanes<true>(laneBands_.data(), cost_, g, out);
-        else WalkLanes<false>(laneBands_.data(), cost_, g, out);
+        if (window) WalkLanes<true>(laneBands_.data(), cost_, leaps_, g, out);
+        else WalkLanes<false>(laneBands_.data(), cost_, leaps_, g, out);
 #endif
         for (int l = 0; l < count; ++l) codes[g.target[l]] = out[l];
         count = 0;
@@ -568,9 +582,44 @@ private:
     }
 
     // Steps (the rounding of heights never below 0), lane by lane.
+    // The lanes' line and ray moved s steps at once: the s steps' error
+    // sums with s x minor = q n + r split off, so that at most one more
+    // minor step is left to find.
+    struct LaneLeap {
+        int32_t s;
+        __m256i q, r, rise, cost;
+    };
+
+    __attribute__((target("avx2"))) static LaneLeap LeapOf(int32_t s, __m256i minor, __m256i n, __m256i step,
+                                                           int32_t cost) {
+        // s x minor and n stay below 2^24 (minor <= n <= 8192, s <= 13),
+        // where the float quotient truncates to the exact one.
+        const __m256i sMinor = _mm256_mullo_epi32(minor, _mm256_set1_epi32(s));
+        const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sMinor), _mm256_cvtepi32_ps(n)));
+        return {s, q, _mm256_sub_epi32(sMinor, _mm256_mullo_epi32(q, n)), _mm256_mullo_epi32(step, _mm256_set1_epi32(s)),
+                _mm256_set1_epi32(s * cost)};
+    }
+
+    // True when every live lane's next l.s cells lie under its ray (the
+    // highest top within the radius of the lane's cell, below the ray at
+    // both ends) and its sum stays below the limit: those steps add only
+    // the weather's cost.
     template <bool kWindow>
-    __attribute__((target("avx2"))) static void WalkLanes(const int32_t* bands, int32_t cost, const LaneGroup& g,
-                                                          int32_t* out) {
+    __attribute__((target("avx2"))) static bool LanesClear(const int32_t* tops, int32_t row, __m256i place,
+                                                           __m256i height, __m256i step, __m256i sum, __m256i live,
+                                                           const LaneLeap& l) {
+        const __m256i top = LaneWords<kWindow>(tops, row, place);
+        const __m256i last = _mm256_sub_epi32(_mm256_add_epi32(height, l.rise), step);
+        const __m256i clear = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_srai_epi32(height, 16), top),
+                             _mm256_cmpgt_epi32(_mm256_srai_epi32(last, 16), top)),
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(kObscurementLimit), _mm256_add_epi32(sum, l.cost)));
+        return _mm256_testc_si256(clear, live);
+    }
+
+    template <bool kWindow>
+    __attribute__((target("avx2"))) static void WalkLanes(const int32_t* bands, int32_t cost, bool leaps,
+                                                          const LaneGroup& g, int32_t* out) {
         const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
         const __m256i offset = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.offset));
         const __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step));
@@ -583,7 +632,28 @@ private:
         __m256i height = _mm256_set1_epi32(g.h0 * 65536 + 0x8000), error = _mm256_set1_epi32(g.n / 2);
         __m256i place = zero, sum = zero, across = zero, live = ones, code = ones;
         int32_t row = g.at;
+        const LaneLeap far = LeapOf(kFar + 1, minor, n, step, cost), near = LeapOf(kNear + 1, minor, n, step, cost);
         for (int k = 0; k < g.n; ++k) {
+            // Clear stretches at once, as the single walk crosses them.
+            if (leaps) {
+                const LaneLeap* l = nullptr;
+                if (k + kFar < g.n && LanesClear<kWindow>(g.farTops, row, place, height, step, sum, live, far)) l = &far;
+                else if (k + kNear < g.n && LanesClear<kWindow>(g.nearTops, row, place, height, step, sum, live, near))
+                    l = &near;
+                if (l) {
+                    sum = _mm256_add_epi32(sum, l->cost);
+                    height = _mm256_add_epi32(height, l->rise);
+                    error = _mm256_add_epi32(error, l->r);
+                    const __m256i over = _mm256_cmpgt_epi32(error, lastError);
+                    error = _mm256_sub_epi32(error, _mm256_and_si256(n, over));
+                    const __m256i steps = _mm256_sub_epi32(l->q, over);
+                    place = _mm256_add_epi32(place, _mm256_sign_epi32(steps, sign));
+                    across = _mm256_add_epi32(across, steps);
+                    row += l->s * g.majorStep;
+                    k += l->s - 1;
+                    continue;
+                }
+            }
             const __m256i word = LaneWords<kWindow>(g.cells, row, place);
             const __m256i ray = _mm256_srai_epi32(height, 16);
             const __m256i ground = _mm256_and_si256(word, low);
@@ -633,6 +703,8 @@ private:
     int32_t cost_ = 0;
     std::vector<int32_t> laneCells_, laneElements_, laneCellsByColumns_, laneElementsByColumns_;
     std::vector<int32_t> laneBands_, rowCells_, columnCells_;
+    bool leaps_ = false;
+    std::vector<int32_t> laneNear_, laneNearByColumns_, laneFar_, laneFarByColumns_;
 };
 
 // Rows handed out to workers; the owner waits for them in order.
