@@ -163,21 +163,31 @@ public:
         }
         uint32_t count[kOctants] = {}, blocked[kOctants] = {};
         float distance[kOctants] = {};
+        // Neighbouring targets mostly share their octant: its sums are held
+        // apart while it lasts, and added to in the same order.
+        int held = -1;
+        uint32_t heldCount = 0, heldBlocked = 0;
+        float heldDistance = 0.0f;
         for (int r2 = 0; r2 < n_; ++r2) {
             for (int c2 = 0; c2 < n_; ++c2) {
                 if (std::abs(r - r2) < 2 && std::abs(c - c2) < 2) continue;
                 const int k = Octant(r, c, r2, c2);
-                ++count[k];
-                const int32_t code = codes[size_t(r2) * size_t(n_) + size_t(c2)];
-                if (code != kVisible) {
-                    ++blocked[k];
-                    // The stop cell lies code >> 16 cells along the major
-                    // axis and the low half across.
-                    const float major = float(uint32_t(code) >> 16), across = float(code & 0xFFFF);
-                    distance[k] += std::sqrt(major * major + across * across);
+                if (k != held) {
+                    if (held >= 0) count[held] = heldCount, blocked[held] = heldBlocked, distance[held] = heldDistance;
+                    held = k, heldCount = count[k], heldBlocked = blocked[k], heldDistance = distance[k];
                 }
+                ++heldCount;
+                const int32_t code = codes[size_t(r2) * size_t(n_) + size_t(c2)];
+                // Without a branch: a visible target adds 0 to a sum that
+                // is never -0, which leaves it as it is.
+                const uint32_t stop = code != kVisible ? uint32_t(code) : 0;
+                heldBlocked += code != kVisible;
+                // The stop cell lies code >> 16 cells along the major axis
+                // and the low half across.
+                heldDistance += StopDistance(stop);
             }
         }
+        if (held >= 0) count[held] = heldCount, blocked[held] = heldBlocked, distance[held] = heldDistance;
         std::memset(out.bytes, 0, sizeof out.bytes);
         for (int k = 0; k < kOctants; ++k) {
             if (count[k] == 0) continue;
@@ -377,6 +387,25 @@ private:
         return k;
     }
 
+    static float Distance(uint32_t major, uint32_t across) {
+        const float a = float(major), b = float(across);
+        return std::sqrt(a * a + b * b);
+    }
+
+    // Most walks stop within 100 cells: their distances are looked up.
+    static constexpr uint32_t kDistances = 128;
+    static float StopDistance(uint32_t code) {
+        static const std::vector<float> table = [] {
+            std::vector<float> t(kDistances * kDistances);
+            for (uint32_t a = 0; a < kDistances; ++a)
+                for (uint32_t b = 0; b < kDistances; ++b) t[a * kDistances + b] = Distance(a, b);
+            return t;
+        }();
+        const uint32_t major = code >> 16, across = code & 0xFFFF;
+        if (major < kDistances && across < kDistances) return table[major * kDistances + across];
+        return Distance(major, across);
+    }
+
     static int OctantOf(float dx, float dz) { return angle_to_octant(VectorHeading({dx, 0.0f, dz})); }
 
     int Octant(int r, int c, int r2, int c2) const {
@@ -422,7 +451,7 @@ private:
         const int32_t* nearTops;  // laid out as cells
         const int32_t* farTops;
         int32_t at, n, majorStep, h0;
-        alignas(32) int32_t offset[kLanes], step[kLanes], target[kLanes];
+        alignas(32) int32_t offset[kLanes], rise[kLanes], target[kLanes];
     };
 
     // Per cell for the lanes: the ground and the top, each clamped to
@@ -483,6 +512,12 @@ private:
                 laneFar_[i * size_t(n_) + j] = laneFarByColumns_[j * size_t(n_) + i] = p.farTop;
             }
         }
+        // The targets' heights in the order each pass reads them.
+        endEighths_.resize(cellCount);
+        endEighthsByColumns_.resize(cellCount);
+        for (size_t r = 0; r < size_t(n_); ++r)
+            for (size_t c = 0; c < size_t(n_); ++c)
+                endEighths_[r * size_t(n_) + c] = endEighthsByColumns_[c * size_t(n_) + r] = ends_[r * size_t(n_) + c].eighths;
         rowCells_.resize(size_t(n_));
         columnCells_.resize(size_t(n_));
         for (int k = 0; k < n_; ++k) {
@@ -503,9 +538,9 @@ private:
         LaneGroup g{};
         g.h0 = eye.eighths;
         int count = 0;
-        auto add = [&](int target, int offset) {
+        auto add = [&](int target, int offset, int32_t eighths) {
             g.offset[count] = offset;
-            g.step[count] = int32_t(StepOf(int64_t(ends_[size_t(target)].eighths - eye.eighths) * 65536, g.n));
+            g.rise[count] = (eighths - eye.eighths) * 65536;
             g.target[count] = target;
             if (++count == kLanes) Flush(g, count, codes);
         };
@@ -520,7 +555,7 @@ private:
             g.at = eye.i * n_ + eye.j;
             for (int c2 = 0; c2 < n_; ++c2) {
                 const int dj = columnCells_[size_t(c2)] - eye.j;
-                if (std::abs(dj) < g.n) add(r2 * n_ + c2, dj);
+                if (std::abs(dj) < g.n) add(r2 * n_ + c2, dj, endEighths_[size_t(r2 * n_ + c2)]);
             }
             Flush(g, count, codes);
         }
@@ -536,7 +571,7 @@ private:
                 const int di = rowCells_[size_t(r2)] - eye.i;
                 if (std::abs(di) > g.n) continue;
                 if (g.n == 0) codes[r2 * n_ + c2] = kVisible;
-                else add(r2 * n_ + c2, di);
+                else add(r2 * n_ + c2, di, endEighthsByColumns_[size_t(c2 * n_ + r2)]);
             }
             Flush(g, count, codes);
         }
@@ -548,7 +583,7 @@ private:
         if (count == 0) return;
         for (int l = count; l < kLanes; ++l) {
             g.offset[l] = g.offset[count - 1];
-            g.step[l] = g.step[count - 1];
+            g.rise[l] = g.rise[count - 1];
         }
         int32_t out[kLanes] = {};
 #if defined(QOVA_COVER_LANES)
@@ -582,9 +617,20 @@ private:
     }
 
     // Steps (the rounding of heights never below 0), lane by lane.
+    // rise / n, truncated toward 0, lane by lane: rises lie within 2^31
+    // and n within 2^13, where the quotient of doubles truncates to the
+    // exact one.
+    __attribute__((target("avx2"))) static __m256i StepsOf(__m256i rise, int32_t n) {
+        const __m256d d = _mm256_set1_pd(double(n));
+        const __m128i low = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(rise)), d));
+        const __m128i high = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(rise, 1)), d));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    }
+
     // The lanes' line and ray moved s steps at once: the s steps' error
     // sums with s x minor = q n + r split off, so that at most one more
     // minor step is left to find.
+    static constexpr int kRetestAfter = 5;
     struct LaneLeap {
         int32_t s;
         __m256i q, r, rise, cost;
@@ -622,7 +668,7 @@ private:
                                                           const LaneGroup& g, int32_t* out) {
         const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
         const __m256i offset = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.offset));
-        const __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step));
+        const __m256i step = StepsOf(_mm256_load_si256(reinterpret_cast<const __m256i*>(g.rise)), g.n);
         const __m256i minor = _mm256_abs_epi32(offset);
         const __m256i sign = _mm256_blendv_epi8(ones, _mm256_set1_epi32(1), _mm256_cmpgt_epi32(offset, zero));
         const __m256i n = _mm256_set1_epi32(g.n), lastError = _mm256_set1_epi32(g.n - 1);
@@ -633,13 +679,17 @@ private:
         __m256i place = zero, sum = zero, across = zero, live = ones, code = ones;
         int32_t row = g.at;
         const LaneLeap far = LeapOf(kFar + 1, minor, n, step, cost), near = LeapOf(kNear + 1, minor, n, step, cost);
+        int retest = 0;
         for (int k = 0; k < g.n; ++k) {
             // Clear stretches at once, as the single walk crosses them.
-            if (leaps) {
+            if (leaps && k >= retest) {
                 const LaneLeap* l = nullptr;
                 if (k + kFar < g.n && LanesClear<kWindow>(g.farTops, row, place, height, step, sum, live, far)) l = &far;
                 else if (k + kNear < g.n && LanesClear<kWindow>(g.nearTops, row, place, height, step, sum, live, near))
                     l = &near;
+                // Near a cell that stopped a leap the next ones mostly
+                // stop it too: a few plain steps before looking again.
+                if (!l) retest = k + kRetestAfter;
                 if (l) {
                     sum = _mm256_add_epi32(sum, l->cost);
                     height = _mm256_add_epi32(height, l->rise);
@@ -705,6 +755,7 @@ private:
     std::vector<int32_t> laneBands_, rowCells_, columnCells_;
     bool leaps_ = false;
     std::vector<int32_t> laneNear_, laneNearByColumns_, laneFar_, laneFarByColumns_;
+    std::vector<int32_t> endEighths_, endEighthsByColumns_;
 };
 
 // Rows handed out to workers; the owner waits for them in order.
