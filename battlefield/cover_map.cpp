@@ -148,6 +148,7 @@ public:
         EyeCoordinates(map, xs_, zs_);
         ends_ = EyeEnds(map, xs_, zs_);
         BuildOctantTable();
+        BuildDistances();
         PackCells();
         PackLanes();
     }
@@ -168,16 +169,26 @@ public:
         int held = -1;
         uint32_t heldCount = 0, heldBlocked = 0;
         float heldDistance = 0.0f;
-        for (int r2 = 0; r2 < n_; ++r2) {
-            for (int c2 = 0; c2 < n_; ++c2) {
-                if (std::abs(r - r2) < 2 && std::abs(c - c2) < 2) continue;
-                const int k = Octant(r, c, r2, c2);
+        const int n = n_;
+        const int32_t* row = codes.data();
+        for (int r2 = 0; r2 < n; ++r2, row += n) {
+            // The 3 x 3 around the cell never counts.
+            const bool near = std::abs(r - r2) < 2;
+            const int skipFrom = near ? std::max(c - 1, 0) : n, skipTo = near ? std::min(c + 2, n) : n;
+            const uint8_t* octants =
+                table_.empty() ? nullptr : &table_[size_t(r2 - r + n - 1) * size_t(2 * n - 1) + size_t(n - 1 - c)];
+            for (int c2 = 0; c2 < n; ++c2) {
+                if (c2 == skipFrom) {
+                    c2 = skipTo - 1;
+                    continue;
+                }
+                const int k = octants ? octants[c2] : Octant(r, c, r2, c2);
                 if (k != held) {
                     if (held >= 0) count[held] = heldCount, blocked[held] = heldBlocked, distance[held] = heldDistance;
                     held = k, heldCount = count[k], heldBlocked = blocked[k], heldDistance = distance[k];
                 }
                 ++heldCount;
-                const int32_t code = codes[size_t(r2) * size_t(n_) + size_t(c2)];
+                const int32_t code = row[c2];
                 // Without a branch: a visible target adds 0 to a sum that
                 // is never -0, which leaves it as it is.
                 const uint32_t stop = code != kVisible ? uint32_t(code) : 0;
@@ -394,15 +405,15 @@ private:
 
     // Most walks stop within 100 cells: their distances are looked up.
     static constexpr uint32_t kDistances = 128;
-    static float StopDistance(uint32_t code) {
-        static const std::vector<float> table = [] {
-            std::vector<float> t(kDistances * kDistances);
-            for (uint32_t a = 0; a < kDistances; ++a)
-                for (uint32_t b = 0; b < kDistances; ++b) t[a * kDistances + b] = Distance(a, b);
-            return t;
-        }();
+    void BuildDistances() {
+        distances_.resize(kDistances * kDistances);
+        for (uint32_t a = 0; a < kDistances; ++a)
+            for (uint32_t b = 0; b < kDistances; ++b) distances_[a * kDistances + b] = Distance(a, b);
+    }
+
+    float StopDistance(uint32_t code) const {
         const uint32_t major = code >> 16, across = code & 0xFFFF;
-        if (major < kDistances && across < kDistances) return table[major * kDistances + across];
+        if (major < kDistances && across < kDistances) return distances_[major * kDistances + across];
         return Distance(major, across);
     }
 
@@ -748,6 +759,7 @@ private:
     std::vector<float> xs_, zs_;
     std::vector<WalkEnd> ends_;
     std::vector<uint8_t> table_;
+    std::vector<float> distances_;
     std::vector<Packed> byRows_, byColumns_;
     bool lanes_ = false;
     int32_t cost_ = 0;
