@@ -515,7 +515,8 @@ private:
         }
         // Leaps need the sums to grow step by step.
         leaps_ = cost_ >= 0;
-        for (auto* v : {&laneNear_, &laneNearByColumns_, &laneFar_, &laneFarByColumns_}) v->assign(cellCount + kLanes + 1, 0);
+        for (auto* v : {&laneNear_, &laneNearByColumns_, &laneFar_, &laneFarByColumns_})
+            v->assign(cellCount + kLanes + 1, 0);
         for (size_t i = 0; i < size_t(n_); ++i) {
             for (size_t j = 0; j < size_t(n_); ++j) {
                 const Packed& p = byRows_[i * size_t(n_) + j];
@@ -526,9 +527,12 @@ private:
         // The targets' heights in the order each pass reads them.
         endEighths_.resize(cellCount);
         endEighthsByColumns_.resize(cellCount);
-        for (size_t r = 0; r < size_t(n_); ++r)
-            for (size_t c = 0; c < size_t(n_); ++c)
-                endEighths_[r * size_t(n_) + c] = endEighthsByColumns_[c * size_t(n_) + r] = ends_[r * size_t(n_) + c].eighths;
+        for (size_t r = 0; r < size_t(n_); ++r) {
+            for (size_t c = 0; c < size_t(n_); ++c) {
+                const int32_t eighths = ends_[r * size_t(n_) + c].eighths;
+                endEighths_[r * size_t(n_) + c] = endEighthsByColumns_[c * size_t(n_) + r] = eighths;
+            }
+        }
         rowCells_.resize(size_t(n_));
         columnCells_.resize(size_t(n_));
         for (int k = 0; k < n_; ++k) {
@@ -633,15 +637,18 @@ private:
     // exact one.
     __attribute__((target("avx2"))) static __m256i StepsOf(__m256i rise, int32_t n) {
         const __m256d d = _mm256_set1_pd(double(n));
-        const __m128i low = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(rise)), d));
-        const __m128i high = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(rise, 1)), d));
-        return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        const __m256d low = _mm256_cvtepi32_pd(_mm256_castsi256_si128(rise));
+        const __m256d high = _mm256_cvtepi32_pd(_mm256_extracti128_si256(rise, 1));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(_mm256_div_pd(low, d))),
+                                       _mm256_cvttpd_epi32(_mm256_div_pd(high, d)), 1);
     }
+
+    // Steps from a failed leap to the next try.
+    static constexpr int kRetestAfter = 5;
 
     // The lanes' line and ray moved s steps at once: the s steps' error
     // sums with s x minor = q n + r split off, so that at most one more
     // minor step is left to find.
-    static constexpr int kRetestAfter = 5;
     struct LaneLeap {
         int32_t s;
         __m256i q, r, rise, cost;
@@ -653,8 +660,8 @@ private:
         // where the float quotient truncates to the exact one.
         const __m256i sMinor = _mm256_mullo_epi32(minor, _mm256_set1_epi32(s));
         const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sMinor), _mm256_cvtepi32_ps(n)));
-        return {s, q, _mm256_sub_epi32(sMinor, _mm256_mullo_epi32(q, n)), _mm256_mullo_epi32(step, _mm256_set1_epi32(s)),
-                _mm256_set1_epi32(s * cost)};
+        const __m256i r = _mm256_sub_epi32(sMinor, _mm256_mullo_epi32(q, n));
+        return {s, q, r, _mm256_mullo_epi32(step, _mm256_set1_epi32(s)), _mm256_set1_epi32(s * cost)};
     }
 
     // True when every live lane's next l.s cells lie under its ray (the
@@ -695,7 +702,8 @@ private:
             // Clear stretches at once, as the single walk crosses them.
             if (leaps && k >= retest) {
                 const LaneLeap* l = nullptr;
-                if (k + kFar < g.n && LanesClear<kWindow>(g.farTops, row, place, height, step, sum, live, far)) l = &far;
+                if (k + kFar < g.n && LanesClear<kWindow>(g.farTops, row, place, height, step, sum, live, far))
+                    l = &far;
                 else if (k + kNear < g.n && LanesClear<kWindow>(g.nearTops, row, place, height, step, sum, live, near))
                     l = &near;
                 // Near a cell that stopped a leap the next ones mostly
