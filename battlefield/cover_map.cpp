@@ -148,6 +148,7 @@ public:
         EyeCoordinates(map, xs_, zs_);
         ends_ = EyeEnds(map, xs_, zs_);
         BuildOctantTable();
+        BuildDistances();
         PackCells();
         PackLanes();
     }
@@ -163,21 +164,41 @@ public:
         }
         uint32_t count[kOctants] = {}, blocked[kOctants] = {};
         float distance[kOctants] = {};
-        for (int r2 = 0; r2 < n_; ++r2) {
-            for (int c2 = 0; c2 < n_; ++c2) {
-                if (std::abs(r - r2) < 2 && std::abs(c - c2) < 2) continue;
-                const int k = Octant(r, c, r2, c2);
-                ++count[k];
-                const int32_t code = codes[size_t(r2) * size_t(n_) + size_t(c2)];
-                if (code != kVisible) {
-                    ++blocked[k];
-                    // The stop cell lies code >> 16 cells along the major
-                    // axis and the low half across.
-                    const float major = float(uint32_t(code) >> 16), across = float(code & 0xFFFF);
-                    distance[k] += std::sqrt(major * major + across * across);
+        // Neighbouring targets mostly share their octant: its sums are held
+        // apart while it lasts, and added to in the same order.
+        int held = -1;
+        uint32_t heldCount = 0, heldBlocked = 0;
+        float heldDistance = 0.0f;
+        const int n = n_;
+        const int32_t* row = codes.data();
+        for (int r2 = 0; r2 < n; ++r2, row += n) {
+            // The 3 x 3 around the cell never counts.
+            const bool near = std::abs(r - r2) < 2;
+            const int skipFrom = near ? std::max(c - 1, 0) : n, skipTo = near ? std::min(c + 2, n) : n;
+            const uint8_t* octants =
+                table_.empty() ? nullptr : &table_[size_t(r2 - r + n - 1) * size_t(2 * n - 1) + size_t(n - 1 - c)];
+            for (int c2 = 0; c2 < n; ++c2) {
+                if (c2 == skipFrom) {
+                    c2 = skipTo - 1;
+                    continue;
                 }
+                const int k = octants ? octants[c2] : Octant(r, c, r2, c2);
+                if (k != held) {
+                    if (held >= 0) count[held] = heldCount, blocked[held] = heldBlocked, distance[held] = heldDistance;
+                    held = k, heldCount = count[k], heldBlocked = blocked[k], heldDistance = distance[k];
+                }
+                ++heldCount;
+                const int32_t code = row[c2];
+                // Without a branch: a visible target adds 0 to a sum that
+                // is never -0, which leaves it as it is.
+                const uint32_t stop = code != kVisible ? uint32_t(code) : 0;
+                heldBlocked += code != kVisible;
+                // The stop cell lies code >> 16 cells along the major axis
+                // and the low half across.
+                heldDistance += StopDistance(stop);
             }
         }
+        if (held >= 0) count[held] = heldCount, blocked[held] = heldBlocked, distance[held] = heldDistance;
         std::memset(out.bytes, 0, sizeof out.bytes);
         for (int k = 0; k < kOctants; ++k) {
             if (count[k] == 0) continue;
@@ -377,6 +398,25 @@ private:
         return k;
     }
 
+    static float Distance(uint32_t major, uint32_t across) {
+        const float a = float(major), b = float(across);
+        return std::sqrt(a * a + b * b);
+    }
+
+    // Most walks stop within 100 cells: their distances are looked up.
+    static constexpr uint32_t kDistances = 128;
+    void BuildDistances() {
+        distances_.resize(kDistances * kDistances);
+        for (uint32_t a = 0; a < kDistances; ++a)
+            for (uint32_t b = 0; b < kDistances; ++b) distances_[a * kDistances + b] = Distance(a, b);
+    }
+
+    float StopDistance(uint32_t code) const {
+        const uint32_t major = code >> 16, across = code & 0xFFFF;
+        if (major < kDistances && across < kDistances) return distances_[major * kDistances + across];
+        return Distance(major, across);
+    }
+
     static int OctantOf(float dx, float dz) { return angle_to_octant(VectorHeading({dx, 0.0f, dz})); }
 
     int Octant(int r, int c, int r2, int c2) const {
@@ -419,8 +459,10 @@ private:
     struct LaneGroup {
         const int32_t* cells;  // by rows for walks along i, by columns along j
         const int32_t* elements;
+        const int32_t* nearTops;  // laid out as cells
+        const int32_t* farTops;
         int32_t at, n, majorStep, h0;
-        alignas(32) int32_t offset[kLanes], step[kLanes], target[kLanes];
+        alignas(32) int32_t offset[kLanes], rise[kLanes], target[kLanes];
     };
 
     // Per cell for the lanes: the ground and the top, each clamped to
@@ -471,6 +513,26 @@ private:
                 laneElements_[i * size_t(n_) + j] = laneElementsByColumns_[j * size_t(n_) + i] = p.element;
             }
         }
+        // Leaps need the sums to grow step by step.
+        leaps_ = cost_ >= 0;
+        for (auto* v : {&laneNear_, &laneNearByColumns_, &laneFar_, &laneFarByColumns_})
+            v->assign(cellCount + kLanes + 1, 0);
+        for (size_t i = 0; i < size_t(n_); ++i) {
+            for (size_t j = 0; j < size_t(n_); ++j) {
+                const Packed& p = byRows_[i * size_t(n_) + j];
+                laneNear_[i * size_t(n_) + j] = laneNearByColumns_[j * size_t(n_) + i] = p.nearTop;
+                laneFar_[i * size_t(n_) + j] = laneFarByColumns_[j * size_t(n_) + i] = p.farTop;
+            }
+        }
+        // The targets' heights in the order each pass reads them.
+        endEighths_.resize(cellCount);
+        endEighthsByColumns_.resize(cellCount);
+        for (size_t r = 0; r < size_t(n_); ++r) {
+            for (size_t c = 0; c < size_t(n_); ++c) {
+                const int32_t eighths = ends_[r * size_t(n_) + c].eighths;
+                endEighths_[r * size_t(n_) + c] = endEighthsByColumns_[c * size_t(n_) + r] = eighths;
+            }
+        }
         rowCells_.resize(size_t(n_));
         columnCells_.resize(size_t(n_));
         for (int k = 0; k < n_; ++k) {
@@ -491,9 +553,9 @@ private:
         LaneGroup g{};
         g.h0 = eye.eighths;
         int count = 0;
-        auto add = [&](int target, int offset) {
+        auto add = [&](int target, int offset, int32_t eighths) {
             g.offset[count] = offset;
-            g.step[count] = int32_t(StepOf(int64_t(ends_[size_t(target)].eighths - eye.eighths) * 65536, g.n));
+            g.rise[count] = (eighths - eye.eighths) * 65536;
             g.target[count] = target;
             if (++count == kLanes) Flush(g, count, codes);
         };
@@ -504,10 +566,11 @@ private:
             if (g.n == 0) continue;
             g.majorStep = di > 0 ? n_ : -n_;
             g.cells = laneCells_.data(), g.elements = laneElements_.data();
+            g.nearTops = laneNear_.data(), g.farTops = laneFar_.data();
             g.at = eye.i * n_ + eye.j;
             for (int c2 = 0; c2 < n_; ++c2) {
                 const int dj = columnCells_[size_t(c2)] - eye.j;
-                if (std::abs(dj) < g.n) add(r2 * n_ + c2, dj);
+                if (std::abs(dj) < g.n) add(r2 * n_ + c2, dj, endEighths_[size_t(r2 * n_ + c2)]);
             }
             Flush(g, count, codes);
         }
@@ -517,12 +580,13 @@ private:
             g.n = std::abs(dj);
             g.majorStep = dj > 0 ? n_ : -n_;
             g.cells = laneCellsByColumns_.data(), g.elements = laneElementsByColumns_.data();
+            g.nearTops = laneNearByColumns_.data(), g.farTops = laneFarByColumns_.data();
             g.at = eye.j * n_ + eye.i;
             for (int r2 = 0; r2 < n_; ++r2) {
                 const int di = rowCells_[size_t(r2)] - eye.i;
                 if (std::abs(di) > g.n) continue;
                 if (g.n == 0) codes[r2 * n_ + c2] = kVisible;
-                else add(r2 * n_ + c2, di);
+                else add(r2 * n_ + c2, di, endEighthsByColumns_[size_t(c2 * n_ + r2)]);
             }
             Flush(g, count, codes);
         }
@@ -534,7 +598,7 @@ private:
         if (count == 0) return;
         for (int l = count; l < kLanes; ++l) {
             g.offset[l] = g.offset[count - 1];
-            g.step[l] = g.step[count - 1];
+            g.rise[l] = g.rise[count - 1];
         }
         int32_t out[kLanes] = {};
 #if defined(QOVA_COVER_LANES)
@@ -542,8 +606,8 @@ private:
         // at every step: one read and a shuffle in place of a gather.
         bool window = true;
         for (int l = 1; l < kLanes; ++l) window = window && uint32_t(g.offset[l] - g.offset[l - 1]) <= 1;
-        if (window) WalkLanes<true>(laneBands_.data(), cost_, g, out);
-        else WalkLanes<false>(laneBands_.data(), cost_, g, out);
+        if (window) WalkLanes<true>(laneBands_.data(), cost_, leaps_, g, out);
+        else WalkLanes<false>(laneBands_.data(), cost_, leaps_, g, out);
 #endif
         for (int l = 0; l < count; ++l) codes[g.target[l]] = out[l];
         count = 0;
@@ -568,12 +632,61 @@ private:
     }
 
     // Steps (the rounding of heights never below 0), lane by lane.
+    // rise / n, truncated toward 0, lane by lane: rises lie within 2^31
+    // and n within 2^13, where the quotient of doubles truncates to the
+    // exact one.
+    __attribute__((target("avx2"))) static __m256i StepsOf(__m256i rise, int32_t n) {
+        const __m256d d = _mm256_set1_pd(double(n));
+        const __m256d low = _mm256_cvtepi32_pd(_mm256_castsi256_si128(rise));
+        const __m256d high = _mm256_cvtepi32_pd(_mm256_extracti128_si256(rise, 1));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(_mm256_div_pd(low, d))),
+                                       _mm256_cvttpd_epi32(_mm256_div_pd(high, d)), 1);
+    }
+
+    // Steps from a failed leap to the next try.
+    static constexpr int kRetestAfter = 5;
+
+    // The lanes' line and ray moved s steps at once: the s steps' error
+    // sums with s x minor = q n + r split off, so that at most one more
+    // minor step is left to find.
+    struct LaneLeap {
+        int32_t s;
+        __m256i q, r, rise, cost;
+    };
+
+    __attribute__((target("avx2"))) static LaneLeap LeapOf(int32_t s, __m256i minor, __m256i n, __m256i step,
+                                                           int32_t cost) {
+        // s x minor and n stay below 2^24 (minor <= n <= 8192, s <= 13),
+        // where the float quotient truncates to the exact one.
+        const __m256i sMinor = _mm256_mullo_epi32(minor, _mm256_set1_epi32(s));
+        const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sMinor), _mm256_cvtepi32_ps(n)));
+        const __m256i r = _mm256_sub_epi32(sMinor, _mm256_mullo_epi32(q, n));
+        return {s, q, r, _mm256_mullo_epi32(step, _mm256_set1_epi32(s)), _mm256_set1_epi32(s * cost)};
+    }
+
+    // True when every live lane's next l.s cells lie under its ray (the
+    // highest top within the radius of the lane's cell, below the ray at
+    // both ends) and its sum stays below the limit: those steps add only
+    // the weather's cost.
     template <bool kWindow>
-    __attribute__((target("avx2"))) static void WalkLanes(const int32_t* bands, int32_t cost, const LaneGroup& g,
-                                                          int32_t* out) {
+    __attribute__((target("avx2"))) static bool LanesClear(const int32_t* tops, int32_t row, __m256i place,
+                                                           __m256i height, __m256i step, __m256i sum, __m256i live,
+                                                           const LaneLeap& l) {
+        const __m256i top = LaneWords<kWindow>(tops, row, place);
+        const __m256i last = _mm256_sub_epi32(_mm256_add_epi32(height, l.rise), step);
+        const __m256i clear = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_srai_epi32(height, 16), top),
+                             _mm256_cmpgt_epi32(_mm256_srai_epi32(last, 16), top)),
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(kObscurementLimit), _mm256_add_epi32(sum, l.cost)));
+        return _mm256_testc_si256(clear, live);
+    }
+
+    template <bool kWindow>
+    __attribute__((target("avx2"))) static void WalkLanes(const int32_t* bands, int32_t cost, bool leaps,
+                                                          const LaneGroup& g, int32_t* out) {
         const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
         const __m256i offset = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.offset));
-        const __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.step));
+        const __m256i step = StepsOf(_mm256_load_si256(reinterpret_cast<const __m256i*>(g.rise)), g.n);
         const __m256i minor = _mm256_abs_epi32(offset);
         const __m256i sign = _mm256_blendv_epi8(ones, _mm256_set1_epi32(1), _mm256_cmpgt_epi32(offset, zero));
         const __m256i n = _mm256_set1_epi32(g.n), lastError = _mm256_set1_epi32(g.n - 1);
@@ -583,7 +696,33 @@ private:
         __m256i height = _mm256_set1_epi32(g.h0 * 65536 + 0x8000), error = _mm256_set1_epi32(g.n / 2);
         __m256i place = zero, sum = zero, across = zero, live = ones, code = ones;
         int32_t row = g.at;
+        const LaneLeap far = LeapOf(kFar + 1, minor, n, step, cost), near = LeapOf(kNear + 1, minor, n, step, cost);
+        int retest = 0;
         for (int k = 0; k < g.n; ++k) {
+            // Clear stretches at once, as the single walk crosses them.
+            if (leaps && k >= retest) {
+                const LaneLeap* l = nullptr;
+                if (k + kFar < g.n && LanesClear<kWindow>(g.farTops, row, place, height, step, sum, live, far))
+                    l = &far;
+                else if (k + kNear < g.n && LanesClear<kWindow>(g.nearTops, row, place, height, step, sum, live, near))
+                    l = &near;
+                // Near a cell that stopped a leap the next ones mostly
+                // stop it too: a few plain steps before looking again.
+                if (!l) retest = k + kRetestAfter;
+                if (l) {
+                    sum = _mm256_add_epi32(sum, l->cost);
+                    height = _mm256_add_epi32(height, l->rise);
+                    error = _mm256_add_epi32(error, l->r);
+                    const __m256i over = _mm256_cmpgt_epi32(error, lastError);
+                    error = _mm256_sub_epi32(error, _mm256_and_si256(n, over));
+                    const __m256i steps = _mm256_sub_epi32(l->q, over);
+                    place = _mm256_add_epi32(place, _mm256_sign_epi32(steps, sign));
+                    across = _mm256_add_epi32(across, steps);
+                    row += l->s * g.majorStep;
+                    k += l->s - 1;
+                    continue;
+                }
+            }
             const __m256i word = LaneWords<kWindow>(g.cells, row, place);
             const __m256i ray = _mm256_srai_epi32(height, 16);
             const __m256i ground = _mm256_and_si256(word, low);
@@ -628,11 +767,15 @@ private:
     std::vector<float> xs_, zs_;
     std::vector<WalkEnd> ends_;
     std::vector<uint8_t> table_;
+    std::vector<float> distances_;
     std::vector<Packed> byRows_, byColumns_;
     bool lanes_ = false;
     int32_t cost_ = 0;
     std::vector<int32_t> laneCells_, laneElements_, laneCellsByColumns_, laneElementsByColumns_;
     std::vector<int32_t> laneBands_, rowCells_, columnCells_;
+    bool leaps_ = false;
+    std::vector<int32_t> laneNear_, laneNearByColumns_, laneFar_, laneFarByColumns_;
+    std::vector<int32_t> endEighths_, endEighthsByColumns_;
 };
 
 // Rows handed out to workers; the owner waits for them in order.
