@@ -138,37 +138,54 @@ WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int n, int minor, b
             // start at its edge and step a whole column on.
             const int a = (alongZ ? j : i) + sa;
             int b = alongZ ? i : j;  // across, the last cell visited
-            int run = std::min(((a & kLast) ^ (sa > 0 ? kLast : 0)) + 1, n - 1);
             ptrdiff_t column = ptrdiff_t(a >> kShift) * strideA;
             const ptrdiff_t columnStep = sa * strideA;
-            for (int left = n - 1; left > 0;) {
+            // One run of cells in the column; false where the walk stops.
+            // An unknown top is above every ray: the test then fails, and
+            // only there the tops are worked out and the test made again.
+            const auto run_over = [&](const int run) __attribute__((always_inline)) {
                 const int first = error + minor >= 0 ? b + sb : b;
                 const int sideSteps = (error + run * minor + n) / n;
                 b += sideSteps * sb;
-                int64_t top = tops[column + ptrdiff_t(first >> kShift) * strideB];
-                int64_t top2 = tops[column + ptrdiff_t(b >> kShift) * strideB];
-                if (__builtin_expect(top == SightWalkMemo::kUnknownTop || top2 == SightWalkMemo::kUnknownTop, 0)) {
+                const int64_t* top = &tops[column + ptrdiff_t(first >> kShift) * strideB];
+                const int64_t* top2 = &tops[column + ptrdiff_t(b >> kShift) * strideB];
+                column += columnStep;
+                const int64_t low = std::min(height + step, height + int64_t(run) * step) >> 16;
+                const bool clear = sum + cost * run < kObscurementLimit;
+                bool passes = low > std::max(*top, *top2) && clear;
+                if (!passes && __builtin_expect(*top == SightWalkMemo::kUnknownTop ||
+                                                    *top2 == SightWalkMemo::kUnknownTop, 0)) {
                     // Any cell of a block names it.
-                    const int blockA = int(column / strideA) << kShift;
-                    if (top == SightWalkMemo::kUnknownTop)
-                        top = blocks->block_top(alongZ ? first : blockA, alongZ ? blockA : first);
-                    if (top2 == SightWalkMemo::kUnknownTop)
-                        top2 = blocks->block_top(alongZ ? b : blockA, alongZ ? blockA : b);
+                    const int blockA = int((column - columnStep) / strideA) << kShift;
+                    const int64_t t = *top == SightWalkMemo::kUnknownTop
+                                          ? blocks->block_top(alongZ ? first : blockA, alongZ ? blockA : first)
+                                          : *top;
+                    const int64_t t2 = *top2 == SightWalkMemo::kUnknownTop
+                                           ? blocks->block_top(alongZ ? b : blockA, alongZ ? blockA : b)
+                                           : *top2;
+                    passes = low > std::max(t, t2) && clear;
                 }
-                const int64_t last = height + int64_t(run) * step;
-                if ((std::min(height + step, last) >> 16) > std::max(top, top2) && sum + cost * run < kObscurementLimit) {
-                    height = last;
+                if (passes) {
+                    height += int64_t(run) * step;
                     error += run * minor - sideSteps * n;
                     cell += run * majorStep + sideSteps * minorStep;
                     sum += cost * run;
-                } else {
-                    for (int t = 0; t < run; ++t)
-                        if (visit_next()) return stopped(true);
+                    return true;
                 }
+                for (int t = 0; t < run; ++t)
+                    if (visit_next()) return false;
+                return true;
+            };
+            // The runs between the first and the last are whole columns.
+            int left = n - 1;
+            if (left > 0) {
+                const int run = std::min(((a & kLast) ^ (sa > 0 ? kLast : 0)) + 1, left);
+                if (!run_over(run)) return stopped(true);
                 left -= run;
-                column += columnStep;
-                run = std::min(SightWalkMemo::kBlockCells, left);
             }
+            for (; left >= SightWalkMemo::kBlockCells; left -= SightWalkMemo::kBlockCells)
+                if (!run_over(SightWalkMemo::kBlockCells)) return stopped(true);
+            if (left > 0 && !run_over(left)) return stopped(true);
             return stopped(false);
         }
     }

@@ -72,7 +72,7 @@ public:
     // with smoke has a top no ray passes. Worked out per block when a walk
     // first asks after find saw a change.
     static constexpr int kBlockShift = 3, kBlockCells = 1 << kBlockShift;
-    static constexpr int64_t kUnknownTop = INT64_MIN, kSmokedTop = INT64_MAX;
+    static constexpr int64_t kUnknownTop = INT64_MAX - 1, kSmokedTop = INT64_MAX;
     // True when the blocks are laid out for the map find last saw.
     bool blocks_fit(const terrain_map& map) const;
     // Block (bi, bj) at bi * blocks_down() + bj; kUnknownTop where not yet
