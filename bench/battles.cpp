@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -142,7 +143,10 @@ void Windows(benchmark::State& state, const std::filesystem::path& script) {
     // The first battle of a process also pays for first reads of the model
     // and animation files and for the heap's first growth; one unmeasured
     // battle first, so that every script is timed from the same state.
+    // QOVA_BENCH_COLD=1 leaves it out: the first script run is then timed as
+    // a game's first battle.
     static const bool warmed = [&] {
+        if (std::getenv("QOVA_BENCH_COLD")) return true;
         ScriptedBattle battle;
         if (!Build(battle, kSource / "tests" / "data" / "battles" / "full_table.txt", state)) return false;
         for (int tick = 1; tick <= 150; ++tick) battle.Tick();
