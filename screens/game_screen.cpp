@@ -3,6 +3,7 @@
 #include "screens/game_screen.h"
 
 #include <algorithm>
+#include <string>
 
 #include "ai/player.h"
 #include "ai/player_manager.h"
@@ -24,6 +25,7 @@
 #include "screens/menu_gadgets.h"
 #include "screens/message_box_screen.h"
 #include "screens/multiplayer_screen.h"
+#include "screens/screen_trace.h"
 #include "screens/strategic_screen.h"
 #include "shell/console.h"
 #include "shell/direct_input.h"
@@ -69,6 +71,7 @@ constexpr int32_t kShortestInterval = 15, kLongestInterval = 60;
 // The aid switches 4-7 and the options' flags they set.
 uint8_t AIOptionsC::*const kAids[4] = {&AIOptionsC::fixed_qualities, &AIOptionsC::no_morale,
                                        &AIOptionsC::enemy_always_visible, &AIOptionsC::all_locations_win};
+const char* const kAidNames[4] = {"fixed_qualities", "no_morale", "enemy_always_visible", "all_locations_win"};
 
 // The quarters of the time-limit picture, by index, and the thirds of the
 // mission-type picture right of its caption, by game mode.
@@ -550,7 +553,9 @@ void GameScreen::ChooseSide(int32_t side) {
 
 void GameScreen::ToggleAid(int32_t gadget) {
     // The switch flips itself after this pass: its state is the old one.
-    Options().*kAids[gadget - NoRandomSpread] = GetGadget(gadget)->GetImageIndex() == 0 ? 1 : 0;
+    const int32_t aid = gadget - NoRandomSpread;
+    Options().*kAids[aid] = GetGadget(gadget)->GetImageIndex() == 0 ? 1 : 0;
+    ScreenTrace(std::string("aid ") + kAidNames[aid] + " " + std::to_string(Options().*kAids[aid]));
     ShowRealism();
 }
 
