@@ -13,16 +13,17 @@
 # costs its drawing most, and the course is the same as at four.
 play_part() {
   local try
-  for try in 1 2; do
+  for try in 1 2 3; do
     play op input.txt 1930 \
       "72:selection,96:strategic,122:task_force,196:deployment,230:started,1400:countdown,1500:debriefing,1514:save_popup,1540:save_name,1548:saved,1595:strategic_2,1630:task_force_2,1715:deployment_2,1745:started_2,1800:debriefing_2,1850:main_menu" \
       QOVA_FAST=16
     # Now and then, on a loaded machine, the scenario selection has not
     # taken the script's click on the aid (the shot at tick 72 shows it
     # off), and the battle can never end by capture. Why is not known: the
-    # run is played once more, and a second miss fails.
+    # run is played again (its log kept beside), and a third miss fails.
     grep -q "^trace: aid all_locations_win 1$" "$(log_of op)" && break
     echo "op: the click on the aid \"capture ends the battle\" was not taken (try $try)"
+    cp "$(log_of op)" "$work/$PART/op-try$try-log.txt"
   done
   expect_log op "^trace: aid all_locations_win 1$" "the aid \"capture ends the battle\" was not switched on"
   expect_status op 0
