@@ -305,8 +305,9 @@ void SightWalkMemo::forget(const terrain_map& map) {
     }
 }
 
-// Inlined where the unit walks ask, the answer found costs little.
-[[gnu::always_inline]] bool SightWalkMemo::find(const terrain_map& map, const WalkEnd& from, const WalkEnd& to,
+// Inlined where the unit walks ask, the answer found costs little; inline also keeps
+// GCC from refusing it as interposable under -fPIC. Only this file calls it.
+[[gnu::always_inline]] inline bool SightWalkMemo::find(const terrain_map& map, const WalkEnd& from, const WalkEnd& to,
                                                  bool* visible, int32_t* obscurement, int pair) {
     ++walks;
     if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
