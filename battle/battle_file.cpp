@@ -60,9 +60,13 @@ bool Location(const ParserValue* value, int32_t& x, int32_t& y) {
     return true;
 }
 
-// The warnings go where the parser's own errors go; nothing keeps a log.
+// The warnings go to the debugger output; nothing keeps a log. A battle
+// made in memory (a script's, with no file name) has none of these parts by
+// design, so its warnings are only notes.
 void Warn(const char* text, const String& fileName) {
-    win::DebugOutput((String(text) + String("\"") + fileName + String("\n")).GetNarrow());
+    const std::string line = (String(text) + String("\"") + fileName + String("\n")).GetNarrow();
+    if (fileName.Empty()) win::DebugNote(line);
+    else win::DebugOutput(line);
 }
 
 // Adds the group type of each id key ("RESERVE_ID_" n) of the section to the

@@ -43,7 +43,7 @@ void TextWriterClass::WriteLine(const std::string& line) {
               std::fflush(f) != 0;
 }
 
-void TextWriterClass::WriteSection(std::string_view name) { WriteLine("[" + std::string(name) + "]"); }
+void TextWriterClass::WriteSection(std::string_view name) { WriteLine(std::string("[").append(name).append("]")); }
 
 void TextWriterClass::WriteInt(std::string_view key, int32_t value) {
     WriteLine(std::string(key) + " = " + std::to_string(value));

@@ -957,7 +957,7 @@ void CoverMapClass::Compute() {
         row_starts[r] = r * n;
         char line[128];
         std::snprintf(line, sizeof line, "on line %d\n", r * n);
-        win::DebugOutput(line);
+        win::DebugNote(line);
         std::snprintf(line, sizeof line, "Percent done = % f  \n", double(r * n) / double(n * n) * 100.0);
         if (g_seam) {
             g_seam->ConsolePrint(line);
@@ -999,7 +999,7 @@ void CoverMapClass::ComputeSectors() {
         }
         char line[64];
         std::snprintf(line, sizeof line, "in tile  on line  %d\n", R);
-        win::DebugOutput(line);
+        win::DebugNote(line);
     }
 }
 

@@ -43,7 +43,7 @@ void CoverWalks(benchmark::State& state) {
     benchmark::DoNotOptimize(blocked);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(ends.size()));
 }
-BENCHMARK(CoverWalks)->Arg(32)->Arg(64)->Arg(128)->Arg(288);
+BENCHMARK(CoverWalks)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
 
 // The whole computation with no cache; threads 1, 2, or 0 for every core.
 void CoverMapCompute(benchmark::State& state) {

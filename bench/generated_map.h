@@ -2,6 +2,8 @@
 // A generated n x n battlefield of rolling ground with hedges, woods and
 // smoke, for the benchmarks of the walks over it.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -38,7 +40,11 @@ struct GeneratedMap {
             }
         }
         world::MemorySource in(b.data(), b.size());
-        grid.Read(in);
+        // A size the reader refuses would leave an empty grid for the walks to run off.
+        if (!grid.Read(in)) {
+            std::fprintf(stderr, "generated map: the world reader refuses %d x %d cells\n", N, N);
+            std::abort();
+        }
         const int side = N / 4 + 3;
         std::vector<float> h(size_t(side) * side);
         for (int j = 0; j < side; ++j)

@@ -134,8 +134,8 @@ void EnvironmentSettings::ApplyFog() {
 bool InitEnvironmentSystem(bool createSky, kit::Camera* camera, kit::World* world) {
     g_env.camera = camera;
     g_env.world = world;
-    win::DebugOutput("------------------------------------------\nInitEnvironmentSystem() - Starting up system!\n");
-    win::DebugOutput(std::string("Environment System, built ") + __DATE__ + " at " + __TIME__ + "\n");
+    win::DebugNote("------------------------------------------\nInitEnvironmentSystem() - Starting up system!\n");
+    win::DebugNote(std::string("Environment System, built ") + __DATE__ + " at " + __TIME__ + "\n");
     gfx::KitRenderer* kitDrawing = gfx::KitRenderer::Current();
     if (!kitDrawing) {
         win::DebugOutput("InitEnvironmentSystem(): Failed to get Direct 3d Device!\n");
@@ -191,7 +191,7 @@ bool ShutdownEnvironmentSystem() {
 }
 
 bool LoadEnvironment(const char* path) {
-    win::DebugOutput("LoadEnvironment: Enter\n");
+    win::DebugNote("LoadEnvironment: Enter\n");
     if (!g_env.land || !g_env.settings) {
         win::DebugOutput(
             "LoadEnvironment(): EnvLib_LandSystem was NULL. Make sure you initialized the environment system.\n");
@@ -199,11 +199,11 @@ bool LoadEnvironment(const char* path) {
     }
     char text[EnvFile::kPathSize + 64];
     std::snprintf(text, sizeof text, "LoadEnvironment() - Loading file: %.299s\n", path ? path : "");
-    win::DebugOutput(text);
+    win::DebugNote(text);
     auto file = std::make_unique<EnvFile>();
     bool result = false;
     if (file->Open(path, "rb")) {
-        win::DebugOutput("LoadEnvironment() - Ready to parse World file.\n");
+        win::DebugNote("LoadEnvironment() - Ready to parse World file.\n");
         WorldFileReader reader(*file, *g_env.settings);
         result = reader.Read();
         if (!result) {

@@ -181,7 +181,8 @@ ParserKey* ParserClass::FindKey(const QV_Util::String& keyName) const {
 
 void ParserClass::ReportError(const QV_Util::String& text) const {
     if (quiet_) return;
-    win::DebugOutput(text.GetNarrow());
+    // Optional keys and values are looked up and missed in every file.
+    win::DebugNote(text.GetNarrow());
 }
 
 bool ParserClass::ParseFile(const QV_Util::String& pathString) {

@@ -85,21 +85,21 @@ bool SkyClass::SetCloudTexture(const char* name) {
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = 0;
     char text[SkyClass::kNameSize + sizeof cwd + 64];
     std::snprintf(text, sizeof text, "Attempting to set CLOUD Texture: %.199s (cwd=%s)\n", name ? name : "", cwd);
-    win::DebugOutput(text);
+    win::DebugNote(text);
     return SetTexture(cloudTexture_, cloudName_, name);
 }
 
 bool SkyClass::SetHorizonTexture(const char* name) {
     char text[SkyClass::kNameSize + 64];
     std::snprintf(text, sizeof text, "Attempting to set HORIZON Texture: %.199s\n", name ? name : "");
-    win::DebugOutput(text);
+    win::DebugNote(text);
     return SetTexture(horizonTexture_, horizonName_, name);
 }
 
 bool SkyClass::SetBackgroundTexture(const char* name) {
     char text[SkyClass::kNameSize + 64];
     std::snprintf(text, sizeof text, "Attempting to set BG Texture: %.199s\n", name ? name : "");
-    win::DebugOutput(text);
+    win::DebugNote(text);
     return SetTexture(backgroundTexture_, backgroundName_, name);
 }
 

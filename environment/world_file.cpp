@@ -28,6 +28,12 @@ void Log(const char* format, int32_t a, int32_t b = 0) {
     win::DebugOutput(text);
 }
 
+void Note(const char* format, int32_t a) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, a);
+    win::DebugNote(text);
+}
+
 }  // namespace
 
 WorldFileReader::WorldFileReader(EnvFile& file, EnvironmentSettings& settings)
@@ -58,10 +64,10 @@ bool WorldFileReader::Read() {
 
 void WorldFileReader::Header(int32_t version, bool old) {
     if (old) {
-        Log("Read OLD Header from WLD file. Version %d found.\n", version);
+        Note("Read OLD Header from WLD file. Version %d found.\n", version);
         return;
     }
-    Log("Read Header from WLD file. Version %d found.\n", version);
+    Note("Read Header from WLD file. Version %d found.\n", version);
     WorldFileVersion = version;
 }
 

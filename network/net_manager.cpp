@@ -63,7 +63,7 @@ bool ClientMaySend(const Event& event) {
 void Remark(int32_t type) {
     static const char* const kRemarks[] = {"Player Joined", "Server Player Joined", "Player Left", "Connection Lost"};
     if (type >= 0 && type < static_cast<int32_t>(std::size(kRemarks)))
-        win::DebugOutput(std::string("Net Remark: Processing ") + kRemarks[type] + " event.\n");
+        win::DebugNote(std::string("Net Remark: Processing ") + kRemarks[type] + " event.\n");
 }
 
 }  // namespace

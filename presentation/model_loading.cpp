@@ -44,7 +44,7 @@ kit::Clump* ReadDffClump(const char* name, uint32_t* size) {
     char line[kLineBuffer];
     const int room = kLineBuffer - static_cast<int>(sizeof kReadingText) - 1;
     std::snprintf(line, sizeof line, "%s%.*s\n", kReadingText, room, name);
-    win::DebugOutput(line);
+    win::DebugNote(line);
 
     modelfiles::ChunkStream* stream =
         modelfiles::OpenChunkStream(modelfiles::kStreamFileName, modelfiles::kStreamRead, name);

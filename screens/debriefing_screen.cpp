@@ -229,7 +229,7 @@ void DebriefingScreen::Open() {
     ScreenTrace("screen DebriefingScreen 14");
     // What the page shows, in its order: two machines' pages compare here.
     std::string shown = "debriefing levels " + std::to_string(g_alliedLevel) + " " + std::to_string(g_axisLevel);
-    for (const NumberField& n : kNumbers) shown += " " + std::to_string(Shown(n.side, n.kind));
+    for (const NumberField& n : kNumbers) shown.append(" ").append(std::to_string(Shown(n.side, n.kind)));
     ScreenTrace(shown);
     // The text the page shows, so a run from outside can tell which it was.
     ScreenTrace(std::string("debriefing text ") + victoryText_.GetNarrow());

@@ -211,7 +211,7 @@ void GameScreen::Build() {
     if (TheScenario) destroy_battle();
     if (!QAI::CPlayerManager::IsMultiplayer()) QAI::CPlayerManager::CreatePlayers();
     QV_Util::Font2* font = TakeFont();
-    nextChosen_ = backChosen_ = mapViewChosen_ = false;
+    nextChosen_ = backChosen_ = mapViewChosen_ = sessionLost_ = false;
     client_ = QAI::CPlayerManager::GetLocalPlayerIndex() == 1;
     AIOptionsC& o = Options();
     if (o.game_mode == 3) o.SetGameMode(0);

@@ -108,7 +108,7 @@ void TaskForceScreen::Build() {
         TheNetManager->SendPhaseChange(QV_Net::PhaseLobby);
     TakeFont();
     pointsFont_ = DefaultFont20;
-    nextPressed_ = loadPending_ = false;
+    nextPressed_ = loadPending_ = sessionLost_ = false;
     dataLoaded_ = false;
 
     QV_UI::BitmapRef background(QV_UI::LoadBitmap("TaskForce\\Task_Force_Selection_QOVA.bmp", 0));

@@ -49,14 +49,28 @@ struct AudioState {
 AudioState g_audio;
 AudioDeviceFactory g_factory = nullptr;
 
-void audio_log(const char* format, ...) {
+void audio_vlog(bool note, const char* format, va_list args) {
     if (!g_audio.logging) return;
     char line[600];
+    std::vsnprintf(line, sizeof line, format, args);
+    if (note) win::DebugNote(std::string(line) + "\n");
+    else win::DebugOutput(std::string(line) + "\n");
+}
+
+// What failed.
+[[gnu::format(printf, 1, 2)]] void audio_log(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    audio_vlog(false, format, args);
     va_end(args);
-    win::DebugOutput(std::string(line) + "\n");
+}
+
+// What went as it should: a step begun or done, a file found.
+[[gnu::format(printf, 1, 2)]] void audio_note(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    audio_vlog(true, format, args);
+    va_end(args);
 }
 
 bool check_audiopath(int index, bool requireOpen) {
@@ -139,7 +153,7 @@ bool open_audio(uint32_t windowId, int channels, const char* musicFolder, const 
     if (g_audio.open) Release();
     g_audio.logging = logging;
     g_audio.logged.clear();
-    audio_log("Begin open_audio()");
+    audio_note("Begin open_audio()");
     g_audio.window = windowId;
     g_audio.channels = channels < 2 ? 2 : channels > audio::PathCount ? audio::PathCount : channels;
     ClearSlotTables();
@@ -159,7 +173,7 @@ bool open_audio(uint32_t windowId, int channels, const char* musicFolder, const 
         audio_log("open_audio() failed, could not init music manager.");
         return false;
     }
-    audio_log("open_audio() succesfully initialized music manager.");
+    audio_note("open_audio() succesfully initialized music manager.");
     // Each path's success is summed up by the channel counts below; only a
     // failure names its path.
     if (!g_audio.device->CreatePath(0)) {
@@ -180,29 +194,29 @@ bool open_audio(uint32_t windowId, int channels, const char* musicFolder, const 
         }
     }
     g_audio.open = true;
-    audio_log("...open_audio() succeeded.");
-    audio_log("......1 music channel available.");
-    audio_log("......%d 2d channels available.", g_audio.slots2D);
-    audio_log("......%d 3d channels available.", g_audio.channels - 1);
+    audio_note("...open_audio() succeeded.");
+    audio_note("......1 music channel available.");
+    audio_note("......%d 2d channels available.", g_audio.slots2D);
+    audio_note("......%d 3d channels available.", g_audio.channels - 1);
     if (firstMusic) play_music(firstMusic);
     return true;
 }
 
 bool close_audio() {
     if (!g_audio.open) return false;
-    audio_log("Begin close_audio().");
+    audio_note("Begin close_audio().");
     Release();
-    audio_log("...close_audio() succeeded.");
+    audio_note("...close_audio() succeeded.");
     return true;
 }
 
 int get_number_of_music_files() {
-    audio_log("Begin get_number_of_music_files() search for music files.");
+    audio_note("Begin get_number_of_music_files() search for music files.");
     const std::string pattern = std::string(g_audio.musicFolder) + "\\music*.wav";
     std::vector<std::string> files = win::FindFiles(pattern);
-    for (const std::string& name : files) audio_log("get_number_of_music_files() located file %s.", name.c_str());
+    for (const std::string& name : files) audio_note("get_number_of_music_files() located file %s.", name.c_str());
     g_audio.musicFiles = static_cast<int>(files.size());
-    audio_log("...get_number_of_music_files() located %d music files.", g_audio.musicFiles);
+    audio_note("...get_number_of_music_files() located %d music files.", g_audio.musicFiles);
     return g_audio.musicFiles;
 }
 
@@ -221,7 +235,7 @@ bool load_segment_wav_file(const char* folder, const char* fileName, int slot, i
     char path[MaxPathChars + 1];
     JoinPath(path, folder, fileName);
     const bool first = g_audio.logged.insert(path).second;
-    if (first) audio_log("Loading segment #%d with %s.", slot, path);
+    if (first) audio_note("Loading segment #%d with %s.", slot, path);
     clear_segment(slot);
     Slot& s = g_audio.slots[slot];
     if (s.loaded) {
@@ -275,7 +289,7 @@ bool update_segment(int slot, int volume, int pan, bool keepPlaying) {
     }
     s.volume = volume;
     s.pan = pan;
-    audio_log("updated segment #%d.", slot);
+    audio_note("updated segment #%d.", slot);
     return true;
 }
 
@@ -292,7 +306,7 @@ int find_sound_slot(int first, int end, bool takeOldest) {
 
 bool play_music(const char* fileName) {
     if (!g_audio.open) return false;
-    audio_log("play_music(%s)", fileName);
+    audio_note("play_music(%s)", fileName);
     bool ok = load_segment_wav_file(g_audio.musicFolder, fileName, 0, 0);
     if (!ok) {
         audio_log("...could not load music segment.");
@@ -302,7 +316,7 @@ bool play_music(const char* fileName) {
     }
     if (ok) {
         g_audio.musicOn = true;
-        audio_log("...play_music() succeeded.");
+        audio_note("...play_music() succeeded.");
     } else {
         audio_log("...play_music() failed.");
     }

@@ -29,6 +29,7 @@ constexpr int kMotionJumpLimit = 300;
 constexpr float kOrdersMenuKeyGap = 0.5f;  // seconds between Shift+J presses that count
 
 void Log(std::string_view text) { win::DebugOutput(text); }
+void Note(std::string_view text) { win::DebugNote(text); }
 
 bool Held(const uint8_t* keys, uint8_t code) { return (keys[code] & 0x80) != 0; }
 
@@ -100,9 +101,9 @@ bool DirectInputClass::Initialize(uint32_t windowId) {
         Log("DirectInputClass::Initialize() - Could not create DirectInput device!\n");
         return false;
     }
-    Log("\n--- Input Devices -----------------------------\n");
+    Note("\n--- Input Devices -----------------------------\n");
     for (const input::DeviceInstance& instance : system_->EnumDevices()) EnumInputDevice(instance);
-    Log("--- End Input Devices -------------------------\n\n");
+    Note("--- End Input Devices -------------------------\n\n");
     return InitKeyboard() && InitMouse() && InitJoystick();
 }
 
@@ -115,7 +116,7 @@ void DirectInputClass::EnumInputDevice(const input::DeviceInstance& instance) {
         case 20: type = "Joystick", slot = Joystick; break;
         default: break;
     }
-    Log("Found: " + instance.name + " (Type: " + type + ")\n");
+    Note("Found: " + instance.name + " (Type: " + type + ")\n");
     if (slot < 0) return;
     instances_[slot] = instance;
     found_[slot] = true;

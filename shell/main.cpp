@@ -1,4 +1,5 @@
 // The executable's entry: start-up, main loop, shutdown.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -6,7 +7,10 @@
 #include "win/debug.h"
 
 int main(int argc, char** argv) {
-    // The diagnostics go to the terminal too, where there is no debugger.
+    // The diagnostics go to the terminal too, where there is no debugger;
+    // the progress notes only when asked for.
     win::SetDebugOutputEcho(true);
-    return QovaMain(std::vector<std::string>(argv, argv + argc));
+    const std::vector<std::string> args(argv, argv + argc);
+    win::SetDebugNoteEcho(std::find(args.begin() + 1, args.end(), "--verbose") != args.end());
+    return QovaMain(args);
 }

@@ -112,7 +112,9 @@ QV_GameSystem::Campaign* ScriptCampaign(const battle_script& script) {
     auto value = [](ParserKey* key, const std::string& name, const std::string& text) {
         key->AddValue()->SetFromText(String(name.c_str()), String(text.c_str()));
     };
-    auto cell = [](int32_t x, int32_t y) { return "<" + std::to_string(x) + " 0 " + std::to_string(y) + ">"; };
+    auto cell = [](int32_t x, int32_t y) {
+        return std::string("<").append(std::to_string(x)).append(" 0 ").append(std::to_string(y)).append(">");
+    };
     value(section("Environment"), "WORLDFILE", "\"" + battle_script_world_path(script) + "\"");
     for (int32_t side = 0; side < 2; ++side) {
         ParserKey* control = section("CONTROL_" + std::to_string(side));

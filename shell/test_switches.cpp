@@ -110,6 +110,8 @@ bool FrameWantedAfterTick(int tick) {
 void ReadTestSwitches() {
     g_switches = ParseTestSwitches(std::getenv("QOVA_TRACE"), std::getenv("QOVA_QUIT_AFTER_TICKS"),
                                    std::getenv("QOVA_SCREENSHOT"));
+    // A traced run keeps the progress notes in its log too.
+    if (g_switches.trace) win::SetDebugNoteEcho(true);
     const char* view = std::getenv("QOVA_VIEW");
     if (!ParseWorldSwitches(std::getenv("QOVA_WORLD"), view, &g_switches))
         win::DebugOutput(std::string("QOVA_VIEW=") + view +
@@ -190,7 +192,7 @@ public:
         if (order) {
             line += " groups";
             const QV_AI::SelectList& groups = order->GetSelection();
-            for (int32_t i = 0; i < groups.GetCount(); ++i) line += " " + std::to_string(groups.GetAt(i));
+            for (int32_t i = 0; i < groups.GetCount(); ++i) line.append(" ").append(std::to_string(groups.GetAt(i)));
             line += " kind " + std::to_string(order->GetKind());
         }
         if (const auto* point = dynamic_cast<const QV_Net::PointOrder*>(&event)) {

@@ -243,7 +243,7 @@ void soldier::load_companion_model(int32_t row, int32_t model) {
     if (frames->frame) frames->frame->modelling = walk_frame_matrix();
     BattleDisplay().LoadUnitModel(*this, CompanionHolder, model, -1);
     std::string file = anim_row::file_name(row, crew);
-    if (file.size() > 4) file.insert(file.size() - 4, "b");
+    if (file.size() > 4) file.insert(file.end() - 4, 'b');
     drop_animation(anim, CompanionHolder);
     if (model != CompanionFallbackModel) take_file(anim, CompanionHolder, file);
     play_animation(anim, CompanionHolder, anim_row::CompanionFallbackAnimation);

@@ -23,7 +23,9 @@ case "$cmd" in
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp +extension GLX \
       3>"$numfile.new" >/dev/null 2>&1 &
     echo $! > "$pidfile"
-    for _ in $(seq 1 100); do
+    # A loaded machine can take many seconds to bring a server up: wait as
+    # long as it lives, up to two minutes.
+    for _ in $(seq 1 1200); do
       num=$(tr -dc 0-9 < "$numfile.new")
       if [ -n "$num" ] && [ "$(tail -c1 "$numfile.new")" = "" ]; then
         echo "$num" > "$numfile"; rm -f "$numfile.new"; exit 0
@@ -31,6 +33,9 @@ case "$cmd" in
       ours || break
       sleep 0.1
     done
+    # Leave no server behind that nobody will stop.
+    if ours; then kill "$(cat "$pidfile")" 2>/dev/null; fi
+    rm -f "$pidfile" "$numfile" "$numfile.new"
     echo "Xvfb did not start" >&2; exit 1 ;;
   stop)
     if ours; then

@@ -13,6 +13,14 @@ void DebugOutput(std::string_view text);
 // Echo every text to standard error (off at start).
 void SetDebugOutputEcho(bool toStderr);
 
+// A progress note (a file being read, a device found, a step begun): sent
+// as DebugOutput sends, but echoed only while notes are echoed too, so a
+// player's terminal shows what went wrong and not every file read.
+void DebugNote(std::string_view text);
+
+// Echo the notes as well (off at start; the trace or --verbose turn it on).
+void SetDebugNoteEcho(bool toStderr);
+
 // While one lives, every text is also appended to it. Captures nest; the
 // newest receives.
 class DebugOutputCapture {
@@ -27,6 +35,7 @@ public:
 
 private:
     friend void DebugOutput(std::string_view text);
+    friend void DebugNote(std::string_view text);
     std::string text_;
     DebugOutputCapture* previous_;
 };

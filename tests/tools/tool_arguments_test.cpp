@@ -187,6 +187,15 @@ TEST_F(ToolArguments, ABitmapAboveTheReadersLimitIsCalledTooLargeWithTheLimit) {
     EXPECT_EQ(run.output.rfind("width 1024\nheight 768\ncolour 808080 count 786432 letter a\n", 0), 0u) << run.output;
 }
 
+TEST_F(ToolArguments, AVideoWithAFaceThatIsNoFontNamesTheFaceOnce) {
+    const std::string face = folder_.File("face.ttf"), out = folder_.File("clip.avi");
+    std::ofstream(face, std::ios::binary) << "not a font at all";
+    const CommandRun run = RunTool("qova-video", "--size 64x48 --frames 2 --font " + face + " " + out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "qova-video: " + face + ": cannot be read as a font face\n");
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(ToolArguments, AVideoWithoutAFontOptionCarriesTheTitleInTheInstallationsFont) {
     const std::string titled = folder_.File("titled.avi"), untitled = folder_.File("untitled.avi");
     const std::string clip = "--size 64x48 --frames 40 ";

@@ -95,7 +95,7 @@ std::string MenOf(const full_group& group) {
         if (m->is_vehicle_unit()) continue;
         QV_Util::String name;
         m->get_name(name);
-        men += " " + Quoted(name.GetNarrow());
+        men.append(" ").append(Quoted(name.GetNarrow()));
     }
     return men;
 }
@@ -113,7 +113,7 @@ void PrintForces() {
     for (int32_t side = 0; side < 2; ++side) {
         std::string types;
         for (const auto& [type, count] : by_type[side])
-            types += " " + std::to_string(type) + "x" + std::to_string(count);
+            types.append(" ").append(std::to_string(type)).append("x").append(std::to_string(count));
         std::printf("side %d groups%s\n", side, types.c_str());
     }
 }

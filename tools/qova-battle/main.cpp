@@ -1,4 +1,6 @@
 // qova-battle: runs a scripted battle windowless on the game's own code.
+// Standard error carries what went wrong in the game's loading; --verbose
+// adds its progress notes (every file read).
 //
 //   qova-battle run FILE [--ticks N] [--hash-every K] [--trace]
 //                        [--host PORT | --join ADDRESS:PORT] [--install DIR]
@@ -106,9 +108,9 @@ int Usage() {
     std::printf(
         "usage: qova-battle run FILE | record FILE OUT | replay FILE LOG | dump-state FILE"
         " [--ticks N] [--hash-every K] [--trace] [--host PORT | --join ADDRESS:PORT] [--install DIR]"
-        " [--survivors FILE] [--log OUT (replay)]\n"
+        " [--survivors FILE] [--log OUT (replay)] [--verbose]\n"
         "       qova-battle campaign FILE [--seed N] [--local-side S] [--time-limit MS] [--start-turn T]"
-        " [--ticks N] [--keep DIR] [--install DIR]\n");
+        " [--ticks N] [--keep DIR] [--install DIR] [--verbose]\n");
     return 2;
 }
 
@@ -550,6 +552,14 @@ int CampaignCommand(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    // --verbose, with any command: the game's progress notes (files read,
+    // steps begun) on standard error too. Without it only what went wrong.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--verbose") win::SetDebugNoteEcho(true);
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
     if (argc < 3) return Usage();
     if (std::string(argv[1]) == "campaign") return CampaignCommand(argc, argv);
     Options o;

@@ -393,7 +393,7 @@ bool ReadTypes(const std::string& path, std::vector<vehicle_model::Type>& types)
         t.german = value("TypeCode") >= 12000;
         for (int set = 0; set < 2; ++set)
             for (int k = 0; k < 4; ++k)
-                t.weapons[set][k] = value("W" + std::to_string(set) + "_" + std::to_string(k));
+                t.weapons[set][k] = value(std::string("W").append(std::to_string(set)).append("_").append(std::to_string(k)));
         if (t.model > 1000) types.push_back(t);
     }
     return true;

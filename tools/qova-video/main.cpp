@@ -90,8 +90,13 @@ struct Title {
 bool DrawTitle(const Options& o, Title& title, std::string& error) {
     if (o.plain) return true;
     int size = std::max(8, o.height / 5);
-    auto font = gdi::Font::Create(o.font, size, false, &error);
-    if (!font) return false;
+    // The face layer's own text names the file again; the tool's line names it once.
+    const auto unreadable = [&error] {
+        error = "cannot be read as a font face";
+        return false;
+    };
+    auto font = gdi::Font::Create(o.font, size, false);
+    if (!font) return unreadable();
     auto measure = [&o](gdi::Font& f) {
         int width = 0;
         for (char c : o.title) {
@@ -105,8 +110,8 @@ bool DrawTitle(const Options& o, Title& title, std::string& error) {
     const int room = o.width * 9 / 10;
     if (width > room && size > 8) {
         size = std::max(8, size * room / width);
-        font = gdi::Font::Create(o.font, size, false, &error);
-        if (!font) return false;
+        font = gdi::Font::Create(o.font, size, false);
+        if (!font) return unreadable();
         width = measure(*font);
     }
     gdi::Canvas canvas(std::max(1, width), font->CellHeight());
@@ -220,9 +225,12 @@ struct Writer {
     }
 };
 
-bool Write(const Options& o, std::string& error) {
+// On failure, `where` is the file the error is about: the font or the video.
+bool Write(const Options& o, std::string& where, std::string& error) {
     Title title;
+    where = o.font;
     if (!DrawTitle(o, title, error)) return false;
+    where = o.out;
     Writer w;
     if (avformat_alloc_output_context2(&w.format, nullptr, "avi", nullptr) < 0 || !w.format) {
         error = "no AVI writer";
@@ -338,7 +346,7 @@ bool Write(const Options& o, std::string& error) {
     }
     avio_flush(w.io);
     if (!win::WriteFileSafely(o.out, w.memory.bytes.data(), w.memory.bytes.size())) {
-        error = "cannot write " + o.out;
+        error = "cannot be written";
         return false;
     }
     return true;
@@ -395,10 +403,7 @@ int main(int argc, char** argv) {
         return Usage();
     if (!tool::CheckOutputFile(kTool, o.out) || (!o.plain && !tool::CheckInputFile(kTool, o.font)))
         return tool::kBadInput;
-    std::string error;
-    if (!Write(o, error)) {
-        std::printf("%s: %s\n", kTool, error.c_str());
-        return tool::kBadInput;
-    }
+    std::string where, error;
+    if (!Write(o, where, error)) return tool::Fail(kTool, where, error);
     return 0;
 }
