@@ -730,6 +730,22 @@ TEST_F(BattleTool, TheDumpShowsTheImportedOwnersAndControllers) {
     EXPECT_NE(first, Lines(b, "tick 10 hash "));
 }
 
+// Once the battle runs, the flags own the sectors of the locations and the
+// ownership map reads its controllers from them every second: the location
+// in nobody's ground stays nobody's (2), the others stay their sides'.
+TEST_F(BattleTool, ALocationNobodyHoldsStaysOneOnceTheBattleRuns) {
+    const std::string script = Changed("held_ground.txt", "ORDERS = 0", "START_TURN = 20\nORDERS = 0");
+    for (int ticks : {10, 200}) {
+        SCOPED_TRACE(ticks);
+        std::string out;
+        ASSERT_EQ(Run("dump-state " + script + " --ticks " + std::to_string(ticks), out), 0) << out;
+        for (const char* line : {"part[1].active 1\n", "part[1].cell[112].victory_controller 0\n",
+                                 "part[1].cell[171].victory_controller 2\n", "part[1].cell[230].victory_controller 1\n",
+                                 "victory_flag[1].owner 2\n"})
+            EXPECT_NE(out.find(line), std::string::npos) << line;
+    }
+}
+
 // The computer plays side 1: its groups' deployment moves run before the
 // battle starts, its task forces' orders after; the run is the same twice
 // and once more from its own replay log.
