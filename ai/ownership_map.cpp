@@ -243,7 +243,10 @@ void COwnershipMap::RefreshVictoryControllers() {
         if (!SectorOwner(cell->x, cell->y, b))
             cell->victoryController = -1;
         else
-            cell->victoryController = b == 0 || b == 1 ? b : b == -1 ? 2 : -1;
+            // The flags mark a location nobody holds with the cell owner 2, an
+            // empty sector with 255: both mean nobody.
+            cell->victoryController =
+                b == 0 || b == 1 ? b : b == int8_t(kOwnerNone) || b == kOwnerNeither ? 2 : -1;
     }
     refreshWatch_.Start();
 }

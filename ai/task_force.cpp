@@ -26,6 +26,7 @@ constexpr uint32_t kBusyFallbackMs = 120000;
 constexpr uint32_t kObjectiveMs = 600000;
 constexpr uint32_t kFireDelayMs = 120000;
 constexpr int32_t kFarAway = 1000000;
+constexpr int32_t kAssault = 0;
 constexpr int32_t kMarch = 1;
 
 struct Transition {
@@ -194,9 +195,12 @@ void CTaskForce::StrategicCheck() {
         strategicTimer_.Start();
     }
     if (delayTimer_.GetElapsed() <= static_cast<uint32_t>(delay_)) return;
-    if (objectiveCell_ == -1 && (objectiveTimer_.GetElapsed() > kObjectiveMs || (owner && owner->IsEnemyBroken()))) {
+    if (objectiveCell_ == -1) {
+        // The enemy's locations wait for the ten minutes or a broken enemy;
+        // one nobody holds is taken at once rather than left to the enemy.
+        const bool due = objectiveTimer_.GetElapsed() > kObjectiveMs || (owner && owner->IsEnemyBroken());
         COwnershipMap* map = Map();
-        const int32_t cell = map ? map->ChooseObjectiveCell(side_, position_) : -1;
+        const int32_t cell = map ? map->ChooseObjectiveCell(side_, position_, !due) : -1;
         if (cell != -1) {
             objectiveCell_ = cell;
             missionInput_ = InputObjective;
@@ -322,17 +326,31 @@ void CTaskForce::Defend() {
     }
     const std::vector<int32_t> objectives = map->GetOwnObjectiveCells(side_);
     if (!objectives.empty()) {
-        const CMapCell cell = map->GetCellByIndex(objectives.front());
+        // A location of ours the enemy took, or nobody holds now, comes first.
+        int32_t chosen = objectives.front();
+        for (int32_t index : objectives)
+            if (map->GetCellByIndex(index).victoryController != side_) {
+                chosen = index;
+                break;
+            }
+        const CMapCell cell = map->GetCellByIndex(chosen);
         holdPoint_[0] = static_cast<float>(cell.x);
         holdPoint_[1] = static_cast<float>(cell.y);
-    } else {
-        float ax, ay, dx, dy;
-        owner->GetAnchorCell(ax, ay);
-        owner->GetFrontDirection(dx, dy);
-        holdPoint_[0] = ax - 3.0f * dx;
-        holdPoint_[1] = ay - 3.0f * dy;
+        map->ClampToMap(holdPoint_[0], holdPoint_[1]);
+        // The hold plan has already deployed the groups: they stay while the
+        // location is ours, and go back for it once it is not.
+        if (cell.victoryController == side_) return;
+        const Vec3 at = cell.GetWorldPosition();
+        for (int32_t member : members_)
+            if (GroupAt(member)) Queue(new QV_Net::OrderMove(player_, QV_AI::SelectList(member), kAssault, 0, at));
+        return;
     }
-    // The hold plan has already deployed the groups: they stay where they are.
+    float ax, ay, dx, dy;
+    owner->GetAnchorCell(ax, ay);
+    owner->GetFrontDirection(dx, dy);
+    holdPoint_[0] = ax - 3.0f * dx;
+    holdPoint_[1] = ay - 3.0f * dy;
+    // No location of ours to hold: the groups stay where the plan put them.
     map->ClampToMap(holdPoint_[0], holdPoint_[1]);
 }
 

@@ -1,6 +1,7 @@
 // The in-battle screen.
 #include "battleui/in_game_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "battle/life_cycle.h"
@@ -17,6 +18,7 @@
 #include "battleui/overlay_map_screen.h"
 #include "battleui/surrender_popup_screen.h"
 #include "core/bitmap.h"
+#include "core/font.h"
 #include "core/string.h"
 #include "core/util_library.h"
 #include "network/flow_events.h"
@@ -261,11 +263,15 @@ void InGameScreen::RenderCountdown() {
     if (!font || !TheNetManager) return;
     const int64_t remaining = InGameFlow::GetCountdownEnd() - int64_t(TheNetManager->GetGameClock());
     const int64_t seconds = (remaining / 1000) % 60;
+    // The digits end above the HUD panel's top: the place leaves 10 pixels,
+    // and our font's line is taller than that at this scale.
+    constexpr float kScale = 0.75f, kPanelTop = 619.0f;
+    const float top = std::min(609.0f, kPanelTop - font->LineHeight() * kScale);
     QV_UI::SetFontColor(*font, 255, 30, 50, 255);
-    QV_UI::DrawFontText(*font, QV_Util::String(std::to_string(remaining / 60000).c_str()), 491, 609, 0.75f, 2);
+    QV_UI::DrawFontText(*font, QV_Util::String(std::to_string(remaining / 60000).c_str()), 491, top, kScale, 2);
     char rest[8];
     std::snprintf(rest, sizeof rest, ":%d%d", int(seconds / 10), int(seconds % 10));
-    QV_UI::DrawFontText(*font, QV_Util::String(rest), 496, 609, 0.75f, 0);
+    QV_UI::DrawFontText(*font, QV_Util::String(rest), 496, top, kScale, 0);
 }
 
 void InGameScreen::Render() {

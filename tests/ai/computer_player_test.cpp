@@ -490,4 +490,44 @@ TEST_F(RunningTaskForce, AnObjectiveComesAfter600SecondsOrABrokenEnemyAndOnce) {
     EXPECT_NE(early.GetObjectiveCell(), objective);
 }
 
+TEST_F(RunningTaskForce, ALocationNobodyHoldsIsTakenAtOnce) {
+    SplitGrid();
+    CMapManager::SetVictoryLocation(4, 1, {0, 0, 5});  // the enemy's: waits
+    CMapManager::SetVictoryLocation(1, 1, {2, 2, 5});  // nobody's
+    for (int i = 0; i < 3; ++i) Group(70 + i, 0, 1);  // an enemy not broken
+    CPlayerManager::GetPlayer(0)->CollectGroups();
+    CTaskForce& tf = Make<QAI::CInfantryTF>({80});
+    Start(tf);
+    for (int i = 0; i < 110 && tf.GetObjectiveCell() == -1; ++i) {
+        Tick(1000);
+        tf.Update();
+    }
+    EXPECT_LT(GetGameClock(), 600000u);
+    EXPECT_EQ(tf.GetObjectiveCell(), 1 * 6 + 1);
+    EXPECT_EQ(tf.GetMissionInput(), CTaskForce::InputObjective);
+}
+
+TEST_F(RunningTaskForce, InHoldPostureALocationOfOursIsHeldAndRetakenOnceLost) {
+    SplitGrid();
+    CMapManager::SetVictoryLocation(2, 4, {1, 2, 5});
+    Group(70, 0, 1);
+    CPlayerManager::GetPlayer(0)->CollectGroups();
+    ai()->SetPosture(1);
+    CTaskForce& tf = Make<QAI::CInfantryTF>({80, 81});
+    Start(tf);
+    auto run = [&](int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            Tick(1000);
+            ai()->MarkGroupIdle(80);
+            ai()->MarkGroupIdle(81);
+            tf.Update();
+        }
+    };
+    run(60);
+    EXPECT_EQ(ai()->GetPendingOrderCount(), 0) << "held: the groups stay";
+    CMapManager::GetCurrentMap()->GetCellAt(2, 4).victoryController = 0;
+    run(15);
+    EXPECT_EQ(ai()->GetPendingOrderCount(), 2) << "lost: each member goes back for it";
+}
+
 }  // namespace

@@ -223,15 +223,16 @@ TEST_F(OwnershipMap, ControlLocationsNextToTheEnemyAreRefused) {
 TEST_F(OwnershipMap, VictoryControllersFollowTheSectorBytesOncePerSecondWhileActive) {
     UseSectors(40, 30);
     auto map = Grid(40, 30);
-    const uint8_t bytes[4] = {255, 0, 1, 7};
-    const int controllers[4] = {2, 0, 1, -1};
-    for (int i = 0; i < 4; ++i) {
+    // 2 is what the flags write for a location in nobody's ground.
+    const uint8_t bytes[5] = {255, 0, 1, 7, 2};
+    const int controllers[5] = {2, 0, 1, -1, 2};
+    for (int i = 0; i < 5; ++i) {
         SetSectorOwner(10 + i, 3, bytes[i]);
         map->SetVictoryLocation(10 + i, 3, {5, 0, 1});
     }
-    EXPECT_EQ(map->GetVictoryLocations(), (std::vector<int32_t>{303, 333, 363, 393}));
+    EXPECT_EQ(map->GetVictoryLocations(), (std::vector<int32_t>{303, 333, 363, 393, 423}));
     map->RefreshVictoryControllers();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(map->GetCell(10 + i, 3).victoryController, controllers[i]) << int(bytes[i]);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(map->GetCell(10 + i, 3).victoryController, controllers[i]) << int(bytes[i]);
 
     // Refreshes go by the game clock, and only while the map is active.
     SetSectorOwner(10, 3, 0);

@@ -730,6 +730,22 @@ TEST_F(BattleTool, TheDumpShowsTheImportedOwnersAndControllers) {
     EXPECT_NE(first, Lines(b, "tick 10 hash "));
 }
 
+// Once the battle runs, the flags own the sectors of the locations and the
+// ownership map reads its controllers from them every second: the location
+// in nobody's ground stays nobody's (2), the others stay their sides'.
+TEST_F(BattleTool, ALocationNobodyHoldsStaysOneOnceTheBattleRuns) {
+    const std::string script = Changed("held_ground.txt", "ORDERS = 0", "START_TURN = 20\nORDERS = 0");
+    for (int ticks : {10, 200}) {
+        SCOPED_TRACE(ticks);
+        std::string out;
+        ASSERT_EQ(Run("dump-state " + script + " --ticks " + std::to_string(ticks), out), 0) << out;
+        for (const char* line : {"part[1].active 1\n", "part[1].cell[112].victory_controller 0\n",
+                                 "part[1].cell[171].victory_controller 2\n", "part[1].cell[230].victory_controller 1\n",
+                                 "victory_flag[1].owner 2\n"})
+            EXPECT_NE(out.find(line), std::string::npos) << line;
+    }
+}
+
 // The computer plays side 1: its groups' deployment moves run before the
 // battle starts, its task forces' orders after; the run is the same twice
 // and once more from its own replay log.
@@ -980,6 +996,58 @@ TEST_F(BattleTool, EachDemoBattleEndsByItsShortenedLimitWithLevelsThatFollowItsS
             EXPECT_EQ(e.level[winner], won);
             EXPECT_EQ(e.level[1 - winner], 4 - won);
         }
+    }
+}
+
+namespace {
+
+// The victory flags' owners, flag by flag, from a state dump.
+std::vector<int> FlagOwners(const std::string& dump) {
+    std::vector<int> owners;
+    for (const std::string& line : Lines(dump, "victory_flag[")) {
+        int index = 0, owner = 0;
+        if (std::sscanf(line.c_str(), "victory_flag[%d].owner %d", &index, &owner) == 2) owners.push_back(owner);
+    }
+    return owners;
+}
+
+}  // namespace
+
+// Each demo battle against the computer (side 1). Left alone for the
+// battle's fifteen minutes, the computer ends holding a location it did not
+// hold once the battle had begun, or, holding them all, still holds them;
+// with the player's platoon sent on a location, both sides lose men before
+// tick 3,000.
+TEST_F(BattleTool, TheComputerFightsForTheLocationsOfEachDemoBattle) {
+    for (const std::string name : {"crossroads", "rivercrossing"}) {
+        SCOPED_TRACE(name);
+        if (!fs::exists(GameDir() / "models" / "world" / (name + ".cov"))) {
+            std::printf("%s left out: its cover cache is not built (QOVA_WORLD_COVER=ON)\n", name.c_str());
+            continue;
+        }
+        const std::string script = Script(("demo/" + name + ".txt").c_str());
+        std::string begun, ended;
+        ASSERT_EQ(Run("dump-state " + script + " --ticks 200", begun), 0) << begun;
+        ASSERT_EQ(Run("dump-state " + script + " --ticks 13700", ended), 0) << ended;
+        const std::vector<int> before = FlagOwners(begun), after = FlagOwners(ended);
+        ASSERT_EQ(before.size(), 3u) << begun;
+        ASSERT_EQ(after.size(), before.size()) << ended;
+        int held = 0, kept = 0, taken = 0;
+        for (size_t i = 0; i < before.size(); ++i) {
+            held += before[i] == 1;
+            kept += before[i] == 1 && after[i] == 1;
+            taken += before[i] != 1 && after[i] == 1;
+        }
+        if (held == 3)
+            EXPECT_EQ(kept, 3);
+        else
+            EXPECT_GE(taken, 1);
+
+        std::string fight;
+        ASSERT_EQ(Run("run " + Script(("demo/advance/" + name + ".txt").c_str()) + " --ticks 3000 --hash-every 1000", fight), 0)
+            << fight;
+        EXPECT_GT(MenHurt(fight, 0), 0) << fight;
+        EXPECT_GT(MenHurt(fight, 1), 0) << fight;
     }
 }
 

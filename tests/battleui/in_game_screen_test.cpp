@@ -26,6 +26,7 @@
 #include "battleui/order_plotting.h"
 #include "battleui/surrender_popup_screen.h"
 #include "core/draw_device.h"
+#include "core/font.h"
 #include "core/picture.h"
 #include "core/stopwatch.h"
 #include "core/util_library.h"
@@ -430,18 +431,21 @@ TEST_F(InGameScreenTest, PausedIsDrawnWhileTheBriefingIsClosedAndTheCountdownInR
     SetGameClock(10000 + 120000 - 65500);
     g_texts.clear();
     stack->Render();
-    // The HUD panel's battle clock draws its own "1" lower down.
+    // The HUD panel's battle clock draws its own "1" lower down. The digits
+    // stand at 609 or higher, where their whole line ends above the panel
+    // (its top at 619).
+    const auto seconds = TextsOf(":05");
+    ASSERT_EQ(seconds.size(), 1u);
     std::vector<QV_UI::DrawnText> minutes;
     for (const QV_UI::DrawnText& t : TextsOf("1"))
-        if (t.y == 609.0f) minutes.push_back(t);
-    const auto seconds = TextsOf(":05");
+        if (t.y == seconds[0].y) minutes.push_back(t);
     ASSERT_EQ(minutes.size(), 1u);
-    ASSERT_EQ(seconds.size(), 1u);
     EXPECT_EQ(minutes[0].x, 491.0f);
-    EXPECT_EQ(minutes[0].y, 609.0f);
     EXPECT_EQ(minutes[0].flags & 2, 2);
     EXPECT_EQ(seconds[0].x, 496.0f);
-    EXPECT_EQ(seconds[0].y, 609.0f);
+    EXPECT_LE(seconds[0].y, 609.0f);
+    ASSERT_TRUE(DefaultFont20);
+    EXPECT_LE(seconds[0].y + DefaultFont20->LineHeight() * 0.75f, 619.0f);
     for (const auto& t : {minutes[0], seconds[0]}) {
         EXPECT_FLOAT_EQ(t.scale, 0.75f);
         EXPECT_EQ(t.color, 0xFFFF1E32u);
