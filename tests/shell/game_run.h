@@ -26,6 +26,9 @@ struct GameRun {
 // frame, then the phase change's.
 constexpr int kBattleBegun = 30;
 
+// Frames a screen-shot run draws one of between its shots (QOVA_FAST).
+constexpr int kSkippedFrames = 30;
+
 // A battle script of tests/data/battles (or one named by its path) as the
 // game plays it from deployment: the copy starts itself at the turn rather
 // than wait for the player's start switch. Written to the test's temporary
@@ -123,8 +126,11 @@ inline std::vector<std::vector<uint8_t>> BattleShots(const std::string& script, 
         std::remove(files.back().c_str());
         shots += (shots.empty() ? "" : ",") + std::to_string(tick) + ":" + files.back();
     }
+    // Only the shots' frames are looked at: the ticks between run back to
+    // back and draw one frame in kSkippedFrames (the battle is the same).
     *run = RunGame("QOVA_BATTLE=" + ScriptStartingAt(script, 1) + FieldClearingInput(20) + " QOVA_VIEW=" + view +
-                   " QOVA_QUIT_AFTER_TICKS=" + std::to_string(ticks.back() + 1) + " QOVA_SCREENSHOT=" + shots);
+                   " QOVA_QUIT_AFTER_TICKS=" + std::to_string(ticks.back() + 1) + " QOVA_SCREENSHOT=" + shots +
+                   " QOVA_FAST=" + std::to_string(kSkippedFrames));
     std::vector<std::vector<uint8_t>> pictures;
     for (const std::string& file : files) {
         int width = 0, height = 0;

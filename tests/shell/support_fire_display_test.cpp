@@ -35,7 +35,8 @@ std::vector<uint8_t> Shot(int tick, GameRun* run) {
     std::remove(file.c_str());
     *run = RunGame("QOVA_TRACE=1 QOVA_BATTLE=" + ScriptStartingAt(Script(), 1) + FieldClearingInput(20, true) + " QOVA_VIEW=" +
                    kOverTheTarget + " QOVA_QUIT_AFTER_TICKS=" +
-                   std::to_string(tick + 1) + " QOVA_SCREENSHOT=" + std::to_string(tick) + ":" + file);
+                   std::to_string(tick + 1) + " QOVA_SCREENSHOT=" + std::to_string(tick) + ":" + file +
+                   " QOVA_FAST=" + std::to_string(kSkippedFrames));
     EXPECT_EQ(run->status, 0) << run->output;
     int width = 0, height = 0;
     std::vector<uint8_t> pixels = ReadPng(file, &width, &height);
