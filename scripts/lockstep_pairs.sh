@@ -9,7 +9,8 @@
 # one line per pair and "N of M pairs agree, D differ, F failed" (a failed
 # pair's first sanitizer report or tool error is shown); exits 1 when a pair
 # differs or a side fails. With KEEP=FOLDER the outputs of differing pairs
-# are kept there; EVERY=K prints the hash every K ticks (10).
+# are kept there; EVERY=K prints the hash every K ticks (10); INSTALL=DIR
+# plays on that installation.
 set -u
 tool=${1:?the qova-battle tool}
 script=${2:?the battle script}
@@ -17,6 +18,7 @@ pairs=${3:-20}
 ticks=${4:-1200}
 port=${5:-$((20000 + $$ % 20000))}
 every=${EVERY:-10}
+install=${INSTALL:+--install $INSTALL}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -27,14 +29,14 @@ failed=0
 i=1
 while [ "$i" -le "$pairs" ]; do
     p=$((port + i))
-    "$tool" run "$script" --ticks "$ticks" --hash-every "$every" --host "$p" >"$work/host" 2>&1 &
+    "$tool" run "$script" --ticks "$ticks" --hash-every "$every" $install --host "$p" >"$work/host" 2>&1 &
     host=$!
     # The host may take a while to listen: a join that finds nobody ends at
     # once and is tried again.
     tries=0
     while :; do
         sleep 0.3
-        "$tool" run "$script" --ticks "$ticks" --hash-every "$every" --join "127.0.0.1:$p" >"$work/join" 2>&1
+        "$tool" run "$script" --ticks "$ticks" --hash-every "$every" $install --join "127.0.0.1:$p" >"$work/join" 2>&1
         join_status=$?
         tries=$((tries + 1))
         grep -q '^qova-battle: cannot join' "$work/join" && [ "$tries" -lt 40 ] || break

@@ -295,7 +295,7 @@ TEST_F(InGameScreenTest, TheDebriefingComesFifteenTurnsAfterTheEndHoweverManyUpd
     Ticks(40);
     EXPECT_FALSE(OnStack(DebriefingScreen::Get()));
     runNet = true;
-    ASSERT_TRUE(TickUntil([] { return OnStack(DebriefingScreen::Get()); }));
+    ASSERT_TRUE(TickUntil([this] { return OnStack(DebriefingScreen::Get()); }));
     EXPECT_EQ(TheNetManager->GetCurrentTurn() - end, 15);
 }
 
