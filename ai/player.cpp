@@ -231,7 +231,7 @@ void CPlayer::SendPendingOrder() {
         QV_Net::Event* order = pendingOrders_.front();
         pendingOrders_.pop_front();
         if (QV_Net::NetManager* net = QV_Net::ExecutingManager()) order->SetTurn(net->GetNextFrameTurn());
-        CPlayerManager::IssueOrder(order);
+        CPlayerManager::IssueOrder(order, index_);
         order->Release();
     }
     orderTimer_.Start();

@@ -319,10 +319,11 @@ void CPlayerManager::SetDropOrders(bool drop) {
     if (ThePlayerManager) ThePlayerManager->dropOrders_ = drop;
 }
 
-void CPlayerManager::IssueOrder(QV_Net::Event* order) {
+void CPlayerManager::IssueOrder(QV_Net::Event* order, int player) {
     QV_Util::Ref<QV_Net::Event> held(order);
     QV_Net::NetManager* net = QV_Net::ExecutingManager();
     if (!order || !net || (ThePlayerManager && ThePlayerManager->dropOrders_)) return;
+    if (IsMultiplayer() && player != GetLocalPlayerIndex()) return;
     net->EnqueueAndRecord(order);
 }
 bool CPlayerManager::IsHumanPlayer(int index) { return !IsComputerPlayer(index); }

@@ -130,9 +130,11 @@ public:
     // task-force orders, support fire) is dropped, since the replayed log
     // issues them.
     static void SetDropOrders(bool drop);
-    // How the players issue an order: enqueued and recorded in the replay
-    // log, unless dropped.
-    static void IssueOrder(QV_Net::Event* order);
+    // How a player issues an order: enqueued and recorded in the replay
+    // log, unless dropped. In a two-player game only the machine whose
+    // local player it is issues it: a player the computer plays for a test
+    // thinks alike on both machines, and its orders must run once.
+    static void IssueOrder(QV_Net::Event* order, int player);
     static bool IsHumanPlayer(int index);
     static int GetComputerPlayerIndex() { return 1; }
     // The two flags alone, as the setups set them.

@@ -27,7 +27,7 @@ bool IsFree(COwnershipMap& map, const CMapCell& cell) { return map.GetCellAt(cel
 void Deploy(int32_t player, int32_t group, const CMapCell& cell) {
     QV_Util::Ref<QV_Net::Event> order(
         new QV_Net::OrderMove(player, QV_AI::SelectList(group), QV_Net::OrderMove::kDeploy, 0, cell.GetWorldPosition()));
-    CPlayerManager::IssueOrder(order.Get());
+    CPlayerManager::IssueOrder(order.Get(), player);
 }
 
 }  // namespace

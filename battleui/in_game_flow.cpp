@@ -144,7 +144,12 @@ InGameFlow::Step InGameFlow::Update(float seconds, bool first) {
         return Step::None;
     }
     if (!endDataArrived_) return Step::None;
-    if (!first) debriefingDelay_ -= seconds;
+    // Each turn run since the end counts once, however many updates (a
+    // waiting machine's among them) saw it.
+    const int64_t turn = net ? net->GetCurrentTurn() : countedTurn_ + 1;
+    const float turnSeconds = net ? float(net->GetMsPerTurn()) / 1000.0f : seconds;
+    for (; countedTurn_ < turn; ++countedTurn_)
+        if (!first) debriefingDelay_ -= turnSeconds;
     if (debriefingDelay_ > 0.0f) return Step::None;
     if (TheScenario) TheScenario->stop();
     if (net && net->IsPaused()) net->SendUnpauseGame();
@@ -174,5 +179,10 @@ const char* InGameFlow::EndReasonName(EndReason reason) {
     }
     return "none";
 }
-void InGameFlow::OnEndBattle() { endDataArrived_ = true; }
+void InGameFlow::OnEndBattle() {
+    if (endDataArrived_) return;
+    endDataArrived_ = true;
+    const QV_Net::NetManager* net = QV_Net::ExecutingManager();
+    countedTurn_ = net ? net->GetCurrentTurn() : 0;
+}
 void InGameFlow::OnConnectionLost() { connectionLost_ = true; }

@@ -45,8 +45,12 @@ public:
     // "time_limit", "side_defeated", "victory_countdown", "surrender" or "none".
     static const char* EndReasonName(EndReason reason);
     static bool IsEndSent() { return endSent_; }
+    // Both machines' ends have run (the same turn on both).
     static bool HasEndDataArrived() { return endDataArrived_; }
     static bool IsDeployment() { return deployment_; }
+    // Seconds of turns run from the agreed end to the debriefing: the delay
+    // runs on the turns, so that every machine stops its battle at the same
+    // turn however long its frames take.
     static float GetDebriefingDelay() { return debriefingDelay_; }
     // Esc's surrender popup makes the move to the debriefing immediate.
     static void SetDebriefingDelay(float seconds) { debriefingDelay_ = seconds; }
@@ -75,4 +79,6 @@ private:
     static inline int64_t lastPausePoint_ = 0;
     static inline int64_t nextPausePoint_ = 0;
     static inline bool debriefed_ = false;
+    // The last turn the delay has counted.
+    static inline int64_t countedTurn_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ai/player_manager.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/state_hash.h"
@@ -48,15 +49,6 @@ constexpr int32_t kKindOfKey[9] = {PlotAssault, PlotMarch, PlotCaution, PlotDefe
                                    PlotHide,    PlotSmoke, PlotFire,    PlotDeploy};
 constexpr int kPausedString = 26;
 constexpr float kFadeSeconds = 0.4f;
-
-// The turn both machines' end events completed at, and the state there:
-// each machine reaches its debriefing after its own wall-clock delay, so
-// only this point compares between two logs.
-struct AgreedEnd {
-    bool known = false;
-    int64_t turn = 0;
-    uint64_t hash = 0;
-} agreedEnd;
 
 struct ToolbarButton {
     QV_UI::Rect rect, hit;
@@ -119,7 +111,6 @@ void InGameScreen::Open() {
     if (IsOpen()) return;
     GameWindowClass::Open();
     CurrentScreenId = kInBattleScreen;
-    agreedEnd = {};
     for (int i = 0; i < 4; ++i) SetGadget(MakeToolbarButton(kToolbar[i]), i);
     GetGadget(3)->Disable();
     GetGadget(3)->Hide();
@@ -146,7 +137,9 @@ bool InGameScreen::PanelKeys() {
     if (InGameFlow::IsBattleOver()) return false;
     if (WasPressed(KeyEscape)) {
         if (TheInterfaceController) TheInterfaceController->PushWindow(&SurrenderPopUpScreen::Get(), 0);
-        InGameFlow::SetDebriefingDelay(0.0f);
+        // Not in a two-player game: the key is this machine's alone, and
+        // both must stop their battles at the same turn.
+        if (!QAI::CPlayerManager::IsMultiplayer()) InGameFlow::SetDebriefingDelay(0.0f);
         CancelRunningPlot();
         return true;
     }
@@ -244,12 +237,11 @@ void InGameScreen::Update(float seconds) {
         std::snprintf(line, sizeof line, "battle over reason %s",
                       InGameFlow::EndReasonName(InGameFlow::GetEndReason()));
         BattleSeam().Trace(line);
-        // Two machines' logs compare here: the same turn must give the same
-        // hash.
-        if (!agreedEnd.known)
-            agreedEnd = {true, TheNetManager ? TheNetManager->GetCurrentTurn() : 0, battle_state_hash()};
-        std::snprintf(line, sizeof line, "battle end tick %lld hash %016llx", static_cast<long long>(agreedEnd.turn),
-                      static_cast<unsigned long long>(agreedEnd.hash));
+        // Two machines' logs compare here: both stop their battles at this
+        // turn, a fixed count of turns after the end both ran.
+        std::snprintf(line, sizeof line, "battle end tick %lld hash %016llx",
+                      static_cast<long long>(TheNetManager ? TheNetManager->GetCurrentTurn() : 0),
+                      static_cast<unsigned long long>(battle_state_hash()));
         BattleSeam().Trace(line);
     }
     if (step == InGameFlow::Step::Debriefing && stack) {
@@ -300,9 +292,6 @@ void InGameScreen::Close() {
 void InGameScreen::OnSurrender() { InGameFlow::OnSurrender(); }
 void InGameScreen::OnStartInGameFade() { Get().StartFade(0, kFadeSeconds); }
 void InGameScreen::OnEndBattle() { InGameFlow::OnEndBattle(); }
-void InGameScreen::OnEndBattleAgreed(int64_t turn) {
-    if (!agreedEnd.known) agreedEnd = {true, turn, battle_state_hash()};
-}
 void InGameScreen::OnConnectionLost() { InGameFlow::OnConnectionLost(); }
 void InGameScreen::OnPopupClosed() {}
 bool InGameScreen::IsOnWindowStack() { return Get().IsOnStack(); }

@@ -24,7 +24,6 @@ public:
     static void OnSurrender();
     static void OnStartInGameFade();
     static void OnEndBattle();
-    static void OnEndBattleAgreed(int64_t turn);
     static void OnConnectionLost();
     // The surrender popup answered no; nothing follows.
     static void OnPopupClosed();

@@ -49,19 +49,11 @@ int32_t DataSync::GetMemorySize() const { return Event::GetMemorySize() + kPaylo
 int32_t DataSync::GetStreamSize() const { return Event::GetStreamSize() + kPayloadBytes; }
 
 void DataSync::Execute() {
-    NetManager* manager = ExecutingManager();
-    if (GetClassInfo() != &StaticClassInfo() || !manager || manager->IsHostSide())
-        return;
-    manager->GetSeam().OnEndBattle();
-    for (int32_t slot = 0; slot < kSlots; ++slot) {
-        soldier* unit = unit_at(slot);
-        if (!unit)
-            continue;
-        for (int32_t value = 0; value < HealthState; ++value)
-            unit->facts.statistics[kTallyOf[value]] = values_[value][slot];
-        unit->health = values_[HealthState][slot];
-        unit->surrendered = values_[CapturedFlag][slot];
-    }
+    // The values were taken when the host saw the battle over, and the
+    // battle ran on until this frame: written into the client's units they
+    // would set its battle apart from the host's, which keeps its own. Both
+    // machines' units hold the same values by the lock-step; the end itself
+    // comes from the end hand-shake, on both at once.
 }
 
 }  // namespace QV_Net

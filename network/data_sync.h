@@ -1,9 +1,10 @@
 #pragma once
 // The end of a two-player battle: the host sends seven values of every unit
-// slot (the five combat tallies, the health state, the captured flag) and
-// the client writes them into its own units, so that both debriefings show
-// the host's results. The host's alone: a client frame loses it at the
-// host.
+// slot (the five combat tallies, the health state, the captured flag) as it
+// sees the battle over. It changes nothing on either machine: taken turns
+// before it runs, the values would set the client's battle apart from the
+// host's, whose units hold the same values by the lock-step anyway. The
+// host's alone: a client frame loses it at the host.
 //
 // Wire form after the event part: for each unit slot 0-279 its seven bytes
 // in the order of the arrays below, 1960 bytes in all. Each is the low 8
@@ -46,8 +47,8 @@ public:
     // Event part + 1960.
     int32_t GetStreamSize() const override;
 
-    // Client side only: tells the in-battle screen the end-of-battle data
-    // has arrived, then writes the values into every slot holding a unit.
+    // Nothing: what travels on one machine's initiative changes shared
+    // state on both at the same turn or on neither.
     void Execute() override;
 
     uint8_t Get(Value value, int32_t slot) const { return values_[value][slot]; }

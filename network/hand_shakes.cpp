@@ -86,17 +86,13 @@ void EventEndBattle::Execute() {
     if (GetClassInfo() != &StaticClassInfo() || !manager || !IsPairPlayer(GetPlayer()))
         return;
     uint8_t(&pair)[2] = manager->GetHandShakes().EndBattleReady;
-    const bool hostSide = manager->IsHostSide();
     if (!BothReady(pair, GetPlayer(), manager->GetSeam()))
         return;
-    manager->GetSeam().OnEndBattleAgreed(manager->GetCurrentTurn());
-    // The client learns the end from the host's data sync; its pair stays
-    // set until the session ends.
-    if (manager->GetSeam().IsMultiplayer() && !hostSide)
-        return;
+    // Both machines run both ends in the same frame: the battle ends at this
+    // turn on both, the client's included (the host's data sync is no
+    // signal: it runs a frame earlier on some turns).
     pair[0] = pair[1] = 0;
-    if (hostSide)
-        manager->GetSeam().OnEndBattle();
+    manager->GetSeam().OnEndBattle();
 }
 
 void EventContinueOp::Execute() {

@@ -8,9 +8,8 @@
 //
 // The flags are a net manager's own, so that two managers in one process
 // keep their own hand-shakes. The manager clears them whenever a session
-// starts or ends: a flag left by a hand-shake that never completed (or the
-// client's end of battle, which never completes there) must not complete
-// one of a later session.
+// starts or ends: a flag left by a hand-shake that never completed must not
+// complete one of a later session.
 #include <cstdint>
 #include <string>
 

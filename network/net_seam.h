@@ -78,10 +78,8 @@ public:
     virtual void ShowMessage(const char* /*text*/, int32_t /*mode*/) {}
     // The in-battle screen's hooks.
     virtual void OnSurrender() {}
+    // Both players' end events have run: the same turn on both machines.
     virtual void OnEndBattle() {}
-    // Both players' end events have run, at this turn: the same turn on
-    // both machines, where their states may be compared.
-    virtual void OnEndBattleAgreed(int64_t /*turn*/) {}
     // The debriefing's: both players chose Next battle.
     virtual void OnContinueReady() {}
     enum class BattleWindow { InGame, InGameBriefing };

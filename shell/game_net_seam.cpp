@@ -61,7 +61,6 @@ void GameNetSeam::StartComputerPlayers() { QAI::CPlayerManager::StartComputerPla
 void GameNetSeam::ShowMessage(const char* text, int32_t mode) { MessageBoxScreen::Show(text, mode, nullptr, nullptr); }
 void GameNetSeam::OnSurrender() { InGameScreen::OnSurrender(); }
 void GameNetSeam::OnEndBattle() { InGameScreen::OnEndBattle(); }
-void GameNetSeam::OnEndBattleAgreed(int64_t turn) { InGameScreen::OnEndBattleAgreed(turn); }
 void GameNetSeam::OnContinueReady() { DebriefingScreen::SetContinueReady(); }
 bool GameNetSeam::IsOnWindowStack(BattleWindow window) {
     return window == BattleWindow::InGame ? InGameScreen::IsOnWindowStack() : InGameBriefingScreen::IsOnWindowStack();

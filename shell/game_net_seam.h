@@ -38,7 +38,6 @@ public:
     void ShowMessage(const char* text, int32_t mode) override;
     void OnSurrender() override;
     void OnEndBattle() override;
-    void OnEndBattleAgreed(int64_t turn) override;
     void OnContinueReady() override;
     bool IsOnWindowStack(BattleWindow window) override;
     void OnStartInGameFade(BattleWindow window) override;

@@ -413,7 +413,10 @@ void ScriptedBattle::Tick() {
 
 void ScriptedBattle::RestampFramedOrders(int32_t logged) {
     QV_Net::NetManager* net = TheNetManager;
-    if (!built_ || replaying_ || !net) return;
+    // In a session the frame has gone to the other machine as it was
+    // filled: restamped here, this machine would run another order than
+    // the other (the stamp is kept in the groups' orders).
+    if (!built_ || replaying_ || !net || net->IsSessionActive()) return;
     // An order the computer issued just before a frame was filled runs in
     // that frame, at its stamp rather than a frame later: stamped a frame
     // earlier, its stamp tells a replay which frame ran it.

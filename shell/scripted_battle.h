@@ -62,7 +62,8 @@ public:
     void IssueDueOrders();
     // After the net manager's update: the orders logged since the log held
     // logged entries that the frame just filled took at their own turn are
-    // stamped a frame earlier (the game calls it after its tick).
+    // stamped a frame earlier (the game calls it after its tick). Not in a
+    // session, where the frame has already gone to the other machine.
     void RestampFramedOrders(int32_t logged);
     int64_t Ticks() const { return ticks_; }
     const battle_script& Script() const { return script_; }

@@ -14,6 +14,7 @@
 
 #include "ai/player_manager.h"
 #include "battle/scenario.h"
+#include "core/random.h"
 #include "battleui/in_game_screen.h"
 #include "battle/state_hash.h"
 #include "input/input.h"
@@ -121,6 +122,8 @@ void ReadTestSwitches() {
     if (const char* replay = std::getenv("QOVA_SAVE_REPLAY")) g_switches.saveReplay = replay;
     g_switches.netPort = ParseNetPort(std::getenv("QOVA_NET_PORT"));
     g_switches.fast = ParseFast(std::getenv("QOVA_FAST"));
+    const char* turnHashes = std::getenv("QOVA_TURN_HASHES");
+    g_switches.turnHashes = turnHashes && std::string(turnHashes) == "1";
     g_input.Load({});
     if (const char* script = std::getenv("QOVA_INPUT_SCRIPT")) {
         std::string error;
@@ -322,9 +325,32 @@ void BeforeTestTick(int tick) {
     g_logged_before_tick = TheNetManager ? TheNetManager->GetReplayLog().GetCount() : 0;
 }
 
+namespace {
+
+// The phase and turn whose hash was written last.
+int g_hashed_phase = -1;
+int64_t g_hashed_turn = -1;
+
+void LogTurnHash() {
+    const QV_Net::NetManager* net = TheNetManager;
+    if (!TheScenario || !net) return;
+    const int phase = net->GetPhase();
+    const int64_t turn = net->GetCurrentTurn();
+    if (phase == g_hashed_phase && turn == g_hashed_turn) return;
+    g_hashed_phase = phase;
+    g_hashed_turn = turn;
+    char line[128];
+    std::snprintf(line, sizeof line, "turn hash phase %d turn %" PRId64 " hash %016" PRIx64 " draws %" PRIu64 " %" PRIu64 "\n",
+                  phase, turn, battle_state_hash(), RandDrawCount, KitRandomDrawCount);
+    win::DebugOutput(line);
+}
+
+}  // namespace
+
 void AfterTestTick() {
     if (g_battle) g_battle->RestampFramedOrders(g_logged_before_tick);
     if (g_switches.trace) TraceSession();
+    if (g_switches.turnHashes) LogTurnHash();
 }
 
 void EndTestBattle() {

@@ -30,7 +30,11 @@
 //   QOVA_FAST=N              the main loop runs its ticks back to back,
 //                            never waiting for real time, and draws one
 //                            frame in N (and every screen-shot tick); long
-//                            runs through whole battles take minutes.
+//                            runs through whole battles take minutes;
+//   QOVA_TURN_HASHES=1       while a battle exists, each turn run writes
+//                            its state hash to the log ("turn hash phase P
+//                            turn T hash H draws R K"), so that two
+//                            machines' logs name the first turn they part.
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +54,7 @@ struct TestSwitches {
     std::string saveReplay;    // empty: none
     int netPort = -1;          // -1: the game's own
     int fast = 0;              // 0: real time; N: a frame drawn every N ticks
+    bool turnHashes = false;
 };
 
 // Parses the three values (null when unset); malformed values switch off.
@@ -77,7 +82,8 @@ void EndTestBattle();
 // Around each tick of the main loop: before it, the input script's events
 // of the tick and the battle script's orders due; after it (and the net
 // manager's update), the battle's replay log stamped as qova-battle stamps
-// it, so that the log replays.
+// it, so that the log replays, and with the turn-hash switch the hash of a
+// turn just run (once a turn: not again while the turn waits for a frame).
 void BeforeTestTick(int tick);
 void AfterTestTick();
 // The camera back where QOVA_VIEW put it, after a battle's own move of it

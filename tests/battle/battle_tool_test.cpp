@@ -416,6 +416,15 @@ std::vector<std::string> HashLines(const std::string& output) {
     return hashes;
 }
 
+// The lines that end a run: where the battle ended and how it was scored.
+std::vector<std::string> EndLines(const std::string& output) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(output, "tick "))
+        if (line.find(" battle ended") != std::string::npos) lines.push_back(line);
+    for (const std::string& line : Lines(output, "end tick ")) lines.push_back(line);
+    return lines;
+}
+
 // A host and a client of the script, each in its own working folder (the
 // session layer writes its log there); both must end well.
 void RunPair(const std::string& script, const std::string& common, std::string& host_out, std::string& client_out) {
@@ -471,18 +480,15 @@ TEST_F(BattleTool, ThreePairsAgreeToTheLastLine) {
         std::string host_out, client_out;
         RunPair(Script("tank_duel.txt"), " --ticks 600 --hash-every 10", host_out, client_out);
         ASSERT_FALSE(HasFatalFailure());
-        // The defeated side ends the battle; each machine stops where its
-        // screen would show the debriefing (the client on the host's end
-        // data, the host once both ends have run), so only the last lines
-        // differ.
-        std::vector<std::string> hashes = HashLines(host_out), client = HashLines(client_out);
+        // The defeated side ends the battle; both machines stop where their
+        // screens show the debriefing, a second of turns after both ends
+        // have run: the same turn, the same last line.
+        const std::vector<std::string> hashes = HashLines(host_out);
         ASSERT_GE(hashes.size(), 24u) << host_out;
-        ASSERT_GE(client.size(), 24u) << client_out;
-        EXPECT_NE(host_out.find(" battle ended\n"), std::string::npos) << host_out;
-        EXPECT_NE(client_out.find(" battle ended\n"), std::string::npos) << client_out;
-        hashes.resize(24);
-        client.resize(24);
-        EXPECT_EQ(hashes, client);
+        EXPECT_EQ(hashes, HashLines(client_out));
+        const std::vector<std::string> ended = EndLines(host_out);
+        ASSERT_EQ(ended.size(), 2u) << host_out;
+        EXPECT_EQ(ended, EndLines(client_out));
     }
 }
 
@@ -630,21 +636,14 @@ TEST_F(BattleTool, LockStepHoldsUnderTenPercentLossAndFiftyMillisecondsDelay) {
     ASSERT_TRUE(s.host->EndsWithin(std::chrono::seconds(10))) << s.host->Output();
     EXPECT_EQ(s.client->Code(), 0) << s.client->Output();
     EXPECT_EQ(s.host->Code(), 0) << s.host->Output();
-    // The battle ends with a beaten side before tick 3000; each machine stops
-    // where its screen shows the debriefing, so the last lines differ, and
-    // one may have passed one more hundredth tick than the other.
-    std::vector<std::string> hashes = HashLines(s.host->Output()), client = HashLines(s.client->Output());
+    // The battle ends with a beaten side before tick 3000; both machines stop
+    // at the same turn, so every line agrees to the last.
+    const std::vector<std::string> hashes = HashLines(s.host->Output());
     if (!hashes.empty()) std::printf("%s\n", hashes.back().c_str());
     ASSERT_GE(hashes.size(), 2u) << s.host->Output();
-    ASSERT_GE(client.size(), 2u) << s.client->Output();
     EXPECT_NE(s.host->Output().find(" battle ended\n"), std::string::npos) << s.host->Output();
-    hashes.pop_back();
-    client.pop_back();
-    const size_t common = std::min(hashes.size(), client.size());
-    EXPECT_LE(std::max(hashes.size(), client.size()) - common, 1u);
-    hashes.resize(common);
-    client.resize(common);
-    EXPECT_EQ(client, hashes);
+    EXPECT_EQ(HashLines(s.client->Output()), hashes);
+    EXPECT_EQ(EndLines(s.client->Output()), EndLines(s.host->Output()));
     std::printf("3000 ticks at 10%% loss and 50 ms took %lld s\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
                                            std::chrono::steady_clock::now() - start)
@@ -782,6 +781,43 @@ TEST_F(BattleTool, TheComputerDeploysItsGroupsThenOrdersItsTaskForces) {
     EXPECT_EQ(Lines(replayed, "order executed "), orders);
     ASSERT_EQ(Run("run " + Changed("computer_player.txt", "SEED = 4242", "SEED = 4243") + options, reseeded), 0);
     EXPECT_NE(Lines(reseeded, "tick "), Lines(a, "tick "));
+}
+
+// The computer plays player 1 on both machines of a session, thinking alike
+// on both; only the machine whose player it is issues its orders, so each
+// runs once, and both print every line alike. The run is the single run's
+// in its planning (the script's seed): the same deployment moves, each
+// once, though the session's seeds part the battles afterwards.
+TEST_F(BattleTool, TheComputerPlayersBattleIsOneBattleOnBothMachinesOfASession) {
+    const std::string script = Script("computer_player.txt");
+    const std::string options = " --ticks 600 --hash-every 10 --trace";
+    std::string single;
+    ASSERT_EQ(Run("run " + script + options, single), 0) << single;
+    auto deployments = [](const std::string& output) {
+        std::vector<std::string> moves;
+        for (const std::string& line : Lines(output, "order executed "))
+            if (line.find("class OrderMove") != std::string::npos && line.find(" kind 3") != std::string::npos) {
+                // Who moved, without the turns, which the session's frames set.
+                const size_t player = line.find(" player "), stamp = line.find(" stamp ");
+                moves.push_back(line.substr(player, stamp - player));
+            }
+        return moves;
+    };
+    for (int pair = 0; pair < 4; ++pair) {
+        SCOPED_TRACE(pair);
+        std::string host_out, client_out;
+        RunPair(script, options, host_out, client_out);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::vector<std::string> hashes = HashLines(host_out);
+        ASSERT_GE(hashes.size(), 60u) << host_out;
+        EXPECT_EQ(hashes, HashLines(client_out));
+        EXPECT_EQ(Lines(host_out, "order executed "), Lines(client_out, "order executed "));
+        std::vector<std::string> moves = deployments(host_out), expected = deployments(single);
+        std::sort(moves.begin(), moves.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_FALSE(expected.empty()) << single;
+        EXPECT_EQ(moves, expected);
+    }
 }
 
 // Without the new keys nobody plans: the scripts' own orders are all.

@@ -284,6 +284,35 @@ TEST_F(InGameScreenTest, WithoutEscTheDebriefingComesOneSecondAfterTheEndData) {
     EXPECT_TRUE(OnStack(DebriefingScreen::Get()));
 }
 
+// The delay runs on the turns: updates that see no new turn (a machine
+// waiting for the other's frame) bring the debriefing no nearer, so both
+// machines of a two-player game stop their battles at the same turn.
+TEST_F(InGameScreenTest, TheDebriefingComesFifteenTurnsAfterTheEndHoweverManyUpdatesWaitBetween) {
+    Enter();
+    InGameScreen::OnSurrender();
+    ASSERT_TRUE(TickUntil([] { return InGameFlow::HasEndDataArrived(); }));
+    const int64_t end = TheNetManager->GetCurrentTurn();
+    runNet = false;
+    Ticks(40);
+    EXPECT_FALSE(OnStack(DebriefingScreen::Get()));
+    runNet = true;
+    ASSERT_TRUE(TickUntil([this] { return OnStack(DebriefingScreen::Get()); }));
+    EXPECT_EQ(TheNetManager->GetCurrentTurn() - end, 15);
+}
+
+// Esc is one machine's key: in a two-player game it leaves the delay as
+// both machines have it.
+TEST_F(InGameScreenTest, EscMakesTheDebriefingImmediateInSinglePlayOnly) {
+    Enter();
+    stack->RemoveWindow(&InGameBriefingScreen::Get());
+    runNet = false;
+    QAI::CPlayerManager::SetFlags(true, true);
+    Press(Esc);
+    EXPECT_TRUE(OnStack(SurrenderPopUpScreen::Get()));
+    EXPECT_FLOAT_EQ(InGameFlow::GetDebriefingDelay(), 1.0f);
+    QAI::CPlayerManager::SetFlags(false, true);
+}
+
 TEST_F(InGameScreenTest, ATimeLimitEndsTheBattleAtTheFirstTickItIsReached) {
     Enter();
     TheNetManager->SetBattleTimeLimit(300000);

@@ -1,5 +1,5 @@
 // The end-of-battle data the host sends its client: wire form, filling
-// from the unit table, and writing into the client's units.
+// from the unit table, and that it changes no machine's units.
 #include "network/data_sync.h"
 
 #include <cstdint>
@@ -112,39 +112,30 @@ TEST(DataSync, FilledFromTheUnitTableItCarriesTheLowEightBitsOfEachField) {
         EXPECT_EQ(sync->Get(static_cast<DataSync::Value>(v), 5), expected[v]) << v;
         EXPECT_EQ(sync->Get(static_cast<DataSync::Value>(v), 9), 0) << v;
     }
-
-    // Arriving on the client, the values go into its unit of that slot.
-    soldier theirs;
-    theirs.facts.statistics[3] = 7;
-    theirs.health = 4;
-    UnitInSlot in(5, theirs);
-    Ref<DataSync> arrived = net_test::ReadBack<DataSync>(net_test::WireBytes(sync.Get()));
-    ASSERT_TRUE(arrived);
-    Machine client(false);
-    client.Execute(arrived.Get());
-    EXPECT_EQ(theirs.facts.statistics[3], 44);
-    EXPECT_EQ(theirs.facts.statistics[4], 1);
-    EXPECT_EQ(theirs.facts.statistics[0], 2);
-    EXPECT_EQ(theirs.facts.statistics[1], 3);
-    EXPECT_EQ(theirs.facts.statistics[2], 4);
-    EXPECT_EQ(theirs.health, 2);
-    EXPECT_EQ(theirs.surrendered, 1);
-    EXPECT_EQ(client.seam.calls, (std::vector<std::string>{"OnEndBattle"}));
 }
 
-TEST(DataSync, OnTheHostItChangesNothing) {
-    soldier man;
-    man.facts.statistics[3] = 7;
-    man.health = 1;
-    UnitInSlot in(0, man);
-    Ref<DataSync> sync(new DataSync(4, -1, 0));
-    sync->Set(DataSync::KillsLowRank, 0, 99);
-    sync->Set(DataSync::HealthState, 0, 4);
-    sync->Set(DataSync::CapturedFlag, 0, 1);
-    Machine host(true);
-    host.Execute(sync.Get());
-    EXPECT_EQ(man.facts.statistics[3], 7);
-    EXPECT_EQ(man.health, 1);
-    EXPECT_EQ(man.surrendered, 0);
-    EXPECT_TRUE(host.seam.calls.empty());
+// Taken when the host saw the battle over, the values are turns old when
+// they run: written on the client alone (a man the host saw fit, dead by
+// then) they set its battle apart. Neither machine's units change, and the
+// end itself is the end hand-shake's to tell.
+TEST(DataSync, OnEitherMachineItChangesNoUnitAndTellsNoScreen) {
+    for (bool hostSide : {true, false}) {
+        SCOPED_TRACE(hostSide ? "host" : "client");
+        soldier man;
+        man.facts.statistics[3] = 7;
+        man.health = 4;
+        UnitInSlot in(0, man);
+        Ref<DataSync> sync(new DataSync(4, -1, 0));
+        sync->Set(DataSync::KillsLowRank, 0, 99);
+        sync->Set(DataSync::HealthState, 0, 1);
+        sync->Set(DataSync::CapturedFlag, 0, 1);
+        Ref<DataSync> arrived = net_test::ReadBack<DataSync>(net_test::WireBytes(sync.Get()));
+        ASSERT_TRUE(arrived);
+        Machine machine(hostSide);
+        machine.Execute(arrived.Get());
+        EXPECT_EQ(man.facts.statistics[3], 7);
+        EXPECT_EQ(man.health, 4);
+        EXPECT_EQ(man.surrendered, 0);
+        EXPECT_TRUE(machine.seam.calls.empty());
+    }
 }

@@ -317,8 +317,7 @@ TEST_F(SinglePlayFlow, EndBattleAndDataLoadedTellTheScreenAtOnce) {
     manager.SetPhase(4);
     Run(new QV_Net::EventEndBattle(4, 0, 0));
     EXPECT_EQ(seam.calls,
-              (std::vector<std::string>{"OnEndBattleAgreed " + std::to_string(executed.TurnOf("EventEndBattle", 0)),
-                                        "OnEndBattle"}));
+              (std::vector<std::string>{"OnEndBattle " + std::to_string(executed.TurnOf("EventEndBattle", 0))}));
     EXPECT_EQ(manager.GetHandShakes().EndBattleReady[0], 0);
 
     seam.calls.clear();
@@ -485,7 +484,7 @@ TEST_F(TwoMachineFlow, TwoPhaseChangesOfOnePlayerCompleteNothing) {
     EXPECT_EQ(client.GetPhase(), 5);
 }
 
-TEST_F(TwoMachineFlow, TheEndOfBattleReachesTheHostsScreenAndLeavesTheClientsFlagsSet) {
+TEST_F(TwoMachineFlow, TheEndOfBattleReachesBothScreensInTheFrameOfTheSecondEnd) {
     for (NetManager* m : {&host, &client}) m->SetPhase(4);
     Step(25);
     Ref<Event> hostEnd(new QV_Net::EventEndBattle(4, host.GetNextFrameTurn(), 0));
@@ -497,18 +496,14 @@ TEST_F(TwoMachineFlow, TheEndOfBattleReachesTheHostsScreenAndLeavesTheClientsFla
     Step(40);
     const int64_t agreed = clientRan.TurnOf("EventEndBattle", 1);
     ASSERT_GE(agreed, 0);
-    // Both machines name the turn of the second end event, where their
-    // states compare; only the host's screen hears the end from the pair.
-    const std::string agreedCall = "OnEndBattleAgreed " + std::to_string(agreed);
-    EXPECT_EQ(hostSeam.calls, (std::vector<std::string>{agreedCall, "OnEndBattle"}));
-    EXPECT_EQ(clientSeam.calls, (std::vector<std::string>{agreedCall}));
-    EXPECT_EQ(host.GetHandShakes().EndBattleReady[0] + host.GetHandShakes().EndBattleReady[1], 0);
-    EXPECT_EQ(client.GetHandShakes().EndBattleReady[0], 1);
-    EXPECT_EQ(client.GetHandShakes().EndBattleReady[1], 1);
-
-    // Until the session ends.
-    client.Disconnect();
-    EXPECT_EQ(client.GetHandShakes().EndBattleReady[0] + client.GetHandShakes().EndBattleReady[1], 0);
+    EXPECT_EQ(hostRan.TurnOf("EventEndBattle", 1), agreed);
+    // Both screens hear the end at the turn of the second end event, so
+    // both stop their battles at the same turn; both pairs are clear.
+    const std::vector<std::string> end = {"OnEndBattle " + std::to_string(agreed)};
+    EXPECT_EQ(hostSeam.calls, end);
+    EXPECT_EQ(clientSeam.calls, end);
+    for (NetManager* m : {&host, &client})
+        EXPECT_EQ(m->GetHandShakes().EndBattleReady[0] + m->GetHandShakes().EndBattleReady[1], 0);
 }
 
 TEST_F(TwoMachineFlow, BothMachinesHearTheBattleLoadedOnlyOnceBothHaveLoadedIt) {

@@ -52,8 +52,11 @@ public:
         calls.push_back("SetHostPlayer " + std::string(name) + " " + std::to_string(side));
     }
     void OnSurrender() override { calls.emplace_back("OnSurrender"); }
-    void OnEndBattle() override { calls.emplace_back("OnEndBattle"); }
-    void OnEndBattleAgreed(int64_t turn) override { calls.push_back("OnEndBattleAgreed " + std::to_string(turn)); }
+    // With the turn it ran at.
+    void OnEndBattle() override {
+        const QV_Net::NetManager* m = QV_Net::ExecutingManager();
+        calls.push_back("OnEndBattle " + std::to_string(m ? m->GetCurrentTurn() : -1));
+    }
     void OnDataLoaded() override { calls.emplace_back("OnDataLoaded"); }
     void OnContinueReady() override { calls.emplace_back("OnContinueReady"); }
     bool IsOnWindowStack(BattleWindow window) override { return onStack[window == BattleWindow::InGame ? 0 : 1]; }

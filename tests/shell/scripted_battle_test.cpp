@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@
 #include "presentation/weather_globe.h"
 #include "win/debug.h"
 #include "shell/scripted_battle.h"
+#include "shell/test_switches.h"
 #include "kit/clump.h"
 #include "kit/frame.h"
 #include "simulation/battle_tables.h"
@@ -806,4 +808,40 @@ TEST_F(ScriptedBattles, TheTankDuelWithoutADisplayEndsWhereTheToolsRunEnds) {
     EXPECT_NE(printed.find(std::string("tick ") + std::to_string(end_turn) + " battle ended"), std::string::npos)
         << printed;
     EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+}
+
+// With the turn-hash switch the game writes each turn's hash once, where a
+// tick and the net manager's update have run it: two machines' logs name
+// the first turn they part at. A second look at a turn (a machine waiting
+// for a frame) writes nothing; without the switch nothing is written.
+TEST_F(ScriptedBattles, TheTurnHashSwitchWritesEachTurnsHashOnce) {
+    TestSwitches on;
+    on.turnHashes = true;
+    SetTestSwitchesForTest(on);
+    std::string error;
+    ASSERT_TRUE(battle_.Build(Read("tank_duel.txt"), error)) << error;
+    std::string expected, written;
+    {
+        win::DebugOutputCapture log;
+        for (int i = 0; i < 25; ++i) {
+            battle_.Tick();
+            AfterTestTick();
+            if (i % 10 == 3) AfterTestTick();
+            char line[160];
+            std::snprintf(line, sizeof line, "turn hash phase %d turn %lld hash %016llx draws %llu %llu\n",
+                          TheNetManager->GetPhase(), static_cast<long long>(TheNetManager->GetCurrentTurn()),
+                          static_cast<unsigned long long>(battle_state_hash()),
+                          static_cast<unsigned long long>(RandDrawCount),
+                          static_cast<unsigned long long>(KitRandomDrawCount));
+            expected += line;
+        }
+        SetTestSwitchesForTest(TestSwitches{});
+        battle_.Tick();
+        AfterTestTick();
+        std::istringstream lines(log.Text());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("turn hash ", 0) == 0) written += line + "\n";
+    }
+    EXPECT_EQ(written, expected);
+    EXPECT_NE(expected.find(" turn 25 hash "), std::string::npos);
 }

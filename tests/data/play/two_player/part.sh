@@ -10,15 +10,20 @@
 # debriefings show the same page and both logs the same end of battle;
 # leave brings both back to their lobbies. Each game runs on its own
 # installation copy, display and port; host.txt and client.txt wait for
-# what the other game does, as each one's own trace shows it.
+# what the other game does, as each one's own trace shows it. Both log the
+# state hash of every turn: deployment and battle must agree turn by turn.
+
+# The turn hashes of deployment and battle (phases 3 and 4) of a run.
+turn_hashes() { grep -E "^turn hash phase [34] " "$(log_of "$1")"; }
+
 play_part() {
   local battle="game/battles/stclair.btl" port
   port=$(free_port)
-  play_start host host.txt 3000 "" ARGS=host-anna QOVA_NET_PORT="$port"
+  play_start host host.txt 3000 "" ARGS=host-anna QOVA_NET_PORT="$port" QOVA_TURN_HASHES=1
   # The client joins once the host's session is up: the update after the
   # one that showed the box.
   wait_log host "^trace: message 0 Initializing TCP/IP\. Please Wait\.$"
-  play_start client client.txt 3000 "" WITHOUT="$battle" QOVA_NET_PORT="$port"
+  play_start client client.txt 3000 "" WITHOUT="$battle" QOVA_NET_PORT="$port" QOVA_TURN_HASHES=1
   play_wait client
   play_wait host
   keep_shots host host_selection host_task_force_waiting host_waiting_start host_debriefing host_lobby_again
@@ -77,7 +82,12 @@ play_part() {
   expect_in_order host "^trace: message 0 Waiting for other player to finish deployment\.\.\.$" \
     "class EventStartGame player 1$"
 
-  # One battle: the same end and the same page on both machines.
+  # One battle: every turn alike, the same end and the same page on both
+  # machines.
+  local apart
+  [ -n "$(turn_hashes host)" ] || fail "host: no turn hashes"
+  apart=$(diff <(turn_hashes host) <(turn_hashes client) | grep -m1 "^[<>]")
+  [ -z "$apart" ] || fail "the machines part at their first differing turn: $apart"
   local host_end client_end host_page client_page
   host_end=$(grep -m1 "^trace: battle end tick" "$(log_of host)")
   client_end=$(grep -m1 "^trace: battle end tick" "$(log_of client)")
