@@ -169,14 +169,15 @@ TEST_F(TwoManagersOverTheLayer, AJoinedSessionExecutesTheSameFramesOnBoth) {
     EXPECT_EQ(clientRan, clientQueued);
     EXPECT_TRUE(hostSeam.shown.empty() && clientSeam.shown.empty());
 
-    // The client leaves: the host's session ends without a message.
+    // The client leaves: the host's session ends, and, away from the host
+    // lobby (which waits on for the next), its player is told.
     client.Disconnect();
     EXPECT_FALSE(client.IsSessionActive());
     ASSERT_TRUE(polling::WaitUntil([&] {
         host.Update();
         return !host.IsSessionActive();
     }));
-    EXPECT_TRUE(hostSeam.shown.empty());
+    EXPECT_EQ(hostSeam.shown.size(), 1u);
 }
 
 TEST_F(TwoManagersOverTheLayer, AJoinWithNoHostFailsWithErrorZero) {
