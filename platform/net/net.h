@@ -91,6 +91,10 @@ struct Lossy {
     double loss = 0.0;
     int delayMs = 0;
     uint32_t seed = 1;
+    // A link down for a while: from this many milliseconds after the join
+    // began, every datagram is lost for silentMs.
+    int silentFromMs = 0;
+    int silentMs = 0;
 };
 
 struct JoinOptions {

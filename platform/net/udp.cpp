@@ -167,12 +167,17 @@ private:
     void Take(bool toHost, const uint8_t* bytes, size_t count) {
         if (std::uniform_real_distribution<double>(0.0, 1.0)(random_) < lossy_.loss)
             return;
+        const auto since = std::chrono::steady_clock::now() - started_;
+        if (since >= std::chrono::milliseconds(lossy_.silentFromMs) &&
+            since < std::chrono::milliseconds(lossy_.silentFromMs + lossy_.silentMs))
+            return;
         // One fixed delay keeps the order: the queue stays sorted by time.
         queue_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(lossy_.delayMs), toHost,
                           std::vector<uint8_t>(bytes, bytes + count)});
     }
 
     Lossy lossy_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::mt19937 random_;
     int front_ = -1, back_ = -1;
     ENetAddress address_{};
@@ -744,7 +749,7 @@ public:
         if (!host)
             return nullptr;
         auto endpoint = std::make_unique<UdpEndpoint>(host, options.app, options.noticeCapacity, 1);
-        if (options.lossyForTest.loss > 0.0 || options.lossyForTest.delayMs > 0) {
+        if (options.lossyForTest.loss > 0.0 || options.lossyForTest.delayMs > 0 || options.lossyForTest.silentMs > 0) {
             std::unique_ptr<LossyRelay> relay = LossyRelay::Start(address, options.lossyForTest);
             if (!relay)
                 return nullptr;

@@ -522,6 +522,54 @@ TEST(UdpTransport, ConnectionRequestsFromFortyForgedSourcesKeepNoJoinOut) {
     EXPECT_GT(sent.load(), 2 * kSources);
 }
 
+// A link that carries nothing for 8 s, both ways: ENet's own rule (a peer
+// lost after 5 s once a send has been retried five times) would end the
+// session; it holds, and what was sent meanwhile arrives in order.
+TEST(UdpTransport, ASessionOutlivesEightSecondsOfSilenceOnItsLink) {
+    const uint16_t port = polling::FreeUdpPort();
+    ASSERT_NE(port, 0);
+    net::HostOptions hostOptions;
+    hostOptions.port = port;
+    hostOptions.app = kApp;
+    hostOptions.noticeCapacity = 4096;
+    auto host = net::Udp().Host(hostOptions);
+    ASSERT_TRUE(host);
+    net::JoinOptions options;
+    options.address = "127.0.0.1";
+    options.port = port;
+    options.app = kApp;
+    options.name = "Ann";
+    options.noticeCapacity = 4096;
+    options.lossyForTest.delayMs = 20;
+    options.lossyForTest.silentFromMs = 1500;
+    options.lossyForTest.silentMs = 8000;
+    net::JoinResult result{};
+    auto client = net::Udp().Join(options, result);
+    ASSERT_TRUE(client);
+    net::Notice n;
+    ASSERT_TRUE(polling::WaitUntil([&] { return host->TakeNotice(n) && n.kind == net::Notice::Joined; }));
+    const net::PeerId ann = n.peer;
+
+    // Both sides send through the silence, a message every 100 ms.
+    const auto start = std::chrono::steady_clock::now();
+    int sent = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(10500)) {
+        const Bytes message = Numbered(sent);
+        ASSERT_EQ(client->Send(net::kHostPeer, message.data(), message.size(), 0), net::SendResult::Sent) << sent;
+        ASSERT_EQ(host->Send(ann, message.data(), message.size(), 0), net::SendResult::Sent) << sent;
+        ++sent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (net::Endpoint* end : {host.get(), client.get()}) {
+        for (int i = 0; i < sent; ++i) {
+            net::Message message;
+            ASSERT_TRUE(polling::WaitUntil([&] { return end->Receive(message); })) << i;
+            ASSERT_EQ(message.bytes, Numbered(i));
+        }
+        while (end->TakeNotice(n)) EXPECT_TRUE(n.kind == net::Notice::SendComplete) << int(n.kind);
+    }
+}
+
 // The challenge's datagrams as bytes, and its cookie: one source's, for
 // one period, under one key.
 TEST(Challenge, DatagramsAreTheMagicTheIdAndTheCookie) {
