@@ -2,6 +2,7 @@
 // campaign and the current campaign.
 #include "battle/campaign.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -230,6 +231,27 @@ uint8_t ChecksumOperationFile(const String& fileName, bool* loaded) {
 
 uint8_t ChecksumBattleFile(const String& fileName, bool* loaded) {
     return Checksum(Campaign::LoadBattle(fileName, 0), loaded);
+}
+
+std::vector<String> ListedScenarioFiles(const String& fileName) {
+    std::vector<String> names;
+    ParserClass parser;
+    if (!parser.ParseFile(fileName)) return names;
+    auto take = [&names, &parser](const String& key) {
+        const ParserValue* file = parser.GetValue(key);
+        if (file && !file->text.Empty() && IsPlainRelativePath(file->text)) names.push_back(file->text);
+    };
+    if (parser.SetKey(String("OPERATIONS"))) {
+        const ParserValue* count = parser.GetValue(String("NUMBER_OF_OPERATIONS"));
+        const int32_t n = count ? std::min(count->integer, Campaign::kMaxOperations) : 0;
+        for (int32_t i = 0; i < n; ++i) take(String("OPERATION_") + String(i));
+    } else if (parser.SetKey(String("BATTLES"))) {
+        const ParserValue* count = parser.GetValue(String("NUMBER_OF_BATTLES"));
+        const int32_t n = count ? std::min(count->integer, Operation::kMaxBattles) : 0;
+        for (int32_t i = 0; i < n; ++i)
+            if (parser.SetKey(String("BATTLE_") + String(i))) take(String("FILENAME"));
+    }
+    return names;
 }
 
 bool AddToArchive(QV_Util::Archive& archive, QV_Util::Object* object) { return object && archive.Add(object); }

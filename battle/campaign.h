@@ -121,6 +121,11 @@ uint8_t ChecksumCampaignFile(const QV_Util::String& fileName, bool* loaded = nul
 uint8_t ChecksumOperationFile(const QV_Util::String& fileName, bool* loaded = nullptr);
 uint8_t ChecksumBattleFile(const QV_Util::String& fileName, bool* loaded = nullptr);
 
+// The operation files a campaign file names, or the battle files an
+// operation file names, as written, without loading them; none for any
+// other file.
+std::vector<QV_Util::String> ListedScenarioFiles(const QV_Util::String& fileName);
+
 // Adds a non-null object to the archive; true when it was added.
 bool AddToArchive(QV_Util::Archive& archive, QV_Util::Object* object);
 // The first object of the archive whose class is exactly Campaign, or null.

@@ -1,11 +1,13 @@
 // The file transfer event.
 #include "network/file_xfer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "battle/campaign.h"
 #include "network/net_manager.h"
 #include "network/scenario_data.h"
 #include "platform/win/debug.h"
@@ -21,6 +23,22 @@ namespace {
 constexpr int32_t kFixedBytes = 8;
 
 void Remark(const std::string& text) { win::DebugOutput(text + "\n"); }
+
+// A peer's name for the log: control and other unprintable bytes as \xNN.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02X", byte);
+            out += escaped;
+        }
+    }
+    return out;
+}
 
 // The whole file, when it opens, reads and fits.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data) {
@@ -88,26 +106,52 @@ void FileXfer::Execute() {
     NetSeam& seam = manager->GetSeam();
     if (!seam.IsNetworkGame() || seam.IsHost()) return;
     const std::string path = path_.GetNarrow();
-    if (!manager->GetHandShakes().FilesRequested) {
-        Remark("File transfer not asked for, dropped: " + path);
+    HandShakes& state = manager->GetHandShakes();
+    if (!state.FilesRequested) {
+        Remark("File transfer not asked for, dropped: " + Printable(path));
         return;
     }
     if (!IsScenarioTransferPath(path)) {
-        Remark("File transfer outside the scenario folders, dropped: " + path);
+        Remark("File transfer not a plain scenario file name, dropped: " + Printable(path));
         return;
     }
     if (data_.size() > static_cast<size_t>(kMaxBytes)) {
         Remark("File transfer larger than " + std::to_string(kMaxBytes) + " bytes, dropped: " + path);
         return;
     }
-    // Every folder along the path, each in turn.
-    for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
-        win::CreateFolder(path.substr(0, at));
-    if (!win::WriteFileSafely(path, data_.data(), data_.size())) {
-        Remark("Can't create " + path + " error code: " + std::to_string(errno));
+    const std::string key = ScenarioPathKey(path);
+    auto holds = [&key](const std::vector<std::string>& keys) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    if (holds(state.FilesTaken)) {
+        Remark("File transfer sent again, dropped: " + path);
         return;
     }
-    Remark("File transfer written: " + path);
+    if (!holds(state.FilesAsked)) {
+        Remark("File transfer not asked for, dropped: " + path);
+        return;
+    }
+    state.FilesTaken.push_back(key);
+    // A file held as sent is left alone: only one lacking, or held with
+    // other bytes, was asked for.
+    std::vector<uint8_t> held;
+    if (win::FileExists(path) && ReadWholeFile(path, held) && held == data_) {
+        Remark("File transfer already held: " + path);
+    } else {
+        for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
+            win::CreateFolder(path.substr(0, at));
+        if (!win::WriteFileSafely(path, data_.data(), data_.size())) {
+            Remark("Can't create " + path + " error code: " + std::to_string(errno));
+            return;
+        }
+        Remark("File transfer written: " + path);
+    }
+    // The files a campaign or operation names are asked for with it.
+    for (const QV_Util::String& listed : QV_GameSystem::ListedScenarioFiles(path_)) {
+        const std::string listedKey = ScenarioPathKey(listed.GetNarrow());
+        if (std::find(state.FilesAsked.begin(), state.FilesAsked.end(), listedKey) == state.FilesAsked.end())
+            state.FilesAsked.push_back(listedKey);
+    }
     seam.SetScenarioReceived(true);
 }
 

@@ -6,11 +6,13 @@
 // Wire form after the event part: the path (int32 length and bytes), int32
 // size, then size bytes of the file.
 //
-// The path comes from the other machine and is written over any file
-// there, so a client writes only what it asked for (between its request
-// and the set-up that closes the answer), only under the scenario folders
-// (IsScenarioTransferPath) and at most kMaxBytes; anything else is logged
-// and dropped.
+// The path comes from the other machine, so a client writes only a file it
+// asked for in this call (between its request and the set-up that closes
+// the answer): the scenario it lacked or held with another checksum, and
+// the files each file taken names, each once, under the scenario folders
+// with a plain name (IsScenarioTransferPath) and at most kMaxBytes; a file
+// it holds with the same bytes is left alone. Anything else is dropped
+// with one line in the log.
 #include <cstdint>
 #include <vector>
 
@@ -39,7 +41,7 @@ public:
     // Event part + 8 + the path's length + the size.
     int32_t GetStreamSize() const override;
 
-    // On a client waiting for its files: the folders along the path are
+    // On a client waiting for this file: the folders along the path are
     // made, the file is written whole and the scenario-received flag set.
     void Execute() override;
 

@@ -12,6 +12,7 @@
 // complete one of a later session.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace QV_Net {
 
@@ -34,6 +35,10 @@ struct HandShakes {
     // written); the name asked for, so that each name is asked once.
     uint8_t FilesRequested = 0;
     std::string FilesRequestedName;
+    // Within that call, by ScenarioPathKey: the files it asks for (the
+    // scenario, then the files named by each one taken) and those taken.
+    std::vector<std::string> FilesAsked;
+    std::vector<std::string> FilesTaken;
 };
 
 }  // namespace QV_Net

@@ -32,7 +32,6 @@ constexpr int kLeftTextId = 67;
 constexpr int32_t kSessionPlayers = 2;
 // After the battle a lost connection ends the session without a word.
 constexpr int32_t kPhaseAfterBattle = 5;
-constexpr int32_t kGameModeBattle = 0;
 constexpr int32_t kClientPlayer = 1;
 // The second expiry without an answer gives the connection up.
 constexpr int32_t kLostAfterExpiries = 2;
@@ -322,7 +321,9 @@ void NetManager::OnHostSystemMessage(int32_t type, const void* data) {
 }
 
 void NetManager::LoseConnectionUnlessOver() {
-    LoseConnection(phase_ != kPhaseAfterBattle && seam_->GetGameMode() != kGameModeBattle);
+    // A two-player battle is a single battle (game mode 0) too: the player
+    // is told wherever a session runs, except after the battle.
+    LoseConnection(phase_ != kPhaseAfterBattle);
 }
 
 void NetManager::OnClientSystemMessage(int32_t type) {

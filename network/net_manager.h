@@ -223,7 +223,7 @@ private:
     void AnswerPing(Ping* ping);
     void KeepAlive();
     void LoseConnection(bool showMessage);
-    // Silent after the battle and in a single battle.
+    // Silent after the battle.
     void LoseConnectionUnlessOver();
     // A client whose host has gone runs the frames the host sent before it
     // left, at once: what they hold (a mismatch, a quit) is why it left.

@@ -155,13 +155,25 @@ void ScenarioSetUp::FromBytes(const uint8_t bytes[kBytes]) {
 bool IsScenarioTransferPath(const std::string& path) {
     static const char* const kFolders[] = {"game\\battles\\", "game\\operations\\", "game\\campaigns\\",
                                            "game\\save\\custombattles\\"};
+    static const char* const kExtensions[] = {".btl", ".op", ".cpn"};
     for (const char* folder : kFolders) {
-        if (!StartsWithNoCase(path, folder)) continue;
+        if (path.compare(0, std::strlen(folder), folder) != 0) continue;
         const std::string name = path.substr(std::strlen(folder));
-        return win::IsPlainFileName(name) &&
-               (EndsWithNoCase(name, ".btl") || EndsWithNoCase(name, ".op") || EndsWithNoCase(name, ".cpn"));
+        if (!win::IsPlainFileName(name) || name.front() == '.' || name.front() == ' ' || name.back() == ' ')
+            return false;
+        for (char c : name)
+            if (c < 0x20 || c > 0x7E || std::strchr("<>:\"/\\|?*", c)) return false;
+        for (const char* extension : kExtensions)
+            if (name.size() > std::strlen(extension) && EndsWithNoCase(name, extension)) return true;
+        return false;
     }
     return false;
+}
+
+std::string ScenarioPathKey(const std::string& path) {
+    std::string key = path;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
 }
 
 std::string ScenarioErrorText(const std::string& name) { return "Error! Unable to open or locate file: " + name; }
@@ -269,6 +281,8 @@ void ScenarioData::Execute() {
     }
     state.FilesRequestedName = name;
     state.FilesRequested = 1;
+    state.FilesAsked = {ScenarioPathKey(name)};
+    state.FilesTaken.clear();
     QV_Util::Ref<Event> request(
         new EventFileMissing(manager->GetPhase(), manager->GetNextFrameTurn(), seam.GetLocalPlayerIndex()));
     manager->Enqueue(request.Get());
@@ -339,10 +353,15 @@ void TaskForceData::Execute() {
 void EventFileMissing::Execute() {
     NetManager* manager = Running(*this, StaticClassInfo());
     if (!manager || !manager->IsHostSide() || !TheOptions) return;
-    // Copied: each transfer reads its file while the list stays put.
+    // Copied: each transfer reads its file while the list stays put. The
+    // list names a file once per use of it; it goes once.
     std::vector<QV_Util::String> files;
     if (QV_GameSystem::TheCampaign) files = QV_GameSystem::TheCampaign->GetFileList();
+    std::vector<std::string> sent;
     for (const QV_Util::String& file : files) {
+        const std::string key = ScenarioPathKey(file.GetNarrow());
+        if (std::find(sent.begin(), sent.end(), key) != sent.end()) continue;
+        sent.push_back(key);
         QV_Util::Ref<Event> transfer(new FileXfer(file, true));
         manager->Enqueue(transfer.Get());
     }

@@ -64,9 +64,16 @@ struct ScenarioSetUp {
 };
 
 // True for a scenario path another machine may name: "game\battles\",
-// "game\operations\", "game\campaigns\" or "game\save\custombattles\" (any
-// letter case) followed by a plain file name ending ".btl", ".op" or ".cpn".
+// "game\operations\", "game\campaigns\" or "game\save\custombattles\" (in
+// lower case, as the game names them) followed by a plain file name: a
+// stem and ".btl", ".op" or ".cpn" (any case), printable characters that
+// Windows allows in names, not hidden (no leading dot or space) and no
+// trailing dot or space.
 bool IsScenarioTransferPath(const std::string& path);
+
+// The path in lower case: the installation matches names without regard
+// to case, so two names that differ only so are one file.
+std::string ScenarioPathKey(const std::string& path);
 
 // The text that ends a client's session when the host's scenario cannot be
 // had: "Error! Unable to open or locate file: " and the name.

@@ -188,8 +188,14 @@ void server_process_messages() {
             CreatePlayer(notice.peer, notice.name, notice.address);
             break;
         case net::Notice::Left:
-        case net::Notice::Lost:
             server_destroy_player(notice.peer);
+            break;
+        case net::Notice::Lost:
+            // Gone without a word (killed, or cut off): the host lobby,
+            // which waits on for one that leaves, is told as well.
+            server_destroy_player(notice.peer);
+            if (g_server.created)
+                Notify(kDpConnectionLost, nullptr);
             break;
         case net::Notice::SendComplete:
         case net::Notice::SendFailed:

@@ -1,8 +1,9 @@
 #pragma once
 // The session transport: a host listening with room for a number of peers,
-// clients that join it by saying hello (the application's id and a player
+// clients that join it by answering its challenge (so that a forged source
+// takes no slot) and saying hello (the application's id and a player
 // name), reliable ordered messages both ways, and notices of peers joining,
-// leaving and being lost.
+// leaving and being lost (over UDP: nothing acknowledged for 15 s).
 //
 // Arrivals never reach the caller from another thread: each endpoint copies
 // them into its own queues, which the caller drains (Receive, TakeNotice).
@@ -43,7 +44,8 @@ struct Notice {
     enum Kind : uint8_t {
         Joined,        // a peer said hello and was admitted (host only)
         Left,          // a peer closed its end
-        Lost,          // a peer went silent, or was cut off for what it sent
+        Lost,          // a peer went silent (over UDP: nothing acknowledged for
+                       // 15 s), or was cut off for what it sent
         SendComplete,  // the peer acknowledged a send (sendId)
         SendFailed,    // the connection ended before it acknowledged (sendId)
     };
@@ -89,6 +91,10 @@ struct Lossy {
     double loss = 0.0;
     int delayMs = 0;
     uint32_t seed = 1;
+    // A link down for a while: from this many milliseconds after the join
+    // began, every datagram is lost for silentMs.
+    int silentFromMs = 0;
+    int silentMs = 0;
 };
 
 struct JoinOptions {

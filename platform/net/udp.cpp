@@ -6,17 +6,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <random>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "net/challenge.h"
 #include "net/enet.h"
 #include "net/inbox.h"
 #include "net/net.h"
@@ -48,6 +51,15 @@ constexpr enet_uint32 kServiceWaitMs = 5;
 // How long a closing endpoint waits for its peers to acknowledge its bye.
 constexpr int kByeWaitMs = 2000;
 constexpr auto kJoinWait = std::chrono::milliseconds(3000);
+// A joiner asks for its challenge again until the answer comes.
+constexpr auto kChallengeResend = std::chrono::milliseconds(200);
+// A cookie holds for its period and the next.
+constexpr auto kCookiePeriod = std::chrono::seconds(20);
+// A peer that has acknowledged nothing for this long is lost, however
+// lossy the link: a retry goes at least every kRetryCapMs (or two round
+// trips), where ENet would wait twice as long after each.
+constexpr enet_uint32 kLostAfterMs = 15000;
+constexpr enet_uint32 kRetryCapMs = 500;
 
 bool StartEnet() {
     static const bool started = enet_initialize() == 0;
@@ -155,12 +167,17 @@ private:
     void Take(bool toHost, const uint8_t* bytes, size_t count) {
         if (std::uniform_real_distribution<double>(0.0, 1.0)(random_) < lossy_.loss)
             return;
+        const auto since = std::chrono::steady_clock::now() - started_;
+        if (since >= std::chrono::milliseconds(lossy_.silentFromMs) &&
+            since < std::chrono::milliseconds(lossy_.silentFromMs + lossy_.silentMs))
+            return;
         // One fixed delay keeps the order: the queue stays sorted by time.
         queue_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(lossy_.delayMs), toHost,
                           std::vector<uint8_t>(bytes, bytes + count)});
     }
 
     Lossy lossy_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::mt19937 random_;
     int front_ = -1, back_ = -1;
     ENetAddress address_{};
@@ -172,6 +189,7 @@ private:
 };
 
 class UdpEndpoint;
+int InterceptDatagram(ENetHost* host, ENetEvent* event);
 
 // Rides on every packet we send, to tell its owner when ENet lets it go.
 struct SendContext {
@@ -185,6 +203,7 @@ public:
     UdpEndpoint(ENetHost* host, const AppId& app, size_t noticeCapacity, int clients)
         : host_(host), inbox_(noticeCapacity), app_(app), clients_(clients) {
         host_->maximumPacketSize = kEnetPacketLimit;
+        host_->intercept = InterceptDatagram;
     }
     ~UdpEndpoint() override;
 
@@ -194,6 +213,8 @@ public:
     void Drop(PeerId peer) override;
 
     void StartService() { thread_ = std::thread([this] { Service(); }); }
+    // Every datagram, before ENet reads it; true when it goes no further.
+    bool Intercept(const ENetAddress& from, const uint8_t* bytes, size_t count);
     // Client: connects to the host and waits for its answer to the hello.
     JoinResult Join(const ENetAddress& address, const JoinOptions& options);
 
@@ -218,6 +239,17 @@ private:
     void FlushFailedSends();
     // Host: frees the slots of peers that have not said hello in time.
     void ExpireStrangers();
+    // Host: whether a datagram to no peer is a connection request with the
+    // cookie of its source. ENet takes nothing else from no peer.
+    bool CarriesCookie(const ENetAddress& from, const uint8_t* bytes, size_t count) const;
+    // Client: asks for the challenge again, or connects once it came.
+    void Challenge();
+    // Retries of unacknowledged sends at least every kRetryCapMs.
+    void CapRetries();
+    static void SetTimeouts(ENetPeer* peer) { enet_peer_timeout(peer, 0, kLostAfterMs, kLostAfterMs); }
+    static uint64_t CookiePeriod() {
+        return static_cast<uint64_t>(Clock::now().time_since_epoch() / kCookiePeriod);
+    }
     void SetJoinState(JoinState state);
     PeerRecord* Find(PeerId id);
     static void OnPacketFreed(ENetPacket* packet);
@@ -250,6 +282,13 @@ private:
         Clock::time_point last;
     };
     std::map<enet_uint32, Strikes> strikes_;  // by source address
+    ChallengeKey key_ = NewChallengeKey();
+    // Client: where it joins, and its challenge until it connects.
+    ENetAddress target_{};
+    bool challenging_ = false;
+    bool cookieArrived_ = false;
+    uint32_t cookie_ = 0;
+    Clock::time_point nextChallenge_;
 
     // Tests: the relay every datagram of a client passes through.
     std::unique_ptr<LossyRelay> relay_;
@@ -258,11 +297,30 @@ public:
     void SetRelay(std::unique_ptr<LossyRelay> relay) { relay_ = std::move(relay); }
 };
 
+// The endpoint whose ENet host this thread is servicing, for the
+// intercept, which ENet calls with the host alone.
+thread_local UdpEndpoint* t_servicing = nullptr;
+
+int InterceptDatagram(ENetHost* host, ENetEvent*) {
+    return t_servicing && t_servicing->Intercept(host->receivedAddress, host->receivedData, host->receivedDataLength)
+               ? 1
+               : 0;
+}
+
+struct Servicing {
+    UdpEndpoint* outer = t_servicing;
+    explicit Servicing(UdpEndpoint* endpoint) { t_servicing = endpoint; }
+    ~Servicing() { t_servicing = outer; }
+    Servicing(const Servicing&) = delete;
+    Servicing& operator=(const Servicing&) = delete;
+};
+
 UdpEndpoint::~UdpEndpoint() {
     stopping_ = true;
     if (thread_.joinable())
         thread_.join();
     std::lock_guard<std::mutex> hold(enetLock_);
+    const Servicing servicing(this);
     closing_ = true;
     // A bye sent once is lost with the datagram that carries it, and the
     // other side then waits out its time-out: each peer is asked to
@@ -352,6 +410,7 @@ void UdpEndpoint::Drop(PeerId peer) {
 }
 
 void UdpEndpoint::Service() {
+    const Servicing servicing(this);
     while (!stopping_) {
         // Wait outside the lock, so that sends never wait for the network.
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
@@ -363,6 +422,94 @@ void UdpEndpoint::Service() {
         FlushFailedSends();
         if (!isClient_)
             ExpireStrangers();
+        else if (challenging_)
+            Challenge();
+        CapRetries();
+    }
+}
+
+bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_t count) {
+    if (isClient_) {
+        uint32_t cookie = 0;
+        if (!ReadChallengeAnswer(bytes, count, app_, cookie))
+            return false;
+        if (challenging_ && !cookieArrived_ && from.host == target_.host && from.port == target_.port) {
+            cookie_ = cookie;
+            cookieArrived_ = true;
+        }
+        return true;
+    }
+    if (IsChallengeRequest(bytes, count, app_)) {
+        // Stateless: the answer is all the host does for it.
+        const std::vector<uint8_t> answer =
+            WriteChallengeAnswer(app_, MakeCookie(key_, from.host, from.port, CookiePeriod()));
+        ENetBuffer buffer;
+        buffer.data = const_cast<uint8_t*>(answer.data());
+        buffer.dataLength = answer.size();
+        enet_socket_send(host_->socket, &from, &buffer, 1);
+        return true;
+    }
+    if (count < 2)
+        return true;
+    const auto header = static_cast<enet_uint16>((bytes[0] << 8) | bytes[1]);
+    const bool toNoPeer = (header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK)) ==
+                          ENET_PROTOCOL_MAXIMUM_PEER_ID;
+    // To a peer, ENet checks the datagram against that peer's address.
+    return toNoPeer && !CarriesCookie(from, bytes, count);
+}
+
+bool UdpEndpoint::CarriesCookie(const ENetAddress& from, const uint8_t* bytes, size_t count) const {
+    const auto header = static_cast<enet_uint16>((bytes[0] << 8) | bytes[1]);
+    if (header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED)
+        return false;
+    const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    ENetProtocolConnect connect;
+    if (count < at + sizeof(connect))
+        return false;
+    std::memcpy(&connect, bytes + at, sizeof(connect));
+    if ((connect.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+        return false;
+    const enet_uint32 data = ENET_NET_TO_HOST_32(connect.data);
+    const uint64_t period = CookiePeriod();
+    return data == MakeCookie(key_, from.host, from.port, period) ||
+           data == MakeCookie(key_, from.host, from.port, period - 1);
+}
+
+void UdpEndpoint::Challenge() {
+    if (cookieArrived_) {
+        challenging_ = false;
+        ENetPeer* peer = enet_host_connect(host_, &target_, kChannelCount, cookie_);
+        if (!peer) {
+            SetJoinState(JoinState::Failed);
+            return;
+        }
+        SetTimeouts(peer);
+        PeerRecord& record = peers_.emplace(kHostPeer, PeerRecord{kHostPeer, peer}).first->second;
+        peer->data = &record;
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now < nextChallenge_)
+        return;
+    nextChallenge_ = now + kChallengeResend;
+    const std::vector<uint8_t> request = WriteChallengeRequest(app_);
+    ENetBuffer buffer;
+    buffer.data = const_cast<uint8_t*>(request.data());
+    buffer.dataLength = request.size();
+    enet_socket_send(host_->socket, &target_, &buffer, 1);
+}
+
+void UdpEndpoint::CapRetries() {
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED)
+            continue;
+        const enet_uint32 cap = std::max(kRetryCapMs, 2 * peer->roundTripTime);
+        for (ENetListIterator at = enet_list_begin(&peer->sentReliableCommands);
+             at != enet_list_end(&peer->sentReliableCommands); at = enet_list_next(at)) {
+            auto* command = reinterpret_cast<ENetOutgoingCommand*>(at);
+            command->roundTripTimeout = std::min(command->roundTripTimeout, cap);
+        }
     }
 }
 
@@ -420,6 +567,7 @@ void UdpEndpoint::Handle(const ENetEvent& event) {
                 SendOn(record->peer, kHelloChannel, WriteHello(app_, name_));
             }
         } else {
+            SetTimeouts(event.peer);
             const PeerId id = nextId_++;
             PeerRecord& record = peers_.emplace(id, PeerRecord{id, event.peer}).first->second;
             event.peer->data = &record;
@@ -554,11 +702,10 @@ JoinResult UdpEndpoint::Join(const ENetAddress& address, const JoinOptions& opti
         isClient_ = true;
         name_ = options.name;
         sentBeforeHello_ = options.sentBeforeHelloForTest;
-        ENetPeer* peer = enet_host_connect(host_, &address, kChannelCount, 0);
-        if (!peer)
-            return JoinResult::NoAnswer;
-        PeerRecord& record = peers_.emplace(kHostPeer, PeerRecord{kHostPeer, peer}).first->second;
-        peer->data = &record;
+        // The connection follows the challenge's answer (Challenge).
+        target_ = address;
+        challenging_ = true;
+        nextChallenge_ = Clock::now();
     }
     StartService();
     std::unique_lock<std::mutex> wait(joinLock_);
@@ -602,7 +749,7 @@ public:
         if (!host)
             return nullptr;
         auto endpoint = std::make_unique<UdpEndpoint>(host, options.app, options.noticeCapacity, 1);
-        if (options.lossyForTest.loss > 0.0 || options.lossyForTest.delayMs > 0) {
+        if (options.lossyForTest.loss > 0.0 || options.lossyForTest.delayMs > 0 || options.lossyForTest.silentMs > 0) {
             std::unique_ptr<LossyRelay> relay = LossyRelay::Start(address, options.lossyForTest);
             if (!relay)
                 return nullptr;

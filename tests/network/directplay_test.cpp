@@ -274,11 +274,15 @@ TEST_F(LoopbackSession, MessagesPastThirtyTwoWaitingAreKeptUntilTheLimitCutsTheC
         ASSERT_TRUE(server_receive(b));
         ASSERT_EQ(b, Numbered(i));
     }
-    // Past 1,024 waiting the connection ends as lost: the player leaves.
+    // Past 1,024 waiting the connection ends as lost: the player leaves,
+    // and the connection is told lost (a lobby that waits on for a client
+    // that leaves must hear of one that went without a word).
     const uint8_t b[8] = {};
     for (size_t i = 0; i <= net::kMaxWaitingMessages; ++i) client_send(b, 8);
     dp_process_messages();
     ASSERT_EQ(Count(kDpPlayerLeft), 1);
+    ASSERT_EQ(Count(kDpConnectionLost), 1);
+    EXPECT_EQ(hostNotified.back().type, kDpConnectionLost);
     EXPECT_EQ(LogLines().back(), "DP: Ann left");
     EXPECT_EQ(server_players().size(), 1u);
 }

@@ -7,12 +7,14 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -454,10 +456,10 @@ TEST_F(SetUpEvents, AMissingFileIsAskedForOnceByTheClientArrivesWholeAndThenLoad
     EXPECT_EQ(link.hostRan.Count("ScenarioData"), 2);
     EXPECT_EQ(link.clientRan.campaigns.size(), 2u);
     EXPECT_EQ(link.clientRan.campaigns.back(), kBattle + " mode 0");
-    // Not received; each file of the host's list (the battle as campaign,
-    // operation and battle), then the load.
-    EXPECT_EQ(link.clientSeam.calls,
-              (std::vector<std::string>{"not received", "received", "received", "received", "received"}));
+    // Not received; the file once, though the host's list names it three
+    // times (the battle as campaign, operation and battle); then the load.
+    EXPECT_EQ(link.hostRan.Count("FileXfer"), 1);
+    EXPECT_EQ(link.clientSeam.calls, (std::vector<std::string>{"not received", "received", "received"}));
     EXPECT_TRUE(fs::is_directory(link.clientInstall.Path() / "game"));
     EXPECT_TRUE(fs::is_directory(link.clientInstall.Path() / "game" / "battles"));
     EXPECT_EQ(Link::Get(link.clientInstall, kBattle), file);
@@ -522,7 +524,9 @@ TEST_F(SetUpEvents, OnlyTransfersTheClientAskedForUnderTheScenarioFoldersAndUpTo
     } cases[] = {
         {"asked for", kBattle, "abc", true, "game/battles/x.btl"},
         {"a zero-length file", "game\\operations\\e.op", "", true, "game/operations/e.op"},
-        {"a custom battle, any case", "GAME\\Save\\CustomBattles\\c.BTL", "c", true, "GAME/Save/CustomBattles/c.BTL"},
+        {"a custom battle, extension in capitals", "game\\save\\custombattles\\c.BTL", "c", true,
+         "game/save/custombattles/c.BTL"},
+        {"a folder in capitals", "GAME\\Save\\CustomBattles\\c.btl", "c", true, nullptr},
         {"not asked for", kBattle, "abc", false, nullptr},
         {"climbing", "..\\x.btl", "abc", true, nullptr},
         {"another extension", "game\\battles\\x.exe", "abc", true, nullptr},
@@ -536,6 +540,7 @@ TEST_F(SetUpEvents, OnlyTransfersTheClientAskedForUnderTheScenarioFoldersAndUpTo
         SCOPED_TRACE(c.name);
         Link link;
         link.client.GetHandShakes().FilesRequested = c.asked ? 1 : 0;
+        link.client.GetHandShakes().FilesAsked = {QV_Net::ScenarioPathKey(c.path)};
         Ref<FileXfer> transfer = net_test::ReadBack<FileXfer>(FileBytes(c.path, c.data));
         ASSERT_TRUE(transfer);
         EXPECT_EQ(transfer->GetData().size(), c.data.size());
@@ -557,6 +562,121 @@ TEST_F(SetUpEvents, OnlyTransfersTheClientAskedForUnderTheScenarioFoldersAndUpTo
         // The host's copy writes nothing.
         EXPECT_TRUE(fs::is_empty(link.hostInstall.Path()));
     }
+}
+
+// A host that answers the client's request with transfers of its own
+// ahead of the set-up: of the player's files, hidden and control-character
+// names, names in other cases and repeats of the one asked for.
+class Answering : public QV_Net::NetObserver {
+public:
+    Answering(NetManager& host, Ran& ran, std::vector<std::pair<std::string, std::string>> extra)
+        : host_(host), ran_(ran), extra_(std::move(extra)) {}
+    void OnEventExecuted(const Event& event) override {
+        ran_.OnEventExecuted(event);
+        if (ran_.classes.back() != "EventFileMissing") return;
+        for (const auto& [path, data] : extra_) {
+            Ref<FileXfer> transfer = net_test::ReadBack<FileXfer>(FileBytes(path, data));
+            host_.Enqueue(transfer.Get());
+        }
+    }
+    void OnFrameExecuted(int64_t) override {}
+
+private:
+    NetManager& host_;
+    Ran& ran_;
+    std::vector<std::pair<std::string, std::string>> extra_;
+};
+
+TEST_F(SetUpEvents, TransfersTheClientDidNotAskForWriteNothingAndReplaceNothing) {
+    const std::string asked = "game\\battles\\stclair.btl";
+    const std::string mine = "game\\save\\custombattles\\MyBattle.btl";
+    const std::string stock = "game\\campaigns\\normandy.cpn";
+    const std::string junk = "twenty bytes of junk";
+    const std::vector<std::pair<std::string, std::string>> extra = {
+        {mine, junk},
+        {stock, junk},
+        {"game\\save\\custombattles\\mybattle.btl", junk},
+        {asked, junk},
+        {"GAME\\BATTLES\\STCLAIR.BTL", junk},
+        {"game\\battles\\other.btl", junk},
+        {"game\\battles\\.btl", junk},
+        {"game\\battles\\.hidden.btl", junk},
+        {"game\\battles\\ lead.btl", junk},
+        {std::string("game\\battles\\a\x01" "b.btl"), junk},
+        {"game\\battles\\tab\there.btl", junk},
+        {"game\\battles\\line\nbreak.btl", junk},
+        {std::string("game\\battles\\high\xE9.btl"), junk},
+        {"GAME\\Battles\\new.btl", junk},
+    };
+    Link link;
+    Answering answering(link.host, link.hostRan, extra);
+    link.host.SetObserver(&answering);
+    Link::Put(link.hostInstall, asked, BattleText());
+    Link::Put(link.clientInstall, mine, "my own battle");
+    Link::Put(link.clientInstall, stock, "the stock campaign");
+    Link::Inside(link.hostInstall, [&asked] {
+        QV_GameSystem::SetCurrentCampaign(QV_GameSystem::Campaign::LoadBattle(String(asked.c_str()), 0));
+    });
+    ASSERT_TRUE(QV_GameSystem::TheCampaign);
+    win::DebugOutputCapture log;
+    link.Send(link.host, new ScenarioData(options));
+
+    // The one file asked for came once, whole, and loaded.
+    EXPECT_EQ(link.clientRan.Count("EventFileMissing"), 1);
+    EXPECT_EQ(link.clientRan.Count("FileXfer"), static_cast<int>(1 + extra.size()));
+    EXPECT_EQ(Link::Get(link.clientInstall, asked), BattleText());
+    EXPECT_EQ(link.clientRan.campaigns.back(), asked + " mode 0");
+    EXPECT_TRUE(link.clientSeam.shown.empty());
+    // Nothing else was written or replaced.
+    EXPECT_EQ(Link::Get(link.clientInstall, mine), "my own battle");
+    EXPECT_EQ(Link::Get(link.clientInstall, stock), "the stock campaign");
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(link.clientInstall.Path()))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), link.clientInstall.Path()).string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"game/battles/stclair.btl", "game/campaigns/normandy.cpn",
+                                               "game/save/custombattles/MyBattle.btl"}));
+    // One line in the log for each transfer dropped.
+    size_t dropped = 0;
+    for (size_t at = log.Text().find("dropped"); at != std::string::npos; at = log.Text().find("dropped", at + 1))
+        ++dropped;
+    EXPECT_EQ(dropped, extra.size());
+}
+
+TEST_F(SetUpEvents, ACampaignAskedForBringsTheFilesItNamesThatTheClientLacksOrHoldsOtherwise) {
+    const std::string campaign = "game\\campaigns\\c.cpn";
+    const std::string operation = "game\\operations\\o.op";
+    const std::string held = "game\\battles\\a.btl";
+    const std::string lacked = "game\\battles\\b.btl";
+    const std::string campaignText = "[OPERATIONS]\nNUMBER_OF_OPERATIONS = 1\nOPERATION_0 = \"game\\operations\\o.op\"\n";
+    std::string operationText = "[BATTLES]\nNUMBER_OF_BATTLES = 2\n";
+    for (const char* battle : {"a", "b"})
+        operationText += std::string("\n[BATTLE_") + (battle[0] == 'a' ? "0" : "1") + "]\nFILENAME = \"game\\battles\\" +
+                         battle + ".btl\"\nLINK_0 = -1\nLINK_1 = -1\nLINK_2 = -1\nLINK_3 = -1\nLINK_4 = -1\n";
+    const std::string lackedText = BattleText() + "# the second battle\n";
+    Link link;
+    for (const auto& [path, text] : std::vector<std::pair<std::string, std::string>>{
+             {campaign, campaignText}, {operation, operationText}, {held, BattleText()}, {lacked, lackedText}})
+        Link::Put(link.hostInstall, path, text);
+    Link::Put(link.clientInstall, held, BattleText());
+    Link::Put(link.clientInstall, operation, "an older operation");
+    Link::Inside(link.hostInstall, [&campaign] {
+        QV_GameSystem::SetCurrentCampaign(QV_GameSystem::Campaign::LoadCampaign(String(campaign.c_str()), 2));
+    });
+    ASSERT_TRUE(QV_GameSystem::TheCampaign);
+    options.game_mode = 2;
+    win::DebugOutputCapture log;
+    link.Send(link.host, new ScenarioData(options));
+
+    EXPECT_EQ(link.hostRan.Count("FileXfer"), 4);
+    for (const std::string& path : {campaign, operation, lacked})
+        EXPECT_NE(log.Text().find("File transfer written: " + path + "\n"), std::string::npos) << path;
+    EXPECT_NE(log.Text().find("File transfer already held: " + held + "\n"), std::string::npos);
+    EXPECT_EQ(log.Text().find("dropped"), std::string::npos) << log.Text();
+    EXPECT_EQ(Link::Get(link.clientInstall, operation), operationText);
+    EXPECT_EQ(Link::Get(link.clientInstall, lacked), lackedText);
+    EXPECT_EQ(link.clientRan.campaigns.back(), campaign + " mode 2");
+    EXPECT_TRUE(link.clientSeam.shown.empty());
 }
 
 TEST_F(SetUpEvents, AClientThatCannotWriteTheFileGetsTheErrorOnceWithoutASecondRound) {

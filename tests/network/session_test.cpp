@@ -169,14 +169,15 @@ TEST_F(TwoManagersOverTheLayer, AJoinedSessionExecutesTheSameFramesOnBoth) {
     EXPECT_EQ(clientRan, clientQueued);
     EXPECT_TRUE(hostSeam.shown.empty() && clientSeam.shown.empty());
 
-    // The client leaves: the host's session ends without a message.
+    // The client leaves: the host's session ends, and, away from the host
+    // lobby (which waits on for the next), its player is told.
     client.Disconnect();
     EXPECT_FALSE(client.IsSessionActive());
     ASSERT_TRUE(polling::WaitUntil([&] {
         host.Update();
         return !host.IsSessionActive();
     }));
-    EXPECT_TRUE(hostSeam.shown.empty());
+    EXPECT_EQ(hostSeam.shown.size(), 1u);
 }
 
 TEST_F(TwoManagersOverTheLayer, AJoinWithNoHostFailsWithErrorZero) {
@@ -212,14 +213,17 @@ public:
 
 }  // namespace
 
-TEST(SessionNotices, ALostConnectionEndsTheSessionAndSpeaksUnlessAfterTheBattleOrInASingleBattle) {
+TEST(SessionNotices, ALostConnectionEndsTheSessionAndSpeaksUnlessAfterTheBattle) {
     QV_Net::Init();  // the lost-connection text
     struct Case {
         int32_t phase;
         int32_t gameMode;
         bool shown;
     };
-    for (const Case& c : {Case{4, 1, true}, Case{3, 2, true}, Case{5, 1, false}, Case{4, 0, false}}) {
+    // A two-player battle is a single battle (mode 0): its player is told,
+    // in the lobby, on the set-up screens and in the battle.
+    for (const Case& c : {Case{4, 1, true}, Case{3, 2, true}, Case{5, 1, false}, Case{4, 0, true}, Case{1, 0, true},
+                          Case{3, 0, true}, Case{5, 0, false}}) {
         SCOPED_TRACE(testing::Message() << "phase " << c.phase << " mode " << c.gameMode);
         for (bool onHost : {true, false}) {
             NoticeSeam seam;
@@ -276,6 +280,14 @@ TEST(SessionNotices, AClientJoiningReadiesTheHostAndQueuesTheLastSeed) {
     manager.OnHostSystemMessage(kDpPlayerLeft, &ann);
     EXPECT_FALSE(manager.IsSessionActive());
     EXPECT_TRUE(seam.shown.empty());
+    EXPECT_TRUE(seam.up);
+    // One that went without a word (the layer tells it lost too): the host
+    // is told, and its session ends.
+    QV_Net::Init();  // the lost-connection text
+    manager.OnHostSystemMessage(kDpConnectionLost, nullptr);
+    EXPECT_EQ(seam.shown, std::vector<std::string>{"Connection lost. Press OK to abort."});
+    EXPECT_FALSE(seam.up);
+    QV_Net::Shutdown();
 }
 
 namespace {

@@ -8,6 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/challenge.h"
 #include "net/inbox.h"
 #include "net/net.h"
 #include "support/polling.h"
@@ -398,7 +404,8 @@ Bytes ConnectRequest(uint32_t connectId) {
 }  // namespace
 
 // Requests that are never followed by a hello (their source may be forged,
-// so no answer is needed) must not keep a real client out.
+// so no answer is needed) must not keep a real client out; without the
+// challenge's cookie the host does not even answer them.
 TEST(UdpTransport, FiveConnectionRequestsWithoutAHelloLeaveRoomForARealJoin) {
     const uint16_t port = polling::FreeUdpPort();
     ASSERT_NE(port, 0);
@@ -420,11 +427,6 @@ TEST(UdpTransport, FiveConnectionRequestsWithoutAHelloLeaveRoomForARealJoin) {
         ASSERT_EQ(sendto(sender, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
                   52);
     }
-    // The host answers each (it cannot tell them from a real first step).
-    ASSERT_TRUE(polling::WaitUntil([&] {
-        pollfd fd{sender, POLLIN, 0};
-        return poll(&fd, 1, 0) == 1;
-    }));
 
     net::JoinOptions options;
     options.address = "127.0.0.1";
@@ -439,5 +441,166 @@ TEST(UdpTransport, FiveConnectionRequestsWithoutAHelloLeaveRoomForARealJoin) {
     ASSERT_TRUE(polling::WaitUntil([&] { return host->TakeNotice(n); }));
     EXPECT_EQ(n.kind, net::Notice::Joined);
     EXPECT_EQ(n.name, "Ann");
+    // By now any answer to the five would have come.
+    pollfd fd{sender, POLLIN, 0};
+    EXPECT_EQ(poll(&fd, 1, 0), 0);
     close(sender);
+}
+
+// Forty sources, each its own address in 127.0.0.0/8, send connection
+// requests every 0.5 to 2 s and read nothing, as forged sources cannot:
+// they must take no slot, so ten joins in a row all get in.
+TEST(UdpTransport, ConnectionRequestsFromFortyForgedSourcesKeepNoJoinOut) {
+    constexpr int kSources = 40;
+    constexpr int kJoins = 10;
+    const uint16_t port = polling::FreeUdpPort();
+    ASSERT_NE(port, 0);
+    net::HostOptions hostOptions;
+    hostOptions.port = port;
+    hostOptions.app = kApp;
+    auto host = net::Udp().Host(hostOptions);
+    ASSERT_TRUE(host);
+
+    std::vector<int> senders;
+    for (int i = 0; i < kSources; ++i) {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        senders.push_back(fd);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl((127u << 24) | (uint32_t(1 + i / 8) << 8) | uint32_t(2 + (i % 8) * 16));
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)), 0) << "source " << i;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread flood([&] {
+        using Clock = std::chrono::steady_clock;
+        std::mt19937 random(7);
+        std::vector<Clock::time_point> due(kSources, Clock::now());
+        uint32_t connectId = 0x9000;
+        while (!stop) {
+            for (int i = 0; i < kSources; ++i) {
+                if (Clock::now() < due[static_cast<size_t>(i)]) continue;
+                const Bytes request = ConnectRequest(++connectId);
+                if (sendto(senders[static_cast<size_t>(i)], request.data(), request.size(), 0,
+                           reinterpret_cast<const sockaddr*>(&to), sizeof(to)) > 0)
+                    ++sent;
+                due[static_cast<size_t>(i)] = Clock::now() + std::chrono::milliseconds(500 + random() % 1501);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // The slots would be full by now.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    int joined = 0;
+    for (int k = 0; k < kJoins; ++k) {
+        net::JoinOptions options;
+        options.address = "127.0.0.1";
+        options.port = port;
+        options.app = kApp;
+        options.name = "Ann" + std::to_string(k);
+        net::JoinResult result{};
+        auto client = net::Udp().Join(options, result);
+        if (!client) continue;
+        ++joined;
+        net::Notice n;
+        ASSERT_TRUE(polling::WaitUntil([&] { return host->TakeNotice(n) && n.kind == net::Notice::Joined; }));
+        EXPECT_EQ(n.name, options.name);
+        client.reset();
+        ASSERT_TRUE(polling::WaitUntil([&] { return host->TakeNotice(n) && n.kind == net::Notice::Left; }));
+    }
+    stop = true;
+    flood.join();
+    for (int fd : senders) close(fd);
+    std::printf("%d of %d joins with %d forged requests from %d sources\n", joined, kJoins, sent.load(), kSources);
+    EXPECT_EQ(joined, kJoins);
+    EXPECT_GT(sent.load(), 2 * kSources);
+}
+
+// A link that carries nothing for 8 s, both ways: ENet's own rule (a peer
+// lost after 5 s once a send has been retried five times) would end the
+// session; it holds, and what was sent meanwhile arrives in order.
+TEST(UdpTransport, ASessionOutlivesEightSecondsOfSilenceOnItsLink) {
+    const uint16_t port = polling::FreeUdpPort();
+    ASSERT_NE(port, 0);
+    net::HostOptions hostOptions;
+    hostOptions.port = port;
+    hostOptions.app = kApp;
+    hostOptions.noticeCapacity = 4096;
+    auto host = net::Udp().Host(hostOptions);
+    ASSERT_TRUE(host);
+    net::JoinOptions options;
+    options.address = "127.0.0.1";
+    options.port = port;
+    options.app = kApp;
+    options.name = "Ann";
+    options.noticeCapacity = 4096;
+    options.lossyForTest.delayMs = 20;
+    options.lossyForTest.silentFromMs = 1500;
+    options.lossyForTest.silentMs = 8000;
+    net::JoinResult result{};
+    auto client = net::Udp().Join(options, result);
+    ASSERT_TRUE(client);
+    net::Notice n;
+    ASSERT_TRUE(polling::WaitUntil([&] { return host->TakeNotice(n) && n.kind == net::Notice::Joined; }));
+    const net::PeerId ann = n.peer;
+
+    // Both sides send through the silence, a message every 100 ms.
+    const auto start = std::chrono::steady_clock::now();
+    int sent = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(10500)) {
+        const Bytes message = Numbered(sent);
+        ASSERT_EQ(client->Send(net::kHostPeer, message.data(), message.size(), 0), net::SendResult::Sent) << sent;
+        ASSERT_EQ(host->Send(ann, message.data(), message.size(), 0), net::SendResult::Sent) << sent;
+        ++sent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (net::Endpoint* end : {host.get(), client.get()}) {
+        for (int i = 0; i < sent; ++i) {
+            net::Message message;
+            ASSERT_TRUE(polling::WaitUntil([&] { return end->Receive(message); })) << i;
+            ASSERT_EQ(message.bytes, Numbered(i));
+        }
+        while (end->TakeNotice(n)) EXPECT_TRUE(n.kind == net::Notice::SendComplete) << int(n.kind);
+    }
+}
+
+// The challenge's datagrams as bytes, and its cookie: one source's, for
+// one period, under one key.
+TEST(Challenge, DatagramsAreTheMagicTheIdAndTheCookie) {
+    Bytes request = net::WriteChallengeRequest(kApp);
+    Bytes expected = {'Q', 'O', 'V', 'A', '?'};
+    expected.insert(expected.end(), kApp.begin(), kApp.end());
+    expected.resize(48, 0);
+    EXPECT_EQ(request, expected);
+    EXPECT_TRUE(net::IsChallengeRequest(request.data(), request.size(), kApp));
+    EXPECT_FALSE(net::IsChallengeRequest(request.data(), request.size(), kOtherApp));
+    EXPECT_FALSE(net::IsChallengeRequest(request.data(), request.size() - 1, kApp));
+    request.back() = 1;
+    EXPECT_FALSE(net::IsChallengeRequest(request.data(), request.size(), kApp));
+
+    const Bytes answer = net::WriteChallengeAnswer(kApp, 0x01020304);
+    Bytes answerExpected = {'Q', 'O', 'V', 'A', '!'};
+    answerExpected.insert(answerExpected.end(), kApp.begin(), kApp.end());
+    answerExpected.insert(answerExpected.end(), {1, 2, 3, 4});
+    EXPECT_EQ(answer, answerExpected);
+    EXPECT_LT(answer.size(), request.size()) << "never more back than was sent";
+    uint32_t cookie = 0;
+    EXPECT_TRUE(net::ReadChallengeAnswer(answer.data(), answer.size(), kApp, cookie));
+    EXPECT_EQ(cookie, 0x01020304u);
+    EXPECT_FALSE(net::ReadChallengeAnswer(answer.data(), answer.size(), kOtherApp, cookie));
+    EXPECT_FALSE(net::ReadChallengeAnswer(expected.data(), expected.size(), kApp, cookie));
+
+    const net::ChallengeKey key{0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull};
+    const uint32_t base = net::MakeCookie(key, 0x0100007f, 5000, 9);
+    EXPECT_EQ(net::MakeCookie(key, 0x0100007f, 5000, 9), base);
+    EXPECT_NE(net::MakeCookie(key, 0x0200007f, 5000, 9), base);
+    EXPECT_NE(net::MakeCookie(key, 0x0100007f, 5001, 9), base);
+    EXPECT_NE(net::MakeCookie(key, 0x0100007f, 5000, 10), base);
+    EXPECT_NE(net::MakeCookie({key.k0 ^ 1, key.k1}, 0x0100007f, 5000, 9), base);
 }

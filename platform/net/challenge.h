@@ -1,0 +1,42 @@
+#pragma once
+// Before a host gives a joiner a slot, the joiner shows that it receives
+// at the address it sends from: it asks for a challenge, the host answers
+// with a cookie made from that address, the time and a key only the host
+// knows, and the joiner's connection request carries the cookie back. The
+// host keeps nothing for a joiner until then, so connection requests from
+// forged addresses, however many, take no slot.
+//
+// Both datagrams go outside the session protocol, on the same socket. The
+// request is larger than the answer, so that a forged request never makes
+// the host send more than it was sent.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "net/net.h"
+
+namespace net {
+
+struct ChallengeKey {
+    uint64_t k0 = 0;
+    uint64_t k1 = 0;
+};
+
+// From the system's random source.
+ChallengeKey NewChallengeKey();
+
+// A keyed hash (SipHash-2-4) of the source address (network order), its
+// port and the period.
+uint32_t MakeCookie(const ChallengeKey& key, uint32_t host, uint16_t port, uint64_t period);
+
+constexpr size_t kChallengeRequestSize = 48;
+constexpr size_t kChallengeAnswerSize = 25;
+
+// "QOVA?", the application id, zeros up to kChallengeRequestSize.
+std::vector<uint8_t> WriteChallengeRequest(const AppId& app);
+bool IsChallengeRequest(const uint8_t* bytes, size_t count, const AppId& app);
+// "QOVA!", the application id, the cookie (4 bytes, big-endian).
+std::vector<uint8_t> WriteChallengeAnswer(const AppId& app, uint32_t cookie);
+bool ReadChallengeAnswer(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie);
+
+}  // namespace net
