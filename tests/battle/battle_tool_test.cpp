@@ -1054,12 +1054,20 @@ std::vector<int> FlagOwners(const std::string& dump) {
 // hold once the battle had begun, or, holding them all, still holds them;
 // with the player's platoon sent on a location, both sides lose men before
 // tick 3,000.
-TEST_F(BattleTool, TheComputerFightsForTheLocationsOfEachDemoBattle) {
-    for (const std::string name : {"crossroads", "rivercrossing"}) {
-        SCOPED_TRACE(name);
+// One demo battle a test, so that the two long runs go side by side.
+class DemoFight : public BattleTool {
+protected:
+    void Fight(const std::string& name);
+};
+
+TEST_F(DemoFight, TheComputerFightsForTheCrossroads) { Fight("crossroads"); }
+TEST_F(DemoFight, TheComputerFightsForTheRiverCrossing) { Fight("rivercrossing"); }
+
+void DemoFight::Fight(const std::string& name) {
+    {
         if (!fs::exists(GameDir() / "models" / "world" / (name + ".cov"))) {
             std::printf("%s left out: its cover cache is not built (QOVA_WORLD_COVER=ON)\n", name.c_str());
-            continue;
+            return;
         }
         const std::string script = Script(("demo/" + name + ".txt").c_str());
         std::string begun, ended;
