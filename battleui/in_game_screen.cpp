@@ -2,6 +2,7 @@
 #include "battleui/in_game_screen.h"
 
 #include <cstdio>
+#include <string>
 
 #include "battle/life_cycle.h"
 #include "battle/options.h"
@@ -138,6 +139,7 @@ void InGameScreen::Open() {
     // Black until the start-fade event runs on both machines.
     fadeAlpha_ = 1.0f;
     SetOpen(true);
+    BattleSeam().Trace("screen InGameScreen " + std::to_string(kInBattleScreen));
 }
 
 bool InGameScreen::PanelKeys() {
