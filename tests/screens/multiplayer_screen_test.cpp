@@ -152,7 +152,7 @@ TEST_F(MultiplayerScreenTest, TypedTextStaysInsideItsField) {
         g_shown.clear();
         stack->Render();
         const auto at = std::find_if(g_shown.begin(), g_shown.end(),
-                                     [&](const QV_UI::DrawnText& d) { return d.text.GetNarrow() == f.text; });
+                                     [&](const QV_UI::DrawnText& d) { return std::string(d.text.GetNarrow()) == f.text; });
         ASSERT_NE(at, g_shown.end());
         // The fields write in the default font.
         QV_Util::Font2* font = DefaultFont20;
