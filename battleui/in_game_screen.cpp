@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "ai/player_manager.h"
 #include "battle/life_cycle.h"
@@ -131,6 +132,7 @@ void InGameScreen::Open() {
     // Black until the start-fade event runs on both machines.
     fadeAlpha_ = 1.0f;
     SetOpen(true);
+    BattleSeam().Trace("screen InGameScreen " + std::to_string(kInBattleScreen));
 }
 
 bool InGameScreen::PanelKeys() {

@@ -73,9 +73,12 @@ public:
 protected:
     void Build() override;
     bool OnInput() override;
+    bool RenderText() override;
 
 private:
     MPHostScreen();
+    // A session is up and the other player is in it.
+    static bool ClientJoined();
 
     bool clientReady_ = true;
 };

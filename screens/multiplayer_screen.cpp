@@ -44,6 +44,10 @@ constexpr QV_UI::Rect kNext{669, 665, 751, 708};
 constexpr QV_UI::Rect kBack{269, 665, 351, 708};
 constexpr QV_UI::Rect kName{414, 245, 564, 270};
 constexpr QV_UI::Rect kAddress{390, 513, 630, 537};
+// The face serving "Tahoma" at 20 is a 39-pixel line at full size: in the
+// fields' 25 pixels it would hang below them. This scale keeps a line,
+// descenders and all, inside.
+constexpr float kFieldScale = 0.6f;
 
 // The two steps of a session start: Next asks for it; the next update puts
 // the wait box up; the update after makes the blocking call.
@@ -69,7 +73,7 @@ QV_UI::TextEdit* MakeField(const QV_UI::Rect& rect, int32_t length, const QV_Uti
     auto* field = new QV_UI::TextEdit;
     field->SetFont(DefaultFont20);
     field->SetMaxLength(length);
-    field->SetTextScale(1.0f);
+    field->SetTextScale(kFieldScale);
     field->SetColor(0, 0, 0, 255);
     field->SetRectLTRB(rect.left, rect.top, rect.right, rect.bottom);
     field->SetText(text, true);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/player_manager.h"
+#include "battle/options.h"
 #include "battle/scenario.h"
 #include "core/random.h"
 #include "battleui/in_game_screen.h"
@@ -232,6 +233,15 @@ std::unique_ptr<ScriptedBattle> g_battle;
 TestBattleTrace g_battle_trace;
 // The built battle's hash before its first tick: the replay's stamp.
 uint64_t g_battle_start_hash = 0;
+// The player's settings as start-up read them: the scripted battle plays on
+// the defaults, and the options file written at shutdown must not take them.
+std::unique_ptr<QV_AI::AIOptionsC> g_player_options;
+bool g_battle_screen_seen = false;
+
+void RestorePlayerOptions() {
+    if (g_player_options && TheOptions) *TheOptions = *g_player_options;
+    g_player_options.reset();
+}
 // The replay log's length when the tick began.
 int32_t g_logged_before_tick = 0;
 // What the trace last said of the session.
@@ -287,9 +297,11 @@ bool BuildTestBattle() {
     g_battle = std::make_unique<ScriptedBattle>();
     // As the task-force screen hands a battle over: deployment first.
     g_battle->SetOpensInDeployment(true);
+    if (TheOptions) g_player_options = std::make_unique<QV_AI::AIOptionsC>(*TheOptions);
     if (!read_battle_script(g_switches.battle, script, error) || !g_battle->Build(script, error)) {
         win::DebugOutput("battle: " + error + "\n");
         g_battle.reset();
+        RestorePlayerOptions();
         return false;
     }
     g_battle_start_hash = battle_state_hash();
@@ -349,6 +361,10 @@ void LogTurnHash() {
 
 void AfterTestTick() {
     if (g_battle) g_battle->RestampFramedOrders(g_logged_before_tick);
+    // The battle's screen gone (the debriefing or a lost session follow):
+    // the menus from here on show and change the player's own settings.
+    if (InGameScreen::Get().IsOpen()) g_battle_screen_seen = true;
+    else if (g_battle_screen_seen) RestorePlayerOptions();
     if (g_switches.trace) TraceSession();
     if (g_switches.turnHashes) LogTurnHash();
 }
@@ -368,6 +384,7 @@ void EndTestBattle() {
         !save_replay_with_stamp(g_switches.saveReplay, g_battle_start_hash, start))
         win::DebugOutput("QOVA_SAVE_REPLAY=" + g_switches.saveReplay + ": the replay log cannot be written\n");
     g_battle.reset();
+    RestorePlayerOptions();
 }
 
 void LoadTestWorld() {

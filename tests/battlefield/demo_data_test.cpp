@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,7 @@ TEST_F(DemoData, GroupTypesHaveIconsAndCosts) {
     ASSERT_GE(sherman, 0);
     ASSERT_GE(panzer, 0);
     EXPECT_STREQ(GroupTypeTable::GetFirstName(rifles), "Rifle Squad");
-    EXPECT_STREQ(GroupTypeTable::GetName(rifles), "US Infantry");
+    EXPECT_STREQ(GroupTypeTable::GetName(rifles), "US Rifle Squad");
     EXPECT_STREQ(GroupTypeTable::GetDescription(rifles), "Twelve riflemen under a sergeant, with a BAR.");
     EXPECT_EQ(GroupTypeTable::GetPurchaseCost(rifles), 100);
     EXPECT_EQ(GroupTypeTable::GetPurchaseCost(sherman), 300);
@@ -238,4 +239,31 @@ TEST_F(DemoData, GroupTypesHaveIconsAndCosts) {
     EXPECT_EQ(GroupTypeTable::GetIconNumber(-1), -1);
     EXPECT_EQ(GroupTypeTable::GetPurchaseCost(GroupTypeTable::Count()), -1);
     EXPECT_STREQ(GroupTypeTable::GetName(GroupTypeTable::Count()), "");
+}
+
+// A man's skill, experience and further skills are per mille: the fire,
+// morale and after-battle rules and the soldier page's bars all read them
+// on 0-1000, so a man of the demo stands in its middle, not at its floor.
+TEST_F(DemoData, CareerValuesArePerMille) {
+    for (int i = 0; i < Unit_data_base->count; ++i) {
+        const FactsTemplate& f = Unit_data_base->facts[i];
+        // Skill, experience, marksmanship, the two further skills, close
+        // combat and weapon handling.
+        for (int at = 8; at <= 14; ++at) {
+            EXPECT_GE(f[at], 200) << Unit_data_base->rows[i].text(0) << " position " << at;
+            EXPECT_LE(f[at], 900) << Unit_data_base->rows[i].text(0) << " position " << at;
+        }
+    }
+}
+
+// The screens name a group type by its second name: no two of a side's
+// types may share one, or the task-force lists cannot be told apart.
+TEST_F(DemoData, EachSidesGroupTypesHaveSecondNamesOfTheirOwn) {
+    std::set<std::string> seen[2];
+    for (int t = 0; t < GroupTypeTable::Count(); ++t) {
+        const int side = GroupTypeTable::GetArmyCode(t) == 4 ? 1 : 0;
+        const std::string name = GroupTypeTable::GetName(t);
+        EXPECT_FALSE(name.empty()) << GroupTypeTable::GetFirstName(t);
+        EXPECT_TRUE(seen[side].insert(name).second) << name;
+    }
 }

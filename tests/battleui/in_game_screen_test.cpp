@@ -4,6 +4,7 @@
 // drawn. Expected values are the screen's rules as literals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "ai/ownership_map.h"
 #include "ai/player_manager.h"
 #include "battle/campaign.h"
+#include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battlefield/sector_map.h"
 #include "battleui/chat_panel.h"
@@ -108,6 +110,20 @@ TEST_F(InGameScreenTest, BuildStartsTheBattleBlackAndSwallowsInputUntilTheStartF
     Ticks(2);
     EXPECT_FLOAT_EQ(InGameScreen::Get().GetFadeAlpha(), 0.0f);
     EXPECT_FLOAT_EQ(InGameBriefingScreen::Get().GetFadeAlpha(), 0.0f);
+}
+
+// A run's log shows the battle screen was reached, as every screen's
+// opening does.
+TEST_F(InGameScreenTest, OpeningWritesTheScreensTraceLine) {
+    struct Recorder : BattleLifeCycleSeam {
+        std::vector<std::string> lines;
+        void Trace(const std::string& text) override { lines.push_back(text); }
+    } recorder;
+    SetBattleLifeCycleSeam(&recorder);
+    stack->PushWindow(&InGameScreen::Get());
+    InGameScreen::Get().Open();
+    SetBattleLifeCycleSeam(nullptr);
+    EXPECT_EQ(std::count(recorder.lines.begin(), recorder.lines.end(), "screen InGameScreen 13"), 1);
 }
 
 TEST_F(InGameScreenTest, TheMapTurnsByTheLocalSide) {

@@ -3,6 +3,7 @@
 // Back, the join lobby's wait for the host, and the lost-session dispatch.
 #include "screens/lobby.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -213,6 +214,25 @@ TEST_F(LobbyTest, TheHostsNextWaitsForAReadyClientAndBackTellsAJoinedClient) {
     Click(kBackX, kBackY);
     EXPECT_EQ(lobby.GetChoice(), MPHostScreen::BackChosen);
     EXPECT_TRUE(Queued(0).empty());
+}
+
+// The host reads that he waits only while nobody has joined.
+TEST_F(LobbyTest, TheHostLobbySaysItWaitsUntilAPlayerHasJoined) {
+    Host();
+    Open(MPHostScreen::Get());
+    const auto waiting = [this] {
+        g_drawn.clear();
+        stack->Render();
+        return std::count_if(g_drawn.begin(), g_drawn.end(),
+                             [](const Drawn& d) { return d.text == "Waiting for a player to join"; });
+    };
+    EXPECT_EQ(waiting(), 1);
+    Join();
+    Tick();
+    EXPECT_EQ(waiting(), 0);
+    guest.reset();
+    for (int i = 0; i < 20 && TheNetManager->IsSessionActive(); ++i) TheNetManager->Update();
+    EXPECT_EQ(waiting(), 1);
 }
 
 TEST_F(LobbyTest, TheHostsBackWithAClientQueuesOneQuitAndNextTellsTheClientToWait) {

@@ -16,6 +16,8 @@
 #include "ai/player_manager.h"
 #include "battle/options.h"
 #include "core/data_checksums.h"
+#include "core/font.h"
+#include "core/util_library.h"
 #include "net/net.h"
 #include "network/dplay/directplay.h"
 #include "network/dplay/dp_local.h"
@@ -38,7 +40,11 @@ constexpr int kBackX = 310, kBackY = 686;
 constexpr int kOkX = 512, kOkY = 437;
 
 std::vector<std::string> g_drawn;
-void RecordText(const QV_UI::DrawnText& drawn) { g_drawn.push_back(drawn.text.GetNarrow()); }
+std::vector<QV_UI::DrawnText> g_shown;
+void RecordText(const QV_UI::DrawnText& drawn) {
+    g_drawn.push_back(drawn.text.GetNarrow());
+    g_shown.push_back(drawn);
+}
 
 class MultiplayerScreenTest : public ScreensTest {
 protected:
@@ -124,6 +130,38 @@ TEST_F(MultiplayerScreenTest, OpeningMakesFreshPlayersAsksForPhaseTwoAndShowsThe
     EXPECT_FALSE(Field(MultiplayerScreen::AddressGadget).IsEnabled());
     EXPECT_TRUE(Field(MultiplayerScreen::NameGadget).IsEnabled());
     EXPECT_FALSE(MessageBoxScreen::IsOpen());
+}
+
+// What is typed stays inside its field: each line of the name and the
+// address, drawn from the field's top, ends above its bottom edge and
+// within its width.
+TEST_F(MultiplayerScreenTest, TypedTextStaysInsideItsField) {
+    Open();
+    ToJoin();
+    Type(MultiplayerScreen::NameGadget, "Wilhelmina");
+    Type(MultiplayerScreen::AddressGadget, "192.168.100.200");
+    const struct {
+        int gadget;
+        const char* text;
+        int left, top, right, bottom;
+    } fields[] = {{MultiplayerScreen::NameGadget, "Wilhelmina", 414, 245, 564, 270},
+                  {MultiplayerScreen::AddressGadget, "192.168.100.200", 390, 513, 630, 537}};
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.text);
+        g_drawn.clear();
+        g_shown.clear();
+        stack->Render();
+        const auto at = std::find_if(g_shown.begin(), g_shown.end(),
+                                     [&](const QV_UI::DrawnText& d) { return std::string(d.text.GetNarrow()) == f.text; });
+        ASSERT_NE(at, g_shown.end());
+        // The fields write in the default font.
+        QV_Util::Font2* font = DefaultFont20;
+        ASSERT_NE(font, nullptr);
+        EXPECT_GE(at->y, float(f.top));
+        EXPECT_LE(at->y + font->LineHeight() * at->scale, float(f.bottom));
+        EXPECT_GE(at->x, float(f.left));
+        EXPECT_LE(at->x + float(QV_UI::TextWidth(*font, at->text)) * at->scale, float(f.right));
+    }
 }
 
 TEST_F(MultiplayerScreenTest, NextChecksTheAddressThenItsFormThenTheName) {

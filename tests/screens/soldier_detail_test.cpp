@@ -177,7 +177,7 @@ TEST_F(SoldierDetail, OpensOnTheLocalSidesFirstGroupWithItsRowsNamesAndPictures)
     // The type's name, member count and description.
     const int type = FinishedBattle::TypeOf(1001);
     EXPECT_EQ(dynamic_cast<QV_UI::TextEdit*>(Page().GetGadget(Screen::TypeNameField))->GetText(),
-              QV_Util::String("US Infantry"));
+              QV_Util::String("US Rifle Squad"));
     EXPECT_EQ(dynamic_cast<QV_UI::TextEdit*>(Page().GetGadget(Screen::MemberCountField))->GetText(),
               QV_Util::String("12"));
     EXPECT_EQ(dynamic_cast<QV_UI::TextEdit*>(Page().GetGadget(Screen::DescriptionField))->GetText(),

@@ -103,6 +103,17 @@ TEST(InstalledGame, WritesOptionsAtShutdownAndClampsThemAtStartUp) {
     std::string want = kDefaultDump;
     want.replace(want.find("draw_distance 100"), 17, "draw_distance 300");
     EXPECT_EQ(run.output, want);
+
+    // A scripted battle plays on the default settings, but the player's
+    // stay his: the file written at its end still holds them.
+    const char* source = std::getenv("QOVA_SOURCE_DIR");
+    const std::string script = std::string(source ? source : ".") + "/tests/data/battles/demo/crossroads.txt";
+    ASSERT_TRUE(fs::exists(script)) << script;
+    run = RunGameCommand("QOVA_BATTLE=" + script + " " + game);
+    ASSERT_EQ(run.status, 0) << run.output;
+    run = RunCommand(dump);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, want);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 # (120 of its 200 points); the computer buys 13004.
 play_part() {
   play battle input.txt 600 \
-    "72:selection,96:strategic,122:task_force,130:bought,134:loading,196:deployment,212:deployed,230:started,270:orders,284:surrender,330:debriefing,360:result_film,440:debriefing_back,474:soldier_detail,482:award_kind,492:award_given,520:debriefing_again,552:main_menu"
+    "72:selection,96:strategic,122:task_force,130:bought,134:loading,188:briefing_ok,196:deployment,212:deployed,230:started,270:orders,284:surrender,330:debriefing,360:result_film,440:debriefing_back,474:soldier_detail,482:award_kind,492:award_given,520:debriefing_again,552:main_menu"
   expect_status battle 0
   expect_no_log battle "^trace: tick 600$" "the game ran to its tick bound: the main menu's quit did not end it"
   # The road through the screens.
   expect_in_order battle "^trace: screen MainMenuScreen " "^trace: screen GameScreen 8$" \
     "^trace: screen StrategicScreen 11$" "^trace: screen TaskForceScreen 12$" \
-    "^trace: message 0 Loading Battlefield\.\.\.$" "phase 3$" \
+    "^trace: message 0 Loading Battlefield\.\.\.$" "^trace: screen InGameScreen 13$" "phase 3$" \
     "^trace: screen DebriefingScreen 14$" "^trace: screen VictoryVideoScreen -1$" \
     "^trace: screen DebriefingScreen 14$" "^trace: screen SoldierDetailScreen 14$" \
     "^trace: screen DebriefingScreen 14$" "^trace: screen MainMenuScreen "

@@ -26,8 +26,8 @@ play_part() {
   play_start client client.txt 3000 "" WITHOUT="$battle" QOVA_NET_PORT="$port" QOVA_TURN_HASHES=1
   play_wait client
   play_wait host
-  keep_shots host host_selection host_task_force_waiting host_waiting_start host_debriefing host_lobby_again
-  keep_shots client client_selection client_deployment client_debriefing client_lobby_again
+  keep_shots host host_lobby_waiting host_lobby_joined host_selection host_task_force_waiting host_waiting_start host_debriefing host_lobby_again
+  keep_shots client client_main_menu client_multiplayer_fields client_selection client_deployment client_debriefing client_lobby_again
   local run
   for run in host client; do
     expect_status "$run" 0

@@ -1,0 +1,149 @@
+// The installed menu pictures against the places the screens draw them and
+// take clicks: a player must read each label and click where it is drawn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "gdi/gdi.h"
+#include "kit/texture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Box {
+    int left, top, right, bottom;  // inclusive
+};
+
+class MenuPictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* dir = std::getenv("QOVA_GAME_DIR");
+        if (!dir || !fs::exists(fs::path(dir) / "menus")) GTEST_SKIP() << "no built installation";
+        game_ = dir;
+    }
+    std::unique_ptr<kit::Image> Read(const std::string& file) const {
+        auto image = kit::ReadBmp((game_ / file).string());
+        EXPECT_NE(image, nullptr) << file;
+        return image;
+    }
+    fs::path game_;
+};
+
+int Sum(const kit::Image& image, int x, int y) {
+    const uint8_t* p = image.Pixel(x, y);
+    return p[0] + p[1] + p[2];
+}
+
+// Rows of the box holding a pixel brighter than `above`, in the longest
+// unbroken run: the height of a light label's letters.
+int LabelHeight(const kit::Image& image, const Box& box, int above) {
+    int best = 0, run = 0;
+    for (int y = box.top; y <= box.bottom; ++y) {
+        bool lit = false;
+        for (int x = box.left; x <= box.right && !lit; ++x) lit = Sum(image, x, y) > above;
+        run = lit ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+// The briefing popup lies at (251, 259); its OK button at (685, 477) -
+// (703, 496). Below the sheet's rule, everything dark is the button, and
+// its word is drawn on it.
+TEST_F(MenuPictures, TheBriefingsOkIsDrawnWhereItIsClicked) {
+    auto sheet = Read("menus/Common/Briefing_InGame_QOVA.bmp");
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->width, 773 - 251);
+    ASSERT_EQ(sheet->height, 509 - 259);
+    const Box ok{685 - 251, 477 - 259, 703 - 251, 496 - 259};
+    int darkOutside = 0, lightInside = 0, darkInside = 0;
+    for (int y = 212; y <= 237; ++y)
+        for (int x = 16; x <= 505; ++x) {
+            const bool inside = x >= ok.left && x <= ok.right && y >= ok.top && y <= ok.bottom;
+            const int sum = Sum(*sheet, x, y);
+            if (!inside) darkOutside += sum < 300;
+            else if (sum < 300) ++darkInside;
+            else ++lightInside;
+        }
+    EXPECT_EQ(darkOutside, 0);
+    EXPECT_GT(darkInside, 150);
+    EXPECT_GT(lightInside, 20);
+}
+
+// The five buttons at rest (in the background) and lit (their own
+// pictures, drawn in the same place): labels at least 10 pixels high.
+TEST_F(MenuPictures, TheMainMenusLabelsAreReadable) {
+    auto menu = Read("menus/MainMenu/Main_Screen_QOVA.bmp");
+    ASSERT_TRUE(menu);
+    const struct {
+        int left, top, right, bottom;
+        const char* lit;
+    } buttons[] = {{201, 666, 290, 704, "Green_Button"},
+                   {332, 666, 421, 704, "Blue_Button"},
+                   {465, 666, 554, 704, "Grey_Button"},
+                   {599, 666, 688, 704, "Yellow_Button"},
+                   {733, 666, 822, 704, "Red_Button"}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.lit);
+        // Light letters on the dark face, three quarters or more of the way
+        // to the label's colour.
+        EXPECT_GE(LabelHeight(*menu, {b.left + 3, b.top + 3, b.right - 3, b.bottom - 3}, 547), 10);
+        auto lit = Read(std::string("menus/Gizmos/") + b.lit + ".bmp");
+        ASSERT_TRUE(lit);
+        // The yellow face is light, its label dark: measured inverted.
+        const bool dark = std::string(b.lit) == "Yellow_Button";
+        int best = 0, run = 0;
+        for (int y = 3; y < lit->height - 3; ++y) {
+            bool letter = false;
+            for (int x = 3; x < lit->width - 3 && !letter; ++x)
+                letter = dark ? Sum(*lit, x, y) < 250 : Sum(*lit, x, y) > 600;
+            run = letter ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        EXPECT_GE(best, 10);
+    }
+}
+
+// The host lobby's background says nothing of who has joined: the lobby
+// draws that line itself.
+TEST_F(MenuPictures, TheHostLobbysBackgroundLeavesTheWaitingLineToTheLobby) {
+    auto lobby = Read("menus/Multiplayer/Multiplayer_Host_QOVA.bmp");
+    ASSERT_TRUE(lobby);
+    EXPECT_EQ(LabelHeight(*lobby, {300, 176, 720, 210}, 400), 0);
+}
+
+// The result pictures fill their gadgets' rectangles, (55, 199) - (454,
+// 244) and (55, 424) - (454, 469), pixel for pixel: a picture scaled into
+// them loses a row, which can be a letter's bar. The number sockets hold
+// the largest victory score, 9999, in the page's font ("Tahoma" 20 at the
+// game's 120 pixels an inch) at the fields' scale 0.7, ending at x 150.
+TEST_F(MenuPictures, TheDebriefingsPicturesFitTheirPlacesAndItsSocketsFourDigits) {
+    for (const char* side : {"Allied", "Axis"})
+        for (const char* outcome : {"Major_Defeat", "Minor_Defeat", "Draw", "Minor_Victory", "Major_Victory"}) {
+            SCOPED_TRACE(std::string(side) + " " + outcome);
+            auto result = Read(std::string("menus/Debriefing/") + side + "_" + outcome + ".bmp");
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->width, 454 - 55);
+            EXPECT_EQ(result->height, 244 - 199);
+        }
+    auto page = Read("menus/Debriefing/Debrief_Screen_QOVA.bmp");
+    ASSERT_TRUE(page);
+    auto font = gdi::Font::Create((game_ / "fonts" / "DejaVuSans.ttf").string(), 20 * 120 / 72, false);
+    ASSERT_TRUE(font);
+    int nine = 0, cell = 0;
+    font->CharExtent(u'9', &nine, &cell);
+    const int needed = int(4 * nine * 0.7f) + 1;
+    for (int y : {265, 302, 339, 376, 489, 526, 563, 600}) {
+        SCOPED_TRACE(y);
+        int paper = 0;
+        for (int x = 149; x >= 0 && Sum(*page, x, y) > 600; --x) ++paper;
+        EXPECT_GE(paper, needed);
+    }
+}
+
+}  // namespace
