@@ -18,6 +18,8 @@ void DebugOutput(std::string_view text) {
 
 void SetDebugOutputEcho(bool toStderr) { g_echo = toStderr; }
 
+bool DebugOutputHeard() { return g_echo || g_capture; }
+
 DebugOutputCapture::DebugOutputCapture() : previous_(g_capture) { g_capture = this; }
 
 DebugOutputCapture::~DebugOutputCapture() { g_capture = previous_; }

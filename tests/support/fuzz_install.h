@@ -3,6 +3,7 @@
 // QOVA_INSTALL_PATH names, with files put into it by game path. Each input
 // is written over its file in place, with no sync and no rename: the
 // folder's cached listing stays good and an input never waits on the disk.
+// Fuzz targets only: the game writes through win/file_writer.h.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,7 +18,12 @@
 class FuzzInstall {
 public:
     FuzzInstall() {
-        std::string folder = (std::filesystem::temp_directory_path() / "qova_fuzz_XXXXXX").string();
+        // In memory where the machine has it: rewriting a file on disk
+        // costs the file system more than the input costs the reader.
+        std::error_code ec;
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string folder = (base / "qova_fuzz_XXXXXX").string();
         if (!::mkdtemp(folder.data())) std::abort();
         root_ = folder;
         ::setenv("QOVA_INSTALL_PATH", root_.c_str(), 1);
