@@ -2,8 +2,10 @@
 #include "battle/battle_file.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "battlefield/data_base.h"
 #include "core/archive.h"
@@ -69,17 +71,36 @@ void Warn(const char* text, const String& fileName) {
     else win::DebugOutput(line);
 }
 
+// The values prefix + n of the current section for n from 0 to count - 1,
+// in that order, each as looking it up finds it; missing ones left out.
+// Only the keys that are there are looked up: a count of thousands over a
+// few keys costs no more than the keys.
+std::vector<const ParserValue*> NumberedValues(ParserClass& parser, const char* prefix, int32_t count) {
+    std::map<int32_t, const ParserValue*> found;
+    const std::u16string head = String(prefix).Text();
+    for (const ParserValue* v = parser.CurrentKey() ? parser.CurrentKey()->values : nullptr; v; v = v->next) {
+        const std::u16string& name = v->name.Text();
+        if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) continue;
+        // n as String(n) writes it: digits with no leading zero.
+        if (name[head.size()] == u'0' && name.size() > head.size() + 1) continue;
+        int64_t n = 0;
+        for (size_t i = head.size(); i < name.size() && n < count; ++i)
+            n = name[i] >= u'0' && name[i] <= u'9' ? n * 10 + (name[i] - u'0') : count;
+        if (n < count && !found.count(static_cast<int32_t>(n)))
+            found[static_cast<int32_t>(n)] = parser.GetValue(v->name);
+    }
+    std::vector<const ParserValue*> values;
+    for (const auto& entry : found) values.push_back(entry.second);
+    return values;
+}
+
 // Adds the group type of each id key ("RESERVE_ID_" n) of the section to the
 // list; false when the section is missing.
 bool ReadIds(ParserClass& parser, int32_t side, const char* countKey, const char* idPrefix, QAI::GroupList& list) {
     if (!parser.SetKey(Numbered("GROUPS_", side))) return false;
     const ParserValue* count = Value(parser, countKey);
     if (!count) return true;
-    const int32_t n = Count(*count);
-    for (int32_t i = 0; i < n; ++i) {
-        const ParserValue* id = parser.GetValue(Numbered(idPrefix, i));
-        if (id) list.Add(find_group_type(id->integer));
-    }
+    for (const ParserValue* id : NumberedValues(parser, idPrefix, Count(*count))) list.Add(find_group_type(id->integer));
     return true;
 }
 
@@ -183,10 +204,9 @@ bool Battle::ReadControl(ParserClass& parser) {
         if (!parser.SetKey(Numbered("CONTROL_", side))) return false;
         const ParserValue* count = Value(parser, "NUM_CONTROL");
         if (!count) continue;
-        const int32_t n = Count(*count);
-        for (int32_t i = 0; i < n; ++i) {
+        for (const ParserValue* location : NumberedValues(parser, "LOCATION_", Count(*count))) {
             ControlLocation c{0, 0, 1, side};
-            if (Location(parser.GetValue(Numbered("LOCATION_", i)), c.x, c.y)) controls_.push_back(c);
+            if (Location(location, c.x, c.y)) controls_.push_back(c);
         }
     }
     return true;

@@ -8,6 +8,8 @@
 
 #include "core/archive.h"
 #include "environment/parser.h"
+#include "win/debug.h"
+#include "win/paths.h"
 
 QV_DEFINE_FACTORY_CLASS(QV_GameSystem::Campaign, "Campaign", QV_GameSystem::Scenario)
 
@@ -23,20 +25,34 @@ constexpr int32_t kWorldResultBytes = 8;
 // The least an operation takes in a stream: its nested class name.
 constexpr int32_t kLeastOperationBytes = 4 + 9;
 
+// Null, with the reason in fault and in the log, where the game's readers
+// leave their warnings.
+Campaign* Refused(const String& fileName, std::string* fault, const std::string& why) {
+    win::DebugOutput("GS Warning: File \"" + std::string(fileName.GetNarrow()) + "\" cannot be played: " + why + "\n");
+    if (fault) *fault = why;
+    return nullptr;
+}
+
 // Takes the new campaign when it is valid: started, with its file list.
-Campaign* Started(std::unique_ptr<Campaign> campaign) {
-    if (!campaign->IsValid()) return nullptr;
+// Else null, with the reason in fault and in the log.
+Campaign* Started(std::unique_ptr<Campaign> campaign, std::string* fault) {
+    const std::string why = campaign->Fault();
+    if (!why.empty()) return Refused(campaign->GetFileName(), fault, why);
     campaign->Start();
     campaign->BuildFileList();
     return campaign.release();
 }
 
+using MakeOperation = Operation* (*)(const String&, int32_t, std::string*);
+
 // One operation made from the file by make, as the whole campaign.
-Campaign* Wrapped(const String& fileName, int32_t gameMode, Operation* (*make)(const String&, int32_t)) {
+Campaign* Wrapped(const String& fileName, int32_t gameMode, MakeOperation make, std::string* fault) {
     std::unique_ptr<Campaign> campaign(new Campaign(fileName, gameMode));
-    QV_Util::Ref<Operation> operation(make(fileName, gameMode));
-    if (operation) campaign->AppendOperation(operation.Get());
-    return Started(std::move(campaign));
+    std::string why;
+    QV_Util::Ref<Operation> operation(make(fileName, gameMode, &why));
+    if (!operation) return Refused(fileName, fault, why);
+    campaign->AppendOperation(operation.Get());
+    return Started(std::move(campaign), fault);
 }
 
 uint8_t Checksum(Campaign* loadedCampaign, bool* loaded) {
@@ -47,28 +63,38 @@ uint8_t Checksum(Campaign* loadedCampaign, bool* loaded) {
 
 }  // namespace
 
-Campaign* Campaign::LoadCampaign(const String& fileName, int32_t gameMode) {
+Campaign* Campaign::LoadCampaign(const String& fileName, int32_t gameMode, std::string* fault) {
     ParserClass parser;
-    if (!parser.ParseFile(fileName) || !parser.SetKey(String("OPERATIONS"))) return nullptr;
+    if (!parser.ParseFile(fileName)) return Refused(fileName, fault, "the file cannot be read");
+    if (!parser.SetKey(String("OPERATIONS"))) return Refused(fileName, fault, "the OPERATIONS section is missing");
     const ParserValue* count = parser.GetValue(String("NUMBER_OF_OPERATIONS"));
-    if (!count || count->integer < 1) return nullptr;
-    const int32_t n = count->integer > kMaxOperations ? kMaxOperations : count->integer;
+    if (!count || count->integer < 1) return Refused(fileName, fault, "NUMBER_OF_OPERATIONS is missing or below 1");
+    if (count->integer > kMaxOperations)
+        return Refused(fileName, fault, "NUMBER_OF_OPERATIONS is above " + std::to_string(kMaxOperations));
     std::unique_ptr<Campaign> campaign(new Campaign(fileName, gameMode));
-    for (int32_t i = 0; i < n; ++i) {
-        const ParserValue* file = parser.GetValue(String("OPERATION_") + String(i));
-        if (!file || file->text.Empty() || !IsPlainRelativePath(file->text)) continue;
-        QV_Util::Ref<Operation> operation(Operation::ReadFile(file->text, gameMode));
-        if (operation) campaign->AppendOperation(operation.Get());
+    // An operation left out would go unplayed without a word: the file is
+    // refused instead.
+    for (int32_t i = 0; i < count->integer; ++i) {
+        const std::string key = "OPERATION_" + std::to_string(i);
+        const ParserValue* file = parser.GetValue(String(key.c_str()));
+        if (!file || file->text.Empty()) return Refused(fileName, fault, key + " is missing or empty");
+        const std::string name = file->text.GetNarrow();
+        if (!IsPlainRelativePath(file->text))
+            return Refused(fileName, fault, key + " \"" + name + "\" is not a path inside the installation");
+        std::string why;
+        QV_Util::Ref<Operation> operation(Operation::ReadFile(file->text, gameMode, &why));
+        if (!operation) return Refused(fileName, fault, key + " \"" + name + "\": " + why);
+        campaign->AppendOperation(operation.Get());
     }
-    return Started(std::move(campaign));
+    return Started(std::move(campaign), fault);
 }
 
-Campaign* Campaign::LoadOperation(const String& fileName, int32_t gameMode) {
-    return Wrapped(fileName, gameMode, &Operation::ReadFile);
+Campaign* Campaign::LoadOperation(const String& fileName, int32_t gameMode, std::string* fault) {
+    return Wrapped(fileName, gameMode, &Operation::ReadFile, fault);
 }
 
-Campaign* Campaign::LoadBattle(const String& fileName, int32_t gameMode) {
-    return Wrapped(fileName, gameMode, &Operation::WrapBattle);
+Campaign* Campaign::LoadBattle(const String& fileName, int32_t gameMode, std::string* fault) {
+    return Wrapped(fileName, gameMode, &Operation::WrapBattle, fault);
 }
 
 Campaign* Campaign::WrapBattleObject(Battle* battle) {
@@ -84,11 +110,14 @@ Campaign* Campaign::WrapBattleObject(Battle* battle) {
 
 void Campaign::AppendOperation(Operation* operation) { operations_.emplace_back(operation); }
 
-bool Campaign::IsValid() const {
-    if (operations_.empty()) return false;
-    for (const QV_Util::Ref<Operation>& operation : operations_)
-        if (!operation || !operation->IsValid()) return false;
-    return true;
+std::string Campaign::Fault() const {
+    if (operations_.empty()) return "no operation";
+    for (size_t i = 0; i < operations_.size(); ++i) {
+        const std::string why = operations_[i] ? operations_[i]->Fault() : "missing";
+        if (!why.empty())
+            return "OPERATION_" + std::to_string(i) + " \"" + std::string(operations_[i] ? operations_[i]->GetFileName().GetNarrow() : "") + "\": " + why;
+    }
+    return "";
 }
 
 void Campaign::Start() {
@@ -252,6 +281,16 @@ std::vector<String> ListedScenarioFiles(const String& fileName) {
             if (parser.SetKey(String("BATTLE_") + String(i))) take(String("FILENAME"));
     }
     return names;
+}
+
+std::string SavedCampaignFault(const Campaign& campaign) {
+    std::string fault = campaign.Fault();
+    for (const String& file : campaign.GetFileList()) {
+        if (!fault.empty()) break;
+        const std::string name = file.GetNarrow();
+        if (win::FileExists(name) && !win::IsRegularFile(name)) fault = "names \"" + name + "\", which is not a regular file";
+    }
+    return fault;
 }
 
 bool AddToArchive(QV_Util::Archive& archive, QV_Util::Object* object) { return object && archive.Add(object); }

@@ -8,10 +8,10 @@
 // the files it was built from and gives the checksum both machines compare.
 //
 // Campaign file (ParserClass): [OPERATIONS] NUMBER_OF_OPERATIONS (at least
-// 1, at most kMaxOperations read) and OPERATION_n, the operation files. A
-// missing, unreadable or invalid operation is left out and the later ones
-// move up. OPERATION_n may come from the other machine, so only a relative
-// path of plain names is opened.
+// 1, at most kMaxOperations) and OPERATION_n, the operation files. A file
+// with a missing, unreadable or invalid operation is refused whole, rather
+// than playing on without it. OPERATION_n may come from the other machine,
+// so only a relative path of plain names is opened.
 //
 // Stream form (save games, the first object of one) after the scenario
 // part: int32 operation count, each operation as a nested "Operation"
@@ -46,19 +46,22 @@ public:
     Campaign(const QV_Util::String& fileName, int32_t gameMode) : Scenario(fileName, gameMode) {}
 
     // Each gives a new, started campaign with its file list (count 0, for
-    // the caller to take), or null. The game mode is the options' (0
-    // battle, 1 operation, 2 campaign); the campaign's file name is the
-    // file given.
-    static Campaign* LoadCampaign(const QV_Util::String& fileName, int32_t gameMode);
-    static Campaign* LoadOperation(const QV_Util::String& fileName, int32_t gameMode);
-    static Campaign* LoadBattle(const QV_Util::String& fileName, int32_t gameMode);
+    // the caller to take), or null with the reason in one line in fault and
+    // a "GS Warning" in the log. The game mode is the options' (0 battle, 1
+    // operation, 2 campaign); the campaign's file name is the file given.
+    static Campaign* LoadCampaign(const QV_Util::String& fileName, int32_t gameMode, std::string* fault = nullptr);
+    static Campaign* LoadOperation(const QV_Util::String& fileName, int32_t gameMode, std::string* fault = nullptr);
+    static Campaign* LoadBattle(const QV_Util::String& fileName, int32_t gameMode, std::string* fault = nullptr);
     // A started campaign of one operation of this battle, made in memory
     // (scripted battles): no file, and the battle need not be valid.
     static Campaign* WrapBattleObject(Battle* battle);
 
     // Takes a reference to the operation.
     void AppendOperation(Operation* operation);
-    bool IsValid() const;
+    // Why the campaign cannot be played, in one line naming the operation
+    // and its fault; empty when it can.
+    std::string Fault() const;
+    bool IsValid() const { return Fault().empty(); }
     void Start();
     // Records the outcome under the current battle's world, clears the
     // at-start flag, moves the current operation along and on to the next
@@ -125,6 +128,11 @@ uint8_t ChecksumBattleFile(const QV_Util::String& fileName, bool* loaded = nullp
 // operation file names, as written, without loading them; none for any
 // other file.
 std::vector<QV_Util::String> ListedScenarioFiles(const QV_Util::String& fileName);
+
+// Why a campaign read from a save cannot be played, in one line: its Fault,
+// or a file it names that is there but is no regular file (a device or a
+// folder, which no reader opens). Empty when it can.
+std::string SavedCampaignFault(const Campaign& campaign);
 
 // Adds a non-null object to the archive; true when it was added.
 bool AddToArchive(QV_Util::Archive& archive, QV_Util::Object* object);

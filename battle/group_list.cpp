@@ -111,6 +111,10 @@ const GroupListEntry& GroupList::GetCheapestEntry() const {
 bool GroupList::AddTo(int32_t type, int32_t GroupListEntry::*counter) {
     if (!InTable(type)) return false;
     GroupListEntry* e = Find(type);
+    // Read refuses a count past the table, so none is made: a save holding
+    // one could not be read back (an operation's reserves grow battle by
+    // battle), and no battle could use the groups past it anyway.
+    if (e && !CountFits(e->*counter + 1)) return false;
     if (!e) {
         entries_.push_back({type, 0, 0});
         e = &entries_.back();

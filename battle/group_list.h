@@ -64,7 +64,8 @@ public:
     const GroupListEntry& GetCheapestEntry() const;
 
     void Clear() { entries_.clear(); }
-    // False for a type outside the group-type table.
+    // False for a type outside the group-type table, or when the count
+    // would pass MaxGroups, the most Read takes.
     bool Add(int32_t type);
     bool AddSecond(int32_t type);
     // Takes one group, the second count first; the entry goes when both

@@ -24,48 +24,79 @@ constexpr int32_t kLeastEntryBytes = 4 + 6 + kLinkBytes;
 
 String Numbered(const char* prefix, int32_t n) { return String(prefix) + String(n); }
 
-// One BATTLE_ section; null when its entry is left out.
-Battle* ReadBattleEntry(ParserClass& parser, int32_t gameMode, int32_t (&link)[kOutcomeCount]) {
+String SectionName(int32_t n) { return Numbered("BATTLE_", n); }
+
+// One BATTLE_ section's battle and links; null, with the reason, when the
+// entry cannot be made.
+Battle* ReadBattleEntry(ParserClass& parser, int32_t n, int32_t gameMode, int32_t (&link)[kOutcomeCount],
+                        std::string& fault) {
+    const std::string section = SectionName(n).GetNarrow();
     const ParserValue* file = parser.GetValue(String("FILENAME"));
-    if (!file || file->text.Empty() || !IsPlainRelativePath(file->text)) return nullptr;
+    if (!file || file->text.Empty()) {
+        fault = section + ": FILENAME is missing or empty";
+        return nullptr;
+    }
+    if (!IsPlainRelativePath(file->text)) {
+        fault = section + ": FILENAME \"" + file->text.GetNarrow() + "\" is not a path inside the installation";
+        return nullptr;
+    }
     // The battle reader moves the parser; the links are read first.
     for (int32_t k = 0; k < kOutcomeCount; ++k) {
         const ParserValue* value = parser.GetValue(Numbered("LINK_", k));
         link[k] = value && value->integer >= -1 ? value->integer : -1;
     }
-    return Battle::ReadFile(file->text, gameMode);
+    Battle* battle = Battle::ReadFile(file->text, gameMode);
+    if (!battle) fault = section + ": the battle file \"" + file->text.GetNarrow() + "\" cannot be read or is invalid";
+    return battle;
 }
 
-// Takes the new operation when it is valid, starting it; else null.
-Operation* Started(std::unique_ptr<Operation> operation) {
-    if (!operation->IsValid()) return nullptr;
+// Takes the new operation when it is valid, starting it; else null with
+// the reason.
+Operation* Started(std::unique_ptr<Operation> operation, std::string* fault) {
+    const std::string why = operation->Fault();
+    if (!why.empty()) {
+        if (fault) *fault = why;
+        return nullptr;
+    }
     operation->Start();
     return operation.release();
 }
 
-}  // namespace
-
-Operation* Operation::ReadFile(const String& fileName, int32_t gameMode) {
-    ParserClass parser;
-    if (!parser.ParseFile(fileName) || !parser.SetKey(String("BATTLES"))) return nullptr;
-    const ParserValue* count = parser.GetValue(String("NUMBER_OF_BATTLES"));
-    if (!count || count->integer < 1) return nullptr;
-    const int32_t n = count->integer > kMaxBattles ? kMaxBattles : count->integer;
-    std::unique_ptr<Operation> operation(new Operation(fileName, gameMode));
-    for (int32_t i = 0; i < n; ++i) {
-        if (!parser.SetKey(Numbered("BATTLE_", i))) continue;
-        int32_t link[kOutcomeCount];
-        QV_Util::Ref<Battle> battle(ReadBattleEntry(parser, gameMode, link));
-        if (battle) operation->AppendEntry(battle.Get(), link);
-    }
-    return Started(std::move(operation));
+Operation* Refused(std::string* fault, const std::string& why) {
+    if (fault) *fault = why;
+    return nullptr;
 }
 
-Operation* Operation::WrapBattle(const String& fileName, int32_t gameMode) {
+}  // namespace
+
+Operation* Operation::ReadFile(const String& fileName, int32_t gameMode, std::string* fault) {
+    ParserClass parser;
+    if (!parser.ParseFile(fileName)) return Refused(fault, "the file cannot be read");
+    if (!parser.SetKey(String("BATTLES"))) return Refused(fault, "the BATTLES section is missing");
+    const ParserValue* count = parser.GetValue(String("NUMBER_OF_BATTLES"));
+    if (!count || count->integer < 1) return Refused(fault, "NUMBER_OF_BATTLES is missing or below 1");
+    if (count->integer > kMaxBattles)
+        return Refused(fault, "NUMBER_OF_BATTLES is above " + std::to_string(kMaxBattles));
+    std::unique_ptr<Operation> operation(new Operation(fileName, gameMode));
+    // Links count the entries, so an entry left out would send every link
+    // past it to the wrong battle: the file is refused instead.
+    for (int32_t i = 0; i < count->integer; ++i) {
+        if (!parser.SetKey(SectionName(i))) return Refused(fault, SectionName(i).GetNarrow() + std::string(": the section is missing"));
+        int32_t link[kOutcomeCount];
+        std::string why;
+        QV_Util::Ref<Battle> battle(ReadBattleEntry(parser, i, gameMode, link, why));
+        if (!battle) return Refused(fault, why);
+        operation->AppendEntry(battle.Get(), link);
+    }
+    return Started(std::move(operation), fault);
+}
+
+Operation* Operation::WrapBattle(const String& fileName, int32_t gameMode, std::string* fault) {
     std::unique_ptr<Operation> operation(new Operation(fileName, gameMode));
     QV_Util::Ref<Battle> battle(Battle::ReadFile(fileName, gameMode));
-    if (battle) operation->AppendEntry(battle.Get(), {-1, -1, -1, -1, -1});
-    return Started(std::move(operation));
+    if (!battle) return Refused(fault, "the battle cannot be read or is invalid");
+    operation->AppendEntry(battle.Get(), {-1, -1, -1, -1, -1});
+    return Started(std::move(operation), fault);
 }
 
 void Operation::AppendEntry(Battle* battle, const int32_t (&link)[kOutcomeCount]) {
@@ -75,15 +106,68 @@ void Operation::AppendEntry(Battle* battle, const int32_t (&link)[kOutcomeCount]
     entries_.push_back(std::move(entry));
 }
 
-bool Operation::IsValid() const {
-    if (entries_.empty()) return false;
-    bool valid = true;
-    for (const BattleEntry& entry : entries_) {
-        if (!entry.battle || !entry.battle->IsValid()) return false;
-        for (int32_t link : entry.link)
-            if (link < -1 || link >= GetBattleCount()) valid = false;
+std::string Operation::Fault() const {
+    if (entries_.empty()) return "no battle";
+    const int32_t count = GetBattleCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const BattleEntry& entry = entries_[static_cast<size_t>(i)];
+        const std::string section = SectionName(i).GetNarrow();
+        if (!entry.battle || !entry.battle->IsValid()) return section + ": no valid battle";
+        for (int32_t k = 0; k < kOutcomeCount; ++k)
+            if (entry.link[k] < -1 || entry.link[k] >= count)
+                return section + ": LINK_" + std::to_string(k) + " " + std::to_string(entry.link[k]) +
+                       " names no battle (0 to " + std::to_string(count - 1) + ", or -1 for the end)";
     }
-    return valid;
+    const int32_t stuck = FirstEntryThatCannotEnd();
+    if (stuck >= 0)
+        return SectionName(stuck).GetNarrow() + std::string(": its links loop and never reach the end (-1)");
+    return "";
+}
+
+int32_t Operation::FirstEntryThatCannotEnd() const {
+    // Backwards from the end: the entries with a link of -1, then those
+    // that link to one of them, and so on. Links are within range here.
+    const size_t count = entries_.size();
+    std::vector<std::vector<int32_t>> linkedFrom(count);
+    std::vector<bool> ends(count, false);
+    std::vector<int32_t> walk;
+    for (size_t i = 0; i < count; ++i)
+        for (int32_t l : entries_[i].link) {
+            if (l >= 0) linkedFrom[static_cast<size_t>(l)].push_back(static_cast<int32_t>(i));
+            else if (!ends[i]) {
+                ends[i] = true;
+                walk.push_back(static_cast<int32_t>(i));
+            }
+        }
+    while (!walk.empty()) {
+        const int32_t at = walk.back();
+        walk.pop_back();
+        for (int32_t from : linkedFrom[static_cast<size_t>(at)])
+            if (!ends[static_cast<size_t>(from)]) {
+                ends[static_cast<size_t>(from)] = true;
+                walk.push_back(from);
+            }
+    }
+    // Forwards from where play starts and from where it stands: any entry
+    // reached from there must still be able to end.
+    std::vector<bool> reached(count, false);
+    for (int32_t start : {int32_t(0), current_})
+        if (start >= 0 && start < static_cast<int32_t>(count) && !reached[static_cast<size_t>(start)]) {
+            reached[static_cast<size_t>(start)] = true;
+            walk.push_back(start);
+        }
+    int32_t first = -1;
+    while (!walk.empty()) {
+        const int32_t at = walk.back();
+        walk.pop_back();
+        if (!ends[static_cast<size_t>(at)] && (first < 0 || at < first)) first = at;
+        for (int32_t l : entries_[static_cast<size_t>(at)].link)
+            if (l >= 0 && !reached[static_cast<size_t>(l)]) {
+                reached[static_cast<size_t>(l)] = true;
+                walk.push_back(l);
+            }
+    }
+    return first;
 }
 
 void Operation::Start() {

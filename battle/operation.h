@@ -6,10 +6,11 @@
 // battle, or with the battle's defaults once finished.
 //
 // Operation file (ParserClass): [BATTLES] NUMBER_OF_BATTLES (at least 1, at
-// most kMaxBattles read), then [BATTLE_n] FILENAME and LINK_0 ... LINK_4. An
-// entry whose section, file or battle is missing or invalid is left out and
-// the later ones move up; links count the entries kept. FILENAME may come
-// from the other machine, so only a relative path of plain names is opened.
+// most kMaxBattles), then [BATTLE_n] FILENAME and LINK_0 ... LINK_4. Links
+// count the entries, so a file with an entry whose section, file or battle
+// is missing or invalid is refused whole, as is one whose links can loop
+// without ever ending. FILENAME may come from the other machine, so only a
+// relative path of plain names is opened.
 //
 // Stream form (save games) after the scenario part: int32 entry count, then
 // per entry the battle as a nested "Battle" object and its five links,
@@ -17,6 +18,7 @@
 // on another nested class, or on a current entry or link outside -1 to
 // count - 1, which would index past the entries.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "battle/battle_file.h"
@@ -73,17 +75,21 @@ public:
     Operation() : Scenario(-1) {}
     Operation(const QV_Util::String& fileName, int32_t gameMode) : Scenario(fileName, gameMode) {}
 
-    // A new, started operation (count 0, for the caller to take), or null.
-    static Operation* ReadFile(const QV_Util::String& fileName, int32_t gameMode);
+    // A new, started operation (count 0, for the caller to take), or null
+    // with the reason in one line in fault.
+    static Operation* ReadFile(const QV_Util::String& fileName, int32_t gameMode, std::string* fault = nullptr);
     // One entry, the battle of that file, every link -1; null when the
     // battle cannot be read or is invalid.
-    static Operation* WrapBattle(const QV_Util::String& fileName, int32_t gameMode);
+    static Operation* WrapBattle(const QV_Util::String& fileName, int32_t gameMode, std::string* fault = nullptr);
 
     // Takes a reference to the battle.
     void AppendEntry(Battle* battle, const int32_t (&link)[kOutcomeCount]);
-    // At least one entry; every battle there and valid; every link within
-    // -1 to count - 1.
-    bool IsValid() const;
+    // Why the operation cannot be played, in one line naming its BATTLE_
+    // section; empty when it can: it needs an entry, every battle there and
+    // valid, every link within -1 to count - 1, and from every entry that
+    // play can reach from the first or the current one, a way to the end.
+    std::string Fault() const;
+    bool IsValid() const { return Fault().empty(); }
     void Start();
     // Clears the at-start flag and follows the current entry's link; an
     // outcome outside 0-4 counts as a draw.
@@ -119,6 +125,10 @@ public:
     uint8_t GetChecksum() const override;
 
 private:
+    // The lowest entry reached from the first or the current one whose
+    // links never lead to -1; -1 when none. Links must be in range.
+    int32_t FirstEntryThatCannotEnd() const;
+
     std::vector<BattleEntry> entries_;
     int32_t current_ = -1;
     bool atStart_ = true;

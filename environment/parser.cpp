@@ -230,7 +230,9 @@ bool ParserClass::ParseFile(const QV_Util::String& pathString) {
 bool ParserClass::SetKey(const QV_Util::String& keyName) {
     currentKey_ = FindKey(keyName);
     if (!currentKey_) {
-        ReportError("ParserClass::SetKey() - Could not find key " + keyName + ".\n");
+        // Readers look up numbered keys by the thousand: a miss composes
+        // its note only when someone hears it.
+        if (win::DebugOutputHeard()) ReportError("ParserClass::SetKey() - Could not find key " + keyName + ".\n");
         return false;
     }
     return true;
@@ -242,6 +244,7 @@ ParserValue* ParserClass::GetValue(const QV_Util::String& valueName) {
         return nullptr;
     }
     ParserValue* value = currentKey_->FindValue(valueName);
-    if (!value) ReportError("ParserClass::GetValue() - Could not find value " + valueName + ".\n");
+    if (!value && win::DebugOutputHeard())
+        ReportError("ParserClass::GetValue() - Could not find value " + valueName + ".\n");
     return value;
 }

@@ -32,6 +32,7 @@
 #include "shell/input_tables.h"
 #include "ui/radio.h"
 #include "ui/text_edit.h"
+#include "win/debug.h"
 #include "win/paths.h"
 
 using QV_AI::AIOptionsC;
@@ -401,7 +402,15 @@ void GameScreen::LoadSelection() {
         o.save_name = name;
         QV_Util::Archive save;
         if (save.ReadFile(o.GetSavePath(), nullptr, SaveGameKinds())) {
-            QV_GameSystem::SetCurrentCampaign(QV_GameSystem::FindCampaignInArchive(save));
+            Campaign* saved = QV_GameSystem::FindCampaignInArchive(save);
+            const std::string fault = saved ? QV_GameSystem::SavedCampaignFault(*saved) : std::string();
+            if (!fault.empty()) {
+                // Next then shows the corrupt-scenario message.
+                win::DebugOutput("GS Warning: Save \"" + std::string(o.GetSavePath().GetNarrow()) +
+                                 "\" cannot be played: " + fault + "\n");
+                saved = nullptr;
+            }
+            QV_GameSystem::SetCurrentCampaign(saved);
             if (QV_GameSystem::TheCampaign && !o.ReadScenarioOptions(save)) QV_GameSystem::SetCurrentCampaign(nullptr);
             return;
         }

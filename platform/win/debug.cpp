@@ -29,6 +29,8 @@ void SetDebugOutputEcho(bool toStderr) { g_echo = toStderr; }
 
 void SetDebugNoteEcho(bool toStderr) { g_noteEcho = toStderr; }
 
+bool DebugOutputHeard() { return g_echo || g_capture; }
+
 DebugOutputCapture::DebugOutputCapture() : previous_(g_capture) { g_capture = this; }
 
 DebugOutputCapture::~DebugOutputCapture() { g_capture = previous_; }

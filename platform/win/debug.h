@@ -12,6 +12,9 @@ void DebugOutput(std::string_view text);
 
 // Echo every text to standard error (off at start).
 void SetDebugOutputEcho(bool toStderr);
+// Whether a text would go anywhere: an echo or a capture. A caller whose
+// text costs to compose may skip it otherwise.
+bool DebugOutputHeard();
 
 // A progress note (a file being read, a device found, a step begun): sent
 // as DebugOutput sends, but echoed only while notes are echoed too, so a

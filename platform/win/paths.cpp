@@ -1,11 +1,13 @@
 #include "win/paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -141,7 +143,26 @@ std::string ResolvePath(std::string_view windowsPath) {
 }
 
 FILE* FOpen(std::string_view windowsPath, const char* mode) {
-    return std::fopen(ResolvePath(windowsPath).c_str(), mode);
+    const std::string path = ResolvePath(windowsPath);
+    if (mode[0] != 'r' || std::strchr(mode, '+')) return std::fopen(path.c_str(), mode);
+    // A device or a pipe may never end or block the open itself, and a
+    // folder has no bytes: reads take regular files only. The open does not
+    // wait, so a pipe is turned away like the rest.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, mode);
+    if (!file) ::close(fd);
+    return file;
+}
+
+bool IsRegularFile(std::string_view windowsPath) {
+    struct stat st;
+    return stat(ResolvePath(windowsPath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool MatchWildcard(std::string_view pattern, std::string_view name) {

@@ -30,7 +30,8 @@ std::string InstallPath();
 std::string ResolvePath(std::string_view windowsPath);
 
 // For reading: the game writes its files with WriteFileSafely
-// (win/file_writer.h).
+// (win/file_writer.h). A read ("r" without "+") opens a regular file only:
+// a device, a pipe or a folder gives null at once.
 FILE* FOpen(std::string_view windowsPath, const char* mode);
 
 // The names (no folder, code page 1252) of the files matching a pattern
@@ -43,6 +44,8 @@ std::vector<std::string> FindFiles(std::string_view windowsPattern);
 bool MatchWildcard(std::string_view pattern, std::string_view name);
 
 bool FileExists(std::string_view windowsPath);
+// There and a regular file (not a folder, device or pipe).
+bool IsRegularFile(std::string_view windowsPath);
 // Creates the folder and any missing parents; true when it exists after.
 bool CreateFolder(std::string_view windowsPath);
 bool RemoveFile(std::string_view windowsPath);

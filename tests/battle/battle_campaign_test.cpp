@@ -201,16 +201,102 @@ TEST(BattleCampaign, TheDemoOperationPlaysThroughAlikeTwiceAndItsSecondForceCarr
         << dump;
 }
 
-// What is not an operation or campaign is refused with one line.
-TEST(BattleCampaign, ABattleFileIsNoOperation) {
+// What is not an operation or campaign, or one that could never end or has
+// lost a battle, is refused with one line and nothing is played.
+TEST(BattleCampaign, WhatCannotBePlayedToItsEndIsRefused) {
     const fs::path tool = BuiltTool("qova-battle");
     if (!fs::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
     TempFolder folder;
     ASSERT_TRUE(folder.Ok());
     const fs::path install = folder.Path() / "install";
     LinkDemoInstallationWithOwnSaves(install);
+    const std::string stclair = "FILENAME = \"game\\battles\\stclair.btl\"\n";
+    const std::string replay = "LINK_0 = 0\nLINK_1 = 0\nLINK_2 = 0\nLINK_3 = 0\nLINK_4 = 0\n";
+    struct Case {
+        std::string file;
+        std::string text;  // empty: the demo's
+        std::string why;
+    };
+    const Case cases[] = {
+        {(install / "game" / "battles" / "stclair.btl").string(), "", "the BATTLES section is missing"},
+        {(folder.Path() / "loop.op").string(), "[BATTLES]\nNUMBER_OF_BATTLES = 1\n[BATTLE_0]\n" + stclair + replay,
+         "BATTLE_0: its links loop and never reach the end (-1)"},
+        {(folder.Path() / "lost.op").string(), "[BATTLES]\nNUMBER_OF_BATTLES = 2\n[BATTLE_0]\n" + stclair,
+         "BATTLE_1: the section is missing"},
+        {(folder.Path() / "lost.cpn").string(),
+         "[OPERATIONS]\nNUMBER_OF_OPERATIONS = 2\nOPERATION_0 = \"game\\operations\\stclair_to_vire.op\"\n",
+         "OPERATION_1 is missing or empty"},
+    };
+    for (const Case& c : cases) {
+        if (!c.text.empty()) std::ofstream(c.file, std::ios::binary) << c.text;
+        std::string out;
+        EXPECT_EQ(RunBuiltTool(tool, "campaign " + c.file + " --install " + install.string(), out), 1) << out;
+        EXPECT_EQ(out, "qova-battle: " + c.file + ": not an operation or campaign that can be played: " + c.why + "\n");
+    }
+}
+
+// Every battle of an operation adds its reserves to the players' own, so a
+// long operation's reserve grows battle by battle. Three battles with 150
+// reserve groups of one type for each side: the count stops at the 280 a
+// save can hold, each save reads back, and the last battle has its forces
+// and ends.
+TEST(BattleCampaign, AReserveGrowingPastWhatASaveHoldsStillSavesAndPlaysOn) {
+    const fs::path tool = BuiltTool("qova-battle");
+    if (!fs::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
+    if (!fs::exists(DemoGameDir() / "models" / "world" / "St Clair.cov"))
+        GTEST_SKIP() << "St Clair.cov is not built (QOVA_WORLD_COVER=ON)";
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const fs::path install = folder.Path() / "install";
+    LinkDemoInstallationWithOwnSaves(install);
+    // St Clair with the reserves, and no points to buy any of them.
+    std::string battle = Bytes(install / "game" / "battles" / "stclair.btl");
+    std::erase(battle, '\r');
+    std::string reserves[2];
+    for (int side = 0; side < 2; ++side) {
+        reserves[side] = "NUM_RESERVE = 150\n";
+        for (int n = 0; n < 150; ++n)
+            reserves[side] += "RESERVE_ID_" + std::to_string(n) + " = " + (side == 0 ? "1004" : "13004") + "\n";
+    }
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"NUM_RESERVE = 2\nRESERVE_ID_0 = 1004\nRESERVE_ID_1 = 1006\n", reserves[0]},
+                                   {"NUM_RESERVE = 2\nRESERVE_ID_0 = 13004\nRESERVE_ID_1 = 21001\n", reserves[1]},
+                                   {"PURCHASE_POINTS_0 = 200\nPURCHASE_POINTS_1 = 180\n",
+                                    "PURCHASE_POINTS_0 = 0\nPURCHASE_POINTS_1 = 0\n"}}) {
+        const size_t at = battle.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        battle.replace(at, from.size(), to);
+    }
+    std::ofstream(install / "game" / "save" / "custombattles" / "crowded.btl", std::ios::binary) << battle;
+    std::string op = "[BATTLES]\nNUMBER_OF_BATTLES = 3\n";
+    for (int n = 0; n < 3; ++n) {
+        op += "[BATTLE_" + std::to_string(n) + "]\nFILENAME = \"game\\save\\custombattles\\crowded.btl\"\n";
+        for (int k = 0; k < 5; ++k) op += "LINK_" + std::to_string(k) + " = " + std::to_string(n == 2 ? -1 : n + 1) + "\n";
+    }
+    const fs::path operation = folder.Path() / "crowded.op";
+    std::ofstream(operation, std::ios::binary) << op;
+
     std::string out;
-    const fs::path battle = install / "game" / "battles" / "stclair.btl";
-    EXPECT_EQ(RunBuiltTool(tool, "campaign " + battle.string() + " --install " + install.string(), out), 1) << out;
-    EXPECT_EQ(out, "qova-battle: " + battle.string() + ": not an operation or campaign that can be played\n");
+    ASSERT_EQ(RunBuiltTool(tool, "campaign " + operation.string() + " --seed 3 --time-limit 15000 --start-turn 30 --install " +
+                                     install.string() + " --keep " + (folder.Path() / "kept").string(),
+                           out),
+              0)
+        << out;
+    EXPECT_EQ(OutputLines(out, "end tick ").size(), 3u) << out;
+    EXPECT_EQ(OutputLines(out, "campaign finished").size(), 1u) << out;
+    // The last battle has its forces.
+    const std::string third = out.substr(out.find("battle 3 file "));
+    for (const char* side : {"side 0 groups ", "side 1 groups "}) EXPECT_EQ(OutputLines(third, side).size(), 1u) << third;
+    // After the second battle each side's reserve would hold 300.
+    std::string dump;
+    ASSERT_EQ(RunBuiltTool(BuiltTool("qova-archive"),
+                           "dump " + (folder.Path() / "kept" / "battle-2.sav").string() + " --install " + install.string(),
+                           dump),
+              0)
+        << dump;
+    EXPECT_EQ(OutputLines(dump, "CPlayer").size(), 2u) << dump;
+    size_t full = 0;
+    for (size_t at = dump.find(" count 280 second_count 0\n"); at != std::string::npos;
+         at = dump.find(" count 280 second_count 0\n", at + 1))
+        ++full;
+    EXPECT_EQ(full, 2u) << dump;
 }

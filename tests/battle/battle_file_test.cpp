@@ -272,6 +272,12 @@ TEST_F(BattleFiles, ReaderTable) {
          }},
         {"one id twice", fx::Changed({{"GROUPS_0", "NUM_GROUPS = 2\nGROUP_ID_0 = 1002\nGROUP_ID_1 = 1002\n"}}), true,
          {}, [](const Battle& b) { EXPECT_EQ(EntriesOf(b.GetGroupList(0)), (Entries{{1, 2, 0}})); }},
+        // In number order, whatever the file's order; the last of a name
+        // counts; "01" and "1x" are not numbers the reader asks for.
+        {"ids out of order",
+         fx::Changed({{"GROUPS_0", "NUM_GROUPS = 3\nGROUP_ID_2 = 1002\nGROUP_ID_01 = 13001\nGROUP_ID_0 = 1002\n"
+                                   "GROUP_ID_1x = 13001\nGROUP_ID_0 = 1001\n"}}),
+         true, {}, [](const Battle& b) { EXPECT_EQ(EntriesOf(b.GetGroupList(0)), (Entries{{0, 1, 0}, {1, 1, 0}})); }},
         {"an unknown id", fx::Changed({{"GROUPS_0", "NUM_GROUPS = 2\nGROUP_ID_0 = 9999\nGROUP_ID_1 = 1001\n"}}), true,
          {}, [](const Battle& b) { EXPECT_EQ(EntriesOf(b.GetGroupList(0)), (Entries{{0, 1, 0}})); }},
         {"no GROUPS_1", fx::Changed({{"GROUPS_1", "", true}}), false, {"group lists", "invalid"}, nullptr},

@@ -131,43 +131,76 @@ protected:
 
 // --- Operations ------------------------------------------------------------
 
-TEST_F(Campaigns, OperationFilesGiveTheirEntriesInOrderLeavingOutWhatCannotBeRead) {
+TEST_F(Campaigns, OperationFilesGiveTheirEntriesInOrderOrAreRefusedWithTheReason) {
     const std::string a = "game\\battles\\a.btl", b = "game\\battles\\b.btl", c = "game\\battles\\c.btl";
     // a.btl again, by its absolute path.
     std::string absolute = install_.File("game/battles/a.btl");
     for (char& ch : absolute) ch = ch == '/' ? '\\' : ch;
+    const std::string all = "LINK_0 = 0\r\nLINK_1 = 0\r\nLINK_2 = 0\r\nLINK_3 = 0\r\nLINK_4 = 0\r\n";
+    const std::string allToOne = "LINK_0 = 1\r\nLINK_1 = 1\r\nLINK_2 = 1\r\nLINK_3 = 1\r\nLINK_4 = 1\r\n";
     struct Case {
         const char* what;
         std::string text;
-        int entries;  // -1: no operation
-        std::vector<int> worlds;
+        std::vector<int> worlds;  // empty: refused
+        std::string fault;
     };
     const Case cases[] = {
-        {"no battles", OperationText(0, {Entry(0, a)}), -1, {}},
-        {"no count", "[BATTLES]\r\n" + Entry(0, a), -1, {}},
-        {"no BATTLES section", Entry(0, a), -1, {}},
-        {"one", OperationText(1, {Entry(0, a)}), 1, {5}},
-        {"a missing section moves the next up", OperationText(3, {Entry(0, a), Entry(2, b)}), 2, {5, 9}},
-        {"an unreadable battle is left out", OperationText(2, {Entry(0, "game\\battles\\none.btl"), Entry(1, c)}), 1, {7}},
-        {"an empty FILENAME is left out", OperationText(2, {Entry(0, ""), Entry(1, c)}), 1, {7}},
+        {"no battles", OperationText(0, {Entry(0, a)}), {}, "NUMBER_OF_BATTLES is missing or below 1"},
+        {"no count", "[BATTLES]\r\n" + Entry(0, a), {}, "NUMBER_OF_BATTLES is missing or below 1"},
+        {"no BATTLES section", Entry(0, a), {}, "the BATTLES section is missing"},
+        {"one", OperationText(1, {Entry(0, a)}), {5}, ""},
+        {"three in order", OperationText(3, {Entry(0, a, "LINK_0 = 1\r\n"), Entry(1, b, "LINK_0 = 2\r\n"), Entry(2, c)}),
+         {5, 9, 7}, ""},
+        // Leaving an entry out would move every link past it to another
+        // battle.
+        {"a missing section", OperationText(3, {Entry(0, a), Entry(2, b)}), {}, "BATTLE_1: the section is missing"},
+        {"an unreadable battle", OperationText(2, {Entry(0, "game\\battles\\none.btl"), Entry(1, c)}), {},
+         "BATTLE_0: the battle file \"game\\battles\\none.btl\" cannot be read or is invalid"},
+        {"an empty FILENAME", OperationText(2, {Entry(0, a), Entry(1, "")}), {}, "BATTLE_1: FILENAME is missing or empty"},
         // It names a.btl, but a path that climbs is not opened.
-        {"a climbing path is left out", OperationText(3, {Entry(0, "..\\x.btl"), Entry(1, "game\\..\\game\\battles\\a.btl"), Entry(2, b)}),
-         1, {9}},
-        {"an absolute path is left out", OperationText(2, {Entry(0, absolute), Entry(1, b)}), 1, {9}},
-        {"links count the entries kept", OperationText(3, {Entry(0, a, "LINK_0 = 2\r\n"), Entry(2, b)}), -1, {}},
-        {"a link past the entries", OperationText(2, {Entry(0, a, "LINK_0 = 7\r\n"), Entry(1, b)}), -1, {}},
-        {"nothing readable", OperationText(2, {Entry(0, "game\\battles\\none.btl")}), -1, {}},
+        {"a climbing path", OperationText(2, {Entry(0, a), Entry(1, "game\\..\\game\\battles\\a.btl")}), {},
+         "BATTLE_1: FILENAME \"game\\..\\game\\battles\\a.btl\" is not a path inside the installation"},
+        {"an absolute path", OperationText(1, {Entry(0, absolute)}), {},
+         "BATTLE_0: FILENAME \"" + absolute + "\" is not a path inside the installation"},
+        {"a link past the entries", OperationText(2, {Entry(0, a, "LINK_3 = 7\r\n"), Entry(1, b)}), {},
+         "BATTLE_0: LINK_3 7 names no battle (0 to 1, or -1 for the end)"},
+        {"more battles than are read", OperationText(10001, {Entry(0, a)}), {}, "NUMBER_OF_BATTLES is above 10000"},
+        // Links may lead back, so long as a way out remains.
+        {"a loop with a way out",
+         OperationText(2, {Entry(0, a, allToOne), Entry(1, b, "LINK_0 = 0\r\nLINK_1 = 0\r\nLINK_2 = 0\r\nLINK_3 = 0\r\n")}),
+         {5, 9}, ""},
+        {"a battle that replays for ever", OperationText(1, {Entry(0, a, all)}), {},
+         "BATTLE_0: its links loop and never reach the end (-1)"},
+        {"two battles that lead to each other", OperationText(2, {Entry(0, a, allToOne), Entry(1, b, all)}), {},
+         "BATTLE_0: its links loop and never reach the end (-1)"},
+        // Entry 0 can end, but a draw leads into a loop that cannot.
+        {"a trap behind a draw",
+         OperationText(3, {Entry(0, a, "LINK_2 = 1\r\n"), Entry(1, b, "LINK_0 = 2\r\nLINK_1 = 2\r\nLINK_2 = 2\r\nLINK_3 = 2\r\nLINK_4 = 2\r\n"),
+                           Entry(2, c, allToOne)}),
+         {}, "BATTLE_1: its links loop and never reach the end (-1)"},
+        // No play reaches entry 1.
+        {"a loop nothing leads to", OperationText(2, {Entry(0, a), Entry(1, b, allToOne)}), {5, 9}, ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        Ref<Operation> op = Op(k.text);
-        if (k.entries < 0) {
+        Put("game\\operations\\t.op", k.text);
+        std::string fault = "untouched";
+        win::DebugOutputCapture log;
+        Ref<Operation> op(Operation::ReadFile(String("game\\operations\\t.op"), 1, &fault));
+        if (k.worlds.empty()) {
             EXPECT_FALSE(op);
+            EXPECT_EQ(fault, k.fault);
+            // The game refuses it whole, with the reason in its log.
+            EXPECT_FALSE(Ref<Campaign>(Campaign::LoadOperation(String("game\\operations\\t.op"), 1)));
+            EXPECT_NE(log.Text().find("GS Warning: File \"game\\operations\\t.op\" cannot be played: " + k.fault + "\n"),
+                      std::string::npos)
+                << log.Text();
             continue;
         }
         ASSERT_TRUE(op);
-        ASSERT_EQ(op->GetBattleCount(), k.entries);
-        for (int i = 0; i < k.entries; ++i) EXPECT_EQ(op->GetBattle(i)->GetWorldIndex(), k.worlds[size_t(i)]);
+        EXPECT_EQ(fault, "untouched");
+        ASSERT_EQ(op->GetBattleCount(), static_cast<int>(k.worlds.size()));
+        for (int i = 0; i < op->GetBattleCount(); ++i) EXPECT_EQ(op->GetBattle(i)->GetWorldIndex(), k.worlds[size_t(i)]);
         EXPECT_EQ(op->GetCurrentEntry(), 0);
         EXPECT_TRUE(op->IsAtStart());
         EXPECT_EQ(Narrow(op->GetFileName()), "game\\operations\\t.op");
@@ -254,7 +287,7 @@ TEST_F(Campaigns, AFinishedOperationOnlyClearsItsFlagAndAnswersTheDefaults) {
 
 // --- Campaigns --------------------------------------------------------------
 
-TEST_F(Campaigns, CampaignFilesGiveTheirReadableOperations) {
+TEST_F(Campaigns, CampaignFilesGiveTheirOperationsOrAreRefusedWithTheReason) {
     Put("game\\operations\\one.op", OperationText(1, {Entry(0, "game\\battles\\a.btl")}));
     Put("game\\operations\\two.op", OperationText(1, {Entry(0, "game\\battles\\b.btl")}));
     Put("game\\operations\\bad.op", OperationText(0, {}));
@@ -262,23 +295,29 @@ TEST_F(Campaigns, CampaignFilesGiveTheirReadableOperations) {
         const char* what;
         std::string text;
         int operations;  // -1: no campaign
+        std::string fault;
     };
     const std::string one = "game\\operations\\one.op", two = "game\\operations\\two.op";
     const Case cases[] = {
-        {"none", CampaignText(0, {one}), -1},
-        {"one", CampaignText(1, {one}), 1},
-        {"OPERATION_1 unreadable", CampaignText(3, {one, "game\\operations\\none.op", two}), 2},
-        {"OPERATION_1 invalid", CampaignText(3, {one, "game\\operations\\bad.op", two}), 2},
-        {"OPERATION_1 missing", CampaignText(3, {one, "", two}), 2},
-        {"a climbing path", CampaignText(2, {"..\\one.op", "game\\..\\game\\operations\\one.op"}), -1},
-        {"nothing readable", CampaignText(2, {"game\\operations\\bad.op"}), -1},
-        {"no section", "NUMBER_OF_OPERATIONS = 1\r\n", -1},
+        {"none", CampaignText(0, {one}), -1, "NUMBER_OF_OPERATIONS is missing or below 1"},
+        {"one", CampaignText(1, {one}), 1, ""},
+        {"two", CampaignText(2, {one, two}), 2, ""},
+        {"OPERATION_1 unreadable", CampaignText(3, {one, "game\\operations\\none.op", two}), -1,
+         "OPERATION_1 \"game\\operations\\none.op\": the file cannot be read"},
+        {"OPERATION_1 invalid", CampaignText(3, {one, "game\\operations\\bad.op", two}), -1,
+         "OPERATION_1 \"game\\operations\\bad.op\": NUMBER_OF_BATTLES is missing or below 1"},
+        {"OPERATION_1 missing", CampaignText(3, {one, "", two}), -1, "OPERATION_1 is missing or empty"},
+        {"a climbing path", CampaignText(2, {one, "game\\..\\game\\operations\\one.op"}), -1,
+         "OPERATION_1 \"game\\..\\game\\operations\\one.op\" is not a path inside the installation"},
+        {"no section", "NUMBER_OF_OPERATIONS = 1\r\n", -1, "the OPERATIONS section is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Put("game\\campaigns\\t.cpn", c.text);
         win::DebugOutputCapture quiet;
-        Ref<Campaign> campaign(Campaign::LoadCampaign(String("game\\campaigns\\t.cpn"), 2));
+        std::string fault;
+        Ref<Campaign> campaign(Campaign::LoadCampaign(String("game\\campaigns\\t.cpn"), 2, &fault));
+        EXPECT_EQ(fault, c.fault);
         if (c.operations < 0) {
             EXPECT_FALSE(campaign);
             continue;
@@ -551,6 +590,41 @@ TEST_F(Campaigns, DamagedStoredCampaignsFailToRead) {
         std::memcpy(&bad[at], &link, 4);
         Archive archive;
         EXPECT_FALSE(archive.FromBytes(bad.data(), static_cast<int32_t>(bad.size()), 0)) << link;
+    }
+}
+
+// A save names its files; one that is there but is a device or a folder
+// is opened by no reader, and the save is refused at once, as is one whose
+// operation would loop for ever.
+TEST_F(Campaigns, ASaveNamingADeviceAFolderOrAnEndlessLoopIsRefused) {
+    std::filesystem::create_directories(install_.Path() / "game" / "operations" / "folder.op");
+    struct Case {
+        const char* operation;
+        int32_t link;  // every link of the one entry
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"game\\operations\\gone.op", -1, ""},
+        {"/dev/zero", -1, "names \"/dev/zero\", which is not a regular file"},
+        {"game\\operations\\folder.op", -1, "names \"game\\operations\\folder.op\", which is not a regular file"},
+        {"game\\operations\\gone.op", 0,
+         "OPERATION_0 \"game\\operations\\gone.op\": BATTLE_0: its links loop and never reach the end (-1)"},
+    };
+    Ref<Battle> battle(Battle::ReadFile(String("game\\battles\\a.btl"), 1));
+    ASSERT_TRUE(battle);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        Ref<Operation> op(new Operation(String(c.operation), 1));
+        op->AppendEntry(battle.Get(), {c.link, c.link, c.link, c.link, c.link});
+        op->Start();
+        Ref<Campaign> campaign(new Campaign(String("game\\operations\\gone.op"), 1));
+        campaign->AppendOperation(op.Get());
+        campaign->Start();
+        Ref<Campaign> back = ReadCampaign(Written(campaign.Get()));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(QV_GameSystem::SavedCampaignFault(*back), c.fault);
+        // Reading every file it names ends: a device gives nothing.
+        EXPECT_EQ(back->GetChecksum(), battle->GetChecksum());
     }
 }
 

@@ -127,6 +127,98 @@ TEST_F(CampaignTool, InvalidFilesAreNamedSo) {
     EXPECT_EQ(Run("qova-campaign", "dump " + good + " " + bad, output), 2);
 }
 
+// A stored battle by hand up to its purchase points: game mode 2, on the
+// unknown world "noon", its four lists empty or, with groups, a group of
+// type 0 for each side.
+void BattleHead(packet_bytes::Bytes& b, const char* name, const char* file, bool groups) {
+    using packet_bytes::Int32;
+    using packet_bytes::Text;
+    Text(b, "Battle");
+    Text(b, name);
+    Text(b, file);
+    Int32(b, 2);
+    Text(b, "World");
+    Text(b, "noon");
+    Int32(b, -1);
+    // Reserve, then groups, of each side.
+    for (int list = 0; list < 4; ++list) {
+        Text(b, "GroupList");
+        Text(b, "");
+        const bool one = groups && list % 2 == 1;
+        Int32(b, one ? 1 : 0);
+        if (one) for (int32_t v : {0, 1, 0}) Int32(b, v);
+    }
+}
+
+// Operations and campaigns the game would refuse: the reason follows
+// "invalid", and the run ends with status 1. The battles are the demo's.
+TEST_F(CampaignTool, FilesThatCannotEndOrLostAPartAreInvalidWithTheReason) {
+    const std::string stclair = "FILENAME = \"game\\battles\\stclair.btl\"\n";
+    const std::string vire = "FILENAME = \"game\\battles\\vireriver.btl\"\n";
+    const std::string toOne = "LINK_0 = 1\nLINK_1 = 1\nLINK_2 = 1\nLINK_3 = 1\nLINK_4 = 1\n";
+    const std::string toZero = "LINK_0 = 0\nLINK_1 = 0\nLINK_2 = 0\nLINK_3 = 0\nLINK_4 = 0\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string fault;  // empty: valid
+    };
+    const Case cases[] = {
+        {"ends.op", "[BATTLES]\nNUMBER_OF_BATTLES = 2\n[BATTLE_0]\n" + stclair + toOne + "[BATTLE_1]\n" + vire, ""},
+        {"loop.op", "[BATTLES]\nNUMBER_OF_BATTLES = 2\n[BATTLE_0]\n" + stclair + toOne + "[BATTLE_1]\n" + vire + toZero,
+         "BATTLE_0: its links loop and never reach the end (-1)"},
+        {"lost.op",
+         "[BATTLES]\nNUMBER_OF_BATTLES = 2\n[BATTLE_0]\n" + stclair + "[BATTLE_1]\nFILENAME = \"game\\battles\\gone.btl\"\n",
+         "BATTLE_1: the battle file \"game\\battles\\gone.btl\" cannot be read or is invalid"},
+        {"lost.cpn", "[OPERATIONS]\nNUMBER_OF_OPERATIONS = 2\nOPERATION_0 = \"game\\operations\\stclair_to_vire.op\"\n",
+         "OPERATION_1 is missing or empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.text);
+        std::string output;
+        EXPECT_EQ(Run("qova-campaign", "check " + path, output), c.fault.empty() ? 0 : 1);
+        EXPECT_EQ(output, path + (c.fault.empty() ? " valid\n" : " invalid: " + c.fault + "\n"));
+        EXPECT_EQ(Run("qova-campaign", "dump " + path, output), c.fault.empty() ? 0 : 1);
+        if (!c.fault.empty()) EXPECT_EQ(output, "invalid: " + c.fault + "\n");
+    }
+
+    // A save whose operation file is a device: its checksum read would
+    // never end. A device named to the tool is refused the same way.
+    using packet_bytes::Int32;
+    using packet_bytes::Text;
+    packet_bytes::Bytes b;
+    Int32(b, 1);
+    Int32(b, 0);
+    Text(b, "Campaign");
+    Text(b, "");
+    Text(b, "game\\campaigns\\gone.cpn");
+    Int32(b, 2);
+    Int32(b, 1);  // operations
+    Text(b, "Operation");
+    Text(b, "");
+    Text(b, "/dev/zero");
+    Int32(b, 2);
+    Int32(b, 1);  // entries
+    BattleHead(b, "", "game\\battles\\gone.btl", true);
+    // Points, two control locations (one a side), no victory location.
+    for (int32_t v : {5, 6, 2, 3, 4, 1, 0, 7, 8, 1, 1, 0}) Int32(b, v);
+    for (int i = 0; i < 12; ++i) Text(b, "");
+    for (int link = 0; link < 5; ++link) Int32(b, -1);
+    Int32(b, 0);  // current entry
+    b.push_back(1);
+    Int32(b, 0);  // current operation
+    b.push_back(1);
+    Int32(b, 0);  // world results
+    const std::string save = Write("device.sav", std::string(b.begin(), b.end()));
+    std::string output;
+    EXPECT_EQ(Run("qova-campaign", "dump " + save, output), 1);
+    EXPECT_EQ(output, "invalid: names \"/dev/zero\", which is not a regular file\n");
+    EXPECT_EQ(Run("qova-campaign", "check " + save, output), 1);
+    EXPECT_EQ(output, save + " invalid: names \"/dev/zero\", which is not a regular file\n");
+    EXPECT_EQ(Run("qova-campaign", "dump /dev/zero", output), 1);
+    EXPECT_EQ(output, "qova-campaign: /dev/zero: is not a regular file\n");
+}
+
 // An archive file written by hand: a world, then a battle on world 39 with
 // empty lists, one control location and no victory location.
 TEST_F(CampaignTool, ArchiveDumpPrintsWorldsAndBattlesByField) {
@@ -138,18 +230,7 @@ TEST_F(CampaignTool, ArchiveDumpPrintsWorldsAndBattlesByField) {
     Text(b, "World");
     Text(b, "models\\world\\fox green beach");
     Int32(b, 8);
-    Text(b, "Battle");
-    Text(b, "saved");
-    Text(b, "game\\battles\\b.btl");
-    Int32(b, 2);
-    Text(b, "World");
-    Text(b, "noon");
-    Int32(b, -1);
-    for (int list = 0; list < 4; ++list) {
-        Text(b, "GroupList");
-        Text(b, "");
-        Int32(b, 0);
-    }
+    BattleHead(b, "saved", "game\\battles\\b.btl", false);
     for (int32_t v : {5, 6, 1, 3, 4, 1, 1, 0}) Int32(b, v);
     Text(b, "Go.");
     Text(b, "");

@@ -146,6 +146,22 @@ TEST_F(GroupListTest, MergeAddsGroupByGroupAndSkipsRefusedTypes) {
     EXPECT_EQ(Entries(self), (Expected{{2, 2, 2}}));
 }
 
+TEST_F(GroupListTest, NoCountPassesTheTwoHundredEightyGroupsAListReads) {
+    // An operation merges its battles' reserves battle after battle.
+    GroupList reserve;
+    GroupList battle = Made({{2, 150, 0}, {4, 1, 0}});
+    for (int played = 0; played < 3; ++played) reserve.Merge(battle);
+    EXPECT_EQ(Entries(reserve), (Expected{{2, 280, 0}, {4, 3, 0}}));
+    EXPECT_FALSE(reserve.Add(2));
+    EXPECT_EQ(reserve.GetCount(2), 280);
+    GroupList second = Made({{1, 0, 280}});
+    EXPECT_FALSE(second.AddSecond(1));
+    EXPECT_EQ(second.GetSecondCount(1), 280);
+    // What is taken out can be put back.
+    EXPECT_TRUE(reserve.Remove(2));
+    EXPECT_TRUE(reserve.Add(2));
+}
+
 TEST_F(GroupListTest, ListBytesAndSizes) {
     // Class name, object name, count, then type, count and second count.
     const std::vector<uint8_t> empty = {9, 0, 0, 0, 'G', 'r', 'o', 'u', 'p', 'L', 'i', 's', 't', 0, 0, 0, 0, 0, 0, 0, 0};

@@ -94,7 +94,7 @@ TEST_F(ToolArguments, AnEmptyNameAFolderAndAMissingFileGetOneLineAndStatusOne) {
         std::string shown;  // as the line names it
     };
     const Form forms[] = {{"empty", "", "\"\""}, {"folder", dir, dir}, {"missing", Missing(), Missing()},
-                          {"a file for a folder", any, any}};
+                          {"a file for a folder", any, any}, {"device", "/dev/zero", "/dev/zero"}};
     for (const Call& c : calls) {
         if (!fs::exists(BuiltTool(c.tool))) {
             ADD_FAILURE() << c.tool << " is not built";
@@ -110,6 +110,9 @@ TEST_F(ToolArguments, AnEmptyNameAFolderAndAMissingFileGetOneLineAndStatusOne) {
             else if (what == "folder" && file) why = "is a folder, not a file";
             else if (what == "missing" && in) why = file ? "no such file" : "no such folder";
             else if (what == "a file for a folder" && !file) why = "is a file, not a folder";
+            // Read, it would never end.
+            else if (what == "device" && file && in) why = "is not a regular file";
+            else if (what == "device" && !file) why = "is a file, not a folder";
             if (why.empty()) continue;  // a name the tool may use
             std::string arguments = c.arguments;
             arguments.replace(arguments.find('@'), 1, Quoted(f.path));

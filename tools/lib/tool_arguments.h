@@ -40,6 +40,8 @@ inline std::string ReadProblem(const std::string& path, bool folder) {
     if (ec) return "cannot be read (" + ec.message() + ")";
     if (fs::is_directory(status) != folder) return folder ? "is a file, not a folder" : "is a folder, not a file";
     if (folder) return "";
+    // A device or a pipe may never end, or hold the open itself.
+    if (!fs::is_regular_file(status)) return "is not a regular file";
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return "cannot be read";
     std::fclose(file);

@@ -158,9 +158,11 @@ bool SelectCampaign(const CampaignRunOptions& o, std::string& error) {
     TheOptions->side = o.local_side;
     TheOptions->save_name = QV_Util::String(kSaveName);
     const QV_Util::String name(GamePath(f, o.install).c_str());
-    QV_Util::Ref<Campaign> campaign(is_campaign ? Campaign::LoadCampaign(name, 2) : Campaign::LoadOperation(name, 1));
-    if (!campaign || !campaign->IsValid()) {
-        error = f + ": not an operation or campaign that can be played";
+    std::string fault;
+    QV_Util::Ref<Campaign> campaign(is_campaign ? Campaign::LoadCampaign(name, 2, &fault)
+                                                : Campaign::LoadOperation(name, 1, &fault));
+    if (!campaign) {
+        error = f + ": not an operation or campaign that can be played: " + fault;
         return false;
     }
     QV_GameSystem::SetCurrentCampaign(campaign.Get());

@@ -9,13 +9,16 @@
 // size M": the bytes written and what the battle said it would write.
 // Operation (".op") and campaign (".cpn") files are loaded as the game
 // loads them under game modes 1 and 2, and a save game (".sav") gives its
-// first campaign; dump prints the campaign: mode, validity, file list,
+// first campaign; one the game would not play prints "invalid: " and the
+// reason (a lost entry, links that never end, a file named in a save that
+// is a device or a folder). Else dump prints the campaign: mode, validity, file list,
 // checksum, each operation's entries with their links and the current
 // battle. With --apply 0,4,2 the outcomes are applied in turn, and after
 // each the current operation and entry, the finished and at-start flags
 // and the world results are printed.
 // qova-campaign check FILE... [--installed] [--install DIR]: one line "FILE
-// valid" or "FILE invalid" per file, of any kind; with --installed a file
+// valid" or "FILE invalid" per file, of any kind, the latter followed by
+// ": " and the reason for an operation, campaign or save; with --installed a file
 // is invalid too when one of its files, worlds or group ids is missing from
 // the installation (the build checks its demo files so). Exit status 1 when
 // one is not valid.
@@ -82,15 +85,18 @@ bool EndsWith(const std::string& path, const char* extension) {
 
 bool IsBattleFile(const std::string& path) { return !EndsWith(path, ".op") && !EndsWith(path, ".cpn") && !EndsWith(path, ".sav"); }
 
-// The campaign of an operation, campaign or save-game file, or null.
-QV_Util::Ref<Campaign> LoadCampaign(const std::string& path) {
+// The campaign of an operation, campaign or save-game file; null with the
+// reason in fault when the game would not play it.
+QV_Util::Ref<Campaign> LoadCampaign(const std::string& path, std::string& fault) {
     win::DebugOutputCapture notes;
     const QV_Util::String name(path.c_str());
-    if (EndsWith(path, ".op")) return QV_Util::Ref<Campaign>(Campaign::LoadOperation(name, 1));
-    if (EndsWith(path, ".cpn")) return QV_Util::Ref<Campaign>(Campaign::LoadCampaign(name, 2));
+    if (EndsWith(path, ".op")) return QV_Util::Ref<Campaign>(Campaign::LoadOperation(name, 1, &fault));
+    if (EndsWith(path, ".cpn")) return QV_Util::Ref<Campaign>(Campaign::LoadCampaign(name, 2, &fault));
     QV_Util::Archive save;
     save.ReadFile(name);
-    return QV_Util::Ref<Campaign>(QV_GameSystem::FindCampaignInArchive(save));
+    QV_Util::Ref<Campaign> campaign(QV_GameSystem::FindCampaignInArchive(save));
+    fault = campaign ? QV_GameSystem::SavedCampaignFault(*campaign) : "the save holds no campaign that reads";
+    return fault.empty() ? campaign : QV_Util::Ref<Campaign>();
 }
 
 void PrintProgress(const Campaign& campaign) {
@@ -128,9 +134,9 @@ void PrintCampaign(const Campaign& campaign) {
 }
 
 // Prints the campaign, then applies the outcomes, printing after each.
-int DumpCampaign(QV_Util::Ref<Campaign> campaign, const std::vector<int>& outcomes) {
+int DumpCampaign(QV_Util::Ref<Campaign> campaign, const std::string& fault, const std::vector<int>& outcomes) {
     if (!campaign) {
-        std::printf("invalid\n");
+        std::printf("invalid%s\n", fault.empty() ? "" : (": " + fault).c_str());
         return tool::kBadInput;
     }
     PrintCampaign(*campaign);
@@ -187,10 +193,15 @@ bool InstallationHasAll(const Campaign& campaign) {
 
 int Dump(const std::string& path, bool roundTrip, const std::vector<int>& outcomes) {
     if (!tool::CheckInputFile(kTool, path)) return tool::kBadInput;
-    if (!IsBattleFile(path)) return DumpCampaign(LoadCampaign(path), outcomes);
+    std::string fault;
+    if (!IsBattleFile(path)) {
+        QV_Util::Ref<Campaign> campaign = LoadCampaign(path, fault);
+        return DumpCampaign(campaign, fault, outcomes);
+    }
     if (!outcomes.empty()) {
         win::DebugOutputCapture notes;
-        return DumpCampaign(QV_Util::Ref<Campaign>(Campaign::LoadBattle(QV_Util::String(path.c_str()), 0)), outcomes);
+        return DumpCampaign(QV_Util::Ref<Campaign>(Campaign::LoadBattle(QV_Util::String(path.c_str()), 0)), "",
+                            outcomes);
     }
     QV_Util::Ref<Battle> battle = Load(path);
     if (!battle) {
@@ -221,16 +232,17 @@ int Check(const std::vector<std::string>& paths, bool installed) {
             continue;
         }
         bool valid = false;
+        std::string fault;
         if (IsBattleFile(path)) {
             valid = static_cast<bool>(Load(path));
             win::DebugOutputCapture notes;
             QV_Util::Ref<Campaign> campaign(valid ? Campaign::LoadBattle(QV_Util::String(path.c_str()), 0) : nullptr);
             valid = valid && campaign && (!installed || InstallationHasAll(*campaign));
         } else {
-            QV_Util::Ref<Campaign> campaign = LoadCampaign(path);
-            valid = campaign && campaign->IsValid() && (!installed || InstallationHasAll(*campaign));
+            QV_Util::Ref<Campaign> campaign = LoadCampaign(path, fault);
+            valid = campaign && (!installed || InstallationHasAll(*campaign));
         }
-        std::printf("%s %s\n", path.c_str(), valid ? "valid" : "invalid");
+        std::printf("%s %s%s\n", path.c_str(), valid ? "valid" : "invalid", fault.empty() ? "" : (": " + fault).c_str());
         if (!valid) status = tool::kBadInput;
     }
     return status;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -74,6 +76,36 @@ TEST_F(InstallFolder, MixedCaseWindowsPathsOpenStoredFiles) {
     };
     for (const Case& c : cases) EXPECT_EQ(win::ResolvePath(c.windows), root_ + c.real) << c.windows;
     EXPECT_EQ(win::ResolvePath(root_ + "\\DATA\\base"), root_ + "/data/base");
+}
+
+TEST_F(InstallFolder, ReadsOpenRegularFilesOnlyAndNeverWait) {
+    Write("game/save/run.sav", "save");
+    fs::create_directories(fs::path(root_) / "game/save/folder.sav");
+    ASSERT_EQ(mkfifo((root_ + "/game/save/pipe.sav").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (root_ + "/game/save/zero.sav").c_str()), 0);
+    struct Case {
+        const char* path;
+        const char* mode;
+        bool opens;
+    };
+    // A pipe with no writer would hold the open; /dev/zero would never end.
+    const Case cases[] = {
+        {"Game\\Save\\run.sav", "rb", true},  {"Game\\Save\\run.sav", "r", true},
+        {"Game\\Save\\folder.sav", "rb", false}, {"Game\\Save\\pipe.sav", "rb", false},
+        {"Game\\Save\\zero.sav", "rb", false}, {"/dev/zero", "rb", false},
+        {"/dev/null", "r", false},             {"Game\\Save\\none.sav", "rb", false},
+    };
+    for (const Case& c : cases) {
+        FILE* f = win::FOpen(c.path, c.mode);
+        EXPECT_EQ(f != nullptr, c.opens) << c.path;
+        EXPECT_EQ(win::IsRegularFile(c.path), c.opens) << c.path;
+        if (f) EXPECT_EQ(ReadAll(f), "save");
+    }
+    // Writing is not a read: the file is made.
+    FILE* out = win::FOpen("Game\\Save\\new.sav", "wb");
+    ASSERT_NE(out, nullptr);
+    fclose(out);
+    EXPECT_TRUE(win::IsRegularFile("Game\\Save\\new.sav"));
 }
 
 TEST_F(InstallFolder, ExactNameWinsAmongCaseTwins) {
