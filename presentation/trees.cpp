@@ -235,13 +235,14 @@ void TreeUpdaterRenderer::Render() {
     if (!d || !g_present || !TreesSwitchOn()) return;
     using gfx::RenderState;
     using gfx::StageState;
-    constexpr RenderState kStates[] = {RenderState::FillMode,        RenderState::CullMode,  RenderState::AlphaBlendEnable,
-                                       RenderState::AlphaTestEnable, RenderState::AlphaFunc, RenderState::AlphaRef,
-                                       RenderState::SrcBlend,        RenderState::DestBlend};
-    constexpr StageState kStageStates[] = {StageState::MinFilter, StageState::MagFilter, StageState::Address,
-                                           StageState::AlphaOp,   StageState::AlphaArg1, StageState::AlphaArg2};
-    uint32_t states[std::size(kStates)], stageStates[std::size(kStageStates)];
-    for (size_t i = 0; i < std::size(kStates); ++i) states[i] = d->GetRenderState(kStates[i]);
+    // The blend factors, alpha ops, material and texture the trees need
+    // beyond their own set-up come back as found; the filters, culling,
+    // blending, testing and fill end as the passes after expect them,
+    // whatever the pass before left.
+    const uint32_t source = d->GetRenderState(RenderState::SrcBlend);
+    const uint32_t destination = d->GetRenderState(RenderState::DestBlend);
+    constexpr StageState kStageStates[] = {StageState::AlphaOp, StageState::AlphaArg1, StageState::AlphaArg2};
+    uint32_t stageStates[std::size(kStageStates)];
     for (size_t i = 0; i < std::size(kStageStates); ++i) stageStates[i] = d->GetStageState(0, kStageStates[i]);
     const gfx::Material material = d->GetMaterial();
     const gfx::Matrix world = d->GetTransform(gfx::Transform::World);
@@ -283,8 +284,15 @@ void TreeUpdaterRenderer::Render() {
     d->SetTexture(0, texture);
     d->SetTransform(gfx::Transform::World, world);
     d->SetMaterial(material);
-    for (size_t i = 0; i < std::size(kStates); ++i) d->SetRenderState(kStates[i], states[i]);
+    d->SetRenderState(RenderState::SrcBlend, source);
+    d->SetRenderState(RenderState::DestBlend, destination);
     for (size_t i = 0; i < std::size(kStageStates); ++i) d->SetStageState(0, kStageStates[i], stageStates[i]);
+    d->SetStageState(0, StageState::MinFilter, gfx::FilterLinear);
+    d->SetStageState(0, StageState::MagFilter, gfx::FilterLinear);
+    d->SetRenderState(RenderState::CullMode, gfx::CullCW);
+    d->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    d->SetRenderState(RenderState::AlphaTestEnable, 0);
+    d->SetRenderState(RenderState::FillMode, gfx::FillSolid);
 }
 
 int TreeTextureKind(int k) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/options.h"
 #include "environment/clump.h"
 #include "kit/anim.h"
 #include "kit/clump.h"
@@ -361,9 +362,10 @@ void ShowVehicleCrewFigures(const vehicle& v, uint8_t flags) {
 void ShowVehicleHatchParts(soldier& unit, bool) {
     const vehicle* v = unit.own_vehicle >= 0 && unit.own_vehicle < MaxVehicles ? vehicle_table[unit.own_vehicle] : nullptr;
     if (!v) return;
-    // The second part clears only while trees are off, and no trees are drawn yet.
-    for (int32_t part : v->special_atomics)
-        if (kit::Atomic* a = AtomicInFileOrder(unit, part)) a->flags = 0;
+    // The second part keeps its flags while the options' trees are on.
+    const int32_t cleared = TheOptions && TheOptions->trees ? 1 : 2;
+    for (int32_t i = 0; i < cleared; ++i)
+        if (kit::Atomic* a = AtomicInFileOrder(unit, v->special_atomics[i])) a->flags = 0;
 }
 
 namespace {

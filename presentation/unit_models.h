@@ -47,7 +47,8 @@ void UnloadUnitModelInstance(soldier& unit, int32_t holder);
 void ShowUnitModelInstance(soldier& unit, bool shown);
 // The current model placed where the unit stands and faces.
 void PlaceUnitModelInstance(soldier& unit);
-// A vehicle's crew figures take the render flags; its hatch parts are cleared.
+// A vehicle's crew figures take the render flags; its first hatch part is
+// cleared, the second only while the options' trees are off.
 void ShowVehicleCrewFigures(const vehicle& v, uint8_t flags);
 void ShowVehicleHatchParts(soldier& unit, bool open);
 // The drawn atomics of a holder (0-2) skinned by this hierarchy of the

@@ -32,6 +32,7 @@
 
 #include "shell/camera.h"
 #include "battlefield/map_bounds.h"
+#include "environment/environment.h"
 #include "shell/world_load.h"
 #include "ui/interface_controller.h"
 #include "win/debug.h"
@@ -395,7 +396,19 @@ void LoadTestWorld() {
     MapBounds::Init();
     // No screen shows the world: the keys and mouse fly the camera over it.
     CameraViewWorldWithoutScreen(true);
-    ApplyTestView();
+    if (g_switches.hasView) {
+        ApplyTestView();
+        return;
+    }
+    // Without a view, from above the south of the land looking north (+z)
+    // across it, rather than from the map's corner out at nothing.
+    const MapBoundsRecord& bounds = MapBounds::Get();
+    const float x = bounds.landExtentX * 0.5f, z = bounds.landExtentZ * 0.2f;
+    float ground = 0.0f;
+    GetGroundHeight(x, z, &ground);
+    constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+    CameraClass::SetPosition(x, ground + 40.0f, z);
+    CameraClass::SetAngles(180.0f * kRadiansPerDegree, 20.0f * kRadiansPerDegree, 0.0f);
 }
 
 void UnloadTestWorld() {

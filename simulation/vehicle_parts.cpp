@@ -43,6 +43,11 @@ void turn_about(kit::Frame* f, kit::V3d axis, float degrees) {
 
 // Raised by 360 while negative, without looping on a wild value.
 int32_t raised(int32_t degrees) { return degrees < 0 ? (degrees % 360 + 360) % 360 : degrees; }
+float raised(float degrees) {
+    if (degrees < -3600.0f) degrees = std::fmod(degrees, 360.0f);
+    while (degrees < 0.0f) degrees += 360.0f;
+    return degrees;
+}
 
 }  // namespace
 
@@ -161,8 +166,8 @@ void soldier::update_weapon_mounts() {
             const float base = (k < TurretMount ? hull : v->turret_heading) * DegreesPerRadian;
             const int32_t c = raised(static_cast<int32_t>(static_cast<float>(m.arc_offset - m.left_limit) + base));
             const int32_t d = static_cast<int32_t>(static_cast<float>(m.arc_offset + m.right_limit) + base);
-            float g = std::fmod((m.target + hull) * DegreesPerRadian, 360.0f);
-            if (g < 0.0f) g += 360.0f;
+            // Not brought below 360: C and D are not either.
+            const float g = raised((m.target + hull) * DegreesPerRadian);
             const float cf = static_cast<float>(c), df = static_cast<float>(d);
             if ((c < d && cf < g && g < df) || (c >= d && df < g && g < cf)) {
                 blocked = true;

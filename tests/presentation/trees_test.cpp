@@ -401,7 +401,7 @@ TEST_F(TreesTest, KindsShareTexturesAsTheTableSays) {
     for (int k = 0; k < kTreeMeshKinds; ++k) EXPECT_EQ(TreeTextureKind(k), expected[k]) << k;
 }
 
-TEST_F(TreesTest, TheDrawingSetsItsStatesDrawsFarthestFirstAndPutsEverythingBack) {
+TEST_F(TreesTest, TheDrawingSetsItsStatesAndDrawsFarthestFirst) {
     LoadTreeModels();
     // Oak 30 away (level 4), oak_b 100 away (level 2: no file), wire 20 away.
     Plant(Chunk({{90, 150, 0}, {90, 80, 1}, {90, 160, 24}}));
@@ -441,8 +441,6 @@ TEST_F(TreesTest, TheDrawingSetsItsStatesDrawsFarthestFirstAndPutsEverythingBack
     for (const std::string& call : device_.Calls()) binds += call == "SetTexture 0 " + device_.TextureName(oak);
     EXPECT_EQ(binds, 1);
     const gfx::DeviceState after = d.State();
-    EXPECT_EQ(after.render, before.render);
-    EXPECT_EQ(after.stage, before.stage);
     EXPECT_EQ(after.texture, before.texture);
     EXPECT_TRUE(after.transform[size_t(gfx::Transform::World)] == before.transform[size_t(gfx::Transform::World)]);
 
@@ -458,7 +456,46 @@ TEST_F(TreesTest, TheDrawingSetsItsStatesDrawsFarthestFirstAndPutsEverythingBack
     EXPECT_FLOAT_EQ(at(oakDraw), 150.0f);
     EXPECT_NEAR(oakDraw.state.material.diffuse.a, 100.0f / 225.0f, 0.001f);
     EXPECT_EQ(oakDraw.state.render[size_t(gfx::RenderState::FillMode)], gfx::FillWireframe);
-    EXPECT_EQ(d.GetRenderState(gfx::RenderState::FillMode), before.render[size_t(gfx::RenderState::FillMode)]);
+}
+
+TEST_F(TreesTest, TheDrawingEndsInItsOwnStatesWhateverThePassBeforeLeft) {
+    LoadTreeModels();
+    Plant(Chunk({{90, 150, 0}}));
+    SetEnvironmentCamera(90, effects_test::RampHeight(90), 180);
+    Tick();
+    gfx::Device& d = device_;
+    using gfx::RenderState;
+    using gfx::StageState;
+    struct Before {
+        const char* pass;
+        uint32_t cull, filter, blend, test, fill;
+    } passes[] = {
+        {"a pass leaving the trees' states", gfx::CullCW, gfx::FilterLinear, 0, 0, gfx::FillSolid},
+        {"a pass leaving others", gfx::CullCCW, gfx::FilterPoint, 1, 1, gfx::FillWireframe},
+    };
+    const gfx::Matrix placed = gfx::TranslationMatrix(5, 6, 7);
+    for (const Before& b : passes) {
+        SCOPED_TRACE(b.pass);
+        d.SetRenderState(RenderState::CullMode, b.cull);
+        d.SetStageState(0, StageState::MinFilter, b.filter);
+        d.SetStageState(0, StageState::MagFilter, b.filter);
+        d.SetRenderState(RenderState::AlphaBlendEnable, b.blend);
+        d.SetRenderState(RenderState::AlphaTestEnable, b.test);
+        d.SetRenderState(RenderState::FillMode, b.fill);
+        d.SetTransform(gfx::Transform::World, placed);
+        device_.ClearLog();
+        TheTreeRenderer->Render();
+        ASSERT_EQ(device_.Draws().size(), 1u);
+        // Linear filtering, clockwise culling, blending and testing off,
+        // solid fill; the world transform as it was.
+        EXPECT_EQ(d.GetStageState(0, StageState::MinFilter), 3u);
+        EXPECT_EQ(d.GetStageState(0, StageState::MagFilter), 3u);
+        EXPECT_EQ(d.GetRenderState(RenderState::CullMode), 2u);
+        EXPECT_EQ(d.GetRenderState(RenderState::AlphaBlendEnable), 0u);
+        EXPECT_EQ(d.GetRenderState(RenderState::AlphaTestEnable), 0u);
+        EXPECT_EQ(d.GetRenderState(RenderState::FillMode), 3u);
+        EXPECT_TRUE(d.GetTransform(gfx::Transform::World) == placed);
+    }
 }
 
 TEST_F(TreesTest, TheWorldMatrixScalesTurnsByHeadingAndSwayAndPlaces) {

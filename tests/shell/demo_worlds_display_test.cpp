@@ -38,7 +38,9 @@ Shot TakeShot(const std::string& world, const char* view) {
     std::string file = ::testing::TempDir() + "qova_" + world + ".png";
     std::remove(file.c_str());
     Shot shot;
-    shot.run = RunGame("QOVA_TRACE=1 QOVA_WORLD='models\\world\\" + world + ".wld' QOVA_VIEW=" + view +
+    // No view: where the world switch alone puts the camera.
+    const std::string placed = view ? std::string(" QOVA_VIEW=") + view : std::string();
+    shot.run = RunGame("QOVA_TRACE=1 QOVA_WORLD='models\\world\\" + world + ".wld'" + placed +
                        " QOVA_QUIT_AFTER_TICKS=100 QOVA_SCREENSHOT=100:" + file);
     int width = 0, height = 0;
     shot.pixels = ReadPng(file, &width, &height);
@@ -47,6 +49,9 @@ Shot TakeShot(const std::string& world, const char* view) {
 }
 
 const uint8_t* Pixel(const Shot& s, int x, int y) { return &s.pixels[(size_t(y) * kWidth + size_t(x)) * 4]; }
+
+// Grass, fields and roads are greener than they are blue; sky and fog are not.
+bool Land(const uint8_t* p) { return int(p[1]) > int(p[2]) + 10; }
 
 void ExpectCleanRun(const GameRun& run, const std::string& world) {
     EXPECT_EQ(run.status, 0) << world << "\n" << run.output;
@@ -79,10 +84,7 @@ TEST(DemoWorlds, ShowSkyLandAndTheirNearestBuilding) {
         // The lower half is land: grass, fields and roads are greener than
         // they are blue; sky and fog are not.
         for (int y : {450, 600, 760})
-            for (int x : {20, 300, 700, 1000}) {
-                const uint8_t* p = Pixel(with, x, y);
-                EXPECT_GT(int(p[1]), int(p[2]) + 10) << v.world << " " << x << "," << y;
-            }
+            for (int x : {20, 300, 700, 1000}) EXPECT_TRUE(Land(Pixel(with, x, y))) << v.world << " " << x << "," << y;
 
         const Shot bare = TakeShot(std::string(v.world) + "_nobuildings", v.view);
         ExpectCleanRun(bare.run, std::string(v.world) + "_nobuildings");
@@ -101,6 +103,19 @@ TEST(DemoWorlds, ShowSkyLandAndTheirNearestBuilding) {
             EXPECT_EQ(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 6, true) << x;
         }
     }
+}
+
+// The world switch without a view, as the README gives it: the camera
+// starts over the village looking at its land, which fills most of the
+// lower half of the frame.
+TEST(DemoWorlds, TheWorldSwitchAloneLooksAtTheLand) {
+    const Shot shot = TakeShot("village", nullptr);
+    ExpectCleanRun(shot.run, "village");
+    ASSERT_FALSE(shot.pixels.empty());
+    int land = 0, points = 0;
+    for (int y = 400; y < kHeight; y += 40)
+        for (int x = 16; x < kWidth; x += 64, ++points) land += Land(Pixel(shot, x, y)) ? 1 : 0;
+    EXPECT_GT(land * 10, points * 8) << land << " of " << points;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "battlefield/demo_installation.h"
 #include "battlefield/line_of_sight.h"
 #include "battlefield/terrain_map.h"
+#include "environment/clump.h"
 #include "environment/environment.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
@@ -772,6 +773,38 @@ TEST_F(ScriptedBattles, TheShermanOpensItsHatchOnceTheDuelHasBeenQuietFor30Secon
     EXPECT_EQ(seen.Last(sherman), kit::kAtomicRender | kit::kAtomicCollisionTest);
     EXPECT_EQ(panzer->knocked_out, 1);
     EXPECT_EQ(seen.Last(panzer), kit::kAtomicRender | kit::kAtomicCollisionTest);
+}
+
+// The Sherman's drawn hatch parts: the first is hidden; the second stays
+// drawn while the options' trees are on (the default) and is hidden too
+// with them off.
+TEST_F(ScriptedBattles, TheSecondHatchPartIsHiddenOnlyWithTheTreesOff) {
+    std::string error;
+    ASSERT_TRUE(battle_.Build(Read("tank_duel.txt"), error)) << error;
+    const vehicle* sherman = VehicleOfGroup(0);
+    ASSERT_NE(sherman, nullptr);
+    ASSERT_TRUE(TheOptions);
+    const uint8_t trees = TheOptions->trees;
+    const auto part = [&](int32_t i) -> const kit::Atomic* {
+        const soldier& u = *sherman->unit;
+        const auto* w = static_cast<const ClumpWrapperClass*>(u.model_instances[u.model_slot]);
+        const kit::Clump* clump = w ? w->GetClump() : nullptr;
+        const int32_t n = sherman->special_atomics[i];
+        if (!clump || n < 0 || size_t(n) >= clump->atomics.size()) return nullptr;
+        // The clump holds its atomics newest first, the reverse of the file.
+        return clump->atomics[clump->atomics.size() - 1 - size_t(n)];
+    };
+    for (const uint8_t on : {1, 0}) {
+        SCOPED_TRACE(int(on));
+        TheOptions->trees = on;
+        battle_.Tick();
+        ASSERT_TRUE(sherman->unit->model_visible);
+        ASSERT_NE(part(0), nullptr);
+        ASSERT_NE(part(1), nullptr);
+        EXPECT_EQ(part(0)->flags, 0);
+        EXPECT_EQ(part(1)->flags, on ? kit::kAtomicRender | kit::kAtomicCollisionTest : 0);
+    }
+    TheOptions->trees = trees;
 }
 
 // With no display at all the tank duel runs in this process to the hash the

@@ -167,6 +167,7 @@ TEST_F(VehicleParts, MountsTurnWithinTheirArcs) {
         {30, 30, 0.0f, 0.7f, -30.0f, 0.7f},      // and at the left one
         {30, 30, 0.0f, 1.02f, 0.0f, 0.0f},       // within 0.03 rad: reached, cleared
         {30, 30, 0.0f, 0.5f, 0.0f, 0.5f},        // G = 85.9 lies between C and D: blocked
+        {30, 30, 0.0f, 5.9f, -30.0f, 5.9f},      // G = 395.3 stays above 360, outside them: it turns
         {360, 360, 0.0f, 0.7f, 260.0f, 0.7f},    // full circle: below 0 goes on from 360
         {360, 360, 350.0f, 1.5f, 90.0f, 1.5f},   // and past 360 from the remainder
     };

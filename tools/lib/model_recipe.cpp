@@ -135,24 +135,27 @@ GeometryRecord TexturedGeometry(const float centre[3], MorphTargetRecord& m) {
 
 }  // namespace
 
-GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], const MaterialRecord& material) {
+GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], const MaterialRecord& material,
+                                const DomeShape& shape) {
     constexpr int kSegments = 16, kRings = 10;
     constexpr float kPi = 3.14159265f;
     MorphTargetRecord m;
     GeometryRecord g = TexturedGeometry(centre, m);
     m.sphere[3] = 0.5f * std::max({size[0], size[1], size[2]});
+    const float turn = shape.turn * kPi / 180.0f, ct = std::cos(turn), st = std::sin(turn);
     // From the top down to 60 degrees below the middle, open underneath.
     for (int r = 0; r <= kRings; ++r) {
         const float latitude = kPi / 2 - float(r) / kRings * (kPi / 2 + kPi / 3);
         for (int s = 0; s <= kSegments; ++s) {
             const float longitude = float(s) / kSegments * 2 * kPi;
-            const float dir[3] = {std::cos(latitude) * std::cos(longitude), std::sin(latitude),
-                                  std::cos(latitude) * std::sin(longitude)};
+            const float x = std::cos(latitude) * std::cos(longitude), y = std::sin(latitude);
+            // Turned about z, the top toward -x.
+            const float dir[3] = {x * ct - y * st, x * st + y * ct, std::cos(latitude) * std::sin(longitude)};
             for (int axis = 0; axis < 3; ++axis) m.positions.push_back(centre[axis] + 0.5f * size[axis] * dir[axis]);
             // Lit as ground is, whatever the side it is seen from.
             m.normals.insert(m.normals.end(), {0.0f, 1.0f, 0.0f});
-            g.texCoords[0].push_back(8.0f * float(s) / kSegments);
-            g.texCoords[0].push_back(6.0f * float(r) / kRings);
+            g.texCoords[0].push_back(shape.around * float(s) / kSegments);
+            g.texCoords[0].push_back(shape.down * float(r) / kRings);
         }
     }
     g.morphTargets.push_back(std::move(m));
@@ -311,7 +314,15 @@ struct ModelBuilder {
             ridge = r == "x" ? 0 : r == "z" ? 2 : -1;
             if (ridge < 0) return fail(st, "roof takes x or z");
         }
-        clump.geometries.push_back(st.values.count("dome")      ? MakeDomeGeometry(size, at, material)
+        DomeShape dome;
+        if (st.values.count("repeat")) {
+            float r[2];
+            if (!ParseReals(st.values.at("repeat"), r, 2) || r[0] <= 0 || r[1] <= 0) return fail(st, "bad repeat");
+            dome.around = r[0];
+            dome.down = r[1];
+        }
+        if (st.values.count("turn") && !ParseReals(st.values.at("turn"), &dome.turn, 1)) return fail(st, "bad turn");
+        clump.geometries.push_back(st.values.count("dome")      ? MakeDomeGeometry(size, at, material, dome)
                                    : axis >= 0                  ? MakeCylinderGeometry(size, at, axis, material, int(sides))
                                    : ridge >= 0                 ? MakeRoofGeometry(size, at, ridge, material)
                                    : st.values.count("faceted") ? MakeFacetedBoxGeometry(size, at, material)

@@ -7,8 +7,8 @@
 //   frame NAME [parent=FRAME] [pos=X,Y,Z] [node=ID]
 //   box NAME frame=FRAME [size=X,Y,Z] [at=X,Y,Z] [color=R,G,B,A]
 //       [texture=NAME] [mask=NAME] [skin=BONE[,BONE2]] [collision]
-//       [lod=RANGE] [hidden] [dome] [cylinder=x|y|z] [sides=N] [faceted]
-//       [roof=x|z]
+//       [lod=RANGE] [hidden] [dome [repeat=U,V] [turn=DEG]]
+//       [cylinder=x|y|z] [sides=N] [faceted] [roof=x|z]
 //   ribbon NAME frame=FRAME width=W points=X,Z;X,Z;... [y=Y] [repeat=L]
 //       [color=R,G,B,A] [texture=NAME]
 //   hierarchy FRAME [flags=F]             (the skeleton: FRAME and the node
@@ -19,7 +19,9 @@
 //   frameanimation FRAME NAME keys=X,Y,Z;X,Y,Z
 // A box marked dome is an open globe inside the box (from the top down to
 // 60 degrees below its middle), each face drawn both ways round, its
-// texture repeated 8 times around and 6 times down, its normals up.
+// texture repeated U times around and V times down (8 and 6 unless
+// given), its normals up; turn= turns it DEG degrees about the z axis, its
+// top toward -x.
 // A box marked cylinder is a closed cylinder along that axis filling the
 // box (12 sides, an ellipse when the other two sizes differ).
 // A box named in skin= is skinned to that bone frame; with two bones the
@@ -43,7 +45,12 @@ namespace modelfiles {
 // set and one material.
 GeometryRecord MakeBoxGeometry(const float size[3], const float centre[3], const MaterialRecord& material);
 // The open globe of a dome box of that size and centre.
-GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], const MaterialRecord& material);
+struct DomeShape {
+    float around = 8, down = 6;  // texture repeats
+    float turn = 0;              // degrees about z, the top toward -x
+};
+GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], const MaterialRecord& material,
+                                const DomeShape& shape = {});
 // The closed cylinder along an axis (0 x, 1 y, 2 z) that fills the box.
 GeometryRecord MakeCylinderGeometry(const float size[3], const float centre[3], int axis,
                                     const MaterialRecord& material, int sides = 12);
