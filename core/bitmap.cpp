@@ -97,6 +97,20 @@ void Bitmap::UpdateGeometry() {
     dirty = false;
 }
 
+bool Bitmap::CoversOpaquely(const PixelRect& area) {
+    if (!loaded || alpha < 1.0f || angle != 0) return false;
+    if (clipRect.left != -1 || clipRect.top != -1 || clipRect.right != -1 || clipRect.bottom != -1) return false;
+    if (destRect.left != area.left || destRect.top != area.top || destRect.right != area.right ||
+        destRect.bottom != area.bottom)
+        return false;
+    if (dirty) UpdateGeometry();
+    for (int i = 0; i < tileCount; ++i) {
+        const gfx::Texture* surface = tiles[i] ? tiles[i]->GetSurface() : nullptr;
+        if (!visible[i] || !surface || surface->Format() != gfx::PixelFormat::R5G6B5) return false;
+    }
+    return tileCount > 0;
+}
+
 bool Bitmap::Draw(int32_t filter) {
     gfx::Device* device = DrawDevice();
     if (!loaded || !device) return false;

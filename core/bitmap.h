@@ -35,6 +35,10 @@ public:
     bool Draw(int32_t filter);
     // Recomputes tile visibility, texture coordinates and screen corners.
     void UpdateGeometry();
+    // True when a draw would hide every pixel of the rectangle under it:
+    // placed on it unrotated and unclipped, at full alpha, every tile drawn
+    // and without alpha bits.
+    bool CoversOpaquely(const PixelRect& area);
 
     String fileName;
     int32_t loadFlags = 0;

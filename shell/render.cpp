@@ -2,11 +2,14 @@
 // deferred translucent parts, the console and the frame-rate line.
 #include <cstdio>
 
+#include "battle/scenario.h"
 #include "battlefield/data_base.h"
 #include "battlefield/mini_data.h"
 #include "battleui/order_plotting.h"
+#include "core/draw_device.h"
 #include "environment/environment.h"
 #include "environment/render_list.h"
+#include "gfx/device.h"
 #include "presentation/translucent_parts.h"
 #include "presentation/unit_models.h"
 #include "shell/app.h"
@@ -14,6 +17,7 @@
 #include "shell/frame_drawing.h"
 #include "shell/game_tick.h"
 #include "shell/kit_world.h"
+#include "ui/interface_controller.h"
 #include "win/debug.h"
 
 namespace {
@@ -54,7 +58,11 @@ kit::Camera* Render(kit::Camera* camera) {
     bool began = FrameBeginUpdate();
     if (began) {
         FrameSetFog(settings ? settings->fogTable : nullptr, red, green, blue);
-        Renderable::RenderPreWorld();
+        // Outside a battle a window picture filling the frame hides the sky.
+        const gfx::Device* device = QV_Util::DrawDevice();
+        if (TheScenario || !TheInterfaceController || !device || device->PlainDrawing() ||
+            !TheInterfaceController->HidesFrame())
+            Renderable::RenderPreWorld();
         FrameEnableDepthTest();
         if (WorldExists()) {
             CompleteUnitModelLevels();

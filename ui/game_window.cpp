@@ -168,6 +168,12 @@ void GameWindowClass::StartFade(int direction, float seconds) {
     if (flags_ & QV_UI::WindowShowsCursor) ShowCursor(false);
 }
 
+bool GameWindowClass::HidesFrame() {
+    QV_Util::Bitmap* background = bitmaps_[0].Get();
+    return background && background->CoversOpaquely({kScreenRect.left, kScreenRect.top, kScreenRect.right,
+                                                     kScreenRect.bottom});
+}
+
 void GameWindowClass::RenderFade() {
     QV_Util::Bitmap* fade = g_fadeBitmap.Get();
     if (!fade) return;

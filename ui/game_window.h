@@ -86,6 +86,8 @@ public:
     bool IsFading() const { return fading_ || fadeAlpha_ > 0.0f; }
     float GetFadeAlpha() const { return fadeAlpha_; }
     void RenderFade();
+    // True when this window's background hides the whole frame under it.
+    bool HidesFrame();
 
     // The black picture every window fades with, shared by all.
     static void LoadFadeBitmap();

@@ -141,6 +141,15 @@ void InterfaceControllerClass::Render() {
     });
 }
 
+bool InterfaceControllerClass::HidesFrame() {
+    bool hidden = false;
+    Walk(top_, false, [&](GameWindowClass* window) {
+        hidden = hidden || window->HidesFrame();
+        return !hidden;
+    });
+    return hidden;
+}
+
 void InterfaceControllerClass::Update(float seconds) {
     ModeScope mode(directRemoval_);
     Walk(top_, false, [&](GameWindowClass* window) {

@@ -48,6 +48,9 @@ public:
     // Offers the tick's input from the top down; true when a window took it.
     bool HandleInput(float seconds);
     void Render() override;
+    // True when a window on the stack hides the whole frame drawn before
+    // the windows.
+    bool HidesFrame();
     int Query() override { return 0; }
     void Update(float seconds) override;
 

@@ -172,6 +172,55 @@ void VertexBuffer::Unlock() { Upload(); }
 
 // Device state
 
+namespace {
+
+// Whether a stage's argument is known to hold alpha 0 when the vertices do.
+bool ZeroArg(uint32_t arg, bool current) {
+    if (arg == ArgTexture) return false;
+    return arg == ArgCurrent ? current : true;
+}
+
+// Whether a stage's alpha result is 0 with vertex alpha 0 and the current
+// alpha as given; ops as the shaders combine them.
+bool ZeroAlphaAfter(const std::array<uint32_t, size_t(StageState::Count)>& st, bool current) {
+    const uint32_t op = st[size_t(StageState::AlphaOp)];
+    if (op == OpDisable) return current;
+    const bool a = ZeroArg(st[size_t(StageState::AlphaArg1)], current);
+    const bool b = ZeroArg(st[size_t(StageState::AlphaArg2)], current);
+    switch (op) {
+        case OpSelectArg2: return b;
+        case OpModulate: case OpModulate2x: case OpModulate4x: return a || b;
+        case OpAdd: case OpAddSigned: return a && b;
+        default: return a;
+    }
+}
+
+}  // namespace
+
+bool ChangesNoPixel(const DeviceState& state, const VertexLayout& layout, const void* vertices,
+                    int vertexCount) {
+    auto rs = [&](RenderState r) { return state.render[size_t(r)]; };
+    if (!rs(RenderState::AlphaBlendEnable) || rs(RenderState::SrcBlend) != BlendSrcAlpha) return false;
+    const uint32_t dest = rs(RenderState::DestBlend);
+    if (dest != BlendInvSrcAlpha && dest != BlendOne) return false;
+    if (rs(RenderState::ZEnable) && rs(RenderState::ZWriteEnable)) return false;
+    // Lit or not, a draw's alpha is its vertices' where they carry colours.
+    if (layout.diffuse < 0 || !vertices) return false;
+    bool zero = true;
+    for (int i = 0; i < StageCount && zero; ++i) {
+        if (state.stage[i][size_t(StageState::ColorOp)] == OpDisable) break;
+        zero = ZeroAlphaAfter(state.stage[i], zero);
+    }
+    if (!zero) return false;
+    const uint8_t* at = static_cast<const uint8_t*>(vertices) + layout.diffuse;
+    for (int i = 0; i < vertexCount; ++i, at += layout.stride) {
+        Color c;
+        std::memcpy(&c, at, sizeof c);
+        if (c >> 24) return false;
+    }
+    return true;
+}
+
 DeviceState DeviceState::Defaults(int targetWidth, int targetHeight) {
     DeviceState s;
     auto rs = [&](RenderState r, uint32_t v) { s.render[size_t(r)] = v; };

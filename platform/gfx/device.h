@@ -245,6 +245,13 @@ struct GammaRamp {
 
 enum ClearFlags : uint32_t { ClearTarget = 1, ClearZBuffer = 2 };
 
+// What a device's draws have cost so far: draws it ran, draws it left out
+// because they change no pixel, and the fragments shaded while counting
+// was on (-1 where the device cannot count them).
+struct DrawCounts {
+    int64_t draws = 0, skipped = 0, shadedPixels = -1;
+};
+
 using StateBlockHandle = uint32_t;  // 0 is no block
 
 // Everything a state block can hold.
@@ -259,6 +266,12 @@ struct DeviceState {
     Viewport viewport;
     static DeviceState Defaults(int targetWidth, int targetHeight);
 };
+
+// True when a draw can change no pixel of the target: blended as
+// source alpha over the target (or added to it), writing no depth, its
+// every vertex at alpha 0 and the stages keeping that alpha to the blend.
+bool ChangesNoPixel(const DeviceState& state, const VertexLayout& layout, const void* vertices,
+                    int vertexCount);
 
 class Device {
 public:
@@ -337,11 +350,22 @@ public:
     // Called by a dying texture.
     virtual void ForgetTexture(Texture* texture);
 
+    // For benchmarks: what the draws cost, and fragment counting, which
+    // waits for the GPU at each present.
+    virtual DrawCounts Counts() const { return {}; }
+    virtual void CountShadedPixels(bool /*on*/) {}
+    // Plain drawing runs every draw through the one general program and
+    // leaves none out, as the device used to: the "before" of a benchmark.
+    // Callers that leave out what is hidden ask it too.
+    void SetPlainDrawing(bool on) { plain_ = on; }
+    bool PlainDrawing() const { return plain_; }
+
 protected:
     // The level count to make for a texture request (0 asks for the whole
     // chain); -1 when the request is refused.
     static int TextureLevels(int width, int height, int levels);
     DeviceState state_;
+    bool plain_ = false;
 
 private:
     struct Block {

@@ -189,6 +189,8 @@ GlDevice::GlDevice(int width, int height) : Device(width, height) {
 GlDevice::~GlDevice() {
     glDeleteProgram(smooth_.id);
     glDeleteProgram(flat_.id);
+    for (auto& [key, p] : programs_) glDeleteProgram(p.id);
+    if (shadedQuery_) glDeleteQueries(1, &shadedQuery_);
     glDeleteProgram(blitProgram_);
     glDeleteVertexArrays(1, &vao_);
     glDeleteBuffers(1, &vbo_);
@@ -200,19 +202,20 @@ GlDevice::~GlDevice() {
     glDeleteTextures(1, &gammaTexture_);
 }
 
+bool GlDevice::Build(Program& p, const std::string& defines) {
+    const std::string head = "#version 330 core\n" + defines;
+    p.id = Link(head + VertexShaderSource, head + FragmentShaderSource);
+    if (!p.id) return false;
+    p.loc.resize(UniformCount);
+    for (int i = 0; i < UniformCount; ++i) p.loc[i] = glGetUniformLocation(p.id, UniformNames[i]);
+    glUseProgram(p.id);
+    glUniform1i(p.loc[UTex0], 0);
+    glUniform1i(p.loc[UTex1], 1);
+    return true;
+}
+
 bool GlDevice::BuildPrograms() {
-    for (bool flat : {false, true}) {
-        Program& p = flat ? flat_ : smooth_;
-        std::string head = std::string("#version 330 core\n#define SHADE ") +
-                           (flat ? "flat" : "smooth") + "\n";
-        p.id = Link(head + VertexShaderSource, head + FragmentShaderSource);
-        if (!p.id) return false;
-        p.loc.resize(UniformCount);
-        for (int i = 0; i < UniformCount; ++i) p.loc[i] = glGetUniformLocation(p.id, UniformNames[i]);
-        glUseProgram(p.id);
-        glUniform1i(p.loc[UTex0], 0);
-        glUniform1i(p.loc[UTex1], 1);
-    }
+    if (!Build(smooth_, "#define SHADE smooth\n") || !Build(flat_, "#define SHADE flat\n")) return false;
     std::string head = "#version 330 core\n";
     blitProgram_ = Link(head + BlitVertexSource, head + BlitFragmentSource);
     if (!blitProgram_) return false;
@@ -220,6 +223,41 @@ bool GlDevice::BuildPrograms() {
     glUniform1i(glGetUniformLocation(blitProgram_, "uFrame"), 0);
     glUniform1i(glGetUniformLocation(blitProgram_, "uGamma"), 1);
     return true;
+}
+
+GlDevice::Program* GlDevice::Specialised(uint64_t key) {
+    auto [it, made] = programs_.try_emplace(key);
+    // A failed build stays as id 0, so it is tried once.
+    if (made) Build(it->second, ProgramDefines(key));
+    return it->second.id ? &it->second : nullptr;
+}
+
+DrawCounts GlDevice::Counts() const {
+    DrawCounts c;
+    c.draws = draws_;
+    c.skipped = skipped_;
+    c.shadedPixels = shadedQuery_ ? shaded_ : -1;
+    return c;
+}
+
+void GlDevice::CountShadedPixels(bool on) {
+    if (on == counting_ || !ok_) return;
+    if (on) {
+        if (!epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query")) return;
+        if (!shadedQuery_) glGenQueries(1, &shadedQuery_);
+        glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, shadedQuery_);
+    } else {
+        TakeShadedPixels();
+    }
+    counting_ = on;
+}
+
+// Ends the query running and adds what it counted (waiting for the GPU).
+void GlDevice::TakeShadedPixels() {
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    GLuint64 n = 0;
+    glGetQueryObjectui64v(shadedQuery_, GL_QUERY_RESULT, &n);
+    shaded_ += int64_t(n);
 }
 
 std::unique_ptr<Texture> GlDevice::CreateTexture(int width, int height, PixelFormat format,
@@ -402,8 +440,16 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
                     int vertexCount, const uint16_t* indices, int indexCount) {
     if (!ok_ || !vertices || vertexCount <= 0 || (indices && indexCount <= 0)) return;
     if (state_.viewport.width <= 0 || state_.viewport.height <= 0) return;
-    Program& p = state_.render[size_t(RenderState::ShadeMode)] == ShadeFlat ? flat_ : smooth_;
-    ApplyState(layout, p);
+    Program* p = nullptr;
+    if (!plain_) {
+        if (ChangesNoPixel(state_, layout, vertices, vertexCount)) {
+            ++skipped_;
+            return;
+        }
+        p = Specialised(ProgramKey(state_, layout));
+    }
+    if (!p) p = state_.render[size_t(RenderState::ShadeMode)] == ShadeFlat ? &flat_ : &smooth_;
+    ApplyState(layout, *p);
 
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -439,6 +485,7 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
     } else {
         glDrawArrays(mode, 0, vertexCount);
     }
+    ++draws_;
 }
 
 void GlDevice::DrawPrimitive(Primitive type, uint32_t fvf, const void* vertices, int vertexCount) {
@@ -491,6 +538,8 @@ void GlDevice::ReadScreen(int width, int height, std::vector<uint8_t>& rgba) {
 }
 
 void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
+    // The present's own pass is not one of the frame's draws.
+    if (counting_) TakeShadedPixels();
     // Scale to fit, aspect kept, bars black.
     WindowRect fit = FitFrame(TargetWidth(), TargetHeight(), screenWidth, screenHeight);
 
@@ -526,6 +575,7 @@ void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glEnable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    if (counting_) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, shadedQuery_);
 }
 
 }  // namespace gfx

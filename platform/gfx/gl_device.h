@@ -1,7 +1,9 @@
 #pragma once
-// The device over OpenGL 3.3 core: one shader reproduces the fixed-function
-// states; drawing goes into an off-screen 1024 x 768 frame that Present
-// scales into the window through the gamma ramp. Private to platform/gfx.
+// The device over OpenGL 3.3 core: shaders reproduce the fixed-function
+// states, each draw running a program built for its combination of them;
+// drawing goes into an off-screen 1024 x 768 frame that Present scales into
+// the window through the gamma ramp. Private to platform/gfx.
+#include <unordered_map>
 #include <vector>
 
 #include "gfx/device.h"
@@ -36,13 +38,21 @@ public:
     // fit with its aspect kept, through the gamma ramp.
     void BlitToScreen(int screenWidth, int screenHeight);
 
+    DrawCounts Counts() const override;
+    void CountShadedPixels(bool on) override;
+
 private:
     struct Program {
         GLuint id = 0;
         std::vector<GLint> loc;
     };
     bool BuildPrograms();
+    // The program whose knobs are the given key's constants, built at its
+    // first use; null when it would not build.
+    Program* Specialised(uint64_t key);
+    bool Build(Program& p, const std::string& defines);
     void ApplyState(const VertexLayout& layout, Program& program);
+    void TakeShadedPixels();
     void Draw(Primitive type, const VertexLayout& layout, const void* vertices, int vertexCount,
               const uint16_t* indices, int indexCount);
     void BindFrame();
@@ -50,6 +60,10 @@ private:
 
     bool ok_ = false;
     Program smooth_, flat_;
+    std::unordered_map<uint64_t, Program> programs_;
+    int64_t draws_ = 0, skipped_ = 0, shaded_ = 0;
+    GLuint shadedQuery_ = 0;
+    bool counting_ = false;
     GLuint blitProgram_ = 0;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
     GLuint frame_ = 0, frameColor_ = 0, frameDepth_ = 0;

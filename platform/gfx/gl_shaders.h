@@ -1,6 +1,11 @@
 #pragma once
-// The shader sources that stand in for the fixed-function pipeline, and the
-// names of their uniforms. Private to platform/gfx.
+// The shader sources that stand in for the fixed-function pipeline, the
+// names of their uniforms, and the keys of the programs specialised to one
+// combination of states. Private to platform/gfx.
+#include <cstdint>
+#include <string>
+
+#include "gfx/device.h"
 
 namespace gfx {
 
@@ -17,5 +22,11 @@ extern const char* const VertexShaderSource;
 extern const char* const FragmentShaderSource;
 extern const char* const BlitVertexSource;
 extern const char* const BlitFragmentSource;
+
+// The states a draw's shaders branch on, packed; equal keys draw alike.
+uint64_t ProgramKey(const DeviceState& state, const VertexLayout& layout);
+// The text put ahead of both shaders (after the version line) that makes
+// them the program of a key.
+std::string ProgramDefines(uint64_t key);
 
 }  // namespace gfx

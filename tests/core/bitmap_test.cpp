@@ -168,3 +168,43 @@ TEST_F(BitmapTest, DrawSendsOneQuadPerVisibleTileAndRestoresTheStates) {
 }
 
 }  // namespace
+
+namespace {
+
+// What hides the screen: a plain picture placed on all of it at full alpha.
+TEST(BitmapCoverTest, OnlyAnOpaquePictureOnTheWholeAreaCoversIt) {
+    gfx::RecordingDevice device;
+    ScratchInstall install{&device};
+    WriteBmp(install.File("menus/screen.bmp"), 1024, 768, Solid(0x336699));
+    const QV_Util::PixelRect screen{0, 0, 1024, 768};
+    struct Case {
+        const char* what;
+        int32_t flags;
+        QV_Util::PixelRect dest;
+        float alpha;
+        int32_t angle;
+        QV_Util::PixelRect clip;
+        bool covers;
+    } cases[] = {
+        {"placed on the screen", 0, screen, 1.0f, 0, {-1, -1, -1, -1}, true},
+        {"black see-through", QV_Util::TextureColourKey, screen, 1.0f, 0, {-1, -1, -1, -1}, false},
+        {"smaller", 0, {0, 0, 1024, 700}, 1.0f, 0, {-1, -1, -1, -1}, false},
+        {"fading", 0, screen, 0.99f, 0, {-1, -1, -1, -1}, false},
+        {"turned", 0, screen, 1.0f, 90, {-1, -1, -1, -1}, false},
+        {"clipped", 0, screen, 1.0f, 0, {0, 0, 512, 768}, false},
+    };
+    for (const Case& c : cases) {
+        Bitmap b(String("screen.bmp"), c.flags);
+        ASSERT_TRUE(b.loaded) << c.what;
+        b.destRect = c.dest;
+        b.alpha = c.alpha;
+        b.angle = c.angle;
+        b.clipRect = c.clip;
+        b.dirty = true;
+        EXPECT_EQ(b.CoversOpaquely(screen), c.covers) << c.what;
+    }
+    Bitmap missing(String("absent.bmp"));
+    EXPECT_FALSE(missing.CoversOpaquely(screen));
+}
+
+}  // namespace

@@ -1,9 +1,11 @@
 // The GL device under a real (virtual) display: what reaches the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "gfx/charset.h"
 #include "gfx/window.h"
@@ -34,6 +36,10 @@ protected:
     void SetUp() override {
         ASSERT_NE(window_, nullptr);
         // Every test starts from the default states on a black frame.
+        ResetStates();
+        Dev().Clear(ClearTarget | ClearZBuffer, MakeColor(0, 0, 0, 255), 1.0f);
+    }
+    static void ResetStates() {
         Device& d = Dev();
         d.SetViewport({0, 0, 1024, 768, 0, 1});
         DeviceState defaults = DeviceState::Defaults(1024, 768);
@@ -46,7 +52,6 @@ protected:
         }
         for (int i = 0; i < MaxLights; ++i) d.LightEnable(i, false);
         for (size_t i = 0; i < size_t(Transform::Count); ++i) d.SetTransform(Transform(i), Matrix());
-        d.Clear(ClearTarget | ClearZBuffer, MakeColor(0, 0, 0, 255), 1.0f);
     }
     static Device& Dev() { return window_->GetDevice(); }
     void Read() { window_->ReadFrame(frame_); }
@@ -359,6 +364,143 @@ TEST_F(DeviceDisplayTest, ASavedFrameIsOpaqueWhateverAlphaTheFrameHolds) {
     EXPECT_EQ(p[2], 30);
     EXPECT_EQ(p[3], 255);
     window_->Present();
+}
+
+// A texture of varied colours and alphas, for the draws below.
+std::unique_ptr<Texture> Gradient(Device& d) {
+    auto tex = d.CreateTexture(4, 4, PixelFormat::A4R4G4B4, 1, 0);
+    if (!tex) return tex;
+    LockedRect r = tex->Lock(0);
+    auto* texels = static_cast<uint16_t*>(r.bits);
+    for (int i = 0; i < 16; ++i) texels[i] = uint16_t((i * 0x1111 + 0x0357 * (i & 3)) & 0xFFFF);
+    tex->Unlock(0);
+    return tex;
+}
+
+TEST_F(DeviceDisplayTest, ABlendedDrawAtAlphaZeroIsLeftOutAndChangesNothing) {
+    Device& d = Dev();
+    auto tex = Gradient(d);
+    ASSERT_TRUE(tex);
+    Quad(100, 100, 300, 200, MakeColor(200, 120, 40));
+    Read();
+    const std::vector<uint8_t> before = frame_;
+    d.SetRenderState(RenderState::ZEnable, 0);
+    d.SetRenderState(RenderState::AlphaBlendEnable, 1);
+    d.SetRenderState(RenderState::SrcBlend, BlendSrcAlpha);
+    d.SetRenderState(RenderState::DestBlend, BlendInvSrcAlpha);
+    d.SetStageState(0, StageState::AlphaOp, OpModulate);
+    d.SetStageState(0, StageState::AlphaArg1, ArgDiffuse);
+    d.SetStageState(0, StageState::AlphaArg2, ArgTexture);
+    d.SetTexture(0, tex.get());
+    for (bool plain : {true, false}) {
+        d.SetPlainDrawing(plain);
+        const DrawCounts start = d.Counts();
+        Quad(0, 0, 1024, 768, MakeColor(0, 0, 0, 0));
+        const DrawCounts end = d.Counts();
+        // Drawn the plain way it runs, and still changes nothing.
+        EXPECT_EQ(end.draws - start.draws, plain ? 1 : 0);
+        EXPECT_EQ(end.skipped - start.skipped, plain ? 0 : 1);
+        Read();
+        EXPECT_TRUE(frame_ == before) << (plain ? "plain" : "lean");
+    }
+    // One vertex above alpha 0 is drawn.
+    const DrawCounts start = d.Counts();
+    ScreenVertex v[3] = {{0, 0, 0, 1, MakeColor(0, 0, 0, 0), 0, 0},
+                         {600, 0, 0, 1, MakeColor(0, 0, 0, 0), 1, 0},
+                         {0, 600, 0, 1, MakeColor(0, 0, 0, 255), 0, 1}};
+    d.DrawPrimitive(Primitive::TriangleList, FvfScreen, v, 3);
+    EXPECT_EQ(d.Counts().draws - start.draws, 1);
+    Read();
+    EXPECT_FALSE(frame_ == before);
+}
+
+// Every kind of stage, alpha test and fog the game sets, drawn once through
+// the general program and once through those made for each draw: the same
+// frame.
+TEST_F(DeviceDisplayTest, ProgramsMadeForADrawDrawAsTheGeneralOne) {
+    Device& d = Dev();
+    auto tex = Gradient(d);
+    ASSERT_TRUE(tex);
+    using Setup = std::function<void(Device&)>;
+    auto stage = [](int i, uint32_t op, uint32_t a1, uint32_t a2, uint32_t aop, uint32_t aa1, uint32_t aa2) {
+        return [=](Device& dev) {
+            dev.SetStageState(i, StageState::ColorOp, op);
+            dev.SetStageState(i, StageState::ColorArg1, a1);
+            dev.SetStageState(i, StageState::ColorArg2, a2);
+            dev.SetStageState(i, StageState::AlphaOp, aop);
+            dev.SetStageState(i, StageState::AlphaArg1, aa1);
+            dev.SetStageState(i, StageState::AlphaArg2, aa2);
+        };
+    };
+    const Setup setups[] = {
+        stage(0, OpModulate, ArgTexture, ArgDiffuse, OpModulate, ArgTexture, ArgDiffuse),
+        stage(0, OpSelectArg1, ArgDiffuse, ArgTexture, OpSelectArg1, ArgDiffuse, ArgTexture),
+        stage(0, OpSelectArg2, ArgDiffuse, ArgTexture, OpSelectArg2, ArgDiffuse, ArgTexture),
+        stage(0, OpModulate2x, ArgTexture, ArgDiffuse, OpModulate4x, ArgTexture, ArgDiffuse),
+        stage(0, OpAdd, ArgTexture, ArgDiffuse, OpAddSigned, ArgTexture, ArgDiffuse),
+        stage(0, OpDisable, ArgTexture, ArgDiffuse, OpDisable, ArgTexture, ArgDiffuse),
+        [&](Device& dev) {
+            stage(0, OpModulate, ArgTexture, ArgDiffuse, OpSelectArg1, ArgTexture, ArgDiffuse)(dev);
+            stage(1, OpAddSigned, ArgTexture, ArgCurrent, OpModulate, ArgCurrent, ArgTexture)(dev);
+            dev.SetTexture(1, tex.get());
+        },
+        [&](Device& dev) {
+            stage(0, OpModulate, ArgTexture, ArgDiffuse, OpSelectArg1, ArgTexture, ArgDiffuse)(dev);
+            stage(1, OpModulate, ArgTexture, ArgCurrent, OpDisable, ArgCurrent, ArgTexture)(dev);
+        },
+        [](Device& dev) {
+            dev.SetRenderState(RenderState::AlphaTestEnable, 1);
+            dev.SetRenderState(RenderState::AlphaFunc, CmpGreater);
+            dev.SetRenderState(RenderState::AlphaRef, 100);
+        },
+        [](Device& dev) {
+            dev.SetRenderState(RenderState::FogEnable, 1);
+            dev.SetRenderState(RenderState::FogTableMode, FogLinear);
+            dev.SetRenderState(RenderState::FogColor, MakeColor(90, 160, 220));
+            dev.SetRenderStateF(RenderState::FogStart, 0.5f);
+            dev.SetRenderStateF(RenderState::FogEnd, 3.0f);
+        },
+        [](Device& dev) {
+            dev.SetRenderState(RenderState::AlphaBlendEnable, 1);
+            dev.SetRenderState(RenderState::SrcBlend, BlendSrcAlpha);
+            dev.SetRenderState(RenderState::DestBlend, BlendInvSrcAlpha);
+            dev.SetRenderState(RenderState::ShadeMode, ShadeFlat);
+        },
+    };
+    std::vector<uint8_t> frames[2];
+    for (bool plain : {true, false}) {
+        d.SetPlainDrawing(plain);
+        d.Clear(ClearTarget | ClearZBuffer, MakeColor(30, 60, 90), 1.0f);
+        int n = 0;
+        for (const Setup& setup : setups) {
+            ResetStates();
+            d.SetRenderState(RenderState::ZEnable, 0);
+            d.SetRenderState(RenderState::Lighting, 0);
+            d.SetTexture(0, tex.get());
+            d.SetViewport({(n % 4) * 256, (n / 4) * 256, 256, 256, 0, 1});
+            setup(d);
+            const float x = float((n % 4) * 256), y = float((n / 4) * 256);
+            const Color c0 = MakeColor(250, 20, 90, 40), c1 = MakeColor(10, 240, 130, 250);
+            ScreenVertex v[4] = {{x + 8, y + 8, 0.2f, 1.0f, c0, 0, 0},
+                                 {x + 248, y + 8, 0.5f, 0.5f, c1, 1, 0},
+                                 {x + 8, y + 248, 0.5f, 0.4f, c1, 0, 1},
+                                 {x + 248, y + 248, 0.9f, 0.25f, c0, 1, 1}};
+            uint16_t idx[6] = {0, 3, 2, 0, 1, 3};
+            d.DrawIndexedPrimitive(Primitive::TriangleList, FvfScreen, v, 4, idx, 6);
+            ++n;
+        }
+        d.SetViewport({0, 0, 1024, 768, 0, 1});
+        Read();
+        frames[plain] = frame_;
+    }
+    d.SetPlainDrawing(false);
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    // The shader compiler may order an add-signed sum differently once its
+    // op is a constant: a last-bit rounding, never more.
+    int largest = 0;
+    for (size_t i = 0; i < frames[0].size(); ++i)
+        largest = std::max(largest, std::abs(int(frames[0][i]) - int(frames[1][i])));
+    EXPECT_LE(largest, 1);
 }
 
 }  // namespace

@@ -289,3 +289,79 @@ TEST(ImmediateTest, Im3DDrawsUnlitThroughItsPlacementAndGivesTheStatesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A blended screen quad with the texture stage of a bitmap (colour and
+// alpha the diffuse times the texture), at the given vertex alpha.
+struct NoPixelCase {
+    const char* what;
+    int alpha;
+    uint32_t srcBlend, destBlend, zEnable, zWrite;
+    uint32_t alphaOp, alphaArg1, alphaArg2;
+    uint32_t stage1ColorOp, stage1AlphaOp, stage1AlphaArg1;
+    bool changesNothing;
+};
+
+}  // namespace
+
+TEST(ChangesNoPixelTest, OnlyDrawsBlendedAwayWholeAreLeftOut) {
+    const NoPixelCase cases[] = {
+        {"a fade at alpha 0", 0, BlendSrcAlpha, BlendInvSrcAlpha, 0, 0, OpModulate, ArgDiffuse, ArgTexture,
+         OpDisable, OpDisable, ArgCurrent, true},
+        {"added at alpha 0", 0, BlendSrcAlpha, BlendOne, 0, 0, OpModulate, ArgTexture, ArgDiffuse,
+         OpDisable, OpDisable, ArgCurrent, true},
+        {"alpha 0 with depth tested but not written", 0, BlendSrcAlpha, BlendInvSrcAlpha, 1, 0,
+         OpModulate, ArgDiffuse, ArgTexture, OpDisable, OpDisable, ArgCurrent, true},
+        {"alpha 1 of 255 shows", 1, BlendSrcAlpha, BlendInvSrcAlpha, 0, 0, OpModulate, ArgDiffuse,
+         ArgTexture, OpDisable, OpDisable, ArgCurrent, false},
+        {"alpha 0 writing depth", 0, BlendSrcAlpha, BlendInvSrcAlpha, 1, 1, OpModulate, ArgDiffuse,
+         ArgTexture, OpDisable, OpDisable, ArgCurrent, false},
+        {"alpha from the texture alone", 0, BlendSrcAlpha, BlendInvSrcAlpha, 0, 0, OpSelectArg1,
+         ArgTexture, ArgDiffuse, OpDisable, OpDisable, ArgCurrent, false},
+        {"alpha added to the texture's", 0, BlendSrcAlpha, BlendInvSrcAlpha, 0, 0, OpAdd, ArgDiffuse,
+         ArgTexture, OpDisable, OpDisable, ArgCurrent, false},
+        {"second stage selects the texture's alpha", 0, BlendSrcAlpha, BlendInvSrcAlpha, 0, 0,
+         OpModulate, ArgDiffuse, ArgTexture, OpModulate, OpSelectArg1, ArgTexture, false},
+        {"second stage keeps the alpha", 0, BlendSrcAlpha, BlendInvSrcAlpha, 0, 0, OpModulate,
+         ArgDiffuse, ArgTexture, OpModulate, OpDisable, ArgTexture, true},
+        {"a multiplying blend darkens", 0, BlendDestColor, BlendZero, 0, 0, OpModulate, ArgDiffuse,
+         ArgTexture, OpDisable, OpDisable, ArgCurrent, false},
+        {"one plus inverse alpha adds the colour", 0, BlendOne, BlendInvSrcAlpha, 0, 0, OpModulate,
+         ArgDiffuse, ArgTexture, OpDisable, OpDisable, ArgCurrent, false},
+    };
+    for (const NoPixelCase& c : cases) {
+        DeviceState s = DeviceState::Defaults(1024, 768);
+        auto rs = [&](RenderState r, uint32_t v) { s.render[size_t(r)] = v; };
+        rs(RenderState::AlphaBlendEnable, 1);
+        rs(RenderState::SrcBlend, c.srcBlend);
+        rs(RenderState::DestBlend, c.destBlend);
+        rs(RenderState::ZEnable, c.zEnable);
+        rs(RenderState::ZWriteEnable, c.zWrite);
+        auto ss = [&](int stage, StageState st, uint32_t v) { s.stage[stage][size_t(st)] = v; };
+        ss(0, StageState::ColorOp, OpModulate);
+        ss(0, StageState::AlphaOp, c.alphaOp);
+        ss(0, StageState::AlphaArg1, c.alphaArg1);
+        ss(0, StageState::AlphaArg2, c.alphaArg2);
+        ss(1, StageState::ColorOp, c.stage1ColorOp);
+        ss(1, StageState::AlphaOp, c.stage1AlphaOp);
+        ss(1, StageState::AlphaArg1, c.stage1AlphaArg1);
+        const Color colour = MakeColor(0, 0, 0, c.alpha);
+        ScreenVertex v[4] = {{0, 0, 0, 1, MakeColor(0, 0, 0, 0), 0, 0},
+                             {1024, 0, 0, 1, MakeColor(0, 0, 0, 0), 1, 0},
+                             {0, 768, 0, 1, MakeColor(0, 0, 0, 0), 0, 1},
+                             {1024, 768, 0, 1, colour, 1, 1}};
+        VertexLayout layout;
+        ASSERT_TRUE(DescribeVertexFormat(FvfScreen, layout));
+        EXPECT_EQ(ChangesNoPixel(s, layout, v, 4), c.changesNothing) << c.what;
+    }
+    // Without vertex colours the alpha is not the vertices'.
+    DeviceState s = DeviceState::Defaults(1024, 768);
+    s.render[size_t(RenderState::AlphaBlendEnable)] = 1;
+    s.render[size_t(RenderState::SrcBlend)] = BlendSrcAlpha;
+    s.render[size_t(RenderState::DestBlend)] = BlendInvSrcAlpha;
+    LitTexturedVertex lit[3] = {};
+    VertexLayout layout;
+    ASSERT_TRUE(DescribeVertexFormat(FvfLitTextured, layout));
+    EXPECT_FALSE(ChangesNoPixel(s, layout, lit, 3));
+}
