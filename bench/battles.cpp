@@ -1,8 +1,9 @@
 // Scripted battles on the game's own code, windowless: the unit tick over
 // the full table's 280 units after 300 ticks of play, one spotting pass, one
 // thinking pass and one posing of it, a whole march-then-contact battle of 3000 ticks
-// (the real game runs 15 ticks a second), and the full table and its cuts
-// of 22-204 men through 3000 ticks, timed by window in CPU time; the player
+// (the real game runs 15 ticks a second), and the full table, its cuts of
+// 22-204 men and the march-then-contact battle through 3000 ticks, timed by
+// window in CPU time; the player
 // manager's tick with two computer players, and one player's planning.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -136,9 +137,10 @@ double CpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Ticks 1-150 (full strength), 31-70 (the lines in contact), 150-1500 and
-// 1500-3000: ticks per CPU-second in each, and in the first the
-// microseconds per unit per tick.
+// Tick 1 alone (it builds the models), ticks 2-150 and 1-150 (full
+// strength), 31-70 (the lines in contact), 150-1500, 1500-3000 and the whole
+// battle: ticks per CPU-second in each, the first tick in milliseconds, and
+// in ticks 1-150 and 2-150 the microseconds per unit per tick.
 void Windows(benchmark::State& state, const std::filesystem::path& script) {
     // The first battle of a process also pays for first reads of the model
     // and animation files and for the heap's first growth; one unmeasured
@@ -159,8 +161,9 @@ void Windows(benchmark::State& state, const std::filesystem::path& script) {
         const char* name;
         int first, last;
     };
-    static constexpr Window kWindows[] = {{"1-150", 1, 150}, {"31-70", 31, 70}, {"150-1500", 151, 1500},
-                                          {"1500-3000", 1501, 3000}};
+    static constexpr Window kWindows[] = {{"1", 1, 1},           {"2-150", 2, 150},       {"1-150", 1, 150},
+                                          {"31-70", 31, 70},     {"150-1500", 151, 1500}, {"1500-3000", 1501, 3000},
+                                          {"1-3000", 1, 3000}};
     std::vector<double> at(kTicks + 1, 0.0);  // CPU time once T ticks have run
     int32_t units = 0;
     for (auto _ : state) {
@@ -180,8 +183,11 @@ void Windows(benchmark::State& state, const std::filesystem::path& script) {
         const double seconds = at[size_t(w.last)] - at[size_t(w.first - 1)];
         state.counters[std::string("ticks_per_cpu_s_") + w.name] = double(w.last - w.first + 1) / seconds;
     }
+    state.counters["ms_tick_1"] = (at[1] - at[0]) * 1e3;
     const double full = at[150] - at[0];
     state.counters["us_per_unit_tick_1-150"] = units > 0 ? full * 1e6 / (150.0 * units) : 0.0;
+    const double later = at[150] - at[1];
+    state.counters["us_per_unit_tick_2-150"] = units > 0 ? later * 1e6 / (149.0 * units) : 0.0;
 }
 
 void WindowsOfTheFullTable(benchmark::State& state) {
@@ -195,6 +201,11 @@ void WindowsOfACut(benchmark::State& state) {
     Windows(state, kSource / "bench" / "battles" / name);
 }
 BENCHMARK(WindowsOfACut)->Arg(22)->Arg(70)->Arg(138)->Arg(204)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void WindowsOfMarchThenContact(benchmark::State& state) {
+    Windows(state, kSource / "tests" / "data" / "battles" / "march_then_contact.txt");
+}
+BENCHMARK(WindowsOfMarchThenContact)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // The full table with both players computer-controlled, opened in
 // deployment, started at turn 5 and run until both run their task forces.

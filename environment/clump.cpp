@@ -11,6 +11,7 @@
 
 #include "battlefield/mini_data.h"
 #include "environment/environment.h"
+#include "kit/frame_watch.h"
 #include "kit/kit.h"
 #include "modelfiles/modelfiles.h"
 #include "presentation/model_loading.h"
@@ -47,12 +48,15 @@ bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 }  // namespace
 
 ClumpWrapperClass::ClumpWrapperClass() : Collideable(CollideClump), Updateable(0, "ClumpWrapper") {
-    SetRunsInPhase0(true);
+    SetRunsInPhase0WhenAsked();
+    // A change too deep in some model to find its wrapper moves them all.
+    kit::SetWatchOverflow(&ClumpWrapperClass::AllMoved);
     nextWrapper = g_firstWrapper;
     g_firstWrapper = this;
 }
 
 ClumpWrapperClass::~ClumpWrapperClass() {
+    Watch(false);
     if (clump) {
         if (InWorld()) {
             WarnStillInWorld("~ClumpWrapperClass()", name);
@@ -83,7 +87,29 @@ void CleanupAllClumps() {
     }
 }
 
-void SetClumpWorld(kit::World* world) { g_world = world; }
+void SetClumpWorld(kit::World* world) {
+    // The origin every wrapper is placed from may have changed.
+    if (world != g_world) ClumpWrapperClass::AllMoved();
+    g_world = world;
+}
+
+void ClumpWrapperClass::AllMoved() {
+    for (ClumpWrapperClass* w = g_firstWrapper; w; w = w->nextWrapper) w->Moved();
+}
+
+// The clump's root frame tells the wrapper of every change below it.
+void ClumpWrapperClass::Watch(bool on) {
+    if (!clump || !clump->frame) return;
+    kit::Frame* root = clump->frame;
+    if (on && root->watcher != this) {
+        if (root->watcher) kit::CountFrameWatcher(-1);
+        root->watcher = this;
+        kit::CountFrameWatcher(1);
+    } else if (!on && root->watcher == this) {
+        root->watcher = nullptr;
+        kit::CountFrameWatcher(-1);
+    }
+}
 kit::World* ClumpWorld() { return g_world; }
 void SetClumpHoldCheck(ClumpHoldCheck check) { g_holdCheck = check; }
 
@@ -118,7 +144,8 @@ bool ClumpWrapperClass::TakeBuiltClump(kit::Clump* built) {
 bool ClumpWrapperClass::TakeClump(kit::Clump* read) {
     if (!read) return false;
     clump = read;
-    placed.valid = false;
+    Watch(true);
+    Unplace();
     AddToWorld();
     RecomputeBounds();
     return true;
@@ -126,18 +153,20 @@ bool ClumpWrapperClass::TakeClump(kit::Clump* read) {
 
 void ClumpWrapperClass::UnloadClump() {
     if (!clump) return;
+    Watch(false);
     RemoveFromWorld();
     kit::Clump::Destroy(clump);
     clump = nullptr;
     hierarchy = nullptr;
     flags = 0;
     partCount = 0;
-    placed.valid = false;
+    Unplace();
     name[0] = '\0';
 }
 
 void ClumpWrapperClass::DestroyClump() {
     if (!clump) return;
+    Watch(false);
     if (clump->world && InWorld()) RemoveFromWorld();
     kit::Clump::Destroy(clump);
     clump = nullptr;
@@ -195,8 +224,21 @@ void ClumpWrapperClass::RecomputeBounds() {
 void ClumpWrapperClass::Update(float) {
     // The phase first: the hold check is a call, and phase 1 skips anyway.
     if (Updateable::CurrentPhase == 1) return;
-    if (WorldHeld()) return;
-    Place();
+    if (WorldHeld()) {
+        // Still to be placed once the hold ends.
+        Moved();
+        return;
+    }
+    // The pass took the ask.
+    PlaceNow();
+}
+
+// A wrapper not asked for had nothing to place: a full pass would have
+// found it placed already.
+void ClumpWrapperClass::CheckUnasked() {
+    if (!clump || !clump->frame || PlacedAlready(WorldOrigin() + position)) return;
+    std::fprintf(stderr, "ClumpWrapperClass: %s moved but was not asked for\n", name[0] ? name : "(built)");
+    std::abort();
 }
 
 bool ClumpWrapperClass::PlacedAlready(const Vec3& at) const {
@@ -212,9 +254,21 @@ bool ClumpWrapperClass::PlacedAlready(const Vec3& at) const {
 }
 
 void ClumpWrapperClass::Place() {
+    // Most models stand still most ticks.
+    if (!Phase0Asked()) {
+#ifndef NDEBUG
+        CheckUnasked();
+#endif
+        if (clump && clump->frame) bounds.First().centre = position;
+        return;
+    }
+    DropPhase0Ask();
+    PlaceNow();
+}
+
+void ClumpWrapperClass::PlaceNow() {
     if (!clump || !clump->frame) return;
     const Vec3 placedAt = WorldOrigin() + position;
-    // Most models stand still most ticks.
     if (PlacedAlready(placedAt)) {
         bounds.First().centre = position;
         return;
@@ -235,6 +289,11 @@ void ClumpWrapperClass::Place() {
     }
     bounds.First().centre = position;
     placed = {true, placedAt, heading, pitch, roll};
+    // Its own marks above asked for it again. A root frame no part's
+    // placement worked out stays marked (or a position is not a number):
+    // placed again until that changes.
+    DropPhase0Ask();
+    if (!PlacedAlready(placedAt)) Moved();
 }
 
 bool ClumpWrapperClass::HitSegment(const Vec3& start, const Vec3& end) {
@@ -270,14 +329,14 @@ void ClumpWrapperClass::AddPart(kit::Atomic* atomic) {
         if (parts.size() <= static_cast<size_t>(partCount)) parts.resize(static_cast<size_t>(partCount) + 1);
         parts[static_cast<size_t>(partCount++)] = {atomic, nullptr};
     }
-    placed.valid = false;
+    Unplace();
 }
 
 // Spheres 1 to n become the root's children, each put in front of the
 // child list, part i on sphere i + 1.
 void ClumpWrapperClass::LinkPartSpheres() {
     bounds.SetCount(partCount + 1);
-    placed.valid = false;
+    Unplace();
     BoundingSphere& root = bounds.First();
     root.firstChild = nullptr;
     for (int i = 0; i < partCount; ++i) {
@@ -292,7 +351,7 @@ void ClumpWrapperClass::LinkPartSpheres() {
 
 void ClumpWrapperClass::BuildCollisionParts() {
     partCount = 0;
-    placed.valid = false;
+    Unplace();
     if (clump) parts.reserve(std::min(clump->atomics.size(), static_cast<size_t>(MaxParts)));
     if (clump)
         for (kit::Atomic* atomic : clump->atomics) AddPart(atomic);
@@ -304,7 +363,7 @@ void ClumpWrapperClass::BuildCollisionParts() {
 // tokens adds one part and ends the atomic's arrays.
 void ClumpWrapperClass::BuildMarkedCollisionParts() {
     partCount = 0;
-    placed.valid = false;
+    Unplace();
     bool marked = false;
     if (clump) {
         for (kit::Atomic* atomic : clump->atomics) {
@@ -395,4 +454,6 @@ void ScaleClumpToSize(kit::Clump* clump, float size) {
         float scale = size / (2.0f * radius);
         geometry->Transform(kit::ScaleMatrix({scale, scale, scale}));
     }
+    // Geometries may be shared by other wrappers' models.
+    ClumpWrapperClass::AllMoved();
 }

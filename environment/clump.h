@@ -12,6 +12,7 @@
 
 #include "environment/collideable.h"
 #include "environment/update_list.h"
+#include "kit/frame.h"
 
 namespace kit {
 class AnimHierarchy;
@@ -31,7 +32,7 @@ struct CollisionPart {
     uint32_t placedRevision = 0;
 };
 
-class ClumpWrapperClass : public Collideable, public Updateable {
+class ClumpWrapperClass : public Collideable, public Updateable, private kit::FrameWatcher {
 public:
     static constexpr int MaxParts = 528;
     static constexpr int NameSize = 80;
@@ -63,14 +64,17 @@ public:
     void RemoveFromWorld();
     bool InWorld() const { return (flags & FlagInWorld) != 0; }
 
-    void SetPosition(float x, float y, float z) { position = {x, y, z}; }
+    void SetPosition(float x, float y, float z) {
+        if (position.x != x || position.y != y || position.z != z) Moved();
+        position = {x, y, z};
+    }
     Vec3 GetPosition() const { return position; }
     float GetHeading() const { return heading; }
-    void SetHeading(float radians) { heading = radians; }
+    void SetHeading(float radians) { SetAngle(heading, radians); }
     float GetPitch() const { return pitch; }
-    void SetPitch(float radians) { pitch = radians; }
+    void SetPitch(float radians) { SetAngle(pitch, radians); }
     float GetRoll() const { return roll; }
-    void SetRoll(float radians) { roll = radians; }
+    void SetRoll(float radians) { SetAngle(roll, radians); }
     Vec3 GetForward() const;
     Vec3 GetRight() const;
     // VectorPitch of b - a: front and back ground points give the pitch,
@@ -90,12 +94,33 @@ public:
     bool SegmentBlocked(const Vec3& start, const Vec3& end) override;
     void RecomputeBounds() override;
     void Update(float seconds) override;
+    void CheckUnasked() override;
     // The clump's root frame and part spheres where the wrapper stands and
-    // faces now (what each phase-0 update does).
+    // faces now (what a phase-0 update does). Only a wrapper that moved
+    // (was asked for in phase 0) has anything to do.
     void Place();
+    // Every wrapper placed again at the next phase-0 pass (the world's
+    // origin changed, or geometries they may share).
+    static void AllMoved();
 
 private:
     bool PlacedAlready(const Vec3& at) const;
+    // Place, asked or not.
+    void PlaceNow();
+    // A position, an angle, a frame or a geometry changed: placed again at
+    // the next phase-0 pass, or by a Place before it.
+    void Moved() { AskPhase0(); }
+    void FrameChanged() override { Moved(); }
+    void SetAngle(float& angle, float radians) {
+        if (angle != radians) Moved();
+        angle = radians;
+    }
+    // The placement is worked out anew at the next Place.
+    void Unplace() {
+        placed.valid = false;
+        Moved();
+    }
+    void Watch(bool on);
 
 public:
 

@@ -3,10 +3,13 @@
 //
 // One process-wide list in ascending priority, joined in the constructor
 // and left in the destructor. The tick runs it twice: phase 0 visits only
-// enabled objects that asked for it (the clump wrappers), phase 1 every
-// enabled object. Input devices sit at the front (-6000, -5000, -4000) so
-// input is read, acted on and cleared once per tick. Priorities never
-// change; ties go by creation order. The list owns nothing.
+// enabled objects with the phase-0 flag, phase 1 every enabled object.
+// Objects may instead run in phase 0 only, and then only when asked since
+// their last call (the clump wrappers: only models that moved are placed
+// again); those too are called in list order. Input devices sit at the
+// front (-6000, -5000, -4000) so input is read, acted on and cleared once
+// per tick. Priorities never change; ties go by creation order. The list
+// owns nothing.
 #include <cstdint>
 
 #include "environment/priority_list.h"
@@ -24,8 +27,21 @@ public:
     int Priority() const { return priority_; }
     bool Enabled() const { return enabled_ != 0; }
     void SetEnabled(bool enabled) { enabled_ = enabled ? 1 : 0; }
-    bool RunsInPhase0() const { return phase0_ != 0; }
-    void SetRunsInPhase0(bool on) { phase0_ = on ? 1 : 0; }
+    bool RunsInPhase0() const { return phase0_ != Phase0Never; }
+    // Called in every phase-0 pass.
+    void SetRunsInPhase0(bool on);
+    // Called in a phase-0 pass only when asked since the last call, and in
+    // no phase-1 pass.
+    void SetRunsInPhase0WhenAsked();
+    // Asks for a call in the next phase-0 pass; asked during a pass by or
+    // for an object after the running one in the list, in this pass.
+    void AskPhase0();
+    bool Phase0Asked() const { return asked_ != 0; }
+    // The asked call is no longer needed (it did its work itself).
+    void DropPhase0Ask() { asked_ = 0; }
+    // Debug builds call this, in each phase-0 pass, on each enabled object
+    // that runs when asked and was not: it checks there was nothing to do.
+    virtual void CheckUnasked() {}
     const char* Name() const { return name_; }
     Updateable* Next() const { return next_; }
     static Updateable* Head();
@@ -38,11 +54,19 @@ public:
 
 private:
     friend class env_detail::PriorityList<Updateable>;
+    friend struct Phase0Queue;
+
+    enum : uint8_t { Phase0Never = 0, Phase0Always = 1, Phase0WhenAsked = 2 };
+    void Queue();
 
     Updateable* next_ = nullptr;
     Updateable* prev_ = nullptr;
     int priority_;
-    uint8_t phase0_ = 0;
+    uint8_t phase0_ = Phase0Never;
     uint8_t enabled_ = 1;
+    uint8_t asked_ = 0;
+    uint8_t queued_ = 0;  // in the queue of the next or the running pass
+    // The list's order: priority, then creation.
+    uint64_t order_ = 0;
     char name_[30];
 };

@@ -48,7 +48,9 @@ void Atomic::Destroy(Atomic* atomic) {
 }
 
 Atomic* Atomic::SetFrame(Frame* f) {
+    if (frame) frame->TellWatchers();
     frame = f;
+    if (frame) frame->TellWatchers();
     return this;
 }
 
@@ -57,6 +59,7 @@ Atomic* Atomic::SetGeometry(Geometry* g) {
     if (geometry) geometry->Release();
     geometry = g;
     sphere_geometry_ = nullptr;
+    if (frame) frame->TellWatchers();
     return this;
 }
 

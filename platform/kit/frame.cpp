@@ -4,8 +4,16 @@
 #include <vector>
 
 #include "kit/anim.h"
+#include "kit/frame_watch.h"
 
 namespace kit {
+
+namespace {
+int g_watched = 0;  // frames with a watcher
+void (*g_watchOverflow)() = nullptr;
+// Model trees are a few frames deep; a longer chain is walked no further.
+constexpr int kWatchWalkBound = 256;
+}  // namespace
 
 Frame* Frame::Create() {
     Frame* f = new Frame();
@@ -79,11 +87,14 @@ void Frame::UpdateObjects() {
     // A marked frame's whole subtree is marked (marks go down to every frame
     // below, and GetLTM clears a frame only with all above it), so the walk
     // skips what is marked already: a model placed by several steps in a
-    // row walks its frames once.
+    // row walks its frames once. A frame marked already has told its
+    // watchers then.
+    if (!dirty_ && parent) parent->TellWatchers();
     Frame* f = this;
     while (f) {
         if (!f->dirty_) {
             f->dirty_ = true;
+            if (f->watcher) f->watcher->FrameChanged();
             if (f->child) {
                 f = f->child;
                 continue;
@@ -117,11 +128,13 @@ Frame* Frame::AddChild(Frame* c) {
     c->next = child;
     child = c;
     c->UpdateObjects();
+    TellWatchers();
     return this;
 }
 
 void Frame::RemoveFromParent() {
     if (!parent) return;
+    parent->TellWatchers();
     Frame** link = &parent->child;
     while (*link && *link != this) link = &(*link)->next;
     if (*link) *link = next;
@@ -129,6 +142,21 @@ void Frame::RemoveFromParent() {
     next = nullptr;
     UpdateObjects();
 }
+
+void Frame::TellWatchers() {
+    if (g_watched == 0) return;
+    int steps = 0;
+    for (Frame* f = this; f; f = f->parent) {
+        if (++steps > kWatchWalkBound) {
+            if (g_watchOverflow) g_watchOverflow();
+            return;
+        }
+        if (f->watcher) f->watcher->FrameChanged();
+    }
+}
+
+void CountFrameWatcher(int change) { g_watched += change; }
+void SetWatchOverflow(void (*hook)()) { g_watchOverflow = hook; }
 
 Frame* Frame::Root() {
     Frame* f = this;

@@ -17,6 +17,17 @@ namespace kit {
 class AnimHierarchy;
 class Frame;
 
+// Told when a frame at or below the watched one is marked changed, joins or
+// leaves the tree, or an atomic on it changes geometry, so that a model
+// placed once need not be looked at again until then.
+class FrameWatcher {
+public:
+    virtual void FrameChanged() = 0;
+
+protected:
+    ~FrameWatcher() = default;
+};
+
 // Returning null stops the walk.
 using FrameCallback = Frame* (*)(Frame* frame, void* data);
 
@@ -51,6 +62,10 @@ public:
     const Matrix& GetLTM();
     // Marks this frame and every frame below it changed.
     void UpdateObjects();
+    // The watcher of this frame's tree of frames, told of changes (null: none).
+    FrameWatcher* watcher = nullptr;
+    // Tells the watchers of this frame and of every frame above it.
+    void TellWatchers();
     // Whether the frame is marked changed since its world matrix was last
     // worked out.
     bool IsMarked() const { return dirty_; }

@@ -195,6 +195,82 @@ TEST_F(ClumpWrapperTest, NewPositionShowsAfterPhaseZeroOnlyAndNotWhilePausedOrSt
     wrapper.RemoveFromWorld();
 }
 
+// Placed once, a wrapper is asked for in phase 0 again only by a change of
+// its position or angles, of a frame of its model, of an atomic's geometry
+// or of the world's origin; after the pass its parts' spheres stand where
+// their frames put them.
+TEST_F(ClumpWrapperTest, OnlyChangesAskForPlacementAndTheSpheresFollowThem) {
+    std::string path = WriteModel("watched.dff", kThreeBoxes);
+    ClumpWrapperClass wrapper;
+    ASSERT_TRUE(wrapper.LoadClump(path.c_str(), -1));
+    wrapper.SetPosition(10, 0, 10);
+    Tick();
+    ASSERT_FALSE(wrapper.Phase0Asked());
+    kit::Clump* clump = wrapper.GetClump();
+    kit::Frame* left = clump->atomics[2]->frame;  // newest first: a on "left"
+    kit::BBox box;
+    box.inf = {-50, 0, -70};
+    box.sup = {3000, 3000, 3000};
+    kit::World* other = kit::World::Create(box);
+    struct Case {
+        const char* change;
+        void (*apply)(ClumpWrapperClass&, kit::Frame*, kit::World*);
+        bool asks;
+    } cases[] = {
+        {"same position", [](ClumpWrapperClass& w, kit::Frame*, kit::World*) { w.SetPosition(10, 0, 10); }, false},
+        {"same heading", [](ClumpWrapperClass& w, kit::Frame*, kit::World*) { w.SetHeading(w.GetHeading()); }, false},
+        {"world matrix read", [](ClumpWrapperClass&, kit::Frame* f, kit::World*) { f->GetLTM(); }, false},
+        {"position", [](ClumpWrapperClass& w, kit::Frame*, kit::World*) { w.SetPosition(12, 1, 10); }, true},
+        {"heading", [](ClumpWrapperClass& w, kit::Frame*, kit::World*) { w.SetHeading(1.0f); }, true},
+        {"pitch", [](ClumpWrapperClass& w, kit::Frame*, kit::World*) { w.SetPitch(0.25f); }, true},
+        {"roll", [](ClumpWrapperClass& w, kit::Frame*, kit::World*) { w.SetRoll(-0.5f); }, true},
+        {"part frame moved",
+         [](ClumpWrapperClass&, kit::Frame* f, kit::World*) { f->Translate({0, 5, 0}, kit::CombineOp::Postcombine); },
+         true},
+        {"part frame written and marked",
+         [](ClumpWrapperClass&, kit::Frame* f, kit::World*) {
+             f->modelling.pos.z += 2;
+             f->UpdateObjects();
+         },
+         true},
+        {"frame added below a part",
+         [](ClumpWrapperClass&, kit::Frame* f, kit::World*) { f->AddChild(kit::Frame::Create()); }, true},
+        {"frame taken from below a part",
+         [](ClumpWrapperClass&, kit::Frame* f, kit::World*) {
+             kit::Frame* c = f->child;
+             f->GetLTM();
+             c->RemoveFromParent();
+             kit::Frame::Destroy(c);
+         },
+         true},
+        {"geometry set",
+         [](ClumpWrapperClass& w, kit::Frame*, kit::World*) {
+             kit::Atomic* a = w.GetClump()->atomics[0];
+             a->SetGeometry(a->geometry);
+         },
+         true},
+        {"world origin", [](ClumpWrapperClass&, kit::Frame*, kit::World* o) { SetClumpWorld(o); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply(wrapper, left, other);
+        EXPECT_EQ(wrapper.Phase0Asked(), c.asks);
+        Tick();
+        EXPECT_FALSE(wrapper.Phase0Asked());
+        const kit::V3d origin = ClumpWorld()->box.inf;
+        for (int i = 0; i < wrapper.PartCount(); ++i) {
+            kit::Atomic* a = wrapper.Part(i).atomic;
+            const kit::V3d want = kit::TransformPoint(a->frame->GetLTM(), a->GetBoundingSphere().center) - origin;
+            ExpectNear({wrapper.Part(i).sphere->centre.x, wrapper.Part(i).sphere->centre.y,
+                        wrapper.Part(i).sphere->centre.z},
+                       want);
+        }
+    }
+    SetClumpWorld(world);
+    wrapper.RemoveFromWorld();
+    kit::World::Destroy(other);
+}
+
 TEST_F(ClumpWrapperTest, PartsByMode) {
     std::string plain = WriteModel("plain.dff", kThreeBoxes);
     std::string marked = WriteModel("marked.dff", std::string(kThreeBoxes) +

@@ -50,6 +50,48 @@ TEST(UpdateList, PhaseZeroRunsOnlyEnabledPhaseZeroObjects) {
     EXPECT_EQ(Pass(0.1f, 0), (std::vector<Call>{{"clump", 0, 0.1f}, {"disabledClump", 0, 0.1f}}));
 }
 
+// Objects that run when asked: never in phase 1; called in list order in
+// the phase-0 pass after the ask, once; one asked during a pass for a place after the running object
+// runs in that pass, one before it in the next; a disabled one keeps its
+// ask; one destroyed while asked is not called.
+class Asker : public Recorder {
+public:
+    Asker(int priority, const char* name) : Recorder(priority, name) { SetRunsInPhase0WhenAsked(); }
+    void Update(float seconds) override {
+        Recorder::Update(seconds);
+        if (CurrentPhase == 0)
+            for (Updateable* other : asks) other->AskPhase0();
+    }
+    std::vector<Updateable*> asks;
+};
+
+TEST(UpdateList, PhaseZeroRunsAskingObjectsOnlyWhenAsked) {
+    Asker early(-1, "early"), a(0, "a"), b(0, "b"), late(5, "late");
+    EXPECT_TRUE(Pass(0.1f, 0).empty());
+    late.AskPhase0();
+    EXPECT_TRUE(Pass(0.1f, 1).empty());
+    a.AskPhase0();
+    EXPECT_EQ(Pass(0.1f, 0), (std::vector<Call>{{"a", 0, 0.1f}, {"late", 0, 0.1f}}));
+    EXPECT_TRUE(Pass(0.1f, 0).empty());
+
+    b.asks = {&early, &late, &b};
+    b.AskPhase0();
+    EXPECT_EQ(Pass(0.1f, 0), (std::vector<Call>{{"b", 0, 0.1f}, {"late", 0, 0.1f}}));
+    b.asks.clear();
+    EXPECT_EQ(Pass(0.1f, 0), (std::vector<Call>{{"early", 0, 0.1f}, {"b", 0, 0.1f}}));
+
+    a.SetEnabled(false);
+    a.AskPhase0();
+    EXPECT_TRUE(Pass(0.1f, 0).empty());
+    a.SetEnabled(true);
+    EXPECT_EQ(Pass(0.1f, 0), (std::vector<Call>{{"a", 0, 0.1f}}));
+    {
+        Asker gone(0, "gone");
+        gone.AskPhase0();
+    }
+    EXPECT_TRUE(Pass(0.1f, 0).empty());
+}
+
 TEST(UpdateList, DestroyedObjectsLeaveTheList) {
     Updateable* before = Updateable::Head();
     {
