@@ -44,9 +44,12 @@ uint64_t SipHash(const ChallengeKey& key, uint64_t m0, uint64_t m1) {
     return v0 ^ v1 ^ v2 ^ v3;
 }
 
-std::vector<uint8_t> Headed(const uint8_t (&magic)[kMagicSize], const AppId& app) {
-    std::vector<uint8_t> bytes(magic, magic + kMagicSize);
-    bytes.insert(bytes.end(), app.begin(), app.end());
+// A message of `size` bytes, zeros after its head. Made at its full size at
+// once: GCC 12 warns falsely about a byte vector grown after construction.
+std::vector<uint8_t> Headed(const uint8_t (&magic)[kMagicSize], const AppId& app, size_t size) {
+    std::vector<uint8_t> bytes(std::max(size, kMagicSize + kAppIdSize), 0);
+    std::memcpy(bytes.data(), magic, kMagicSize);
+    std::memcpy(bytes.data() + kMagicSize, app.data(), kAppIdSize);
     return bytes;
 }
 
@@ -72,9 +75,7 @@ uint32_t MakeCookie(const ChallengeKey& key, uint32_t host, uint16_t port, uint6
 }
 
 std::vector<uint8_t> WriteChallengeRequest(const AppId& app) {
-    std::vector<uint8_t> bytes = Headed(kRequestMagic, app);
-    bytes.resize(kChallengeRequestSize, 0);
-    return bytes;
+    return Headed(kRequestMagic, app, kChallengeRequestSize);
 }
 
 bool IsChallengeRequest(const uint8_t* bytes, size_t count, const AppId& app) {
@@ -83,9 +84,8 @@ bool IsChallengeRequest(const uint8_t* bytes, size_t count, const AppId& app) {
 }
 
 std::vector<uint8_t> WriteChallengeAnswer(const AppId& app, uint32_t cookie) {
-    std::vector<uint8_t> bytes = Headed(kAnswerMagic, app);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<uint8_t>(cookie >> shift));
+    std::vector<uint8_t> bytes = Headed(kAnswerMagic, app, kChallengeAnswerSize);
+    for (size_t k = 0; k < 4; ++k) bytes[kMagicSize + kAppIdSize + k] = static_cast<uint8_t>(cookie >> (24 - 8 * k));
     return bytes;
 }
 
