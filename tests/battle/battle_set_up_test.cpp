@@ -345,7 +345,7 @@ TEST_F(BattleSetUp, AnOperationThatGoesOnBringsItsSurvivorsIntoTheFirstGroupsOfT
     seam_.forces[0].Add(0);  // 3001
     seam_.forces[0].Add(0);
 
-    auto saved_men = [this](int n) {
+    auto saved_men = [](int n) {
         std::vector<std::string> names;
         for (const soldier* m : Men(group_table[n]))
             if (m->facts.results[1] != 0) names.push_back(m->facts.name);
