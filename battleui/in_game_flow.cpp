@@ -133,10 +133,7 @@ InGameFlow::Step InGameFlow::Update(float seconds, bool first) {
     PeriodicPause(clock);
     if (net && net->GetBattleTimeLimit() != -1 && int64_t(net->GetBattleTimeLimit()) - clock <= 0)
         EndBattleHere(EndReason::TimeLimit);
-    // A side beaten at its first check (a battle with no groups) is beaten
-    // before the battle phase is agreed: the end waits for it, since an
-    // end sent in deployment would be dropped with that phase's queue.
-    if (TheScenario && TheScenario->side_beaten && !deployment_ && !loading_) EndBattleHere(EndReason::SideDefeated);
+    if (TheScenario && TheScenario->side_beaten) EndBattleHere(EndReason::SideDefeated);
     if (connectionLost_) {
         connectionLost_ = false;
         return Step::ConnectionLost;

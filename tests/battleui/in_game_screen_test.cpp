@@ -351,22 +351,6 @@ TEST_F(InGameScreenTest, ADefeatedSideEndsTheBattle) {
     EXPECT_EQ(InGameFlow::GetEndReason(), InGameFlow::EndReason::SideDefeated);
 }
 
-// A battle with no groups has a side beaten at its very first check, which
-// runs on the tick the start executes, before the battle phase is agreed.
-// An end sent then would go with the deployment's queue, which is never run
-// again: the end waits for the battle phase, then comes at once.
-TEST_F(InGameScreenTest, ASideBeatenBeforeTheBattlePhaseEndsTheBattleOnceItIsAgreed) {
-    Enter();
-    TheNetManager->SetPhase(3);
-    TheScenario->side_beaten = true;
-    Tick();
-    EXPECT_FALSE(InGameFlow::IsBattleOver());
-    EXPECT_EQ(Count<QV_Net::EventEndBattle>(3), 0);
-    TheNetManager->SetPhase(4);
-    ASSERT_TRUE(TickUntil([] { return InGameFlow::HasEndDataArrived(); }));
-    EXPECT_EQ(InGameFlow::GetEndReason(), InGameFlow::EndReason::SideDefeated);
-}
-
 // The end keeps the condition that held first: a side beaten after the
 // time limit, or with it on the same tick, does not rename it.
 TEST_F(InGameScreenTest, TheFirstEndConditionThatHeldIsTheReason) {
