@@ -60,7 +60,7 @@ Bytes ListRecord(const std::vector<std::array<int32_t, 3>>& entries) {
 }
 
 // The campaign of one operation of one battle on world 3: every field of
-// its layout, with lists on both sides, a control and a victory location,
+// its layout, with lists on both sides, a control a side and a victory location,
 // briefings, victory texts and one world result.
 Bytes CampaignRecord() {
     Bytes b;
@@ -88,8 +88,8 @@ Bytes CampaignRecord() {
     Append(b, ListRecord({{2, 3, 0}}));
     Int32(b, 300);  // purchase points
     Int32(b, 250);
-    Int32(b, 1);  // controls: x, z, value, side
-    for (int32_t v : {12, 20, 1, 0}) Int32(b, v);
+    Int32(b, 2);  // controls: x, z, value, side; one a side, as a playable battle has
+    for (int32_t v : {12, 20, 1, 0, 40, 44, 1, 1}) Int32(b, v);
     Int32(b, 1);  // victory locations: x, z, then control and points
     for (int32_t v : {15, 18, 1, 1, 50}) Int32(b, v);
     Text(b, "Take the bridge");
