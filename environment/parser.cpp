@@ -232,7 +232,7 @@ bool ParserClass::SetKey(const QV_Util::String& keyName) {
     if (!currentKey_) {
         // Readers look up numbered keys by the thousand: a miss composes
         // its note only when someone hears it.
-        if (win::DebugOutputHeard()) ReportError("ParserClass::SetKey() - Could not find key " + keyName + ".\n");
+        if (win::DebugNoteHeard()) ReportError("ParserClass::SetKey() - Could not find key " + keyName + ".\n");
         return false;
     }
     return true;
@@ -244,7 +244,7 @@ ParserValue* ParserClass::GetValue(const QV_Util::String& valueName) {
         return nullptr;
     }
     ParserValue* value = currentKey_->FindValue(valueName);
-    if (!value && win::DebugOutputHeard())
+    if (!value && win::DebugNoteHeard())
         ReportError("ParserClass::GetValue() - Could not find value " + valueName + ".\n");
     return value;
 }

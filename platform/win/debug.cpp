@@ -29,7 +29,7 @@ void SetDebugOutputEcho(bool toStderr) { g_echo = toStderr; }
 
 void SetDebugNoteEcho(bool toStderr) { g_noteEcho = toStderr; }
 
-bool DebugOutputHeard() { return g_echo || g_capture; }
+bool DebugNoteHeard() { return (g_echo && g_noteEcho) || g_capture; }
 
 DebugOutputCapture::DebugOutputCapture() : previous_(g_capture) { g_capture = this; }
 

@@ -12,9 +12,6 @@ void DebugOutput(std::string_view text);
 
 // Echo every text to standard error (off at start).
 void SetDebugOutputEcho(bool toStderr);
-// Whether a text would go anywhere: an echo or a capture. A caller whose
-// text costs to compose may skip it otherwise.
-bool DebugOutputHeard();
 
 // A progress note (a file being read, a device found, a step begun): sent
 // as DebugOutput sends, but echoed only while notes are echoed too, so a
@@ -23,6 +20,10 @@ void DebugNote(std::string_view text);
 
 // Echo the notes as well (off at start; the trace or --verbose turn it on).
 void SetDebugNoteEcho(bool toStderr);
+
+// Whether a note would go anywhere: an echo or a capture. A caller whose
+// note costs to compose may skip it otherwise.
+bool DebugNoteHeard();
 
 // While one lives, every text is also appended to it. Captures nest; the
 // newest receives.
