@@ -125,6 +125,8 @@ public:
     // (not captured, not withdrawn, in a group that is not routed) as
     // beaten; once set, the flag and side stay. Returns the flag.
     bool check_side_beaten();
+    // No group of the battle belongs to the side (emptied slots aside).
+    bool side_holds_no_group(int32_t side) const;
     // The end of a battle (battle/end_of_battle.cpp), run in this order by
     // the player manager. Prisoners: the beaten side's men, and abandoned
     // vehicles whose nearest group in play is the enemy's.

@@ -99,6 +99,12 @@ bool scenario::check_side_beaten() {
     return side_beaten;
 }
 
+bool scenario::side_holds_no_group(int32_t side) const {
+    for (int32_t slot = 0; slot < table_count(group_count, MaxGroups); ++slot)
+        if (const full_group* group = group_table[slot]; group && group->side == side) return false;
+    return true;
+}
+
 void scenario::update_group_status() {
     for (int32_t slot = 0; slot < table_count(group_count, MaxGroups); ++slot) {
         full_group* group = group_table[slot];

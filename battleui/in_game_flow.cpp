@@ -30,6 +30,15 @@ bool HasVictoryLocations() {
     return map && !map->GetVictoryLocations().empty();
 }
 
+// A side with no group at all is beaten at the battle's first check, on
+// the tick the start runs, while the battle phase is still being agreed.
+// Its end goes with the battle phase's queue: sent with the deployment's,
+// it would never run, and the battle would never end.
+bool EndWaitsForTheBattlePhase(const QV_Net::NetManager& net) {
+    return net.GetPhase() == kPhaseDeployment && TheScenario && TheScenario->started && TheScenario->side_beaten &&
+           TheScenario->side_holds_no_group(TheScenario->beaten_side);
+}
+
 }  // namespace
 
 void InGameFlow::Reset() {
@@ -118,7 +127,11 @@ void InGameFlow::SendEnd() {
         sync->FillFromUnitTable();
         net->Enqueue(sync.Get());
     }
-    QV_Util::Ref<QV_Net::Event> end(new QV_Net::EventEndBattle(net->GetPhase(), net->GetNextFrameTurn(),
+    // A later phase's event is stamped 0, as the orders are, and runs with
+    // the first frame of its phase.
+    const bool later = EndWaitsForTheBattlePhase(*net);
+    QV_Util::Ref<QV_Net::Event> end(new QV_Net::EventEndBattle(later ? kPhaseBattle : net->GetPhase(),
+                                                               later ? 0 : net->GetNextFrameTurn(),
                                                                QAI::CPlayerManager::GetLocalPlayerIndex()));
     net->Enqueue(end.Get());
     endSent_ = true;

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battlefield/demo_installation.h"
@@ -160,6 +161,56 @@ TEST_F(BattleTool, TheTankDuelRunsTwiceToTheSameHashLines) {
     // The debriefing follows: the local side 0's major victory, no battle
     // file and so no text, nothing after this battle.
     EXPECT_EQ(Lines(a, "debrief "), (std::vector<std::string>{"debrief level 4 0 applied 0 text \"\" next finished"}));
+}
+
+// A battle whose one side holds no group at all: that side is beaten at
+// the first check after the start and the battle ends at once, whether it
+// opened begun or in deployment (where the start runs before the battle
+// phase is agreed). The side left wins: a major victory (4) against a major
+// defeat (0).
+TEST_F(BattleTool, ABattleWithOneSideWithoutGroupsEndsAtOnceWithTheOtherSideWinning) {
+    const std::string duel = Text(Script("tank_duel.txt"));
+    const size_t group0 = duel.find("[Group0]"), group1 = duel.find("[Group1]"), orders = duel.find("[Order0]");
+    ASSERT_TRUE(group0 != std::string::npos && group1 != std::string::npos && orders != std::string::npos);
+    struct Case {
+        int kept;  // the side whose group stays
+        bool deployment;
+        const char* levels;
+    };
+    for (const Case c : {Case{0, false, " level 4 0"}, Case{0, true, " level 4 0"}, Case{1, false, " level 0 4"},
+                         Case{1, true, " level 0 4"}}) {
+        SCOPED_TRACE(std::to_string(c.kept) + (c.deployment ? " from deployment" : ""));
+        std::string group = c.kept == 0 ? duel.substr(group0, group1 - group0) : duel.substr(group1, orders - group1);
+        group.replace(0, 8, "[Group0]");
+        std::string text = duel.substr(0, group0) + group + "[End]\n";
+        for (const auto& [line, with] : {std::pair<std::string, std::string>{"GROUPS = 2", "GROUPS = 1"},
+                                         {"ORDERS = 2", "ORDERS = 0"},
+                                         {"LOCAL_SIDE = 0", c.deployment ? "LOCAL_SIDE = 0\nSTART_TURN = 30"
+                                                                         : "LOCAL_SIDE = 0"}})
+            text.replace(text.find(line), line.size(), with);
+        const std::string script = folder_.Path().string() + "/" + std::to_string(n_++) + ".txt";
+        std::ofstream(script) << text;
+        std::string out;
+        ASSERT_EQ(Run("run " + script + " --ticks 600", out), 0) << out;
+        // Over at the first check: the tick the start ran, or the next.
+        const std::vector<std::string> ticks = Lines(out, "tick ");
+        const auto begun = std::find_if(ticks.begin(), ticks.end(), [](const std::string& line) {
+            return line.find(" The battle has begun!") != std::string::npos;
+        });
+        ASSERT_NE(begun, ticks.end()) << out;
+        const auto over = std::find_if(ticks.begin(), ticks.end(), [](const std::string& line) {
+            return line.find(" battle over") != std::string::npos;
+        });
+        ASSERT_NE(over, ticks.end()) << out;
+        EXPECT_LE(std::atoi(over->c_str() + 5) - std::atoi(begun->c_str() + 5), 1) << out;
+        // The end runs within two frames, the debriefing 15 turns of 67 ms
+        // later; the battle phase's turns count from 0.
+        const std::vector<std::string> end = Lines(out, "end tick ");
+        ASSERT_EQ(end.size(), 1u) << out;
+        EXPECT_LT(std::atoi(end[0].c_str() + 9), 15 + 25) << end[0];
+        EXPECT_NE(end[0].find(" reason side_defeated "), std::string::npos) << end[0];
+        EXPECT_EQ(end[0].substr(end[0].size() - 10), c.levels) << end[0];
+    }
 }
 
 // Smoke rounds and blasts start emitters whose puffs draw from the C
