@@ -15,7 +15,10 @@
 #include "environment/environment.h"
 #include "gfx/kit_render.h"
 #include "kit/texture.h"
+#include "simulation/battle_tables.h"
+#include "simulation/soldier.h"
 #include "simulation/unit_hits.h"
+#include "simulation/vehicle.h"
 
 namespace {
 
@@ -51,6 +54,20 @@ constexpr float kDriftHeight = 60.0f;
 int WholeRadius(float size) {
     if (!(size > -1.0e6f)) return -1000000;
     return size < 1.0e6f ? static_cast<int>(size) : 1000000;
+}
+
+// One camera-facing quad: scaled along the axes that look from the eye at
+// the point, there.
+void DrawPuffQuad(gfx::Device& d, const Vec3& eye, const Vec3& at, const Vec3& scale, kit::Texture* texture) {
+    FrameAxes axes;
+    MatrixLookAlong(axes, at - eye);
+    gfx::Matrix m;
+    const Vec3 rows[3] = {axes.right * scale.x, axes.up * scale.y, axes.at * scale.z};
+    for (int r = 0; r < 3; ++r) m.m[r][0] = rows[r].x, m.m[r][1] = rows[r].y, m.m[r][2] = rows[r].z, m.m[r][3] = 0;
+    m.m[3][0] = at.x, m.m[3][1] = at.y, m.m[3][2] = at.z, m.m[3][3] = 1;
+    d.SetTransform(gfx::Transform::World, m);
+    SetDeviceTexture(texture);
+    d.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfLitTextured, kQuad, 4, kQuadIndices, 6);
 }
 
 SmokeController* Controller() {
@@ -292,6 +309,7 @@ void SmokeController::Emit(SmokeEmitter& e) {
 
 void SmokeController::Update(float seconds) {
     if (WorldHeld()) return;
+    wreckSeconds_ += seconds;
     for (int i = 0; i < kEmitters; ++i) {
         SmokeEmitter& e = emitters_[i];
         if (!e.active || e.finished) continue;
@@ -358,8 +376,6 @@ void SmokeController::Render() {
             e.material.diffuse.a = PuffAlpha(e.kind, t);
             d->SetMaterial(e.material);
             const float size = e.start_size + t * (e.end_size - e.start_size);
-            FrameAxes axes;
-            MatrixLookAlong(axes, p.position - Vec3{cx, cy, cz});
             Vec3 scale;
             switch (e.kind) {
             case 0: scale = {size, 1.5f * size + 5.0f * t, size}; break;
@@ -367,16 +383,10 @@ void SmokeController::Render() {
             case kFire: scale = {size, size, size}; break;
             default: scale = {size, 1.5f * size + 50.0f * t, size}; break;
             }
-            gfx::Matrix m;
-            const Vec3 rows[3] = {axes.right * scale.x, axes.up * scale.y, axes.at * scale.z};
-            for (int r = 0; r < 3; ++r)
-                m.m[r][0] = rows[r].x, m.m[r][1] = rows[r].y, m.m[r][2] = rows[r].z, m.m[r][3] = 0;
-            m.m[3][0] = p.position.x, m.m[3][1] = p.position.y, m.m[3][2] = p.position.z, m.m[3][3] = 1;
-            d->SetTransform(gfx::Transform::World, m);
-            SetDeviceTexture(FrameTexture(e.kind, p.frame));
-            d->DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfLitTextured, kQuad, 4, kQuadIndices, 6);
+            DrawPuffQuad(*d, Vec3{cx, cy, cz}, p.position, scale, FrameTexture(e.kind, p.frame));
         }
     }
+    DrawWrecks(*d, Vec3{cx, cy, cz});
 
     d->SetTransform(gfx::Transform::World, world);
     EnvRestoreLights();
@@ -391,6 +401,56 @@ void SmokeController::Render() {
     d->SetStageState(0, StageState::AlphaArg2, alphaArg2);
     d->SetMaterial(material);
     d->SetRenderState(RenderState::CullMode, gfx::CullCW);
+}
+
+WreckPuff SmokeController::WreckPuffAt(const WreckPlume& plume, int index, float seconds) {
+    WreckPuff puff;
+    const float spacing = plume.lifetime / float(plume.puffs);
+    puff.age = std::fmod(seconds + float(index) * spacing, plume.lifetime);
+    const float t = puff.age / plume.lifetime;
+    const float rise = plume.rise * puff.age;
+    // The smoke's drift strengthens with height, as a smoke puff's does.
+    const float drift = plume.drift * 0.5f * plume.rise * puff.age * puff.age;
+    puff.offset = Vec3{drift, plume.base + rise, 0.0f};
+    puff.size = plume.size1 + t * (plume.size2 - plume.size1);
+    puff.alpha = plume.kind == kFire ? plume.alpha : plume.alpha * PuffAlpha(0, t);
+    // Each puff starts its frames at its own place; smoke runs them up and
+    // back down, fire round.
+    const int frames = FrameCount(plume.kind);
+    const int step = index * 3 + int(puff.age / kFrameSeconds);
+    if (plume.kind == kFire || frames < 2) {
+        puff.frame = step % frames;
+    } else {
+        const int round = 2 * (frames - 1);
+        const int at = step % round;
+        puff.frame = at < frames ? at : round - at;
+    }
+    return puff;
+}
+
+void SmokeController::DrawWrecks(gfx::Device& d, const Vec3& eye) {
+    gfx::Material material;
+    for (int slot = 0; slot < MaxVehicles; ++slot) {
+        const vehicle* v = vehicle_table[slot];
+        if (!v || !v->knocked_out_or_destroyed()) continue;
+        const soldier* unit = unit_at(v->unit_index);
+        if (!unit) continue;
+        // Wrecks side by side do not puff in step.
+        const float phase = float(slot) * 1.37f;
+        for (const WreckPlume* plume : {&kWreckSmoke, &kWreckFire}) {
+            if (plume->kind == kFire && !v->destroyed) continue;
+            const float shade = plume->kind == kFire ? 1.0f : kWreckShade;
+            material.diffuse = material.ambient = gfx::ColorValue{shade, shade, shade, 1};
+            for (int i = 0; i < plume->puffs; ++i) {
+                const WreckPuff p = WreckPuffAt(*plume, i, wreckSeconds_ + phase);
+                material.diffuse.a = p.alpha;
+                d.SetMaterial(material);
+                const float tall = plume->kind == kFire ? p.size : 1.5f * p.size;
+                DrawPuffQuad(d, eye, unit->position + p.offset, Vec3{p.size, tall, p.size},
+                             FrameTexture(plume->kind, p.frame));
+            }
+        }
+    }
 }
 
 void SmokeController::RegisterBattleState() {

@@ -23,6 +23,9 @@
 #include "platform/gfx/kit_scene.h"
 #include "presentation/muzzle_flashes.h"
 #include "presentation/smoke.h"
+#include "simulation/battle_tables.h"
+#include "simulation/soldier.h"
+#include "simulation/vehicle.h"
 #include "win/paths.h"
 
 namespace {
@@ -491,4 +494,54 @@ TEST_F(FlashesAndSmoke, TheSmokePartListsEveryByteOfItsEmittersAndPuffs) {
     EXPECT_EQ(FirstUnlistedByte(e.puffs.back(), list, {}), -1);
     // Every emitter is listed, the idle ones too.
     EXPECT_GT(list.places.size(), size_t(SmokeController::kEmitters) * 12);
+}
+
+// A wreck keeps its plume for the whole battle: a knocked-out vehicle's 16
+// dark puffs of the brown frames, a destroyed one's 6 flames on top, all
+// above the vehicle unit. Drawn only: no counted draw, no smoke mark, no
+// emitter, and a vehicle still fighting has none.
+TEST_F(FlashesAndSmoke, AWreckSmokesAndADestroyedOneBurnsWithoutTouchingTheBattle) {
+    soldier unit;
+    unit.position = {50, 10, 50};
+    vehicle wreck;
+    wreck.unit_index = 7;
+    unit_table[7] = &unit;
+    vehicle_table[3] = &wreck;
+    SetEnvironmentCamera(50, 40, 20);
+    const uint32_t cell = map_.Word(20, 20);
+    struct Case {
+        uint8_t knocked_out, destroyed;
+        size_t smoke, fire;
+    };
+    for (const Case c : {Case{0, 0, 0, 0}, Case{1, 0, 16, 0}, Case{1, 1, 16, 6}, Case{0, 1, 16, 6}}) {
+        SCOPED_TRACE(int(c.knocked_out) * 10 + c.destroyed);
+        wreck.knocked_out = c.knocked_out;
+        wreck.destroyed = c.destroyed;
+        const uint64_t draws = RandDrawCount;
+        // Far past any explosion's smoke: the plume is still there.
+        for (int i = 0; i < 300; ++i) smoke_->Update(1.0f);
+        device_.ClearLog();
+        smoke_->Render();
+        size_t smoke = 0, fire = 0;
+        for (const gfx::RecordedDraw& d : device_.Draws()) {
+            const int set = NameOf(d.state.texture[0]).set;
+            const gfx::Matrix& m = d.state.transform[0];
+            EXPECT_NEAR(m.m[3][2], 50.0f, 1e-3f);
+            EXPECT_GT(m.m[3][1], 10.5f) << "above the ground it stands on";
+            if (set == 2) {
+                ++smoke;
+                EXPECT_LT(d.state.material.diffuse.r, 0.5f) << "dark";
+            } else if (set == 4) {
+                ++fire;
+            }
+        }
+        EXPECT_EQ(smoke, c.smoke);
+        EXPECT_EQ(fire, c.fire);
+        EXPECT_EQ(device_.Draws().size(), c.smoke + c.fire);
+        EXPECT_EQ(RandDrawCount, draws);
+        EXPECT_EQ(smoke_->Count(), 0);
+        EXPECT_EQ(map_.Word(20, 20), cell);
+    }
+    vehicle_table[3] = nullptr;
+    unit_table[7] = nullptr;
 }
