@@ -276,7 +276,7 @@ namespace {
 // test, a vehicle's parts shown or its flash placed), which builds it once
 // however often the man changed models meanwhile. A battle without a
 // window never builds one.
-class UnitModelHolder : public ClumpWrapperClass {
+class UnitModelHolder final : public ClumpWrapperClass {
 public:
     soldier* unit = nullptr;
     int32_t holder = 0;
@@ -373,10 +373,17 @@ void Build(UnitModelHolder& w) {
     Place(w);
 }
 
+// The holder as this file made it: a caller may have put a wrapper of its
+// own there, which only this file's readers meet.
+UnitModelHolder* Ours(const soldier& unit, int32_t h) {
+    return h >= 0 && h < 3 ? dynamic_cast<UnitModelHolder*>(static_cast<ClumpWrapperClass*>(unit.model_instances[h]))
+                           : nullptr;
+}
+
 // The unit's holders built where they wait.
 void BuildUnit(const soldier& unit) {
     for (int32_t h = 0; h < 3; ++h)
-        if (UnitModelHolder* w = Instance(unit, h); w && w->wanted) Build(*w);
+        if (UnitModelHolder* w = Ours(unit, h); w && w->wanted) Build(*w);
 }
 
 }  // namespace
@@ -416,9 +423,9 @@ void BuildUnitModels() {
 }
 
 ClumpWrapperClass* BuiltUnitModel(const soldier& unit) {
-    UnitModelHolder* w = Instance(unit, unit.model_slot);
-    if (w && w->wanted) Build(*w);
-    return w;
+    if (unit.model_slot < 0 || unit.model_slot > 2) return nullptr;
+    if (UnitModelHolder* w = Ours(unit, unit.model_slot); w && w->wanted) Build(*w);
+    return static_cast<ClumpWrapperClass*>(unit.model_instances[unit.model_slot]);
 }
 
 void UnloadUnitModelInstance(soldier& unit, int32_t h) {
