@@ -15,6 +15,7 @@
 #include "environment/environment.h"
 #include "environment/terrain_element_grid.h"
 #include "network/net_manager.h"
+#include "presentation/unit_models.h"
 #include "screens/current_screen.h"
 #include "shell/camera.h"
 #include "shell/direct_input.h"
@@ -441,7 +442,9 @@ full_group* PickGroupUnderCursor(int x, int y) {
 
 full_group* PickGroupInWorld(int x, int y) {
     Vec3 start, end;
-    if (!MakePickRay(x, y, start, end) || !Collideable::FindHits(start, end, CollideClump)) return nullptr;
+    if (!MakePickRay(x, y, start, end)) return nullptr;
+    BuildUnitModels();
+    if (!Collideable::FindHits(start, end, CollideClump)) return nullptr;
     const HitRecord* hit = ChosenHit(start);
     const soldier* unit = hit ? UnitOfPickHit(*hit) : nullptr;
     return unit ? GroupAt(unit->group) : nullptr;

@@ -6,6 +6,7 @@
 // window in CPU time; the player
 // manager's tick with two computer players, and one player's planning.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <cstdlib>
@@ -137,6 +138,14 @@ double CpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// Pages the thread touched for the first time so far: a fresh process's
+// heap grows into them, and each costs a fault.
+long MinorFaults() {
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    return r.ru_minflt;
+}
+
 // Tick 1 alone (it builds the models), ticks 2-150 and 1-150 (full
 // strength), 31-70 (the lines in contact), 150-1500, 1500-3000 and the whole
 // battle: ticks per CPU-second in each, the first tick in milliseconds, and
@@ -166,14 +175,18 @@ void Windows(benchmark::State& state, const std::filesystem::path& script) {
                                           {"1-3000", 1, 3000}};
     std::vector<double> at(kTicks + 1, 0.0);  // CPU time once T ticks have run
     int32_t units = 0;
+    long faults[3] = {};  // before tick 1, after it, after tick 150
     for (auto _ : state) {
         ScriptedBattle battle;
         if (!Build(battle, script, state)) return;
         units = TheScenario->unit_count;
+        faults[0] = MinorFaults();
         at[0] = CpuSeconds();
         for (int tick = 1; tick <= kTicks; ++tick) {
             battle.Tick();
             at[size_t(tick)] = CpuSeconds();
+            if (tick == 1) faults[1] = MinorFaults();
+            if (tick == 150) faults[2] = MinorFaults();
         }
         state.SetIterationTime(at[kTicks] - at[0]);
         battle.Destroy();
@@ -184,6 +197,8 @@ void Windows(benchmark::State& state, const std::filesystem::path& script) {
         state.counters[std::string("ticks_per_cpu_s_") + w.name] = double(w.last - w.first + 1) / seconds;
     }
     state.counters["ms_tick_1"] = (at[1] - at[0]) * 1e3;
+    state.counters["faults_tick_1"] = double(faults[1] - faults[0]);
+    state.counters["faults_1-150"] = double(faults[2] - faults[0]);
     const double full = at[150] - at[0];
     state.counters["us_per_unit_tick_1-150"] = units > 0 ? full * 1e6 / (150.0 * units) : 0.0;
     const double later = at[150] - at[1];

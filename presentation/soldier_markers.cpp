@@ -11,6 +11,7 @@
 #include "gfx/kit_render.h"
 #include "kit/texture.h"
 #include "presentation/marker_quad.h"
+#include "presentation/unit_models.h"
 #include "shell/camera.h"
 #include "shell/direct_input.h"
 #include "shell/input_controller.h"
@@ -100,8 +101,7 @@ int32_t MarkerLocalSide() {
 }
 
 ClumpWrapperClass* MarkerUnitModel(const soldier& unit) {
-    if (unit.model_slot < 0 || unit.model_slot > 2) return nullptr;
-    return static_cast<ClumpWrapperClass*>(unit.model_instances[unit.model_slot]);
+    return BuiltUnitModel(unit);
 }
 
 // Our vehicle records keep no footprint: the drawn model's bounding sphere

@@ -271,63 +271,168 @@ void CompleteUnitModelLevels() {
 
 namespace {
 
-ClumpWrapperClass* Instance(const soldier& unit, int32_t h) {
-    return h >= 0 && h < 3 ? static_cast<ClumpWrapperClass*>(unit.model_instances[h]) : nullptr;
+// A unit's drawn model holder: what the lock-step side asked it to show,
+// kept until something reads the model (a frame drawn, the pointer's hit
+// test, a vehicle's parts shown or its flash placed), which builds it once
+// however often the man changed models meanwhile. A battle without a
+// window never builds one.
+class UnitModelHolder final : public ClumpWrapperClass {
+public:
+    soldier* unit = nullptr;
+    int32_t holder = 0;
+    int32_t model = 0;
+    int32_t mode = -1;
+    bool wanted = false;  // asked for and not yet built
+    uint8_t flags = 0;    // the atomics' render flags once built
+    const kit::AnimHierarchy* skin = nullptr;
+    size_t waiting = 0;  // place in g_unbuilt while wanted
+};
+
+std::vector<UnitModelHolder*> g_unbuilt;
+
+UnitModelHolder* Instance(const soldier& unit, int32_t h) {
+    return h >= 0 && h < 3 ? static_cast<UnitModelHolder*>(unit.model_instances[h]) : nullptr;
+}
+
+void StopWaiting(UnitModelHolder& w) {
+    if (!w.wanted) return;
+    w.wanted = false;
+    UnitModelHolder* last = g_unbuilt.back();
+    g_unbuilt[w.waiting] = last;
+    last->waiting = w.waiting;
+    g_unbuilt.pop_back();
 }
 
 // The drawn atomics are skinned by a hierarchy of the lock-step side (not
 // owned here): its poses, blends and node scaling are what is shown.
-void SkinWith(ClumpWrapperClass& w, const kit::AnimHierarchy* hierarchy) {
+void SkinWith(UnitModelHolder& w, const kit::AnimHierarchy* hierarchy) {
+    w.skin = hierarchy;
     if (kit::Clump* clump = w.GetClump())
         for (kit::Atomic* atomic : clump->atomics) atomic->hierarchy = const_cast<kit::AnimHierarchy*>(hierarchy);
 }
 
-void SetFlags(ClumpWrapperClass* w, uint8_t flags) {
-    if (kit::Clump* clump = w ? w->GetClump() : nullptr)
+void SetFlags(UnitModelHolder* w, uint8_t flags) {
+    if (!w) return;
+    w->flags = flags;
+    if (kit::Clump* clump = w->GetClump())
         for (kit::Atomic* atomic : clump->atomics) atomic->flags = flags;
+}
+
+// A vehicle's drawn parts stand as the battle posed and turned them (its
+// wheels, turret, mounts, recoil and hatches): the frames below the root
+// take the battle's local matrices, both models walked alike.
+void FollowPosedParts(const soldier& unit, int32_t h, kit::Clump& drawn) {
+    const auto* posed = static_cast<const kit::Clump*>(unit.anim.clumps[h]);
+    if (!posed || !posed->frame || !drawn.frame) return;
+    kit::Frame* from = posed->frame->NextInWalk(posed->frame);
+    kit::Frame* to = drawn.frame->NextInWalk(drawn.frame);
+    for (; from && to; from = from->NextInWalk(posed->frame), to = to->NextInWalk(drawn.frame))
+        to->modelling = from->modelling;
+    drawn.frame->UpdateObjects();
+}
+
+void Place(UnitModelHolder& w) {
+    const soldier& unit = *w.unit;
+    w.SetPosition(unit.position.x, unit.position.y, unit.position.z);
+    w.SetHeading(unit.facing);
+    w.SetPitch(unit.pitch);
+    w.SetRoll(unit.roll);
+    if (!w.GetClump()) return;
+    if (unit.is_vehicle_unit()) FollowPosedParts(unit, w.holder, *w.GetClump());
+    w.Place();
+}
+
+// The face-and-skin image of the model (else its file), with levels of
+// detail for infantry, skinned, flagged and placed as last asked.
+void Build(UnitModelHolder& w) {
+    StopWaiting(w);
+    soldier& unit = *w.unit;
+    const bool crew = unit.is_vehicle_unit();
+    bool loaded = false;
+    FaceSkinImageName name;
+    bool built = false;
+    const modelfiles::ClumpTemplate* main =
+        w.holder != 2 && NameFaceSkinModelImage(w.model, unit, 0, name) ? MainLevel(name, built) : nullptr;
+    if (built) {
+        // Out first, as a load from memory has it.
+        w.UnloadClump();
+        loaded = w.TakeBuiltClump(main ? modelfiles::BuildClumpFromTemplate(*main) : nullptr);
+        if (loaded && !crew) SetupUnitModelLevelsLater(w, w.model, unit);
+    }
+    if (!loaded) {
+        // The fallbacks lie in the models folder itself.
+        const std::string number = std::to_string(w.model);
+        const std::string folder = w.model == 22001 || w.model == 22002 ? "models\\"
+                                   : crew                               ? "models\\vehicle\\"
+                                                                        : "models\\unit_dff\\";
+        loaded = w.LoadClump((folder + number + ".dff").c_str(), w.mode == 2 ? 2 : -1);
+    }
+    if (!loaded) return;
+    SkinWith(w, w.skin);
+    SetFlags(&w, w.flags);
+    Place(w);
+}
+
+// The holder as this file made it: a caller may have put a wrapper of its
+// own there, which only this file's readers meet.
+UnitModelHolder* Ours(const soldier& unit, int32_t h) {
+    return h >= 0 && h < 3 ? dynamic_cast<UnitModelHolder*>(static_cast<ClumpWrapperClass*>(unit.model_instances[h]))
+                           : nullptr;
+}
+
+// The unit's holders built where they wait.
+void BuildUnit(const soldier& unit) {
+    for (int32_t h = 0; h < 3; ++h)
+        if (UnitModelHolder* w = Ours(unit, h); w && w->wanted) Build(*w);
 }
 
 }  // namespace
 
-void LoadUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode) {
+void RequestUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode) {
     if (h < 0 || h > 2) return;
-    ClumpWrapperClass* w = Instance(unit, h);
+    UnitModelHolder* w = Instance(unit, h);
     if (!w) {
-        w = new ClumpWrapperClass;
+        w = new UnitModelHolder;
+        w->unit = &unit;
+        w->holder = h;
         unit.model_instances[h] = w;
         ++g_liveInstances;
     }
     // Every way on replaces the clump.
     ForgetPendingLevels(w);
-    const bool crew = unit.is_vehicle_unit();
-    bool loaded = false;
-    FaceSkinImageName name;
-    bool built = false;
-    const modelfiles::ClumpTemplate* main = h != 2 && NameFaceSkinModelImage(model, unit, 0, name) ? MainLevel(name, built) : nullptr;
-    if (built) {
-        // Out first, as a load from memory has it.
-        w->UnloadClump();
-        loaded = w->TakeBuiltClump(main ? modelfiles::BuildClumpFromTemplate(*main) : nullptr);
-        if (loaded && !crew) SetupUnitModelLevelsLater(*w, model, unit);
+    w->UnloadClump();
+    w->model = model;
+    w->mode = mode;
+    w->flags = 0;
+    w->skin = static_cast<const kit::AnimHierarchy*>(unit.anim.hierarchies[h]);
+    if (!w->wanted) {
+        w->wanted = true;
+        w->waiting = g_unbuilt.size();
+        g_unbuilt.push_back(w);
     }
-    if (!loaded) {
-        // The fallbacks lie in the models folder itself.
-        const std::string number = std::to_string(model);
-        const std::string folder = model == 22001 || model == 22002 ? "models\\"
-                                   : crew                           ? "models\\vehicle\\"
-                                                                    : "models\\unit_dff\\";
-        loaded = w->LoadClump((folder + number + ".dff").c_str(), mode == 2 ? 2 : -1);
-    }
-    if (!loaded) return;
-    SkinWith(*w, static_cast<const kit::AnimHierarchy*>(unit.anim.hierarchies[h]));
-    SetFlags(w, 0);
-    PlaceUnitModelInstance(unit);
+    Place(*w);
+}
+
+void LoadUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode) {
+    RequestUnitModelInstance(unit, h, model, mode);
+    if (UnitModelHolder* w = Instance(unit, h)) Build(*w);
+}
+
+void BuildUnitModels() {
+    while (!g_unbuilt.empty()) Build(*g_unbuilt.back());
+}
+
+ClumpWrapperClass* BuiltUnitModel(const soldier& unit) {
+    if (unit.model_slot < 0 || unit.model_slot > 2) return nullptr;
+    if (UnitModelHolder* w = Ours(unit, unit.model_slot); w && w->wanted) Build(*w);
+    return static_cast<ClumpWrapperClass*>(unit.model_instances[unit.model_slot]);
 }
 
 void UnloadUnitModelInstance(soldier& unit, int32_t h) {
-    ClumpWrapperClass* w = Instance(unit, h);
+    UnitModelHolder* w = Instance(unit, h);
     if (!w) return;
     ForgetPendingLevels(w);
+    StopWaiting(*w);
     w->UnloadClump();
     delete w;
     unit.model_instances[h] = nullptr;
@@ -343,7 +448,7 @@ namespace {
 // The drawn model's atomic by its place in the model file: the clump holds
 // them newest first, the reverse of the file.
 kit::Atomic* AtomicInFileOrder(const soldier& unit, int32_t n) {
-    ClumpWrapperClass* w = Instance(unit, unit.model_slot);
+    ClumpWrapperClass* w = BuiltUnitModel(unit);
     kit::Clump* clump = w ? w->GetClump() : nullptr;
     if (!clump || n < 0 || static_cast<size_t>(n) >= clump->atomics.size()) return nullptr;
     return clump->atomics[clump->atomics.size() - 1 - static_cast<size_t>(n)];
@@ -368,38 +473,13 @@ void ShowVehicleHatchParts(soldier& unit, bool) {
         if (kit::Atomic* a = AtomicInFileOrder(unit, v->special_atomics[i])) a->flags = 0;
 }
 
-namespace {
-
-// A vehicle's drawn parts stand as the battle posed and turned them (its
-// wheels, turret, mounts, recoil and hatches): the frames below the root
-// take the battle's local matrices, both models walked alike.
-void FollowPosedParts(const soldier& unit, int32_t h, kit::Clump& drawn) {
-    const auto* posed = static_cast<const kit::Clump*>(unit.anim.clumps[h]);
-    if (!posed || !posed->frame || !drawn.frame) return;
-    kit::Frame* from = posed->frame->NextInWalk(posed->frame);
-    kit::Frame* to = drawn.frame->NextInWalk(drawn.frame);
-    for (; from && to; from = from->NextInWalk(posed->frame), to = to->NextInWalk(drawn.frame))
-        to->modelling = from->modelling;
-    drawn.frame->UpdateObjects();
-}
-
-}  // namespace
-
 void PlaceUnitModelInstance(soldier& unit) {
-    for (int32_t h = 0; h < 3; ++h) {
-        ClumpWrapperClass* w = Instance(unit, h);
-        if (!w || !w->GetClump()) continue;
-        if (unit.is_vehicle_unit()) FollowPosedParts(unit, h, *w->GetClump());
-        w->SetPosition(unit.position.x, unit.position.y, unit.position.z);
-        w->SetHeading(unit.facing);
-        w->SetPitch(unit.pitch);
-        w->SetRoll(unit.roll);
-        w->Place();
-    }
+    for (int32_t h = 0; h < 3; ++h)
+        if (UnitModelHolder* w = Instance(unit, h)) Place(*w);
 }
 
 void BindUnitModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierarchy* hierarchy) {
-    if (ClumpWrapperClass* w = Instance(unit, holder)) SkinWith(*w, hierarchy);
+    if (UnitModelHolder* w = Instance(unit, holder)) SkinWith(*w, hierarchy);
 }
 
 kit::Frame* get_mount_flash_frame(const vehicle& v, int mount) {
@@ -408,6 +488,7 @@ kit::Frame* get_mount_flash_frame(const vehicle& v, int mount) {
     if (!muzzle) return nullptr;
     // The drawn clump walks its frames in the posed clump's order (as the
     // posed parts are followed), and only the drawn one stands in the world.
+    BuildUnit(*v.unit);
     for (int32_t h = 0; h < 3; ++h) {
         const auto* posed = static_cast<const kit::Clump*>(v.unit->anim.clumps[h]);
         ClumpWrapperClass* w = Instance(*v.unit, h);

@@ -41,6 +41,14 @@ bool UnitModelsInPlay();
 // animation the lock-step side plays in that holder. Hidden until shown.
 // Its coarse levels wait for CompleteUnitModelLevels.
 void LoadUnitModelInstance(soldier& unit, int32_t holder, int32_t model, int32_t mode);
+// The same, built only when something reads it: the frame before it draws
+// (BuildUnitModels), the pointer's hit test, a vehicle's parts shown or its
+// flash placed. A man changes models and animations many times between two
+// frames, and a battle without a window shows none.
+void RequestUnitModelInstance(soldier& unit, int32_t holder, int32_t model, int32_t mode);
+void BuildUnitModels();
+// The unit's current model, built if it waits; null while it has none.
+ClumpWrapperClass* BuiltUnitModel(const soldier& unit);
 void UnloadUnitModelInstance(soldier& unit, int32_t holder);
 // Every atomic of the current model drawn and hit-tested (render flags 5),
 // or neither (0).

@@ -85,7 +85,7 @@ void GameDisplaySeam::SetSkinSelection(bool set) {
 }
 
 void GameDisplaySeam::LoadUnitModel(soldier& unit, int32_t holder, int32_t model, int32_t mode) {
-    LoadUnitModelInstance(unit, holder, model, mode);
+    RequestUnitModelInstance(unit, holder, model, mode);
 }
 
 void GameDisplaySeam::UnloadUnitModel(soldier& unit, int32_t holder) { UnloadUnitModelInstance(unit, holder); }

@@ -11,6 +11,7 @@
 #include "environment/collideable.h"
 #include "network/net_manager.h"
 #include "presentation/drag_selection_box.h"
+#include "presentation/unit_models.h"
 #include "screens/current_screen.h"
 #include "input/input.h"
 #include "shell/camera.h"
@@ -149,6 +150,7 @@ void InputControllerClass::PickAndSelect(float seconds) {
     }
     // Of several models under the cursor the one farthest from the camera
     // is taken: the hit nearest to the far end of the ray.
+    BuildUnitModels();
     Collideable::FindHits(start, end, CollideClump);
     const HitRecord* unit = NearestHit(end);
     if (unit && unit->owner->kind == CollideClump) ClickUnit(unit->owner, clicked);

@@ -65,6 +65,7 @@ kit::Camera* Render(kit::Camera* camera) {
             Renderable::RenderPreWorld();
         FrameEnableDepthTest();
         if (WorldExists()) {
+            BuildUnitModels();
             CompleteUnitModelLevels();
             FrameRenderWorld();
             if (TreeAlphaSort) AlphaSortRenderDeferred();

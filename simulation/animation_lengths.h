@@ -11,7 +11,10 @@
 
 #include "modelfiles/model_records.h"
 
-namespace kit { class Animation; }
+namespace kit {
+class Animation;
+class Clump;
+}  // namespace kit
 
 // An atomic of a model file as the battle keeps it: the frame it sits on,
 // by its place in the walk of the built frames (root 0, -1 none), and
@@ -46,9 +49,16 @@ public:
     // The animation file of an animation row (anim_row::file_name), kept by
     // row so that a change of animation makes no name.
     const kit::Animation* row_animation(int32_t row, bool crew);
+    // The same for the companion's file of the row (companion_file_name).
+    const kit::Animation* companion_animation(int32_t row, bool crew);
     // The frames of a model file with its geometry left out; null when it
     // cannot be read.
     const model_frames_record* model_frames(const std::string& path);
+    // The file's frames built once more ahead of a unit's load of them, as
+    // BuildCheckedClump builds them; false when the file has none to build.
+    bool prepare_frames(const std::string& path);
+    // Frames built ahead for the record, taken over; null when none wait.
+    kit::Clump* take_prepared(const model_frames_record& record);
     // Files are kept as first read: the installation does not change during
     // a battle. Whoever rewrites one mid-battle (a test) forgets them all;
     // animations units still play stay alive until the cache goes.
@@ -61,12 +71,17 @@ private:
     };
     known& find(const std::string& path);
     std::map<std::string, known> files_;
-    std::unordered_map<int64_t, const kit::Animation*> rows_;  // row * 2 + crew
+    std::unordered_map<int64_t, const kit::Animation*> rows_;  // row * 4 + crew * 2 + companion
     std::vector<kit::Animation*> retired_;
     std::map<std::string, std::unique_ptr<model_frames_record>> models_;
+    std::unordered_map<const model_frames_record*, std::vector<kit::Clump*>> prepared_;  // owned
 };
 extern animation_lengths* AnimationLengths;
 
 // Reads a model file's frames and bone hierarchy, leaving its atomics and
 // geometry out; false when it cannot be read.
 bool read_model_frames(const std::string& path, model_frames_record& frames);
+
+// The companion's animation file of a row: the row's file with a "b"
+// before its extension; empty when the row has no file.
+std::string companion_file_name(int32_t row, bool crew);

@@ -464,6 +464,7 @@ void StartSoldierAnimations() {
         unit->anim.stance = 1;
         // The animation is only requested; the presentation plays it.
         unit->animation_request = 208;
+        unit->prepare_first_animations();
     }
     TheScenario->place_teams();
 }

@@ -675,12 +675,23 @@ public:
     void update_action_animation();
     int32_t set_animation(int32_t request, int32_t unused = 0);
     void bind_animation(int32_t id);
+    // The row an animation id plays (its first, for the direction field,
+    // and the last of its chain) and the model it plays on.
+    struct animation_binding {
+        int32_t first_row = 0, row = 0, model = 0;
+    };
+    animation_binding binding_of(int32_t id) const;
+    // At the battle's start: the files and frames of the rests a unit may
+    // start with, read and built before the first tick binds one of them.
+    void prepare_first_animations();
     // Model and animation files (unit_model_files.cpp): the model a row
     // plays on, loading it with its animation into holder 0 or 1 (the
     // companion into 2), and taking a loaded holder into the state.
     int32_t model_for_animation(int32_t row, bool crew) const;
     void load_model_and_animation(int32_t row, int32_t model);
     void load_companion_model(int32_t row, int32_t model);
+    // The model's frames built ahead for the unit's next load of it.
+    void prepare_model(int32_t model);
     void bind_model_slot(int32_t holder);
     // Empties a holder, its frames and its drawn model.
     void unload_model(int32_t holder);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "battlefield/data_base.h"
 #include "core/random.h"
 #include "kit/anim.h"
+#include "kit/clump.h"
 #include "kit/frame.h"
 #include "modelfiles/modelfiles.h"
 #include "simulation/anim_rows.h"
@@ -267,7 +269,25 @@ void animation_lengths::forget() {
         if (k.animation) retired_.push_back(k.animation);
     files_.clear();
     rows_.clear();
+    for (auto& [record, clumps] : prepared_)
+        for (kit::Clump* c : clumps) kit::Clump::Destroy(c);
+    prepared_.clear();
     models_.clear();
+}
+
+bool animation_lengths::prepare_frames(const std::string& path) {
+    const model_frames_record* record = model_frames(path);
+    if (!record || !record->checked) return false;
+    if (kit::Clump* built = modelfiles::BuildCheckedClump(*record->checked)) prepared_[record].push_back(built);
+    return true;
+}
+
+kit::Clump* animation_lengths::take_prepared(const model_frames_record& record) {
+    auto it = prepared_.find(&record);
+    if (it == prepared_.end() || it->second.empty()) return nullptr;
+    kit::Clump* built = it->second.back();
+    it->second.pop_back();
+    return built;
 }
 
 animation_lengths::known& animation_lengths::find(const std::string& path) {
@@ -292,12 +312,27 @@ bool animation_lengths::length(const std::string& path, float& seconds) {
 const kit::Animation* animation_lengths::animation(const std::string& path) { return find(path).animation; }
 
 const kit::Animation* animation_lengths::row_animation(int32_t row, bool crew) {
-    auto [it, added] = rows_.try_emplace(static_cast<int64_t>(row) * 2 + (crew ? 1 : 0), nullptr);
+    auto [it, added] = rows_.try_emplace(static_cast<int64_t>(row) * 4 + (crew ? 2 : 0), nullptr);
     if (added) {
         const std::string file = anim_row::file_name(row, crew);
         if (!file.empty()) it->second = animation(file);
     }
     return it->second;
+}
+
+const kit::Animation* animation_lengths::companion_animation(int32_t row, bool crew) {
+    auto [it, added] = rows_.try_emplace(static_cast<int64_t>(row) * 4 + (crew ? 2 : 0) + 1, nullptr);
+    if (added) {
+        const std::string file = companion_file_name(row, crew);
+        if (!file.empty()) it->second = animation(file);
+    }
+    return it->second;
+}
+
+std::string companion_file_name(int32_t row, bool crew) {
+    std::string file = anim_row::file_name(row, crew);
+    if (file.size() > 4) file.insert(file.end() - 4, 'b');
+    return file;
 }
 
 const model_frames_record* animation_lengths::model_frames(const std::string& path) {
@@ -397,8 +432,7 @@ anim_state::~anim_state() {
     if (root_frame) kit::Frame::Destroy(root_frame);
 }
 
-void soldier::bind_animation(int32_t id) {
-    if (id == anim.animation_id) return;
+soldier::animation_binding soldier::binding_of(int32_t id) const {
     const bool crew = is_vehicle_unit();
     int32_t row = 0;
     if (vehicle_kind == 2) {
@@ -410,7 +444,8 @@ void soldier::bind_animation(int32_t id) {
         }
     }
     if (row == 0) row = anim_row::row_of_id(id);
-    anim.direction_field = anim_row::value(row, anim_row::Direction);
+    animation_binding b;
+    b.first_row = row;
 
     // The model: the row's own, the weapon's, or the vehicle type's crew model.
     int32_t model = 0;
@@ -426,7 +461,17 @@ void soldier::bind_animation(int32_t id) {
         }
         if (!chosen) model = model_for_animation(row, crew);
     }
-    load_model_and_animation(row, model);
+    b.row = row;
+    b.model = model;
+    return b;
+}
+
+void soldier::bind_animation(int32_t id) {
+    if (id == anim.animation_id) return;
+    const animation_binding b = binding_of(id);
+    anim.direction_field = anim_row::value(b.first_row, anim_row::Direction);
+    const int32_t row = b.row;
+    load_model_and_animation(row, b.model);
     if (anim_row::model_number(row) == 2) {
         anim.companion_model = CompanionModel;
         load_companion_model(row, CompanionModel);
@@ -434,6 +479,24 @@ void soldier::bind_animation(int32_t id) {
     }
     anim.companion_model = 0;
     if (anim.clumps[2]) unload_model(2);
+}
+
+void soldier::prepare_first_animations() {
+    if (!AnimationLengths || aboard_vehicle != 0) return;
+    // Every unit starts crouched on a random rest: a crew on its rest (1),
+    // a man on 1, 17 or 124-127 as the draw falls.
+    static constexpr int32_t CrouchedRests[] = {1, 17, 124, 125, 126, 127};
+    const bool crew = is_vehicle_unit();
+    const size_t count = crew ? 1 : std::size(CrouchedRests);
+    int32_t models[std::size(CrouchedRests)] = {};
+    size_t modelCount = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const animation_binding b = binding_of(anim_set_base() + CrouchedRests[i]);
+        AnimationLengths->row_animation(b.row, crew);
+        if (std::find(models, models + modelCount, b.model) != models + modelCount) continue;
+        models[modelCount++] = b.model;
+        prepare_model(b.model);
+    }
 }
 
 // Animation events: the end of an animation, the fire frame of an infantry

@@ -52,24 +52,12 @@ bool anim_state::create_blend_hierarchies(soldier& unit) {
     kit::AnimHierarchy* model = root ? kit::FindHierarchy(root) : nullptr;
     auto* output = static_cast<kit::AnimHierarchy*>(blend_output);
     auto* source = static_cast<kit::AnimHierarchy*>(blend_source);
-    if (model && output && source) {
-        // Every change of animation remakes the pair, but most are changed
-        // again before any blend reads them: remade when first read.
-        blend_pending_holder = h;
-        return true;
-    }
-    destroy_blend_hierarchies();
+    if (!model || !output || !source) destroy_blend_hierarchies();
     if (!model) return false;
-    output = kit::AnimHierarchy::CreateLike(*model);
-    source = kit::AnimHierarchy::CreateLike(*model);
-    if (!output || !source) {
-        kit::AnimHierarchy::Destroy(output);
-        kit::AnimHierarchy::Destroy(source);
-        return false;
-    }
-    attach_blend_pair(output, source, root, *model);
-    blend_output = output;
-    blend_source = source;
+    // Every change of animation remakes the pair, but most are changed
+    // again before any blend reads them (and most men never blend): made
+    // or remade when first read.
+    blend_pending_holder = h;
     return true;
 }
 
@@ -79,9 +67,21 @@ void anim_state::remake_blend_hierarchies(int32_t h) {
     kit::AnimHierarchy* model = root ? kit::FindHierarchy(root) : nullptr;
     auto* output = static_cast<kit::AnimHierarchy*>(blend_output);
     auto* source = static_cast<kit::AnimHierarchy*>(blend_source);
-    if (!model || !output || !source) return;
-    output->ResetLike(*model);
-    source->ResetLike(*model);
+    if (!model) return;
+    if (output && source) {
+        output->ResetLike(*model);
+        source->ResetLike(*model);
+    } else {
+        output = kit::AnimHierarchy::CreateLike(*model);
+        source = kit::AnimHierarchy::CreateLike(*model);
+        if (!output || !source) {
+            kit::AnimHierarchy::Destroy(output);
+            kit::AnimHierarchy::Destroy(source);
+            return;
+        }
+        blend_output = output;
+        blend_source = source;
+    }
     attach_blend_pair(output, source, root, *model);
 }
 
@@ -94,10 +94,11 @@ void anim_state::blend_step(float frame_seconds, soldier& unit) {
     if (blend_time_left <= 0.0f) return;
     const int32_t h = current_holder(unit);
     kit::AnimHierarchy* model = hierarchy_of(*this, h);
+    // The pair may be made only now.
+    settle_blend_hierarchies(-1);
     auto* output = static_cast<kit::AnimHierarchy*>(blend_output);
     auto* source = static_cast<kit::AnimHierarchy*>(blend_source);
     const auto* blended = static_cast<const kit::Animation*>(blend_animation);
-    settle_blend_hierarchies(-1);
     const float alpha = blend_duration > 0.0f ? 1.0f - blend_time_left / blend_duration : 1.0f;
     bool blending = model && output && source && blended;
     if (blending) {

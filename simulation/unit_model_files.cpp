@@ -44,7 +44,7 @@ kit::Clump* frames_of(const std::string& path, std::vector<model_atomic>* atomic
     kit::Clump* clump = nullptr;
     if (frames == &read)
         clump = modelfiles::BuildClump(read.frames);
-    else if (frames->checked)
+    else if (frames->checked && !(clump = AnimationLengths->take_prepared(*frames)))
         clump = modelfiles::BuildCheckedClump(*frames->checked);
     if (clump && atomics) *atomics = frames->atomics;
     return clump;
@@ -152,6 +152,14 @@ void take_row(anim_state& a, int32_t h, int32_t row, bool crew) {
         take_file(a, h, anim_row::file_name(row, crew));
 }
 
+// The row's companion file the same way.
+void take_companion_row(anim_state& a, int32_t row, bool crew) {
+    if (AnimationLengths)
+        a.animations[CompanionHolder] = const_cast<kit::Animation*>(AnimationLengths->companion_animation(row, crew));
+    else
+        take_file(a, CompanionHolder, companion_file_name(row, crew));
+}
+
 // The fallback when the holder has none yet, then the holder plays it.
 // False when neither could be read.
 bool play_animation(anim_state& a, int32_t h, const char* fallback) {
@@ -242,12 +250,16 @@ void soldier::load_companion_model(int32_t row, int32_t model) {
     if (!frames) return;
     if (frames->frame) frames->frame->modelling = walk_frame_matrix();
     BattleDisplay().LoadUnitModel(*this, CompanionHolder, model, -1);
-    std::string file = anim_row::file_name(row, crew);
-    if (file.size() > 4) file.insert(file.end() - 4, 'b');
     drop_animation(anim, CompanionHolder);
-    if (model != CompanionFallbackModel) take_file(anim, CompanionHolder, file);
+    if (model != CompanionFallbackModel) take_companion_row(anim, row, crew);
     play_animation(anim, CompanionHolder, anim_row::CompanionFallbackAnimation);
     if (auto* hierarchy = static_cast<kit::AnimHierarchy*>(anim.hierarchies[CompanionHolder])) hierarchy->UpdateMatrices();
+}
+
+void soldier::prepare_model(int32_t model) {
+    // Where the load looks, in its order.
+    if (!AnimationLengths || AnimationLengths->prepare_frames(image_file(model))) return;
+    AnimationLengths->prepare_frames(model_file(is_vehicle_unit() ? "models\\vehicle\\" : "models\\unit_dff\\", model));
 }
 
 kit::Matrix soldier::walk_frame_matrix() {

@@ -10,6 +10,7 @@
 
 #include "battle/temp_installation.h"
 #include "environment/clump.h"
+#include "kit/anim.h"
 #include "kit/clump.h"
 #include "kit/geometry.h"
 #include "modelfiles/modelfiles.h"
@@ -176,6 +177,56 @@ TEST_F(UnitModelLevels, CoarseLevelsWaitForTheFrameAndFollowTheLatestModel) {
     CompleteUnitModelLevels();
     EXPECT_EQ(slots(), (std::vector<float>{6, 6, 7, 7, 8, 8, 9, 9, 9, 10}));
     EXPECT_EQ(SkinCounter(), 3);
+}
+
+// What the battle asks of a man's drawn model waits for a reader: several
+// changes of model before a frame build only the last, once, shown and
+// skinned as last asked; a man let go before it leaves nothing to build;
+// a reader of one man builds his model alone.
+TEST_F(UnitModelLevels, AskedModelsAreBuiltOnceWhenRead) {
+    WriteLevels(true);
+    WriteBox("models/unit_dff/1004.dff", 6.0f);
+    soldier man, other, gone;
+    struct Unload {
+        soldier* men[2];
+        ~Unload() {
+            for (soldier* m : men) UnloadUnitModelInstance(*m, 0);
+        }
+    } unload{{&man, &other}};
+    auto clump = [](const soldier& s) {
+        auto* w = static_cast<ClumpWrapperClass*>(s.model_instances[0]);
+        return w ? w->GetClump() : nullptr;
+    };
+    kit::AnimHierarchy* skin = kit::AnimHierarchy::Create(1, nullptr, nullptr, 0, 36);
+    ASSERT_NE(skin, nullptr);
+    RequestUnitModelInstance(man, 0, 1003, -1);
+    RequestUnitModelInstance(man, 0, 1004, -1);
+    ShowUnitModelInstance(man, true);
+    BindUnitModelHierarchy(man, 0, skin);
+    RequestUnitModelInstance(other, 0, 1003, -1);
+    RequestUnitModelInstance(gone, 0, 1003, -1);
+    UnloadUnitModelInstance(gone, 0);
+    EXPECT_EQ(clump(man), nullptr);
+    EXPECT_EQ(clump(other), nullptr);
+    EXPECT_EQ(SkinCounter(), 0);  // nothing named yet
+
+    ClumpWrapperClass* read = BuiltUnitModel(other);
+    ASSERT_TRUE(read && read->GetClump());
+    EXPECT_EQ(clump(man), nullptr);
+    EXPECT_EQ(SkinCounter(), 1);
+
+    BuildUnitModels();
+    ASSERT_NE(clump(man), nullptr);
+    ASSERT_EQ(clump(man)->atomics.size(), 1u);
+    const kit::Atomic* atomic = clump(man)->atomics[0];
+    EXPECT_FLOAT_EQ(SizeOf(atomic->geometry), 6.0f);
+    EXPECT_EQ(atomic->flags, kit::kAtomicRender | kit::kAtomicCollisionTest);
+    EXPECT_EQ(atomic->hierarchy, skin);
+    EXPECT_EQ(clump(other)->atomics[0]->flags, 0);  // never shown
+    // One level-9 name for each model built.
+    EXPECT_EQ(SkinCounter(), 2);
+    for (soldier* m : unload.men) BindUnitModelHierarchy(*m, 0, nullptr);
+    kit::AnimHierarchy::Destroy(skin);
 }
 
 TEST_F(ModelFiles, CollectAtomicsAndTheFirstGeometry) {

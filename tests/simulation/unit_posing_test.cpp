@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "simulation/display_seam.h"
 #include "tests/simulation/animation_fixture.h"
 #include "tools/lib/model_recipe.h"
+#include "win/paths.h"
 
 namespace {
 
@@ -243,6 +246,31 @@ TEST_F(UnitPosing, TheShortcutsThreeCases) {
     crew.vehicle_kind = 2;
     crew.actions[0] = {-1, 20, -750, 0, 0, 0};
     EXPECT_FALSE(crew.cut_short_for_animation(14)) << "crew never blends";
+}
+
+// At the battle's start the rests a man may start on (crouched: 1, 17,
+// 124-127) are read and his figure is built ahead, so that his first bind
+// reads no file: with every file gone after it, each rest still plays on
+// the rifle's figure for its own length.
+TEST_F(UnitPosing, TheFirstRestsAreReadAndTheFigureBuiltAtTheStart) {
+    const int rests[] = {1, 17, 124, 125, 126, 127};
+    for (int id : rests) {
+        Row(id, 0, 0, 0.0f, 1, -1, 16);
+        char name[32];
+        std::snprintf(name, sizeof name, "models\\rifle\\%03d.anm", id);
+        WriteRecipeAnimation(name, AnimationRecipe(0.5f + 0.1f * float(id % 7), "0,0,0,1", "0,1,0"));
+    }
+    soldier& u = Rifleman();
+    ASSERT_NE(AnimationLengths, nullptr);
+    u.prepare_first_animations();
+    std::filesystem::remove_all(InstallPath("models"));
+    win::ClearPathCache();
+    for (int id : rests) {
+        Play(u, id);
+        ASSERT_NE(Hierarchy(u), nullptr) << id;
+        EXPECT_EQ(u.anim.model_id, 1003) << id;
+        EXPECT_FLOAT_EQ(u.anim.animation_length, 0.5f + 0.1f * float(id % 7)) << id;
+    }
 }
 
 TEST_F(UnitPosing, ABlendOfHierarchiesOfDifferentSizesEndsAtOnce) {
