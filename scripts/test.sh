@@ -15,6 +15,9 @@ cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=$cc -DCMAKE_CXX_COMPILER=$cxx -DQOVA_SANITIZE=ON $launcher
 cmake --build "$root/build-test"
 cd "$root/build-test"
+# The programs that draw nothing run whole, one process each (label
+# "whole", tests/CMakeLists.txt), not again test by test (label "single").
+[ $# -gt 0 ] || set -- -LE single
 # A bound on every test: a hung one fails with its output instead of
 # holding the run until the CI limit.
 status=0
@@ -28,7 +31,7 @@ if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTestsFailed.log ]; then
     awk -v t="$name" '
       $0 ~ ("^[0-9]+/[0-9]+ Testing: ") && substr($0, index($0, "Testing: ") + 9) == t { on = 1; next }
       on && index($0, "\"" t "\" end time:") == 1 { exit }
-      on && /Failure|Expected|Actual|Which is|Value of|rror|what\(\)|terminate|Timeout|SUMMARY/ { print "  " $0; if (++n >= 12) exit }
+      on && /Failure|Expected|Actual|Which is|Value of|rror|what\(\)|terminate|Timeout|SUMMARY|\[  FAILED  \]/ { print "  " $0; if (++n >= 12) exit }
     ' Testing/Temporary/LastTest.log
   done < Testing/Temporary/LastTestsFailed.log
 fi

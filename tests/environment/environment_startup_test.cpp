@@ -55,9 +55,12 @@ std::vector<std::string> RenderNames() {
     return names;
 }
 
+// Leaves out the static scenery's manager: made by the first world loaded
+// in the process, it stays for the whole run.
 std::vector<std::string> UpdateNames() {
     std::vector<std::string> names;
-    for (Updateable* u = Updateable::Head(); u; u = u->Next()) names.push_back(u->Name());
+    for (Updateable* u = Updateable::Head(); u; u = u->Next())
+        if (std::string(u->Name()) != "ModelManageUpdate") names.push_back(u->Name());
     return names;
 }
 

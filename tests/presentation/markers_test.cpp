@@ -10,6 +10,7 @@
 
 #include "battle/options.h"
 #include "battlefield/terrain_map.h"
+#include "environment/environment.h"
 #include "presentation/markers.h"
 #include "shell/input_controller.h"
 #include "battlefield/small_map.h"
@@ -207,6 +208,9 @@ class OrderLines : public GroupFixture {
 protected:
     void SetUp() override {
         GroupFixture::SetUp();
+        // New elements start at the camera, which an earlier test of the
+        // program may have left anywhere; the lines here start at the origin.
+        SetEnvironmentCamera(0, 0, 0);
         controller_ = std::make_unique<InputControllerClass>(nullptr);
         squad_ = Build(3001);
         focus_ = squad_->first_team->first_member;

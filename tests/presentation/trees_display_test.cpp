@@ -140,9 +140,12 @@ Shot TakeShot(const std::string& install, const std::string& world, const std::s
     std::remove(file.c_str());
     // One seed for every shot: the trees' headings and sizes are drawn from
     // it, and how much sky a faded crown lets through depends on them.
+    // Only the shot's frame is looked at: the ticks run back to back and
+    // draw one frame in kSkippedFrames.
     const CommandRun run = RunGameCommand("QOVA_SEED=1 QOVA_INSTALL_PATH=" + install + " QOVA_WORLD='models\\world\\" + world +
                                           ".wld' QOVA_VIEW=" + view + " QOVA_QUIT_AFTER_TICKS=40 QOVA_SCREENSHOT=30:" +
-                                          file + " " + (GameDir() / "qova").string());
+                                          file + " QOVA_FAST=" + std::to_string(kSkippedFrames) + " " +
+                                          (GameDir() / "qova").string());
     Shot shot;
     shot.status = run.status;
     shot.output = run.output;

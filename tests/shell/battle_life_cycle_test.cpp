@@ -31,6 +31,7 @@
 #include "gfx/recording_device.h"
 #include "platform/gfx/kit_scene.h"
 #include "shell/battle_seam.h"
+#include "shell/app.h"
 #include "shell/camera.h"
 #include "shell/cover_map_seam.h"
 #include "battlefield/map_bounds.h"
@@ -128,6 +129,7 @@ protected:
         TheOptions = nullptr;
         free_data_base_tables();
         ShutdownEnvironmentSystem();
+        CopyEnvironmentObjects();  // as the game's shutdown does
         MapBounds::SetForTest({});
     }
 

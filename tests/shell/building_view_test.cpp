@@ -12,6 +12,7 @@
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
 #include "platform/gfx/kit_scene.h"
+#include "shell/app.h"
 #include "shell/camera.h"
 #include "shell/game_tick.h"
 #include "battlefield/map_bounds.h"
@@ -45,6 +46,7 @@ protected:
         CleanupAllBuildings();
         UnloadWorld();
         ShutdownEnvironmentSystem();
+        CopyEnvironmentObjects();  // as the game's shutdown does
         MapBounds::SetForTest({});
     }
     static std::string Hidden() { return building_test::HiddenParts(*Buildings[0]); }

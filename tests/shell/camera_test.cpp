@@ -16,6 +16,7 @@
 #include "gfx/recording_device.h"
 #include "input/input.h"
 #include "platform/gfx/kit_scene.h"
+#include "shell/app.h"
 #include "shell/camera.h"
 #include "battlefield/map_bounds.h"
 #include "shell/test_switches.h"
@@ -465,6 +466,9 @@ protected:
     void TearDown() override {
         UnloadWorld();
         ShutdownEnvironmentSystem();
+        // As the game's shutdown does: the frame's copy of the settings
+        // would outlive them for the next test of the program that draws.
+        CopyEnvironmentObjects();
         MapBounds::SetForTest({});
     }
 

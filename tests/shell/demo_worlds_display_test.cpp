@@ -40,8 +40,11 @@ Shot TakeShot(const std::string& world, const char* view) {
     Shot shot;
     // No view: where the world switch alone puts the camera.
     const std::string placed = view ? std::string(" QOVA_VIEW=") + view : std::string();
+    // Only the last frame is looked at: the ticks before it run back to
+    // back and draw one frame in kSkippedFrames.
     shot.run = RunGame("QOVA_TRACE=1 QOVA_WORLD='models\\world\\" + world + ".wld'" + placed +
-                       " QOVA_QUIT_AFTER_TICKS=100 QOVA_SCREENSHOT=100:" + file);
+                       " QOVA_QUIT_AFTER_TICKS=100 QOVA_SCREENSHOT=100:" + file +
+                       " QOVA_FAST=" + std::to_string(kSkippedFrames));
     int width = 0, height = 0;
     shot.pixels = ReadPng(file, &width, &height);
     if (width != kWidth || height != kHeight) shot.pixels.clear();

@@ -111,7 +111,10 @@ TEST(PlayedBattle, TheCrossroadsPlayedThroughTheInterfaceReplaysToItsHash) {
                                 " QOVA_INPUT_SCRIPT=" + input +
                                 " QOVA_SAVE_REPLAY=" + log + " QOVA_QUIT_AFTER_TICKS=" + std::to_string(kLastTick) +
                                 " QOVA_SCREENSHOT=" + std::to_string(kOverlayShot) + ":" + overlay + "," +
-                                std::to_string(kFieldShot) + ":" + field);
+                                std::to_string(kFieldShot) + ":" + field +
+                                // Ticks back to back, one frame drawn in kSkippedFrames
+                                // and the shots' (the battle is the same).
+                                " QOVA_FAST=" + std::to_string(kSkippedFrames));
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* missing : {"Unable to open", "File not found", "Could not create segment"})
         EXPECT_EQ(run.output.find(missing), std::string::npos) << missing;

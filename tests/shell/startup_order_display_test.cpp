@@ -98,6 +98,9 @@ TEST(StartupOrder, EachStepBringsUpOrTearsDownItsObjectsInTurn) {
     ASSERT_NE(game, nullptr);
     g_install = fs::canonical(game).string();
     fs::path before = fs::current_path();
+    // Started from outside its folder, as a player starts it: a game run
+    // earlier in this process may have left it there.
+    fs::current_path(::testing::TempDir());
     setenv("QOVA_INSTALL_PATH", g_install.c_str(), 1);
     setenv("QOVA_QUIT_AFTER_TICKS", "2", 1);
     g_seen.clear();

@@ -3,9 +3,11 @@
 // command line the tool does not take gets its usage and status 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,11 @@ TEST_F(ToolArguments, AnEmptyNameAFolderAndAMissingFileGetOneLineAndStatusOne) {
     };
     const Form forms[] = {{"empty", "", "\"\""}, {"folder", dir, dir}, {"missing", Missing(), Missing()},
                           {"a file for a folder", any, any}, {"device", "/dev/zero", "/dev/zero"}};
+    struct Refused {
+        const char* tool;
+        std::string arguments, expected;
+    };
+    std::vector<Refused> runs;
     for (const Call& c : calls) {
         if (!fs::exists(BuiltTool(c.tool))) {
             ADD_FAILURE() << c.tool << " is not built";
@@ -116,10 +123,21 @@ TEST_F(ToolArguments, AnEmptyNameAFolderAndAMissingFileGetOneLineAndStatusOne) {
             if (why.empty()) continue;  // a name the tool may use
             std::string arguments = c.arguments;
             arguments.replace(arguments.find('@'), 1, Quoted(f.path));
-            const CommandRun run = RunTool(c.tool, arguments);
-            const std::string where = std::string(c.tool) + " " + arguments;
+            runs.push_back({c.tool, arguments, std::string(c.tool) + ": " + f.shown + ": " + why + "\n"});
+        }
+    }
+    // Each run is a process of its own that mostly starts and stops: a few
+    // at a time.
+    constexpr size_t kAtOnce = 4;
+    for (size_t first = 0; first < runs.size(); first += kAtOnce) {
+        std::vector<std::future<CommandRun>> running;
+        for (size_t i = first; i < std::min(first + kAtOnce, runs.size()); ++i)
+            running.push_back(std::async(std::launch::async, RunTool, runs[i].tool, runs[i].arguments));
+        for (size_t i = first; i < first + running.size(); ++i) {
+            const CommandRun run = running[i - first].get();
+            const std::string where = std::string(runs[i].tool) + " " + runs[i].arguments;
             EXPECT_EQ(run.status, 1) << where << "\n" << run.output;
-            EXPECT_EQ(run.output, std::string(c.tool) + ": " + f.shown + ": " + why + "\n") << where;
+            EXPECT_EQ(run.output, runs[i].expected) << where;
         }
     }
 }
