@@ -12,7 +12,7 @@
 #include "core/bitmap.h"
 #include "core/draw_device.h"
 #include "gfx/device.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "shell/camera.h"
 #include "shell/direct_input.h"
 #include "shell/game_tick.h"

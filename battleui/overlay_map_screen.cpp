@@ -14,7 +14,7 @@
 #include "core/bitmap.h"
 #include "presentation/marker_elements.h"
 #include "presentation/soldier_markers.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "shell/direct_input.h"
 #include "shell/game_tick.h"
 #include "simulation/full_group.h"

@@ -16,7 +16,7 @@
 #include "screens/message_box_screen.h"
 #include "screens/save_popup_screen.h"
 #include "screens/screen_trace.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "shell/direct_input.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"

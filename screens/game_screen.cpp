@@ -29,7 +29,7 @@
 #include "screens/strategic_screen.h"
 #include "shell/console.h"
 #include "shell/direct_input.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 #include "ui/radio.h"
 #include "ui/text_edit.h"
 #include "win/debug.h"

@@ -9,7 +9,7 @@
 #include "screens/multiplayer_screen.h"
 #include "screens/options_screen.h"
 #include "shell/app.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "ui/drawing.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "screens/screen_trace.h"
 #include "screens/strategic_screen.h"
 #include "screens/task_force_screen.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
 

@@ -21,7 +21,7 @@
 #include "screens/message_box_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "screens/strategic_screen.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "shell/console.h"
 #include "shell/direct_input.h"
 #include "ui/drawing.h"

@@ -13,7 +13,7 @@
 #include "environment/geometry.h"
 #include "environment/static_models.h"
 #include "input/input.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 
 class soldier;
 class Collideable;

@@ -8,7 +8,7 @@
 #include "presentation/muzzle_flashes.h"
 #include "presentation/unit_models.h"
 #include "presentation/weather_globe.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "shell/camera.h"
 #include "shell/test_switches.h"
 #include "shell/sound_facade.h"

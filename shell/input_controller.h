@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "shell/direct_input.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 
 class soldier;
 class Collideable;

@@ -8,7 +8,7 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "screens/current_screen.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "shell/camera.h"
 #include "shell/direct_input.h"
 

@@ -3,7 +3,7 @@
 
 #include "core/bitmap.h"
 #include "shell/direct_input.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 #include "ui/interface_controller.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "shell/direct_input.h"
 #include "shell/game_net_seam.h"
 #include "shell/input_controller.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 #include "simulation/group_fixture.h"
 #include "tests/battleui/interface_rig.h"
 #include "simulation/orders.h"

@@ -14,7 +14,7 @@
 #include "shell/direct_input.h"
 #include "shell/game_net_seam.h"
 #include "shell/input_controller.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 #include "ui/game_dir.h"
 #include "win/paths.h"
 

@@ -21,7 +21,7 @@
 #include "shell/direct_input.h"
 #include "shell/game_tick.h"
 #include "shell/input_controller.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 #include "simulation/group_fixture.h"
 #include "simulation/voice_cues.h"
 #include "support/recording_display.h"

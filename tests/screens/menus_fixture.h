@@ -19,7 +19,7 @@
 #include "battle/options.h"
 #include "battlefield/data_base.h"
 #include "shell/app.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "tests/core/demo_installation.h"
 #include "tests/core/temp_folder.h"
 #include "tests/screens/screens_rig.h"

@@ -18,7 +18,7 @@
 #include "screens/soldier_detail_screen.h"
 #include "shell/direct_input.h"
 #include "shell/game_net_seam.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 #include "tests/core/window_fixture.h"
 #include "tests/screens/soldier_detail_fixture.h"
 #include "tests/ui/game_dir.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shell/app.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "shell/main_window.h"
 #include "win/debug.h"
 #include "win/message_box.h"

@@ -9,7 +9,7 @@
 #include "input/input.h"
 #include "screens/current_screen.h"
 #include "shell/direct_input.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 #include "win/debug.h"
 
 class InputFixture : public ::testing::Test {

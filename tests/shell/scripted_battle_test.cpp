@@ -35,7 +35,7 @@
 #include "network/frame.h"
 #include "network/net_manager.h"
 #include "network/order_events.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "shell/display_seam.h"
 #include "network/packet.h"
 #include "network/packet_bytes.h"

@@ -19,7 +19,7 @@
 #include "shell/direct_input.h"
 #include "shell/frame_drawing.h"
 #include "shell/input_controller.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 #include "shell/kit_world.h"
 #include "shell/main_window.h"
 #include "shell/test_switches.h"
