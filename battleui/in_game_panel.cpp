@@ -21,7 +21,7 @@
 #include "input/input.h"
 #include "network/net_manager.h"
 #include "shell/camera.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/input_controller.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"

@@ -30,7 +30,7 @@
 #include "screens/multiplayer_screen.h"
 #include "services/audio.h"
 #include "shell/console.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/input_controller.h"
 #include "services/input_tables.h"
 #include "shell/world_load.h"

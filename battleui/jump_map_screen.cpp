@@ -14,7 +14,7 @@
 #include "gfx/device.h"
 #include "services/audio.h"
 #include "shell/camera.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/game_tick.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"

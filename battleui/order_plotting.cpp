@@ -17,7 +17,7 @@
 #include "network/net_manager.h"
 #include "screens/current_screen.h"
 #include "shell/camera.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/game_tick.h"
 #include "shell/input_controller.h"
 #include "simulation/battle_tables.h"

@@ -8,7 +8,7 @@
 #include "network/net_manager.h"
 #include "services/audio.h"
 #include "shell/console.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "services/input_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"

@@ -15,7 +15,7 @@
 #include "presentation/marker_elements.h"
 #include "presentation/soldier_markers.h"
 #include "services/audio.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/game_tick.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"

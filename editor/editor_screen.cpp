@@ -17,7 +17,7 @@
 #include "screens/save_popup_screen.h"
 #include "screens/screen_trace.h"
 #include "services/audio.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 #include "ui/radio.h"

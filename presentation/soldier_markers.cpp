@@ -12,7 +12,7 @@
 #include "kit/texture.h"
 #include "presentation/marker_quad.h"
 #include "shell/camera.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/input_controller.h"
 #include "simulation/battle_tables.h"
 #include "simulation/debug_cell_markers.h"

@@ -28,7 +28,7 @@
 #include "screens/screen_trace.h"
 #include "screens/strategic_screen.h"
 #include "shell/console.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "services/input_tables.h"
 #include "ui/radio.h"
 #include "ui/text_edit.h"

@@ -23,7 +23,7 @@
 #include "screens/strategic_screen.h"
 #include "services/audio.h"
 #include "shell/console.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"

@@ -19,7 +19,7 @@
 #include "shell/camera.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
-#include "shell/direct_input.h"
+#include "shell/hot_keys.h"
 #include "shell/frame_drawing.h"
 #include "shell/game_seams.h"
 #include "shell/input_controller.h"
@@ -133,7 +133,7 @@ bool StartSingletons() {
     ThePerfClock.Init();
     Step(15, "DirectInputClass");
     // A machine without input devices still starts.
-    (new DirectInputClass)->Initialize(MainWindowId());
+    (new GameInput)->Initialize(MainWindowId());
     Step(16, "InputClass");
     (new InputClass)->Initialize();
     Step(17, "InitEnvironmentSystem");

@@ -20,7 +20,7 @@
 #include "presentation/water.h"
 #include "presentation/weather_globe.h"
 #include "screens/current_screen.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/game_tick.h"
 #include "shell/main_window.h"
 #include "shell/sound_facade.h"

@@ -11,7 +11,7 @@
 #include "services/audio.h"
 #include "shell/camera.h"
 #include "shell/console.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/frame_drawing.h"
 #include "shell/input_controller.h"
 #include "services/input_tables.h"

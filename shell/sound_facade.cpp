@@ -10,7 +10,7 @@
 #include "screens/current_screen.h"
 #include "services/audio.h"
 #include "shell/camera.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 
 namespace {
 

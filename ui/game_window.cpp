@@ -2,7 +2,7 @@
 #include "ui/game_window.h"
 
 #include "core/bitmap.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "services/input_tables.h"
 #include "ui/interface_controller.h"
 

@@ -26,7 +26,7 @@
 #include "network/flow_events.h"
 #include "network/net_manager.h"
 #include "shell/camera.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/game_net_seam.h"
 #include "shell/input_controller.h"
 #include "services/input_tables.h"

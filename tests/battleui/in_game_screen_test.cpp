@@ -42,7 +42,7 @@
 #include "screens/debriefing_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "shell/console.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/game_net_seam.h"
 #include "shell/input_controller.h"
 #include "services/input_tables.h"

@@ -31,7 +31,7 @@
 #include "presentation/shell_holes.h"
 #include "presentation/soldier_markers.h"
 #include "shell/camera.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/input_controller.h"
 #include "simulation/battle_tables.h"
 #include "simulation/debug_cell_markers.h"

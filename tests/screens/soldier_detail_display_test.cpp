@@ -16,7 +16,7 @@
 #include "input/input.h"
 #include "network/net_manager.h"
 #include "screens/soldier_detail_screen.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/game_net_seam.h"
 #include "services/input_tables.h"
 #include "tests/core/window_fixture.h"

@@ -16,7 +16,7 @@
 #include "network/net_manager.h"
 #include "shell/app.h"
 #include "shell/camera.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "shell/frame_drawing.h"
 #include "shell/input_controller.h"
 #include "services/input_tables.h"
