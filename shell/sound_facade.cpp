@@ -9,8 +9,8 @@
 #include "battle/scenario.h"
 #include "screens/current_screen.h"
 #include "services/audio.h"
-#include "shell/camera.h"
 #include "services/direct_input.h"
+#include "shell/camera.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "gfx/recording_device.h"
 #include "input/input.h"
 #include "network/net_manager.h"
-#include "shell/hot_keys.h"
-#include "shell/game_net_seam.h"
-#include "shell/input_controller.h"
 #include "services/input_tables.h"
+#include "shell/game_net_seam.h"
+#include "shell/hot_keys.h"
+#include "shell/input_controller.h"
 #include "ui/game_dir.h"
 #include "win/paths.h"
 
