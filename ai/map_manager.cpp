@@ -42,6 +42,12 @@ bool CMapManager::Init() {
     return true;
 }
 
+bool CMapManager::InitForBattle() {
+    const bool made = Init();
+    register_battle_state_part(battle_state_part::ownership_map, VisitState);
+    return made;
+}
+
 void CMapManager::Shutdown() {
     CMapManager* m = TheMapManager;
     if (!m) return;

@@ -52,6 +52,9 @@ public:
     // Shutdown drops them all. Update runs the map's refresh while
     // initialised.
     static bool Init();
+    // Init for a battle: the map's state becomes the battle's "ownership_map"
+    // part. The editor's map belongs to no battle and takes plain Init.
+    static bool InitForBattle();
     static void Shutdown();
     static void Update();
     static bool IsInitialised();

@@ -83,6 +83,11 @@ void CPlayerManager::Init() {
     register_battle_state_part(battle_state_part::task_forces, VisitTaskForces);
 }
 
+void CPlayerManager::InitForBattle() {
+    Init();
+    register_battle_state_part(battle_state_part::players, VisitState);
+}
+
 void CPlayerManager::Shutdown() {
     CPlayerManager* m = ThePlayerManager;
     if (!m || !m->initialised_) return;

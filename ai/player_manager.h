@@ -55,6 +55,8 @@ public:
     // Battle start (the machine, pending input 8) and teardown (the players
     // go; flags and result levels stay).
     static void Init();
+    // Init for a battle: the players' state becomes its "players" part.
+    static void InitForBattle();
     static void Shutdown();
     // The tick hook: the pending input into the machine, then the state's
     // action; nothing before Init.

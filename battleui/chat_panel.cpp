@@ -6,7 +6,7 @@
 #include "core/util_library.h"
 #include "network/chat.h"
 #include "network/net_manager.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 #include "ui/text_edit.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/util_library.h"
 #include "network/net_manager.h"
 #include "screens/current_screen.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
 

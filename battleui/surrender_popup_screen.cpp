@@ -6,8 +6,8 @@
 #include "core/bitmap.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
-#include "shell/audio.h"
-#include "shell/input_tables.h"
+#include "services/audio.h"
+#include "services/input_tables.h"
 #include "ui/interface_controller.h"
 
 namespace {

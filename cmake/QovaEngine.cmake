@@ -1,5 +1,5 @@
 # The engine library: the game code of every subsystem folder.
-set(QOVA_ENGINE_DIRS core ui shell environment battlefield simulation battle
+set(QOVA_ENGINE_DIRS core ui services shell environment battlefield simulation battle
     modelfiles presentation network battleui ai screens editor)
 set(QOVA_ENGINE_SOURCES)
 foreach(dir ${QOVA_ENGINE_DIRS})

@@ -12,7 +12,7 @@
 #include "presentation/marker_elements.h"
 #include "presentation/marker_quad.h"
 #include "presentation/soldier_markers.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"

@@ -4,7 +4,7 @@
 #include "core/bitmap.h"
 #include "core/util_library.h"
 #include "screens/current_screen.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"

@@ -8,3 +8,7 @@
 // main menu, the options, the start-up sequence, the message window) is up,
 // the last id stays. 0 until the first of them opens.
 extern int CurrentScreenId;
+
+// Screen ids the input and the in-battle interface act on.
+constexpr int InBattleScreenId = 13;
+constexpr int MapScreenId = 10;

@@ -26,7 +26,7 @@
 #include "screens/soldier_detail_screen.h"
 #include "screens/strategic_screen.h"
 #include "screens/victory_video_screen.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "shell/sound_facade.h"
 #include "ui/drawing.h"
 #include "ui/gadget.h"

@@ -8,8 +8,8 @@
 #include "screens/game_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "screens/options_screen.h"
+#include "services/audio.h"
 #include "shell/app.h"
-#include "shell/audio.h"
 #include "ui/drawing.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/util_library.h"
 #include "screens/current_screen.h"
 #include "screens/screen_trace.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 

@@ -16,7 +16,7 @@
 #include "screens/lobby.h"
 #include "screens/main_menu_screen.h"
 #include "screens/message_box_screen.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "ui/drawing.h"
 #include "ui/gadget.h"
 #include "ui/interface_controller.h"

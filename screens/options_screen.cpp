@@ -7,7 +7,7 @@
 #include "environment/texture_cache.h"
 #include "presentation/trees.h"
 #include "screens/main_menu_screen.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "ui/drawing.h"
 #include "ui/radio.h"
 #include "ui/text_edit.h"

@@ -9,7 +9,7 @@
 #include "core/bitmap.h"
 #include "core/file_helpers.h"
 #include "core/util_library.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"

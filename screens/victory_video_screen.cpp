@@ -8,7 +8,7 @@
 #include "screens/debriefing_screen.h"
 #include "screens/screen_trace.h"
 #include "screens/video_screen.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 

@@ -7,7 +7,7 @@
 #include "core/video.h"
 #include "screens/main_menu_screen.h"
 #include "screens/screen_trace.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 

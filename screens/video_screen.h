@@ -21,7 +21,7 @@ namespace QV_Util { class Video; }
 extern GameWindowClass* FirstScreen;
 
 // The left button, Space, Escape, Enter or the keypad's Enter held on the
-// shell's input device: what skips a film.
+// input device: what skips a film.
 bool FilmSkipHeld();
 
 class IntroVideoScreen : public GameWindowClass {

@@ -15,15 +15,15 @@
 #include "network/net_manager.h"
 #include "network/seed_and_ping.h"
 #include "screens/video_screen.h"
-#include "shell/audio.h"
+#include "services/audio.h"
+#include "services/input_tables.h"
 #include "shell/camera.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
-#include "shell/direct_input.h"
 #include "shell/frame_drawing.h"
 #include "shell/game_seams.h"
+#include "shell/hot_keys.h"
 #include "shell/input_controller.h"
-#include "shell/input_tables.h"
 #include "shell/kit_world.h"
 #include "shell/main_window.h"
 #include "shell/render_kit.h"
@@ -133,7 +133,7 @@ bool StartSingletons() {
     ThePerfClock.Init();
     Step(15, "DirectInputClass");
     // A machine without input devices still starts.
-    (new DirectInputClass)->Initialize(MainWindowId());
+    (new GameInput)->Initialize(MainWindowId());
     Step(16, "InputClass");
     (new InputClass)->Initialize();
     Step(17, "InitEnvironmentSystem");

@@ -4,7 +4,6 @@
 #include "ai/map_manager.h"
 #include "ai/player_manager.h"
 #include "battle/life_cycle.h"
-#include "battle/state_hash.h"
 #include "presentation/faces.h"
 #include "presentation/shell_holes.h"
 #include "presentation/smoke.h"
@@ -54,12 +53,7 @@ public:
     }
     void DeleteShellHoles() override { Replace(TheShellHoles, static_cast<ShellHole*>(nullptr)); }
     void RegisterSmokeState() override { SmokeController::RegisterBattleState(); }
-    // The managers' state is the battle's from the steps that make it for
-    // the battle; the editor's map belongs to no battle and is not listed.
-    void InitPlayers() override {
-        QAI::CPlayerManager::Init();
-        register_battle_state_part(battle_state_part::players, QAI::CPlayerManager::VisitState);
-    }
+    void InitPlayers() override { QAI::CPlayerManager::InitForBattle(); }
     void PostPlayerInput(int32_t input) override { QAI::CPlayerManager::PostInput(input); }
     void ShutdownPlayers() override { QAI::CPlayerManager::Shutdown(); }
     int32_t PlayerCount() override { return QAI::CPlayerManager::GetNumPlayers(); }
@@ -68,10 +62,7 @@ public:
         return QAI::CPlayerManager::GetPlayer(player) ? &QAI::CPlayerManager::GetPlayerForceList(player) : nullptr;
     }
     void BuyComputerReinforcements() override { QAI::CPlayerManager::BuyComputerReinforcements(); }
-    void InitMapManager() override {
-        QAI::CMapManager::Init();
-        register_battle_state_part(battle_state_part::ownership_map, QAI::CMapManager::VisitState);
-    }
+    void InitMapManager() override { QAI::CMapManager::InitForBattle(); }
     void CreateGrid(int32_t width, int32_t height) override { QAI::CMapManager::CreateGrid(width, height); }
     void ImportControlLocations() override { QAI::CMapManager::ImportControlLocations(); }
     void ImportVictoryLocations() override { QAI::CMapManager::ImportVictoryLocations(); }

@@ -27,9 +27,6 @@ int32_t TickStepMs = 0;
 uint8_t AISwitch = 1;
 float TickStepSeconds = 0.0f;
 float TickRate = 0.0f;
-int FrameRateDisplay = 0;
-int LineOfSightTest = 0;
-uint8_t DebugShowAll = 0;
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "services/debug_switches.h"
+
 namespace kit { class Camera; }
 class scenario;
 class sector_map;
@@ -21,12 +23,6 @@ extern uint8_t AISwitch;
 extern float TickStepSeconds;
 // Ticks per second measured by the console frame meter.
 extern float TickRate;
-// The console's "fps" and "lostest" switches.
-extern int FrameRateDisplay;
-extern int LineOfSightTest;
-// The debug show-all byte: enemy groups always shown on the overlay and jump
-// maps, during deployment too. Off; nothing in the game sets it, tests do.
-extern uint8_t DebugShowAll;
 
 bool GameTick(int stepMs);
 

@@ -19,6 +19,7 @@
 #include "simulation/soldier.h"
 #include "ui/interface_controller.h"
 
+InputHooks TheInputHooks;
 InputControllerClass* TheInputController = nullptr;
 soldier* HoveredUnit = nullptr;
 

@@ -5,12 +5,39 @@
 // up, a pick ray under the cursor drives the drag-selection box on the
 // ground, box selection, and clicking or hovering over units.
 #include <cstdint>
+#include <functional>
 
-#include "shell/direct_input.h"
-#include "shell/input_tables.h"
+#include "environment/geometry.h"
+#include "services/direct_input.h"
+#include "services/input_tables.h"
 
 class soldier;
 class Collideable;
+
+// Where tests stand in for what input reads and calls of other subsystems,
+// one hook each. An empty hook calls the subsystem itself (most of which
+// are stand-ins still); the game leaves every hook empty.
+struct InputHooks {
+    std::function<bool()> chatTyping;                    // ChatPanel::IsTyping
+    std::function<float()> displayBrightness;            // DisplayBrightness
+    std::function<void(float)> setDisplayGamma;          // SetDisplayGamma
+    std::function<bool(float)> windowsTakeInput;         // InterfaceControllerClass::HandleInput
+    std::function<bool()> overlayMapShown;               // OverlayMapShown
+    std::function<bool(int, int, Vec3&, Vec3&)> pickRay; // CameraPickRay (start, direction)
+    std::function<bool()> dragBoxHidden;                 // DragSelectionBox
+    std::function<void()> dragBoxShow;
+    std::function<void()> dragBoxHide;
+    std::function<void(const Vec3&)> dragBoxStart;
+    std::function<void(const Vec3&)> dragBoxEnd;
+    std::function<void(float)> dragBoxUpdate;
+    std::function<void()> selectUnitsInBox;              // scenario::select_units_in_box, InGamePanel::SelectUnits
+    std::function<soldier*(Collideable*)> unitOfModel;   // UnitOfModel
+    std::function<int(soldier*)> unitSide;               // soldier::side
+    std::function<int(soldier*)> unitIndex;              // soldier::index
+    std::function<void(int)> selectUnit;                 // InGamePanel::SelectUnit
+    std::function<void()> resetUnitCycling;              // scenario::reset_unit_cycling
+};
+extern InputHooks TheInputHooks;
 
 class InputControllerClass : public Updateable {
 public:

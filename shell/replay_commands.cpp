@@ -3,7 +3,7 @@
 
 #include "network/net_manager.h"
 #include "screens/current_screen.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "screens/current_screen.h"
-#include "shell/audio.h"
+#include "services/audio.h"
+#include "services/direct_input.h"
 #include "shell/camera.h"
-#include "shell/direct_input.h"
 
 namespace {
 

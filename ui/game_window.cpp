@@ -2,8 +2,8 @@
 #include "ui/game_window.h"
 
 #include "core/bitmap.h"
-#include "shell/direct_input.h"
-#include "shell/input_tables.h"
+#include "services/direct_input.h"
+#include "services/input_tables.h"
 #include "ui/interface_controller.h"
 
 namespace {

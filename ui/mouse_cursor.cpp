@@ -1,7 +1,7 @@
 // The bitmap mouse cursor.
 #include "core/bitmap.h"
 #include "input/input.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 

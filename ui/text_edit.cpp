@@ -2,7 +2,7 @@
 #include "ui/text_edit.h"
 
 #include "core/font.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 
 namespace QV_UI {
 

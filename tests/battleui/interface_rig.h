@@ -11,10 +11,10 @@
 #include "gfx/recording_device.h"
 #include "input/input.h"
 #include "network/net_manager.h"
-#include "shell/direct_input.h"
+#include "services/input_tables.h"
 #include "shell/game_net_seam.h"
+#include "shell/hot_keys.h"
 #include "shell/input_controller.h"
-#include "shell/input_tables.h"
 #include "ui/game_dir.h"
 #include "win/paths.h"
 
@@ -44,7 +44,7 @@ protected:
         input::test::UseFakeDevices(true, true, false);
         input::test::SetWindowRect({0, 0, 1024, 768});
         TheInputHooks = InputHooks{};
-        devices = std::make_unique<DirectInputClass>();
+        devices = std::make_unique<GameInput>();
         devices->Initialize();
         tables = std::make_unique<InputClass>();
         tables->Initialize();

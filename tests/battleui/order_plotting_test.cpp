@@ -18,10 +18,10 @@
 #include "input/input.h"
 #include "network/net_manager.h"
 #include "screens/current_screen.h"
-#include "shell/direct_input.h"
+#include "services/input_tables.h"
 #include "shell/game_tick.h"
+#include "shell/hot_keys.h"
 #include "shell/input_controller.h"
-#include "shell/input_tables.h"
 #include "simulation/group_fixture.h"
 #include "simulation/voice_cues.h"
 #include "support/recording_display.h"
@@ -90,7 +90,7 @@ protected:
             direction = {0, -1000, 0};
             return true;
         };
-        devices = std::make_unique<DirectInputClass>();
+        devices = std::make_unique<GameInput>();
         devices->Initialize();
         tables = std::make_unique<InputClass>();
         tables->Initialize();

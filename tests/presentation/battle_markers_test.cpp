@@ -24,20 +24,20 @@
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
 #include "kit/texture.h"
-#include "win/paths.h"
 #include "platform/gfx/kit_scene.h"
 #include "presentation/marker_elements.h"
 #include "presentation/order_markers.h"
 #include "presentation/shell_holes.h"
 #include "presentation/soldier_markers.h"
+#include "services/direct_input.h"
 #include "shell/camera.h"
-#include "shell/direct_input.h"
 #include "shell/input_controller.h"
 #include "simulation/battle_tables.h"
 #include "simulation/debug_cell_markers.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
+#include "win/paths.h"
 
 namespace {
 

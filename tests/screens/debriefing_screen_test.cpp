@@ -20,7 +20,7 @@
 #include "screens/soldier_detail_screen.h"
 #include "screens/strategic_screen.h"
 #include "screens/victory_video_screen.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "tests/battleui/in_game_screen_fixture.h"
 #include "tests/core/temp_folder.h"
 #include "tests/shell/audio_fixture.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "shell/sound_facade.h"
 #include "tests/ui/game_dir.h"
 #include "win/debug.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "audio/audio.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "win/clock.h"
 #include "win/debug.h"
 #include "win/file_writer.h"

@@ -1,5 +1,5 @@
 // The audio layer: opening, slot choice, volumes and the music clock.
-#include "shell/audio.h"
+#include "services/audio.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include "input/input.h"
 #include "shell/app.h"
-#include "shell/direct_input.h"
+#include "shell/hot_keys.h"
 #include "shell/main_window.h"
 
 namespace {
@@ -63,7 +63,7 @@ TEST_F(FrameMouse, CentringWarpsAndPositionsAreFramePixels) {
     Pointer centre = RealPointer();
     EXPECT_EQ(centre.x, 640);
     EXPECT_EQ(centre.y, 512);
-    (new DirectInputClass)->Initialize(MainWindowId());
+    (new GameInput)->Initialize(MainWindowId());
     ASSERT_NE(TheDirectInput, nullptr);
     TheDirectInput->Update(0.067f);
     EXPECT_EQ(TheDirectInput->cursorX, 512);

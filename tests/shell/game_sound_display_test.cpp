@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "services/audio.h"
 #include "shell/app.h"
-#include "shell/audio.h"
 #include "shell/main_window.h"
 #include "win/debug.h"
 #include "win/message_box.h"

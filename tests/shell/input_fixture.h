@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <string>
 
+#include "environment/static_models.h"
 #include "input/input.h"
 #include "screens/current_screen.h"
-#include "shell/direct_input.h"
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
+#include "shell/hot_keys.h"
+#include "shell/input_controller.h"
 #include "win/debug.h"
 
 class InputFixture : public ::testing::Test {
@@ -27,7 +29,7 @@ protected:
         TheInputHooks.setDisplayGamma = [this](float b) { brightness = std::clamp(b, 0.0f, 0.999f); };
         SpaceHeldFlag = 0;
         NearTreeClipDistanceSq = 225;
-        devices = std::make_unique<DirectInputClass>();
+        devices = std::make_unique<GameInput>();
         initialized = devices->Initialize();
         log = capture.Text();
         tables = std::make_unique<InputClass>();

@@ -12,7 +12,7 @@
 
 #include "audio/audio.h"
 #include "group_fixture.h"
-#include "shell/audio.h"
+#include "services/audio.h"
 #include "shell/camera.h"
 #include "shell/display_seam.h"
 #include "support/recording_display.h"

@@ -8,7 +8,7 @@
 
 #include "core/bitmap.h"
 #include "input/input.h"
-#include "shell/direct_input.h"
+#include "services/direct_input.h"
 #include "tests/core/window_fixture.h"
 #include "tests/ui/game_dir.h"
 #include "ui/game_window.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 #include "ui/text_edit.h"
 
 namespace {

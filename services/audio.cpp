@@ -1,5 +1,5 @@
 // The audio layer as the game opens and uses it.
-#include "shell/audio.h"
+#include "services/audio.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,21 +1,12 @@
-// DirectInputClass: device set-up, the per-tick poll, mouse look and the
-// global hot keys.
-#include "shell/direct_input.h"
+// DirectInputClass: device set-up, the per-tick poll and mouse look.
+#include "services/direct_input.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "battle/options.h"
-#include "battleui/chat_panel.h"
-#include "battleui/orders_menu.h"
-#include "environment/display_gamma.h"
-#include "screens/current_screen.h"
-#include "shell/camera.h"
-#include "ui/interface_controller.h"
 #include "win/debug.h"
 
-InputHooks TheInputHooks;
 DirectInputClass* TheDirectInput = nullptr;
 uint8_t SpaceHeldFlag = 0;
 
@@ -23,26 +14,13 @@ namespace {
 
 namespace key = input::key;
 
-constexpr float kBrightnessPerSecond = 0.13f;
 constexpr int kEdgeMargin = 4;
 constexpr int kMotionJumpLimit = 300;
-constexpr float kOrdersMenuKeyGap = 0.5f;  // seconds between Shift+J presses that count
 
 void Log(std::string_view text) { win::DebugOutput(text); }
 void Note(std::string_view text) { win::DebugNote(text); }
 
 bool Held(const uint8_t* keys, uint8_t code) { return (keys[code] & 0x80) != 0; }
-
-bool ChatTyping() { return TheInputHooks.chatTyping ? TheInputHooks.chatTyping() : ChatPanel::IsTyping(); }
-
-float Brightness() {
-    return TheInputHooks.displayBrightness ? TheInputHooks.displayBrightness() : DisplayBrightness();
-}
-
-void SetGamma(float brightness) {
-    if (TheInputHooks.setDisplayGamma) TheInputHooks.setDisplayGamma(brightness);
-    else SetDisplayGamma(brightness);
-}
 
 }  // namespace
 
@@ -182,7 +160,7 @@ void DirectInputClass::PollMouse() {
     ProcessMouseEvents();
 
     MouseButtonState* buttons = TheInput ? TheInput->Mouse() : nullptr;
-    if (buttons && buttons->IsDown(1) && CameraTakesInput()) {
+    if (buttons && buttons->IsDown(1) && MouseLooks()) {
         const input::Rect& r = windowRect_;
         bool atEdge = cursorX - r.left <= kEdgeMargin || r.right - cursorX <= kEdgeMargin ||
                       cursorY - r.top <= kEdgeMargin || r.bottom - cursorY <= kEdgeMargin;
@@ -257,9 +235,6 @@ void DirectInputClass::ProcessKeyEvents() {
     }
 }
 
-// True once when the key goes down; the latch re-arms when the key is seen
-// up. A press seen while acting is blocked still uses up the latch, so a key
-// that went down into the chat does not act when the chat closes.
 bool DirectInputClass::PressedNow(uint8_t code, bool mayAct) {
     if (!Held(keyState, code)) {
         hotKeyDown_[code] = 0;
@@ -268,29 +243,4 @@ bool DirectInputClass::PressedNow(uint8_t code, bool mayAct) {
     if (hotKeyDown_[code]) return false;
     hotKeyDown_[code] = 1;
     return mayAct;
-}
-
-void DirectInputClass::HandleHotKeys(float seconds) {
-    bool mayAct = !ChatTyping();
-    if (mayAct) {
-        if (Held(keyState, key::Minus) || Held(keyState, key::Subtract))
-            SetGamma(Brightness() - kBrightnessPerSecond * seconds);
-        if (Held(keyState, key::Equals) || Held(keyState, key::Add))
-            SetGamma(Brightness() + kBrightnessPerSecond * seconds);
-    }
-    if (CurrentScreenId != InBattleScreenId) return;
-    if (PressedNow(key::Space, mayAct)) SpaceHeldFlag = 1;
-    if (!Held(keyState, key::Space)) SpaceHeldFlag = 0;
-    if (PressedNow(key::L, mayAct)) {
-        NearTreeClipDistanceSq = NearTreeClipDistanceSq == 5625.0f ? 100.0f : 5625.0f;
-    }
-    sinceOrdersMenuKey_ += seconds;
-    const bool shift = Held(keyState, key::LShift) || Held(keyState, key::RShift);
-    if (PressedNow(key::J, mayAct) && shift && sinceOrdersMenuKey_ >= kOrdersMenuKeyGap) {
-        sinceOrdersMenuKey_ = 0;
-        // The stack takes a window twice if asked; the menu must be there once.
-        OrdersMenu& menu = OrdersMenu::Get();
-        if (TheOptions && TheOptions->orders_menu && !menu.IsOnStack() && TheInterfaceController)
-            TheInterfaceController->PushWindow(&menu, 0);
-    }
 }

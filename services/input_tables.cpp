@@ -1,5 +1,5 @@
 // The per-tick key and mouse-button tables and their clear.
-#include "shell/input_tables.h"
+#include "services/input_tables.h"
 
 InputClass* TheInput = nullptr;
 
