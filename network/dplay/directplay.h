@@ -67,7 +67,8 @@ bool dp_is_network_game();
 // "dp_log.txt" in the working folder. Texts from outside go in as arguments.
 void dp_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Joins the session at the address, waiting about 3 s; false when refused
+// Joins the session at the address, waiting about 3 s for an answer and up
+// to 15 s for the join to go through on a lossy link; false when refused
 // (client_last_error: DPNERR_SESSIONFULL) or unanswered (0).
 bool client_connect(const char* playerName, const char* address, int32_t port);
 // Guaranteed send to the host; under 8 bytes goes out padded to 8.

@@ -115,8 +115,9 @@ public:
     virtual ~Network() = default;
     // Listens on the port; null when it cannot.
     virtual std::unique_ptr<Endpoint> Host(const HostOptions& options) = 0;
-    // Connects and says hello, waiting about 3 s at most. Null unless
-    // joined; result says why.
+    // Connects and says hello: about 3 s for the host to answer at all,
+    // then as long as a lossy link may take (15 s) to be admitted. Null
+    // unless joined; result says why.
     virtual std::unique_ptr<Endpoint> Join(const JoinOptions& options, JoinResult& result) = 0;
 };
 

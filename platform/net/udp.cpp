@@ -36,9 +36,6 @@ constexpr enet_uint32 kByeData = 0x51564259;
 // one too many hears "session full" rather than nothing, and so that
 // strangers who never say hello do not keep a real client out meanwhile.
 constexpr size_t kSparePeers = 16;
-// A peer that has not said hello by then loses its slot. A real client
-// says it the moment it is connected.
-constexpr auto kHelloWait = std::chrono::milliseconds(3000);
 // A source whose connections went without a hello this often lately keeps
 // only its newest one waiting; it is slowed, not barred, since a forged
 // source may be a real client's address.
@@ -50,7 +47,6 @@ constexpr size_t kEnetPacketLimit = 2 * kMaxMessageSize;
 constexpr enet_uint32 kServiceWaitMs = 5;
 // How long a closing endpoint waits for its peers to acknowledge its bye.
 constexpr int kByeWaitMs = 2000;
-constexpr auto kJoinWait = std::chrono::milliseconds(3000);
 // A joiner asks for its challenge again until the answer comes.
 constexpr auto kChallengeResend = std::chrono::milliseconds(200);
 // A cookie holds for its period and the next.
@@ -60,6 +56,14 @@ constexpr auto kCookiePeriod = std::chrono::seconds(20);
 // trips), where ENet would wait twice as long after each.
 constexpr enet_uint32 kLostAfterMs = 15000;
 constexpr enet_uint32 kRetryCapMs = 500;
+// A peer that has not said hello by then loses its slot. A real client
+// says it the moment it is connected, but a lossy link may hold up the
+// connection and the hello as long as it may hold up anything else.
+constexpr auto kHelloWait = std::chrono::milliseconds(kLostAfterMs);
+// A host that has not answered the challenge by then is not there. One
+// that has may take as long to admit us as the link lets it.
+constexpr auto kAnswerWait = std::chrono::milliseconds(3000);
+constexpr auto kJoinWait = std::chrono::milliseconds(kLostAfterMs);
 
 bool StartEnet() {
     static const bool started = enet_initialize() == 0;
@@ -273,6 +277,7 @@ private:
     std::mutex joinLock_;
     std::condition_variable joinChanged_;
     JoinState joinState_ = JoinState::Waiting;
+    bool hostAnswered_ = false;  // the challenge's answer came
 
     using Clock = std::chrono::steady_clock;
     // Host: when each peer not yet admitted was first seen.
@@ -436,6 +441,9 @@ bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_
         if (challenging_ && !cookieArrived_ && from.host == target_.host && from.port == target_.port) {
             cookie_ = cookie;
             cookieArrived_ = true;
+            std::lock_guard<std::mutex> hold(joinLock_);
+            hostAnswered_ = true;
+            joinChanged_.notify_all();
         }
         return true;
     }
@@ -707,9 +715,13 @@ JoinResult UdpEndpoint::Join(const ENetAddress& address, const JoinOptions& opti
         challenging_ = true;
         nextChallenge_ = Clock::now();
     }
+    const Clock::time_point start = Clock::now();
     StartService();
     std::unique_lock<std::mutex> wait(joinLock_);
-    joinChanged_.wait_for(wait, kJoinWait, [this] { return joinState_ != JoinState::Waiting; });
+    joinChanged_.wait_until(wait, start + kAnswerWait,
+                            [this] { return joinState_ != JoinState::Waiting || hostAnswered_; });
+    if (hostAnswered_)
+        joinChanged_.wait_until(wait, start + kJoinWait, [this] { return joinState_ != JoinState::Waiting; });
     switch (joinState_) {
     case JoinState::Joined:
         return JoinResult::Joined;

@@ -570,6 +570,36 @@ TEST(UdpTransport, ASessionOutlivesEightSecondsOfSilenceOnItsLink) {
     }
 }
 
+// A link that falls silent for 3 s just after the host answered the
+// challenge, with 400 ms each way: the connection and the hello arrive
+// only after 5 s. The joiner must wait for them, since the host is there,
+// and the host must keep the joiner's slot meanwhile.
+TEST(UdpTransport, AJoinHeldUpBySilenceAfterTheAnswerStillGetsIn) {
+    const uint16_t port = polling::FreeUdpPort();
+    ASSERT_NE(port, 0);
+    net::HostOptions hostOptions;
+    hostOptions.port = port;
+    hostOptions.app = kApp;
+    auto host = net::Udp().Host(hostOptions);
+    ASSERT_TRUE(host);
+    net::JoinOptions options;
+    options.address = "127.0.0.1";
+    options.port = port;
+    options.app = kApp;
+    options.name = "Ann";
+    options.lossyForTest.delayMs = 400;
+    options.lossyForTest.silentFromMs = 1000;
+    options.lossyForTest.silentMs = 3000;
+    net::JoinResult result = net::JoinResult::NoAnswer;
+    auto client = net::Udp().Join(options, result);
+    EXPECT_EQ(result, net::JoinResult::Joined);
+    ASSERT_TRUE(client);
+    net::Notice n;
+    ASSERT_TRUE(polling::WaitUntil([&] { return host->TakeNotice(n); }));
+    EXPECT_EQ(n.kind, net::Notice::Joined);
+    EXPECT_EQ(n.name, "Ann");
+}
+
 // The challenge's datagrams as bytes, and its cookie: one source's, for
 // one period, under one key.
 TEST(Challenge, DatagramsAreTheMagicTheIdAndTheCookie) {
