@@ -273,6 +273,17 @@ struct DeviceState {
 bool ChangesNoPixel(const DeviceState& state, const VertexLayout& layout, const void* vertices,
                     int vertexCount);
 
+// True when blending could change the draw's picture: not so when it
+// blends as source alpha over the target and every fragment's alpha is
+// surely 1 (opaque vertices and textures without alpha through the stages).
+bool BlendMatters(const DeviceState& state, const VertexLayout& layout, const void* vertices,
+                  int vertexCount);
+
+// True when linear fog could change the draw's picture: not so for
+// pre-transformed vertices that all lie nearer than where the fog begins.
+bool FogMatters(const DeviceState& state, const VertexLayout& layout, const void* vertices,
+                int vertexCount);
+
 class Device {
 public:
     Device(int targetWidth, int targetHeight);
