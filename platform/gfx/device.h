@@ -315,6 +315,8 @@ public:
     virtual void SetViewport(const Viewport& viewport);
     const Viewport& GetViewport() const { return state_.viewport; }
     const DeviceState& State() const { return state_; }
+    // Puts back every state of a snapshot taken with State() in this frame.
+    void RestoreState(const DeviceState& state) { state_ = state; }
 
     // State blocks: Begin/End records the states set in between (without
     // changing the device, as the callers expect); Capture refreshes a
