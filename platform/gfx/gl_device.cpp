@@ -549,14 +549,10 @@ void GlDevice::ReadScreen(int width, int height, std::vector<uint8_t>& rgba) {
 void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
     // The present's own pass is not one of the frame's draws.
     if (counting_) TakeShadedPixels();
-    const GammaRamp& g = GetGammaRamp();
-    if (screenWidth == TargetWidth() && screenHeight == TargetHeight() && g == GammaRamp::Identity()) {
-        CopyToScreen();
-        return;
-    }
     // Scale to fit, aspect kept, bars black.
     WindowRect fit = FitFrame(TargetWidth(), TargetHeight(), screenWidth, screenHeight);
 
+    const GammaRamp& g = GetGammaRamp();
     uint16_t ramp[256 * 3];
     for (int i = 0; i < 256; ++i) {
         ramp[i * 3] = g.red[i];
@@ -586,30 +582,6 @@ void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
     glBindVertexArray(vao_);
     for (GLuint i = 0; i < 7; ++i) glDisableVertexAttribArray(i);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glEnable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
-    if (counting_) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, shadedQuery_);
-}
-
-// Without scaling or gamma the present is a copy: the software rasteriser
-// would otherwise shade the whole screen once more for it. The screen shows
-// no alpha, as the shaded present writes none.
-void GlDevice::CopyToScreen() {
-    const int w = TargetWidth(), h = TargetHeight();
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (screenAlphaBits_ < 0) {
-        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT,
-                                              GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &screenAlphaBits_);
-    }
-    if (screenAlphaBits_ > 0) {
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    }
     glEnable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, frame_);
     if (counting_) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, shadedQuery_);

@@ -56,7 +56,6 @@ private:
     void Draw(Primitive type, const VertexLayout& layout, const void* vertices, int vertexCount,
               const uint16_t* indices, int indexCount);
     void BindFrame();
-    void CopyToScreen();
     void ReadPixels(GLuint framebuffer, GLenum buffer, int width, int height, std::vector<uint8_t>& rgba);
 
     bool ok_ = false;
@@ -70,7 +69,6 @@ private:
     GLuint frame_ = 0, frameColor_ = 0, frameDepth_ = 0;
     GLuint samplers_[StageCount] = {};
     GLuint gammaTexture_ = 0;
-    GLint screenAlphaBits_ = -1;  // asked at the first copy
 };
 
 }  // namespace gfx
