@@ -8,8 +8,9 @@
 #include "core/texture.h"
 #include "environment/clump.h"
 #include "environment/env_device.h"
-#include "environment/texture_cache.h"
 #include "environment/environment.h"
+#include "environment/sky.h"
+#include "environment/texture_cache.h"
 #include "environment/world_layout.h"
 #include "gfx/device.h"
 #include "win/debug.h"
@@ -147,7 +148,14 @@ void LandSystemClass::Update(float) {
 
 void LandSystemClass::Render() {
     gfx::Device* device = EnvironmentDevice();
-    if (!device || tiles_.empty()) return;
+    if (device && !tiles_.empty()) DrawTiles(*device);
+    EnvironmentObjects env;
+    GetEnvironmentObjects(&env);
+    if (env.sky) env.sky->DrawBehindLand();
+}
+
+void LandSystemClass::DrawTiles(gfx::Device& d) {
+    gfx::Device* device = &d;
     const uint32_t address = device->GetStageState(0, gfx::StageState::Address);
     const uint32_t mipFilter = device->GetStageState(1, gfx::StageState::MipFilter);
     device->SetStageState(1, gfx::StageState::MipFilter, gfx::FilterLinear);

@@ -14,6 +14,8 @@
 #include "environment/render_list.h"
 #include "environment/update_list.h"
 
+namespace gfx { class Device; }
+
 namespace world { class Source; struct Tile; }
 namespace QV_Util { class Texture; }
 
@@ -63,6 +65,7 @@ public:
     void Render() override;
     int Query() override { return -1; }
     void Update(float seconds) override;
+    bool HasTiles() const { return !tiles_.empty(); }
 
     // Reads the land chunk's payload; its texture block is laid out by the
     // file's version. False (and the land left empty) when the chunk is not
@@ -86,6 +89,7 @@ public:
 
 private:
     LandTile* TileAt(int column, int row) const;
+    void DrawTiles(gfx::Device& device);
     bool Blocks(LandTile& tile, const Vec3& start, const Vec3& end, bool record);
 
     LandTile* window_[kWindow * kWindow] = {};

@@ -12,6 +12,7 @@
 #include "environment/clump.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
+#include "environment/land.h"
 #include "environment/texture_cache.h"
 #include "gfx/immediate.h"
 #include "kit/texture.h"
@@ -172,8 +173,47 @@ void SkyClass::Update(float seconds) {
 
 void SkyClass::DrawDome(const std::array<Vertex, kDomeVertices>& dome, kit::Texture* texture) {
     SetDeviceTexture(texture);
-    EnvironmentDevice()->DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfColouredTextured,
-                                              dome.data(), kDomeVertices, domeIndices_.data(), kDomeIndices);
+    DrawLayer(dome.data(), kDomeVertices, domeIndices_.data(), kDomeIndices);
+}
+
+void SkyClass::DrawLayer(const Vertex* vertices, int vertexCount, const uint16_t* indices, int indexCount) {
+    gfx::Device* d = EnvironmentDevice();
+    if (keeping_) {
+        kept_.push_back({d->State(), vertices, vertexCount, indices, indexCount});
+        return;
+    }
+    d->DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfColouredTextured, vertices, vertexCount,
+                            indices, indexCount);
+}
+
+// The land is opaque and writes depth wherever it draws, so drawn after it
+// with the depth test at the far plane the sky keeps the pixels it showed.
+void SkyClass::DrawBehindLand() {
+    gfx::Device* d = EnvironmentDevice();
+    if (!d || kept_.empty()) return;
+    const gfx::DeviceState after = d->State();
+    for (KeptLayer& layer : kept_) {
+        gfx::DeviceState& s = layer.state;
+        s.render[size_t(gfx::RenderState::ZEnable)] = 1;
+        s.viewport.minZ = s.viewport.maxZ = 1.0f;
+        d->RestoreState(s);
+        d->DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfColouredTextured, layer.vertices,
+                                layer.vertexCount, layer.indices, layer.indexCount);
+    }
+    d->RestoreState(after);
+    kept_.clear();
+}
+
+// The layers wait for the land when it will draw in this pass, after the
+// sky; a plain-drawing device draws them in place.
+bool SkyClass::LandDrawsNext() const {
+    EnvironmentObjects env;
+    GetEnvironmentObjects(&env);
+    const gfx::Device* d = EnvironmentDevice();
+    if (!env.land || !d || d->PlainDrawing()) return false;
+    const Renderable& land = *env.land;
+    return land.Visible() && land.Priority() > Renderable::Priority() && land.Priority() < 0 &&
+           env.land->HasTiles();
 }
 
 void SkyClass::Render() {
@@ -195,15 +235,17 @@ void SkyClass::Render() {
     d->SetStageState(0, gfx::StageState::AlphaArg1, gfx::ArgDiffuse);
     d->SetStageState(0, gfx::StageState::AlphaArg2, gfx::ArgTexture);
     SetWhiteMaterial();
+    kept_.clear();
+    keeping_ = LandDrawsNext();
     if (backgroundTexture_) DrawDome(background_, backgroundTexture_);
     if (cloudTexture_) DrawDome(cloud_, cloudTexture_);
     if (horizonTexture_) {
         d->SetRenderState(gfx::RenderState::DestBlend, gfx::BlendOne);
         SetDeviceTexture(horizonTexture_);
-        d->DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfColouredTextured, ring_.data(),
-                                kRingVertices, ringIndices_.data(), kRingIndices);
+        DrawLayer(ring_.data(), kRingVertices, ringIndices_.data(), kRingIndices);
         d->SetRenderState(gfx::RenderState::DestBlend, gfx::BlendInvSrcAlpha);
     }
+    keeping_ = false;
     d->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
     d->SetRenderState(gfx::RenderState::ZWriteEnable, 1);
     d->SetRenderState(gfx::RenderState::ZEnable, 1);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "environment/render_list.h"
 #include "environment/update_list.h"
@@ -32,6 +33,10 @@ public:
     SkyClass& operator=(const SkyClass&) = delete;
 
     void Render() override;
+    // Draws the layers that Render left for after the land: only where the
+    // land drew nothing, so the sky behind the land is not shaded for
+    // nothing. The land calls it at the end of its own drawing.
+    void DrawBehindLand();
     int Query() override { return -1; }
     void Update(float seconds) override;
     // Each replaces its layer's texture; true when the new one was read.
@@ -58,6 +63,18 @@ private:
     bool SetTexture(kit::Texture*& texture, char (&keptName)[kNameSize], const char* name);
     void BuildMeshes();
     void DrawDome(const std::array<Vertex, kDomeVertices>& dome, kit::Texture* texture);
+    // A layer's draw: now, or kept with its states for DrawBehindLand.
+    bool LandDrawsNext() const;
+    void DrawLayer(const Vertex* vertices, int vertexCount, const uint16_t* indices, int indexCount);
+    struct KeptLayer {
+        gfx::DeviceState state;
+        const Vertex* vertices;
+        int vertexCount;
+        const uint16_t* indices;
+        int indexCount;
+    };
+    std::vector<KeptLayer> kept_;
+    bool keeping_ = false;
 
     kit::Texture* cloudTexture_ = nullptr;
     kit::Texture* horizonTexture_ = nullptr;

@@ -195,7 +195,84 @@ bool ZeroAlphaAfter(const std::array<uint32_t, size_t(StageState::Count)>& st, b
     }
 }
 
+// Whether a stage's argument is known to hold alpha 1, given that of the
+// vertices, of the stage's texture and of the current value.
+bool OneArg(uint32_t arg, bool diffuse, bool texture, bool current) {
+    if (arg == ArgTexture) return texture;
+    return arg == ArgCurrent ? current : diffuse;
+}
+
+// Whether a stage's alpha result is surely 1; ops as the shaders combine
+// them, all values within 0..1.
+bool OneAlphaAfter(const std::array<uint32_t, size_t(StageState::Count)>& st, bool diffuse, bool texture,
+                   bool current) {
+    const uint32_t op = st[size_t(StageState::AlphaOp)];
+    if (op == OpDisable) return current;
+    const bool a = OneArg(st[size_t(StageState::AlphaArg1)], diffuse, texture, current);
+    const bool b = OneArg(st[size_t(StageState::AlphaArg2)], diffuse, texture, current);
+    switch (op) {
+        case OpSelectArg2: return b;
+        case OpModulate: case OpModulate2x: case OpModulate4x: case OpAddSigned: return a && b;
+        case OpAdd: return a || b;
+        default: return a;
+    }
+}
+
+// Every vertex's colour has alpha 255.
+bool OpaqueVertices(const VertexLayout& layout, const void* vertices, int vertexCount) {
+    if (!vertices) return false;
+    const uint8_t* at = static_cast<const uint8_t*>(vertices) + layout.diffuse;
+    for (int i = 0; i < vertexCount; ++i, at += layout.stride) {
+        Color c;
+        std::memcpy(&c, at, sizeof c);
+        if ((c >> 24) != 255) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool BlendMatters(const DeviceState& state, const VertexLayout& layout, const void* vertices,
+                  int vertexCount) {
+    auto rs = [&](RenderState r) { return state.render[size_t(r)]; };
+    if (!rs(RenderState::AlphaBlendEnable)) return false;
+    if (rs(RenderState::SrcBlend) != BlendSrcAlpha || rs(RenderState::DestBlend) != BlendInvSrcAlpha) return true;
+    // The vertex shader's alpha: the vertices', or the material's when lit
+    // without vertex colours, or 1.
+    bool diffuse = true;
+    if (layout.diffuse >= 0) diffuse = OpaqueVertices(layout, vertices, vertexCount);
+    else if (rs(RenderState::Lighting) && !layout.preTransformed) diffuse = state.material.diffuse.a >= 1.0f;
+    bool current = diffuse;
+    for (int i = 0; i < StageCount; ++i) {
+        if (state.stage[i][size_t(StageState::ColorOp)] == OpDisable) break;
+        const Texture* t = state.texture[i];
+        const bool texture = !t || DescribePixelFormat(t->Format()).alphaMask == 0;
+        current = OneAlphaAfter(state.stage[i], diffuse, texture, current);
+    }
+    return !current;
+}
+
+bool FogMatters(const DeviceState& state, const VertexLayout& layout, const void* vertices,
+                int vertexCount) {
+    auto rs = [&](RenderState r) { return state.render[size_t(r)]; };
+    if (!rs(RenderState::FogEnable) || rs(RenderState::FogTableMode) != FogLinear) return false;
+    if (!layout.preTransformed || !vertices) return true;
+    // The shaders' fog depth of a pre-transformed vertex is 1 / w (1 for w
+    // 0); the fog factor is 1 below the start (below the end when they
+    // meet), with a margin for the interpolation's rounding.
+    const float start = BitsFloat(rs(RenderState::FogStart)), end = BitsFloat(rs(RenderState::FogEnd));
+    if (end < start) return true;
+    const float clear = start;
+    const float limit = clear - 1e-3f * std::max(1.0f, std::fabs(clear));
+    const uint8_t* at = static_cast<const uint8_t*>(vertices) + 3 * sizeof(float);
+    for (int i = 0; i < vertexCount; ++i, at += layout.stride) {
+        float w;
+        std::memcpy(&w, at, sizeof w);
+        const float depth = w != 0.0f ? 1.0f / w : 1.0f;
+        if (!(depth < limit)) return true;
+    }
+    return false;
+}
 
 bool ChangesNoPixel(const DeviceState& state, const VertexLayout& layout, const void* vertices,
                     int vertexCount) {

@@ -273,6 +273,17 @@ struct DeviceState {
 bool ChangesNoPixel(const DeviceState& state, const VertexLayout& layout, const void* vertices,
                     int vertexCount);
 
+// True when blending could change the draw's picture: not so when it
+// blends as source alpha over the target and every fragment's alpha is
+// surely 1 (opaque vertices and textures without alpha through the stages).
+bool BlendMatters(const DeviceState& state, const VertexLayout& layout, const void* vertices,
+                  int vertexCount);
+
+// True when linear fog could change the draw's picture: not so for
+// pre-transformed vertices that all lie nearer than where the fog begins.
+bool FogMatters(const DeviceState& state, const VertexLayout& layout, const void* vertices,
+                int vertexCount);
+
 class Device {
 public:
     Device(int targetWidth, int targetHeight);
@@ -304,6 +315,8 @@ public:
     virtual void SetViewport(const Viewport& viewport);
     const Viewport& GetViewport() const { return state_.viewport; }
     const DeviceState& State() const { return state_; }
+    // Puts back every state of a snapshot taken with State() in this frame.
+    void RestoreState(const DeviceState& state) { state_ = state; }
 
     // State blocks: Begin/End records the states set in between (without
     // changing the device, as the callers expect); Capture refreshes a

@@ -441,15 +441,24 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
     if (!ok_ || !vertices || vertexCount <= 0 || (indices && indexCount <= 0)) return;
     if (state_.viewport.width <= 0 || state_.viewport.height <= 0) return;
     Program* p = nullptr;
+    // States that cannot change this draw's picture are switched off for it
+    // and put back after.
+    uint32_t& blend = state_.render[size_t(RenderState::AlphaBlendEnable)];
+    uint32_t& fog = state_.render[size_t(RenderState::FogEnable)];
+    const uint32_t blendWas = blend, fogWas = fog;
     if (!plain_) {
         if (ChangesNoPixel(state_, layout, vertices, vertexCount)) {
             ++skipped_;
             return;
         }
+        if (blend && !BlendMatters(state_, layout, vertices, vertexCount)) blend = 0;
+        if (fog && !FogMatters(state_, layout, vertices, vertexCount)) fog = 0;
         p = Specialised(ProgramKey(state_, layout));
     }
     if (!p) p = state_.render[size_t(RenderState::ShadeMode)] == ShadeFlat ? &flat_ : &smooth_;
     ApplyState(layout, *p);
+    blend = blendWas;
+    fog = fogWas;
 
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);

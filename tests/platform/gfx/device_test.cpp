@@ -303,6 +303,14 @@ struct NoPixelCase {
     bool changesNothing;
 };
 
+DeviceState SourceAlphaOver() {
+    DeviceState s = DeviceState::Defaults(1024, 768);
+    s.render[size_t(RenderState::AlphaBlendEnable)] = 1;
+    s.render[size_t(RenderState::SrcBlend)] = BlendSrcAlpha;
+    s.render[size_t(RenderState::DestBlend)] = BlendInvSrcAlpha;
+    return s;
+}
+
 }  // namespace
 
 TEST(ChangesNoPixelTest, OnlyDrawsBlendedAwayWholeAreLeftOut) {
@@ -356,12 +364,132 @@ TEST(ChangesNoPixelTest, OnlyDrawsBlendedAwayWholeAreLeftOut) {
         EXPECT_EQ(ChangesNoPixel(s, layout, v, 4), c.changesNothing) << c.what;
     }
     // Without vertex colours the alpha is not the vertices'.
-    DeviceState s = DeviceState::Defaults(1024, 768);
-    s.render[size_t(RenderState::AlphaBlendEnable)] = 1;
-    s.render[size_t(RenderState::SrcBlend)] = BlendSrcAlpha;
-    s.render[size_t(RenderState::DestBlend)] = BlendInvSrcAlpha;
+    DeviceState s = SourceAlphaOver();
     LitTexturedVertex lit[3] = {};
     VertexLayout layout;
     ASSERT_TRUE(DescribeVertexFormat(FvfLitTextured, layout));
     EXPECT_FALSE(ChangesNoPixel(s, layout, lit, 3));
+}
+
+namespace {
+
+// A bitmap's screen quad: blended as source alpha over the target, its
+// alpha the vertices' times the texture's, as the stages give it.
+struct OpaqueCase {
+    const char* what;
+    int alpha;  // of one vertex; the others are opaque
+    PixelFormat format;
+    bool textured;
+    uint32_t destBlend, alphaOp, alphaArg1, alphaArg2;
+    uint32_t stage1ColorOp, stage1AlphaOp, stage1AlphaArg1;
+    bool blendMatters;
+};
+
+}  // namespace
+
+TEST(BlendMattersTest, OnlySurelyOpaqueDrawsOverTheTargetNeedNoBlend) {
+    const OpaqueCase cases[] = {
+        {"opaque vertices, texture without alpha", 255, PixelFormat::R5G6B5, true, BlendInvSrcAlpha,
+         OpModulate, ArgDiffuse, ArgTexture, OpDisable, OpDisable, ArgCurrent, false},
+        {"no texture reads as opaque", 255, PixelFormat::A4R4G4B4, false, BlendInvSrcAlpha, OpModulate,
+         ArgDiffuse, ArgTexture, OpDisable, OpDisable, ArgCurrent, false},
+        {"a vertex at 254", 254, PixelFormat::R5G6B5, true, BlendInvSrcAlpha, OpModulate, ArgDiffuse,
+         ArgTexture, OpDisable, OpDisable, ArgCurrent, true},
+        {"a texture with alpha", 255, PixelFormat::A1R5G5B5, true, BlendInvSrcAlpha, OpModulate,
+         ArgDiffuse, ArgTexture, OpDisable, OpDisable, ArgCurrent, true},
+        {"added to the target", 255, PixelFormat::R5G6B5, true, BlendOne, OpModulate, ArgDiffuse,
+         ArgTexture, OpDisable, OpDisable, ArgCurrent, true},
+        {"translucent vertices added to an opaque texture", 0, PixelFormat::R5G6B5, true,
+         BlendInvSrcAlpha, OpAdd, ArgDiffuse, ArgTexture, OpDisable, OpDisable, ArgCurrent, false},
+        {"translucent vertices selected", 0, PixelFormat::R5G6B5, true, BlendInvSrcAlpha, OpSelectArg2,
+         ArgTexture, ArgDiffuse, OpDisable, OpDisable, ArgCurrent, true},
+        {"second stage takes its texture's alpha", 255, PixelFormat::A8R8G8B8, true, BlendInvSrcAlpha,
+         OpModulate, ArgDiffuse, ArgDiffuse, OpModulate, OpSelectArg1, ArgTexture, true},
+        {"second stage keeps the opaque alpha", 255, PixelFormat::A8R8G8B8, false, BlendInvSrcAlpha,
+         OpModulate, ArgDiffuse, ArgDiffuse, OpModulate, OpDisable, ArgTexture, false},
+    };
+    RecordingDevice d;
+    for (const OpaqueCase& c : cases) {
+        DeviceState s = DeviceState::Defaults(1024, 768);
+        auto rs = [&](RenderState r, uint32_t v) { s.render[size_t(r)] = v; };
+        rs(RenderState::AlphaBlendEnable, 1);
+        rs(RenderState::SrcBlend, BlendSrcAlpha);
+        rs(RenderState::DestBlend, c.destBlend);
+        auto ss = [&](int stage, StageState st, uint32_t v) { s.stage[stage][size_t(st)] = v; };
+        ss(0, StageState::AlphaOp, c.alphaOp);
+        ss(0, StageState::AlphaArg1, c.alphaArg1);
+        ss(0, StageState::AlphaArg2, c.alphaArg2);
+        ss(1, StageState::ColorOp, c.stage1ColorOp);
+        ss(1, StageState::AlphaOp, c.stage1AlphaOp);
+        ss(1, StageState::AlphaArg1, c.stage1AlphaArg1);
+        auto texture = d.CreateTexture(4, 4, c.format, 1, 0);
+        s.texture[0] = c.textured ? texture.get() : nullptr;
+        s.texture[1] = texture.get();
+        const Color opaque = MakeColor(9, 9, 9, 255);
+        ScreenVertex v[4] = {{0, 0, 0, 1, opaque, 0, 0},
+                             {1024, 0, 0, 1, opaque, 1, 0},
+                             {0, 768, 0, 1, MakeColor(9, 9, 9, c.alpha), 0, 1},
+                             {1024, 768, 0, 1, opaque, 1, 1}};
+        VertexLayout layout;
+        ASSERT_TRUE(DescribeVertexFormat(FvfScreen, layout));
+        EXPECT_EQ(BlendMatters(s, layout, v, 4), c.blendMatters) << c.what;
+        s.render[size_t(RenderState::AlphaBlendEnable)] = 0;
+        EXPECT_FALSE(BlendMatters(s, layout, v, 4)) << c.what << ", unblended";
+    }
+    // Lit without vertex colours the alpha is the material's.
+    DeviceState s = SourceAlphaOver();
+    LitTexturedVertex lit[3] = {};
+    VertexLayout layout;
+    ASSERT_TRUE(DescribeVertexFormat(FvfLitTextured, layout));
+    s.stage[0][size_t(StageState::AlphaOp)] = OpModulate;
+    s.stage[0][size_t(StageState::AlphaArg2)] = ArgDiffuse;
+    s.material.diffuse.a = 0.5f;
+    EXPECT_TRUE(BlendMatters(s, layout, lit, 3));
+    s.material.diffuse.a = 1.0f;
+    EXPECT_FALSE(BlendMatters(s, layout, lit, 3));
+}
+
+namespace {
+
+DeviceState Fogged(float start, float end) {
+    DeviceState s = DeviceState::Defaults(1024, 768);
+    s.render[size_t(RenderState::FogEnable)] = 1;
+    s.render[size_t(RenderState::FogTableMode)] = FogLinear;
+    s.render[size_t(RenderState::FogStart)] = FloatBits(start);
+    s.render[size_t(RenderState::FogEnd)] = FloatBits(end);
+    return s;
+}
+
+}  // namespace
+
+TEST(FogMattersTest, PreTransformedDrawsNearerThanTheFogKeepTheirColours) {
+    struct Case {
+        const char* what;
+        float start, end, rhw;
+        bool fogMatters;
+    };
+    // The fog depth of a screen vertex is 1 / rhw.
+    const Case cases[] = {
+        {"a screen quad at depth 0.5 before fog at 420", 420, 1200, 2.0f, false},
+        {"depth 1 for rhw 0", 420, 1200, 0.0f, false},
+        {"beyond the start", 420, 1200, 1.0f / 500, true},
+        {"at the start itself", 420, 1200, 1.0f / 420, true},
+        {"start and end meeting: nearer than both", 50, 50, 1.0f / 10, false},
+        {"start and end meeting: at them", 50, 50, 1.0f / 50, true},
+        {"fog running backwards", 1200, 420, 2.0f, true},
+    };
+    for (const Case& c : cases) {
+        DeviceState s = Fogged(c.start, c.end);
+        ScreenVertex v[3] = {{0, 0, 0, 2.0f, 0, 0, 0}, {10, 0, 0, c.rhw, 0, 0, 0}, {0, 10, 0, 2.0f, 0, 0, 0}};
+        VertexLayout layout;
+        ASSERT_TRUE(DescribeVertexFormat(FvfScreen, layout));
+        EXPECT_EQ(FogMatters(s, layout, v, 3), c.fogMatters) << c.what;
+        s.render[size_t(RenderState::FogEnable)] = 0;
+        EXPECT_FALSE(FogMatters(s, layout, v, 3)) << c.what << ", fog off";
+    }
+    // Vertices in the world carry no fog depth of their own.
+    LitTexturedVertex lit[3] = {};
+    VertexLayout layout;
+    ASSERT_TRUE(DescribeVertexFormat(FvfLitTextured, layout));
+    EXPECT_TRUE(FogMatters(Fogged(420, 1200), layout, lit, 3));
 }

@@ -75,3 +75,43 @@ TEST(WindowDisplayTest, TexturesMayOutliveTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// At the frame's own size and the plain ramp the present copies the frame:
+// every pixel as drawn, and none see-through.
+TEST(WindowDisplayTest, ThePlainPresentShowsTheFrameAsDrawn) {
+    gfx::WindowOptions options;
+    options.fullScreen = false;
+    auto window = gfx::Window::Open(options);
+    ASSERT_TRUE(window);
+    gfx::Device& d = window->GetDevice();
+    d.Clear(gfx::ClearTarget, gfx::MakeColor(200, 100, 40, 77), 1.0f);
+    d.SetRenderState(gfx::RenderState::ZEnable, 0);
+    d.SetRenderState(gfx::RenderState::Lighting, 0);
+    d.SetStageState(0, gfx::StageState::ColorOp, gfx::OpSelectArg2);
+    gfx::ScreenVertex v[3] = {{10, 10, 0, 1, gfx::MakeColor(255, 0, 0, 255), 0, 0},
+                              {500, 30, 0, 1, gfx::MakeColor(0, 255, 0, 128), 0, 0},
+                              {60, 700, 0, 1, gfx::MakeColor(0, 0, 255, 3), 0, 0}};
+    d.DrawPrimitive(gfx::Primitive::TriangleList, gfx::FvfScreen, v, 3);
+
+    std::vector<uint8_t> screen, frame;
+    int w = 0, h = 0;
+    window->ReadPresented(screen, w, h);
+    ASSERT_EQ(w, 1024);
+    ASSERT_EQ(h, 768);
+    window->ReadFrame(frame);
+    ASSERT_EQ(screen.size(), frame.size());
+    size_t differ = 0, seeThrough = 0;
+    for (size_t i = 0; i < screen.size(); i += 4) {
+        differ += screen[i] != frame[i] || screen[i + 1] != frame[i + 1] || screen[i + 2] != frame[i + 2];
+        seeThrough += screen[i + 3] != 255;
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(seeThrough, 0u);
+    EXPECT_EQ(frame[3], 77) << "the frame keeps its alpha";
+    const size_t inside = (size_t(100) * 1024 + 100) * 4;
+    EXPECT_NE(frame[inside], 200) << "the triangle was drawn";
+}
+
+}  // namespace
