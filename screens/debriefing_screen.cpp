@@ -328,7 +328,17 @@ void DebriefingScreen::Update(float seconds) {
     keep_music_playing();
     if (chosenAction_ == NextBattle && !CampaignFinished() && !continueFade_ && !WaitForContinue()) return;
     actionCountdown_ -= seconds;
-    if (actionCountdown_ <= 0.0f) Act();
+    if (actionCountdown_ > 0.0f || LeaveWaitsForThePhase()) return;
+    Act();
+}
+
+// Leaving asks for the lobby's phase. Asked before this machine has taken
+// the after-battle phase, it would replace that request while the other
+// machine's half of the hand-shake still completes it: one machine would
+// go to the lobby, the other after the battle, and both would wait for ever.
+bool DebriefingScreen::LeaveWaitsForThePhase() const {
+    return chosenAction_ == Leave && !sessionLost_ && CPlayerManager::IsMultiplayer() && TheNetManager &&
+           TheNetManager->GetPhase() != kAfterBattlePhase && TheNetManager->GetRequestedPhase() == kAfterBattlePhase;
 }
 
 void DebriefingScreen::Act() {

@@ -98,6 +98,7 @@ private:
     bool WaitForContinue();
     void Act();
     void LeaveGame();
+    bool LeaveWaitsForThePhase() const;
 
     float actionCountdown_ = 1.0f;
     int32_t chosenAction_ = NoAction;

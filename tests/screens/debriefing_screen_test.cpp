@@ -16,6 +16,7 @@
 #include "screens/debriefing_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/message_box_screen.h"
+#include "screens/lobby.h"
 #include "screens/save_popup_screen.h"
 #include "screens/soldier_detail_screen.h"
 #include "screens/strategic_screen.h"
@@ -142,6 +143,25 @@ protected:
         stack->CloseAllWindows();
         stack->PushWindow(&Page());
         ASSERT_TRUE(TickUntil([this] { return !Page().IsFading(); }));
+    }
+    // The page opened again in the battle phase, over a battle built anew
+    // where an earlier leave tore it down.
+    void OpenAgain(int allied, int axis) {
+        SetLevels(allied, axis);
+        EnterBattlePhase();
+        if (!TheScenario) {
+            battle = StartEmptyBattle();
+            own = Build(3001, 0);
+            enemy = Build(3001, 1);
+        }
+        if (!TheSectorMap) TheSectorMap = new sector_map(sectors);
+        Open();
+    }
+    // A two-player campaign battle drawn at level 2 a side.
+    void OpenTwoPlayerPage() {
+        MakeGoingOnCampaign();
+        QAI::CPlayerManager::SetFlags(true, true);
+        OpenAgain(2, 2);
     }
     std::string Picture(int id) {
         const QV_UI::Gadget* g = Page().GetGadget(id);
@@ -300,15 +320,7 @@ TEST_F(DebriefingTest, ButtonsLeaveOrGoOnAndSaveOnlyWhileTheCampaignGoesOn) {
         SCOPED_TRACE(std::to_string(c.single) + " " + std::to_string(c.button) + " " + std::to_string(c.afterSwitch));
         if (c.single) MakeSingleBattle();
         else MakeGoingOnCampaign();
-        SetLevels(4, 0);
-        EnterBattlePhase();
-        if (!TheScenario) {
-            battle = StartEmptyBattle();
-            own = Build(3001, 0);
-            enemy = Build(3001, 1);
-        }
-        if (!TheSectorMap) TheSectorMap = new sector_map(sectors);
-        Open();
+        OpenAgain(4, 0);
         EXPECT_EQ(Page().GetGadget(DebriefingScreen::Plate)->IsHidden(), c.single);
         EXPECT_FALSE(Page().GetGadget(DebriefingScreen::Plate)->IsEnabled());
         EXPECT_EQ(Page().GetGadget(DebriefingScreen::NextBattle)->IsEnabled(), !c.single);
@@ -383,17 +395,7 @@ TEST_F(DebriefingTest, ALostSessionEndsTheWaitForTheOtherPlayerInTheMultiplayerS
 TEST_F(DebriefingTest, NextBattleWaitsBehindTheBoxUntilTheOtherPlayersEventThenFadesOrCancelLeaves) {
     for (bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancel" : "the other player follows");
-        MakeGoingOnCampaign();
-        SetLevels(2, 2);
-        EnterBattlePhase();
-        if (!TheScenario) {
-            battle = StartEmptyBattle();
-            own = Build(3001, 0);
-            enemy = Build(3001, 1);
-        }
-        if (!TheSectorMap) TheSectorMap = new sector_map(sectors);
-        QAI::CPlayerManager::SetFlags(true, true);
-        Open();
+        OpenTwoPlayerPage();
         // The other machine's switch to the after-battle phase.
         QV_Util::Ref<QV_Net::Event> phase(new QV_Net::EventPhaseChange(0, -1, 1));
         TheNetManager->Enqueue(phase.Get());
@@ -424,6 +426,26 @@ TEST_F(DebriefingTest, NextBattleWaitsBehindTheBoxUntilTheOtherPlayersEventThenF
         ASSERT_TRUE(TickUntil([] { return StrategicScreen::Get().IsOnStack(); }));
         QAI::CPlayerManager::SetupSinglePlayer();
     }
+}
+
+// Leave clicked in a two-player game before the other machine's half of
+// the after-battle switch has run: the lobby's phase is asked for only once
+// this machine is after the battle, or the two would part for ever.
+TEST_F(DebriefingTest, LeaveInATwoPlayerGameWaitsForTheAfterBattlePhaseBeforeAskingForTheLobby) {
+    OpenTwoPlayerPage();
+    ClickGadget(DebriefingScreen::Leave);
+    Ticks(60);
+    EXPECT_TRUE(Page().IsOnStack());
+    EXPECT_EQ(TheNetManager->GetPhase(), 4);
+    EXPECT_EQ(TheNetManager->GetRequestedPhase(), 5);
+    // The other machine's switch runs here too; then the page leaves.
+    QV_Util::Ref<QV_Net::Event> phase(new QV_Net::EventPhaseChange(0, -1, 1));
+    TheNetManager->Enqueue(phase.Get());
+    ASSERT_TRUE(TickUntil([] { return TheNetManager->GetPhase() == 5; }));
+    ASSERT_TRUE(TickUntil([this] { return !Page().IsOnStack(); }));
+    EXPECT_TRUE(MPHostScreen::Get().IsOnStack());
+    EXPECT_EQ(TheNetManager->GetRequestedPhase(), 1);
+    QAI::CPlayerManager::SetupSinglePlayer();
 }
 
 TEST_F(DebriefingTest, TheFilmIsChosenBySideAndLevel) {
