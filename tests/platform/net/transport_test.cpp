@@ -182,6 +182,23 @@ Bytes Numbered(int i) {
     return bytes;
 }
 
+// A UDP host of this game on the port, and a joiner "Ann" for it.
+net::HostOptions HostOn(uint16_t port) {
+    net::HostOptions options;
+    options.port = port;
+    options.app = kApp;
+    return options;
+}
+
+net::JoinOptions JoinAt(uint16_t port) {
+    net::JoinOptions options;
+    options.address = "127.0.0.1";
+    options.port = port;
+    options.app = kApp;
+    options.name = "Ann";
+    return options;
+}
+
 }  // namespace
 
 TEST_P(Transport, AClientJoinsByNameAndMessagesArriveWholeAndInOrder) {
@@ -312,16 +329,10 @@ INSTANTIATE_TEST_SUITE_P(UdpAndLoopback, Transport, ::testing::Values(true, fals
 
 TEST(UdpTransport, MessagesBeforeTheHelloAreIgnored) {
     const uint16_t port = polling::FreeUdpPort();
-    net::HostOptions hostOptions;
-    hostOptions.port = port;
-    hostOptions.app = kApp;
+    net::HostOptions hostOptions = HostOn(port);
     auto host = net::Udp().Host(hostOptions);
     ASSERT_TRUE(host);
-    net::JoinOptions options;
-    options.address = "127.0.0.1";
-    options.port = port;
-    options.app = kApp;
-    options.name = "Ann";
+    net::JoinOptions options = JoinAt(port);
     options.sentBeforeHelloForTest = {{1, 2, 3, 4, 5, 6, 7, 8}, {9}};
     net::JoinResult result{};
     auto client = net::Udp().Join(options, result);
@@ -409,9 +420,7 @@ Bytes ConnectRequest(uint32_t connectId) {
 TEST(UdpTransport, FiveConnectionRequestsWithoutAHelloLeaveRoomForARealJoin) {
     const uint16_t port = polling::FreeUdpPort();
     ASSERT_NE(port, 0);
-    net::HostOptions hostOptions;
-    hostOptions.port = port;
-    hostOptions.app = kApp;
+    net::HostOptions hostOptions = HostOn(port);
     auto host = net::Udp().Host(hostOptions);
     ASSERT_TRUE(host);
 
@@ -428,11 +437,7 @@ TEST(UdpTransport, FiveConnectionRequestsWithoutAHelloLeaveRoomForARealJoin) {
                   52);
     }
 
-    net::JoinOptions options;
-    options.address = "127.0.0.1";
-    options.port = port;
-    options.app = kApp;
-    options.name = "Ann";
+    net::JoinOptions options = JoinAt(port);
     net::JoinResult result{};
     auto client = net::Udp().Join(options, result);
     EXPECT_EQ(result, net::JoinResult::Joined);
@@ -455,9 +460,7 @@ TEST(UdpTransport, ConnectionRequestsFromFortyForgedSourcesKeepNoJoinOut) {
     constexpr int kJoins = 10;
     const uint16_t port = polling::FreeUdpPort();
     ASSERT_NE(port, 0);
-    net::HostOptions hostOptions;
-    hostOptions.port = port;
-    hostOptions.app = kApp;
+    net::HostOptions hostOptions = HostOn(port);
     auto host = net::Udp().Host(hostOptions);
     ASSERT_TRUE(host);
 
@@ -528,17 +531,11 @@ TEST(UdpTransport, ConnectionRequestsFromFortyForgedSourcesKeepNoJoinOut) {
 TEST(UdpTransport, ASessionOutlivesEightSecondsOfSilenceOnItsLink) {
     const uint16_t port = polling::FreeUdpPort();
     ASSERT_NE(port, 0);
-    net::HostOptions hostOptions;
-    hostOptions.port = port;
-    hostOptions.app = kApp;
+    net::HostOptions hostOptions = HostOn(port);
     hostOptions.noticeCapacity = 4096;
     auto host = net::Udp().Host(hostOptions);
     ASSERT_TRUE(host);
-    net::JoinOptions options;
-    options.address = "127.0.0.1";
-    options.port = port;
-    options.app = kApp;
-    options.name = "Ann";
+    net::JoinOptions options = JoinAt(port);
     options.noticeCapacity = 4096;
     options.lossyForTest.delayMs = 20;
     options.lossyForTest.silentFromMs = 1500;
@@ -577,16 +574,10 @@ TEST(UdpTransport, ASessionOutlivesEightSecondsOfSilenceOnItsLink) {
 TEST(UdpTransport, AJoinHeldUpBySilenceAfterTheAnswerStillGetsIn) {
     const uint16_t port = polling::FreeUdpPort();
     ASSERT_NE(port, 0);
-    net::HostOptions hostOptions;
-    hostOptions.port = port;
-    hostOptions.app = kApp;
+    net::HostOptions hostOptions = HostOn(port);
     auto host = net::Udp().Host(hostOptions);
     ASSERT_TRUE(host);
-    net::JoinOptions options;
-    options.address = "127.0.0.1";
-    options.port = port;
-    options.app = kApp;
-    options.name = "Ann";
+    net::JoinOptions options = JoinAt(port);
     options.lossyForTest.delayMs = 400;
     options.lossyForTest.silentFromMs = 1000;
     options.lossyForTest.silentMs = 3000;
