@@ -15,7 +15,8 @@
 #            <game>/../play-shots); CI keeps this folder
 #   --work   the runs' installations and logs (default <game>/../play-work);
 #            on the game's file system, so the copies can be hard links
-#   PART     folders of tests/data/play (default: all of them)
+#   PART     folders of tests/data/play (default: all of them), or the
+#            path of a part's folder elsewhere
 # Exit status 0 when every part passed, 1 otherwise, 2 for a bad command line.
 #
 # Adding a part: make a folder tests/data/play/<part>/ with the input
@@ -165,10 +166,12 @@ check_log() {
 play_start() {
   local run=$1 input=$2 ticks=$3 shotlist=${4:-}
   shift 3; [ $# -gt 0 ] && shift
-  local dir=$work/$PART/$run from="" args="" without=()
+  local dir=$work/$PART/$run from="" args="" without=() paired=0
   local vars=(QOVA_SEED=1 QOVA_FAST=4)
   for v in "$@"; do
     case "$v" in
+      # A network game plays against another game, which goes on without it.
+      QOVA_NET_PORT=*) paired=1; vars+=("$v") ;;
       INSTALL_OF=*) from=${v#INSTALL_OF=} ;;
       ARGS=*) args=${v#ARGS=} ;;
       WITHOUT=*) without+=("${v#WITHOUT=}") ;;
@@ -225,8 +228,18 @@ play_start() {
           timeout -k 10 "${PLAY_TIMEOUT:-600}" ./qova $args ) > "$dir/log.txt" 2>&1
       status=$?
       # The leak checker now and then fails in its own tracer at exit, which
-      # says nothing of the game: such a run is played once more.
+      # says nothing of the game: such a run is played once more. A network
+      # game cannot be: its partner has gone on, and a second start would
+      # wait for it for ever. Its exit status is the checker's; the run
+      # stands when the game had shut down to its last step.
       grep -q "LeakSanitizer has encountered a fatal error" "$dir/log.txt" || break
+      if [ "$paired" = 1 ]; then
+        if grep -q "^trace: shutdown 16 " "$dir/log.txt"; then
+          echo "play-through: $run: the leak checker failed itself after the game shut down; this run is not checked for leaks"
+          status=0
+        fi
+        break
+      fi
     done
     echo "$status" > "$dir/status"
   ) &
@@ -292,11 +305,13 @@ keep_shots() {
 
 # One part in a subshell; its line, and the stalled run's last trace lines.
 play_one() {
-  PART=$1
+  PART=$(basename "$1")
   PART_DIR=$play_root/$1
+  # A part elsewhere is named by its folder's path.
+  case "$1" in */*) PART_DIR=$1 ;; esac
   [ -f "$PART_DIR/part.sh" ] || { echo "FAIL $1: no part $PART_DIR/part.sh"; return 1; }
   # Only this play's screen-shots are kept.
-  rm -rf "${shots:?}/$1"
+  rm -rf "${shots:?}/$PART"
   trap 'report' EXIT
   report() {
     stop_runs
