@@ -240,11 +240,14 @@ float EyeHeight(int stance) {
     return LineOfFireEyeHeights[stance];
 }
 
-}  // namespace
-
-WalkEnd walk_end(const terrain_map& map, const Vec3& point) {
+// walk_end for this file's own callers, inlined where they ask.
+[[gnu::always_inline]] inline WalkEnd EndOf(const terrain_map& map, const Vec3& point) {
     return {map.cell_x(point.x), map.cell_z(point.z), EighthsOf(point.y)};
 }
+
+}  // namespace
+
+WalkEnd walk_end(const terrain_map& map, const Vec3& point) { return EndOf(map, point); }
 
 SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to) {
     WalkResult r = Walk(map, from, to, true, nullptr);
@@ -266,7 +269,9 @@ constexpr int32_t kAnswers = 0xFFFF;
 // Both tables are made, and their pages touched, with the battle.
 SightWalkMemo::SightWalkMemo() : slots_(size_t(1) << kSlotBits), pairs_(size_t(kPairs)) {}
 
-bool SightWalkMemo::key_of(const WalkEnd& from, const WalkEnd& to, uint64_t* key, uint64_t* both) {
+// The memo's helpers are inline: only this file calls them, and under
+// -fPIC a plain member would be called out of line on every ask.
+[[gnu::always_inline]] inline bool SightWalkMemo::key_of(const WalkEnd& from, const WalkEnd& to, uint64_t* key, uint64_t* both) {
     // One test for all four: a negative end sets the top bit.
     if (uint32_t(from.i | from.j | to.i | to.j) >= uint32_t(kKeyedCells)) return false;
     *key = uint64_t(from.i) | uint64_t(from.j) << 12 | uint64_t(to.i) << 24 | uint64_t(to.j) << 36;
@@ -276,13 +281,13 @@ bool SightWalkMemo::key_of(const WalkEnd& from, const WalkEnd& to, uint64_t* key
 
 // A pair has its own slot: its walk is seldom another pair's. The pair's
 // test is a branch of its own: nearly every ask names a pair.
-SightWalkMemo::Slot& SightWalkMemo::slot_of(uint64_t key, uint64_t both, int pair) {
+[[gnu::always_inline]] inline SightWalkMemo::Slot& SightWalkMemo::slot_of(uint64_t key, uint64_t both, int pair) {
     if (__builtin_expect(uint32_t(pair) < uint32_t(kPairs), 1)) return pairs_[size_t(pair)];
     const uint64_t mixed = key * 0x9E3779B97F4A7C15ull ^ both * 0xC2B2AE3D27D4EB4Full;
     return slots_[size_t((mixed ^ (mixed >> 29)) >> (64 - kSlotBits))];
 }
 
-bool SightWalkMemo::answer_of(const Slot& slot, uint64_t key, uint64_t both, bool* visible, int32_t* obscurement) {
+[[gnu::always_inline]] inline bool SightWalkMemo::answer_of(const Slot& slot, uint64_t key, uint64_t both, bool* visible, int32_t* obscurement) {
     if ((slot.ends_and_answer & kEndsMask) != key || slot.heights != both) return false;
     const int32_t answer = int32_t(slot.ends_and_answer >> 48);
     if (answer == 0) return false;
@@ -373,11 +378,11 @@ namespace {
 }  // namespace
 
 bool sight_line_visible(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement, int pair) {
-    return SightLineVisible(map, from, walk_end(map, to), obscurement, pair);
+    return SightLineVisible(map, from, EndOf(map, to), obscurement, pair);
 }
 
 bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement, int pair) {
-    return SightLineVisible(map, walk_end(map, from), walk_end(map, to), obscurement, pair);
+    return SightLineVisible(map, EndOf(map, from), EndOf(map, to), obscurement, pair);
 }
 
 bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to, float* distance) {

@@ -278,7 +278,12 @@ void animation_lengths::forget() {
 bool animation_lengths::prepare_frames(const std::string& path) {
     const model_frames_record* record = model_frames(path);
     if (!record || !record->checked) return false;
-    if (kit::Clump* built = modelfiles::BuildCheckedClump(*record->checked)) prepared_[record].push_back(built);
+    kit::Clump* built = modelfiles::BuildCheckedClump(*record->checked);
+    if (!built) return true;
+    // Attached once here, the bind finds its hierarchy's node table made.
+    if (kit::AnimHierarchy* hierarchy = built->frame ? kit::FindHierarchy(built->frame) : nullptr)
+        hierarchy->Attach(built->frame);
+    prepared_[record].push_back(built);
     return true;
 }
 
@@ -295,6 +300,9 @@ animation_lengths::known& animation_lengths::find(const std::string& path) {
     if (it == files_.end()) {
         known k;
         k.animation = modelfiles::LoadAnimationFile(path);
+        // Its keys are sorted by node now, with the read: a file read at
+        // the start then costs the first tick nothing.
+        if (k.animation) k.animation->NumNodes();
         if (k.animation) k.seconds = std::isfinite(k.animation->duration) && k.animation->duration > 0.0f
                                          ? k.animation->duration
                                          : 0.0f;
