@@ -11,10 +11,10 @@
 
 #include "battlefield/mini_data.h"
 #include "environment/environment.h"
+#include "environment/model_loading.h"
 #include "kit/frame_watch.h"
 #include "kit/kit.h"
 #include "modelfiles/modelfiles.h"
-#include "presentation/model_loading.h"
 #include "presentation/translucent_parts.h"
 #include "win/debug.h"
 
