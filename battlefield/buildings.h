@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "environment/clump.h"
+#include "environment/environment_seam.h"
 #include "environment/geometry.h"
 #include "environment/world_layout.h"
 
@@ -84,12 +85,6 @@ extern int BuildingCount;
 // Opened for one tick, set by PickBuildingAtPoint; -1 none.
 extern int HighlightedBuilding;
 
-// One building of the world file: its model path (the default house when
-// the file's name was unreadable) and its record.
-struct WorldBuilding {
-    std::string modelPath;
-    world::Object record;
-};
 // Replaces the table with the buildings of a world file's building chunk,
 // at most 100, each at its index.
 void CreateWorldBuildings(const std::vector<WorldBuilding>& buildings);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/random.h"
+#include "environment/environment_seam.h"
 #include "environment/parser.h"
 #include "environment/static_models.h"
 
@@ -37,8 +38,6 @@ constexpr const char* TuningFile = "data\\base\\MINI_DATA.TXT";
 constexpr int ShrubbyKind = 18;  // its flag and reals carry a doubled "_TREE"
 constexpr int AppleKind = 5;     // has no "_ON" key
 
-TreeModelLoader g_treeModelLoader = nullptr;
-
 struct DefaultsAtStart {
     DefaultsAtStart() { reset_tuning_defaults(); }
 } g_defaults;
@@ -61,8 +60,6 @@ constexpr const char* SwaySuffix[6] = {"_Y_DELTA", "_Y_MAX", "_Y_MIN", "_X_DELTA
 float scaled(float value, double factor) { return static_cast<float>(value * factor); }
 
 }  // namespace
-
-void SetTreeModelLoader(TreeModelLoader loader) { g_treeModelLoader = loader; }
 
 void reset_tuning_defaults() {
     for (int c = 0; c < BuildingClasses; ++c) {
@@ -148,7 +145,7 @@ void load_tree_and_ground_data() {
 
     if (ParserValue* v = parser.GetValue("TREE_ALPHASORT")) {
         TreeAlphaSort = v->boolean;
-        if (!TreeAlphaSort && g_treeModelLoader) g_treeModelLoader();
+        if (!TreeAlphaSort) EnvSeam().LoadTreeModels();
     }
 
     const float w = static_cast<float>(WindSpeed * 0.06666667);

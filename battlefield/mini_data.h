@@ -35,15 +35,11 @@ extern TreeSway TreeKindSway[TreeKinds];
 extern const char* const TreeKindPrefix[TreeKinds];
 
 void load_damage_triggers_and_weather();
+// A "TREE_ALPHASORT" of 0 has the environment seam load the tree models.
 void load_tree_and_ground_data();
 
 // (kit random % 1000) x 0.001, one counted kit draw.
 float TreeRandomFactor();
-
-// The presentation's tree-model loader, called when "TREE_ALPHASORT" is 0.
-// Until one is set nothing is loaded.
-using TreeModelLoader = void (*)();
-void SetTreeModelLoader(TreeModelLoader loader);
 
 // Puts every value back to its start-up default.
 void reset_tuning_defaults();

@@ -9,13 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "battlefield/mini_data.h"
 #include "environment/environment.h"
+#include "environment/environment_seam.h"
+#include "environment/model_loading.h"
 #include "kit/frame_watch.h"
 #include "kit/kit.h"
 #include "modelfiles/modelfiles.h"
-#include "presentation/model_loading.h"
-#include "presentation/translucent_parts.h"
 #include "win/debug.h"
 
 namespace {
@@ -179,10 +178,7 @@ void ClumpWrapperClass::AddToWorld() {
     if (InWorld() || !clump) return;
     if (clump->frame) clump->frame->Translate({position.x, position.y, position.z}, kit::CombineOp::Postcombine);
     if (g_world) g_world->AddClump(clump);
-    if (TreeAlphaSort) {
-        AlphaSortAddTranslucentAtomics(clump);
-        AlphaSortSetRenderCallback(clump, true);
-    }
+    EnvSeam().ModelEnteredWorld(clump);
     flags |= FlagInWorld;
 }
 

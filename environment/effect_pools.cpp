@@ -6,36 +6,21 @@
 #include <cstdio>
 #include <iterator>
 
-#include "battlefield/buildings.h"
-#include "battlefield/data_base.h"
-#include "battlefield/debris.h"
 #include "core/random.h"
 #include "environment/clump.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
+#include "environment/environment_seam.h"
 #include "environment/terrain_element_grid.h"
 #include "gfx/device.h"
 #include "kit/texture.h"
-#include "presentation/shell_holes.h"
 
 namespace {
 
-constexpr int kElementFlags = 34;
-constexpr int32_t kBuildingFloorFlag = 8;
 constexpr int kShallowWater = 11, kDeepWater = 12;
 constexpr int kSequenceFrames = 45;
 constexpr int kKindTextures = 3 * kSequenceFrames;
 constexpr float kSmokeRise = 0.2f;
-
-ExplosionNeighbours GameNeighbours() {
-    ExplosionNeighbours n;
-    n.findBuildingAtCell = FindBuildingAtCell;
-    n.buildingRoofHeight = BuildingRoofHeight;
-    n.spawnDebris = DebrisClass::Spawn;
-    n.addShellHole = ShellHole::AddHole;
-    return n;
-}
-ExplosionNeighbours g_neighbours = GameNeighbours();
 
 EffectTexture ReadEffectTexture(const char* name, const char* mask) {
     EffectTexture t{name, mask, nullptr};
@@ -124,20 +109,7 @@ private:
     gfx::Texture* texture_;
 };
 
-bool IsBuildingFloor(int element) {
-    return elements_data_base && element >= 0 && element < MaxElements &&
-           (elements_data_base[element][kElementFlags] & kBuildingFloorFlag) != 0;
-}
-
 }  // namespace
-
-void SetExplosionNeighboursForTest(const ExplosionNeighbours& neighbours) {
-    ExplosionNeighbours game = GameNeighbours();
-    g_neighbours.findBuildingAtCell = neighbours.findBuildingAtCell ? neighbours.findBuildingAtCell : game.findBuildingAtCell;
-    g_neighbours.buildingRoofHeight = neighbours.buildingRoofHeight ? neighbours.buildingRoofHeight : game.buildingRoofHeight;
-    g_neighbours.spawnDebris = neighbours.spawnDebris ? neighbours.spawnDebris : game.spawnDebris;
-    g_neighbours.addShellHole = neighbours.addShellHole ? neighbours.addShellHole : game.addShellHole;
-}
 
 DirtKickupController::DirtKickupController() : Renderable(1, "DirtKickups"), Updateable(-890, "DirtKickups") {
     char name[64], mask[64];
@@ -282,7 +254,7 @@ void GrenadeExplosionController::Update(float seconds) {
         Advance(s, seconds);
         if (!s.active) continue;
         if (s.frame >= 1 && !s.debris_made) {
-            g_neighbours.spawnDebris(s.position, s.size, s.kind, s.variant);
+            EnvSeam().SpawnDebris(s.position, s.size, s.kind, s.variant);
             s.debris_made = 1;
         }
         // Off the grid there is no cell, so no roof and no shell hole.
@@ -291,12 +263,12 @@ void GrenadeExplosionController::Update(float seconds) {
         if (!(fi >= 0 && fi < float(grid->Columns()) && fj >= 0 && fj < float(grid->Rows()))) continue;
         const TerrainCell* cell = grid->GetCell(int(fi), int(fj));
         if (!cell || cell->element == kShallowWater || cell->element == kDeepWater) continue;
-        if (IsBuildingFloor(cell->element)) {
-            int building = g_neighbours.findBuildingAtCell(int(fi) * grid->Rows() + int(fj));
-            if (building >= 0) s.position.y = g_neighbours.buildingRoofHeight(building);
+        if (EnvSeam().IsBuildingFloor(cell->element)) {
+            int building = EnvSeam().FindBuildingAtCell(int(fi) * grid->Rows() + int(fj));
+            if (building >= 0) s.position.y = EnvSeam().BuildingRoofHeight(building);
         }
         if (s.frame >= 5 && !s.decal_made) {
-            g_neighbours.addShellHole(s.position, s.kind, float(s.decal_rotation), s.size, s.decal_flag);
+            EnvSeam().AddShellHole(s.position, s.kind, float(s.decal_rotation), s.size, s.decal_flag);
             s.decal_made = 1;
         }
     }

@@ -119,13 +119,3 @@ private:
     std::vector<EffectTexture> textures_;
 };
 
-// What an explosion asks of the battlefield and the presentation: the
-// building on a terrain-element cell and its roof, debris and shell holes.
-// Tests put recorders in their place; a null entry puts the game's own back.
-struct ExplosionNeighbours {
-    int (*findBuildingAtCell)(int cell) = nullptr;
-    float (*buildingRoofHeight)(int building) = nullptr;
-    bool (*spawnDebris)(const Vec3& position, float size, int model_index, int animation_index) = nullptr;
-    int (*addShellHole)(const Vec3& position, int kind, float rotation, float size, uint8_t flag) = nullptr;
-};
-void SetExplosionNeighboursForTest(const ExplosionNeighbours& neighbours);

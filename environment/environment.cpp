@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
-#include "battlefield/buildings.h"
 #include "core/draw_device.h"
 #include "environment/dividers.h"
 #include "environment/effect_pools.h"
 #include "environment/env_file.h"
+#include "environment/environment_seam.h"
 #include "environment/land.h"
 #include "environment/lights.h"
 #include "environment/lines.h"
@@ -24,10 +24,6 @@
 #include "environment/world_layout.h"
 #include "gfx/kit_render.h"
 #include "kit/camera.h"
-#include "presentation/muzzle_flashes.h"
-#include "presentation/smoke.h"
-#include "presentation/trees.h"
-#include "shell/sound_facade.h"
 #include "win/debug.h"
 
 namespace {
@@ -46,11 +42,8 @@ struct Library {
     TerrainElementGrid* grid = nullptr;
     ProjectileController* projectiles = nullptr;
     GrenadeExplosionController* explosions = nullptr;
-    MuzzleFlashController* muzzleFlashes = nullptr;
     TracerControllerClass* tracers = nullptr;
-    SmokeController* smokes = nullptr;
     DirtKickupController* dirtKickups = nullptr;
-    SoundFacade* soundFacade = nullptr;
 };
 Library g_env;
 void (*g_observer)(const char*) = nullptr;
@@ -70,6 +63,22 @@ void Delete(T*& object, const char* name) {
     Note(name);
     delete object;
     object = nullptr;
+}
+
+// The members the folders above make, empty and delete, by the seam.
+void Create(EnvironmentSeam::Member member, const char* name) {
+    Note(name);
+    EnvSeam().CreateMember(member);
+}
+
+void Delete(EnvironmentSeam::Member member, const char* name) {
+    Note(name);
+    EnvSeam().DeleteMember(member);
+}
+
+void Empty(EnvironmentSeam::Member member, const char* name) {
+    Note(name);
+    EnvSeam().EmptyMember(member);
 }
 
 void SetName(char (&dst)[EnvironmentSettings::kTextureNameSize], const char* text) {
@@ -159,11 +168,11 @@ bool InitEnvironmentSystem(bool createSky, kit::Camera* camera, kit::World* worl
     g_env.grid = Create<TerrainElementGrid>("TerrainElementGrid");
     g_env.projectiles = Create<ProjectileController>("ProjectileController");
     g_env.explosions = Create<GrenadeExplosionController>("GrenadeExplosionController");
-    g_env.muzzleFlashes = Create<MuzzleFlashController>("MuzzleFlashController");
+    Create(EnvironmentSeam::Member::MuzzleFlashes, "MuzzleFlashController");
     g_env.tracers = Create<TracerControllerClass>("TracerControllerClass");
-    g_env.smokes = Create<SmokeController>("SmokeController");
+    Create(EnvironmentSeam::Member::Smoke, "SmokeController");
     g_env.dirtKickups = Create<DirtKickupController>("DirtKickupController");
-    g_env.soundFacade = Create<SoundFacade>("SoundFacade");
+    Create(EnvironmentSeam::Member::SoundFacade, "SoundFacade");
     return true;
 }
 
@@ -171,9 +180,9 @@ bool ShutdownEnvironmentSystem() {
     Note("DestroyAllDividers");
     DestroyAllDividers();
     Delete(g_env.projectiles, "ProjectileController");
-    Delete(g_env.muzzleFlashes, "MuzzleFlashController");
+    Delete(EnvironmentSeam::Member::MuzzleFlashes, "MuzzleFlashController");
     Delete(g_env.tracers, "TracerControllerClass");
-    Delete(g_env.smokes, "SmokeController");
+    Delete(EnvironmentSeam::Member::Smoke, "SmokeController");
     Delete(g_env.dirtKickups, "DirtKickupController");
     Delete(g_env.explosions, "GrenadeExplosionController");
     Delete(g_env.lines, "LineClass");
@@ -184,7 +193,7 @@ bool ShutdownEnvironmentSystem() {
     Delete(g_env.sky, "SkyClass");
     Delete(g_env.grid, "TerrainElementGrid");
     Delete(g_env.textures, "TextureManager");
-    Delete(g_env.soundFacade, "SoundFacade");
+    Delete(EnvironmentSeam::Member::SoundFacade, "SoundFacade");
     SetEnvironmentDevice(nullptr);
     QV_Util::SetDrawDevice(nullptr);
     return true;
@@ -221,15 +230,13 @@ bool LoadEnvironment(const char* path) {
 
 bool UnloadEnvironment() {
     Note("DestroyTrees");
-    DestroyTrees();
+    EnvSeam().DestroyTrees();
     Note("ProjectileController::StopAll");
     if (g_env.projectiles) g_env.projectiles->StopAll();
-    Note("MuzzleFlashController::RemoveAll");
-    if (g_env.muzzleFlashes) g_env.muzzleFlashes->RemoveAll();
+    Empty(EnvironmentSeam::Member::MuzzleFlashes, "MuzzleFlashController::RemoveAll");
     Note("TracerControllerClass::StopAll");
     if (g_env.tracers) g_env.tracers->StopAll();
-    Note("SmokeController::RemoveAll");
-    if (g_env.smokes) g_env.smokes->RemoveAll();
+    Empty(EnvironmentSeam::Member::Smoke, "SmokeController::RemoveAll");
     Note("DirtKickupController::StopAll");
     if (g_env.dirtKickups) g_env.dirtKickups->StopAll();
     Note("ModelManager::Clear");
@@ -237,7 +244,7 @@ bool UnloadEnvironment() {
     Note("DestroyAllDividers");
     DestroyAllDividers();
     Note("CleanupAllBuildings");
-    CleanupAllBuildings();
+    EnvSeam().DestroyBuildings();
     Note("LandSystemClass::Clear");
     if (g_env.land) g_env.land->Clear();
     Note("LightSystemClass::Unload");
@@ -246,6 +253,8 @@ bool UnloadEnvironment() {
 }
 
 void GetEnvironmentObjects(EnvironmentObjects* table) {
+    // The entries of members the seam does not list stay null.
+    *table = EnvironmentObjects{};
     table->settings = g_env.settings;
     table->land = g_env.land;
     table->sky = g_env.sky;
@@ -254,13 +263,11 @@ void GetEnvironmentObjects(EnvironmentObjects* table) {
     table->polyLines = g_env.polyLines;
     table->terrainElementGrid = g_env.grid;
     table->projectiles = g_env.projectiles;
-    table->muzzleFlashes = g_env.muzzleFlashes;
-    table->smokes = g_env.smokes;
     table->dirtKickups = g_env.dirtKickups;
     table->lights = g_env.lights;
     table->grenadeExplosions = g_env.explosions;
     table->tracers = g_env.tracers;
-    table->soundFacade = g_env.soundFacade;
+    EnvSeam().ListMembers(*table);
 }
 
 void SetEnvironmentCamera(float x, float y, float z) {

@@ -9,6 +9,7 @@
 #include "environment/effect_slots.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
+#include "environment/environment_seam.h"
 #include "environment/matrix.h"
 #include "gfx/device.h"
 #include "kit/texture.h"
@@ -40,8 +41,6 @@ constexpr KindTextureNames kKindTextures[TracerControllerClass::kKinds] = {
 
 bool KnownKind(int kind) { return kind >= 0 && kind < TracerControllerClass::kKinds; }
 
-TracerRoundsPerShot g_roundsPerShot = nullptr;
-
 // The dirt where a tracer lands: one puff, trailed by one more per further
 // round of the shot.
 constexpr float kDirtScale = 0.5f;
@@ -58,7 +57,7 @@ void RaiseDirt(const TracerSlot& t) {
     DirtSlot& puff = dirt.Slot(dirt.AddKickup(t.end.x, ground, t.end.z, kDirtScale, 0, kDirtFrameTime));
     puff.trail_interval = kTrailInterval;
     puff.trail_offset = {1, 0, 0};
-    const int rounds = t.weapon_slot && g_roundsPerShot ? g_roundsPerShot(t.weapon_slot) : 1;
+    const int rounds = t.weapon_slot ? EnvSeam().TracerRoundsPerShot(*t.weapon_slot) : 1;
     puff.trail_count = t.weapon_slot ? rounds - 1 : 0;
 }
 
@@ -78,8 +77,6 @@ constexpr StreakVertex kStreak[8] = {
 constexpr uint16_t kStreakIndices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
 
 }  // namespace
-
-void SetTracerRoundsPerShot(TracerRoundsPerShot query) { g_roundsPerShot = query; }
 
 TracerControllerClass::TracerControllerClass() : Renderable(-889, "Tracers"), Updateable(0, "Tracers") {
     for (int k = 0; k < kKinds; ++k) textures_[k] = kit::ReadTexture(kKindTextures[k].texture, kKindTextures[k].mask);

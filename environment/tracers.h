@@ -25,12 +25,6 @@ struct TracerSlot {
     int32_t kind = 0;     // the firing weapon's kind
 };
 
-// The rounds one shot of the slot's weapon uses. The weapon-slot records and
-// the weapon table belong to the simulation, above this library, which
-// answers through this hook (none: a single round).
-using TracerRoundsPerShot = int (*)(const weapon_slot* slot);
-void SetTracerRoundsPerShot(TracerRoundsPerShot query);
-
 class TracerControllerClass : public Renderable, public Updateable {
 public:
     static constexpr int kSlots = 64;

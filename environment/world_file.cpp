@@ -4,16 +4,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "battlefield/buildings.h"
 #include "environment/dividers.h"
 #include "environment/env_file.h"
 #include "environment/environment.h"
+#include "environment/environment_seam.h"
 #include "environment/land.h"
 #include "environment/lights.h"
 #include "environment/static_models.h"
 #include "environment/terrain_element_grid.h"
-#include "presentation/trees.h"
-#include "presentation/water.h"
 #include "win/debug.h"
 
 int32_t WorldFileVersion = -1;
@@ -81,7 +79,7 @@ bool WorldFileReader::Payload(int32_t type, world::Source& in) {
             return true;
         case world::kChunkDivider: return CreateDivider(in);
         case world::kChunkGrid: return grid_->Read(in);
-        case world::kChunkTrees: return LoadWorldTrees(in);
+        case world::kChunkTrees: return ReadTrees(in);
         case world::kChunkBuildings: return ReadBuildings(in);
         case world::kChunkLights: return lights_->Read(in);
         case world::kChunkLand: return land_->Read(in, WorldFileVersion);
@@ -95,6 +93,13 @@ std::string WorldFileReader::BuildingModelPath(const world::Object& record) {
     return name ? std::string("models\\Buildings\\") + name : kDefaultHouse;
 }
 
+bool WorldFileReader::ReadTrees(world::Source& in) {
+    std::vector<world::Tree> records;
+    if (!world::ReadTrees(in, records)) return false;
+    EnvSeam().PlantTrees(records);
+    return true;
+}
+
 bool WorldFileReader::ReadBuildings(world::Source& in) {
     // Records past the building table's 100 are read and dropped.
     std::vector<world::Object> records;
@@ -104,7 +109,7 @@ bool WorldFileReader::ReadBuildings(world::Source& in) {
         buildings[i].record = records[i];
         buildings[i].modelPath = BuildingModelPath(records[i]);
     }
-    CreateWorldBuildings(buildings);
+    EnvSeam().CreateBuildings(buildings);
     return true;
 }
 
@@ -115,7 +120,7 @@ bool WorldFileReader::ReadStaticObjects(world::Source& in) {
         const char* name = o.FileName();
         if (!name) continue;  // unreadable: dropped like a model that fails to load
         float x = o.position[0], y = o.position[1] - 0.1f, z = o.position[2];
-        if (AddWaterModel(name, x, y, z, o.heading)) continue;
+        if (EnvSeam().TakeWater(name, x, y, z, o.heading)) continue;
         std::string path = std::string("models\\pellams_objects\\") + name;
         TheModelManager().Add(path.c_str(), x, y, z, o.heading);
     }

@@ -39,6 +39,7 @@ private:
     void Header(int32_t version, bool old) override;
     void Skipped(int32_t type, int32_t size) override;
     bool Payload(int32_t type, world::Source& in) override;
+    bool ReadTrees(world::Source& in);
     bool ReadBuildings(world::Source& in);
     bool ReadStaticObjects(world::Source& in);
 

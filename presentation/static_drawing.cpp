@@ -2,10 +2,10 @@
 #include "presentation/static_drawing.h"
 
 #include "core/texture.h"
+#include "environment/model_loading.h"
 #include "environment/static_models.h"
 #include "gfx/device.h"
 #include "kit/clump.h"
-#include "presentation/model_loading.h"
 
 StaticMesh* ReadStaticMesh(const char* path) {
     kit::Clump* clump = ReadDffClump(path, nullptr);

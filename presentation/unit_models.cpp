@@ -15,12 +15,12 @@
 
 #include "battle/options.h"
 #include "environment/clump.h"
+#include "environment/model_loading.h"
 #include "kit/anim.h"
 #include "kit/clump.h"
 #include "kit/frame.h"
 #include "modelfiles/modelfiles.h"
 #include "presentation/faces.h"
-#include "presentation/model_loading.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_actions.h"

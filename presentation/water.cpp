@@ -6,12 +6,12 @@
 
 #include "core/texture.h"
 #include "environment/env_device.h"
+#include "environment/model_loading.h"
 #include "environment/static_models.h"
 #include "gfx/device.h"
 #include "gfx/kit_render.h"
 #include "kit/clump.h"
 #include "kit/frame.h"
-#include "presentation/model_loading.h"
 #include "presentation/static_drawing.h"
 
 WaterAnimClass* TheWaterAnim = nullptr;

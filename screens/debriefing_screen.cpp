@@ -27,7 +27,6 @@
 #include "screens/strategic_screen.h"
 #include "screens/victory_video_screen.h"
 #include "services/audio.h"
-#include "shell/sound_facade.h"
 #include "ui/drawing.h"
 #include "ui/gadget.h"
 #include "ui/interface_controller.h"
@@ -219,7 +218,7 @@ void DebriefingScreen::Open() {
     chosenAction_ = NoAction;
     if (!BattleClosed()) CloseBattle();
     Build();
-    for (int32_t slot = 1; slot <= kPositionalSlots; ++slot) SoundFacade::StopSound(slot);
+    for (int32_t slot = 1; slot <= kPositionalSlots; ++slot) stop_sound_3d(slot);
     stop_music();
     if (!is_music_playing() && TheOptions && TheOptions->music) play_music("music0.wav");
     sessionLost_ = continueReady_ = waitingBox_ = continueFade_ = false;

@@ -137,10 +137,11 @@ bool StartSingletons() {
     Step(16, "InputClass");
     (new InputClass)->Initialize();
     Step(17, "InitEnvironmentSystem");
+    // The environment makes the game's effect controllers through its seam.
+    InstallGameSeams();
     if (!InitEnvironmentSystem(true, KitCamera(), KitWorld()))
         return false;
     CopyEnvironmentObjects();
-    InstallGameSeams();
     Step(18, "ApplyTextureSearchPaths");
     ApplyTextureSearchPaths();
     Step(19, "InterfaceControllerClass");

@@ -2,35 +2,31 @@
 #include "shell/game_seams.h"
 
 #include "battle/life_cycle.h"
-#include "battlefield/mini_data.h"
-#include "environment/tracers.h"
 #include "network/net_manager.h"
-#include "presentation/trees.h"
 #include "screens/screen_trace.h"
 #include "shell/battle_seam.h"
 #include "shell/cover_map_seam.h"
 #include "shell/display_seam.h"
+#include "shell/environment_seam.h"
 #include "shell/game_net_seam.h"
 #include "shell/path_debug_lines.h"
 #include "shell/test_switches.h"
 #include "shell/victory_flags_seam.h"
-#include "simulation/weapon_rows.h"
 
 void InstallGameSeams() {
     InstallCoverMapSeam();
-    SetTracerRoundsPerShot(weapon_slot_rounds_per_shot);
+    SetEnvironmentSeam(&TheGameEnvironmentSeam);
     InstallVictoryFlagsSeam();
     InstallPathDebugLines();
     InstallBattleLifeCycleSeam();
     QV_Net::SetGameSeam(&TheGameNetSeam);
     SetDisplaySeam(&TheGameDisplaySeam);
-    SetTreeModelLoader(LoadTreeModels);
     SetScreenTraceSink(Trace);
 }
 
 void RemoveGameSeams() {
     SetScreenTraceSink(nullptr);
-    SetTreeModelLoader(nullptr);
+    SetEnvironmentSeam(nullptr);
     SetDisplaySeam(nullptr);
     QV_Net::SetGameSeam(nullptr);
     SetBattleLifeCycleSeam(nullptr);

@@ -148,12 +148,12 @@ bool StartWindowless(const std::string& install, std::string& error) {
         return false;
     }
     CameraSetClipPlanes(1200.0f, 0.5f);
+    InstallGameSeams();
     if (!InitEnvironmentSystem(false, KitCamera(), KitWorld())) {
         error = "the environment library does not start";
         return false;
     }
     CopyEnvironmentObjects();
-    InstallGameSeams();
     QV_Util::Initialize();
     QV_Net::Init();
     load_tree_and_ground_data();

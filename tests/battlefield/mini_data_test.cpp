@@ -4,20 +4,26 @@
 
 #include "battlefield/mini_data.h"
 #include "core/random.h"
+#include "environment/environment_seam.h"
 #include "environment/static_models.h"
 #include "data_base_fixture.h"
 
 namespace {
 
+int g_treeLoads = 0;
+
+struct CountedTreeLoads : EnvironmentSeam {
+    void LoadTreeModels() override { ++g_treeLoads; }
+};
+
 struct Tuning {
     Tuning() { reset_tuning_defaults(); }
     ~Tuning() {
         reset_tuning_defaults();
-        SetTreeModelLoader(nullptr);
+        SetEnvironmentSeam(nullptr);
     }
+    CountedTreeLoads seam;
 };
-
-int g_treeLoads = 0;
 
 }  // namespace
 
@@ -56,7 +62,7 @@ TEST(TuningFile, MissingFileKeepsDefaults) {
 TEST(TuningFile, TreeDataAndItsDraws) {
     InstallFolder folder;
     Tuning tuning;
-    SetTreeModelLoader([] { ++g_treeLoads; });
+    SetEnvironmentSeam(&tuning.seam);
     g_treeLoads = 0;
     folder.Write("MINI_DATA.TXT",
                  "[USE_TREE_FLAG]\nTREE_0 = 1\nTREE_35 = 7\n"

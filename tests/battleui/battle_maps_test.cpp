@@ -30,6 +30,7 @@
 #include "environment/land_world.h"
 #include "environment/world_layout.h"
 #include "input/input.h"
+#include "support/game_environment.h"
 #include "win/paths.h"
 #include "gfx/kit_render.h"
 #include "network/order_events.h"
@@ -470,7 +471,7 @@ protected:
         test_pictures::WriteFile(folder_->File("models/world/slope.wld"), w.bytes);
         setenv("QOVA_INSTALL_PATH", folder_->Path().c_str(), 1);
         win::ClearPathCache();
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         LoadWorld("models\\world\\slope.wld");
         MapBounds::SetForTest({});
         // Back to the built installation's pictures for the windows.
@@ -485,7 +486,7 @@ protected:
     }
     void TearDown() override {
         UnloadWorld();
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         CameraClass::ResetFollow();
         BattleMapsTest::TearDown();
     }

@@ -9,12 +9,12 @@
 #include "core/missing_files.h"
 #include "environment/clump.h"
 #include "environment/environment.h"
+#include "environment/model_loading.h"
 #include "kit/kit.h"
 #include "modelfiles/hand_model.h"
 #include "modelfiles/model_fixtures.h"
 #include "modelfiles/modelfiles.h"
 #include "network/net_manager.h"
-#include "presentation/model_loading.h"
 #include "tools/lib/model_recipe.h"
 #include "win/debug.h"
 

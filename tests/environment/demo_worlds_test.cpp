@@ -14,6 +14,7 @@
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
 #include "platform/gfx/kit_scene.h"
+#include "support/game_environment.h"
 #include "tests/battlefield/demo_installation.h"
 #include "win/debug.h"
 #include "win/paths.h"
@@ -58,10 +59,10 @@ protected:
             GTEST_SKIP() << "the demo worlds are not built";
         ::setenv("QOVA_INSTALL_PATH", GameDir().c_str(), 1);
         win::ClearPathCache();
-        ASSERT_TRUE(InitEnvironmentSystem(true, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(true, scene_.camera, scene_.world));
     }
     void TearDown() override {
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         ::unsetenv("QOVA_INSTALL_PATH");
         win::ClearPathCache();
     }

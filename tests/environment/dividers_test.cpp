@@ -13,6 +13,7 @@
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
 #include "platform/gfx/kit_scene.h"
+#include "support/game_environment.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(Dividers, OnASlopeTheGroundVerticesLieOnTheHeightField) {
     gfx::RecordingDevice device;
     gfx::KitRenderer kitDrawing(device);
     gfx_test::KitScene scene;
-    ASSERT_TRUE(InitEnvironmentSystem(false, scene.camera, scene.world));
+    ASSERT_TRUE(InitGameEnvironment(false, scene.camera, scene.world));
     EnvironmentObjects objects;
     GetEnvironmentObjects(&objects);
     std::vector<uint8_t> bytes = SlopedLand();
@@ -168,7 +169,7 @@ TEST_F(Dividers, OnASlopeTheGroundVerticesLieOnTheHeightField) {
         const float ground = 0.25f * v.x;
         EXPECT_NEAR(v.y, i % 4 == 1 || i % 4 == 2 ? ground + 2 : ground, 1e-3f) << i;
     }
-    ShutdownEnvironmentSystem();
+    ShutdownGameEnvironment();
     EXPECT_EQ(DividerClass::First(), nullptr);
 }
 

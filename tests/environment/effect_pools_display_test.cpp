@@ -14,6 +14,7 @@
 #include "environment/screen_point.h"
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
+#include "support/game_environment.h"
 #include "tests/core/window_fixture.h"
 #include "kit/texture.h"
 #include "platform/gfx/kit_scene.h"
@@ -47,7 +48,7 @@ TEST(EffectPoolsDisplay, AnExplosionShowsItsFireColoursAroundItsPoint) {
         test_pictures::WriteBmp(install.File(name), 8, 8, test_pictures::Solid(0));
     }
     win::ClearPathCache();
-    ASSERT_TRUE(InitEnvironmentSystem(false, scene.camera, scene.world));
+    ASSERT_TRUE(InitGameEnvironment(false, scene.camera, scene.world));
     EnvironmentObjects objects;
     GetEnvironmentObjects(&objects);
     objects.grenadeExplosions->AddExplosion(1, 0, 10, 0, 10.0f, 1, 0.0f, 0, 0.0666667f);
@@ -84,7 +85,7 @@ TEST(EffectPoolsDisplay, AnExplosionShowsItsFireColoursAroundItsPoint) {
         EXPECT_EQ(c[1], 30);
         EXPECT_EQ(c[2], 120);
     }
-    ShutdownEnvironmentSystem();
+    ShutdownGameEnvironment();
     kit::SetPathResolver(nullptr);
 }
 

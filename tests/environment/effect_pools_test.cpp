@@ -20,6 +20,7 @@
 #include "gfx/recording_device.h"
 #include "kit/texture.h"
 #include "platform/gfx/kit_scene.h"
+#include "support/game_environment.h"
 #include "win/paths.h"
 
 namespace {
@@ -41,22 +42,23 @@ std::vector<DebrisCall> g_debris;
 std::vector<HoleCall> g_holes;
 std::vector<int> g_cellsAsked;
 
-bool RecordDebris(const Vec3& p, float size, int model, int animation) {
-    g_debris.push_back({p, size, model, animation});
-    return true;
-}
-int RecordHole(const Vec3& p, int kind, float rotation, float size, uint8_t flag) {
-    g_holes.push_back({p, kind, rotation, size, flag});
-    return int(g_holes.size()) - 1;
-}
-// A building stands on cells i 80-89, j 40-45 of the 144 x 144 grid; its
-// roof is at 30.
-int BuildingAt(int cell) {
-    g_cellsAsked.push_back(cell);
-    int i = cell / 144, j = cell % 144;
-    return i >= 80 && i < 90 && j >= 40 && j < 46 ? 3 : -1;
-}
-float RoofOf(int building) { return building == 3 ? 30.0f : -100.0f; }
+// The game's seam but for what an explosion leaves and where it stands: a
+// building stands on cells i 80-89, j 40-45 of the 144 x 144 grid, its roof
+// at 30. Which elements are building floors stays the element table's.
+struct RecordingNeighbours : GameEnvironmentSeam {
+    void SpawnDebris(const Vec3& p, float size, int model, int animation) override {
+        g_debris.push_back({p, size, model, animation});
+    }
+    void AddShellHole(const Vec3& p, int kind, float rotation, float size, uint8_t flag) override {
+        g_holes.push_back({p, kind, rotation, size, flag});
+    }
+    int FindBuildingAtCell(int cell) override {
+        g_cellsAsked.push_back(cell);
+        int i = cell / 144, j = cell % 144;
+        return i >= 80 && i < 90 && j >= 40 && j < 46 ? 3 : -1;
+    }
+    float BuildingRoofHeight(int building) override { return building == 3 ? 30.0f : -100.0f; }
+};
 
 // The texel colour names the file: red 64 x sequence (smoke 3, dirt 0),
 // green 4 x frame.
@@ -100,7 +102,7 @@ protected:
         for (size_t c = 0; c < 144 * 144; ++c) grid.cells[4 * c] = 1;
         test_pictures::WriteFile(install_.File("models/flat.wld"), land_test::FourTileWorld(10.0f, &grid));
         win::ClearPathCache();
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         ASSERT_TRUE(LoadEnvironment("models\\flat.wld"));
         EnvironmentObjects objects;
         GetEnvironmentObjects(&objects);
@@ -115,20 +117,14 @@ protected:
         g_debris.clear();
         g_holes.clear();
         g_cellsAsked.clear();
-        ExplosionNeighbours n;
-        n.findBuildingAtCell = BuildingAt;
-        n.buildingRoofHeight = RoofOf;
-        n.spawnDebris = RecordDebris;
-        n.addShellHole = RecordHole;
-        SetExplosionNeighboursForTest(n);
+        SetEnvironmentSeam(&neighbours_);
         SeedKitRand(1234);
     }
     void TearDown() override {
-        SetExplosionNeighboursForTest({});
         SetClumpHoldCheck(nullptr);
         elements_data_base = savedElements_;
         UnloadEnvironment();
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         kit::SetPathResolver(nullptr);
     }
     void SetElement(int i, int j, int element) { grid_->GetCell(i, j)->element = uint8_t(element); }
@@ -149,6 +145,7 @@ protected:
     GrenadeExplosionController* explosions_ = nullptr;
     TerrainElementGrid* grid_ = nullptr;
     ElementRecord* savedElements_ = nullptr;
+    RecordingNeighbours neighbours_;
     std::vector<ElementRecord> elements_;
 };
 

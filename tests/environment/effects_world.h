@@ -22,6 +22,7 @@
 #include "kit/kit.h"
 #include "modelfiles/modelfiles.h"
 #include "platform/gfx/kit_scene.h"
+#include "support/game_environment.h"
 #include "support/run_tool.h"
 #include "tools/lib/model_recipe.h"
 #include "win/paths.h"
@@ -92,13 +93,13 @@ protected:
         if (HasFatalFailure()) return;
         std::string out;
         ASSERT_TRUE(install_.World("ramp", kRampRecipe, out)) << out;
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         ASSERT_TRUE(LoadEnvironment("models\\ramp.wld"));
         GetEnvironmentObjects(&objects_);
     }
     void TearDown() override {
         SetClumpHoldCheck(nullptr);
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
     }
 
     Install install_;

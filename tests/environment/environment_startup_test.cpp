@@ -10,6 +10,7 @@
 #include "environment/effect_pools.h"
 #include "environment/env_file.h"
 #include "environment/environment.h"
+#include "environment/environment_seam.h"
 #include "environment/land.h"
 #include "environment/lights.h"
 #include "environment/lines.h"
@@ -22,6 +23,7 @@
 #include "platform/gfx/kit_scene.h"
 #include "presentation/muzzle_flashes.h"
 #include "presentation/smoke.h"
+#include "support/game_environment.h"
 #include "win/debug.h"
 #include "win/paths.h"
 
@@ -40,7 +42,7 @@ protected:
         SetEnvironmentStepObserver(RecordStep);
     }
     void TearDown() override {
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         SetEnvironmentStepObserver(nullptr);
     }
 
@@ -67,7 +69,7 @@ std::vector<std::string> UpdateNames() {
 TEST_F(EnvironmentTest, StartUpCreatesTheSingletonsInOrderAndTheListsKeepIt) {
     std::vector<std::string> drawn;
     RecordingRenderable early(1, "early", drawn);
-    ASSERT_TRUE(InitEnvironmentSystem(true, scene_.camera, scene_.world));
+    ASSERT_TRUE(InitGameEnvironment(true, scene_.camera, scene_.world));
     RecordingRenderable late(1, "late", drawn);
     EXPECT_EQ(g_steps, (std::vector<std::string>{
                            "TextureManager", "EnvironmentSettings", "SkyClass", "LightSystemClass",
@@ -103,7 +105,7 @@ TEST_F(EnvironmentTest, StartUpCreatesTheSingletonsInOrderAndTheListsKeepIt) {
     EXPECT_EQ(EnvironmentDevice(), &device_);
 
     g_steps.clear();
-    ShutdownEnvironmentSystem();
+    ShutdownGameEnvironment();
     EXPECT_EQ(g_steps, (std::vector<std::string>{
                            "DestroyAllDividers", "ProjectileController", "MuzzleFlashController",
                            "TracerControllerClass", "SmokeController", "DirtKickupController",
@@ -120,7 +122,7 @@ TEST_F(EnvironmentTest, StartUpCreatesTheSingletonsInOrderAndTheListsKeepIt) {
 }
 
 TEST_F(EnvironmentTest, WithoutTheSkyFlagOnlyTheSkyIsMissing) {
-    ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+    ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
     EnvironmentObjects o;
     GetEnvironmentObjects(&o);
     EXPECT_EQ(o.sky, nullptr);
@@ -129,7 +131,7 @@ TEST_F(EnvironmentTest, WithoutTheSkyFlagOnlyTheSkyIsMissing) {
 }
 
 TEST_F(EnvironmentTest, StartUpFailsWithoutACameraOrKitDrawing) {
-    EXPECT_FALSE(InitEnvironmentSystem(true, nullptr, scene_.world));
+    EXPECT_FALSE(InitGameEnvironment(true, nullptr, scene_.world));
     EnvironmentObjects o;
     GetEnvironmentObjects(&o);
     EXPECT_EQ(o.settings, nullptr);
@@ -138,13 +140,13 @@ TEST_F(EnvironmentTest, StartUpFailsWithoutACameraOrKitDrawing) {
 TEST(EnvironmentStartUp, FailsWithoutADevice) {
     win::DebugOutputCapture log;
     gfx_test::KitScene scene;
-    EXPECT_FALSE(InitEnvironmentSystem(true, scene.camera, scene.world));
+    EXPECT_FALSE(InitGameEnvironment(true, scene.camera, scene.world));
     EXPECT_NE(log.Text().find("InitEnvironmentSystem(): Failed to get Direct 3d Device!\n"), std::string::npos);
-    ShutdownEnvironmentSystem();
+    ShutdownGameEnvironment();
 }
 
 TEST_F(EnvironmentTest, UntouchedSettingsGiveTheDefaultFogOnEveryRenderPass) {
-    ASSERT_TRUE(InitEnvironmentSystem(true, scene_.camera, scene_.world));
+    ASSERT_TRUE(InitGameEnvironment(true, scene_.camera, scene_.world));
     Renderable::RenderPreWorld();
     EXPECT_EQ(device_.GetRenderState(gfx::RenderState::FogEnable), 1u);
     EXPECT_EQ(device_.GetRenderState(gfx::RenderState::FogTableMode), uint32_t(gfx::FogLinear));
@@ -163,7 +165,7 @@ TEST_F(EnvironmentTest, LoadingReportsEachFailure) {
     TempFolder folder;
     setenv("QOVA_INSTALL_PATH", folder.Path().c_str(), 1);
     win::ClearPathCache();
-    ASSERT_TRUE(InitEnvironmentSystem(true, scene_.camera, scene_.world));
+    ASSERT_TRUE(InitGameEnvironment(true, scene_.camera, scene_.world));
     log.Clear();
     EXPECT_FALSE(LoadEnvironment("models\\world\\none.wld"));
     EXPECT_EQ(log.Text(),
@@ -184,7 +186,7 @@ TEST_F(EnvironmentTest, LoadingReportsEachFailure) {
 }
 
 TEST_F(EnvironmentTest, UnloadingRunsItsStepsInOrder) {
-    ASSERT_TRUE(InitEnvironmentSystem(true, scene_.camera, scene_.world));
+    ASSERT_TRUE(InitGameEnvironment(true, scene_.camera, scene_.world));
     g_steps.clear();
     EXPECT_TRUE(UnloadEnvironment());
     EXPECT_EQ(g_steps, (std::vector<std::string>{
@@ -196,6 +198,54 @@ TEST_F(EnvironmentTest, UnloadingRunsItsStepsInOrder) {
     EnvironmentObjects o;
     GetEnvironmentObjects(&o);
     EXPECT_NE(o.land, nullptr);
+}
+
+// The seam's calls by name, each after the step the library notes.
+struct RecordingSeam : EnvironmentSeam {
+    static const char* Name(Member m) {
+        return m == Member::MuzzleFlashes ? "flashes" : m == Member::Smoke ? "smoke" : "sound";
+    }
+    void CreateMember(Member m) override { g_steps.push_back(std::string("create ") + Name(m)); }
+    void EmptyMember(Member m) override { g_steps.push_back(std::string("empty ") + Name(m)); }
+    void DeleteMember(Member m) override { g_steps.push_back(std::string("delete ") + Name(m)); }
+    void DestroyTrees() override { g_steps.push_back("trees gone"); }
+    void DestroyBuildings() override { g_steps.push_back("buildings gone"); }
+};
+
+TEST_F(EnvironmentTest, TheFoldersAboveMakeEmptyAndDeleteTheirMembersAtTheirSteps) {
+    RecordingSeam seam;
+    SetEnvironmentSeam(&seam);
+    ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+    EXPECT_EQ(g_steps, (std::vector<std::string>{
+                           "TextureManager", "EnvironmentSettings", "LightSystemClass", "LandSystemClass",
+                           "LineClass", "PLineClass", "TerrainElementGrid", "ProjectileController",
+                           "GrenadeExplosionController", "MuzzleFlashController", "create flashes",
+                           "TracerControllerClass", "SmokeController", "create smoke", "DirtKickupController",
+                           "SoundFacade", "create sound"}));
+    // Members nobody made are not in the table.
+    EnvironmentObjects o;
+    GetEnvironmentObjects(&o);
+    EXPECT_TRUE(o.land && o.tracers && o.dirtKickups);
+    EXPECT_FALSE(o.muzzleFlashes || o.smokes || o.soundFacade);
+
+    g_steps.clear();
+    UnloadEnvironment();
+    EXPECT_EQ(g_steps, (std::vector<std::string>{
+                           "DestroyTrees", "trees gone", "ProjectileController::StopAll",
+                           "MuzzleFlashController::RemoveAll", "empty flashes", "TracerControllerClass::StopAll",
+                           "SmokeController::RemoveAll", "empty smoke", "DirtKickupController::StopAll",
+                           "ModelManager::Clear", "DestroyAllDividers", "CleanupAllBuildings", "buildings gone",
+                           "LandSystemClass::Clear", "LightSystemClass::Unload"}));
+
+    g_steps.clear();
+    ShutdownEnvironmentSystem();
+    EXPECT_EQ(g_steps, (std::vector<std::string>{
+                           "DestroyAllDividers", "ProjectileController", "MuzzleFlashController", "delete flashes",
+                           "TracerControllerClass", "SmokeController", "delete smoke", "DirtKickupController",
+                           "GrenadeExplosionController", "LineClass", "PLineClass", "LandSystemClass",
+                           "EnvironmentSettings", "LightSystemClass", "SkyClass", "TerrainElementGrid",
+                           "TextureManager", "SoundFacade", "delete sound"}));
+    SetEnvironmentSeam(nullptr);
 }
 
 TEST_F(EnvironmentTest, TheCameraPositionIsKept) {
@@ -254,7 +304,7 @@ TEST_F(EnvironmentTest, SettingsChunkReadsEveryFieldAndApplyFogsTheCamera) {
     EXPECT_EQ(std::string(s.horizonTexture), std::string(79, 'h'));
     EXPECT_FLOAT_EQ(s.unusedReals[1], 4.0f);
 
-    ASSERT_TRUE(InitEnvironmentSystem(true, scene_.camera, scene_.world));
+    ASSERT_TRUE(InitGameEnvironment(true, scene_.camera, scene_.world));
     scene_.camera->far_clip = 1200;
     s.Apply();
     EXPECT_FLOAT_EQ(scene_.camera->fog_distance, 600.0f);

@@ -16,6 +16,7 @@
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
 #include "kit/texture.h"
+#include "support/game_environment.h"
 #include "tests/core/window_fixture.h"
 #include "platform/gfx/kit_scene.h"
 #include "win/paths.h"
@@ -47,7 +48,7 @@ TEST(LandDisplay, TilesShowTheirTextureColoursBelowTheHorizon) {
     gfx::Device& device = fixture.window->GetDevice();
     auto& window = fixture.window;
     auto& scene = fixture.scene;
-    ASSERT_TRUE(InitEnvironmentSystem(false, scene.camera, scene.world));
+    ASSERT_TRUE(InitGameEnvironment(false, scene.camera, scene.world));
     ASSERT_TRUE(LoadEnvironment("models\\four.wld"));
     EnvironmentObjects objects;
     GetEnvironmentObjects(&objects);
@@ -96,7 +97,7 @@ TEST(LandDisplay, TilesShowTheirTextureColoursBelowTheHorizon) {
     EXPECT_EQ(sky[0], 20);
     EXPECT_EQ(sky[1], 30);
     EXPECT_EQ(sky[2], 40);
-    ShutdownEnvironmentSystem();
+    ShutdownGameEnvironment();
 }
 
 // The sky is drawn after the land, only where the land drew nothing: the
@@ -114,7 +115,7 @@ TEST(LandDisplay, TheSkyBehindTheLandLeavesTheFrameAsDrawnSkyFirst) {
     test_pictures::WriteBmp(install.File("textures/Sky/horizon2.bmp"), 4, 4, test_pictures::Solid(0xC0C0C0));
     kit::SetPathResolver([](std::string_view path) { return win::ResolvePath(path); });
     kit::RegisterImageFormat("bmp", kit::ReadBmp);
-    ASSERT_TRUE(InitEnvironmentSystem(true, scene.camera, scene.world));
+    ASSERT_TRUE(InitGameEnvironment(true, scene.camera, scene.world));
     ASSERT_TRUE(LoadEnvironment("models\\four.wld"));
     EnvironmentObjects objects;
     GetEnvironmentObjects(&objects);
@@ -161,7 +162,7 @@ TEST(LandDisplay, TheSkyBehindTheLandLeavesTheFrameAsDrawnSkyFirst) {
         differ += plainFrame[i] != leanFrame[i] || plainFrame[i + 1] != leanFrame[i + 1] ||
                   plainFrame[i + 2] != leanFrame[i + 2];
     EXPECT_EQ(differ, 0u);
-    ShutdownEnvironmentSystem();
+    ShutdownGameEnvironment();
     kit::SetPathResolver(nullptr);
 }
 

@@ -14,6 +14,7 @@
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
 #include "platform/gfx/kit_scene.h"
+#include "support/game_environment.h"
 
 namespace {
 
@@ -25,13 +26,13 @@ protected:
         test_pictures::WriteBmp(install_.File("textures/detail.bmp"), 4, 4, test_pictures::Solid(0x808080));
         test_pictures::WriteBmp(install_.File("textures/detail_MIP2.bmp"), 2, 2, test_pictures::Solid(0x808080));
         test_pictures::WriteFile(install_.File("models/four.wld"), land_test::FourTileWorld());
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         EnvironmentObjects objects;
         GetEnvironmentObjects(&objects);
         land_ = objects.land;
         ASSERT_TRUE(LoadEnvironment("models\\four.wld"));
     }
-    void TearDown() override { ShutdownEnvironmentSystem(); }
+    void TearDown() override { ShutdownGameEnvironment(); }
 
     bool Called(const std::string& call) const {
         const auto& calls = device_.Calls();

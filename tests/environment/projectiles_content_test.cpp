@@ -20,6 +20,7 @@
 #include "gfx/recording_device.h"
 #include "kit/kit.h"
 #include "platform/gfx/kit_scene.h"
+#include "support/game_environment.h"
 #include "win/paths.h"
 
 namespace fs = std::filesystem;
@@ -37,11 +38,11 @@ protected:
         win::ClearPathCache();
         kit::SetPathResolver([](std::string_view path) { return win::ResolvePath(path); });
         kit::RegisterImageFormat("bmp", kit::ReadBmp);
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
     }
     void TearDown() override {
         if (!oldCwd_[0]) return;
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         TextureManager::SetQuality(1);
         kit::SetPathResolver(nullptr);
         unsetenv("QOVA_INSTALL_PATH");

@@ -17,6 +17,7 @@
 #include "environment/static_models.h"
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
+#include "support/game_environment.h"
 #include "tests/core/window_fixture.h"
 #include "modelfiles/modelfiles.h"
 #include "platform/gfx/kit_scene.h"
@@ -66,7 +67,7 @@ TEST(SceneryDisplay, TheWallShowsItsTextureAndTheCrateStandsBeforeIt) {
               0)
         << out;
 
-    ASSERT_TRUE(InitEnvironmentSystem(false, scene.camera, scene.world));
+    ASSERT_TRUE(InitGameEnvironment(false, scene.camera, scene.world));
     SetClumpWorld(scene.world);
     ASSERT_TRUE(LoadEnvironment("models\\scenery.wld"));
     ASSERT_NE(DividerClass::First(), nullptr);
@@ -101,7 +102,7 @@ TEST(SceneryDisplay, TheWallShowsItsTextureAndTheCrateStandsBeforeIt) {
     EXPECT_GT(box[2], box[1] + 60);
     const uint8_t* ground = at({104, 0, 30});
     EXPECT_GT(ground[1], ground[0]) << int(ground[0]) << " " << int(ground[1]) << " " << int(ground[2]);
-    ShutdownEnvironmentSystem();
+    ShutdownGameEnvironment();
     SetClumpWorld(nullptr);
     EXPECT_EQ(DividerClass::First(), nullptr);
 }

@@ -11,6 +11,7 @@
 #include "environment/tracers.h"
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
+#include "support/game_environment.h"
 #include "tests/core/window_fixture.h"
 #include "platform/gfx/kit_scene.h"
 
@@ -27,7 +28,7 @@ TEST(TracerDisplay, TheStreakAddsItsTexturesColourBehindItsFront) {
     install.Picture("textures/effects/Tracer0_mg.bmp", 0x20E040);
     install.Picture("textures/effects/Tracer0Mask_mg.bmp", 0xFFFFFF);
 
-    ASSERT_TRUE(InitEnvironmentSystem(false, scene.camera, scene.world));
+    ASSERT_TRUE(InitGameEnvironment(false, scene.camera, scene.world));
     TracerControllerClass* tracers = TheTracerController;
     ASSERT_NE(tracers, nullptr);
     // Across the view at 40 ahead, right to left on the screen; two updates
@@ -68,7 +69,7 @@ TEST(TracerDisplay, TheStreakAddsItsTexturesColourBehindItsFront) {
         EXPECT_EQ(p[1], 30);
         EXPECT_EQ(p[2], 40);
     }
-    ShutdownEnvironmentSystem();
+    ShutdownGameEnvironment();
 }
 
 }  // namespace

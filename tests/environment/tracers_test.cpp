@@ -31,7 +31,6 @@ protected:
         ASSERT_NE(dirt_, nullptr);
     }
     void TearDown() override {
-        SetTracerRoundsPerShot(nullptr);
         RampTest::TearDown();
         free_data_base_tables();
     }
@@ -89,7 +88,7 @@ TEST_F(TracerTest, ALandingTracerRaisesDirtTrailedByTheShotsFurtherRounds) {
     weapon_slot burst, single;
     burst.weapon = 0;
     single.weapon = 1;
-    SetTracerRoundsPerShot(weapon_slot_rounds_per_shot);
+    // The game's environment seam reads the rounds from the weapon table.
     struct Case {
         const char* name;
         const weapon_slot* slot;

@@ -15,6 +15,7 @@
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
 #include "platform/gfx/kit_scene.h"
+#include "support/game_environment.h"
 #include "win/debug.h"
 #include "win/paths.h"
 
@@ -141,10 +142,10 @@ protected:
     void SetUp() override {
         setenv("QOVA_INSTALL_PATH", folder_.Path().c_str(), 1);
         win::ClearPathCache();
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
     }
     void TearDown() override {
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         unsetenv("QOVA_INSTALL_PATH");
         win::ClearPathCache();
     }

@@ -37,6 +37,7 @@
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
+#include "support/game_environment.h"
 #include "win/paths.h"
 
 namespace {
@@ -72,7 +73,7 @@ protected:
                                     test_pictures::Solid(0xC02020));
         test_pictures::WriteFile(install_.File("models/world/flat.wld"), land_test::FourTileWorld(kGround));
         win::ClearPathCache();
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         ASSERT_TRUE(LoadEnvironment("models\\world\\flat.wld"));
         savedAlphaSort_ = TreeAlphaSort;
         TreeAlphaSort = 0;  // as the demo's tuning file has it
@@ -152,7 +153,7 @@ protected:
         SpaceHeldFlag = 0;
         TheOptions = savedOptions_;
         UnloadEnvironment();
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         kit::SetImagePath(savedImagePath_);
         kit::SetPathResolver(nullptr);
         TreeAlphaSort = savedAlphaSort_;

@@ -26,6 +26,7 @@
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
+#include "support/game_environment.h"
 #include "win/paths.h"
 
 namespace {
@@ -66,7 +67,7 @@ protected:
             Picture(name, Colour(4, f));
         }
         win::ClearPathCache();
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         EnvironmentObjects objects;
         GetEnvironmentObjects(&objects);
         flashes_ = objects.muzzleFlashes;
@@ -82,7 +83,7 @@ protected:
         smoke_->RemoveAll();
         TheTerrainMap = nullptr;
         kit::Frame::Destroy(frame_);
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         kit::SetPathResolver(nullptr);
     }
     void Picture(const char* name, uint32_t colour) {

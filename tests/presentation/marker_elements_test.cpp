@@ -23,6 +23,7 @@
 #include "presentation/drag_selection_box.h"
 #include "presentation/markers.h"
 #include "presentation/water.h"
+#include "support/game_environment.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ protected:
         elements_.assign(MaxElements, ElementRecord{});
         elements_[kFloorElement][34] = 8;
         elements_data_base = elements_.data();
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         ASSERT_TRUE(LoadEnvironment("models\\world\\flat.wld"));
         savedOptions_ = TheOptions;
         TheOptions = &options_;
@@ -77,7 +78,7 @@ protected:
         TheOptions = savedOptions_;
         WaterLevel = 0.0f;
         UnloadEnvironment();
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         elements_data_base = savedElements_;
     }
 

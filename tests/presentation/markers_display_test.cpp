@@ -28,6 +28,7 @@
 #include "shell/input_controller.h"
 #include "simulation/group_fixture.h"
 #include "simulation/weapon_rows.h"
+#include "support/game_environment.h"
 #include "support/run_tool.h"
 #include "tests/core/window_fixture.h"
 
@@ -81,7 +82,7 @@ TEST_F(MarkersDisplay, TheDragBoxFollowsTheRidgeAndTheFireLineTurnsBlackBehindIt
     std::string out;
     ASSERT_EQ(RunBuiltTool(tool, "write " + install.File("ridge.recipe") + " " + install.File("models/ridge.wld"), out), 0)
         << out;
-    ASSERT_TRUE(InitEnvironmentSystem(false, scene.camera, scene.world));
+    ASSERT_TRUE(InitGameEnvironment(false, scene.camera, scene.world));
     ASSERT_TRUE(LoadEnvironment("models\\ridge.wld"));
     EnvironmentObjects objects;
     GetEnvironmentObjects(&objects);
@@ -178,5 +179,5 @@ TEST_F(MarkersDisplay, TheDragBoxFollowsTheRidgeAndTheFireLineTurnsBlackBehindIt
     TheTerrainMap = nullptr;
     LineOfFireEyeHeights = nullptr;
     map.free_cells();
-    ShutdownEnvironmentSystem();
+    ShutdownGameEnvironment();
 }

@@ -25,6 +25,7 @@
 #include "platform/gfx/kit_scene.h"
 #include "presentation/trees.h"
 #include "presentation/tree_draws.h"
+#include "support/game_environment.h"
 #include "win/paths.h"
 
 namespace {
@@ -44,22 +45,20 @@ protected:
         kit::SetPathResolver([](std::string_view path) { return win::ResolvePath(path); });
         kit::RegisterImageFormat("bmp", kit::ReadBmp);
         TextureManager::SetQuality(1);
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         savedOptions_ = TheOptions;
         TheOptions = new QV_AI::AIOptionsC;
         TheOptions->AddRef();
         reset_tuning_defaults();
-        SetTreeModelLoader(LoadTreeModels);
     }
     void TearDown() override {
         if (game_.empty()) return;
         UnloadEnvironment();
         UnloadTreeModels();
-        SetTreeModelLoader(nullptr);
         reset_tuning_defaults();
         TheOptions->Release();
         TheOptions = savedOptions_;
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         QV_Util::Texture::SetLowResolution(false);
         TextureManager::SetQuality(1);
         kit::SetPathResolver(nullptr);

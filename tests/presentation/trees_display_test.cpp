@@ -25,6 +25,7 @@
 #include "platform/gfx/kit_scene.h"
 #include "presentation/tree_draws.h"
 #include "presentation/trees.h"
+#include "support/game_environment.h"
 #include "tests/core/command_run.h"
 #include "tests/core/temp_folder.h"
 #include "tests/core/window_fixture.h"
@@ -58,12 +59,11 @@ TEST(TreesDisplay, TheCrossroadsTreesTakeTheSameDrawsWithAWindow) {
     kit::SetPathResolver([](std::string_view path) { return win::ResolvePath(path); });
     kit::RegisterImageFormat("bmp", kit::ReadBmp);
     TextureManager::SetQuality(1);
-    ASSERT_TRUE(InitEnvironmentSystem(false, scene.camera, scene.world));
+    ASSERT_TRUE(InitGameEnvironment(false, scene.camera, scene.world));
     QV_AI::AIOptionsC* savedOptions = TheOptions;
     TheOptions = new QV_AI::AIOptionsC;
     TheOptions->AddRef();
     reset_tuning_defaults();
-    SetTreeModelLoader(LoadTreeModels);
     load_tree_and_ground_data();
 
     std::ifstream in(GameDir() / "models/world/crossroads.wld", std::ios::binary);
@@ -84,11 +84,10 @@ TEST(TreesDisplay, TheCrossroadsTreesTakeTheSameDrawsWithAWindow) {
     }
 
     UnloadTreeModels();
-    SetTreeModelLoader(nullptr);
     reset_tuning_defaults();
     TheOptions->Release();
     TheOptions = savedOptions;
-    ShutdownEnvironmentSystem();
+    ShutdownGameEnvironment();
     kit::SetPathResolver(nullptr);
     unsetenv("QOVA_INSTALL_PATH");
     win::ClearPathCache();

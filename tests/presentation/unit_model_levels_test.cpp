@@ -10,12 +10,12 @@
 
 #include "battle/temp_installation.h"
 #include "environment/clump.h"
+#include "environment/model_loading.h"
 #include "kit/anim.h"
 #include "kit/clump.h"
 #include "kit/geometry.h"
 #include "modelfiles/modelfiles.h"
 #include "presentation/faces.h"
-#include "presentation/model_loading.h"
 #include "presentation/unit_models.h"
 #include "simulation/soldier.h"
 #include "tools/lib/model_recipe.h"

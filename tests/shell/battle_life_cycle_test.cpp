@@ -39,6 +39,7 @@
 #include "shell/victory_flags_seam.h"
 #include "shell/world_load.h"
 #include "simulation/countdown_timer_pool.h"
+#include "support/game_environment.h"
 #include "tests/simulation/empty_battle.h"
 #include "win/message_box.h"
 
@@ -110,7 +111,7 @@ protected:
         test_pictures::WriteFile(install_.File("models/world/one.wld"), OneTileWorld());
         cache_ = CoverCache();
         test_pictures::WriteFile(install_.File("models/world/one.cov"), cache_);
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         create_data_base_tables();
         SealCache();
         TheOptions = &options_;
@@ -128,7 +129,7 @@ protected:
         SetCoverMapSeam(nullptr);
         TheOptions = nullptr;
         free_data_base_tables();
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         CopyEnvironmentObjects();  // as the game's shutdown does
         MapBounds::SetForTest({});
     }

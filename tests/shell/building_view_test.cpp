@@ -17,6 +17,7 @@
 #include "shell/game_tick.h"
 #include "battlefield/map_bounds.h"
 #include "shell/world_load.h"
+#include "support/game_environment.h"
 #include "tests/battlefield/building_fixtures.h"
 
 namespace {
@@ -32,7 +33,7 @@ protected:
         std::filesystem::create_directories(install_.File("models/Buildings"));
         ASSERT_TRUE(building_test::WriteNumberedModel(install_.File("models/Buildings/house_a_01.dff"),
                                                       {"0", "10", "20", "30", "50"}));
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         LoadWorld("models\\world\\flat.wld");
         MapBounds::Init();
         CameraClass::Reset();
@@ -45,7 +46,7 @@ protected:
     void TearDown() override {
         CleanupAllBuildings();
         UnloadWorld();
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         CopyEnvironmentObjects();  // as the game's shutdown does
         MapBounds::SetForTest({});
     }

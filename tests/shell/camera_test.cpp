@@ -36,6 +36,7 @@
 #include "environment/update_list.h"
 #include "presentation/water.h"
 #include "modelfiles/modelfiles.h"
+#include "support/game_environment.h"
 #include "tools/lib/model_recipe.h"
 #include "win/paths.h"
 
@@ -458,14 +459,14 @@ protected:
         for (int j = 0; j < 144; ++j)
             for (int i = 0; i < 144; ++i) grid.cells[size_t(j * 144 + i) * 4] = (i < 20 && j < 20) ? 11 : 255;
         test_pictures::WriteFile(install_.File("models/world/flat.wld"), land_test::FourTileWorld(10.0f, &grid));
-        ASSERT_TRUE(InitEnvironmentSystem(false, scene_.camera, scene_.world));
+        ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         LoadWorld("models\\world\\flat.wld");
         MapBounds::Init();
         CameraClass::Reset();
     }
     void TearDown() override {
         UnloadWorld();
-        ShutdownEnvironmentSystem();
+        ShutdownGameEnvironment();
         // As the game's shutdown does: the frame's copy of the settings
         // would outlive them for the next test of the program that draws.
         CopyEnvironmentObjects();

@@ -11,6 +11,7 @@
 #include "shell/app.h"
 #include "shell/game_tick.h"
 #include "shell/frame_drawing.h"
+#include "support/game_environment.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST(Render, NegativePrioritiesBeforeTheWorldTheRestAfterOnAFogColouredClear) {
     gfx_test::KitScene scene;
     scene.clump->atomics.front()->SetRenderCallback(RecordWorldAtomic);
     UseFrameForTest(&device, scene.camera, scene.world);
-    ASSERT_TRUE(InitEnvironmentSystem(true, scene.camera, scene.world));
+    ASSERT_TRUE(InitGameEnvironment(true, scene.camera, scene.world));
     CopyEnvironmentObjects();
 
     RecordingRenderable after(0, "priority 0", g_drawn), before(-1, "priority -1", g_drawn);
@@ -40,7 +41,7 @@ TEST(Render, NegativePrioritiesBeforeTheWorldTheRestAfterOnAFogColouredClear) {
     // Target and depth, the fog colour 198, 166, 208 opaque, far depth.
     EXPECT_EQ(clear, "Clear 3 ffc6a6d0 1");
 
-    ShutdownEnvironmentSystem();
+    ShutdownGameEnvironment();
     CopyEnvironmentObjects();
     UseFrameForTest(nullptr, nullptr, nullptr);
 }
@@ -49,10 +50,10 @@ TEST(Render, EnvironmentStartUpHandsTheDeviceToThe2DDrawingAndTakesItBack) {
     gfx::RecordingDevice device;
     gfx_test::KitScene scene;
     UseFrameForTest(&device, scene.camera, scene.world);
-    ASSERT_TRUE(InitEnvironmentSystem(true, scene.camera, scene.world));
+    ASSERT_TRUE(InitGameEnvironment(true, scene.camera, scene.world));
     EXPECT_EQ(EnvironmentDevice(), &device);
     EXPECT_EQ(QV_Util::DrawDevice(), &device);
-    ShutdownEnvironmentSystem();
+    ShutdownGameEnvironment();
     EXPECT_EQ(EnvironmentDevice(), nullptr);
     EXPECT_EQ(QV_Util::DrawDevice(), nullptr);
     UseFrameForTest(nullptr, nullptr, nullptr);

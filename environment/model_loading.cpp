@@ -1,5 +1,5 @@
 // Model files into clumps.
-#include "presentation/model_loading.h"
+#include "environment/model_loading.h"
 
 #include <cstdio>
 #include <cstdlib>

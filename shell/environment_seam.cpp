@@ -1,0 +1,110 @@
+// The environment seam in the game.
+#include "shell/environment_seam.h"
+
+#include "battlefield/buildings.h"
+#include "battlefield/data_base.h"
+#include "battlefield/debris.h"
+#include "battlefield/mini_data.h"
+#include "environment/environment.h"
+#include "presentation/muzzle_flashes.h"
+#include "presentation/shell_holes.h"
+#include "presentation/smoke.h"
+#include "presentation/translucent_parts.h"
+#include "presentation/trees.h"
+#include "presentation/water.h"
+#include "shell/sound_facade.h"
+#include "simulation/weapon_rows.h"
+
+GameEnvironmentSeam TheGameEnvironmentSeam;
+
+namespace {
+
+constexpr int kElementFlags = 34;
+constexpr int32_t kBuildingFloorFlag = 8;
+
+// Made and deleted with the environment's singletons; every instance of the
+// seam shares them.
+MuzzleFlashController* g_muzzleFlashes = nullptr;
+SmokeController* g_smokes = nullptr;
+SoundFacade* g_soundFacade = nullptr;
+
+template <class T>
+void Make(T*& object) {
+    object = new T;
+}
+
+template <class T>
+void Free(T*& object) {
+    delete object;
+    object = nullptr;
+}
+
+}  // namespace
+
+void GameEnvironmentSeam::ModelEnteredWorld(kit::Clump* clump) {
+    if (!TreeAlphaSort) return;
+    AlphaSortAddTranslucentAtomics(clump);
+    AlphaSortSetRenderCallback(clump, true);
+}
+
+void GameEnvironmentSeam::LoadTreeModels() { ::LoadTreeModels(); }
+
+int GameEnvironmentSeam::TracerRoundsPerShot(const weapon_slot& slot) { return weapon_slot_rounds_per_shot(&slot); }
+
+void GameEnvironmentSeam::CreateMember(Member member) {
+    switch (member) {
+        case Member::MuzzleFlashes: return Make(g_muzzleFlashes);
+        case Member::Smoke: return Make(g_smokes);
+        case Member::SoundFacade: return Make(g_soundFacade);
+    }
+}
+
+void GameEnvironmentSeam::EmptyMember(Member member) {
+    if (member == Member::MuzzleFlashes && g_muzzleFlashes) g_muzzleFlashes->RemoveAll();
+    if (member == Member::Smoke && g_smokes) g_smokes->RemoveAll();
+}
+
+void GameEnvironmentSeam::DeleteMember(Member member) {
+    switch (member) {
+        case Member::MuzzleFlashes: return Free(g_muzzleFlashes);
+        case Member::Smoke: return Free(g_smokes);
+        case Member::SoundFacade: return Free(g_soundFacade);
+    }
+}
+
+void GameEnvironmentSeam::ListMembers(EnvironmentObjects& table) {
+    table.muzzleFlashes = g_muzzleFlashes;
+    table.smokes = g_smokes;
+    table.soundFacade = g_soundFacade;
+}
+
+void GameEnvironmentSeam::PlantTrees(const std::vector<world::Tree>& records) { ::PlantTrees(records); }
+
+bool GameEnvironmentSeam::TakeWater(const char* name, float x, float y, float z, float heading) {
+    return AddWaterModel(name, x, y, z, heading);
+}
+
+void GameEnvironmentSeam::CreateBuildings(const std::vector<WorldBuilding>& buildings) {
+    CreateWorldBuildings(buildings);
+}
+
+void GameEnvironmentSeam::DestroyTrees() { ::DestroyTrees(); }
+
+void GameEnvironmentSeam::DestroyBuildings() { CleanupAllBuildings(); }
+
+bool GameEnvironmentSeam::IsBuildingFloor(int element) {
+    return elements_data_base && element >= 0 && element < MaxElements &&
+           (elements_data_base[element][kElementFlags] & kBuildingFloorFlag) != 0;
+}
+
+int GameEnvironmentSeam::FindBuildingAtCell(int cell) { return ::FindBuildingAtCell(cell); }
+
+float GameEnvironmentSeam::BuildingRoofHeight(int building) { return ::BuildingRoofHeight(building); }
+
+void GameEnvironmentSeam::SpawnDebris(const Vec3& position, float size, int model, int animation) {
+    DebrisClass::Spawn(position, size, model, animation);
+}
+
+void GameEnvironmentSeam::AddShellHole(const Vec3& position, int kind, float rotation, float size, uint8_t flag) {
+    ShellHole::AddHole(position, kind, rotation, size, flag);
+}
