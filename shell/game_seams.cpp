@@ -34,4 +34,5 @@ void RemoveGameSeams() {
     SetDisplaySeam(nullptr);
     QV_Net::SetGameSeam(nullptr);
     SetBattleLifeCycleSeam(nullptr);
+    SetBattleLockStep(nullptr);
 }
