@@ -8,6 +8,7 @@
 #include "battle/custom_battle_file.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
+#include "battle/smoke_state.h"
 #include "battlefield/buildings.h"
 #include "battlefield/cover_map.h"
 #include "battlefield/debris.h"
@@ -192,7 +193,7 @@ bool create_battle() {
     delete_global(TheVictoryFlags);
     TheVictoryFlags = new VictoryFlagsClass;
     LockStep().CreateShellHoles();
-    LockStep().RegisterSmokeState();
+    register_smoke_state();
     give_terrain_map_the_world(phase, 7);
     Step(phase, 8, "scenario::start_battle");
     TheScenario->start_battle();

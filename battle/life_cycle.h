@@ -8,8 +8,8 @@
 // the shell installs. The display half (the step trace, the error box, the
 // camera, the focus unit, the battle clock) only shows: without it nothing
 // is shown and the battle is the same. The lock-step half (the world, the
-// map, the ground, the face and turn counts, the shell holes, the smoke's
-// state, the computer player and the ownership map) changes the battle:
+// map, the ground, the face and turn counts, the shell holes, the computer
+// player and the ownership map) changes the battle:
 // it has no defaults, and no battle is built without it.
 #include <cstdint>
 #include <string>
@@ -67,8 +67,6 @@ public:
     // each creation replaces the old list; deleting none does nothing.
     virtual void CreateShellHoles() = 0;
     virtual void DeleteShellHoles() = 0;
-    // The smoke emitters' state joins the battle's state list.
-    virtual void RegisterSmokeState() = 0;
     // The computer player.
     virtual void InitPlayers() = 0;
     // An input to the player manager's state machine.

@@ -6,7 +6,6 @@
 #include "battle/life_cycle.h"
 #include "presentation/faces.h"
 #include "presentation/shell_holes.h"
-#include "presentation/smoke.h"
 #include "presentation/unit_models.h"
 #include "shell/app.h"
 #include "shell/camera.h"
@@ -59,7 +58,6 @@ void GameBattleLockStep::CreateShellHoles() {
     TheShellHoles = new ShellHole;
 }
 void GameBattleLockStep::DeleteShellHoles() { Replace(TheShellHoles, static_cast<ShellHole*>(nullptr)); }
-void GameBattleLockStep::RegisterSmokeState() { SmokeController::RegisterBattleState(); }
 void GameBattleLockStep::InitPlayers() { QAI::CPlayerManager::InitForBattle(); }
 void GameBattleLockStep::PostPlayerInput(int32_t input) { QAI::CPlayerManager::PostInput(input); }
 void GameBattleLockStep::ShutdownPlayers() { QAI::CPlayerManager::Shutdown(); }

@@ -19,7 +19,6 @@ public:
     void LoadTurnAnimDurations() override;
     void CreateShellHoles() override;
     void DeleteShellHoles() override;
-    void RegisterSmokeState() override;
     void InitPlayers() override;
     void PostPlayerInput(int32_t input) override;
     void ShutdownPlayers() override;
