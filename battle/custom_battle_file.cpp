@@ -115,11 +115,11 @@ void build_set_forces() {
 // and entry order; each takes the state of the first saved group of its
 // type code, which is then released.
 void build_listed_forces(full_group*& saved) {
-    const int32_t players = BattleSeam().PlayerCount();
+    const int32_t players = LockStep().PlayerCount();
     for (int32_t player = 0; player < players; ++player) {
-        const QAI::GroupList* list = BattleSeam().PlayerForceList(player);
+        const QAI::GroupList* list = LockStep().PlayerForceList(player);
         if (!list) continue;
-        const int32_t side = BattleSeam().PlayerSide(player);
+        const int32_t side = LockStep().PlayerSide(player);
         for (int32_t e = 0; e < list->GetNumEntries(); ++e) {
             const QAI::GroupListEntry& entry = list->GetEntry(e);
             const int32_t code = GroupTypeTable::GetId(entry.type);
@@ -186,18 +186,18 @@ const char* console_line(int32_t index) {
 }
 
 bool build_battle_forces() {
-    BattleSeam().BuyComputerReinforcements();
+    LockStep().BuyComputerReinforcements();
     // Display only; before the groups, whose men take their models as they
     // are made.
     BattleDisplay().SetSkinSelection(true);
     clear_battle_tables();
-    BattleSeam().InitMapManager();
+    LockStep().InitMapManager();
     const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
     if (campaign && !campaign->GetWorldFileLower().empty()) {
         const std::string& file = campaign->GetWorldFileLower();
         int32_t width = 0, height = 0;
         read_map_size(file.substr(0, file.rfind('.')), width, height);
-        BattleSeam().CreateGrid(width, height);
+        LockStep().CreateGrid(width, height);
     }
     // A battle made in memory has no file of its own.
     const bool from_file = campaign && !campaign->GetBattleFileName().Empty();
@@ -219,8 +219,8 @@ bool build_battle_forces() {
             build_set_forces();
     }
     release_saved_groups(saved);
-    BattleSeam().ImportControlLocations();
-    BattleSeam().ImportVictoryLocations();
+    LockStep().ImportControlLocations();
+    LockStep().ImportVictoryLocations();
     if (TheVictoryFlags) TheVictoryFlags->ReadLocations();
     if (TheScenario) {
         TheScenario->read_links_section(parser);

@@ -21,7 +21,7 @@ int init_game_data() {
     free_fire_effect_table();
     create_data_base_tables();
     FireEffectTable = new fire_effect_entry[FireEffectEntries]();
-    BattleSeam().LoadTurnAnimDurations();
+    LockStep().LoadTurnAnimDurations();
     load_data_bases();
     load_battle_message_texts();
     if (TheOptions) TheOptions->Release();

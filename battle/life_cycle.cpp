@@ -1,10 +1,14 @@
 // A battle's creation, start, map preview, switches and teardown.
 #include "battle/life_cycle.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "battle/campaign.h"
 #include "battle/custom_battle_file.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
+#include "battle/smoke_state.h"
 #include "battlefield/buildings.h"
 #include "battlefield/cover_map.h"
 #include "battlefield/debris.h"
@@ -36,6 +40,15 @@ namespace {
 
 BattleLifeCycleSeam g_windowless;
 BattleLifeCycleSeam* g_seam = &g_windowless;
+BattleLockStep* g_steps = nullptr;
+
+// Without the lock-step steps no battle is built: the box says why.
+bool refused_without_steps(const char* phase) {
+    if (g_steps) return false;
+    g_seam->Trace(std::string(phase) + " refused: " + kNoLockStepError);
+    g_seam->ShowErrorMessage(kNoLockStepError);
+    return true;
+}
 
 void Step(const char* phase, int number, const char* name) {
     g_seam->Trace(std::string(phase) + " " + std::to_string(number) + " " + name);
@@ -106,11 +119,11 @@ void init_terrain_and_sector_maps() {
 
 // The world-dependent grids; without a world the error box, and on.
 bool build_world_grids() {
-    if (!g_seam->WorldLoaded()) {
+    if (!LockStep().WorldLoaded()) {
         g_seam->ShowErrorMessage("Need a Main World at this time QLT");
         return false;
     }
-    g_seam->InitMapBounds();
+    LockStep().InitMapBounds();
     TheTerrainMap->build_cells();
     TheMovementGrid.build();
     return true;
@@ -122,8 +135,8 @@ bool build_world_grids() {
 void load_preview_world() {
     const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
     if (!campaign || !campaign->IsValid()) return;
-    if (g_seam->WorldLoaded()) g_seam->UnloadWorld();
-    g_seam->LoadWorld(campaign->GetWorldFile().GetNarrow());
+    if (LockStep().WorldLoaded()) LockStep().UnloadWorld();
+    LockStep().LoadWorld(campaign->GetWorldFile().GetNarrow());
     EnvironmentObjects env;
     GetEnvironmentObjects(&env);
     if (TheTerrainMap) TheTerrainMap->set_world(env.terrainElementGrid, env.land ? &env.land->Heights() : nullptr);
@@ -132,7 +145,7 @@ void load_preview_world() {
 void place_camera_and_reset_clock(const char* phase, int camera, int clock) {
     Step(phase, camera, "CameraClass::SetPosition, CameraClass::SetAngles");
     float x, z;
-    g_seam->MapExtent(&x, &z);
+    LockStep().MapExtent(&x, &z);
     g_seam->SetCameraPosition(x / 2, 50, z / 2);
     g_seam->SetCameraAngles(0.01f, 0.01f, 0);
     Step(phase, clock, "BattleClock");
@@ -142,8 +155,20 @@ void place_camera_and_reset_clock(const char* phase, int camera, int clock) {
 
 }  // namespace
 
+const char* const kNoLockStepError = "The battle's lock-step steps are not installed: no battle is built.";
+
 void SetBattleLifeCycleSeam(BattleLifeCycleSeam* seam) { g_seam = seam ? seam : &g_windowless; }
 BattleLifeCycleSeam& BattleSeam() { return *g_seam; }
+
+void SetBattleLockStep(BattleLockStep* steps) { g_steps = steps; }
+bool HasBattleLockStep() { return g_steps != nullptr; }
+BattleLockStep& LockStep() {
+    if (!g_steps) {
+        std::fprintf(stderr, "%s\n", kNoLockStepError);
+        std::abort();
+    }
+    return *g_steps;
+}
 
 void reset_action_rates() {
     struct Run {
@@ -157,8 +182,9 @@ void reset_action_rates() {
         for (int code = run.first; code <= run.last; ++code) ActionRates[code] = run.value;
 }
 
-void create_battle() {
+bool create_battle() {
     const char* phase = "create_battle";
+    if (refused_without_steps(phase)) return false;
     replace_grids(phase, true);
     replace_scenario(phase);
     Step(phase, 6, "DebrisClass, VictoryFlagsClass, ShellHole");
@@ -166,8 +192,8 @@ void create_battle() {
     TheDebris = new DebrisClass;
     delete_global(TheVictoryFlags);
     TheVictoryFlags = new VictoryFlagsClass;
-    g_seam->CreateShellHoles();
-    g_seam->RegisterSmokeState();
+    LockStep().CreateShellHoles();
+    register_smoke_state();
     give_terrain_map_the_world(phase, 7);
     Step(phase, 8, "scenario::start_battle");
     TheScenario->start_battle();
@@ -175,12 +201,13 @@ void create_battle() {
     g_seam->ResetCameraFollow();
     Step(phase, 10, "BattleScene");
     BattleScene = 1;
+    return true;
 }
 
 void scenario::start_battle() {
     const char* phase = "start_battle";
     Step(phase, 1, "count_face_textures");
-    FaceTextureCount = g_seam->CountFaceTextures();
+    FaceTextureCount = LockStep().CountFaceTextures();
     Step(phase, 2, "reset_battle_settings");
     reset_battle_settings();
     Step(phase, 3, "build_battle_forces");
@@ -193,7 +220,7 @@ void scenario::start_battle() {
     init_terrain_and_sector_maps();
     Step(phase, 7, "reset_action_rates");
     reset_action_rates();
-    if (g_seam->WorldLoaded()) {
+    if (LockStep().WorldLoaded()) {
         Step(phase, 8, "MapBounds::Init, terrain_map::build_cells, movement_grid, CoverMapClass");
         build_world_grids();
         TheCoverMap->Allocate();
@@ -219,14 +246,15 @@ void scenario::start_battle() {
     Step(phase, 16, "AISupportFireQueueC");
     support_fire.Clear();
     Step(phase, 17, "CMapManager, VictoryFlagsClass::Place, CPlayerManager::Init");
-    g_seam->ComputeCellCorners();
-    g_seam->BuildFrontLines();
+    LockStep().ComputeCellCorners();
+    LockStep().BuildFrontLines();
     if (TheVictoryFlags) TheVictoryFlags->Place();
-    g_seam->InitPlayers();
+    LockStep().InitPlayers();
 }
 
-void create_map_preview() {
+bool create_map_preview() {
     const char* phase = "create_map_preview";
+    if (refused_without_steps(phase)) return false;
     replace_grids(phase, false);
     replace_scenario(phase);
     give_terrain_map_the_world(phase, 6);
@@ -235,6 +263,7 @@ void create_map_preview() {
     Step(phase, 8, "CameraClass::ResetFollow");
     g_seam->ResetCameraFollow();
     g_seam->SetCameraFollowMode(0);
+    return true;
 }
 
 void start_map_preview() {
@@ -248,7 +277,7 @@ void start_map_preview() {
     if (TheTerrainMap && TheSectorMap) init_terrain_and_sector_maps();
     Step(phase, 4, "reset_action_rates");
     reset_action_rates();
-    Step(phase, 5, g_seam->WorldLoaded() ? "MapBounds::Init, terrain_map::build_cells, movement_grid"
+    Step(phase, 5, LockStep().WorldLoaded() ? "MapBounds::Init, terrain_map::build_cells, movement_grid"
                                          : "ShowErrorMessage");
     if (TheTerrainMap) build_world_grids();
     Step(phase, 6, "idle_routine_table, countdown_timer_pool");
@@ -261,17 +290,20 @@ void start_map_preview() {
 void destroy_battle() {
     const char* phase = "destroy_battle";
     Step(phase, 1, "CMapManager::Shutdown, CPlayerManager::Shutdown");
-    g_seam->ShutdownMapManager();
-    g_seam->ShutdownPlayers();
+    // Without the steps no battle was built, nor its players or world.
+    if (g_steps) {
+        g_steps->ShutdownMapManager();
+        g_steps->ShutdownPlayers();
+    }
     Step(phase, 2, "UnloadWorld");
-    if (g_seam->WorldLoaded()) g_seam->UnloadWorld();
+    if (g_steps && g_steps->WorldLoaded()) g_steps->UnloadWorld();
     Step(phase, 3, "per-battle objects");
     free_terrain_map();
     free_cover_map();
     BattleDisplay().DeleteWeatherGlobe();
     delete_global(TheDebris);
     delete_global(TheVictoryFlags);
-    g_seam->DeleteShellHoles();
+    if (g_steps) g_steps->DeleteShellHoles();
     free_sector_map();
     free_region_map();
     free_movement_grid();
@@ -296,7 +328,7 @@ void destroy_battle() {
 
 bool scenario::begin() {
     running = started = true;
-    if (basic_training) g_seam->PostPlayerInput(8);
+    if (basic_training) LockStep().PostPlayerInput(8);
     messages.post_battle_event(0, -1);
     return true;
 }

@@ -410,7 +410,7 @@ void scenario::place_teams() {
             const float d = 50.0f + 50.0f * static_cast<float>(t->index);
             point = {d, point.y, d};
         }
-        BattleSeam().SnapToGround(&point);
+        LockStep().SnapToGround(&point);
         t->destination = point;
         t->deploy_in_formation();
         t->update_centre();

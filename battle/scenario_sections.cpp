@@ -17,14 +17,14 @@ ParserValue* Value(ParserClass& parser, const std::string& name) {
 }
 
 // The battle keeps support and supply for two players.
-int32_t Players() { return std::clamp<int32_t>(BattleSeam().PlayerCount(), 0, 2); }
+int32_t Players() { return std::clamp<int32_t>(LockStep().PlayerCount(), 0, 2); }
 
 }  // namespace
 
 bool scenario::read_support_section(ParserClass& parser) {
     for (int32_t player = 0; player < Players(); ++player) {
         if (!parser.IsLoaded()) continue;
-        const int32_t side = BattleSeam().PlayerSide(player);
+        const int32_t side = LockStep().PlayerSide(player);
         if (side != 0 && side != 1) continue;
         parser.SetKey(QV_Util::String(side == 0 ? "SUPPORT_LIST_0" : "SUPPORT_LIST_1"));
         for (int32_t kind = 0; kind < SupportKinds; ++kind) {
@@ -38,7 +38,7 @@ bool scenario::read_support_section(ParserClass& parser) {
 
 void scenario::set_support_counts_by_side(const int32_t (&counts)[2][SupportKinds]) {
     for (int32_t player = 0; player < Players(); ++player) {
-        const int32_t side = BattleSeam().PlayerSide(player);
+        const int32_t side = LockStep().PlayerSide(player);
         if (side != 0 && side != 1) continue;
         for (int32_t kind = 0; kind < SupportKinds; ++kind) support_counts[player][kind] = std::max(counts[side][kind], 0);
     }

@@ -119,7 +119,7 @@ namespace {
 
 // Players whose counts the battle keeps: 0 to the player count - 1, at most two.
 bool valid_player(int32_t player) {
-    return player >= 0 && player < std::min<int32_t>(BattleSeam().PlayerCount(), 2);
+    return player >= 0 && player < std::min<int32_t>(LockStep().PlayerCount(), 2);
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ bool read_call(const QV_Net::OrderSupport& order, support_call& call) {
     call.player = order.GetPlayer();
     call.target = order.GetPosition();
     if (!valid_player(call.player)) return false;
-    call.side = BattleSeam().PlayerSide(call.player);
+    call.side = LockStep().PlayerSide(call.player);
     return (call.side == 0 || call.side == 1) && std::isfinite(call.target.x) && std::isfinite(call.target.y) &&
            std::isfinite(call.target.z) && point_on_battlefield(call.target);
 }

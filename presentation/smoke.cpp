@@ -4,12 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "battle/state_hash.h"
-#include "battlefield/buildings.h"
-#include "battlefield/terrain_map.h"
-#include "core/random.h"
 #include "environment/clump.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
@@ -17,22 +12,22 @@
 #include "kit/texture.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
-#include "simulation/unit_hits.h"
 #include "simulation/vehicle.h"
 
 namespace {
 
+// The pictures of each kind's own frames ("%d%d": the frame's tens and
+// units); their counts are the lock-step half's.
 struct KindFrames {
-    int count;
-    const char* texture;  // "%d%d": the frame's tens and units
+    const char* texture;
     const char* mask;
 };
 constexpr KindFrames kKindFrames[SmokeController::kKinds] = {
-    {8, "qv_us_brownsmoke_xr00%d%d", "qv_us_greysmokenew_xr00%d%dmask"},
-    {16, "qv_us_whitesmoke_xr00%d%d", "qv_us_greysmokenew_xr00%d%dmask"},
-    {8, "qv_us_brownsmoke_xr00%d%d", "qv_us_greysmokenew_xr00%d%dmask"},
-    {16, "fire_co00%d%d", "fire_co00%d%dmask"},
-    {0, nullptr, nullptr},
+    {"qv_us_brownsmoke_xr00%d%d", "qv_us_greysmokenew_xr00%d%dmask"},
+    {"qv_us_whitesmoke_xr00%d%d", "qv_us_greysmokenew_xr00%d%dmask"},
+    {"qv_us_brownsmoke_xr00%d%d", "qv_us_greysmokenew_xr00%d%dmask"},
+    {"fire_co00%d%d", "fire_co00%d%dmask"},
+    {nullptr, nullptr},
 };
 // Kind 4 draws with kind 1's frames.
 int FramesOf(int kind) { return kind == 4 ? 1 : kind; }
@@ -45,16 +40,6 @@ const gfx::LitTexturedVertex kQuad[4] = {
     {0.5f, 0.5f, 0, 0, 1, 0, 1, 1},
 };
 const uint16_t kQuadIndices[6] = {0, 2, 3, 0, 3, 1};
-
-constexpr float kRise = 0.35f;
-constexpr float kSway = 0.0291f;
-constexpr float kDriftHeight = 60.0f;
-
-// The end size as the whole radius of a smoke mark.
-int WholeRadius(float size) {
-    if (!(size > -1.0e6f)) return -1000000;
-    return size < 1.0e6f ? static_cast<int>(size) : 1000000;
-}
 
 // One camera-facing quad: scaled along the axes that look from the eye at
 // the point, there.
@@ -70,68 +55,12 @@ void DrawPuffQuad(gfx::Device& d, const Vec3& eye, const Vec3& at, const Vec3& s
     d.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfLitTextured, kQuad, 4, kQuadIndices, 6);
 }
 
-SmokeController* Controller() {
-    EnvironmentObjects objects;
-    GetEnvironmentObjects(&objects);
-    return objects.smokes;
-}
-
-void Number(StateFieldVisitor& v, const char* name, int32_t& x, int32_t i = -1) {
-    v.Number(name, i, uint32_t(x), 4, 'i', &x);
-}
-void Number(StateFieldVisitor& v, const char* name, uint8_t& x) { v.Number(name, -1, x, 1, 'u', &x); }
-void Number(StateFieldVisitor& v, const char* name, float& x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    v.Number(name, -1, bits, 4, 'f', &x);
-}
-void Point(StateFieldVisitor& v, const char* name, Vec3& p) {
-    v.Enter(name, -1);
-    Number(v, "x", p.x);
-    Number(v, "y", p.y);
-    Number(v, "z", p.z);
-    v.Leave();
-}
-
-void VisitPuff(StateFieldVisitor& v, SmokePuff& p, int32_t i) {
-    v.Enter("puff", i);
-    Number(v, "dead", p.dead);
-    Number(v, "age", p.age);
-    Number(v, "frame_timer", p.frame_timer);
-    Number(v, "lifetime", p.lifetime);
-    Point(v, "position", p.position);
-    Point(v, "origin", p.origin);
-    Number(v, "sway", p.sway);
-    Number(v, "target_frame", p.target_frame);
-    Number(v, "frame", p.frame);
-    Number(v, "kind", p.kind);
-    v.Leave();
-}
-
-void VisitEmitter(StateFieldVisitor& v, SmokeEmitter& e, int32_t i) {
-    v.Enter("emitter", i);
-    Number(v, "active", e.active);
-    Number(v, "finished", e.finished);
-    Point(v, "position", e.position);
-    Number(v, "emissions_left", e.emissions_left);
-    Number(v, "emission_timer", e.emission_timer);
-    Number(v, "emission_interval", e.emission_interval);
-    Number(v, "lifetime", e.lifetime);
-    Number(v, "start_size", e.start_size);
-    Number(v, "end_size", e.end_size);
-    Number(v, "kind", e.kind);
-    Number(v, "live_puffs", e.live_puffs);
-    v.Number("puff_count", -1, uint64_t(e.puffs.size()), 4, 'i', nullptr);
-    for (size_t p = 0; p < e.puffs.size(); ++p) VisitPuff(v, e.puffs[p], int32_t(p));
-    v.Leave();
-}
-
 }  // namespace
 
 SmokeController::SmokeController() : Renderable(122, "Smokes"), Updateable(-890, "Smokes") {
     char name[64], mask[64];
     for (int k = 0; k < kKinds; ++k)
-        for (int f = 0; f < kKindFrames[k].count; ++f) {
+        for (int f = 0; f < OwnFrameCount(k); ++f) {
             std::snprintf(name, sizeof name, kKindFrames[k].texture, f / 10, f % 10);
             std::snprintf(mask, sizeof mask, kKindFrames[k].mask, f / 10, f % 10);
             frames_[k][f] = kit::ReadTexture(name, mask);
@@ -144,191 +73,16 @@ SmokeController::~SmokeController() {
             if (t) t->Release();
 }
 
-int SmokeController::FrameCount(int kind) { return KnownKind(kind) ? kKindFrames[FramesOf(kind)].count : 16; }
-
 kit::Texture* SmokeController::FrameTexture(int kind, int frame) const {
     if (!KnownKind(kind)) return nullptr;
     frame = std::abs(frame);
     return frame < 16 ? frames_[FramesOf(kind)][frame] : nullptr;
 }
 
-void SmokeController::ClearMarks() {
-    if (!TheTerrainMap) return;
-    for (const SmokeEmitter& e : emitters_)
-        if (e.active) TheTerrainMap->clear_smoke(e.position, WholeRadius(e.end_size));
-}
-
-void SmokeController::PutMarks() {
-    if (!TheTerrainMap) return;
-    for (const SmokeEmitter& e : emitters_)
-        if (e.active) TheTerrainMap->add_smoke(e.position, WholeRadius(e.end_size));
-}
-
-int32_t SmokeController::AddSmoke(int32_t particles, float x, float y, float z, float duration, int32_t count,
-                                  float size1, float size2, int32_t kind) {
-    ClearMarks();
-    int32_t n = 0;
-    for (int32_t i = 0; i < kEmitters; ++i)
-        if (!emitters_[i].active) {
-            n = i;
-            break;
-        }
-    // A busy emitter 0 is stopped before it restarts, so its fire leaves
-    // no burning bit behind and the count stays the number active.
-    SmokeEmitter& e = emitters_[n];
-    if (e.active) {
-        Stop(e);
-        --count_;
-    }
-    Start(e, particles, {x, y, z}, duration, count, size1, size2, kind);
-    ++count_;
-    PutMarks();
-    return n;
-}
-
-void SmokeController::Start(SmokeEmitter& e, int32_t particles, const Vec3& at, float duration, int32_t count,
-                            float size1, float size2, int32_t kind) {
-    e.lifetime = duration;
-    e.emissions_left = count;
-    e.position = at;
-    e.start_size = size1;
-    e.end_size = size2;
-    e.kind = kind;
-    SmokePuff dead;
-    dead.kind = kind;
-    e.puffs.assign(size_t(particles > 0 ? particles : 0), dead);
-    e.emission_timer = 0;
-    e.emission_interval = particles > 0 ? duration / float(particles) : duration;
-    e.material = gfx::Material{};
-    e.material.diffuse = e.material.ambient = e.material.specular = e.material.emissive = {1, 1, 1, 1};
-    e.live_puffs = 0;
-    if (kind == kFire) {
-        DamageNearestBuilding(at, 1.0f, 0);
-        apply_area_damage(at, size2);
-        if (TheTerrainMap) TheTerrainMap->mark_burning(at, size2, true);
-    }
-    e.active = 1;
-    e.finished = 0;
-}
-
-void SmokeController::Stop(SmokeEmitter& e) {
-    e.emissions_left = 0;
-    if (e.kind == kFire && TheTerrainMap) TheTerrainMap->mark_burning(e.position, e.end_size, false);
-    e.active = 0;
-    e.finished = 0;
-}
-
-void SmokeController::Remove(int index) {
-    if (index < 0 || index >= kEmitters) return;
-    ClearMarks();
-    SmokeEmitter& e = emitters_[index];
-    if (e.active) {
-        Stop(e);
-        --count_;
-    }
-    PutMarks();
-}
-
-void SmokeController::RemoveAll() {
-    for (int i = 0; i < kEmitters; ++i) Remove(i);
-    Clear();
-}
-
-// What a stopped emitter keeps is listed with the battle's state, so the
-// next battle must not start from it.
-void SmokeController::Clear() {
-    for (SmokeEmitter& e : emitters_) e = SmokeEmitter{};
-    count_ = 0;
-}
-
-void SmokeController::UpdatePuff(SmokePuff& p, float seconds) {
-    p.frame_timer += seconds;
-    p.age += seconds;
-    const bool fire = p.kind == kFire;
-    if (p.age > p.lifetime) {
-        p.dead = 1;
-    } else {
-        const int frames = FrameCount(p.kind);
-        while (p.frame_timer >= kFrameSeconds) {
-            p.frame_timer -= kFrameSeconds;
-            ++p.frame;
-            if (fire) {
-                if (p.frame >= 16) p.frame = 0;
-            } else if (p.frame == frames) {
-                // Back down through the frames, then up again.
-                p.frame = 2 - p.frame;
-            }
-        }
-        if (fire && p.frame == p.target_frame) p.frame = p.target_frame = DrawCrtRand() % 16;
-    }
-    switch (p.kind) {
-    case 1:
-        p.position.x += kRise * seconds;
-        p.position.y += 0.006f;
-        break;
-    case kFire:
-        if (std::abs(std::trunc(p.origin.x - p.position.x)) >= 1.0f) p.sway = -p.sway;
-        p.position.x += kRise * p.sway;
-        break;
-    default:
-        p.position.y += kRise * seconds;
-        p.position.x += kRise * 0.04f * std::fmin(p.position.y, kDriftHeight) * seconds;
-        break;
-    }
-}
-
-void SmokeController::Emit(SmokeEmitter& e) {
-    --e.emissions_left;
-    e.emission_timer -= e.emission_interval;
-    SmokePuff* p = nullptr;
-    for (SmokePuff& q : e.puffs)
-        if (q.dead) {
-            p = &q;
-            break;
-        }
-    // No free puff: the emission is used all the same.
-    if (!p) return;
-    p->dead = 0;
-    p->age = 0;
-    p->lifetime = e.lifetime;
-    p->position = e.position;
-    ++e.live_puffs;
-    if (e.kind == kFire) {
-        p->origin = e.position;
-        p->frame = p->target_frame = DrawCrtRand() % 16;
-        p->frame_timer = 0;
-        p->sway = kSway;
-        DamageNearestBuilding(p->position, 1.0f, 0);
-        return;
-    }
-    if (e.kind != 1) p->position.y += 0.5f;
-    p->position.x += 0.02f * float(DrawCrtRand() % 100);
-    p->frame = p->target_frame = DrawCrtRand() % FrameCount(e.kind);
-    p->frame_timer = 0.01f * float(DrawCrtRand() % 100) * kFrameSeconds;
-}
-
 void SmokeController::Update(float seconds) {
     if (WorldHeld()) return;
     wreckSeconds_ += seconds;
-    for (int i = 0; i < kEmitters; ++i) {
-        SmokeEmitter& e = emitters_[i];
-        if (!e.active || e.finished) continue;
-        int32_t live = 0;
-        for (SmokePuff& p : e.puffs) {
-            if (p.dead) continue;
-            UpdatePuff(p, seconds);
-            if (!p.dead) ++live;
-        }
-        e.live_puffs = live;
-        if (e.emissions_left > 0) {
-            e.emission_timer += seconds;
-            while (e.emission_timer > e.emission_interval && e.emissions_left > 0) Emit(e);
-        }
-        if (e.emissions_left <= 0 && e.live_puffs == 0) {
-            e.finished = 1;
-            Remove(i);
-        }
-    }
+    Advance(seconds);
 }
 
 float SmokeController::PuffAlpha(int kind, float t) {
@@ -368,13 +122,17 @@ void SmokeController::Render() {
 
     float cx, cy, cz;
     GetEnvironmentCamera(&cx, &cy, &cz);
-    for (SmokeEmitter& e : emitters_) {
+    // White: its alpha carries each puff's fade.
+    gfx::Material white;
+    white.diffuse = white.ambient = white.specular = white.emissive = {1, 1, 1, 1};
+    for (int i = 0; i < kEmitters; ++i) {
+        const SmokeEmitter& e = Emitter(i);
         if (!e.active || e.finished) continue;
         for (const SmokePuff& p : e.puffs) {
             if (p.dead) continue;
             const float t = p.lifetime != 0 ? p.age / p.lifetime : 1.0f;
-            e.material.diffuse.a = PuffAlpha(e.kind, t);
-            d->SetMaterial(e.material);
+            white.diffuse.a = PuffAlpha(e.kind, t);
+            d->SetMaterial(white);
             const float size = e.start_size + t * (e.end_size - e.start_size);
             Vec3 scale;
             switch (e.kind) {
@@ -451,16 +209,4 @@ void SmokeController::DrawWrecks(gfx::Device& d, const Vec3& eye) {
             }
         }
     }
-}
-
-void SmokeController::RegisterBattleState() {
-    if (SmokeController* s = Controller()) s->Clear();
-    register_battle_state_part(battle_state_part::smoke, VisitState);
-}
-
-void SmokeController::VisitState(StateFieldVisitor& v) {
-    SmokeController* s = Controller();
-    if (!s) return;
-    Number(v, "smoke.count", s->count_);
-    for (int32_t i = 0; i < kEmitters; ++i) VisitEmitter(v, s->emitters_[i], i);
 }

@@ -111,8 +111,8 @@ GameWindowClass* MapScreen::NextScreen() {
 
 void MapScreen::Close() {
     if (!IsOpen()) return;
-    BattleLifeCycleSeam& battle = BattleSeam();
-    if (battle.WorldLoaded()) battle.UnloadWorld();
+    BattleLockStep& steps = LockStep();
+    if (steps.WorldLoaded()) steps.UnloadWorld();
     MenuScreen::Close();
     pauseFont_.Release();
 }

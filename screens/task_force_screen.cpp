@@ -375,9 +375,9 @@ void TaskForceScreen::LoadBattleWorld() {
     if (!campaign) return;
     const std::string world = campaign->GetWorldFile().GetNarrow();
     if (world.empty() || !win::FileExists(world)) return;
-    BattleLifeCycleSeam& seam = BattleSeam();
-    if (seam.WorldLoaded()) seam.UnloadWorld();
-    seam.LoadWorld(world);
+    BattleLockStep& steps = LockStep();
+    if (steps.WorldLoaded()) steps.UnloadWorld();
+    steps.LoadWorld(world);
 }
 
 bool TaskForceScreen::RunLoadingStep() {

@@ -1,4 +1,4 @@
-// The battle life cycle's seam in the game.
+// The battle life cycle's two halves in the game.
 #include "shell/battle_seam.h"
 
 #include "ai/map_manager.h"
@@ -6,7 +6,6 @@
 #include "battle/life_cycle.h"
 #include "presentation/faces.h"
 #include "presentation/shell_holes.h"
-#include "presentation/smoke.h"
 #include "presentation/unit_models.h"
 #include "shell/app.h"
 #include "shell/camera.h"
@@ -26,16 +25,7 @@ void Replace(T*& pointer, T* object) {
 class GameBattleSeam final : public BattleLifeCycleSeam {
 public:
     void Trace(const std::string& text) override { ::Trace(text); }
-    bool WorldLoaded() override { return ::WorldLoaded(); }
-    void LoadWorld(const std::string& path) override { ::LoadWorld(path.c_str()); }
-    void UnloadWorld() override { ::UnloadWorld(); }
     void ShowErrorMessage(const char* text) override { ::ShowErrorMessage(text); }
-    void InitMapBounds() override { MapBounds::Init(); }
-    void MapExtent(float* x, float* z) override {
-        *x = MapBounds::Get().landExtentX;
-        *z = MapBounds::Get().landExtentZ;
-    }
-    void SnapToGround(Vec3* point) override { ::SnapToGround(point); }
     void SetCameraPosition(float x, float y, float z) override { CameraClass::SetPosition(x, y, z); }
     void SetCameraAngles(float yaw, float pitch, float roll) override { CameraClass::SetAngles(yaw, pitch, roll); }
     void ResetCameraFollow() override { CameraClass::ResetFollow(); }
@@ -44,35 +34,48 @@ public:
         if (TheInputController) TheInputController->SetFocusUnit(unit);
     }
     void ResetBattleClock() override { BattleClock = 0; }
-    int CountFaceTextures() override { return count_face_textures(); }
-    void LoadTurnAnimDurations() override { ::LoadTurnAnimDurations(); }
-    // The old list goes first: it takes its state part with it.
-    void CreateShellHoles() override {
-        Replace(TheShellHoles, static_cast<ShellHole*>(nullptr));
-        TheShellHoles = new ShellHole;
-    }
-    void DeleteShellHoles() override { Replace(TheShellHoles, static_cast<ShellHole*>(nullptr)); }
-    void RegisterSmokeState() override { SmokeController::RegisterBattleState(); }
-    void InitPlayers() override { QAI::CPlayerManager::InitForBattle(); }
-    void PostPlayerInput(int32_t input) override { QAI::CPlayerManager::PostInput(input); }
-    void ShutdownPlayers() override { QAI::CPlayerManager::Shutdown(); }
-    int32_t PlayerCount() override { return QAI::CPlayerManager::GetNumPlayers(); }
-    int32_t PlayerSide(int32_t player) override { return QAI::CPlayerManager::GetPlayerSide(player); }
-    const QAI::GroupList* PlayerForceList(int32_t player) override {
-        return QAI::CPlayerManager::GetPlayer(player) ? &QAI::CPlayerManager::GetPlayerForceList(player) : nullptr;
-    }
-    void BuyComputerReinforcements() override { QAI::CPlayerManager::BuyComputerReinforcements(); }
-    void InitMapManager() override { QAI::CMapManager::InitForBattle(); }
-    void CreateGrid(int32_t width, int32_t height) override { QAI::CMapManager::CreateGrid(width, height); }
-    void ImportControlLocations() override { QAI::CMapManager::ImportControlLocations(); }
-    void ImportVictoryLocations() override { QAI::CMapManager::ImportVictoryLocations(); }
-    void ComputeCellCorners() override { QAI::CMapManager::ComputeCellCorners(); }
-    void BuildFrontLines() override { QAI::CMapManager::BuildFrontLines(); }
-    void ShutdownMapManager() override { QAI::CMapManager::Shutdown(); }
 };
 
 GameBattleSeam g_seam;
+GameBattleLockStep g_steps;
 
 }  // namespace
 
-void InstallBattleLifeCycleSeam() { SetBattleLifeCycleSeam(&g_seam); }
+bool GameBattleLockStep::WorldLoaded() { return ::WorldLoaded(); }
+void GameBattleLockStep::LoadWorld(const std::string& path) { ::LoadWorld(path.c_str()); }
+void GameBattleLockStep::UnloadWorld() { ::UnloadWorld(); }
+void GameBattleLockStep::InitMapBounds() { MapBounds::Init(); }
+void GameBattleLockStep::MapExtent(float* x, float* z) {
+    *x = MapBounds::Get().landExtentX;
+    *z = MapBounds::Get().landExtentZ;
+}
+void GameBattleLockStep::SnapToGround(Vec3* point) { ::SnapToGround(point); }
+int GameBattleLockStep::CountFaceTextures() { return count_face_textures(); }
+void GameBattleLockStep::LoadTurnAnimDurations() { ::LoadTurnAnimDurations(); }
+// The old list goes first: it takes its state part with it.
+void GameBattleLockStep::CreateShellHoles() {
+    Replace(TheShellHoles, static_cast<ShellHole*>(nullptr));
+    TheShellHoles = new ShellHole;
+}
+void GameBattleLockStep::DeleteShellHoles() { Replace(TheShellHoles, static_cast<ShellHole*>(nullptr)); }
+void GameBattleLockStep::InitPlayers() { QAI::CPlayerManager::InitForBattle(); }
+void GameBattleLockStep::PostPlayerInput(int32_t input) { QAI::CPlayerManager::PostInput(input); }
+void GameBattleLockStep::ShutdownPlayers() { QAI::CPlayerManager::Shutdown(); }
+int32_t GameBattleLockStep::PlayerCount() { return QAI::CPlayerManager::GetNumPlayers(); }
+int32_t GameBattleLockStep::PlayerSide(int32_t player) { return QAI::CPlayerManager::GetPlayerSide(player); }
+const QAI::GroupList* GameBattleLockStep::PlayerForceList(int32_t player) {
+    return QAI::CPlayerManager::GetPlayer(player) ? &QAI::CPlayerManager::GetPlayerForceList(player) : nullptr;
+}
+void GameBattleLockStep::BuyComputerReinforcements() { QAI::CPlayerManager::BuyComputerReinforcements(); }
+void GameBattleLockStep::InitMapManager() { QAI::CMapManager::InitForBattle(); }
+void GameBattleLockStep::CreateGrid(int32_t width, int32_t height) { QAI::CMapManager::CreateGrid(width, height); }
+void GameBattleLockStep::ImportControlLocations() { QAI::CMapManager::ImportControlLocations(); }
+void GameBattleLockStep::ImportVictoryLocations() { QAI::CMapManager::ImportVictoryLocations(); }
+void GameBattleLockStep::ComputeCellCorners() { QAI::CMapManager::ComputeCellCorners(); }
+void GameBattleLockStep::BuildFrontLines() { QAI::CMapManager::BuildFrontLines(); }
+void GameBattleLockStep::ShutdownMapManager() { QAI::CMapManager::Shutdown(); }
+
+void InstallBattleLifeCycleSeam() {
+    SetBattleLifeCycleSeam(&g_seam);
+    SetBattleLockStep(&g_steps);
+}

@@ -1,5 +1,39 @@
 #pragma once
-// The battle life cycle's seam in the game: the world, camera, input
-// controller, battle clock, the presentation's per-battle objects and the
-// computer player.
+// The battle life cycle's two halves in the game: the display half (camera,
+// input controller, battle clock, trace, error box) and the lock-step steps
+// (world, map, ground, the presentation's counted objects, the computer
+// player and the ownership map).
+#include "battle/life_cycle.h"
+
+// The game's lock-step steps. Tests that build battles derive from it to
+// watch a step, and keep the game's work for the others.
+class GameBattleLockStep : public BattleLockStep {
+public:
+    bool WorldLoaded() override;
+    void LoadWorld(const std::string& path) override;
+    void UnloadWorld() override;
+    void InitMapBounds() override;
+    void MapExtent(float* x, float* z) override;
+    void SnapToGround(Vec3* point) override;
+    int CountFaceTextures() override;
+    void LoadTurnAnimDurations() override;
+    void CreateShellHoles() override;
+    void DeleteShellHoles() override;
+    void InitPlayers() override;
+    void PostPlayerInput(int32_t input) override;
+    void ShutdownPlayers() override;
+    int32_t PlayerCount() override;
+    int32_t PlayerSide(int32_t player) override;
+    const QAI::GroupList* PlayerForceList(int32_t player) override;
+    void BuyComputerReinforcements() override;
+    void InitMapManager() override;
+    void CreateGrid(int32_t width, int32_t height) override;
+    void ImportControlLocations() override;
+    void ImportVictoryLocations() override;
+    void ComputeCellCorners() override;
+    void BuildFrontLines() override;
+    void ShutdownMapManager() override;
+};
+
+// Both halves pointed at the game; InstallGameSeams calls it.
 void InstallBattleLifeCycleSeam();

@@ -30,4 +30,5 @@ void RemoveGameSeams() {
     SetDisplaySeam(nullptr);
     QV_Net::SetGameSeam(nullptr);
     SetBattleLifeCycleSeam(nullptr);
+    SetBattleLockStep(nullptr);
 }

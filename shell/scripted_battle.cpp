@@ -271,7 +271,10 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     // The groups face and plan toward their side's front from creation on.
     for (int32_t side = 0; side < 2; ++side)
         QAI::CPlayerManager::SetSideFrontDirection(side, script.front[side].x, script.front[side].z);
-    create_battle();
+    if (!create_battle()) {
+        error = "the battle is not made";
+        return false;
+    }
     if (script.battle_file.empty() && TheScenario) TheScenario->set_support_counts_by_side(script.support);
     if (replaying_) ReadReplayAgainstTheBattle();
     built_ = true;

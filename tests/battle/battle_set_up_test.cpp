@@ -24,6 +24,7 @@
 #include "battlefield/mini_data.h"
 #include "core/archive.h"
 #include "environment/parser.h"
+#include "shell/battle_seam.h"
 #include "simulation/group_fixture.h"
 #include "simulation/unit_behaviour_tables.h"
 #include "win/paths.h"
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Two players on the sides given, with the force lists given.
-class PlayersSeam : public BattleLifeCycleSeam {
+class PlayersSeam : public GameBattleLockStep {
 public:
     int32_t PlayerCount() override { return 2; }
     int32_t PlayerSide(int32_t player) override { return player == 0 || player == 1 ? sides[player] : -1; }
@@ -54,7 +55,7 @@ protected:
     void SetUp() override {
         GroupFixture::SetUp();
         install_ = std::getenv("QOVA_INSTALL_PATH");
-        SetBattleLifeCycleSeam(&seam_);
+        SetBattleLockStep(&seam_);
         set_battle_forces({});
         options_.fire_modifier_level = 5;
         options_.game_mode = 1;
@@ -80,7 +81,7 @@ protected:
     }
     void TearDown() override {
         QV_GameSystem::SetCurrentCampaign(nullptr);
-        SetBattleLifeCycleSeam(nullptr);
+        SetBattleLockStep(nullptr);
         TheOptions = nullptr;
         SightCostPerCell = kept_sight_cost_;
         reset_tuning_defaults();

@@ -12,6 +12,7 @@
 #include "core/archive.h"
 #include "core/demo_installation.h"
 #include "core/texture.h"
+#include "shell/battle_seam.h"
 #include "simulation/battle_messages.h"
 #include "simulation/unit_behaviour_tables.h"
 #include "temp_installation.h"
@@ -24,7 +25,14 @@ protected:
     void SetUp() override {
         TempInstallation::SetUp();
         CopyDemoInstallation(install_.Path());
+        SetBattleLockStep(&steps_);
     }
+    void TearDown() override {
+        SetBattleLockStep(nullptr);
+        TempInstallation::TearDown();
+    }
+    // The data load reads the turn durations through the game's steps.
+    GameBattleLockStep steps_;
     win::MessageBoxCapture boxes_;
 };
 

@@ -18,6 +18,7 @@
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
 #include "battlefield/victory_flags.h"
+#include "shell/battle_seam.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/full_group.h"
@@ -38,7 +39,9 @@ inline std::vector<win::MessageBoxRecord> NoWorldBoxes(const win::MessageBoxCapt
     return out;
 }
 
-class RecordingSeam : public BattleLifeCycleSeam {
+// Both halves in one: the display half records, the lock-step steps do the
+// game's work but for the map extent, the ground and the computer player.
+class RecordingSeam : public BattleLifeCycleSeam, public GameBattleLockStep {
 public:
     void Trace(const std::string& text) override { trace.push_back(text); }
     void ShowErrorMessage(const char* text) override {
@@ -67,14 +70,19 @@ protected:
         options_.fire_modifier_level = 5;
         options_.game_mode = 0;
         TheOptions = &options_;
-        SetBattleLifeCycleSeam(&seam_);
+        Install(seam_);
     }
     void TearDown() override {
         destroy_battle();
         set_battle_forces({});
         SetBattleLifeCycleSeam(nullptr);
+        SetBattleLockStep(nullptr);
         TheOptions = nullptr;
         free_data_base_tables();
+    }
+    static void Install(RecordingSeam& seam) {
+        SetBattleLifeCycleSeam(&seam);
+        SetBattleLockStep(&seam);
     }
     static std::vector<battle_force_entry> Forces(int player0, int player1) {
         std::vector<battle_force_entry> forces;
@@ -109,6 +117,31 @@ TEST_F(LifeCycle, TeardownFreesEveryObjectAndIsHarmlessTwiceOrWithoutABattle) {
     EXPECT_EQ(BattleScene, 0);
     for (const void* object : BattleObjects()) EXPECT_EQ(object, nullptr);
     EXPECT_FALSE(TheMovementGrid.built());
+}
+
+// Without the lock-step steps a battle would silently be another one: both
+// builders refuse with the box, build and free nothing; with the steps the
+// same call builds.
+TEST_F(LifeCycle, WithoutTheLockStepStepsNoBattleIsBuilt) {
+    SetBattleLockStep(nullptr);
+    for (bool preview : {false, true}) {
+        seam_.trace.clear();
+        EXPECT_FALSE(preview ? create_map_preview() : create_battle()) << preview;
+        EXPECT_EQ(BattleScene, 0);
+        for (const void* object : BattleObjects()) EXPECT_EQ(object, nullptr) << preview;
+        EXPECT_EQ(seam_.trace, std::vector<std::string>{std::string(preview ? "create_map_preview" : "create_battle") +
+                                                        " refused: The battle's lock-step steps are not installed: "
+                                                        "no battle is built."});
+    }
+    ASSERT_EQ(boxes_.Boxes().size(), 2u);
+    for (const auto& box : boxes_.Boxes())
+        EXPECT_EQ(box.text, "The battle's lock-step steps are not installed: no battle is built.");
+    EXPECT_EQ(seam_.calls, (std::vector<std::string>{"error", "error"}));
+
+    SetBattleLockStep(&seam_);
+    EXPECT_TRUE(create_battle());
+    EXPECT_EQ(BattleScene, 1);
+    for (const void* object : BattleObjects()) EXPECT_NE(object, nullptr);
 }
 
 // The old scenario frees its groups and teams but not its units: the next
@@ -302,7 +335,7 @@ public:
 TEST_F(LifeCycle, UnitsDrawFacesBelowTheCountTheStartStored) {
     SixFaces faces;
     RecordingSkins skins;
-    SetBattleLifeCycleSeam(&faces);
+    Install(faces);
     SetDisplaySeam(&skins);
     create_battle();
     SetDisplaySeam(nullptr);
@@ -317,7 +350,7 @@ TEST_F(LifeCycle, UnitsDrawFacesBelowTheCountTheStartStored) {
     }
     for (int v = 0; v < 6; ++v) EXPECT_GT(seen[static_cast<size_t>(v)], 0) << v;
     destroy_battle();
-    SetBattleLifeCycleSeam(&seam_);
+    Install(seam_);
     FaceTextureCount = 1;
 }
 

@@ -17,6 +17,7 @@
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "network/order_events.h"
+#include "shell/battle_seam.h"
 #include "simulation/battle_tables.h"
 #include "simulation/combat_effects.h"
 #include "simulation/display_seam.h"
@@ -92,7 +93,7 @@ public:
 };
 
 // Player 0 on side 0, player 1 on side 1.
-class Seats : public BattleLifeCycleSeam {
+class Seats : public GameBattleLockStep {
 public:
     int32_t PlayerCount() override { return players; }
     int32_t PlayerSide(int32_t player) override { return player == 0 || player == 1 ? player : -1; }
@@ -122,7 +123,7 @@ protected:
         map->width = map->depth = 160;
         map->width_f = map->depth_f = 160.0f;
         TheTerrainMap = map;
-        SetBattleLifeCycleSeam(&seats);
+        SetBattleLockStep(&seats);
         SetDisplaySeam(&display);
         CombatEffects.add_smoke = RecordSmoke;
         SupportRoundImpact = RecordImpact;
@@ -140,7 +141,7 @@ protected:
         SupportRoundImpact = resolve_shell_impact;
         CombatEffects = default_combat_effects();
         SetDisplaySeam(nullptr);
-        SetBattleLifeCycleSeam(nullptr);
+        SetBattleLockStep(nullptr);
         TheTerrainMap = nullptr;
         delete map;
         battle->delete_all_units();

@@ -18,6 +18,7 @@
 #include "core/file_helpers.h"
 #include "data_base_fixture.h"
 #include "demo_installation.h"
+#include "shell/battle_seam.h"
 #include "win/debug.h"
 #include "win/message_box.h"
 #include "win/paths.h"
@@ -163,9 +164,12 @@ TEST_F(DemoData, SoldierNamesForBothSides) {
 TEST_F(BuiltInstallation, StartUpDataLoadingFindsEveryFileAndKey) {
     win::DebugOutputCapture notes;
     win::MessageBoxCapture boxes;
+    GameBattleLockStep steps;
+    SetBattleLockStep(&steps);
     load_tree_and_ground_data();
     init_game_data();
     release_game_data();
+    SetBattleLockStep(nullptr);
     EXPECT_EQ(notes.Text(), "");
     for (const win::MessageBoxRecord& box : boxes.Boxes()) ADD_FAILURE() << box.text;
 }

@@ -27,6 +27,7 @@
 #include "network/net_manager.h"
 #include "services/direct_input.h"
 #include "services/input_tables.h"
+#include "shell/battle_seam.h"
 #include "shell/camera.h"
 #include "shell/game_net_seam.h"
 #include "shell/input_controller.h"
@@ -69,7 +70,7 @@ protected:
         options.orders_menu = 1;
         players.emplace(0);
         // The battle knows its players through the life cycle's seam.
-        SetBattleLifeCycleSeam(&seat);
+        SetBattleLockStep(&seat);
         SetGameClock(0);
         TheOrderPlottingController = &plotter;
         stack = std::make_unique<InterfaceControllerClass>();
@@ -85,7 +86,7 @@ protected:
     void TearDown() override {
         stack->CloseAllWindows();
         InGamePanel::Get().Close();
-        SetBattleLifeCycleSeam(nullptr);
+        SetBattleLockStep(nullptr);
         stack.reset();
         QV_UI::SetTextRecorder(nullptr);
         TheOrderPlottingController = nullptr;
@@ -152,8 +153,8 @@ protected:
     OrderPlottingController plotter;
     QV_AI::AIOptionsC options;
     std::optional<SinglePlayers> players;
-    // The players' count and sides as the game's seam gives them.
-    struct PlayerSeats : BattleLifeCycleSeam {
+    // The players' count and sides as the game's steps give them.
+    struct PlayerSeats : GameBattleLockStep {
         int32_t PlayerCount() override { return 2; }
         int32_t PlayerSide(int32_t player) override { return QAI::CPlayerManager::GetPlayerSide(player); }
     } seat;

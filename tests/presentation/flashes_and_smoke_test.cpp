@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/smoke_state.h"
 #include "battle/state_hash.h"
 #include "battlefield/small_map.h"
 #include "core/picture_files.h"
@@ -487,10 +488,10 @@ TEST_F(FlashesAndSmoke, TheSmokePartListsEveryByteOfItsEmittersAndPuffs) {
     const int n = smoke_->AddSmoke(4, 50, 0, 50, 6, 4, 1, 2, 3);
     smoke_->Update(2.0f);
     Places list;
-    SmokeController::VisitState(list);
+    visit_smoke_state(list);
     const SmokeEmitter& e = smoke_->Emitter(n);
-    // The puffs are walked one by one; the material is the drawing's.
-    EXPECT_EQ(FirstUnlistedByte(e, list, {{&e.puffs, sizeof e.puffs}, {&e.material, sizeof e.material}}), -1);
+    // The puffs are walked one by one.
+    EXPECT_EQ(FirstUnlistedByte(e, list, {{&e.puffs, sizeof e.puffs}}), -1);
     ASSERT_FALSE(e.puffs.empty());
     EXPECT_EQ(FirstUnlistedByte(e.puffs.back(), list, {}), -1);
     // Every emitter is listed, the idle ones too.

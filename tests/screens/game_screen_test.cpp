@@ -21,6 +21,7 @@
 #include "screens/game_screen.h"
 #include "screens/message_box_screen.h"
 #include "screens/multiplayer_screen.h"
+#include "shell/battle_seam.h"
 #include "shell/console.h"
 #include "tests/core/temp_folder.h"
 #include "tests/screens/screens_rig.h"
@@ -66,6 +67,7 @@ protected:
         QV_UI::SetTextRecorder(&RecordText);
         QV_UI::SetSoundPlayer(&RecordSound);
         SetBattleLifeCycleSeam(&lifeCycle_);
+        SetBattleLockStep(&steps_);
         g_texts.clear();
         g_sounds.clear();
         g_consoleLines.clear();
@@ -77,6 +79,7 @@ protected:
         QAI::CPlayerManager::Init();
         QAI::CPlayerManager::Shutdown();
         SetBattleLifeCycleSeam(nullptr);
+        SetBattleLockStep(nullptr);
         QV_UI::SetSoundPlayer(nullptr);
         QV_UI::SetTextRecorder(nullptr);
         TheOptions = nullptr;
@@ -143,6 +146,7 @@ protected:
     TempFolder folder_;
     QV_AI::AIOptionsC options_;
     QuietLifeCycle lifeCycle_;
+    GameBattleLockStep steps_;
 };
 
 TEST_F(GameScreenTest, TwelveRowsShowAndPagingMovesByElevenNeverPastTheEnd) {

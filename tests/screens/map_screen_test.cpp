@@ -12,6 +12,7 @@
 #include "network/net_manager.h"
 #include "screens/map_screen.h"
 #include "screens/multiplayer_screen.h"
+#include "shell/battle_seam.h"
 #include "shell/camera.h"
 #include "tests/screens/strategic_fixture.h"
 #include "ui/text_edit.h"
@@ -22,13 +23,15 @@ using M = MapScreen;
 namespace inject = input::test;
 
 // The battle's steps go to the screens' trace, in order with the screens.
-class TracedLifeCycle : public BattleLifeCycleSeam {
+class TracedLifeCycle : public BattleLifeCycleSeam, public GameBattleLockStep {
 public:
     void Trace(const std::string& line) override { ScreensTestLines().push_back(line); }
     void ShowErrorMessage(const char*) override {}
     // The preview frees the camera as in the game.
     void SetCameraFollowMode(int32_t mode) override { CameraFollow.mode = mode; }
     bool WorldLoaded() override { return loaded; }
+    // The test installation has no world to load.
+    void LoadWorld(const std::string&) override {}
     void UnloadWorld() override {
         loaded = false;
         ++unloads;
@@ -43,6 +46,7 @@ protected:
     void SetUp() override {
         StrategicFixture::SetUp();
         SetBattleLifeCycleSeam(&lifeCycle_);
+        SetBattleLockStep(&lifeCycle_);
         WriteBattle("first", "St Clair");
         WriteOperation("one", {"first"});
         ASSERT_TRUE(UseOperation("one"));
@@ -50,6 +54,7 @@ protected:
     void TearDown() override {
         StrategicFixture::TearDown();
         SetBattleLifeCycleSeam(nullptr);
+        SetBattleLockStep(nullptr);
     }
     M& Screen() { return M::Get(); }
     QV_UI::Gadget& Gadget(int id) { return *Screen().GetGadget(id); }

@@ -26,6 +26,7 @@
 #include "core/bitmap.h"
 #include "screens/game_screen.h"
 #include "screens/save_popup_screen.h"
+#include "shell/battle_seam.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
 #include "tests/core/temp_folder.h"
@@ -214,6 +215,7 @@ protected:
         options_.SetDefaults();
         TheOptions = &options_;
         SetBattleLifeCycleSeam(&quiet_);
+        SetBattleLockStep(&steps_);
         QAI::CPlayerManager::CreatePlayers();
         g_completions = 0;
     }
@@ -225,6 +227,7 @@ protected:
         QAI::CPlayerManager::Init();
         QAI::CPlayerManager::Shutdown();
         SetBattleLifeCycleSeam(nullptr);
+        SetBattleLockStep(nullptr);
         TheOptions = nullptr;
         free_data_base_tables();
         ScreensTest::TearDown();
@@ -362,6 +365,7 @@ protected:
     TempFolder folder_;
     QV_AI::AIOptionsC options_;
     QuietLifeCycle quiet_;
+    GameBattleLockStep steps_;
     scenario* held_ = nullptr;
 };
 

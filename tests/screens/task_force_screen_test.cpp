@@ -23,6 +23,7 @@
 #include "network/net_manager.h"
 #include "screens/message_box_screen.h"
 #include "screens/task_force_screen.h"
+#include "shell/battle_seam.h"
 #include "shell/console.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
@@ -51,17 +52,11 @@ std::vector<std::string> g_consoleLines;
 // The battle's steps recorded, the no-world box kept off the screen, and
 // the players' forces and the computer's purchases as the game's seam
 // hands them to the battle set-up.
-class PlayersLifeCycle : public BattleLifeCycleSeam {
+class PlayersLifeCycle : public BattleLifeCycleSeam, public GameBattleLockStep {
 public:
     void Trace(const std::string& line) override { trace.push_back(line); }
     void ShowErrorMessage(const char*) override {}
     void LoadWorld(const std::string& path) override { trace.push_back("LoadWorld " + path); }
-    int32_t PlayerCount() override { return CPlayerManager::GetNumPlayers(); }
-    int32_t PlayerSide(int32_t player) override { return CPlayerManager::GetPlayerSide(player); }
-    const GroupList* PlayerForceList(int32_t player) override {
-        return CPlayerManager::GetPlayer(player) ? &CPlayerManager::GetPlayerForceList(player) : nullptr;
-    }
-    void BuyComputerReinforcements() override { CPlayerManager::BuyComputerReinforcements(); }
     int Count(const std::string& step) const {
         int n = 0;
         for (const std::string& line : trace) n += line == step;
@@ -116,6 +111,7 @@ protected:
         TheOptions = &options_;
         QV_UI::SetTextRecorder(&RecordText);
         SetBattleLifeCycleSeam(&lifeCycle_);
+        SetBattleLockStep(&lifeCycle_);
         g_texts.clear();
         g_consoleLines.clear();
         players_ = std::make_unique<SinglePlayers>(0);
@@ -127,6 +123,7 @@ protected:
         QV_GameSystem::SetCurrentCampaign(nullptr);
         players_.reset();
         SetBattleLifeCycleSeam(nullptr);
+        SetBattleLockStep(nullptr);
         QV_UI::SetTextRecorder(nullptr);
         TheOptions = nullptr;
         free_data_base_tables();

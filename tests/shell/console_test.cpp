@@ -16,6 +16,7 @@
 #include "presentation/water.h"
 #include "presentation/weather_globe.h"
 #include "screens/current_screen.h"
+#include "shell/battle_seam.h"
 #include "shell/console.h"
 #include "shell/game_tick.h"
 #include "simulation/movement_grid.h"
@@ -385,12 +386,15 @@ TEST_F(GameConsole, TheBattleFilesConsoleLinesRunOncePerBuild) {
     static std::vector<std::string> seen;
     seen.clear();
     ConsoleRegisterCommand({"zzlines", [](const char* a) { seen.push_back(a ? a : ""); }, ConsoleRuns::FromDataFile});
+    GameBattleLockStep steps;
+    SetBattleLockStep(&steps);
     for (int build = 0; build < 2; ++build) {
         build_battle_forces();
         TheDebugConsole()->Clear();
         RunBattleConsoleLines();
         EXPECT_EQ(Text(), "Not allowed from a data file: <savereplay>\n") << build;
     }
+    SetBattleLockStep(nullptr);
     EXPECT_EQ(seen, (std::vector<std::string>{"one", "one"}));
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "x"));
     unsetenv("QOVA_INSTALL_PATH");

@@ -188,11 +188,10 @@ bool LoadBattle(std::string& error) {
     forces.StorePlayerLists();
     const std::string world = QV_GameSystem::TheCampaign->GetWorldFile().GetNarrow();
     if (world.empty() || !win::FileExists(world)) return (error = world + ": no such world"), false;
-    BattleLifeCycleSeam& seam = BattleSeam();
-    if (seam.WorldLoaded()) seam.UnloadWorld();
-    seam.LoadWorld(world);
-    create_battle();
-    if (!TheScenario) return (error = "the battle is not made"), false;
+    BattleLockStep& steps = LockStep();
+    if (steps.WorldLoaded()) steps.UnloadWorld();
+    steps.LoadWorld(world);
+    if (!create_battle() || !TheScenario) return (error = "the battle is not made"), false;
     QV_Util::Ref<QV_Net::Event> loaded(
         new QV_Net::EventDataLoaded(net.GetPhase(), net.GetNextFrameTurn(), CPlayerManager::GetLocalPlayerIndex()));
     net.Enqueue(loaded.Get());
