@@ -523,10 +523,4 @@ void CPlayerManager::VisitTaskForces(StateFieldVisitor& visitor) {
     }
 }
 
-int OpposingSide(int side) {
-    if (side == 0) return 1;
-    if (side == 1) return 0;
-    return side;
-}
-
 }  // namespace QAI

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "battle/group_list.h"
+#include "simulation/battle_players.h"
 
 class StateFieldVisitor;
 namespace QV_Util {
@@ -197,8 +198,5 @@ private:
 
 // The one player manager; null only while static objects are made or freed.
 extern CPlayerManager* ThePlayerManager;
-
-// 1 gives 0, 0 gives 1; any other value is returned unchanged.
-int OpposingSide(int side);
 
 }  // namespace QAI

@@ -160,7 +160,10 @@ const char* const kNoLockStepError = "The battle's lock-step steps are not insta
 void SetBattleLifeCycleSeam(BattleLifeCycleSeam* seam) { g_seam = seam ? seam : &g_windowless; }
 BattleLifeCycleSeam& BattleSeam() { return *g_seam; }
 
-void SetBattleLockStep(BattleLockStep* steps) { g_steps = steps; }
+void SetBattleLockStep(BattleLockStep* steps) {
+    g_steps = steps;
+    SetBattlePlayers(steps);
+}
 bool HasBattleLockStep() { return g_steps != nullptr; }
 BattleLockStep& LockStep() {
     if (!g_steps) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "environment/geometry.h"
+#include "simulation/battle_players.h"
 
 class soldier;
 namespace QAI {
@@ -46,7 +47,7 @@ BattleLifeCycleSeam& BattleSeam();
 
 // Every step whose result both machines share: a battle built without one
 // of them would be another battle, so none has a default.
-class BattleLockStep {
+class BattleLockStep : public BattlePlayers {
 public:
     virtual ~BattleLockStep() = default;
     virtual bool WorldLoaded() = 0;

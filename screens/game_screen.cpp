@@ -434,7 +434,7 @@ void GameScreen::RefreshGadgets() {
     const int32_t opponent = QAI::CPlayerManager::IsMultiplayer() ? QAI::CPlayerManager::GetRemotePlayerIndex()
                                                                    : QAI::CPlayerManager::GetComputerPlayerIndex();
     QAI::CPlayerManager::SetPlayerSide(local, o.side);
-    QAI::CPlayerManager::SetPlayerSide(opponent, QAI::OpposingSide(o.side));
+    QAI::CPlayerManager::SetPlayerSide(opponent, OpposingSide(o.side));
 
     for (int32_t side = 0; side < 2; ++side) {
         QV_UI::Gadget* sideSwitch = GetGadget(AlliedSide + side);
@@ -551,7 +551,7 @@ void GameScreen::ChooseSide(int32_t side) {
     const int32_t opponent = QAI::CPlayerManager::IsMultiplayer() ? QAI::CPlayerManager::GetRemotePlayerIndex()
                                                                    : QAI::CPlayerManager::GetComputerPlayerIndex();
     QAI::CPlayerManager::SetPlayerSide(local, side);
-    QAI::CPlayerManager::SetPlayerSide(opponent, QAI::OpposingSide(side));
+    QAI::CPlayerManager::SetPlayerSide(opponent, OpposingSide(side));
     QV_UI::Gadget* chosen = GetGadget(AlliedSide + side);
     QV_UI::Gadget* other = GetGadget(AlliedSide + 1 - side);
     chosen->SetState(1);

@@ -67,6 +67,16 @@ const QAI::GroupList* GameBattleLockStep::PlayerForceList(int32_t player) {
     return QAI::CPlayerManager::GetPlayer(player) ? &QAI::CPlayerManager::GetPlayerForceList(player) : nullptr;
 }
 void GameBattleLockStep::BuyComputerReinforcements() { QAI::CPlayerManager::BuyComputerReinforcements(); }
+int32_t GameBattleLockStep::LocalArmy() {
+    return QAI::CPlayerManager::GetPlayerGroupArmy(QAI::CPlayerManager::GetLocalPlayerIndex());
+}
+Vec3 GameBattleLockStep::FrontDirection(int32_t side) {
+    float dx = 0.0f, dz = 0.0f;
+    const int player = QAI::CPlayerManager::FindPlayerBySide(side);
+    if (player >= 0) QAI::CPlayerManager::GetPlayerFrontDirection(player, dx, dz);
+    return {dx, 0.0f, dz};
+}
+void GameBattleLockStep::GroupIdle(int32_t group) { QAI::CPlayerManager::NotifyGroupIdle(group); }
 void GameBattleLockStep::InitMapManager() { QAI::CMapManager::InitForBattle(); }
 void GameBattleLockStep::CreateGrid(int32_t width, int32_t height) { QAI::CMapManager::CreateGrid(width, height); }
 void GameBattleLockStep::ImportControlLocations() { QAI::CMapManager::ImportControlLocations(); }

@@ -33,6 +33,9 @@ public:
     void ComputeCellCorners() override;
     void BuildFrontLines() override;
     void ShutdownMapManager() override;
+    int32_t LocalArmy() override;
+    Vec3 FrontDirection(int32_t side) override;
+    void GroupIdle(int32_t group) override;
 };
 
 // Both halves pointed at the game; InstallGameSeams calls it.

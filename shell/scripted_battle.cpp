@@ -258,7 +258,7 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
     // A replay issues the log's orders: the players' own are dropped.
     QAI::CPlayerManager::SetDropOrders(replaying_);
     QAI::CPlayerManager::SetPlayerSide(0, script.local_side);
-    QAI::CPlayerManager::SetPlayerSide(1, QAI::OpposingSide(script.local_side));
+    QAI::CPlayerManager::SetPlayerSide(1, OpposingSide(script.local_side));
     for (int32_t player = 0; player < 2; ++player)
         if (!script.player_names[player].empty())
             QAI::CPlayerManager::SetPlayerName(player, script.player_names[player]);

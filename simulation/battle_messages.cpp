@@ -1,9 +1,9 @@
 // The battle's message log: composing, queueing and voicing battle events.
 #include "simulation/battle_messages.h"
 
-#include "ai/player_manager.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
+#include "simulation/battle_players.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/full_group.h"
@@ -94,7 +94,7 @@ full_group* group_at(int32_t index) { return slot_of(group_table, index); }
 
 // The army whose voices speak side events: the local player's.
 int32_t local_army() {
-    return QAI::CPlayerManager::GetPlayerGroupArmy(QAI::CPlayerManager::GetLocalPlayerIndex());
+    return Players().LocalArmy();
 }
 
 Vec3 camera_position() {
@@ -149,7 +149,7 @@ bool battle_message_log::post_battle_event(int32_t type, int32_t side) {
             text = side_name(side) + battle_text(row.text) + battle_text(CalledInText);
         } else {
             // The warning names the side that reads it.
-            text = side_name(QAI::OpposingSide(side)) + battle_text(row.text) + battle_text(IncomingText);
+            text = side_name(OpposingSide(side)) + battle_text(row.text) + battle_text(IncomingText);
         }
         queue_message(text, -1, row.priority);
     }

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/player_manager.h"
 #include "battle/scenario.h"
 #include "battlefield/data_base.h"
 #include "battlefield/terrain_map.h"
 #include "core/archive.h"
 #include "environment/environment.h"
+#include "simulation/battle_players.h"
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"
 #include "simulation/soldier.h"
@@ -420,10 +420,7 @@ void full_group::get_type_name(char* out) const {
 }
 
 Vec3 full_group::front_direction(int32_t side) {
-    float dx = 0.0f, dz = 0.0f;
-    const int player = QAI::CPlayerManager::FindPlayerBySide(side);
-    if (player >= 0) QAI::CPlayerManager::GetPlayerFrontDirection(player, dx, dz);
-    return {dx, 0.0f, dz};
+    return Players().FrontDirection(side);
 }
 
 int32_t full_group::category() const {

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/player_manager.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
+#include "simulation/battle_players.h"
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"
 #include "simulation/full_group.h"
@@ -333,7 +333,7 @@ bool full_group::order_finished() {
 
 void full_group::next_order() {
     if (orders.morale.state == Steady) {
-        QAI::CPlayerManager::NotifyGroupIdle(index);
+        Players().GroupIdle(index);
         bool started = false;
         if (order_in_progress())
             started = restart_current_order();
@@ -493,7 +493,7 @@ bool full_group::set_morale_order() {
         }
         case Routed: {
             if (in_border_sector(centre)) return set_default_order();
-            const int32_t enemy_side = target ? target->side : QAI::OpposingSide(side);
+            const int32_t enemy_side = target ? target->side : OpposingSide(side);
             const Vec3 along = unit_vector(front_direction(enemy_side));
             return orders.own_order.SetMove(OrderAssault, value,
                                             on_ground(clamp_to_battlefield(centre + along * MoraleMoveDistance)));

@@ -448,10 +448,10 @@ TEST_F(PlayerManager, EnemiesAreThePlayersOfTheOtherSidesWithAReferenceEach) {
 }
 
 TEST(OpposingSide, SwapsZeroAndOneOnly) {
-    EXPECT_EQ(QAI::OpposingSide(0), 1);
-    EXPECT_EQ(QAI::OpposingSide(1), 0);
-    EXPECT_EQ(QAI::OpposingSide(2), 2);
-    EXPECT_EQ(QAI::OpposingSide(-1), -1);
+    EXPECT_EQ(OpposingSide(0), 1);
+    EXPECT_EQ(OpposingSide(1), 0);
+    EXPECT_EQ(OpposingSide(2), 2);
+    EXPECT_EQ(OpposingSide(-1), -1);
 }
 
 }  // namespace

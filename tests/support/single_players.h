@@ -20,6 +20,6 @@ public:
 
     static void SetLocalSide(int side) {
         QAI::CPlayerManager::SetPlayerSide(0, side);
-        QAI::CPlayerManager::SetPlayerSide(1, QAI::OpposingSide(side));
+        QAI::CPlayerManager::SetPlayerSide(1, OpposingSide(side));
     }
 };

@@ -171,7 +171,7 @@ bool SelectCampaign(const CampaignRunOptions& o, std::string& error) {
     CPlayerManager::SetupSinglePlayer();
     CPlayerManager::SetComputerPlayersForTest(kBothComputers);
     CPlayerManager::SetPlayerSide(0, o.local_side);
-    CPlayerManager::SetPlayerSide(1, QAI::OpposingSide(o.local_side));
+    CPlayerManager::SetPlayerSide(1, OpposingSide(o.local_side));
     return true;
 }
 
