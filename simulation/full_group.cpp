@@ -455,16 +455,3 @@ Vec3 on_ground(const Vec3& point) {
     if (GetGroundHeight(p.x, p.z, &ground)) p.y = ground;
     return p;
 }
-
-void StartSoldierAnimations() {
-    if (!TheScenario) return;
-    for (soldier* unit = TheScenario->first_unit; unit; unit = unit->next_in_battle) {
-        if (unit->aboard_vehicle) continue;
-        unit->anim.previous_stance = unit->anim.stance;
-        unit->anim.stance = 1;
-        // The animation is only requested; the presentation plays it.
-        unit->animation_request = 208;
-        unit->prepare_first_animations();
-    }
-    TheScenario->place_teams();
-}
