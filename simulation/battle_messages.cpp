@@ -3,7 +3,6 @@
 
 #include "ai/player_manager.h"
 #include "battle/options.h"
-#include "battle/scenario.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/full_group.h"
