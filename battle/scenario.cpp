@@ -1,17 +1,13 @@
-// The running battle: its slot allocators, removal, archive form and the
-// queries over its tables.
+// The running battle: its archive form, the queries over its tables and its
+// making and release.
 #include "battle/scenario.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "battle/campaign.h"
 #include "battle/life_cycle.h"
 #include "battle/state_hash.h"
-#include "battlefield/data_base.h"
 #include "battlefield/line_of_sight.h"
 #include "battlefield/terrain_map.h"
 #include "battlefield/victory_flags.h"
@@ -25,153 +21,22 @@
 #include "simulation/rounds_in_flight.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
-#include "simulation/vehicle.h"
-#include "simulation/weapon_slot.h"
 
 scenario* TheScenario = nullptr;
-side_unit_list SideUnitLists[2] = {{nullptr, 0}, {nullptr, 1}};
-uint64_t UnitSideChanges = 0;
 
-bool side_lists_hold(const scenario& battle) {
-    const side_unit_list& a = SideUnitLists[0];
-    const side_unit_list& b = SideUnitLists[1];
-    return a.built_for == &battle && b.built_for == &battle && a.built_at == UnitSideChanges &&
-           b.built_at == UnitSideChanges && a.count + b.count == battle.unit_count;
-}
-
-void track_side_positions(bool on) {
-    const bool hold = on && TheScenario && side_lists_hold(*TheScenario);
-    for (side_unit_list& list : SideUnitLists) {
-        list.tracking = hold;
-        if (!hold) continue;
-        for (int32_t i = 0; i < list.count; ++i) {
-            const Vec3& p = list.units[i]->position;
-            list.xs[i] = p.x, list.ys[i] = p.y, list.zs[i] = p.z;
-        }
-    }
-}
-
-void note_unit_position(const soldier& unit) {
-    if ((unit.side != 0 && unit.side != 1) || unit.index < 0 || unit.index >= MaxUnits) return;
-    side_unit_list& list = SideUnitLists[unit.side];
-    if (!list.tracking) return;
-    const int32_t i = list.slot_of[unit.index];
-    if (i < 0 || i >= list.count || list.units[i] != &unit) return;
-    list.xs[i] = unit.position.x, list.ys[i] = unit.position.y, list.zs[i] = unit.position.z;
-}
-
-const side_unit_list* tracked_side_list(int32_t side) {
-    if ((side != 0 && side != 1) || !SideUnitLists[side].tracking || !TheScenario || !side_lists_hold(*TheScenario))
-        return nullptr;
-#ifndef NDEBUG
-    // A position written without note_unit_position would change results.
-    const side_unit_list& list = SideUnitLists[side];
-    for (int32_t i = 0; i < list.count; ++i) {
-        const float at[3] = {list.xs[i], list.ys[i], list.zs[i]};
-        if (std::memcmp(at, &list.units[i]->position, sizeof at) != 0) {
-            std::fprintf(stderr, "side list %d: unit %d moved untracked\n", side, list.units[i]->index);
-            std::abort();
-        }
-    }
-#endif
-    return &SideUnitLists[side];
+void use_scenario(scenario* battle) {
+    TheScenario = battle;
+    TheBattleRecord = battle;
 }
 
 QV_DEFINE_FACTORY_CLASS(scenario, "scenario", QV_Util::Object)
 
 namespace {
 
-constexpr int32_t HighIdUnits = 12000;
-
-template <class Record, int N>
-int32_t lowest_empty_slot(Record* (&table)[N]) {
-    for (int32_t slot = 0; slot < N; ++slot)
-        if (!table[slot]) return slot;
-    return -1;
-}
-
-// A new record in the lowest empty slot of its table, counted; null (and
-// nothing counted) when the table is full.
-template <class Record, int N>
-Record* place_new(Record* (&table)[N], int32_t& count, int32_t& slot) {
-    slot = lowest_empty_slot(table);
-    if (slot < 0) return nullptr;
-    table[slot] = new Record();
-    ++count;
-    return table[slot];
-}
-
-template <class Record, int N>
-Record* live_record(Record* (&table)[N], int32_t slot) {
-    return slot >= 0 && slot < N ? table[slot] : nullptr;
-}
-
-// Frees the record of a slot and empties it; nothing for an empty slot or
-// one outside the table.
-template <class Record, int N>
-void free_slot(Record* (&table)[N], int32_t slot) {
-    if (!live_record(table, slot)) return;
-    delete table[slot];
-    table[slot] = nullptr;
-}
-
-// A high-water count can pass the table's size after records are freed and
-// made again; loops stop at the table's end.
-template <class Record, int N>
-void free_table_up_to(Record* (&table)[N], int32_t count) {
-    for (int32_t slot = 0; slot < std::min(count, N); ++slot) free_slot(table, slot);
-}
-
 // The container's look-ups measure the plain planar distance; the
 // simulation's chebyshev_distance (simulation/distances.h) truncates z.
 float chebyshev_distance(const Vec3& a, const Vec3& b) {
     return std::max(std::fabs(a.x - b.x), std::fabs(a.z - b.z));
-}
-
-// Puts record at the tail of the chain through `next`; the cursor walks the
-// chain and is left on the former tail (an empty chain leaves it alone).
-template <class Record>
-void append(Record*& head, Record*& cursor, Record* record, Record* Record::*next) {
-    record->*next = nullptr;
-    if (!head) {
-        head = record;
-        return;
-    }
-    for (cursor = head; cursor->*next;) cursor = cursor->*next;
-    cursor->*next = record;
-}
-
-// Takes record out of the chain through `next`.
-template <class Record>
-void unlink(Record*& head, Record* record, Record* Record::*next) {
-    Record** link = &head;
-    while (*link && *link != record) link = &((*link)->*next);
-    if (*link) *link = record->*next;
-}
-
-// Removes, by slot, every record of a chain through `next` that still sits
-// in its table slot.
-template <class Record, int N, class Remove>
-void remove_chain(Record* first, Record* Record::*next, Record* (&table)[N], Remove remove) {
-    for (Record* record = first; record;) {
-        Record* following = record->*next;
-        if (live_record(table, record->index) == record) remove(record->index);
-        record = following;
-    }
-}
-
-// Frees every record of a chain through `next`, emptying the table slots
-// that still hold them; the number freed.
-template <class Record, int N>
-int32_t free_chain(Record* first, Record* Record::*next, Record* (&table)[N]) {
-    int32_t freed = 0;
-    for (Record* record = first; record; ++freed) {
-        Record* following = record->*next;
-        if (live_record(table, record->index) == record) table[record->index] = nullptr;
-        delete record;
-        record = following;
-    }
-    return freed;
 }
 
 }  // namespace
@@ -185,9 +50,7 @@ scenario::~scenario() {
     for (side_unit_list& list : SideUnitLists)
         if (list.built_for == this) list.built_for = nullptr;
     release_saved_groups(first_saved_group);
-    free_chain(first_group, &full_group::next_group, group_table);
-    free_chain(first_team, &team::next_team, team_table);
-    if (owns_battle_tables) free_table_up_to(vehicle_table, MaxVehicles);
+    free_battle_records(owns_battle_tables);
     messages.clear_messages();
     messages.clear_cues();
     support_fire.Clear();
@@ -217,136 +80,6 @@ int32_t scenario::GetMemorySize() const {
 }
 
 int32_t scenario::GetStreamSize() const { return Object::GetStreamSize() + 8; }
-
-int32_t scenario::new_group() {
-    int32_t slot;
-    full_group* group = place_new(group_table, group_count, slot);
-    if (!group) return -1;
-    group->index = slot;
-    full_group* tail = nullptr;
-    append(first_group, tail, group, &full_group::next_group);
-    return slot;
-}
-
-int32_t scenario::new_team() {
-    int32_t slot;
-    team* record = place_new(team_table, team_count, slot);
-    if (!record) return -1;
-    append(first_team, team_cursor, record, &team::next_team);
-    record->reset_for_group(slot);
-    record->next_team = nullptr;
-    return slot;
-}
-
-int32_t scenario::new_unit(int32_t type_id, bool vehicle_flag) {
-    int32_t slot;
-    soldier* unit = place_new(unit_table, unit_count, slot);
-    if (!unit) return -1;
-    unit->index = slot;
-    append(first_unit, unit_cursor, unit, &soldier::next_in_battle);
-    ++UnitSideChanges;
-
-    // An id the data bases lack leaves the type blocks at their defaults and
-    // the type index -1, which the unit code never uses as an index.
-    if (!vehicle_flag) {
-        int32_t row = Unit_data_base ? find_unit_type(type_id) : -1;
-        if (row >= 0) {
-            unit->unit_record = Unit_data_base->rows[row];
-            unit->facts = Unit_data_base->facts[row];
-        }
-        unit->facts.unit_class = row;
-        unit->facts.unit_code = type_id;
-        unit->vehicle_kind = 0;
-        unit->facts.side1_type = type_id >= HighIdUnits ? 1 : 0;
-    } else {
-        if (Unit_data_base) {
-            unit->unit_record = Unit_data_base->rows[0];
-            unit->facts = Unit_data_base->facts[0];
-        }
-        int32_t row = Vehicle_data_base ? unit_db_find_vehicle_type(type_id) : -1;
-        unit->facts.unit_class = row;
-        unit->facts.unit_code = type_id;
-        unit->vehicle_kind = row >= 0 && Vehicle_data_base->rows[row][24] > 3 ? 1 : 2;
-    }
-    std::copy(std::begin(posture_heights), std::end(posture_heights), unit->eye_height);
-    return slot;
-}
-
-int32_t scenario::new_vehicle() {
-    int32_t slot;
-    return place_new(vehicle_table, vehicle_count, slot) ? slot : -1;
-}
-
-int32_t scenario::new_weapon_slots() {
-    int32_t slot;
-    weapon_slot* record = place_new(weapon_slot_table, weapon_slot_count, slot);
-    if (!record) return -1;
-    record->weapon = -1;
-    return slot;
-}
-
-void scenario::delete_unit(int32_t slot) {
-    soldier* unit = live_record(unit_table, slot);
-    if (!unit) return;
-    if (unit->vehicle_kind == 0)
-        for (int i = 0; i < 3; ++i)
-            if (unit->weapon_slots[i] != -1) delete_weapon_slots(unit->weapon_slots[i]);
-    unlink(first_unit, unit, &soldier::next_in_battle);
-    ++UnitSideChanges;
-    unit_cursor = nullptr;
-    delete unit;
-    unit_table[slot] = nullptr;
-    --unit_count;
-}
-
-void scenario::delete_team(int32_t slot) {
-    team* record = live_record(team_table, slot);
-    if (!record) return;
-    remove_chain(record->first_member, &soldier::next_in_team, unit_table, [this](int32_t s) { delete_unit(s); });
-    record->first_member = nullptr;
-    if (record->vehicle_index != -1) delete_vehicle(record->vehicle_index);
-    unlink(first_team, record, &team::next_team);
-    team_cursor = nullptr;
-    team_table[slot] = nullptr;
-    delete record;
-    --team_count;
-}
-
-void scenario::delete_group(int32_t slot) {
-    full_group* group = live_record(group_table, slot);
-    if (!group) return;
-    remove_chain(group->first_team, &team::next_in_group, team_table, [this](int32_t s) { delete_team(s); });
-    group->first_team = nullptr;
-    unlink(first_group, group, &full_group::next_group);
-    delete group;
-    group_table[slot] = nullptr;
-    --group_count;
-}
-
-void scenario::delete_vehicle(int32_t slot) { free_slot(vehicle_table, slot); }
-
-void scenario::delete_weapon_slots(int32_t slot) { free_slot(weapon_slot_table, slot); }
-
-void scenario::delete_all_weapon_slots() {
-    free_table_up_to(weapon_slot_table, weapon_slot_count);
-    weapon_slot_count = 0;
-}
-
-void scenario::delete_all_vehicles() {
-    free_table_up_to(vehicle_table, vehicle_count);
-    vehicle_count = 0;
-}
-
-void scenario::delete_all_units() {
-    unit_count -= free_chain(first_unit, &soldier::next_in_battle, unit_table);
-    ++UnitSideChanges;
-    first_unit = nullptr;
-    unit_cursor = nullptr;
-    first_marker = nullptr;
-    // The per-side lists would point at freed units until the next battle
-    // start rebuilds them.
-    for (side_unit_list& list : SideUnitLists) list.first = nullptr, list.count = 0;
-}
 
 void scenario::build_marker_list() {
     first_marker = nullptr;
@@ -415,6 +148,19 @@ void scenario::place_teams() {
         t->deploy_in_formation();
         t->update_centre();
     }
+}
+
+void StartSoldierAnimations() {
+    if (!TheScenario) return;
+    for (soldier* unit = TheScenario->first_unit; unit; unit = unit->next_in_battle) {
+        if (unit->aboard_vehicle) continue;
+        unit->anim.previous_stance = unit->anim.stance;
+        unit->anim.stance = 1;
+        // The animation is only requested; the presentation plays it.
+        unit->animation_request = 208;
+        unit->prepare_first_animations();
+    }
+    TheScenario->place_teams();
 }
 
 void scenario::reset_unit_cycling() {
@@ -490,7 +236,7 @@ scenario* create_battle_scenario() {
     AnimationLengths = battle->animation_lengths_.get();
     battle->AddRef();
     scenario* previous = TheScenario;
-    TheScenario = battle;
+    use_scenario(battle);
     wire_battle(*battle);
     if (previous) previous->Release();
     return battle;
@@ -498,7 +244,7 @@ scenario* create_battle_scenario() {
 
 void release_battle_scenario() {
     scenario* battle = TheScenario;
-    TheScenario = nullptr;
+    use_scenario(nullptr);
     unwire_battle();
     clear_battle_state_parts();
     if (battle) battle->Release();

@@ -2,16 +2,13 @@
 // The running battle, `scenario`: exactly one exists while a battle (or the
 // scenario-selection map view) is loaded, reached through TheScenario.
 //
-// It owns every group, team, unit, vehicle and weapon-slot record of the
-// battle through the slot tables (simulation/battle_tables.h), keeps their
-// counts and creation-ordered chains, and the battle's flags, supply,
-// weather, support, link names and message log. Allocators take the lowest
-// empty slot; every walk follows slot or creation order.
-//
-// Counts: teams, groups and units count live records; the vehicle and
-// weapon-slot counts are high-water marks (records handed out since the
-// per-battle reset) that single removals leave alone, so loops over those
-// two tables run to the count and skip empty slots.
+// It is built on the battle's record (simulation/battle_record.h), which
+// owns every group, team, unit, vehicle and weapon-slot record of the
+// battle through the slot tables (simulation/battle_tables.h) and keeps
+// their counts and creation-ordered chains, the flags the units read, the
+// supply and the message log; the scenario adds the battle's own state:
+// weather, support, link names, medals and the tick schedule. Allocators
+// take the lowest empty slot; every walk follows slot or creation order.
 //
 // Only the battle's own scenario (made by create_battle_scenario) frees the
 // records of the process-wide vehicle table; a scenario the class factory
@@ -25,8 +22,9 @@
 #include "core/object.h"
 #include "core/string.h"
 #include "environment/geometry.h"
-#include "simulation/battle_messages.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
+#include "simulation/side_unit_lists.h"
 
 class ParserClass;
 class SightWalkMemo;
@@ -47,7 +45,7 @@ namespace QV_Net {
 class OrderSupport;
 }
 
-class scenario : public QV_Util::Object {
+class scenario : public QV_Util::Object, public battle_record {
     QV_DECLARE_FACTORY_CLASS(scenario)
 
 public:
@@ -60,26 +58,6 @@ public:
     void Write(QV_Util::Archive& archive) const override;
     int32_t GetMemorySize() const override;
     int32_t GetStreamSize() const override;
-
-    // Allocators: the new record's slot, or -1 (nothing made, no count
-    // changed) when its table is full.
-    int32_t new_group();
-    int32_t new_team();
-    // A man of unit type id, or (vehicle flag) the unit that stands for a
-    // vehicle or gun of vehicle type id.
-    int32_t new_unit(int32_t type_id, bool vehicle_flag);
-    int32_t new_vehicle();
-    int32_t new_weapon_slots();
-
-    // Removal by slot; a slot outside the table or an empty one is ignored.
-    void delete_unit(int32_t slot);
-    void delete_team(int32_t slot);  // with its members and its vehicle
-    void delete_group(int32_t slot); // with its teams
-    void delete_vehicle(int32_t slot);
-    void delete_weapon_slots(int32_t slot);
-    void delete_all_weapon_slots();
-    void delete_all_vehicles();
-    void delete_all_units();
 
     // The marker list from the unit list: visible units that are not
     // mounted men, largest camera distance first, equal ones in unit order.
@@ -116,8 +94,6 @@ public:
     void place_teams();
     // Visibility of every group from this pass's spotting.
     void update_group_status();
-    // The man of this unit slot in the after-battle copies; null when none.
-    soldier* find_saved_unit(int32_t unit_index) const;
     // The battle's time-budgeted thinking step, last of the tick
     // (battle/thinking_budget.h).
     void update_ai();
@@ -217,46 +193,21 @@ public:
     // three cycling cursors that is not -2 becomes -1.
     void reset_unit_cycling();
 
-    // 1. Keyboard cycling: cursors -2 while another level is active, -1
+    // Keyboard cycling: cursors -2 while another level is active, -1
     // cleared; level 0 units, 1 teams, 2 groups.
     int32_t cycle_unit = 0;
     int32_t cycle_team = 0;
     int32_t cycle_group = 0;
     int32_t cycle_level = 0;
-    // 2. Eye height above the ground by stance 0-3, copied into every new unit.
-    float posture_heights[4] = {};
-    // 3-6.
     int32_t archive_word = -1;
     int32_t side_count = -1;
     int32_t reserved[2] = {-1, -1};
-    int32_t team_count = -1;
-    int32_t group_count = -1;
-    int32_t unit_count = -1;
-    int32_t weapon_slot_count = -1;
-    int32_t vehicle_count = -1;
-    // 7-11. Chains in creation order; the cursors are left on the last
-    // record the operations visited.
-    full_group* first_group = nullptr;
-    team* first_team = nullptr;
-    team* team_cursor = nullptr;
-    soldier* first_unit = nullptr;
-    soldier* unit_cursor = nullptr;
-    soldier* first_marker = nullptr;
-    full_group* first_saved_group = nullptr;  // after-battle group copies, one reference each
-    // 12-13.
-    bool running = false;  // begun and not paused
-    bool started = false;
-    bool stopped = false;
     bool side_beaten = false;
     int32_t beaten_side = -1;
-    bool basic_training = false;
-    // 14-17.
-    int32_t supply_status[2] = {1, 1};
     int32_t weather = 0;  // 0-5
     AISupportFireQueueC support_fire;
     int32_t support_counts[2][SupportKinds] = {};  // by player index
     QV_Util::String link_names[5];
-    battle_message_log messages;
     // The tick's and the thinking step's timers and cursors.
     tick_schedule schedule;
     medal_book medals;
@@ -272,8 +223,17 @@ public:
 
 QV_REGISTER_CLASS(scenario)
 
-// Null while no battle runs; holds one reference.
+// Null while no battle runs; holds one reference. TheBattleRecord is its
+// record: both change together, through create_battle_scenario,
+// release_battle_scenario or use_scenario.
 extern scenario* TheScenario;
+// Makes battle (null for none) TheScenario and its record TheBattleRecord,
+// references left alone: for a battle whose lifetime the caller keeps.
+void use_scenario(scenario* battle);
+
+// The battle start: every unit outside a vehicle in the crouched stance
+// with the rest animation requested, then the teams placed.
+void StartSoldierAnimations();
 
 // Battle creation: a new scenario becomes TheScenario, taking its reference;
 // the previous one loses it. The line of fire reads its eye heights.
@@ -281,39 +241,6 @@ scenario* create_battle_scenario();
 // Teardown: TheScenario becomes null and drops its reference; the line of
 // fire has no eye heights.
 void release_battle_scenario();
-
-// A per-side unit list: its first unit, chained through the units'
-// side_list_links[side], and the same units in an array, so that a search
-// over them all need not hop from record to record.
-struct side_unit_list {
-    soldier* first = nullptr;
-    int32_t side = 0;
-    int32_t count = 0;
-    soldier* units[MaxUnits] = {};
-    // The battle it was built from and UnitSideChanges then.
-    const scenario* built_for = nullptr;
-    uint64_t built_at = 0;
-    // Where each unit stands, kept current while tracking (the units' tick
-    // step), so that a search by distance reads three small arrays instead
-    // of every record; and each unit's place in the list, by unit index.
-    bool tracking = false;
-    float xs[MaxUnits] = {}, ys[MaxUnits] = {}, zs[MaxUnits] = {};
-    int16_t slot_of[MaxUnits] = {};
-};
-extern side_unit_list SideUnitLists[2];
-// Counts the changes to which units are in a battle, in what order and on
-// which side: units made or freed, a unit put on a side.
-extern uint64_t UnitSideChanges;
-// True while the two side lists hold the battle's units exactly, in its
-// order: built from it, nothing changed since, every unit on side 0 or 1.
-bool side_lists_hold(const scenario& battle);
-// Starts or ends the tracking of the units' positions in the side lists;
-// it starts only while the lists hold for TheScenario.
-void track_side_positions(bool on);
-// Every write of a unit's position calls this.
-void note_unit_position(const soldier& unit);
-// The side's list while its positions are tracked and it holds; else null.
-const side_unit_list* tracked_side_list(int32_t side);
 
 // After-battle lists (battle/survivors.cpp). A list is chained through
 // next_group, each copy's men through next_in_group; it holds one

@@ -16,6 +16,7 @@
 #include "simulation/combat_effects.h"
 #include "simulation/display_seam.h"
 #include "simulation/distances.h"
+#include "simulation/order_dispatch.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_fire.h"
 #include "simulation/unit_hits.h"
@@ -240,6 +241,18 @@ bool queue_pattern_point(scenario& s, const Vec3& c, float step, const Vec3& u, 
 }
 
 }  // namespace
+
+uint8_t execute_battle_order(QV_Net::Order* event) {
+    const auto* support = dynamic_cast<const QV_Net::OrderSupport*>(event);
+    if (!support || !TheScenario || TheScenario->stopped) return apply_order_event(event);
+    if (!TheScenario->started) return 1;
+    switch (support->GetKind()) {
+        case 0: return TheScenario->request_artillery_support(*support) ? 1 : 0;
+        case 1: return TheScenario->request_air_support(*support) ? 1 : 0;
+        case 2: return TheScenario->request_naval_support(*support) ? 1 : 0;
+        default: return 0;
+    }
+}
 
 bool scenario::request_artillery_support(const QV_Net::OrderSupport& order) {
     support_call call;

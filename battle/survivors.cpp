@@ -25,13 +25,6 @@ void note_skipped(const char* expected, const QV_Util::Object& object) {
 
 }  // namespace
 
-soldier* scenario::find_saved_unit(int32_t unit_index) const {
-    for (full_group* g = first_saved_group; g; g = g->next_group)
-        for (soldier* m = g->first_unit; m; m = m->next_in_group)
-            if (m->index == unit_index && !m->is_vehicle_unit()) return m;
-    return nullptr;
-}
-
 full_group* scenario::find_saved_group(int32_t group_index) const {
     for (full_group* g = first_saved_group; g; g = g->next_group)
         if (g->index == group_index) return g;

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "battle/support_fire.h"
 #include "core/counted_ref.h"
 #include "network/net_manager.h"
-#include "simulation/order_dispatch.h"
 
 QV_DEFINE_ABSTRACT_FACTORY_CLASS(QV_Net::Order, "Order", QV_Net::Event)
 QV_DEFINE_FACTORY_CLASS(QV_Net::OrderMove, "OrderMove", QV_Net::Order)
@@ -70,7 +70,7 @@ int32_t Order::GetStreamSize() const {
 
 uint8_t Order::ExecuteOrder() {
     QV_Util::Ref<Order> held(this);
-    return g_dispatcher ? g_dispatcher(this) : apply_order_event(this);
+    return g_dispatcher ? g_dispatcher(this) : execute_battle_order(this);
 }
 
 void PointOrder::Read(QV_Util::Archive& archive) {

@@ -24,9 +24,9 @@ namespace QV_Net {
 
 class Order;
 
-// What executing an order calls; the game's is apply_order_event.
+// What executing an order calls; the game's is execute_battle_order.
 using OrderDispatcher = uint8_t (*)(Order* order);
-// Null restores apply_order_event. Tests watch what reaches the dispatcher.
+// Null restores execute_battle_order. Tests watch what reaches the dispatcher.
 void SetOrderDispatcherForTest(OrderDispatcher dispatcher);
 
 class Order : public Event {

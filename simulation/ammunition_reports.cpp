@@ -2,7 +2,7 @@
 // from fallen comrades while its group holds a position.
 #include <algorithm>
 
-#include "battle/scenario.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"
 #include "simulation/full_group.h"
@@ -42,7 +42,7 @@ bool top_up(int32_t (&taker)[AmmoTypes], int32_t (&giver)[AmmoTypes], const int3
 }
 
 void post_unit_event(int32_t type, int32_t unit) {
-    if (TheScenario) TheScenario->messages.post_soldier_event(type, unit);
+    if (TheBattleRecord) TheBattleRecord->messages.post_soldier_event(type, unit);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "simulation/battle_messages.h"
 
 #include "battle/options.h"
-#include "battle/scenario.h"
 #include "simulation/battle_players.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/scenario.h"
 #include "battlefield/data_base.h"
 #include "battlefield/line_of_sight.h"
 #include "battlefield/terrain_map.h"
 #include "environment/height_field.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
@@ -35,7 +35,7 @@ constexpr float FastStandingSpeed = 3.0f;
 constexpr int32_t UnitActMoveSlow = 20;
 constexpr int32_t UnitActMoveFast = 22;
 
-bool spotting_off() { return TheScenario && TheScenario->basic_training; }
+bool spotting_off() { return TheBattleRecord && TheBattleRecord->basic_training; }
 
 // The quality class of the unit's group; -1 when the group or its type is
 // not in its table.

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "battle/scenario.h"
 #include "battlefield/data_base.h"
 #include "battlefield/terrain_map.h"
 #include "core/archive.h"
 #include "environment/environment.h"
 #include "simulation/battle_players.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"
 #include "simulation/soldier.h"
@@ -196,7 +196,7 @@ void full_group::reset_links() {
 int32_t full_group::build_from_data_base(int32_t code, const full_group* template_group) {
     const int32_t row_index = Group_data_base ? find_group_type(code) : -1;
     const GroupTypeRecord* row = type_record(row_index);
-    const group_plan plan = row && TheScenario ? plan_group(*row) : group_plan{};
+    const group_plan plan = row && TheBattleRecord ? plan_group(*row) : group_plan{};
     if (!plan.ok) {
         type_row = -1;
         return 0;
@@ -217,12 +217,12 @@ int32_t full_group::build_from_data_base(int32_t code, const full_group* templat
     std::vector<team*> made;
     for (int32_t number = 0; number <= MaxTeamNumber; ++number) {
         if (!plan.team_used[number]) continue;
-        const int32_t t = TheScenario->new_team();
+        const int32_t t = TheBattleRecord->new_team();
         team& crew = *team_table[t];
         add_team(t);
         if (made.empty() && plan.vehicle_id != 0) {
             crew.create_vehicle(plan.vehicle_id);
-            const int32_t u = TheScenario->new_unit(plan.vehicle_id, true);
+            const int32_t u = TheBattleRecord->new_unit(plan.vehicle_id, true);
             soldier& unit = *unit_table[u];
             crew.team_vehicle->unit = &unit;
             crew.team_vehicle->unit_index = u;
@@ -233,7 +233,7 @@ int32_t full_group::build_from_data_base(int32_t code, const full_group* templat
         for (int k = 0; k < MemberEntries; ++k) {
             const int32_t e = (*row)[GroupMemberCodes + k];
             if (e == -1 || e / 100000 != number) continue;
-            crew.add_unit(TheScenario->new_unit(e % 100000, false), true, man);
+            crew.add_unit(TheBattleRecord->new_unit(e % 100000, false), true, man);
             if (man) man = next_template_man(man->next_in_group);
         }
     }
@@ -451,17 +451,4 @@ Vec3 on_ground(const Vec3& point) {
     float ground;
     if (GetGroundHeight(p.x, p.z, &ground)) p.y = ground;
     return p;
-}
-
-void StartSoldierAnimations() {
-    if (!TheScenario) return;
-    for (soldier* unit = TheScenario->first_unit; unit; unit = unit->next_in_battle) {
-        if (unit->aboard_vehicle) continue;
-        unit->anim.previous_stance = unit->anim.stance;
-        unit->anim.stance = 1;
-        // The animation is only requested; the presentation plays it.
-        unit->animation_request = 208;
-        unit->prepare_first_animations();
-    }
-    TheScenario->place_teams();
 }

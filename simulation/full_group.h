@@ -248,6 +248,3 @@ Vec3 clamp_to_battlefield(const Vec3& point);
 // y becomes the ground height where there is ground.
 Vec3 on_ground(const Vec3& point);
 
-// Puts every unit outside a vehicle in the crouched stance with the rest
-// animation requested, then has the battle place its teams.
-void StartSoldierAnimations();

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "battle/options.h"
-#include "battle/scenario.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "simulation/battle_players.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"
 #include "simulation/full_group.h"
@@ -65,7 +65,7 @@ full_group* group_in_play(int32_t i) {
 int32_t now_ms() { return static_cast<int32_t>(GetGameClock()); }
 
 void post(int32_t type, int32_t group) {
-    if (TheScenario) TheScenario->messages.post_group_event(type, group);
+    if (TheBattleRecord) TheBattleRecord->messages.post_group_event(type, group);
 }
 
 Vec3 unit_vector(const Vec3& v) {
@@ -169,7 +169,7 @@ bool full_group::decide_morale(int32_t& proposed) {
         proposed = enemy_close() ? Surrendering : Routed;
         return true;
     }
-    if ((TheOptions && TheOptions->no_morale) || (TheScenario && TheScenario->basic_training)) return false;
+    if ((TheOptions && TheOptions->no_morale) || (TheBattleRecord && TheBattleRecord->basic_training)) return false;
     switch (s) {
         case Steady:
             if (!wants_to_break()) return false;

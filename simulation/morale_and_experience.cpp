@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "battle/options.h"
-#include "battle/scenario.h"
 #include "battlefield/data_base.h"
 #include "core/random.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"
 #include "simulation/full_group.h"
@@ -75,7 +75,9 @@ std::array<int32_t*, 7> career_values(unit_facts& f) {
 }
 
 // The saved copy of the unit in the after-battle roster, null none.
-soldier* saved_copy(const soldier& unit) { return TheScenario ? TheScenario->find_saved_unit(unit.index) : nullptr; }
+soldier* saved_copy(const soldier& unit) {
+    return TheBattleRecord ? TheBattleRecord->find_saved_unit(unit.index) : nullptr;
+}
 
 }  // namespace
 
@@ -99,7 +101,7 @@ bool soldier::morale_check() {
     } else if (fit_or_wounded(*this) && !is_vehicle_unit()) {
         if (surrendered) {
             if (morale_state != WorstMorale) set_morale_state(WorstMorale);
-        } else if (!(TheOptions && TheOptions->no_morale) && !(TheScenario && TheScenario->basic_training)) {
+        } else if (!(TheOptions && TheOptions->no_morale) && !(TheBattleRecord && TheBattleRecord->basic_training)) {
             const int32_t lead = leadership_bonus();
             int64_t base = morale_value;
             if (lead != 0) base = (int64_t{lead} + 1000) * morale_value / 1000;
@@ -127,10 +129,10 @@ bool soldier::morale_check() {
 }
 
 int32_t soldier::leadership_bonus() const {
-    if (!TheScenario) return 0;
+    if (!TheBattleRecord) return 0;
     int32_t best_rank = 0;
     int32_t bonus = 0;
-    const int32_t count = std::min(TheScenario->unit_count, static_cast<int32_t>(MaxUnits));
+    const int32_t count = std::min(TheBattleRecord->unit_count, static_cast<int32_t>(MaxUnits));
     for (int32_t i = 0; i < count; ++i) {
         const soldier* u = unit_table[i];
         if (!u || !fit_or_wounded(*u) || u->is_vehicle_unit() || u->side != side) continue;

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "battle/scenario.h"
 #include "battlefield/data_base.h"
 #include "battlefield/terrain_map.h"
 #include "environment/terrain_element_grid.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
@@ -151,8 +151,8 @@ void movement_grid::rebuild_occupancy() {
         m.flags = uint8_t((m.flags & kMoveClassBits) | (kMoveNoSide << kMoveSideShift));
         TerrainCells[c] &= ~(kCellReserved | kCellOccupied);
     }
-    if (!TheScenario) return;
-    const int32_t count = std::min(TheScenario->unit_count, int32_t(MaxUnits));
+    if (!TheBattleRecord) return;
+    const int32_t count = std::min(TheBattleRecord->unit_count, int32_t(MaxUnits));
     for (int32_t i = 0; i < count; ++i) {
         soldier* u = unit_table[i];
         if (!u) continue;

@@ -1,14 +1,14 @@
 // The order dispatcher: an executed order event becomes order records in the
 // selected groups, their teams and their active units, keeping the
-// selection's formation; deployment before the start places groups at once,
-// and support orders go to the battle.
+// selection's formation; deployment before the start places groups at once.
+// Support orders never reach it: the battle takes them (battle/support_fire.h).
 #include "simulation/order_dispatch.h"
 
 #include <algorithm>
 #include <type_traits>
 
-#include "battle/scenario.h"
 #include "network/order_events.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/net_turns.h"
@@ -34,7 +34,7 @@ bool active(const soldier& u) { return u.health == 1 || u.health == 2; }
 
 // A group of the running battle's table, counted by its group count.
 full_group* counted_group(int32_t i) {
-    const int32_t count = std::min<int32_t>(TheScenario->group_count, MaxGroups);
+    const int32_t count = std::min<int32_t>(TheBattleRecord->group_count, MaxGroups);
     return i >= 0 && i < count ? group_table[i] : nullptr;
 }
 
@@ -81,7 +81,7 @@ void for_each_group(const dispatch& d, Each each) {
 bool follow_and_start(full_group& g, bool stored, bool append, bool start_before_battle) {
     g.set_follow_player_orders(stored && g.orders.morale.state == 0 ? 1 : 0);
     if (!stored) return false;
-    const bool may_start = TheScenario->started || start_before_battle;
+    const bool may_start = TheBattleRecord->started || start_before_battle;
     if (may_start && !append && g.orders.follow_player_orders) return g.start_current_order(true);
     return true;
 }
@@ -91,16 +91,7 @@ Vec3 last_move_point(const AIGroupOrderList& orders) { return orders.slots[order
 }  // namespace
 
 uint8_t apply_order_event(QV_Net::Order* event) {
-    if (!event || !TheScenario || TheScenario->stopped) return 0;
-    if (const auto* support = dynamic_cast<const QV_Net::OrderSupport*>(event)) {
-        if (!TheScenario->started) return 1;
-        switch (support->GetKind()) {
-            case 0: return TheScenario->request_artillery_support(*support) ? 1 : 0;
-            case 1: return TheScenario->request_air_support(*support) ? 1 : 0;
-            case 2: return TheScenario->request_naval_support(*support) ? 1 : 0;
-            default: return 0;
-        }
-    }
+    if (!event || !TheBattleRecord || TheBattleRecord->stopped) return 0;
     const full_group* primary = counted_group(event->GetSelection().GetPrimaryIndex());
     if (!primary) return 0;
     // Both machines refuse alike an order for a group its sender does not own.
@@ -128,7 +119,7 @@ bool full_group::apply_move_order(const QV_Net::OrderMove& event) {
     bool ok = true;
     for_each_group(d, [&](full_group& g) {
         if (deployment) {
-            if (TheScenario->started) {
+            if (TheBattleRecord->started) {
                 ok = false;
                 return;
             }
@@ -177,7 +168,7 @@ bool full_group::apply_defend_order(const QV_Net::OrderDefend& event) {
         const bool stored = g.orders.AddDefend(d.append, kind, d.value, facing, range, DefendArc) &&
                             g.pass_defend_order(d.append, kind, d.value, facing, range, DefendArc);
         const bool done = follow_and_start(g, stored, d.append, true);
-        if (done) TheScenario->messages.post_group_event(DefendingMessage, g.index);
+        if (done) TheBattleRecord->messages.post_group_event(DefendingMessage, g.index);
         ok &= done;
     });
     return ok;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "battle/scenario.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 
 void AIGroupOrder::Clear() {
@@ -55,8 +55,8 @@ bool AIGroupOrder::SetDefend(int32_t k, int32_t v, int32_t f, int32_t r, int32_t
 }
 
 bool MoraleRecord::HasTargetGroup() const {
-    if (!TheScenario) return false;
-    return target_group >= 0 && target_group < std::min<int32_t>(TheScenario->group_count, MaxGroups);
+    if (!TheBattleRecord) return false;
+    return target_group >= 0 && target_group < std::min<int32_t>(TheBattleRecord->group_count, MaxGroups);
 }
 
 full_group* MoraleRecord::GetTargetGroup() const {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "battle/scenario.h"
 #include "core/archive.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
@@ -15,11 +15,11 @@ namespace QV_AI {
 
 namespace {
 
-// The entry of slot i of a table whose live count the scenario keeps; null
-// without a battle or outside the count.
+// The entry of slot i of a table whose live count the battle's record
+// keeps; null without a battle or outside the count.
 template <class Record, int N>
-Record* counted_entry(Record* (&table)[N], int32_t i, int32_t scenario::*count) {
-    if (!TheScenario || i < 0 || i >= std::min<int32_t>(TheScenario->*count, N)) return nullptr;
+Record* counted_entry(Record* (&table)[N], int32_t i, int32_t battle_record::*count) {
+    if (!TheBattleRecord || i < 0 || i >= std::min<int32_t>(TheBattleRecord->*count, N)) return nullptr;
     return table[i];
 }
 
@@ -99,11 +99,11 @@ bool SelectList::ContainsSoldier(int32_t unit) const {
 }
 
 full_group* SelectList::GetPrimaryGroup() const {
-    return counted_entry(group_table, primary_, &scenario::group_count);
+    return counted_entry(group_table, primary_, &battle_record::group_count);
 }
 
 soldier* SelectList::GetSelectedSoldier() const {
-    return counted_entry(unit_table, selected_, &scenario::unit_count);
+    return counted_entry(unit_table, selected_, &battle_record::unit_count);
 }
 
 void SelectList::Clear() {
@@ -142,7 +142,7 @@ bool SelectList::SetPrimary(int32_t group) {
 
 bool SelectList::SetSelectedSoldier(int32_t unit) {
     if (unit == selected_) return true;
-    soldier* record = counted_entry(unit_table, unit, &scenario::unit_count);
+    soldier* record = counted_entry(unit_table, unit, &battle_record::unit_count);
     if (!record || record->group != primary_) return false;
     selected_ = unit;
     return true;
@@ -154,7 +154,7 @@ void SelectList::Insert(int32_t group) {
 }
 
 void SelectList::ChooseSoldier() {
-    if (!TheScenario) {
+    if (!TheBattleRecord) {
         selected_ = -1;
         return;
     }

@@ -8,12 +8,12 @@
 #include <limits>
 #include <vector>
 
-#include "battle/scenario.h"
 #include "battlefield/line_of_sight.h"
 #include "battlefield/terrain_map.h"
 #include "core/archive.h"
 #include "core/random.h"
 #include "environment/clump.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/full_group.h"
@@ -57,7 +57,7 @@ int32_t rounds_per_magazine(int32_t w) {
 
 int32_t supply_factor(int32_t side) {
     if (side != 0 && side != 1) return SupplyFactors[1];
-    const int32_t level = TheScenario ? TheScenario->supply_status[side] : 1;
+    const int32_t level = TheBattleRecord ? TheBattleRecord->supply_status[side] : 1;
     return level >= 0 && level <= 2 ? SupplyFactors[level] : SupplyFactors[1];
 }
 
@@ -228,7 +228,8 @@ void soldier::reset_for_scenario() {
     clear_actions();
     clear_pending_states();
     cover_radius = 7;
-    if (TheScenario) std::copy(std::begin(TheScenario->posture_heights), std::end(TheScenario->posture_heights), eye_height);
+    if (const battle_record* battle = TheBattleRecord)
+        std::copy(std::begin(battle->posture_heights), std::end(battle->posture_heights), eye_height);
     status = 1;
     health = 1;
     morale_value = 500;
@@ -372,7 +373,7 @@ weapon_slot* soldier::slot_record(int32_t slot) const {
 }
 
 int32_t soldier::new_weapon_slot(int32_t weapon_row, int32_t slot) {
-    const int32_t k = TheScenario ? TheScenario->new_weapon_slots() : -1;
+    const int32_t k = TheBattleRecord ? TheBattleRecord->new_weapon_slots() : -1;
     // A full table leaves the weapon slot empty.
     if (k < 0 || k >= MaxWeaponSlots || !weapon_slot_table[k]) return -1;
     weapon_slot& r = *weapon_slot_table[k];

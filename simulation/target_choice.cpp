@@ -8,14 +8,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "battle/scenario.h"
 #include "battlefield/data_base.h"
 #include "core/random.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/distances.h"
 #include "simulation/full_group.h"
 #include "simulation/net_turns.h"
+#include "simulation/side_unit_lists.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 #include "simulation/unit_think.h"
@@ -44,7 +45,7 @@ int32_t group_class(const soldier& u) {
     return c >= 0 && c <= 3 ? c : -1;
 }
 
-bool spotting_off() { return TheScenario && TheScenario->basic_training; }
+bool spotting_off() { return TheBattleRecord && TheBattleRecord->basic_training; }
 
 int32_t whole_degrees(float radians) {
     const float d = radians * RadiansToDegrees;

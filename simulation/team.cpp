@@ -6,10 +6,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "battle/scenario.h"
 #include "core/random.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"
+#include "simulation/side_unit_lists.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
@@ -158,10 +159,10 @@ int32_t team::add_unit(int32_t slot, bool fresh, const soldier* template_unit) {
 }
 
 bool team::create_vehicle(int32_t vehicle_id) {
-    const int32_t slot = TheScenario ? TheScenario->new_vehicle() : -1;
+    const int32_t slot = TheBattleRecord ? TheBattleRecord->new_vehicle() : -1;
     vehicle* v = slot >= 0 && slot < MaxVehicles ? vehicle_table[slot] : nullptr;
     if (!v) return false;
-    const int32_t level = TheScenario && (side == 0 || side == 1) ? TheScenario->supply_status[side] : 1;
+    const int32_t level = TheBattleRecord && (side == 0 || side == 1) ? TheBattleRecord->supply_status[side] : 1;
     const int32_t factor = level >= 0 && level <= 2 ? SupplyFactors[level] : SupplyFactors[1];
     v->reset_record();
     v->init(slot);
@@ -249,10 +250,10 @@ void team::deploy_in_formation() {
 }
 
 float team::update_enemy_bearing(const Vec3& point) {
-    if (TheScenario && TheScenario->running) {
+    if (TheBattleRecord && TheBattleRecord->running) {
         Vec3 sum = {0, 0, 0};
         int32_t n = 0;
-        for (const team* t = TheScenario->first_team; t; t = t->next_team) {
+        for (const team* t = TheBattleRecord->first_team; t; t = t->next_team) {
             if (t->side == side) continue;
             sum = sum + t->centre;
             ++n;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "battle/scenario.h"
 #include "battlefield/data_base.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
 #include "core/random.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/combat_effects.h"
 #include "simulation/distances.h"
@@ -80,7 +80,7 @@ int32_t element_value(const soldier& u, int position) {
 }
 
 void post_soldier_event(int32_t type, const soldier& u) {
-    if (TheScenario) TheScenario->messages.post_soldier_event(type, u.index);
+    if (TheBattleRecord) TheBattleRecord->messages.post_soldier_event(type, u.index);
 }
 
 void count_kill(soldier* attacker, const soldier& victim) {
@@ -262,7 +262,7 @@ void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, in
     const WeaponRow* row = weapon_table_row(weapon);
     const int32_t radius = row ? weapon_stats(*row).area_radius(ammo_type) : 0;
     // The battle's unit count of units, however the table's slots lie.
-    const int32_t units = TheScenario ? TheScenario->unit_count : 0;
+    const int32_t units = TheBattleRecord ? TheBattleRecord->unit_count : 0;
     for (int32_t k = 0, seen = 0; k < MaxUnits && seen < units; ++k) {
         soldier* u = unit_table[k];
         if (!u) continue;
@@ -341,11 +341,11 @@ void make_blast_craters(const Vec3& point, int32_t weapon, int32_t ammo_type) {
 }
 
 void apply_area_damage(const Vec3& point, float radius) {
-    if (!TheScenario) return;
+    if (!TheBattleRecord) return;
     const int32_t infantry_reach = static_cast<int32_t>(std::clamp(radius + 0.5f, -1.0e9f, 1.0e9f));
     const int32_t gun_reach = static_cast<int32_t>(std::clamp(radius + 3.0f, -1.0e9f, 1.0e9f));
     int32_t walked = 0;
-    for (soldier* u = TheScenario->first_unit; u && walked < MaxUnits; u = u->next_in_battle, ++walked) {
+    for (soldier* u = TheBattleRecord->first_unit; u && walked < MaxUnits; u = u->next_in_battle, ++walked) {
         if (u->aboard_vehicle != 0 || !in_play(*u)) continue;
         const int32_t d = chebyshev_distance_int(point, u->position);
         if (u->vehicle_kind == 0) {

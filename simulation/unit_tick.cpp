@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "battle/options.h"
-#include "battle/scenario.h"
 #include "battlefield/buildings.h"
 #include "battlefield/data_base.h"
 #include "battlefield/sector_map.h"
@@ -12,12 +11,14 @@
 #include "core/random.h"
 #include "environment/height_field.h"
 #include "simulation/battle_messages.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/distances.h"
 #include "simulation/full_group.h"
 #include "simulation/idle_routines.h"
 #include "simulation/movement_grid.h"
+#include "simulation/side_unit_lists.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 #include "simulation/vehicle.h"
@@ -53,8 +54,8 @@ constexpr int WeaponAnimClassPosition = 8;
 constexpr int32_t MineChance[4] = {100, 300, 500, 500};
 constexpr float GroundSample = 2.0f;
 
-bool battle_running() { return TheScenario && TheScenario->running; }
-bool battle_started() { return TheScenario && TheScenario->started; }
+bool battle_running() { return TheBattleRecord && TheBattleRecord->running; }
+bool battle_started() { return TheBattleRecord && TheBattleRecord->started; }
 bool show_all_units() { return TheOptions && TheOptions->enemy_always_visible; }
 
 bool turning_or_moving(int32_t a) { return a == UNIT_ACT_TURN || (a >= UnitActMoveSlow && a <= UnitActMoveFast); }
@@ -225,7 +226,7 @@ void soldier::engine_sound_step() {
     DisplaySeam& display = BattleDisplay();
     Vec3 eye = position;
     display.CameraEye(&eye);
-    const int32_t vehicles = TheScenario->vehicle_count > 0 ? TheScenario->vehicle_count : 0;
+    const int32_t vehicles = TheBattleRecord->vehicle_count > 0 ? TheBattleRecord->vehicle_count : 0;
     const bool near = chebyshev_distance_int(eye, position) <= EngineSoundReach / (vehicles + 1);
     if (!near || !v || v->knocked_out_or_destroyed() || v->immobilised) {
         if (engine_sound_state != 0 && engine_sound != NoVoiceSlot) display.StopSound(engine_sound);
@@ -336,9 +337,9 @@ void soldier::update() {
 }
 
 void soldier::spot_enemies() {
-    if (!TheScenario) return;
+    if (!TheBattleRecord) return;
     const sight_view view = sight_view_of();
-    if ((side == 0 || side == 1) && side_lists_hold(*TheScenario)) {
+    if ((side == 0 || side == 1) && side_lists_hold(*TheBattleRecord)) {
         // The enemies in the battle's order without hopping over every
         // record of the battle.
         const side_unit_list& enemies = SideUnitLists[1 - side];
@@ -352,7 +353,7 @@ void soldier::spot_enemies() {
         }
         return;
     }
-    for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) {
+    for (soldier* u = TheBattleRecord->first_unit; u; u = u->next_in_battle) {
         if (u->side == side || u->spotted) continue;
         if (!can_see(*u, view)) continue;
         u->spotted = 1;
@@ -443,7 +444,7 @@ void soldier::move_to(const Vec3& point, float heading) {
         set_cell_and_areas(*this, cell);
         const ElementRecord* e = element_of_cell(cell);
         if (e && ((*e)[ElementFlags] & MineFlag) && mine_draw()) {
-            if (TheScenario) TheScenario->messages.post_group_event(MineMessage, group);
+            if (TheBattleRecord) TheBattleRecord->messages.post_group_event(MineMessage, group);
             if (TheTerrainMap) TheTerrainMap->make_crater(position);
             report_event(UnderFireEvent);
         }

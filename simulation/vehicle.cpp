@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "core/random.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 #include "simulation/weapon_rows.h"
 #include "simulation/weapon_slot.h"
-#include "battle/scenario.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void vehicle::create_mount_records() {
             int32_t& entry = type[mounts_of(set) + m];
             const int32_t w = entry;
             if (w < 0) continue;
-            const int32_t k = TheScenario ? TheScenario->new_weapon_slots() : -1;
+            const int32_t k = TheBattleRecord ? TheBattleRecord->new_weapon_slots() : -1;
             weapon_slot* r = slot_of(k);
             // A full table leaves the mount without a weapon.
             entry = r ? k : -1;

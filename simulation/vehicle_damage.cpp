@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/scenario.h"
 #include "battlefield/sector_map.h"
 #include "core/random.h"
+#include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/full_group.h"
@@ -236,7 +236,7 @@ void vehicle::knock_out_mount(int32_t set, int32_t mount) {
     if (!r) return;
     mount_destroyed[set * MountsPerSet + mount] = 1;
     r->flags |= SlotChargeWentOff;  // the same bit marks a mount out of action
-    if (TheScenario) TheScenario->messages.post_vehicle_event(MountOutEvent, index);
+    if (TheBattleRecord) TheBattleRecord->messages.post_vehicle_event(MountOutEvent, index);
 }
 
 void vehicle::immobilize() {
@@ -244,7 +244,7 @@ void vehicle::immobilize() {
     if (immobilised) return;
     if (unit) unit->on_vehicle_immobilised();
     immobilised = 1;
-    if (group_at(group) && TheScenario) TheScenario->messages.post_vehicle_event(ImmobilisedEvent, index);
+    if (group_at(group) && TheBattleRecord) TheBattleRecord->messages.post_vehicle_event(ImmobilisedEvent, index);
 }
 
 void vehicle::destroy(soldier* attacker, bool explode) {
@@ -256,7 +256,7 @@ void vehicle::destroy(soldier* attacker, bool explode) {
         TheSectorMap->add_vehicle_loss(&view);
     }
     g->eliminate();
-    if (TheScenario) TheScenario->messages.post_vehicle_event(DestroyedEvent, index);
+    if (TheBattleRecord) TheBattleRecord->messages.post_vehicle_event(DestroyedEvent, index);
     if (attacker && attacker->side != side) {
         const int32_t s = vehicle_kill_statistic(g->category());
         if (s >= 0) ++attacker->facts.statistics[s];

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/scenario.h"
 #include "battlefield/terrain_map.h"
 #include "kit/frame.h"
 #include "simulation/display_seam.h"
 #include "simulation/battle_tables.h"
+#include "simulation/side_unit_lists.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"

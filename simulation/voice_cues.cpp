@@ -1,8 +1,8 @@
 // Voice cues and their counted variant draw.
 #include "simulation/voice_cues.h"
 
-#include "battle/scenario.h"
 #include "core/random.h"
+#include "simulation/battle_record.h"
 #include "simulation/display_seam.h"
 
 // clang-format off
@@ -34,7 +34,7 @@ namespace {
 
 // Outside a running battle every voice is silent, and no draw is made.
 int32_t play_cue_variant(int32_t kind, int32_t nation, const Vec3& at, bool drawn) {
-    if (!TheScenario || !TheScenario->running) return 0;
+    if (!TheBattleRecord || !TheBattleRecord->running) return 0;
     int32_t id = -1;
     if (drawn) id = draw_voice_cue(kind);
     else if (kind >= 0 && kind < VoiceCueKinds) id = VoiceCueTable[kind][0];

@@ -39,7 +39,7 @@ protected:
         std::memcpy(savedGroups_, group_table, sizeof savedGroups_);
         std::memset(group_table, 0, sizeof group_table);
         savedScenario_ = TheScenario;
-        TheScenario = nullptr;
+        use_scenario(nullptr);
         SetGameClock(0);
         SeedCrtRand(1);
         QV_Net::Init();
@@ -58,7 +58,7 @@ protected:
         CMapManager::Init();
         QV_Net::Shutdown();
         std::memcpy(group_table, savedGroups_, sizeof savedGroups_);
-        TheScenario = savedScenario_;
+        use_scenario(savedScenario_);
         SetGameClock(0);
         GroupTypes::TearDown();
     }

@@ -42,7 +42,7 @@ protected:
         TheSectorMap = nullptr;
         CoverSectors = nullptr;
         CoverSectorCount = 0;
-        TheScenario = nullptr;
+        use_scenario(nullptr);
         options_.side = 0;
         TheOptions = &options_;
         SetGameClock(0);
@@ -54,7 +54,7 @@ protected:
         TheSectorMap = savedSectors_;
         CoverSectors = savedCover_;
         CoverSectorCount = savedCoverCount_;
-        TheScenario = savedScenario_;
+        use_scenario(savedScenario_);
         TheOptions = savedOptions_;
         SetGameClock(0);
         QAI::CPlayerManager::Init();
@@ -280,13 +280,13 @@ TEST_F(OwnershipMap, VictoryPointsScoresAndHeldLocations) {
 
     // The beaten side of a stopped battle scores 0.
     auto battle = std::make_unique<scenario>();
-    TheScenario = battle.get();
+    use_scenario(battle.get());
     battle->beaten_side = 0;
     EXPECT_EQ(map->GetVictoryPoints(0), 3);
     battle->stopped = true;
     EXPECT_EQ(map->GetVictoryPoints(0), 0);
     EXPECT_EQ(map->GetVictoryScore(0), 0);
-    TheScenario = nullptr;
+    use_scenario(nullptr);
 
     // Held: every listed location's sector byte is the side.
     SetSectorOwner(2, 2, 1);

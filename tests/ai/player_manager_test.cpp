@@ -37,7 +37,7 @@ protected:
         options_.player_name = QV_Util::String("Smith");
         TheOptions = &options_;
         savedScenario_ = TheScenario;
-        TheScenario = nullptr;
+        use_scenario(nullptr);
         CPlayerManager::SetupSinglePlayer();
         CPlayerManager::CreatePlayers();
         CMapManager::Init();
@@ -51,7 +51,7 @@ protected:
         CPlayerManager::SetFlags(false, false);
         CMapManager::Init();
         QV_GameSystem::SetCurrentCampaign(nullptr);
-        TheScenario = savedScenario_;
+        use_scenario(savedScenario_);
         TheOptions = savedOptions_;
         GroupTypes::TearDown();
     }

@@ -362,7 +362,10 @@ TEST_F(StateHash, EveryFieldOfEachRecordIsListedOrLeftOutByName) {
 
     scenario& b = *battle;
     const std::vector<Span> scenario_left_out = {
-        {"object part", &b, size_t(reinterpret_cast<char*>(&b.cycle_unit) - reinterpret_cast<char*>(&b))},
+        // The object part ends where the battle's record begins, whose every
+        // byte the list reads.
+        {"object part", &b,
+         size_t(reinterpret_cast<char*>(static_cast<battle_record*>(&b)) - reinterpret_cast<char*>(&b))},
         {"keyboard cycling", &b.cycle_unit, sizeof(int32_t) * 4},
         {"first_marker", &b.first_marker, sizeof b.first_marker},
         {"support_fire (its entries are listed one by one)", &b.support_fire, sizeof b.support_fire},

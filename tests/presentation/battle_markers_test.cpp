@@ -122,7 +122,7 @@ protected:
         battle_.first_unit = &men_[0];
         battle_.group_count = 3;
         battle_.unit_count = 5;
-        TheScenario = &battle_;
+        use_scenario(&battle_);
         BattleScene = 1;
         soldiers_ = std::make_unique<SoldierDataGraphicsController>();
         TheSoldierDataGraphicsController = soldiers_.get();
@@ -145,7 +145,7 @@ protected:
         TheSoldierDataGraphicsController = nullptr;
         soldiers_.reset();
         BattleScene = 0;
-        TheScenario = nullptr;
+        use_scenario(nullptr);
         for (full_group*& g : group_table) g = nullptr;
         for (soldier*& u : unit_table) u = nullptr;
         for (soldier& m : men_)

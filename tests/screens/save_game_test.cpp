@@ -236,7 +236,7 @@ protected:
     void SetBattle(scenario* battle) {
         if (battle) battle->AddRef();
         if (TheScenario && TheScenario == held_) TheScenario->Release();
-        TheScenario = held_ = battle;
+        use_scenario(held_ = battle);
     }
     // The campaign the bytes hold, read as a save game is, made current.
     void UseCampaign(const Bytes& record) {

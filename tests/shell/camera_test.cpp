@@ -196,7 +196,7 @@ TEST(CameraJump, WalksTheUnitListOnceAndKeepsTheViewWithoutAUnitOfOurs) {
     theirs[0].next_in_battle = &theirs[1];
     scenario battle;
     battle.first_unit = &theirs[0];
-    TheScenario = &battle;
+    use_scenario(&battle);
     CameraClass::Reset();
     CameraClass::ResetFollow();
     CameraClass::SetPosition(10, 20, 30);
@@ -236,7 +236,7 @@ TEST(CameraJump, WalksTheUnitListOnceAndKeepsTheViewWithoutAUnitOfOurs) {
     EXPECT_NEAR(eye.y, 6.0f, 1e-5);
     EXPECT_NEAR(eye.z, 60.0f, 1e-5);
     battle.first_unit = nullptr;
-    TheScenario = nullptr;
+    use_scenario(nullptr);
 }
 
 // Groups of a battle for the cycling keys (side 0 is ours):
@@ -277,7 +277,7 @@ protected:
         }
         battle_.group_count = 6;
         battle_.unit_count = 13;
-        TheScenario = &battle_;
+        use_scenario(&battle_);
         CameraClass::Reset();
         CameraClass::ResetFollow();
         CameraFollow.mode = 0;
@@ -286,7 +286,7 @@ protected:
         TheSelection.Clear();
         for (full_group*& g : group_table) g = nullptr;
         for (soldier*& u : unit_table) u = nullptr;
-        TheScenario = nullptr;
+        use_scenario(nullptr);
     }
     void Select(int group, int unit) {
         TheSelection.Clear();

@@ -51,7 +51,7 @@ protected:
         groups_[1].first_unit = &men_[4];
         battle_.group_count = 2;
         battle_.unit_count = 5;
-        TheScenario = &battle_;
+        use_scenario(&battle_);
         SetWorldLoadedForTest(true);
         CameraClass::Reset();
         CameraFollow = CameraFollowState{};
@@ -62,7 +62,7 @@ protected:
         CameraClass::SetCurrentGroupForTest(-1);
         for (full_group*& g : group_table) g = nullptr;
         for (soldier*& u : unit_table) u = nullptr;
-        TheScenario = nullptr;
+        use_scenario(nullptr);
         CameraClass::Reset();
     }
     // The camera after `seconds` of its timed move and turn.

@@ -141,7 +141,7 @@ protected:
         units[4].status = 3;
         battle.first_unit = &units[0];
         battle.started = true;
-        TheScenario = &battle;
+        use_scenario(&battle);
         TheSectorMap = &sectors;
         BattleScene = 1;
         SetWorldLoadedForTest(true);
@@ -152,7 +152,7 @@ protected:
         SetWorldLoadedForTest(false);
         BattleScene = 0;
         TheSectorMap = nullptr;
-        TheScenario = nullptr;
+        use_scenario(nullptr);
         TheOptions = nullptr;
         GameTickTest::TearDown();
     }

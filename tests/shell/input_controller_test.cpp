@@ -173,14 +173,14 @@ TEST_F(InputController, AFocusUnitRestartsTheBattlesCycling) {
     battle.cycle_unit = -2;
     battle.cycle_team = 4;
     battle.cycle_group = 6;
-    TheScenario = &battle;
+    use_scenario(&battle);
     controller->SetFocusUnit(nullptr);
     EXPECT_EQ(battle.cycle_team, 4) << "no unit, no reset";
     controller->SetFocusUnit(AsUnit(own));
     EXPECT_EQ(battle.cycle_unit, -2);
     EXPECT_EQ(battle.cycle_team, -1);
     EXPECT_EQ(battle.cycle_group, 6);
-    TheScenario = nullptr;
+    use_scenario(nullptr);
 }
 
 TEST_F(InputController, OfStackedModelsTheOneFarthestFromTheCameraIsTaken) {
