@@ -32,9 +32,6 @@ int32_t clamp_int32(int64_t v) {
 // The unit slots the walks cover: up to the unit count, within the table.
 int32_t unit_slots(const scenario& battle) { return std::clamp<int32_t>(battle.unit_count, 0, MaxUnits); }
 
-vehicle* vehicle_at(int32_t slot) { return slot >= 0 && slot < MaxVehicles ? vehicle_table[slot] : nullptr; }
-full_group* group_at(int32_t slot) { return slot >= 0 && slot < MaxGroups ? group_table[slot] : nullptr; }
-
 bool up_to_incapacitated(const soldier& u) { return u.health >= 1 && u.health <= 3; }
 bool down(const soldier& u) { return (u.health >= 2 && u.health <= 4) || u.surrendered; }
 bool is_man(const soldier* u) { return u && !u->is_vehicle_unit(); }

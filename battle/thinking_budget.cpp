@@ -29,8 +29,7 @@ int32_t table_count(int32_t count, int32_t size) { return std::clamp(count, 0, s
 
 // A group slot outside the table counts as no group.
 full_group* group_of(const soldier& unit) {
-    if (unit.group < 0 || unit.group >= MaxGroups) return nullptr;
-    return group_table[unit.group];
+    return group_at(unit.group);
 }
 
 bool fit_or_wounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }

@@ -31,7 +31,6 @@ constexpr float kArcStep = 0.5235988f * 0.25f;  // 7.5 degrees
 constexpr int32_t kLineType = 0;
 constexpr int32_t kRingType = 10;
 
-full_group* GroupAt(int32_t index) { return index >= 0 && index < MaxGroups ? group_table[index] : nullptr; }
 
 bool LandLoaded() {
     EnvironmentObjects objects;
@@ -82,7 +81,7 @@ void OrderMarkersClass::Render() {
                 TheSoldierDataGraphicsController->DrawSoldierMarker(*u, 0, 0.0f);
             continue;
         }
-        full_group* g = GroupAt(u->group);
+        full_group* g = group_at(u->group);
         if (!g || !plotterIdle || u->group == lastGroup) continue;
         const bool shown = selected ? g->side == localSide || SpaceHeldFlag : SpaceHeldFlag && g->side == localSide;
         if (!shown) continue;
@@ -133,7 +132,7 @@ void OrderMarkersClass::DrawGroupOrder(soldier&, full_group& group, bool lineWan
     case 2: code = 13; break;
     case 6: code = 16; break;
     case 7:
-        if (const full_group* t = GroupAt(order.target_group)) {
+        if (const full_group* t = group_at(order.target_group)) {
             code = 15;
             target = t->centre;
         } else {

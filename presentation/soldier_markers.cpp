@@ -69,7 +69,7 @@ int32_t ArmyBase(int32_t army) {
 }
 
 full_group* GroupOf(const soldier& unit) {
-    return unit.group >= 0 && unit.group < MaxGroups ? group_table[unit.group] : nullptr;
+    return group_at(unit.group);
 }
 
 bool IsActive(const soldier& unit) {

@@ -47,7 +47,7 @@ int FollowKind(const soldier& unit) {
 
 // Eye, yaw and pitch behind the group; false when the camera stays.
 bool GroupView(const soldier& unit, Vec3& eye, float& yaw, float& pitch) {
-    const full_group* g = unit.group < MaxGroups ? group_table[unit.group] : nullptr;
+    const full_group* g = group_at(unit.group);
     if (!g) return false;
     AIGroupOrder order;
     const bool hasOrder = g->peek_current_order(order);

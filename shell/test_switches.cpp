@@ -208,7 +208,7 @@ public:
         }
         // Where the order found its primary group.
         const int32_t primary = order ? order->GetSelection().GetPrimaryIndex() : -1;
-        if (primary >= 0 && primary < MaxGroups && group_table[primary]) {
+        if (group_at(primary)) {
             char text[96];
             const Vec3& c = group_table[primary]->centre;
             std::snprintf(text, sizeof text, " centre %.2f %.2f %.2f", c.x, c.y, c.z);

@@ -71,7 +71,7 @@ bool soldier::check_ammunition() {
 }
 
 bool soldier::share_ammunition() {
-    full_group* g = group >= 0 && group < MaxGroups ? group_table[group] : nullptr;
+    full_group* g = group_at(group);
     // A group without an order of any kind takes its default defence here.
     if (!g || !holds_position(g->current_order_kind(true))) return false;
     if (is_vehicle_unit() || aboard_vehicle != 0) return false;

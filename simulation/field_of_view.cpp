@@ -40,8 +40,7 @@ bool spotting_off() { return TheScenario && TheScenario->basic_training; }
 // The quality class of the unit's group; -1 when the group or its type is
 // not in its table.
 int32_t quality_class(const soldier& unit) {
-    if (unit.group < 0 || unit.group >= MaxGroups) return -1;
-    const full_group* g = group_table[unit.group];
+    const full_group* g = group_at(unit.group);
     if (!g) return -1;
     if (!Group_data_base || g->type_row < 0 || g->type_row >= Group_data_base->count) return -1;
     const int32_t c = Group_data_base->rows[g->type_row][GroupQualityPosition];

@@ -246,7 +246,7 @@ int32_t full_group::build_from_data_base(int32_t code, const full_group* templat
 }
 
 void full_group::add_team(int32_t slot) {
-    team* record = slot >= 0 && slot < MaxTeams ? team_table[slot] : nullptr;
+    team* record = team_at(slot);
     if (!record) return;
     record->next_in_group = nullptr;
     team** link = &first_team;
@@ -264,7 +264,7 @@ void full_group::add_team(int32_t slot) {
 }
 
 int32_t full_group::add_unit(int32_t slot) {
-    soldier* unit = slot >= 0 && slot < MaxUnits ? unit_table[slot] : nullptr;
+    soldier* unit = unit_at(slot);
     if (!unit) return member_count;
     unit->next_in_group = nullptr;
     soldier** link = &first_unit;
@@ -376,7 +376,7 @@ void full_group::update_permissions() {
 }
 
 bool full_group::point_toward_group(int32_t target, Vec3& out) const {
-    const full_group* other = target >= 0 && target < MaxGroups ? group_table[target] : nullptr;
+    const full_group* other = group_at(target);
     if (!other || other->status != GroupInPlay) return false;
     const float d = chebyshev_distance(centre, other->centre);
     if (d < 10.0f) return false;

@@ -58,7 +58,7 @@ bool is_move(int32_t kind) { return kind >= OrderAssault && kind <= OrderCautiou
 bool is_defend(int32_t kind) { return kind >= OrderDefend && kind <= OrderHide; }
 
 full_group* group_in_play(int32_t i) {
-    full_group* g = i >= 0 && i < MaxGroups ? group_table[i] : nullptr;
+    full_group* g = group_at(i);
     return g && g->status == GroupInPlay ? g : nullptr;
 }
 
@@ -616,7 +616,7 @@ void full_group::note_under_fire(const soldier* unit) {
     engaged = 1;
     last_engagement_ms = now_ms();
     const soldier* attacker = unit ? unit->last_attacker : nullptr;
-    if (attacker && active(*attacker) && attacker->team >= 0 && attacker->team < MaxTeams && team_table[attacker->team])
+    if (attacker && active(*attacker) && team_at(attacker->team))
         attacker_team = team_table[attacker->team];
 }
 

@@ -45,7 +45,7 @@ int32_t clamp_to_int32(int64_t v) {
 }
 
 const full_group* group_of(const soldier& unit) {
-    return unit.group >= 0 && unit.group < MaxGroups ? group_table[unit.group] : nullptr;
+    return group_at(unit.group);
 }
 
 // A value of the unit's group type, -1 without a group or type.

@@ -68,7 +68,7 @@ void for_each_group(const dispatch& d, Each each) {
     const bool two_players = order_network_game();
     for (int32_t n = 0; n < d.selection.GetCount(); ++n) {
         const int32_t i = d.selection.GetAt(n);
-        full_group* g = i >= 0 && i < MaxGroups ? group_table[i] : nullptr;
+        full_group* g = group_at(i);
         if (!g || g->status != GroupInPlay) continue;
         if (two_players && g->owning_player != d.player) continue;
         each(*g);

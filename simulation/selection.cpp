@@ -94,7 +94,7 @@ bool SelectList::Contains(int32_t group) const {
 }
 
 bool SelectList::ContainsSoldier(int32_t unit) const {
-    if (unit < 0 || unit >= MaxUnits || !unit_table[unit]) return false;
+    if (!unit_at(unit)) return false;
     return Contains(unit_table[unit]->group);
 }
 

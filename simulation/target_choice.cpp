@@ -68,7 +68,7 @@ full_group* focus_in_play(const full_group& g) {
 }
 
 vehicle* own_vehicle_record(const soldier& u) {
-    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+    return vehicle_at(u.own_vehicle);
 }
 
 // A usable mount of set 0 or 1 holding smoke.
@@ -244,7 +244,7 @@ bool in_sector(const soldier& u, const soldier& target, const engagement_sector&
 }  // namespace
 
 soldier* soldier::pick_target(int32_t group_filter) {
-    const bool filtered = live_group(group_filter) != nullptr;
+    const bool filtered = group_at(group_filter) != nullptr;
     return best_enemy(*this, [&](const soldier& c) { return !filtered || c.group == group_filter; });
 }
 
@@ -347,7 +347,7 @@ void soldier::take_default_defence() {
     bool known = true;
     if (const soldier* t = live_unit(chosen_target); t && fit_or_wounded(*t)) {
         point = t->position;
-    } else if (const full_group* tg = live_group(fire.target_group)) {
+    } else if (const full_group* tg = group_at(fire.target_group)) {
         point = tg->centre;
     } else if (const full_group* focus = g ? focus_in_play(*g) : nullptr) {
         point = focus->centre;
@@ -386,9 +386,8 @@ bool soldier::consider_smoke() {
         aim = t->position;
     } else if (const full_group* focus = engaged ? live_group(g->focus_group) : nullptr) {
         aim = focus->centre;
-    } else if (const class team* attacker = engaged && g->attacker_team && g->attacker_team->index >= 0 &&
-                                              g->attacker_team->index < MaxTeams &&
-                                              team_table[g->attacker_team->index] == g->attacker_team
+    } else if (const class team* attacker = engaged && g->attacker_team &&
+                                              team_at(g->attacker_team->index) == g->attacker_team
                                           ? g->attacker_team
                                           : nullptr) {
         aim = attacker->centre;
@@ -466,7 +465,7 @@ void soldier::set_crew_hatch() {
     } else if (kind == OrderSmoke || kind == OrderAttackLocation) {
         d = chebyshev_distance_int(position, order.first_point);
     } else if (kind == OrderAttackGroup) {
-        const full_group* tg = live_group(order.target_group);
+        const full_group* tg = group_at(order.target_group);
         d = tg && tg->status == GroupInPlay ? chebyshev_distance_int(position, tg->centre) : -1;
     }
     const bool recent = engaged_lately(*g);
@@ -495,6 +494,6 @@ int32_t soldier::nearest_enemy_group() const {
 }
 
 int32_t soldier::distance_to_nearest_enemy_group() const {
-    const full_group* g = live_group(nearest_enemy_group());
+    const full_group* g = group_at(nearest_enemy_group());
     return g ? chebyshev_distance_int(position, g->centre) : NoGroupDistance;
 }

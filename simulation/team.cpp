@@ -102,7 +102,7 @@ void team::clear_setup_record() {
     std::fill(std::begin(setup_values), std::end(setup_values), 0);
 }
 
-full_group* team::own_group() const { return group >= 0 && group < MaxGroups ? group_table[group] : nullptr; }
+full_group* team::own_group() const { return group_at(group); }
 
 int32_t team::add_unit(int32_t slot, bool fresh, const soldier* template_unit) {
     soldier* unit = unit_at(slot);
@@ -159,7 +159,7 @@ int32_t team::add_unit(int32_t slot, bool fresh, const soldier* template_unit) {
 
 bool team::create_vehicle(int32_t vehicle_id) {
     const int32_t slot = TheScenario ? TheScenario->new_vehicle() : -1;
-    vehicle* v = slot >= 0 && slot < MaxVehicles ? vehicle_table[slot] : nullptr;
+    vehicle* v = vehicle_at(slot);
     if (!v) return false;
     const int32_t level = TheScenario && (side == 0 || side == 1) ? TheScenario->supply_status[side] : 1;
     const int32_t factor = level >= 0 && level <= 2 ? SupplyFactors[level] : SupplyFactors[1];
@@ -312,7 +312,7 @@ void team::start_move(int32_t kind, int32_t base_delay) {
 void team::defend_at(const Vec3& point, int32_t range) {
     for (soldier* m = first_member; m; m = m->next_in_team) {
         if (!active(*m)) continue;
-        const vehicle* v = m->team_vehicle >= 0 && m->team_vehicle < MaxVehicles ? vehicle_table[m->team_vehicle] : nullptr;
+        const vehicle* v = vehicle_at(m->team_vehicle);
         const bool turns = m->team_vehicle == -1 || (m->is_vehicle_unit() && v && !v->knocked_out_or_destroyed());
         if (!turns) continue;
         MemberRequests.turn_toward(*m, point, 0);
@@ -325,8 +325,8 @@ void team::attack(const Vec3* point, soldier* target) {
     full_group* target_group = nullptr;
     bool at_vehicle = false;
     if (target) {
-        target_team = target->team >= 0 && target->team < MaxTeams ? team_table[target->team] : nullptr;
-        target_group = target->group >= 0 && target->group < MaxGroups ? group_table[target->group] : nullptr;
+        target_team = team_at(target->team);
+        target_group = group_at(target->group);
         if (target_group && target_group->status == GroupEliminated) target_group = nullptr;
         if (target_team && target_team->is_vehicle_team()) {
             at_vehicle = true;

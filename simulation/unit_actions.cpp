@@ -30,7 +30,7 @@ bool turns_at_once(int32_t anim_class) {
 
 vehicle* vehicle_of(const soldier& u) {
     const int32_t k = u.own_vehicle >= 0 ? u.own_vehicle : u.team_vehicle;
-    return k >= 0 && k < MaxVehicles ? vehicle_table[k] : nullptr;
+    return vehicle_at(k);
 }
 
 int32_t heading_bits(float heading) {
@@ -220,7 +220,7 @@ void soldier::turn_toward(const Vec3& point, int32_t mode) {
 void soldier::face_target() {
     if (action == UNIT_ACT_TURN || action == UNIT_ACT_MOVE_AVG) return;
     const int32_t t = fire.target_unit;
-    if (t >= 0 && t < MaxUnits && unit_table[t]) {
+    if (unit_at(t)) {
         turn_toward(unit_table[t]->position, 0);
         return;
     }

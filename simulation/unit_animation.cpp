@@ -54,7 +54,7 @@ int32_t by_stance(int32_t stance, int32_t prone, int32_t crouch, int32_t stand) 
 }
 
 vehicle* crew_vehicle(const soldier& u) {
-    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+    return vehicle_at(u.own_vehicle);
 }
 
 int32_t weapon_class_code(const soldier& u, int32_t slot) {
@@ -518,7 +518,7 @@ void expend_shot(soldier& u) {
     const int32_t slot = u.current_weapon_slot();
     if (slot < 0 || slot > 2) return;
     const int32_t record = u.weapon_slots[slot];
-    if (record < 0 || record >= MaxWeaponSlots || !weapon_slot_table[record]) return;
+    if (!weapon_slot_at(record)) return;
     u.shot_rounds_left = u.expend_round(weapon_slot_table[record]);
 }
 

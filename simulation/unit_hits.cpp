@@ -62,9 +62,6 @@ constexpr int32_t SeverityThresholds[3][3][4] = {
 
 int32_t draw_1000() { return DrawCrtRand() % 1000; }
 
-vehicle* vehicle_at(int32_t k) { return k >= 0 && k < MaxVehicles ? vehicle_table[k] : nullptr; }
-full_group* group_at(int32_t k) { return k >= 0 && k < MaxGroups ? group_table[k] : nullptr; }
-weapon_slot* slot_at(int32_t k) { return k >= 0 && k < MaxWeaponSlots ? weapon_slot_table[k] : nullptr; }
 
 bool in_play(const soldier& u) { return u.health >= 1 && u.health <= 3; }
 
@@ -91,7 +88,7 @@ void count_kill(soldier* attacker, const soldier& victim) {
 // Slot 0's record when it holds a carried charge, else slot 1's.
 weapon_slot* carried_charge(const soldier& u) {
     for (int32_t s : {0, 1}) {
-        weapon_slot* r = slot_at(u.weapon_slots[s]);
+        weapon_slot* r = weapon_slot_at(u.weapon_slots[s]);
         if (r && weapon_is_carried_charge(weapon_class_code(r->weapon))) return r;
     }
     return nullptr;

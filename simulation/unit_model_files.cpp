@@ -51,7 +51,7 @@ kit::Clump* frames_of(const std::string& path, std::vector<model_atomic>* atomic
 }
 
 const vehicle* crew_vehicle(const soldier& u) {
-    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+    return vehicle_at(u.own_vehicle);
 }
 
 // Where the unit stands and faces, as the drawn model is placed: roll,

@@ -17,11 +17,11 @@ constexpr int32_t SurrenderedMorale = 6;
 
 
 vehicle* own_vehicle_of(const soldier& u) {
-    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+    return vehicle_at(u.own_vehicle);
 }
 
 bool group_engaged(const soldier& u) {
-    const full_group* g = u.group >= 0 && u.group < MaxGroups ? group_table[u.group] : nullptr;
+    const full_group* g = group_at(u.group);
     return g && g->engaged;
 }
 

@@ -180,7 +180,7 @@ bool occupied(int32_t cell) {
 }
 
 vehicle* vehicle_of(const soldier& u) {
-    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+    return vehicle_at(u.own_vehicle);
 }
 
 float wrapped(float h) {

@@ -54,7 +54,7 @@ bool target_vehicle_of(const soldier& u, vehicle*& v) {
     v = nullptr;
     const int32_t k = u.fire.target_vehicle;
     if (k == -1) return true;
-    v = k >= 0 && k < MaxVehicles ? vehicle_table[k] : nullptr;
+    v = vehicle_at(k);
     return v != nullptr;
 }
 

@@ -12,12 +12,9 @@ struct unit_timer;
 
 namespace order_rules {
 
-// The record of a slot of the unit or group table, or of the table's own
-// copy of the given record; null for anything else (a stale or foreign
-// pointer counts as none).
-soldier* live_unit(int32_t index);
+// The table's own copy of the given record; null for anything else (a stale
+// or foreign pointer counts as none).
 soldier* live_unit(const soldier* unit);
-full_group* live_group(int32_t index);
 full_group* live_group(const full_group* group);
 full_group* group_of_unit(const soldier& unit);
 

@@ -80,7 +80,7 @@ int32_t element_id(int32_t cell) {
 }
 
 vehicle* vehicle_of(const soldier& unit) {
-    return unit.own_vehicle >= 0 && unit.own_vehicle < MaxVehicles ? vehicle_table[unit.own_vehicle] : nullptr;
+    return vehicle_at(unit.own_vehicle);
 }
 
 // The facing in [0, 2 pi): one add or subtract within a turn of the range,
@@ -124,7 +124,7 @@ float building_floor_height(int b) {
 }  // namespace
 
 int32_t soldier::report_event(int32_t event) {
-    class team* t = team >= 0 && team < MaxTeams ? team_table[team] : nullptr;
+    class team* t = team_at(team);
     if (!t) return -1;
     const int32_t reaction = t->report_to_group(this, event);
     if (reaction >= 0) queue_action(reaction, -1, 0, 0);
@@ -198,7 +198,7 @@ void soldier::update_weapon_anim_class() {
 
 void soldier::vehicle_fire_step() {
     if (aboard_vehicle != 1 || !(health == 1 || health == 2) || !fire.firing) return;
-    const ::team* crew = team >= 0 && team < MaxTeams ? team_table[team] : nullptr;
+    const ::team* crew = team_at(team);
     const vehicle* v = crew ? crew->team_vehicle : nullptr;
     if (!v || v->knocked_out_or_destroyed()) return;
     const int32_t w = weapon_in_slot(0);
@@ -233,7 +233,7 @@ void soldier::engine_sound_step() {
         engine_sound_state = 0;
         return;
     }
-    const full_group* g = group >= 0 && group < MaxGroups ? group_table[group] : nullptr;
+    const full_group* g = group_at(group);
     const int32_t category = g ? g->category() : -1;
     int32_t id = category == 8 || category == 9 ? EngineSoundTracked : EngineSoundWheeled;
     if (turning_or_moving(action)) --id;
@@ -460,9 +460,7 @@ void soldier::move_to(const Vec3& point, float heading) {
         note_unit_position(*c);
         int32_t stance = 1;
         float f = v ? v->hull_heading : heading;
-        const weapon_slot* w = c->weapon_slots[0] >= 0 && c->weapon_slots[0] < MaxWeaponSlots
-                                   ? weapon_slot_table[c->weapon_slots[0]]
-                                   : nullptr;
+        const weapon_slot* w = weapon_slot_at(c->weapon_slots[0]);
         if (w && w->mount_position > 0 && v) {
             stance = 3;
             f = v->turret_heading;

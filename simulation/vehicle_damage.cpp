@@ -74,8 +74,6 @@ int32_t first_above(const int32_t (&thresholds)[N], int32_t d) {
     return 0;
 }
 
-full_group* group_at(int32_t k) { return k >= 0 && k < MaxGroups ? group_table[k] : nullptr; }
-
 // Folds an angle into [-pi, pi].
 float fold(float a) {
     if (!std::isfinite(a)) return 0.0f;
@@ -232,7 +230,7 @@ void vehicle::knock_out_mount(int32_t set, int32_t mount) {
     damaged = 1;
     if (set < 0 || set >= MountSets || mount < 0 || mount >= MountsPerSet) return;
     const int32_t k = mount_record(set, mount);
-    weapon_slot* r = k >= 0 && k < MaxWeaponSlots ? weapon_slot_table[k] : nullptr;
+    weapon_slot* r = weapon_slot_at(k);
     if (!r) return;
     mount_destroyed[set * MountsPerSet + mount] = 1;
     r->flags |= SlotChargeWentOff;  // the same bit marks a mount out of action

@@ -34,7 +34,7 @@ constexpr int32_t HatchSound = 704;
 float tick_seconds() { return static_cast<float>(UnitStepMs) * 0.001f; }
 
 vehicle* crew_vehicle(const soldier& u) {
-    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+    return vehicle_at(u.own_vehicle);
 }
 
 void turn_about(kit::Frame* f, kit::V3d axis, float degrees) {
