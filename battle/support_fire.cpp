@@ -338,7 +338,7 @@ void scenario::process_support_fire() {
         const int32_t units = std::clamp<int32_t>(unit_count, 0, MaxUnits);
         for (int32_t slot = 0; slot < units; ++slot) {
             soldier* u = unit_table[slot];
-            if (!u || u->aboard_vehicle != 0 || (u->health != 1 && u->health != 2)) continue;
+            if (!u || u->aboard_vehicle != 0 || !fit_or_wounded(*u)) continue;
             if (chebyshev_distance_int(entry.point, u->position) >= AlertReach) continue;
             u->report_event(SupportFireEvent);
             u->support_warning_timer.restart(0);

@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t SliceMs = 10;
 constexpr uint32_t PeriodMs = 1000;
-constexpr int32_t RoutedMorale = 3;
 
 void trace(ThinkingPass pass, int32_t slot) {
     if (ThinkingTrace) ThinkingTrace(pass, slot);
@@ -32,7 +31,6 @@ full_group* group_of(const soldier& unit) {
     return group_at(unit.group);
 }
 
-bool fit_or_wounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
 
 void unit_pass(tick_schedule& s, int32_t count) {
     if (s.unit_index < 0 || s.unit_index >= count) s.unit_index = 0;
@@ -88,7 +86,7 @@ bool scenario::check_side_beaten() {
             if (!unit || unit->side != side || unit->vehicle_kind != 0 || !fit_or_wounded(*unit)) continue;
             if (unit->surrendered || unit->withdrawn) continue;
             const full_group* group = group_of(*unit);
-            fighting = group && group->orders.morale.state != RoutedMorale;
+            fighting = group && group->orders.morale.state != group_morale::Routed;
         }
         if (!fighting) {
             side_beaten = true;

@@ -73,7 +73,7 @@ full_group* GroupOf(const soldier& unit) {
 }
 
 bool IsActive(const soldier& unit) {
-    return (unit.health == 1 || unit.health == 2) && !unit.surrendered && !unit.withdrawn;
+    return fit_or_wounded(unit) && !unit.surrendered && !unit.withdrawn;
 }
 
 bool PlotterIdle() { return TheOrderPlottingController && !TheOrderPlottingController->IsPlotting(); }

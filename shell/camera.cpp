@@ -281,7 +281,6 @@ void FollowMode(int32_t mode) {
     CameraFollow.mode = mode;
 }
 
-bool FitOrWounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
 
 // The man a group key lands on: the first fit or wounded man with a unit
 // index; a fit man without one met first, or none such, gives the first
@@ -292,9 +291,9 @@ soldier* ManToShow(const full_group& group) {
     for (soldier* unit = group.first_unit; unit && steps < MaxUnits; unit = unit->next_in_group, ++steps) {
         if (unit->is_vehicle_unit()) continue;
         if (!firstMan) firstMan = unit;
-        if (!FitOrWounded(*unit)) continue;
+        if (!fit_or_wounded(*unit)) continue;
         if (unit->index >= 0) return unit;
-        if (unit->health == 1) break;
+        if (unit->health == HealthFit) break;
     }
     return firstMan;
 }
@@ -342,7 +341,7 @@ void CycleSoldier() {
     for (int steps = 0; steps < MaxUnits; ++steps) {
         unit = unit->next_in_group ? unit->next_in_group : group->first_unit;
         if (!unit || unit == selected) return;
-        if (unit->is_vehicle_unit() || !FitOrWounded(*unit)) continue;
+        if (unit->is_vehicle_unit() || !fit_or_wounded(*unit)) continue;
         g_state.currentUnit = unit;
         InGamePanel::SelectUnit(unit->index);
         return;

@@ -32,8 +32,6 @@ constexpr float ProneSideView = 0.26179913f;
 constexpr float CrouchedSideView = 0.5235988f;
 constexpr float StandingSideView = 0.6675885f;
 constexpr float FastStandingSpeed = 3.0f;
-constexpr int32_t UnitActMoveSlow = 20;
-constexpr int32_t UnitActMoveFast = 22;
 
 bool spotting_off() { return TheScenario && TheScenario->basic_training; }
 

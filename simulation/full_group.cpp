@@ -318,8 +318,8 @@ void full_group::update_counts() {
             continue;
         }
         morale_total += unit->morale_value;
-        if (unit->health >= 1 && unit->health <= 3) ++alive_count;
-        if (unit->health < 1 || unit->health > 2) continue;
+        if (not_dead(*unit)) ++alive_count;
+        if (!fit_or_wounded(*unit)) continue;
         ++active_count;
         if (unit->aboard_vehicle) continue;
         sums[0] += unit->movement_values[0];
@@ -355,7 +355,7 @@ void full_group::update_permissions() {
     if (is_infantry()) {
         may_attack = may_move = 1;
         for (soldier* unit = first_unit; unit && !may_smoke; unit = unit->next_in_group) {
-            if (unit->health < 1 || unit->health > 2) continue;
+            if (!fit_or_wounded(*unit)) continue;
             for (int s = 0; s < 4; ++s)
                 if (unit->ammo[s][SmokeAmmo] > 0) may_smoke = 1;
         }

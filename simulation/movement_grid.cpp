@@ -156,7 +156,7 @@ void movement_grid::rebuild_occupancy() {
     for (int32_t i = 0; i < count; ++i) {
         soldier* u = unit_table[i];
         if (!u) continue;
-        const bool active = u->health == 1 || u->health == 2 || u->vehicle_kind != 0;
+        const bool active = fit_or_wounded(*u) || u->vehicle_kind != 0;
         if (!active || u->surrendered || u->aboard_vehicle == 1) continue;
         const bool moving = u->action == kMoveAction || u->actions[0].type == kMoveAction ||
                             u->actions[1].type == kMoveAction;
@@ -195,7 +195,7 @@ step_costs::step_costs(const movement_grid& grid, const soldier& unit)
       vehicle_term_(kVehicleTerm + move_class_ >= 0 && kVehicleTerm + move_class_ <= 40 ? kVehicleTerm + move_class_ : -1),
       slow_factor_(1) {
     const full_group* g = group_at(unit.group);
-    if (g && g->orders.morale.state == 0) slow_factor_ = (unit.is_vehicle_unit() || unit.aboard_vehicle == 1) ? 3 : 2;
+    if (g && g->orders.morale.state == group_morale::Steady) slow_factor_ = (unit.is_vehicle_unit() || unit.aboard_vehicle == 1) ? 3 : 2;
 }
 
 // The cost of a cell of element e that the requester may enter, kept for

@@ -30,7 +30,6 @@ constexpr float DegreesPerRadian = 57.2957763671875f;
 constexpr int32_t DefendArc = 90;
 constexpr int32_t DefendingMessage = 23;
 
-bool active(const soldier& u) { return u.health == 1 || u.health == 2; }
 
 // A group of the running battle's table, counted by its group count.
 full_group* counted_group(int32_t i) {
@@ -79,7 +78,7 @@ void for_each_group(const dispatch& d, Each each) {
 // a new order the group follows. False when it was not stored or its start
 // failed.
 bool follow_and_start(full_group& g, bool stored, bool append, bool start_before_battle) {
-    g.set_follow_player_orders(stored && g.orders.morale.state == 0 ? 1 : 0);
+    g.set_follow_player_orders(stored && g.orders.morale.state == group_morale::Steady ? 1 : 0);
     if (!stored) return false;
     const bool may_start = TheScenario->started || start_before_battle;
     if (may_start && !append && g.orders.follow_player_orders) return g.start_current_order(true);
@@ -243,7 +242,7 @@ bool give_to_all(team* teams, soldier* units, Give give) {
     bool all = true;
     for (team* t = teams; t; t = t->next_in_group) all &= give(*t);
     for (soldier* u = units; u; u = u->next_in_group)
-        if (active(*u)) all &= give(*u);
+        if (fit_or_wounded(*u)) all &= give(*u);
     return all;
 }
 

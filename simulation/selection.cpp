@@ -166,7 +166,7 @@ void SelectList::ChooseSoldier() {
     if (start && start->is_vehicle_unit()) start = start->next_in_group;
     int32_t steps = 0;
     for (soldier* unit = start; unit && steps < MaxUnits; unit = unit->next_in_group, ++steps) {
-        if (unit->health == 1 || unit->health == 2) {
+        if (fit_or_wounded(*unit)) {
             selected_ = unit->index;
             return;
         }

@@ -19,6 +19,7 @@
 #include "simulation/full_group.h"
 #include "simulation/team.h"
 #include "simulation/path_finder.h"
+#include "simulation/unit_fire.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 #include "win/message_box.h"
@@ -230,7 +231,7 @@ void soldier::reset_for_scenario() {
     cover_radius = 7;
     if (TheScenario) std::copy(std::begin(TheScenario->posture_heights), std::end(TheScenario->posture_heights), eye_height);
     status = 1;
-    health = 1;
+    health = HealthFit;
     morale_value = 500;
     morale_state = 2;
     cell_danger = cover_a = cover_b = 0;
@@ -366,9 +367,7 @@ void soldier::clear_pending_states() {
 }
 
 weapon_slot* soldier::slot_record(int32_t slot) const {
-    if (slot < 0 || slot > 2) return nullptr;
-    const int32_t k = weapon_slots[slot];
-    return weapon_slot_at(k);
+    return unit_fire::slot_record(*this, slot);
 }
 
 int32_t soldier::new_weapon_slot(int32_t weapon_row, int32_t slot) {

@@ -306,7 +306,7 @@ void soldier::engagement_step() {
     if (fire.firing || fire.cooldown_ms >= 0 || spotting_off()) return;
     full_group* g = group_of_unit(*this);
     const bool move = is_move_kind(k);
-    if (move && (!g || g->orders.morale.state != 0)) return;
+    if (move && (!g || g->orders.morale.state != group_morale::Steady)) return;
 
     soldier* engaged_target = nullptr;
     bool smoke = false;

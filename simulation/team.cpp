@@ -28,7 +28,6 @@ constexpr float DeployOffsets[10][2] = {{0, 0},   {3.5f, 3.5f}, {-3.5f, -3.5f}, 
 constexpr float MoveOffsets[10][2] = {{0, 0}, {1.5f, 1.5f}, {-1.5f, -1.5f}, {-1.5f, 1.5f}, {1.5f, -1.5f},
                                       {0, 2}, {0, -2},      {-2, 0},        {2, 0},        {1, 3}};
 
-bool active(const soldier& u) { return u.health == 1 || u.health == 2; }
 
 const WeaponRow* primary_weapon(const soldier& u) { return weapon_table_row(u.weapon_in_slot(0)); }
 
@@ -207,13 +206,13 @@ void team::finish_setup() {
 
 void team::eliminate() {
     for (soldier* m = first_member; m; m = m->next_in_team)
-        if (m->health >= 1 && m->health <= 3) MemberRequests.take_hit(*m, 4);
+        if (not_dead(*m)) MemberRequests.take_hit(*m, 4);
     status = GroupEliminated;
 }
 
 void team::surrender() {
     for (soldier* m = first_member; m; m = m->next_in_team)
-        if (m->health >= 1 && m->health <= 3) MemberRequests.surrender(*m);
+        if (not_dead(*m)) MemberRequests.surrender(*m);
     status = GroupSurrendered;
 }
 
@@ -223,7 +222,7 @@ void team::update_centre() {
     for (const soldier* m = first_member; m; m = m->next_in_team) {
         all_sum = all_sum + m->position;
         ++n_all;
-        if (active(*m)) {
+        if (fit_or_wounded(*m)) {
             active_sum = active_sum + m->position;
             ++n_active;
         }
@@ -292,7 +291,7 @@ void team::start_move(int32_t kind, int32_t base_delay) {
     for (int32_t i = 0; i < std::min(member_count, ordered_count); ++i) {
         soldier* m = ordered_members[i];
         if (!m) continue;
-        if (m->aboard_vehicle || !active(*m)) {
+        if (m->aboard_vehicle || !fit_or_wounded(*m)) {
             m->fire.firing = 0;
             continue;
         }
@@ -311,7 +310,7 @@ void team::start_move(int32_t kind, int32_t base_delay) {
 
 void team::defend_at(const Vec3& point, int32_t range) {
     for (soldier* m = first_member; m; m = m->next_in_team) {
-        if (!active(*m)) continue;
+        if (!fit_or_wounded(*m)) continue;
         const vehicle* v = vehicle_at(m->team_vehicle);
         const bool turns = m->team_vehicle == -1 || (m->is_vehicle_unit() && v && !v->knocked_out_or_destroyed());
         if (!turns) continue;
@@ -341,7 +340,7 @@ void team::attack(const Vec3* point, soldier* target) {
     int32_t allowance = is_vehicle_team() ? 0 : std::max(1, member_count / 3);
     soldier* round_robin = target_team ? target_team->first_member : nullptr;
     for (soldier* m = first_member; m; m = m->next_in_team) {
-        if (!active(*m) || m->vehicle_kind != 0) continue;
+        if (!fit_or_wounded(*m) || m->vehicle_kind != 0) continue;
         bool fired = false, special = false;
         if (target && at_vehicle) {
             fired = MemberRequests.fire_at_unit(*m, *target, allowance > 0, special);
@@ -377,7 +376,7 @@ bool team::fire_smoke_at(const Vec3& point) {
         int32_t shooters = std::max(1, member_count / 4);
         bool any = false;
         for (soldier* m = first_member; m && shooters > 0; m = m->next_in_team) {
-            if (!active(*m) || !holds_smoke(*m) || !MemberRequests.can_fire_smoke_at(*m, d)) continue;
+            if (!fit_or_wounded(*m) || !holds_smoke(*m) || !MemberRequests.can_fire_smoke_at(*m, d)) continue;
             --shooters;
             any |= MemberRequests.fire_at_location(*m, point, true);
         }
@@ -402,7 +401,7 @@ bool team::smoke_in_range(const Vec3& point, int32_t& shortfall) const {
     shortfall = 10000;
     if (!team_vehicle) {
         for (const soldier* m = first_member; m; m = m->next_in_team) {
-            if (!active(*m) || !holds_smoke(*m)) continue;
+            if (!fit_or_wounded(*m) || !holds_smoke(*m)) continue;
             const float own = chebyshev_distance(m->position, point);
             if (MemberRequests.can_fire_smoke_at(*m, own)) return true;
             shortfall = std::min(shortfall, static_cast<int32_t>(own - MemberRequests.best_smoke_range(*m)));
@@ -426,7 +425,7 @@ bool team::smoke_in_range(const Vec3& point, int32_t& shortfall) const {
 
 void team::copy_waypoints_to_units() {
     for (soldier* m = first_member; m; m = m->next_in_team) {
-        if (!active(*m)) continue;
+        if (!fit_or_wounded(*m)) continue;
         m->waypoint_index = 0;
         m->waypoint_count = waypoint_count;
         for (int32_t i = 0; i < GroupWaypoints && i < MaxWaypoints; ++i) {
@@ -453,7 +452,7 @@ void team::order_members() {
 
 bool team::first_fire_ranges(int32_t& minimum, int32_t& maximum) const {
     for (const soldier* m = first_member; m; m = m->next_in_team) {
-        if (!active(*m) || m->surrendered) continue;
+        if (!fit_or_wounded(*m) || m->surrendered) continue;
         const WeaponRow* row = primary_weapon(*m);
         if (!row) continue;
         const int32_t type = weapon_stats(*row).fire_type();
@@ -467,7 +466,7 @@ bool team::first_fire_ranges(int32_t& minimum, int32_t& maximum) const {
 
 bool team::can_see_point(const Vec3& point, int32_t& distance) const {
     for (soldier* m = first_member; m; m = m->next_in_team) {
-        if (!active(*m)) continue;
+        if (!fit_or_wounded(*m)) continue;
         const int32_t obscurement = m->fire.obscurement;
         const bool clear = m->clear_view_to(point);
         m->fire.obscurement = obscurement;
@@ -482,7 +481,7 @@ int32_t team::longest_range_weapon(int32_t& minimum, int32_t& maximum) const {
     int32_t best = -1;
     minimum = maximum = 0;
     for (const soldier* m = first_member; m; m = m->next_in_team) {
-        if (!active(*m) || m->surrendered) continue;
+        if (!fit_or_wounded(*m) || m->surrendered) continue;
         const WeaponRow* row = primary_weapon(*m);
         if (!row) continue;
         const int32_t type = weapon_stats(*row).fire_type();

@@ -66,7 +66,7 @@ bool may_fire(const soldier& u) {
         const vehicle* v = unit_fire::crew_vehicle(u);
         if (!unit_fire::slot_record(u, 0) || !v || v->knocked_out_or_destroyed()) return false;
     }
-    return u.health == 1 || u.health == 2;
+    return fit_or_wounded(u);
 }
 
 // Weapon kind 8 stays silent inside an undamaged building, unless the firer
@@ -161,7 +161,7 @@ vehicle* crew_vehicle(const soldier& u) {
 }
 
 weapon_slot* slot_record(const soldier& u, int32_t slot) {
-    if (slot < 0 || slot > 2) return nullptr;
+    if (!record_slot(slot)) return nullptr;
     const int32_t k = u.weapon_slots[slot];
     return weapon_slot_at(k);
 }

@@ -13,7 +13,6 @@ namespace {
 
 constexpr float Pi = 3.1415927f;
 constexpr int32_t LowGroundElement = 17;
-constexpr int32_t SurrenderedMorale = 6;
 
 
 vehicle* own_vehicle_of(const soldier& u) {
@@ -93,27 +92,27 @@ void soldier::surrender() {
     surrendered = 1;
     if (aboard_vehicle != 0 || vehicle_kind == 1) return;
     if (vehicle_kind == 2) start_bail_out();
-    if (health != 3 && (action == UNIT_ACT_DEATH || action == UNIT_ACT_SURRENDER || health == 4)) return;
+    if (health != HealthIncapacitated && (action == UNIT_ACT_DEATH || action == UNIT_ACT_SURRENDER || health == HealthDead)) return;
     stop_where_standing(*this, facing);
     TheMovementGrid.release_reserved_cells(reserved_cell, *this);
     TheMovementGrid.clear_occupied_cells(cell, *this);
     queue_action(UNIT_ACT_SURRENDER, -1, 0, 0);
-    morale_state = SurrenderedMorale;
+    morale_state = WorstMorale;
     speed = 0;
 }
 
 void soldier::die() {
-    if (aboard_vehicle == 0 && (health == 3 || (action != UNIT_ACT_DEATH && health != 4))) {
+    if (aboard_vehicle == 0 && (health == HealthIncapacitated || (action != UNIT_ACT_DEATH && health != HealthDead))) {
         float heading = facing;
         if (vehicle_kind == 0) {
             const float turn = static_cast<float>(DrawKitRand() % 20) * 0.01f * Pi;
             heading += (DrawKitRand() & 1) ? -turn : turn;
         }
-        const bool incapacitated = health == 3;
+        const bool incapacitated = health == HealthIncapacitated;
         stop_where_standing(*this, heading);
         if (!incapacitated) queue_action(UNIT_ACT_DEATH, -1, 0, 0);
         speed = 0;
     }
-    health = 4;
+    health = HealthDead;
     ++deaths;
 }

@@ -21,8 +21,6 @@
 namespace {
 
 constexpr float Pi = 3.1415927f;
-constexpr int32_t UnitActMoveSlow = 20;
-constexpr int32_t UnitActMoveFast = 22;
 constexpr int32_t ArrivedEvent = 0;
 constexpr int32_t FireOrderDoneEvent = 9;
 constexpr int32_t IncomingFireMs = 120000;
@@ -171,7 +169,7 @@ void soldier::follow_current_order() {
 
     if (orders.arrived) finish_order(*this, g);
 
-    if (orders.arrived && is_vehicle_unit() && g && g->orders.morale.state == 0) g->orders.arrived = 1;
+    if (orders.arrived && is_vehicle_unit() && g && g->orders.morale.state == group_morale::Steady) g->orders.arrived = 1;
     if (!orders.own_order.valid) take_default_defence();
     engagement_step();
 }

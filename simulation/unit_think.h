@@ -19,7 +19,6 @@ full_group* live_group(const full_group* group);
 full_group* group_of_unit(const soldier& unit);
 
 // Both are asked for every candidate of every target search: inline.
-inline bool fit_or_wounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
 inline float squared_distance(const Vec3& a, const Vec3& b) {
     const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
     return dx * dx + dy * dy + dz * dz;

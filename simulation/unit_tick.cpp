@@ -39,8 +39,6 @@ constexpr int32_t CrushHitKind = 3;
 constexpr int32_t EngineSoundReach = 400;
 constexpr int32_t EngineSoundTracked = 607;  // group categories 8 and 9
 constexpr int32_t EngineSoundWheeled = 605;
-constexpr int32_t UnitActMoveSlow = 20;
-constexpr int32_t UnitActMoveFast = 22;
 constexpr int32_t BuildingFloorFlag = 1 << 3;
 constexpr int32_t MineFlag = 1 << 4;
 constexpr int ElementFlags = 34;
@@ -188,7 +186,7 @@ void soldier::update_weapon_anim_class() {
                 }
         }
     }
-    if (slot < 0 || slot > 2) return;
+    if (!record_slot(slot)) return;
     const int32_t w = weapon_in_slot(slot);
     if (!Weapon_data_base || w < 0 || w >= Weapon_data_base->count) return;
     const int32_t code = Weapon_data_base->rows[w][weapon_pos::class_code];
@@ -197,7 +195,7 @@ void soldier::update_weapon_anim_class() {
 }
 
 void soldier::vehicle_fire_step() {
-    if (aboard_vehicle != 1 || !(health == 1 || health == 2) || !fire.firing) return;
+    if (aboard_vehicle != 1 || !fit_or_wounded(health) || !fire.firing) return;
     const ::team* crew = team_at(team);
     const vehicle* v = crew ? crew->team_vehicle : nullptr;
     if (!v || v->knocked_out_or_destroyed()) return;
@@ -277,7 +275,7 @@ bool soldier::update_timers() {
         const int32_t t = fire.target_unit;
         if (t >= 0 && t < MaxUnits) {
             const soldier* target = unit_table[t];
-            if (!target || target->health < 1 || target->health > 3 || target->surrendered) {
+            if (!target || !not_dead(*target) || target->surrendered) {
                 end_fire_at_unit();
                 if (last_attacker == target) last_attacker = nullptr;
                 fire.target_unit = -1;
@@ -289,7 +287,7 @@ bool soldier::update_timers() {
     const bool no_target = fire.target_unit == -1;
     if (turning_or_moving(action) && incoming_fire != 0 && no_target) {
         report_event(UnderFireEvent);
-        if (!(last_attacker && last_attacker->health >= 1 && last_attacker->health <= 2)) {
+        if (!(last_attacker && fit_or_wounded(*last_attacker))) {
             last_attacker = nullptr;
             incoming_fire = 0;
             incoming_fire_timer.restart(120000);

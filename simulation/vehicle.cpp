@@ -198,7 +198,7 @@ void vehicle::assign_crew_to_mounts() {
     soldier* next = g->first_unit;
     if (next && next->vehicle_kind != 0) next = next->next_in_group;
     auto take_next = [&next]() -> soldier* {
-        while (next && !(next->health == 1 || next->health == 2)) next = next->next_in_group;
+        while (next && !fit_or_wounded(*next)) next = next->next_in_group;
         soldier* unit = next;
         if (next) next = next->next_in_group;
         return unit;

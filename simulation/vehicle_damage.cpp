@@ -48,7 +48,6 @@ constexpr int32_t PenetratingSoundHeavy = 703;
 constexpr int32_t MountOutEvent = 36;
 constexpr int32_t ImmobilisedEvent = 37;
 constexpr int32_t DestroyedEvent = 38;
-constexpr int32_t BrokenMorale = 6;
 constexpr int32_t KillsBelowRank5 = 3;
 constexpr int32_t KillsFromRank5 = 4;
 constexpr int32_t VehicleBlastRow = 4;
@@ -265,7 +264,7 @@ void vehicle::destroy(soldier* attacker, bool explode) {
 void vehicle::knock_out() {
     if (!knocked_out && unit) unit->start_bail_out();
     damaged = knocked_out = 1;
-    if (unit) unit->health = 3;
+    if (unit) unit->health = HealthIncapacitated;
     full_group* g = group_at(group);
     if (!g) return;
     if (TheSectorMap) {
@@ -275,7 +274,7 @@ void vehicle::knock_out() {
     g->status = GroupVehicleKnockedOut;
     int32_t walked = 0;
     for (soldier* m = g->first_unit; m && walked < MaxUnits; m = m->next_in_group, ++walked)
-        if (m->vehicle_kind == 0 && (m->health == 1 || m->health == 2)) m->set_morale_state(BrokenMorale);
+        if (m->vehicle_kind == 0 && fit_or_wounded(*m)) m->set_morale_state(WorstMorale);
 }
 
 bool vehicle::kill_occupant(int32_t, soldier* attacker) {
@@ -287,13 +286,13 @@ bool vehicle::kill_occupant(int32_t, soldier* attacker) {
     if (m && m->vehicle_kind != 0) m = m->next_in_group;
     // The first man still up; one already down is never taken again.
     int32_t walked = 0;
-    while (m && !(m->health == 1 || m->health == 2) && walked++ < MaxUnits) m = m->next_in_group;
-    if (!m || !(m->health == 1 || m->health == 2)) return false;
+    while (m && !fit_or_wounded(*m) && walked++ < MaxUnits) m = m->next_in_group;
+    if (!m || !fit_or_wounded(*m)) return false;
     if (attacker && attacker->side != m->side)
         ++attacker->facts.statistics[m->facts.rank < 5 ? KillsBelowRank5 : KillsFromRank5];
     m->die();
     --aboard;
-    m->set_morale_state(BrokenMorale);
+    m->set_morale_state(WorstMorale);
     return true;
 }
 

@@ -240,7 +240,7 @@ void soldier::update_nearest_enemy() {
     const sight_view view = sight_view_of();
     for (int32_t i = 0; i < enemies.count; ++i) {
         soldier* c = enemies.units[i];
-        if (!c || (c->health != 1 && c->health != 2) || !c->spotted || c->aboard_vehicle == 1) continue;
+        if (!c || !fit_or_wounded(*c) || !c->spotted || c->aboard_vehicle == 1) continue;
         if (!can_see(*c, view)) continue;
         const Vec3 d = {c->position.x - position.x, c->position.y - position.y, c->position.z - position.z};
         const float t = threat_distance(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), *c);
