@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "battleui/in_game_panel.h"
+#include "core/angles.h"
 #include "environment/clump.h"
 #include "shell/camera.h"
 #include "shell/world_load.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr float TwoPi = 6.2831855f;
-constexpr float RadiansPerDegree = 0.017453292f;
 constexpr float GroupDistance = 20.0f;
 constexpr float UnitDistance = 3.5f;
 constexpr float UnitRise = 2.0f;

@@ -8,6 +8,7 @@
 #include "battlefield/data_base.h"
 #include "battlefield/line_of_sight.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "environment/height_field.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
@@ -25,8 +26,6 @@ constexpr float AlwaysSeenDistance[4][4] = {
 };
 constexpr int GroupQualityPosition = 20;
 
-constexpr float Pi = 3.1415927f;
-constexpr float HalfPi = 1.5707964f;
 constexpr float QuarterPi = 0.7853982f;
 constexpr float ProneSideView = 0.26179913f;
 constexpr float CrouchedSideView = 0.5235988f;

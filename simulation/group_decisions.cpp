@@ -9,6 +9,7 @@
 #include "battle/scenario.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "simulation/battle_tables.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr float DegreesPerRadian = 57.2957763671875f;
-constexpr float RadiansPerDegree = 0.017453292f;
 constexpr int32_t EngagementMemoryMs = 30000;
 constexpr int32_t RallyAfterMs = 60000;
 constexpr int32_t MoraleCheckMs = 15000;
@@ -455,7 +454,7 @@ bool full_group::start_current_order(bool fresh) {
 bool full_group::set_default_order() {
     orders.own_order.Clear();
     if (enemy_bearing < 0) enemy_bearing = VectorHeading(front_direction(side));
-    return set_own_defend(OrderDefend, order_current_turn(), static_cast<int32_t>(enemy_bearing * DegreesPerRadian),
+    return set_own_defend(OrderDefend, order_current_turn(), static_cast<int32_t>(enemy_bearing * DegreesPerRadianLow),
                           150, 90);
 }
 
@@ -482,7 +481,7 @@ bool full_group::set_morale_order() {
         case Berserk: {
             if (state == Broken && in_border_sector(centre)) return set_default_order();
             if (!target_in_play)
-                return set_own_defend(OrderDefend, value, static_cast<int32_t>(enemy_bearing * DegreesPerRadian), 150,
+                return set_own_defend(OrderDefend, value, static_cast<int32_t>(enemy_bearing * DegreesPerRadianLow), 150,
                                       90);
             if (state == Berserk) return orders.own_order.SetMove(OrderAssault, value, target->centre);
             const Vec3 away = unit_vector(centre - target->centre);

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "battle/scenario.h"
+#include "core/angles.h"
 #include "network/order_events.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
@@ -26,7 +27,6 @@ int32_t order_current_turn() {
 
 namespace {
 
-constexpr float DegreesPerRadian = 57.2957763671875f;
 constexpr int32_t DefendArc = 90;
 constexpr int32_t DefendingMessage = 23;
 
@@ -160,7 +160,7 @@ bool full_group::apply_defend_order(const QV_Net::OrderDefend& event) {
     dispatch d;
     if (!begin(event, false, d)) return false;
     const Vec3 v = event.GetPosition() - d.reference;
-    const int32_t facing = static_cast<int32_t>(VectorHeading(v) * DegreesPerRadian);
+    const int32_t facing = static_cast<int32_t>(VectorHeading(v) * DegreesPerRadianLow);
     int32_t kind = OrderDefend;
     int32_t range = static_cast<int32_t>(Length(v));
     if (event.GetKind() == 1) {

@@ -10,6 +10,7 @@
 
 #include "battle/scenario.h"
 #include "battlefield/data_base.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
@@ -26,7 +27,6 @@ using namespace order_rules;
 
 namespace {
 
-constexpr float RadiansToDegrees = 57.29578f;
 constexpr int GroupClassPosition = 20;
 constexpr int WeaponLongRange = 32;
 constexpr int32_t HatchSound = 704;
@@ -47,7 +47,7 @@ int32_t group_class(const soldier& u) {
 bool spotting_off() { return TheScenario && TheScenario->basic_training; }
 
 int32_t whole_degrees(float radians) {
-    const float d = radians * RadiansToDegrees;
+    const float d = radians * DegreesPerRadian;
     return std::isfinite(d) ? static_cast<int32_t>(std::clamp(d, -1.0e6f, 1.0e6f)) : 0;
 }
 
@@ -193,13 +193,12 @@ engagement_sector sector_of(const soldier& u, int32_t kind, bool searching) {
         s.beyond_squared = float(beyond * beyond);
     }
     constexpr int32_t MarginDegrees = 3;
-    constexpr double DegreesToRadians = 0.017453292519943295;
-    if (searching && u.facing >= 0.0f && u.facing < 6.2831855f && s.arc > MarginDegrees && s.arc < 180 - MarginDegrees) {
+    if (searching && u.facing >= 0.0f && u.facing < TwoPi && s.arc > MarginDegrees && s.arc < 180 - MarginDegrees) {
         s.by_cosine = true;
         s.sine = std::sin(double(u.facing));
         s.cosine = std::cos(double(u.facing));
-        s.inside = std::cos(double(s.arc - MarginDegrees) * DegreesToRadians);
-        s.outside = std::cos(double(s.arc + MarginDegrees) * DegreesToRadians);
+        s.inside = std::cos(double(s.arc - MarginDegrees) * RadiansPerDegreeExact);
+        s.outside = std::cos(double(s.arc + MarginDegrees) * RadiansPerDegreeExact);
     }
     return s;
 }

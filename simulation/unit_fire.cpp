@@ -11,6 +11,7 @@
 
 #include "battlefield/buildings.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "environment/height_field.h"
 #include "simulation/battle_tables.h"
@@ -35,7 +36,6 @@ constexpr int32_t ElementCover = 13;        // 13-16 by stance
 constexpr int32_t IndirectStance = 3;
 constexpr int32_t ProneStance = 0;
 constexpr int32_t StandingStance = 2;
-constexpr float DegreesPerRadian = 57.295776f;
 
 bool single_shot_kind(int32_t kind) { return kind == 4 || kind == 5 || kind == 6 || kind == 10 || kind == 12; }
 bool fires_on_unit(int32_t anim_class) {
@@ -241,7 +241,7 @@ bool fire_state::aim_at(const soldier& firer, bool point_mode) {
     target_point.y = ground_height(target_point.x, target_point.z);
     to_target = target_point - from;
     bearing = VectorHeading(to_target);
-    bearing_deg = static_cast<int32_t>(bearing * DegreesPerRadian);
+    bearing_deg = static_cast<int32_t>(bearing * DegreesPerRadianLow);
     target_cell_x = static_cast<int32_t>(target_point.x);
     target_cell_z = static_cast<int32_t>(target_point.z);
     distance = Length(to_target);

@@ -1,6 +1,7 @@
 // How a unit starts a move, keeps a stance its ground allows, and ends its
 // part in the fight.
 #include "core/random.h"
+#include "core/angles.h"
 #include "simulation/anim_rows.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr float Pi = 3.1415927f;
 constexpr int32_t LowGroundElement = 17;
 
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "battlefield/sector_map.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "environment/tracers.h"
 #include "simulation/battle_tables.h"
@@ -35,7 +36,6 @@ constexpr int32_t LoudSoundAbove = 400;
 constexpr int32_t OwnFlashLimit = 20;  // larger mount weapons show no effects of their own
 constexpr int32_t Mount4 = 4;
 constexpr float FlashFade = 0.0125f;
-constexpr float Pi = 3.14159265f;
 constexpr float HullTurnMinimum = 0.01f;
 
 bool crewman(const soldier& u) { return u.aboard_vehicle == 1; }

@@ -7,6 +7,7 @@
 #include "battlefield/data_base.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "core/stopwatch.h"
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr float Pi = 3.1415927f;
 constexpr int32_t ArrivedEvent = 0;
 constexpr int32_t FireOrderDoneEvent = 9;
 constexpr int32_t IncomingFireMs = 120000;

@@ -9,6 +9,7 @@
 #include "battlefield/data_base.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "environment/height_field.h"
 #include "simulation/battle_messages.h"
@@ -28,8 +29,6 @@ int UnitSightTest = 0;
 
 namespace {
 
-constexpr float FullTurn = 6.2831855f;
-constexpr float Pi = 3.1415927f;
 constexpr float CameraDistanceUnset = 45678.0f;
 constexpr int32_t SpottedHoldMs = 2000;
 constexpr int32_t CooldownFloor = -999999;
@@ -85,12 +84,12 @@ vehicle* vehicle_of(const soldier& unit) {
 // a remainder beyond it; not a number becomes 0.
 float normalised_facing(float f) {
     if (!std::isfinite(f)) return 0.0f;
-    if (f < 0.0f) f += FullTurn;
-    else if (f >= FullTurn) f -= FullTurn;
-    if (f < 0.0f || f >= FullTurn) {
-        f = std::fmod(f, FullTurn);
-        if (f < 0.0f) f += FullTurn;
-        if (f >= FullTurn) f = 0.0f;
+    if (f < 0.0f) f += TwoPi;
+    else if (f >= TwoPi) f -= TwoPi;
+    if (f < 0.0f || f >= TwoPi) {
+        f = std::fmod(f, TwoPi);
+        if (f < 0.0f) f += TwoPi;
+        if (f >= TwoPi) f = 0.0f;
     }
     return f;
 }

@@ -6,6 +6,7 @@
 
 #include "battle/scenario.h"
 #include "battlefield/sector_map.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr float Pi = 3.14159265358979f;
-constexpr float TwoPi = 6.28318530717959f;
 
 constexpr int32_t FacingFront = 0;
 constexpr int32_t FacingSide = 1;

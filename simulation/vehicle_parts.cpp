@@ -8,6 +8,7 @@
 
 #include "battle/scenario.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "kit/frame.h"
 #include "simulation/display_seam.h"
 #include "simulation/battle_tables.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-constexpr float Pi = 3.1415927f;
-constexpr float TwoPi = 6.2831855f;
-constexpr float DegreesPerRadian = 57.29578f;
-constexpr float RadiansPerDegree = 0.017453292f;
 constexpr float TurretReached = 0.01f;
 constexpr float MountReached = 0.03f;
 constexpr int32_t FullCircle = 360;
