@@ -146,7 +146,7 @@ void CPlayer::CollectGroups() {
         if (g && g->side == side_) AddOwnGroup(i);
     }
     for (int32_t i : ownGroups_) {
-        const full_group* g = GroupAt(i);
+        const full_group* g = group_at(i);
         if (!g) continue;
         const int32_t c = g->category();
         int bucket = kInfantry;
@@ -258,7 +258,7 @@ int32_t CPlayer::ChooseSupportTarget() {
     std::deque<CPlayer*> enemies = CPlayerManager::GetEnemyPlayers(side_);
     for (CPlayer* enemy : enemies) {
         for (int32_t i : enemy->ownGroups_) {
-            const full_group* g = GroupAt(i);
+            const full_group* g = group_at(i);
             const int32_t c = g ? g->category() : -1;
             if (supportTarget_ == -1 && g && g->status == GroupInPlay &&
                 ((c >= 9 && c <= 16) || (c >= 18 && c <= 20)))
@@ -273,7 +273,7 @@ int32_t CPlayer::ChooseSupportTarget() {
         int32_t best = 1000000;
         for (CPlayer* enemy : enemies)
             for (int32_t i : enemy->ownGroups_) {
-                full_group* g = GroupAt(i);
+                full_group* g = group_at(i);
                 if (!g || g->status != GroupInPlay) continue;
                 g->update_centre();
                 const float dx = g->centre.x - anchor.x, dy = g->centre.y - anchor.y, dz = g->centre.z - anchor.z;
@@ -289,7 +289,7 @@ int32_t CPlayer::ChooseSupportTarget() {
 }
 
 void CPlayer::OrderSupportFire() {
-    full_group* target = GroupAt(supportTarget_);
+    full_group* target = group_at(supportTarget_);
     if (!target || !TheScenario) return;
     int32_t kind = -1;
     if (TheScenario->has_artillery(index_))
@@ -308,7 +308,7 @@ bool CPlayer::IsEnemyBroken() const {
     int32_t count = 0, alive = 0;
     for (CPlayer* enemy : CPlayerManager::GetEnemyPlayers(side_)) {
         for (int32_t i : enemy->ownGroups_)
-            if (const full_group* g = GroupAt(i)) {
+            if (const full_group* g = group_at(i)) {
                 ++count;
                 alive += g->status == GroupInPlay ? 1 : 0;
             }
@@ -485,14 +485,14 @@ void CPlayer::AddOwnGroup(int32_t index) {
 std::map<int32_t, full_group*> CPlayer::GetGroups() const {
     std::map<int32_t, full_group*> groups;
     for (int32_t i : ownGroups_)
-        if (full_group* g = GroupAt(i)) groups.emplace(i, g);
+        if (full_group* g = group_at(i)) groups.emplace(i, g);
     return groups;
 }
 
 int32_t CPlayer::GetStrength() const {
     int32_t total = 0;
     for (int32_t i : ownGroups_)
-        if (const full_group* g = GroupAt(i)) total += g->strength;
+        if (const full_group* g = group_at(i)) total += g->strength;
     return total;
 }
 

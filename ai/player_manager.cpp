@@ -261,7 +261,7 @@ void CPlayerManager::SetSideFrontDirection(int side, float dx, float dz) {
 }
 
 void CPlayerManager::NotifyGroupIdle(int group) {
-    if (group < 0 || group >= MaxGroups || !group_table[group]) return;
+    if (!group_at(group)) return;
     if (CPlayer* player = GetPlayer(group_table[group]->owning_player)) player->MarkGroupIdle(group);
 }
 

@@ -58,7 +58,6 @@ COwnershipMap* Map() { return CMapManager::GetCurrentMap(); }
 
 }  // namespace
 
-full_group* GroupAt(int32_t index) { return index >= 0 && index < MaxGroups ? group_table[index] : nullptr; }
 
 CTaskForce::CTaskForce(int32_t id) : id_(id) {
     orderTimer_.Start();
@@ -118,7 +117,7 @@ void CTaskForce::Shutdown() {
 void CTaskForce::AddGroup(int32_t group) {
     members_.insert(group);
     for (int32_t member : members_) {
-        const full_group* g = GroupAt(member);
+        const full_group* g = group_at(member);
         const int32_t c = g ? g->category() : -1;
         if ((c >= 14 && c <= 16) || c == 20) {
             missionInput_ = InputAttack;
@@ -145,7 +144,7 @@ void CTaskForce::SupportGroup(int32_t group) {
 
 void CTaskForce::RefreshPosition() {
     for (int32_t member : members_) {
-        full_group* g = GroupAt(member);
+        full_group* g = group_at(member);
         if (!g) continue;
         g->update_centre();
         position_ = g->centre;
@@ -212,7 +211,7 @@ void CTaskForce::StrategicCheck() {
 
 void CTaskForce::ThreatCheck() {
     for (int32_t member : members_) {
-        const full_group* g = GroupAt(member);
+        const full_group* g = group_at(member);
         if (!g) continue;
         if (g->condition > 899 || g->condition < 1) {
             missionInput_ = InputNoThreat;
@@ -228,7 +227,7 @@ void CTaskForce::ThreatCheck() {
 void CTaskForce::SupportCheck() {
     int32_t strength = 0, initial = 0, lowest = -1;
     for (int32_t member : members_) {
-        const full_group* g = GroupAt(member);
+        const full_group* g = group_at(member);
         if (!g) continue;
         strength += g->strength;
         initial += g->initial_strength;
@@ -246,7 +245,7 @@ int32_t CTaskForce::FindEnemy(bool preferred) {
     int32_t best = kFarAway;
     for (CPlayer* enemy : enemies) {
         for (int32_t index : enemy->GetGroupIndices()) {
-            full_group* g = GroupAt(index);
+            full_group* g = group_at(index);
             if (!g || (preferred && !IsPreferredTarget(g->category()))) continue;
             g->update_centre();
             const float dx = g->centre.x - position_.x, dy = g->centre.y - position_.y,
@@ -275,8 +274,8 @@ void CTaskForce::Queue(QV_Net::Event* order) {
 }
 
 void CTaskForce::OrderToward(int32_t member, int32_t targetGroup) {
-    const full_group* g = GroupAt(member);
-    full_group* target = GroupAt(targetGroup);
+    const full_group* g = group_at(member);
+    full_group* target = group_at(targetGroup);
     if (!g || !target) return;
     target->update_centre();
     Vec3 point;
@@ -289,7 +288,7 @@ void CTaskForce::OrderToward(int32_t member, int32_t targetGroup) {
 
 void CTaskForce::MoveToTarget() {
     for (int32_t member : members_) {
-        if (!GroupAt(member)) continue;
+        if (!group_at(member)) continue;
         // The initial mission decides, as the player made it.
         const int32_t found = initialMission_ == MissionDefend ? FindNearestPreferredEnemy() : FindNearestEnemy();
         if (found != -1) OrderToward(member, found);
@@ -298,9 +297,9 @@ void CTaskForce::MoveToTarget() {
 
 void CTaskForce::AttackNearest() {
     for (int32_t member : members_) {
-        if (!GroupAt(member)) continue;
+        if (!group_at(member)) continue;
         const int32_t found = FindNearestEnemy();
-        const full_group* target = GroupAt(found);
+        const full_group* target = group_at(found);
         if (target && target->visibility == 3)
             Queue(new QV_Net::OrderAttackGroup(player_, QV_AI::SelectList(member), 0, 0, found));
     }
@@ -342,7 +341,7 @@ void CTaskForce::Defend() {
         if (cell.victoryController == side_) return;
         const Vec3 at = cell.GetWorldPosition();
         for (int32_t member : members_)
-            if (GroupAt(member)) Queue(new QV_Net::OrderMove(player_, QV_AI::SelectList(member), kAssault, 0, at));
+            if (group_at(member)) Queue(new QV_Net::OrderMove(player_, QV_AI::SelectList(member), kAssault, 0, at));
         return;
     }
     float ax, ay, dx, dy;
@@ -357,7 +356,7 @@ void CTaskForce::Defend() {
 void CTaskForce::CloseOnTarget() {
     for (int32_t member : members_) {
         if (secondTarget_ == -1) return;
-        const full_group* target = GroupAt(secondTarget_);
+        const full_group* target = group_at(secondTarget_);
         if (!target || target->status != GroupInPlay) {
             secondTarget_ = -1;
             return;
@@ -371,14 +370,14 @@ void CTaskForce::GoToObjective() {
     if (objectiveCell_ == -1 || !map) return;
     const Vec3 at = map->GetCellByIndex(objectiveCell_).GetWorldPosition();
     for (int32_t member : members_)
-        if (GroupAt(member)) Queue(new QV_Net::OrderMove(player_, QV_AI::SelectList(member), kMarch, 0, at));
+        if (group_at(member)) Queue(new QV_Net::OrderMove(player_, QV_AI::SelectList(member), kMarch, 0, at));
 }
 
 void CIndirectFireTF::FireAtNearest() {
     if (fireTimer_.GetElapsed() <= kFireDelayMs) return;
     for (int32_t member : GetGroups()) {
-        if (!GroupAt(member)) continue;
-        full_group* target = GroupAt(FindNearestEnemy());
+        if (!group_at(member)) continue;
+        full_group* target = group_at(FindNearestEnemy());
         if (!target || target->visibility != 3) continue;
         target->update_centre();
         Queue(new QV_Net::OrderAttackLocation(GetPlayerIndex(), QV_AI::SelectList(member), 0, 0, target->centre));
@@ -393,7 +392,7 @@ void CCommanderTF::FollowTaskForce() {
         int32_t second = -1;
         if (followed)
             for (int32_t member : followed->GetGroups()) {
-                const full_group* g = GroupAt(member);
+                const full_group* g = group_at(member);
                 if (g && g->condition > 0) {
                     second = member;
                     break;

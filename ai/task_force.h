@@ -31,10 +31,6 @@ namespace QAI {
 class CPlayer;
 class CStateMachine;
 
-// The battle's group in the slot; null for an empty slot or an index
-// outside the table.
-full_group* GroupAt(int32_t index);
-
 class CTaskForce {
 public:
     enum LifeState : int32_t { LifeActivated = 1, LifeRunning = 2, LifeStopped = 3, LifeCreated = 4 };

@@ -9,6 +9,7 @@
 #include "ai/task_force.h"
 #include "core/counted_ref.h"
 #include "network/order_events.h"
+#include "simulation/battle_tables.h"
 
 namespace QAI {
 
@@ -77,7 +78,7 @@ void CTaskForce::SpreadAndRemaining(std::set<int32_t>& work) {
 static std::set<int32_t> WorkingSet(const std::set<int32_t>& members) {
     std::set<int32_t> work;
     for (int32_t m : members)
-        if (GroupAt(m)) work.insert(m);
+        if (group_at(m)) work.insert(m);
     return work;
 }
 

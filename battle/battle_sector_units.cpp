@@ -13,7 +13,7 @@ public:
     int32_t unit_count() const override { return TheScenario ? TheScenario->unit_count : 0; }
 
     bool unit(int32_t index, sector_unit* out) const override {
-        if (index < 0 || index >= MaxUnits || !unit_table[index]) return false;
+        if (!unit_at(index)) return false;
         const soldier& s = *unit_table[index];
         out->index = s.index;
         out->side = s.side;

@@ -32,17 +32,13 @@ int32_t clamp_int32(int64_t v) {
 // The unit slots the walks cover: up to the unit count, within the table.
 int32_t unit_slots(const scenario& battle) { return std::clamp<int32_t>(battle.unit_count, 0, MaxUnits); }
 
-vehicle* vehicle_at(int32_t slot) { return slot >= 0 && slot < MaxVehicles ? vehicle_table[slot] : nullptr; }
-full_group* group_at(int32_t slot) { return slot >= 0 && slot < MaxGroups ? group_table[slot] : nullptr; }
-
-bool up_to_incapacitated(const soldier& u) { return u.health >= 1 && u.health <= 3; }
-bool down(const soldier& u) { return (u.health >= 2 && u.health <= 4) || u.surrendered; }
+bool down(const soldier& u) { return wounded_or_worse(u) || u.surrendered; }
 bool is_man(const soldier* u) { return u && !u->is_vehicle_unit(); }
 
 // Every later member of the chain still up and on the field.
 void capture_members_after(soldier* unit) {
     for (soldier* m = unit->next_in_group; m; m = m->next_in_group)
-        if (up_to_incapacitated(*m) && !m->withdrawn) m->surrendered = 1;
+        if (not_dead(*m) && !m->withdrawn) m->surrendered = 1;
 }
 
 // The group in play nearest the unit, its own left out; null when none is
@@ -183,7 +179,7 @@ void scenario::evaluate_end_of_battle() {
             soldier* u = unit_table[i];
             if (!u || u->side != side || u->aboard_vehicle || u->withdrawn || u->surrendered) continue;
             const bool vehicle_unit = u->is_vehicle_unit();
-            if (!up_to_incapacitated(*u) && !vehicle_unit) continue;
+            if (!not_dead(*u) && !vehicle_unit) continue;
             if (side == beaten_side) {
                 u->surrendered = 1;
                 if (vehicle_unit) capture_members_after(u);
@@ -205,7 +201,7 @@ void scenario::gain_experience() {
     const int32_t slots = unit_slots(*this);
     for (int32_t i = 0; i < slots; ++i) {
         soldier* u = unit_table[i];
-        if (!is_man(u) || !up_to_incapacitated(*u) || u->surrendered) continue;
+        if (!is_man(u) || !not_dead(*u) || u->surrendered) continue;
         const int32_t* t = u->facts.statistics;
         const int64_t g = 10 * (int64_t{t[V1]} + t[V2] + t[V3] + 5) + 3 * (int64_t{t[M1]} + t[M2]);
         for (int n : {1, 3, 4}) {
@@ -223,7 +219,7 @@ bool scenario::award_medals(int32_t side, int32_t result_level, bool human) {
     for (int32_t i = 0; i < slots; ++i) {
         soldier* u = unit_table[i];
         if (!is_man(u) || u->side != side) continue;
-        if (u->health >= 2 && u->health <= 4) {
+        if (wounded_or_worse(*u)) {
             u->record_battle_result(WoundAward);
             ++fallen;
         } else {
@@ -308,7 +304,7 @@ int32_t scenario::count_losses(int32_t side, int32_t kind) const {
         const int32_t slots = unit_slots(*this);
         for (int32_t i = 0; i < slots; ++i) {
             const soldier* u = unit_table[i];
-            if (is_man(u) && u->side == side && (!up_to_incapacitated(*u) || u->surrendered)) ++losses;
+            if (is_man(u) && u->side == side && (!not_dead(*u) || u->surrendered)) ++losses;
         }
         return losses;
     }

@@ -117,7 +117,7 @@ soldier* scenario::unit_near_point(const Vec3& point, float r) const {
     soldier* vehicleUnit = nullptr;
     float vehicleDistance = 2 * r;
     for (soldier* unit = first_unit; unit; unit = unit->next_in_battle) {
-        if (unit->health < 1 || unit->health > 3 || unit->aboard_vehicle) continue;
+        if (!not_dead(*unit) || unit->aboard_vehicle) continue;
         float d = chebyshev_distance(unit->position, point);
         if (unit->vehicle_kind == 0) {
             if (d < manDistance) man = unit, manDistance = d;

@@ -10,6 +10,7 @@
 #include "battle/scenario.h"
 #include "battlefield/data_base.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "network/order_events.h"
 #include "simulation/battle_tables.h"
@@ -284,7 +285,6 @@ bool scenario::request_air_support(const QV_Net::OrderSupport& order) {
     if (kind == -1) return false;
     mark_target(call.target);
     const Vec3 c = scatter_point(call.target, 15.0f);
-    constexpr float Pi = 3.14159265358979f;
     float theta = float(DrawCrtRand() % 1000) * 0.001f * Pi;
     if (theta == Pi / 2.0f) theta = Pi / 2.0f + 0.01f;
     const float tan2 = std::tan(theta) * std::tan(theta);
@@ -351,7 +351,7 @@ void scenario::process_support_fire() {
         const int32_t units = std::clamp<int32_t>(unit_count, 0, MaxUnits);
         for (int32_t slot = 0; slot < units; ++slot) {
             soldier* u = unit_table[slot];
-            if (!u || u->aboard_vehicle != 0 || (u->health != 1 && u->health != 2)) continue;
+            if (!u || u->aboard_vehicle != 0 || !fit_or_wounded(*u)) continue;
             if (chebyshev_distance_int(entry.point, u->position) >= AlertReach) continue;
             u->report_event(SupportFireEvent);
             u->support_warning_timer.restart(0);

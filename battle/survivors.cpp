@@ -52,7 +52,7 @@ bool scenario::write_survivors(QV_Util::Archive& archive) const {
             if (m->is_vehicle_unit()) continue;
             archive.Add(m);
             ++men;
-            if ((m->health >= 2 && m->health <= 4) || m->surrendered) fit = false;
+            if (wounded_or_worse(*m) || m->surrendered) fit = false;
         }
         if (men != g->strength_count) fit = false;
         if (!fit && first_unfit < 0) first_unfit = g->index;

@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t SliceMs = 10;
 constexpr uint32_t PeriodMs = 1000;
-constexpr int32_t RoutedMorale = 3;
 
 void trace(ThinkingPass pass, int32_t slot) {
     if (ThinkingTrace) ThinkingTrace(pass, slot);
@@ -29,11 +28,9 @@ int32_t table_count(int32_t count, int32_t size) { return std::clamp(count, 0, s
 
 // A group slot outside the table counts as no group.
 full_group* group_of(const soldier& unit) {
-    if (unit.group < 0 || unit.group >= MaxGroups) return nullptr;
-    return group_table[unit.group];
+    return group_at(unit.group);
 }
 
-bool fit_or_wounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
 
 void unit_pass(tick_schedule& s, int32_t count) {
     if (s.unit_index < 0 || s.unit_index >= count) s.unit_index = 0;
@@ -89,7 +86,7 @@ bool scenario::check_side_beaten() {
             if (!unit || unit->side != side || unit->vehicle_kind != 0 || !fit_or_wounded(*unit)) continue;
             if (unit->surrendered || unit->withdrawn) continue;
             const full_group* group = group_of(*unit);
-            fighting = group && group->orders.morale.state != RoutedMorale;
+            fighting = group && group->orders.morale.state != group_morale::Routed;
         }
         if (!fighting) {
             side_beaten = true;

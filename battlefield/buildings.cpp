@@ -12,6 +12,7 @@
 #include "battlefield/data_base.h"
 #include "battlefield/mini_data.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "core/file_helpers.h"
 #include "environment/terrain_element_grid.h"
 #include "kit/clump.h"
@@ -25,8 +26,6 @@ int HighlightedBuilding = -1;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
 constexpr char kDefaultHouse[] = "models\\buildings\\house_a_01.dff";
 constexpr float kFloorLift = 0.36f;
 constexpr float kRoofAboveFloor = 0.2f;
@@ -77,19 +76,19 @@ const char* PartText(const kit::Atomic* atomic) {
 
 float FacingOf(int partNumber, float heading) {
     float facing = 0;
-    if (partNumber >= 0 && partNumber <= 9) facing = heading + kPi;
-    else if (partNumber >= 10 && partNumber <= 19) facing = heading + 3 * kPi / 2;
+    if (partNumber >= 0 && partNumber <= 9) facing = heading + Pi;
+    else if (partNumber >= 10 && partNumber <= 19) facing = heading + 3 * Pi / 2;
     else if (partNumber >= 20 && partNumber <= 29) facing = heading;
-    else if (partNumber >= 30 && partNumber <= 39) facing = heading + kPi / 2;
+    else if (partNumber >= 30 && partNumber <= 39) facing = heading + Pi / 2;
     // One remainder in place of a long subtraction loop for a wild heading.
-    if (facing >= kTwoPi) facing = std::fmod(facing, kTwoPi);
+    if (facing >= TwoPi) facing = std::fmod(facing, TwoPi);
     return facing;
 }
 
 // The difference of two angles folded into [0, pi].
 float AngleBetween(float a, float b) {
-    float d = std::fmod(std::fabs(a - b), kTwoPi);
-    return d > kPi ? kTwoPi - d : d;
+    float d = std::fmod(std::fabs(a - b), TwoPi);
+    return d > Pi ? TwoPi - d : d;
 }
 
 bool IsWall(int partNumber) { return partNumber >= 0 && partNumber <= 39; }
@@ -389,7 +388,7 @@ void UpdateBuildingVisibility(const BuildingViewer& viewer) {
             bool hide = false;
             float away = AngleBetween(p.facing, viewer.view_yaw);
             if (b->opened)
-                hide = IsRoof(p.part_number) || (low && IsWall(p.part_number) && away <= kPi / 2);
+                hide = IsRoof(p.part_number) || (low && IsWall(p.part_number) && away <= Pi / 2);
             else if (!b->special && i != cameraBuilding)
                 hide = low && IsWall(p.part_number) && away >= kClosedWallLimit;
             if (hide) p.atomic->flags &= uint8_t(~kit::kAtomicRender);

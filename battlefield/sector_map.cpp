@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "battlefield/terrain_map.h"
+#include "battlefield/unit_codes.h"
 #include "core/interval_timer.h"
 
 sector_map* TheSectorMap = nullptr;
@@ -179,7 +180,7 @@ int32_t sector_map::update_owner(int32_t sector) {
                 const int32_t n = TheSectorUnits->occupant((r * kSectorCells + a) * terrain_width_ + col * kSectorCells + b);
                 sector_unit u;
                 if (n < 0 || !TheSectorUnits->unit(n, &u)) continue;
-                if (!u.active() || u.surrendered || u.side < 0 || u.side > 1) continue;
+                if (!fit_or_wounded(u) || u.surrendered || u.side < 0 || u.side > 1) continue;
                 seen[u.side] = true;
             }
         }
@@ -207,7 +208,7 @@ int32_t sector_map::resolve_contested(int32_t sector) const {
             const int32_t n = TheSectorUnits->occupant((r * kSectorCells + a) * terrain_width_ + col * kSectorCells + b);
             if (n < 0 || n >= units || std::find(counted, counted + counts, n) != counted + counts) continue;
             sector_unit u;
-            if (!TheSectorUnits->unit(n, &u) || !u.active() || u.surrendered || u.side < 0 || u.side > 1) continue;
+            if (!TheSectorUnits->unit(n, &u) || !fit_or_wounded(u) || u.surrendered || u.side < 0 || u.side > 1) continue;
             counted[counts++] = n;
             int k = int(std::find(sides, sides + sideCount, u.side) - sides);
             if (k == sideCount) {
@@ -239,7 +240,7 @@ void sector_map::update_all_owners() {
     for (int32_t n : battle) {
         sector_unit u;
         if (!TheSectorUnits->unit(n, &u)) continue;
-        if ((!u.active() && !u.is_vehicle_unit()) || u.side < 0 || u.side > 1) continue;
+        if ((!fit_or_wounded(u) && !u.is_vehicle_unit()) || u.side < 0 || u.side > 1) continue;
         const int32_t s = sector_of_cell(u.cell);
         grid_cell& c = cells[size_t(s)];
         if (c.owner == kOwnerContested) note(s);

@@ -43,7 +43,6 @@ struct sector_unit {
     uint8_t surrendered = 0;
 
     bool is_vehicle_unit() const { return vehicle_kind >= 1 && vehicle_kind <= 3; }
-    bool active() const { return health == 1 || health == 2; }
 };
 
 // A knocked-out vehicle: its side and its vehicle unit.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "battlefield/sector_map.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "environment/environment.h"
 #include "kit/kit.h"
@@ -13,7 +14,6 @@ VictoryFlagsClass* TheVictoryFlags = nullptr;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kSpinPerTick = 0.02f;
 constexpr float kFlagScale = 1.3f;
 constexpr int kSectorCells = 4;
@@ -27,7 +27,7 @@ VictoryFlagsBattle* g_battle = nullptr;
 // A random draw of 0 gives no heading of its own; 0 serves.
 float DrawHeading() {
     uint32_t r = DrawKitRand() % 200;
-    return r ? kTwoPi / float(r) : 0.0f;
+    return r ? TwoPi / float(r) : 0.0f;
 }
 
 // "models\\vflags\\vflag_<owner><variant>" with the extension.

@@ -83,8 +83,6 @@ bool SupportLeft(int32_t control) {
 
 soldier* FocusUnit() { return TheInputController ? TheInputController->focusUnit : nullptr; }
 
-bool FitOrWounded(const soldier* unit) { return unit && (unit->health == 1 || unit->health == 2); }
-
 bool OrdersMenuAfterSelection() { return TheOptions && TheOptions->orders_menu; }
 
 // Texts of the string table, loaded once for the rest of the run.
@@ -464,7 +462,8 @@ void InGamePanel::PlaceSoldierFrame() {
 }
 
 bool InGamePanel::OpenOrdersMenuOnSelection() {
-    if (!FitOrWounded(FocusUnit()) || !OrdersMenuAfterSelection()) return false;
+    const soldier* focus = FocusUnit();
+    if (!focus || !fit_or_wounded(*focus) || !OrdersMenuAfterSelection()) return false;
     OrdersMenu& menu = OrdersMenu::Get();
     if (menu.IsOnStack() || !TheInterfaceController) return false;
     TheInterfaceController->PushWindow(&menu, 0);
@@ -473,7 +472,7 @@ bool InGamePanel::OpenOrdersMenuOnSelection() {
 
 bool InGamePanel::Follow(int32_t mode) {
     soldier* focus = FocusUnit();
-    if (!FitOrWounded(focus)) return false;
+    if (!focus || !fit_or_wounded(*focus)) return false;
     if (OrdersMenuAfterSelection() && !OrdersMenu::Get().IsOnStack()) return false;
     CameraClass::Follow(focus, focus->group, mode);
     CameraFollow.groupPitch = kGroupFollowPitch;

@@ -9,6 +9,7 @@
 #include "battle/options.h"
 #include "battleui/battle_map.h"
 #include "battleui/overlay_map_screen.h"
+#include "core/angles.h"
 #include "core/bitmap.h"
 #include "core/draw_device.h"
 #include "gfx/device.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int32_t kOneBitAlpha = 8;
-constexpr float kDegreesPerRadian = 57.295776f;
 constexpr int kDotSize = 4;
 const QV_UI::Rect kFrameRect{829, -5, 1029, 195};
 const QV_UI::Rect kMapRect{JumpMapScreen::MapLeft, JumpMapScreen::MapTop, JumpMapScreen::MapRight,
@@ -237,7 +237,7 @@ void JumpMapScreen::DrawCameraArrow() {
     Vec3 p = CameraClass::GetPosition();
     WorldToMap(p);
     float corners[4][2];
-    CameraArrowCorners(p.x, p.z, CameraClass::GetAngles().x * kDegreesPerRadian, CurrentView().turns, corners);
+    CameraArrowCorners(p.x, p.z, CameraClass::GetAngles().x * DegreesPerRadianLow, CurrentView().turns, corners);
     const gfx::Color white = gfx::MakeColor(255, 255, 255, 255);
     const float us[4] = {0, 1, 0, 1}, vs[4] = {0, 0, 1, 1};
     gfx::ScreenVertex v[4];

@@ -67,7 +67,6 @@ ClumpWrapperClass* CurrentModel(const soldier& unit) {
     return static_cast<ClumpWrapperClass*>(unit.model_instances[unit.model_slot]);
 }
 
-full_group* GroupAt(int32_t index) { return index >= 0 && index < MaxGroups ? group_table[index] : nullptr; }
 
 // The hit of the last query nearest the point; the first of equal ones.
 const HitRecord* ChosenHit(const Vec3& from) {
@@ -166,7 +165,7 @@ void OrderPlottingController::UpdatePreviewOrigin() {
         if (const ClumpWrapperClass* model = CurrentModel(unit)) first.SetPosition(model->GetPosition());
         return;
     }
-    const full_group* group = GroupAt(unit.group);
+    const full_group* group = group_at(unit.group);
     if (!group) return;
     // The centre as the group's own update would compute it, kept out of
     // the group: its stored centre is lock-step state, and only this
@@ -447,7 +446,7 @@ full_group* PickGroupInWorld(int x, int y) {
     if (!Collideable::FindHits(start, end, CollideClump)) return nullptr;
     const HitRecord* hit = ChosenHit(start);
     const soldier* unit = hit ? UnitOfPickHit(*hit) : nullptr;
-    return unit ? GroupAt(unit->group) : nullptr;
+    return unit ? group_at(unit->group) : nullptr;
 }
 
 bool MakePickRay(int x, int y, Vec3& start, Vec3& end) {

@@ -42,7 +42,7 @@ int32_t ShownAmmoType(const soldier& unit) {
 }
 
 int32_t MoraleImage(const soldier& unit) {
-    if (unit.health == 4) return 8;
+    if (unit.health == HealthDead) return 8;
     return unit.morale_state >= 0 && unit.morale_state <= 6 ? unit.morale_state + 1 : 0;
 }
 
@@ -224,7 +224,7 @@ void InGamePanel::RefreshSlots() {
     };
     each([&](int32_t n, const soldier* u) { SetImage(slotGadgets_[SlotMorale][n].Get(), u ? MoraleImage(*u) : 0); });
     each([&](int32_t n, const soldier* u) {
-        SetImage(slotGadgets_[SlotHealth][n].Get(), u && u->health >= 1 && u->health <= 4 ? u->health : 0);
+        SetImage(slotGadgets_[SlotHealth][n].Get(), u && u->health >= HealthFit && u->health <= HealthDead ? u->health : 0);
     });
     each([&](int32_t n, const soldier* u) {
         // The grenade slot's first two types are hand grenades.

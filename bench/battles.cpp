@@ -96,7 +96,7 @@ void ThinkingPassOverTheFullTable(benchmark::State& state) {
     if (!FullTable(state)) return;
     for (auto _ : state) {
         for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle)
-            if (u->health == 1 || u->health == 2) u->think();
+            if (fit_or_wounded(*u)) u->think();
     }
 }
 BENCHMARK(ThinkingPassOverTheFullTable)->Unit(benchmark::kMicrosecond);

@@ -75,7 +75,7 @@ void RebuildOccupancy(benchmark::State& state) {
         soldier* u = unit_table[i] ? unit_table[i] : (unit_table[i] = new soldier);
         u->index = i;
         u->side = i % 2;
-        u->health = 1;
+        u->health = HealthFit;
         u->vehicle_kind = i % 10 == 0 ? 2 : 0;
         u->cell = (20 + i / 2 * 3) * kSide + 40 + (i % 20) * 4;
         u->reserved_cell = u->cell + 8 * kSide;

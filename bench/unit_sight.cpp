@@ -34,7 +34,7 @@ struct Battle {
             soldier* u = new soldier;
             u->index = k;
             u->side = k % 2;
-            u->health = 1;
+            u->health = HealthFit;
             u->anim.stance = 1;
             u->eye_height[1] = 1.5f;
             const int i = (k * 7) % N, j = (k * 13) % N;

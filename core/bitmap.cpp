@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/angles.h"
 #include "core/draw_device.h"
 #include "gfx/device.h"
 
@@ -64,7 +65,7 @@ void Bitmap::UpdateGeometry() {
     const PixelRect& d = destRect;
     const float sw = float(s.right - s.left), sh = float(s.bottom - s.top);
     const bool degenerate = s.right - s.left < 1 || s.bottom - s.top < 1;
-    const float radians = float(angle) * 0.017453292f;
+    const float radians = float(angle) * RadiansPerDegree;
     const float cosA = std::cos(radians), sinA = std::sin(radians);
     const float cx = float(d.left + d.right) / 2, cy = float(d.top + d.bottom) / 2;
     for (int i = 0; i < tileCount; ++i) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/angles.h"
 #include "environment/environment.h"
 #include "environment/environment_seam.h"
 #include "environment/model_loading.h"
@@ -23,7 +24,6 @@ ClumpWrapperClass* g_firstWrapper = nullptr;
 kit::World* g_world = nullptr;
 ClumpHoldCheck g_holdCheck = nullptr;
 
-constexpr float kDegreesPerRadian = 57.295776f;
 
 Vec3 ToVec3(const kit::V3d& v) { return {v.x, v.y, v.z}; }
 
@@ -191,7 +191,7 @@ void ClumpWrapperClass::RemoveFromWorld() {
 Vec3 ClumpWrapperClass::GetForward() const { return {std::sin(heading), 0, -std::cos(heading)}; }
 
 Vec3 ClumpWrapperClass::GetRight() const {
-    float h = heading + 3.14159265f / 2;
+    float h = heading + HalfPi;
     return {std::sin(h), 0, -std::cos(h)};
 }
 
@@ -270,10 +270,10 @@ void ClumpWrapperClass::PlaceNow() {
         return;
     }
     kit::Frame* frame = clump->frame;
-    frame->Rotate({0, 0, 1}, roll * kDegreesPerRadian, kit::CombineOp::Replace);
-    frame->Rotate({1, 0, 0}, pitch * kDegreesPerRadian, kit::CombineOp::Postcombine);
+    frame->Rotate({0, 0, 1}, roll * DegreesPerRadianLow, kit::CombineOp::Replace);
+    frame->Rotate({1, 0, 0}, pitch * DegreesPerRadianLow, kit::CombineOp::Postcombine);
     // The models face +z in their files; heading 0 faces -z.
-    frame->Rotate({0, -1, 0}, heading * kDegreesPerRadian + 180.0f, kit::CombineOp::Postcombine);
+    frame->Rotate({0, -1, 0}, heading * DegreesPerRadianLow + 180.0f, kit::CombineOp::Postcombine);
     frame->Translate({placedAt.x, placedAt.y, placedAt.z}, kit::CombineOp::Postcombine);
     for (int i = 0; i < partCount; ++i) {
         float radius = 0;

@@ -3,10 +3,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <numbers>
+
+#include "core/angles.h"
 
 namespace {
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kParallel = 0.000001f;
 }  // namespace
 
@@ -90,7 +90,7 @@ bool SegmentsCrossXZ(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3&
 float VectorHeading(const Vec3& v) {
     if (v.x == 0 && v.z == 0) return 0;
     float heading = std::atan2(v.x, -v.z);
-    return heading < 0 ? heading + 2 * kPi : heading;
+    return heading < 0 ? heading + 2 * Pi : heading;
 }
 
 void VectorRotateY(Vec3& out, const Vec3& v, float angle) {
@@ -101,15 +101,15 @@ void VectorRotateY(Vec3& out, const Vec3& v, float angle) {
 
 float VectorPitch(const Vec3& v) {
     float h = std::sqrt(v.x * v.x + v.z * v.z);
-    if (h == 0) return v.y > 0 ? -kPi / 2 : v.y < 0 ? kPi / 2 : 0.0f;
+    if (h == 0) return v.y > 0 ? -Pi / 2 : v.y < 0 ? Pi / 2 : 0.0f;
     return -std::atan(v.y / h);
 }
 
 void VectorAddPitch(Vec3& out, const Vec3& v, float angle) {
     float length = Length(v);
     float pitch = VectorPitch(v) + angle;
-    while (pitch > kPi) pitch -= 2 * kPi;
-    while (pitch < -kPi) pitch += 2 * kPi;
+    while (pitch > Pi) pitch -= 2 * Pi;
+    while (pitch < -Pi) pitch += 2 * Pi;
     // (0, y, z) turned about y to the heading; z may be positive past the
     // vertical, which the turn handles as it is linear.
     float y = -length * std::sin(pitch), z = -length * std::cos(pitch);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/angles.h"
 #include "core/texture.h"
 #include "environment/clump.h"
 #include "environment/effect_slots.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr const char* kModels[2] = {"models\\qv_us_grenade_xr.dff", "models\\qv_ge_grenade_xr.dff"};
 constexpr const char* kTextures[2] = {"qv_us_grenade_xr.bmp", "qv_ge_grenade_xr.bmp"};
-constexpr float kDegrees = 57.29577951308232f;
 
 // The model brought to grenade size in a wrapper that lives only while
 // the mesh is copied out.
@@ -125,8 +125,8 @@ void ProjectileController::Render() {
         fading.diffuse.a = s.flight_time > 0 ? s.elapsed * 0.5f / s.flight_time : 0.0f;
         d->SetMaterial(fading);
 
-        kit::Matrix m = kit::RotationMatrix({0, 1, 0}, s.spin[1] * kDegrees);
-        m = kit::Multiply(m, kit::RotationMatrix({0, 0, -1}, s.spin[0] * kDegrees));
+        kit::Matrix m = kit::RotationMatrix({0, 1, 0}, s.spin[1] * DegreesPerRadian);
+        m = kit::Multiply(m, kit::RotationMatrix({0, 0, -1}, s.spin[0] * DegreesPerRadian));
         m.pos = {s.position.x, s.position.y, s.position.z};
         d->SetTransform(gfx::Transform::World, gfx::KitRenderer::FromKit(m));
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/angles.h"
 #include "core/random.h"
 #include "environment/clump.h"
 #include "environment/environment.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kWingBeat = 6.2831855f;  // one beat a second
+constexpr float kWingBeat = TwoPi;  // one beat a second
 constexpr float kCurveSpeed = 0.02f;
 constexpr float kCurveEnd = 0.99f;
 
@@ -50,7 +50,7 @@ float AnimalController::RandomFraction() { return float(DrawCrtRand() % 10000) *
 
 Vec3 AnimalController::RandomOffset(float length) {
     Vec3 out;
-    VectorRotateY(out, {0, 0, -1}, RandomFraction() * kTwoPi);
+    VectorRotateY(out, {0, 0, -1}, RandomFraction() * TwoPi);
     return out * length;
 }
 

@@ -177,7 +177,7 @@ int count_face_textures() {
 
 bool NameFaceSkinModelImage(int32_t model, const soldier& unit, int level, FaceSkinImageName& name) {
     if (level < 0 || level >= Levels) return false;
-    const full_group* group = unit.group >= 0 && unit.group < MaxGroups ? group_table[unit.group] : nullptr;
+    const full_group* group = group_at(unit.group);
     int skin = 0;
     if (g_skinSelection)
         skin = UniformOf(group) % 100;

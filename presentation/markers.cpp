@@ -220,7 +220,7 @@ int32_t SmokeOrderLine::ComputeBreakPoint() {
         return 0;
     }
     soldier* focus = FocusUnit();
-    full_group* group = focus && focus->group >= 0 && focus->group < MaxGroups ? group_table[focus->group] : nullptr;
+    full_group* group = focus ? group_at(focus->group) : nullptr;
     if (!group) return 0;
     int32_t distance = 10000;
     if (group->can_see_point(distance, t)) {
@@ -281,7 +281,7 @@ struct FireRanges {
 FireRanges FocusRanges(soldier& f) {
     FireRanges r;
     const bool crew = f.vehicle_kind >= 1 && f.vehicle_kind <= 3;
-    team* own = f.team >= 0 && f.team < MaxTeams ? team_table[f.team] : nullptr;
+    team* own = team_at(f.team);
     int32_t teamMin = 0, teamMax = 0;
     if (crew) {
         const int32_t w = own ? own->longest_range_weapon(teamMin, teamMax) : -1;

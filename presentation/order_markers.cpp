@@ -6,6 +6,7 @@
 #include "battle/scenario.h"
 #include "battlefield/mini_data.h"
 #include "battleui/order_plotting.h"
+#include "core/angles.h"
 #include "environment/clump.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
@@ -24,14 +25,10 @@ namespace {
 
 constexpr int32_t kCasualty = 3;
 constexpr int32_t kShallowWater = 11, kDeepWater = 12;
-constexpr float kDegree = 0.017453292f;
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kArcStep = 0.5235988f * 0.25f;  // 7.5 degrees
 constexpr int32_t kLineType = 0;
 constexpr int32_t kRingType = 10;
 
-full_group* GroupAt(int32_t index) { return index >= 0 && index < MaxGroups ? group_table[index] : nullptr; }
 
 bool LandLoaded() {
     EnvironmentObjects objects;
@@ -82,7 +79,7 @@ void OrderMarkersClass::Render() {
                 TheSoldierDataGraphicsController->DrawSoldierMarker(*u, 0, 0.0f);
             continue;
         }
-        full_group* g = GroupAt(u->group);
+        full_group* g = group_at(u->group);
         if (!g || !plotterIdle || u->group == lastGroup) continue;
         const bool shown = selected ? g->side == localSide || SpaceHeldFlag : SpaceHeldFlag && g->side == localSide;
         if (!shown) continue;
@@ -117,8 +114,8 @@ void OrderMarkersClass::DrawGroupOrder(soldier&, full_group& group, bool lineWan
     const Vec3 c = group.centre;
     if (order.kind >= 3 && order.kind <= 5) {
         const int32_t type = order.kind == 3 ? 0 : order.kind == 4 ? 8 : 3;
-        float angle = float(order.facing) * kDegree + kPi;
-        if (angle > kTwoPi) angle -= kTwoPi;
+        float angle = float(order.facing) * RadiansPerDegree + Pi;
+        if (angle > TwoPi) angle -= TwoPi;
         const Vec3 d = Turned({0, 0, float(order.range)}, angle);
         if (SpaceHeldFlag) AddElement(kLineType, c, c + d);
         AddArc(type, c, d, 0.0f);
@@ -133,7 +130,7 @@ void OrderMarkersClass::DrawGroupOrder(soldier&, full_group& group, bool lineWan
     case 2: code = 13; break;
     case 6: code = 16; break;
     case 7:
-        if (const full_group* t = GroupAt(order.target_group)) {
+        if (const full_group* t = group_at(order.target_group)) {
             code = 15;
             target = t->centre;
         } else {
@@ -173,6 +170,6 @@ void OrderMarkersClass::DrawGroupRing(const Vec3& point, int32_t phase) {
     for (int i = 0; i < 6; ++i) {
         float angle = (float(i) * 60.0f + float(phase) * 3.0f + 180.0f);
         if (angle > 360.0f) angle -= 360.0f;
-        AddArc(kRingType, point, d, angle * kDegree);
+        AddArc(kRingType, point, d, angle * RadiansPerDegree);
     }
 }

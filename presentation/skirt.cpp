@@ -1,6 +1,7 @@
 // The world skirt.
 #include "presentation/skirt.h"
 
+#include "core/angles.h"
 #include "core/texture.h"
 #include "environment/environment.h"
 #include "environment/land.h"
@@ -17,7 +18,7 @@ constexpr const char* kModels[SkirtClass::kSlots] = {
     "models\\World\\world_skirt4.dff"};
 constexpr const char* kTextures[SkirtClass::kSlots] = {"Textures\\skirt_grass.bmp", "skirt_h.bmp", "skirt_h.bmp",
                                                        "skirt_h.bmp"};
-constexpr float kStandUp = 1.5707964f;
+constexpr float kStandUp = HalfPi;
 
 }  // namespace
 

@@ -69,11 +69,11 @@ int32_t ArmyBase(int32_t army) {
 }
 
 full_group* GroupOf(const soldier& unit) {
-    return unit.group >= 0 && unit.group < MaxGroups ? group_table[unit.group] : nullptr;
+    return group_at(unit.group);
 }
 
 bool IsActive(const soldier& unit) {
-    return (unit.health == 1 || unit.health == 2) && !unit.surrendered && !unit.withdrawn;
+    return fit_or_wounded(unit) && !unit.surrendered && !unit.withdrawn;
 }
 
 bool PlotterIdle() { return TheOrderPlottingController && !TheOrderPlottingController->IsPlotting(); }

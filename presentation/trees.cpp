@@ -7,6 +7,7 @@
 
 #include "battle/options.h"
 #include "battlefield/mini_data.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "core/texture.h"
 #include "environment/env_device.h"
@@ -23,7 +24,6 @@ TreeUpdaterRenderer* TheTreeRenderer = nullptr;
 
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kTileSize = 180.0f;
 constexpr int kFirstBushKind = 25;     // bushes: 25-29; above 24 nothing sways
 constexpr int kFirstExtraBushKind = 26;
@@ -190,8 +190,8 @@ void Sway(float& angle, float& speed, float max, float min) {
 }
 
 gfx::Matrix PlaceMatrix(const TreeInstance& t) {
-    const float a = (t.heading + t.swayY + kTreeGlobalAngle) * kRadiansPerDegree;
-    const float lean = t.swayX * kRadiansPerDegree;
+    const float a = (t.heading + t.swayY + kTreeGlobalAngle) * RadiansPerDegree;
+    const float lean = t.swayX * RadiansPerDegree;
     return gfx::ScalingMatrix(t.scale, t.scale, t.scale) *
            gfx::RotationYawPitchRoll(a, std::sin(a) * lean, -std::cos(a) * lean) *
            gfx::TranslationMatrix(t.position[0], t.position[1], t.position[2]);

@@ -465,7 +465,7 @@ void ShowVehicleCrewFigures(const vehicle& v, uint8_t flags) {
 }
 
 void ShowVehicleHatchParts(soldier& unit, bool) {
-    const vehicle* v = unit.own_vehicle >= 0 && unit.own_vehicle < MaxVehicles ? vehicle_table[unit.own_vehicle] : nullptr;
+    const vehicle* v = vehicle_at(unit.own_vehicle);
     if (!v) return;
     // The second part keeps its flags while the options' trees are on.
     const int32_t cleared = TheOptions && TheOptions->trees ? 1 : 2;

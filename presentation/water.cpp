@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/angles.h"
 #include "core/texture.h"
 #include "environment/env_device.h"
 #include "environment/model_loading.h"
@@ -21,8 +22,6 @@ int WaterFrameDivider = 2;
 
 namespace {
 
-constexpr float kDegreesPerRadian = 57.29578f;
-constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kRaise = 0.1f;
 
 WaterKind g_kinds[kWaterKinds];
@@ -124,7 +123,7 @@ bool AddWaterModel(const char* name, float x, float y, float z, float heading) {
     if (!name || !g_live) return false;
     const int k = FindKind(name);
     if (k < 0) return false;
-    const float headingDegrees = heading * kDegreesPerRadian;
+    const float headingDegrees = heading * DegreesPerRadian;
     WaterKind& kind = g_kinds[k];
     if (kind.used && kind.kindIndex == k) {
         // A full kind leaves the surface to the static scenery.
@@ -194,7 +193,7 @@ void WaterAnimClass::Render() {
         if (!kind.used || !kind.mesh || kind.textureCount <= 0) continue;
         const int instances = std::clamp(kind.instanceCount, 0, kWaterInstances);
         for (int i = 0; i < instances; ++i) {
-            const gfx::Matrix turn = gfx::RotationYawPitchRoll(kind.headings[i] * kRadiansPerDegree, 0, 0);
+            const gfx::Matrix turn = gfx::RotationYawPitchRoll(kind.headings[i] * RadiansPerDegree, 0, 0);
             const gfx::Matrix place =
                 gfx::TranslationMatrix(kind.positions[i][0], kind.positions[i][1] + kRaise, kind.positions[i][2]);
             d->SetTransform(gfx::Transform::World, turn * place);

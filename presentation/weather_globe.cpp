@@ -6,6 +6,7 @@
 
 #include "battle/options.h"
 #include "battlefield/mini_data.h"
+#include "core/angles.h"
 #include "core/texture.h"
 #include "environment/environment.h"
 #include "environment/static_models.h"
@@ -18,7 +19,6 @@ WeatherGlobeSettingsRecord WeatherGlobeSettings;
 
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kQuarterTurn = 0.7853982f;  // the largest lean, 45 degrees
 
 EnvironmentSettings* Settings() {
@@ -99,7 +99,7 @@ void WeatherGlobeClass::Render() {
     d->SetRenderState(RenderState::SrcBlend, gfx::BlendSrcAlpha);
     d->SetRenderState(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
 
-    const float a = float(int32_t(TreeCommonSway.x_delta)) * kRadiansPerDegree;
+    const float a = float(int32_t(TreeCommonSway.x_delta)) * RadiansPerDegree;
     float x = 0, y = 0, z = 0;
     GetEnvironmentCamera(&x, &y, &z);
     d->SetTransform(gfx::Transform::World,

@@ -419,7 +419,7 @@ void SoldierDetailScreen::FillRows() {
         rowSoldiers_[row] = -1;
         for (int32_t which = 0; which < 3; ++which) ShowGadget(rowGadgets_[which][row].Get(), false);
     }
-    const full_group* group = selectedGroup_ >= 0 && selectedGroup_ < MaxGroups ? group_table[selectedGroup_] : nullptr;
+    const full_group* group = group_at(selectedGroup_);
     if (!group) return;
     const int32_t side = ShownSide();
     for (const soldier* man = group->first_unit; man && rowCount_ < Rows; man = man->next_in_group) {
@@ -535,7 +535,7 @@ void SoldierDetailScreen::GiveAwards() {
 void SoldierDetailScreen::Render() {
     GameWindowClass::Render();
     drewAwardPicture_ = false;
-    const full_group* group = selectedGroup_ >= 0 && selectedGroup_ < MaxGroups ? group_table[selectedGroup_] : nullptr;
+    const full_group* group = group_at(selectedGroup_);
     if (group && group->army_code >= 0 && group->army_code < Armies && selectedKind_ >= 0 &&
         selectedKind_ < AwardKinds) {
         if (QV_Util::Bitmap* picture = awardPictures_[group->army_code][selectedKind_].Get())
@@ -558,7 +558,7 @@ void SoldierDetailScreen::DrawRows() {
         for (int32_t& block : drawnBlocks_[row]) block = NoBlock;
         drawnMiniatures_[row].clear();
     }
-    const full_group* group = selectedGroup_ >= 0 && selectedGroup_ < MaxGroups ? group_table[selectedGroup_] : nullptr;
+    const full_group* group = group_at(selectedGroup_);
     const int32_t army = group && group->army_code >= 0 && group->army_code < Armies ? group->army_code : -1;
     auto drawBar = [this](int32_t row, int32_t bar, int32_t block, int32_t level) {
         QV_Util::Bitmap* picture = blocks_[block].Get();

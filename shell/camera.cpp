@@ -11,6 +11,7 @@
 #include "battlefield/map_bounds.h"
 #include "battleui/chat_panel.h"
 #include "battleui/in_game_panel.h"
+#include "core/angles.h"
 #include "environment/clump.h"
 #include "environment/environment.h"
 #include "environment/terrain_element_grid.h"
@@ -35,9 +36,6 @@ kit::Frame* g_camera_frame = nullptr;
 kit::V3d g_saved_eye{0, 0, 0};
 bool g_world_view = false;
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
-constexpr float kRadiansPerDegree = kPi / 180.0f;
 constexpr uint8_t kShallowWater = 11, kDeepWater = 12;
 // Under a roof on this element the weather still falls on the camera.
 constexpr uint8_t kOpenFloor = 56;
@@ -70,9 +68,9 @@ float (*g_roof_height)(int) = BuildingRoofHeight;
 CameraState g_state;
 
 float Wrap(float angle) {
-    angle = std::fmod(angle, kTwoPi);
-    if (angle < 0) angle += kTwoPi;
-    return angle >= kTwoPi ? 0.0f : angle;
+    angle = std::fmod(angle, TwoPi);
+    if (angle < 0) angle += TwoPi;
+    return angle >= TwoPi ? 0.0f : angle;
 }
 
 void CameraHeights(float* lowest, float* highest) {
@@ -113,7 +111,7 @@ void StepTurns(float dt) {
         t.remaining = std::max(t.remaining - dt, 0.0f);
         float way = t.target - t.start;
         // The shorter way round.
-        if (std::fabs(way) > kPi) way = way > 0 ? way - kTwoPi : way + kTwoPi;
+        if (std::fabs(way) > Pi) way = way > 0 ? way - TwoPi : way + TwoPi;
         float result = Wrap(t.start + Progress(t) * way);
         *angles[i] = result;
         t.active = std::fabs(result - t.target) >= 0.01f;
@@ -156,7 +154,7 @@ void KeepAboveGround() {
     float& y = g_state.eye[1];
     y = ClampToHeights(y, ground);
     MarkerScaleByHeight = (y - ground) * 0.016f + 1.0f;
-    g_state.viewPitch = (4.0f + (y - ground) / (300.0f - 2.0f) * (88.0f - 4.0f)) * kRadiansPerDegree;
+    g_state.viewPitch = (4.0f + (y - ground) / (300.0f - 2.0f) * (88.0f - 4.0f)) * RadiansPerDegree;
 }
 
 void RebuildFrame() {
@@ -164,7 +162,7 @@ void RebuildFrame() {
     float yaw = g_state.yaw, pitch = g_state.pitch;
     kit::Matrix m;
     m.at = {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), -std::cos(yaw) * std::cos(pitch)};
-    m.right = {std::sin(yaw - kPi / 2), 0.0f, -std::cos(yaw - kPi / 2)};
+    m.right = {std::sin(yaw - Pi / 2), 0.0f, -std::cos(yaw - Pi / 2)};
     kit::V3d up{m.at.y * m.right.z - m.at.z * m.right.y, m.at.z * m.right.x - m.at.x * m.right.z,
                 m.at.x * m.right.y - m.at.y * m.right.x};
     float length = std::sqrt(up.x * up.x + up.y * up.y + up.z * up.z);
@@ -192,7 +190,7 @@ void CameraClass::Reset() {
 
 void CameraClass::StartView() {
     MoveTo(745.0f, 22.0f, 725.0f, 2.0f);
-    TurnTo(168.0f * kRadiansPerDegree, 22.0f * kRadiansPerDegree, 0.0f, 2.0f);
+    TurnTo(168.0f * RadiansPerDegree, 22.0f * RadiansPerDegree, 0.0f, 2.0f);
 }
 
 void CameraClass::SetPosition(float x, float y, float z) {
@@ -281,7 +279,6 @@ void FollowMode(int32_t mode) {
     CameraFollow.mode = mode;
 }
 
-bool FitOrWounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
 
 // The man a group key lands on: the first fit or wounded man with a unit
 // index; a fit man without one met first, or none such, gives the first
@@ -292,9 +289,9 @@ soldier* ManToShow(const full_group& group) {
     for (soldier* unit = group.first_unit; unit && steps < MaxUnits; unit = unit->next_in_group, ++steps) {
         if (unit->is_vehicle_unit()) continue;
         if (!firstMan) firstMan = unit;
-        if (!FitOrWounded(*unit)) continue;
+        if (!fit_or_wounded(*unit)) continue;
         if (unit->index >= 0) return unit;
-        if (unit->health == 1) break;
+        if (unit->health == HealthFit) break;
     }
     return firstMan;
 }
@@ -342,7 +339,7 @@ void CycleSoldier() {
     for (int steps = 0; steps < MaxUnits; ++steps) {
         unit = unit->next_in_group ? unit->next_in_group : group->first_unit;
         if (!unit || unit == selected) return;
-        if (unit->is_vehicle_unit() || !FitOrWounded(*unit)) continue;
+        if (unit->is_vehicle_unit() || !fit_or_wounded(*unit)) continue;
         g_state.currentUnit = unit;
         InGamePanel::SelectUnit(unit->index);
         return;
@@ -490,8 +487,8 @@ void CameraClass::HandleKeys(float dt, const CameraControls& c) {
     }
     if (pitchValue != 0) {
         float p = Wrap(g_state.pitch + pitchValue);
-        if (p > kPi / 2 && p < kPi) p = kPi / 2;
-        else if (p >= kPi && p < 3 * kPi / 2) p = 3 * kPi / 2;
+        if (p > Pi / 2 && p < Pi) p = Pi / 2;
+        else if (p >= Pi && p < 3 * Pi / 2) p = 3 * Pi / 2;
         g_state.pitch = p;
         g_state.anglesChanged = true;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "battleui/in_game_panel.h"
+#include "core/angles.h"
 #include "environment/clump.h"
 #include "shell/camera.h"
 #include "shell/world_load.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr float TwoPi = 6.2831855f;
-constexpr float RadiansPerDegree = 0.017453292f;
 constexpr float GroupDistance = 20.0f;
 constexpr float UnitDistance = 3.5f;
 constexpr float UnitRise = 2.0f;
@@ -47,7 +46,7 @@ int FollowKind(const soldier& unit) {
 
 // Eye, yaw and pitch behind the group; false when the camera stays.
 bool GroupView(const soldier& unit, Vec3& eye, float& yaw, float& pitch) {
-    const full_group* g = unit.group < MaxGroups ? group_table[unit.group] : nullptr;
+    const full_group* g = group_at(unit.group);
     if (!g) return false;
     AIGroupOrder order;
     const bool hasOrder = g->peek_current_order(order);

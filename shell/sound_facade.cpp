@@ -7,6 +7,7 @@
 
 #include "battle/options.h"
 #include "battle/scenario.h"
+#include "core/angles.h"
 #include "screens/current_screen.h"
 #include "services/audio.h"
 #include "services/direct_input.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr float Pi = 3.14159265358979f;
 
 bool BattleRunning() { return TheScenario && TheScenario->running; }
 

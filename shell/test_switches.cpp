@@ -15,6 +15,7 @@
 #include "ai/player_manager.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "battleui/in_game_screen.h"
 #include "battle/state_hash.h"
@@ -208,7 +209,7 @@ public:
         }
         // Where the order found its primary group.
         const int32_t primary = order ? order->GetSelection().GetPrimaryIndex() : -1;
-        if (primary >= 0 && primary < MaxGroups && group_table[primary]) {
+        if (group_at(primary)) {
             char text[96];
             const Vec3& c = group_table[primary]->centre;
             std::snprintf(text, sizeof text, " centre %.2f %.2f %.2f", c.x, c.y, c.z);
@@ -279,10 +280,9 @@ void TraceSession() {
 // The camera where QOVA_VIEW puts it, angles in degrees.
 void ApplyTestView() {
     if (!g_switches.hasView) return;
-    constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
     const float* v = g_switches.view;
     CameraClass::SetPosition(v[0], v[1], v[2]);
-    CameraClass::SetAngles(v[3] * kRadiansPerDegree, v[4] * kRadiansPerDegree, 0.0f);
+    CameraClass::SetAngles(v[3] * RadiansPerDegree, v[4] * RadiansPerDegree, 0.0f);
     // Placed, it stays there rather than follow the selected man.
     CameraFollow.mode = 0;
 }
@@ -406,9 +406,8 @@ void LoadTestWorld() {
     const float x = bounds.landExtentX * 0.5f, z = bounds.landExtentZ * 0.2f;
     float ground = 0.0f;
     GetGroundHeight(x, z, &ground);
-    constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
     CameraClass::SetPosition(x, ground + 40.0f, z);
-    CameraClass::SetAngles(180.0f * kRadiansPerDegree, 20.0f * kRadiansPerDegree, 0.0f);
+    CameraClass::SetAngles(180.0f * RadiansPerDegree, 20.0f * RadiansPerDegree, 0.0f);
 }
 
 void UnloadTestWorld() {

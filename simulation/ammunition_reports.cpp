@@ -71,7 +71,7 @@ bool soldier::check_ammunition() {
 }
 
 bool soldier::share_ammunition() {
-    full_group* g = group >= 0 && group < MaxGroups ? group_table[group] : nullptr;
+    full_group* g = group_at(group);
     // A group without an order of any kind takes its default defence here.
     if (!g || !holds_position(g->current_order_kind(true))) return false;
     if (is_vehicle_unit() || aboard_vehicle != 0) return false;
@@ -80,7 +80,7 @@ bool soldier::share_ammunition() {
     bool moved = false;
     for (int32_t u = 0; u < MaxUnits; ++u) {
         soldier* fallen = unit_table[u];
-        if (!fallen || fallen == this || (fallen->health != 3 && fallen->health != 4)) continue;
+        if (!fallen || fallen == this || (fallen->health != HealthIncapacitated && fallen->health != HealthDead)) continue;
         if (fallen->is_vehicle_unit() || fallen->aboard_vehicle != 0 || fallen->side != side) continue;
         if (chebyshev_distance_int(position, fallen->position) > ShareDistance) continue;
         for (int32_t i = 0; i < 3; ++i) {

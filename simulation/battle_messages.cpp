@@ -83,14 +83,6 @@ QV_Util::String group_name(const full_group& group) {
     return QV_Util::String(name);
 }
 
-// The record in a slot table, null for an index outside it or an empty slot.
-template <class Record, int N>
-Record* slot_of(Record* (&table)[N], int32_t index) {
-    return index >= 0 && index < N ? table[index] : nullptr;
-}
-
-full_group* group_at(int32_t index) { return slot_of(group_table, index); }
-
 // The army whose voices speak side events: the local player's.
 int32_t local_army() {
     return Players().LocalArmy();
@@ -181,7 +173,7 @@ bool battle_message_log::post_group_event(int32_t type, int32_t group_index) {
 
 bool battle_message_log::post_soldier_event(int32_t type, int32_t unit_index) {
     if (type < 31 || type > 35) return false;
-    const soldier* unit = slot_of(unit_table, unit_index);
+    const soldier* unit = unit_at(unit_index);
     if (!unit) return false;
     const event_row& row = UnitEvents[type - 31];
     if (unit->side == local_side()) {
@@ -195,7 +187,7 @@ bool battle_message_log::post_soldier_event(int32_t type, int32_t unit_index) {
 
 bool battle_message_log::post_vehicle_event(int32_t type, int32_t vehicle_index) {
     if (type < 36 || type > 38) return false;
-    const vehicle* v = slot_of(vehicle_table, vehicle_index);
+    const vehicle* v = vehicle_at(vehicle_index);
     if (!v) return false;
     const vehicle_row& row = VehicleEvents[type - 36];
     if (row.text != 0 && v->side == local_side()) {

@@ -36,16 +36,11 @@ Record* place_new(Record* (&table)[N], int32_t& count, int32_t& slot) {
     return table[slot];
 }
 
-template <class Record, int N>
-Record* live_record(Record* (&table)[N], int32_t slot) {
-    return slot >= 0 && slot < N ? table[slot] : nullptr;
-}
-
 // Frees the record of a slot and empties it; nothing for an empty slot or
 // one outside the table.
 template <class Record, int N>
 void free_slot(Record* (&table)[N], int32_t slot) {
-    if (!live_record(table, slot)) return;
+    if (!record_at(table, slot)) return;
     delete table[slot];
     table[slot] = nullptr;
 }
@@ -84,7 +79,7 @@ template <class Record, int N, class Remove>
 void remove_chain(Record* first, Record* Record::*next, Record* (&table)[N], Remove remove) {
     for (Record* record = first; record;) {
         Record* following = record->*next;
-        if (live_record(table, record->index) == record) remove(record->index);
+        if (record_at(table, record->index) == record) remove(record->index);
         record = following;
     }
 }
@@ -96,7 +91,7 @@ int32_t free_chain(Record* first, Record* Record::*next, Record* (&table)[N]) {
     int32_t freed = 0;
     for (Record* record = first; record; ++freed) {
         Record* following = record->*next;
-        if (live_record(table, record->index) == record) table[record->index] = nullptr;
+        if (record_at(table, record->index) == record) table[record->index] = nullptr;
         delete record;
         record = following;
     }
@@ -173,7 +168,7 @@ int32_t battle_record::new_weapon_slots() {
 }
 
 void battle_record::delete_unit(int32_t slot) {
-    soldier* unit = live_record(unit_table, slot);
+    soldier* unit = record_at(unit_table, slot);
     if (!unit) return;
     if (unit->vehicle_kind == 0)
         for (int i = 0; i < 3; ++i)
@@ -187,7 +182,7 @@ void battle_record::delete_unit(int32_t slot) {
 }
 
 void battle_record::delete_team(int32_t slot) {
-    team* record = live_record(team_table, slot);
+    team* record = record_at(team_table, slot);
     if (!record) return;
     remove_chain(record->first_member, &soldier::next_in_team, unit_table, [this](int32_t s) { delete_unit(s); });
     record->first_member = nullptr;
@@ -200,7 +195,7 @@ void battle_record::delete_team(int32_t slot) {
 }
 
 void battle_record::delete_group(int32_t slot) {
-    full_group* group = live_record(group_table, slot);
+    full_group* group = record_at(group_table, slot);
     if (!group) return;
     remove_chain(group->first_team, &team::next_in_group, team_table, [this](int32_t s) { delete_team(s); });
     group->first_team = nullptr;

@@ -21,6 +21,14 @@ extern soldier* unit_table[MaxUnits];
 extern vehicle* vehicle_table[MaxVehicles];
 extern weapon_slot* weapon_slot_table[MaxWeaponSlots];
 
-// The unit in a slot; null for an empty slot or a number outside the table
+// The record in a slot; null for an empty slot or a number outside the table
 // (slot numbers kept in records may be stale or hostile).
-inline soldier* unit_at(int index) { return index >= 0 && index < MaxUnits ? unit_table[index] : nullptr; }
+template <class Record, int N>
+Record* record_at(Record* (&table)[N], int index) {
+    return index >= 0 && index < N ? table[index] : nullptr;
+}
+inline soldier* unit_at(int index) { return record_at(unit_table, index); }
+inline full_group* group_at(int index) { return record_at(group_table, index); }
+inline team* team_at(int index) { return record_at(team_table, index); }
+inline vehicle* vehicle_at(int index) { return record_at(vehicle_table, index); }
+inline weapon_slot* weapon_slot_at(int index) { return record_at(weapon_slot_table, index); }

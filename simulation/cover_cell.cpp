@@ -17,7 +17,7 @@ constexpr int32_t kMaxCoverRadius = 20;
 constexpr int32_t kCoverWeights[3][2] = {{2, 20}, {4, 10}, {10, 5}};
 
 bool enemy_man(const soldier& unit, int32_t index) {
-    const soldier* o = index >= 0 && index < MaxUnits ? unit_table[index] : nullptr;
+    const soldier* o = unit_at(index);
     return o && o->side != unit.side && !o->is_vehicle_unit() && o->aboard_vehicle != 1;
 }
 

@@ -7,6 +7,7 @@
 #include "battlefield/data_base.h"
 #include "battlefield/line_of_sight.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "environment/height_field.h"
 #include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
@@ -25,23 +26,18 @@ constexpr float AlwaysSeenDistance[4][4] = {
 };
 constexpr int GroupQualityPosition = 20;
 
-constexpr float Pi = 3.1415927f;
-constexpr float HalfPi = 1.5707964f;
 constexpr float QuarterPi = 0.7853982f;
 constexpr float ProneSideView = 0.26179913f;
 constexpr float CrouchedSideView = 0.5235988f;
 constexpr float StandingSideView = 0.6675885f;
 constexpr float FastStandingSpeed = 3.0f;
-constexpr int32_t UnitActMoveSlow = 20;
-constexpr int32_t UnitActMoveFast = 22;
 
 bool spotting_off() { return TheBattleRecord && TheBattleRecord->basic_training; }
 
 // The quality class of the unit's group; -1 when the group or its type is
 // not in its table.
 int32_t quality_class(const soldier& unit) {
-    if (unit.group < 0 || unit.group >= MaxGroups) return -1;
-    const full_group* g = group_table[unit.group];
+    const full_group* g = group_at(unit.group);
     if (!g) return -1;
     if (!Group_data_base || g->type_row < 0 || g->type_row >= Group_data_base->count) return -1;
     const int32_t c = Group_data_base->rows[g->type_row][GroupQualityPosition];

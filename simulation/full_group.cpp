@@ -246,7 +246,7 @@ int32_t full_group::build_from_data_base(int32_t code, const full_group* templat
 }
 
 void full_group::add_team(int32_t slot) {
-    team* record = slot >= 0 && slot < MaxTeams ? team_table[slot] : nullptr;
+    team* record = team_at(slot);
     if (!record) return;
     record->next_in_group = nullptr;
     team** link = &first_team;
@@ -264,7 +264,7 @@ void full_group::add_team(int32_t slot) {
 }
 
 int32_t full_group::add_unit(int32_t slot) {
-    soldier* unit = slot >= 0 && slot < MaxUnits ? unit_table[slot] : nullptr;
+    soldier* unit = unit_at(slot);
     if (!unit) return member_count;
     unit->next_in_group = nullptr;
     soldier** link = &first_unit;
@@ -318,8 +318,8 @@ void full_group::update_counts() {
             continue;
         }
         morale_total += unit->morale_value;
-        if (unit->health >= 1 && unit->health <= 3) ++alive_count;
-        if (unit->health < 1 || unit->health > 2) continue;
+        if (not_dead(*unit)) ++alive_count;
+        if (!fit_or_wounded(*unit)) continue;
         ++active_count;
         if (unit->aboard_vehicle) continue;
         sums[0] += unit->movement_values[0];
@@ -355,7 +355,7 @@ void full_group::update_permissions() {
     if (is_infantry()) {
         may_attack = may_move = 1;
         for (soldier* unit = first_unit; unit && !may_smoke; unit = unit->next_in_group) {
-            if (unit->health < 1 || unit->health > 2) continue;
+            if (!fit_or_wounded(*unit)) continue;
             for (int s = 0; s < 4; ++s)
                 if (unit->ammo[s][SmokeAmmo] > 0) may_smoke = 1;
         }
@@ -376,7 +376,7 @@ void full_group::update_permissions() {
 }
 
 bool full_group::point_toward_group(int32_t target, Vec3& out) const {
-    const full_group* other = target >= 0 && target < MaxGroups ? group_table[target] : nullptr;
+    const full_group* other = group_at(target);
     if (!other || other->status != GroupInPlay) return false;
     const float d = chebyshev_distance(centre, other->centre);
     if (d < 10.0f) return false;

@@ -7,6 +7,7 @@
 #include "battle/options.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "simulation/battle_players.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr float DegreesPerRadian = 57.2957763671875f;
-constexpr float RadiansPerDegree = 0.017453292f;
 constexpr int32_t EngagementMemoryMs = 30000;
 constexpr int32_t RallyAfterMs = 60000;
 constexpr int32_t MoraleCheckMs = 15000;
@@ -31,10 +30,9 @@ constexpr float EnemyCloseDistance = 20.0f;
 constexpr float ArrivedDistance = 3.0f;
 constexpr float MoveInProgressDistance = 5.0f;
 constexpr float MoraleMoveDistance = 20.0f;
-constexpr int32_t WorstMorale = 6;
 
 // Group morale states.
-enum : int32_t { Steady = 0, Broken = 1, Berserk = 2, Routed = 3, Surrendering = 4, Eliminated = 5 };
+using namespace group_morale;
 
 // Reports of the units and the reaction that stops a marching group.
 constexpr int32_t ReportArrived = 0;
@@ -53,12 +51,11 @@ constexpr int32_t NoLongerBerserkMessage = 16;
 constexpr int32_t UnderFireMessage = 19;
 constexpr int32_t AtObjectiveMessage = 22;
 
-bool active(const soldier& u) { return u.health == 1 || u.health == 2; }
 bool is_move(int32_t kind) { return kind >= OrderAssault && kind <= OrderCautiousMove; }
 bool is_defend(int32_t kind) { return kind >= OrderDefend && kind <= OrderHide; }
 
 full_group* group_in_play(int32_t i) {
-    full_group* g = i >= 0 && i < MaxGroups ? group_table[i] : nullptr;
+    full_group* g = group_at(i);
     return g && g->status == GroupInPlay ? g : nullptr;
 }
 
@@ -97,7 +94,7 @@ bool mark_move_start(soldier* first, OrderOf order_of, Vec3& mean) {
     Vec3 sum = {0, 0, 0};
     int32_t n = 0;
     for (soldier* u = first; u; u = u->next_in_group) {
-        if (!active(*u) || u->aboard_vehicle) continue;
+        if (!fit_or_wounded(*u) || u->aboard_vehicle) continue;
         if (AIGroupOrder* order = order_of(*u)) order->first_point = u->position;
         sum = sum + u->position;
         ++n;
@@ -119,7 +116,7 @@ void full_group::think() {
     // The strongest group among those its men fight and are fought by.
     full_group* focus = nullptr;
     for (const soldier* u = first_unit; u; u = u->next_in_group) {
-        if (!active(*u) || !u->last_attacker || !u->chosen_target) continue;
+        if (!fit_or_wounded(*u) || !u->last_attacker || !u->chosen_target) continue;
         for (const soldier* other : {u->last_attacker, u->chosen_target}) {
             full_group* candidate = group_in_play(other->group);
             if (candidate && (!focus || candidate->strength > focus->strength)) focus = candidate;
@@ -218,7 +215,7 @@ bool full_group::goes_berserk() { return DrawCrtRand() % 1000 < 50; }
 bool full_group::all_broken() const {
     if (!engaged) return false;
     for (const soldier* u = first_unit; u; u = u->next_in_group)
-        if (u->vehicle_kind == 0 && active(*u) && u->morale_state < WorstMorale) return false;
+        if (u->vehicle_kind == 0 && fit_or_wounded(*u) && u->morale_state < WorstMorale) return false;
     return true;
 }
 
@@ -250,7 +247,7 @@ void full_group::choose_morale_target() {
         morale.target_group = attacker_team->group;
     } else {
         for (const soldier* u = first_unit; u; u = u->next_in_group)
-            if (active(*u) && u->chosen_target && active(*u->chosen_target)) {
+            if (fit_or_wounded(*u) && u->chosen_target && fit_or_wounded(*u->chosen_target)) {
                 morale.target_group = u->chosen_target->group;
                 break;
             }
@@ -273,7 +270,7 @@ void full_group::push_member_morale() {
         default: break;
     }
     for (soldier* u = first_unit; u; u = u->next_in_group) {
-        if (!active(*u)) continue;
+        if (!fit_or_wounded(*u)) continue;
         if (morale.state == Broken && u->morale_state >= 4) continue;
         u->set_morale_state(c);
     }
@@ -309,7 +306,7 @@ bool full_group::order_finished() {
     if (orders.arrived) return true;
     bool all_arrived = true;
     for (const soldier* u = first_unit; u && all_arrived; u = u->next_in_group)
-        if (active(*u) && !u->orders.arrived) all_arrived = false;
+        if (fit_or_wounded(*u) && !u->orders.arrived) all_arrived = false;
     if (all_arrived) {
         orders.arrived = 1;
         return true;
@@ -323,7 +320,7 @@ bool full_group::order_finished() {
     }
     if (!orders.contact || engaged) return false;
     for (const soldier* u = first_unit; u; u = u->next_in_group) {
-        if (!active(*u)) continue;
+        if (!fit_or_wounded(*u)) continue;
         for (int32_t busy : {UNIT_ACT_AIM, UNIT_ACT_FIRE, UNIT_ACT_H2H})
             if (u->action == busy || u->find_action(busy) >= 0) return false;
     }
@@ -457,7 +454,7 @@ bool full_group::start_current_order(bool fresh) {
 bool full_group::set_default_order() {
     orders.own_order.Clear();
     if (enemy_bearing < 0) enemy_bearing = VectorHeading(front_direction(side));
-    return set_own_defend(OrderDefend, order_current_turn(), static_cast<int32_t>(enemy_bearing * DegreesPerRadian),
+    return set_own_defend(OrderDefend, order_current_turn(), static_cast<int32_t>(enemy_bearing * DegreesPerRadianLow),
                           150, 90);
 }
 
@@ -484,7 +481,7 @@ bool full_group::set_morale_order() {
         case Berserk: {
             if (state == Broken && in_border_sector(centre)) return set_default_order();
             if (!target_in_play)
-                return set_own_defend(OrderDefend, value, static_cast<int32_t>(enemy_bearing * DegreesPerRadian), 150,
+                return set_own_defend(OrderDefend, value, static_cast<int32_t>(enemy_bearing * DegreesPerRadianLow), 150,
                                       90);
             if (state == Berserk) return orders.own_order.SetMove(OrderAssault, value, target->centre);
             const Vec3 away = unit_vector(centre - target->centre);
@@ -522,7 +519,7 @@ bool full_group::start_own_order() {
                     : t->orders.own_order.SetDefend(kind, own.value, own.facing, own.range, own.arc);
     int32_t i = 0;
     for (soldier* u = first_unit; u; u = u->next_in_group, ++i) {
-        if (!active(*u)) continue;
+        if (!fit_or_wounded(*u)) continue;
         if (move) {
             all &= u->orders.own_order.SetMove(kind, own.value, clamp_to_battlefield(u->position + offset));
             continue;
@@ -580,7 +577,7 @@ int32_t full_group::on_member_report(soldier* unit, int32_t event) {
             if (is_infantry()) {
                 arrived = true;
                 for (const soldier* u = first_unit; u && arrived; u = u->next_in_group)
-                    if (active(*u) && !u->orders.arrived) arrived = false;
+                    if (fit_or_wounded(*u) && !u->orders.arrived) arrived = false;
             } else {
                 arrived = unit && unit->is_vehicle_unit();
             }
@@ -602,7 +599,7 @@ int32_t full_group::on_member_report(soldier* unit, int32_t event) {
         case ReportFireDone: {
             bool done = true;
             for (const soldier* u = first_unit; u && done; u = u->next_in_group)
-                if (active(*u) && u->vehicle_kind == 0 && !u->orders.arrived) done = false;
+                if (fit_or_wounded(*u) && u->vehicle_kind == 0 && !u->orders.arrived) done = false;
             if (done) orders.arrived = 1;
             return engaged ? 2 : 1;
         }
@@ -616,7 +613,7 @@ void full_group::note_under_fire(const soldier* unit) {
     engaged = 1;
     last_engagement_ms = now_ms();
     const soldier* attacker = unit ? unit->last_attacker : nullptr;
-    if (attacker && active(*attacker) && attacker->team >= 0 && attacker->team < MaxTeams && team_table[attacker->team])
+    if (attacker && fit_or_wounded(*attacker) && team_at(attacker->team))
         attacker_team = team_table[attacker->team];
 }
 
@@ -643,7 +640,7 @@ void full_group::for_each_order_list(Set set) {
     set(orders);
     for (team* t = first_team; t; t = t->next_in_group) set(t->orders);
     for (soldier* u = first_unit; u; u = u->next_in_group)
-        if (active(*u)) set(u->orders);
+        if (fit_or_wounded(*u)) set(u->orders);
 }
 
 void full_group::stop_members() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "core/angles.h"
 #include "core/random.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_actions.h"
@@ -13,7 +14,6 @@ idle_routine_table IdleRoutines;
 
 namespace {
 
-constexpr float Pi = 3.14159265358979f;
 constexpr float LookDistance = 100.0f;
 
 bool valid_kind(int32_t kind) { return kind >= 0 && kind < idle_routine_table::Kinds; }

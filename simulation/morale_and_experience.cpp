@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int32_t MoraleStates = 7;
-constexpr int32_t WorstMorale = 6;
 constexpr int32_t MoraleFactor[MoraleStates] = {1100, 1050, 1000, 1000, 900, 800, 700};  // per mille of experience
 constexpr int32_t FireDelayMultiplier[MoraleStates] = {900, 950, 1000, 1100, 1200, 1400, 1800};
 constexpr int32_t ImproveChance[MoraleStates] = {0, 5, 10, 100, 100, 50, 50};  // per mille
@@ -45,7 +44,7 @@ int32_t clamp_to_int32(int64_t v) {
 }
 
 const full_group* group_of(const soldier& unit) {
-    return unit.group >= 0 && unit.group < MaxGroups ? group_table[unit.group] : nullptr;
+    return group_at(unit.group);
 }
 
 // A value of the unit's group type, -1 without a group or type.
@@ -66,7 +65,6 @@ int32_t career_adjustment(const soldier& unit) {
     return c >= 0 && c <= 5 ? CareerAdjustment[c] : 0;
 }
 
-bool fit_or_wounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
 
 // The seven career values in the order they are rolled.
 std::array<int32_t*, 7> career_values(unit_facts& f) {
@@ -93,7 +91,7 @@ bool soldier::set_morale_state(int32_t state) {
 
 bool soldier::morale_check() {
     const full_group* g = group_of(*this);
-    const bool shaken_group = g && g->orders.morale.state != 0 && g->orders.morale.state != 1;
+    const bool shaken_group = g && g->orders.morale.state != group_morale::Steady && g->orders.morale.state != group_morale::Broken;
     if (shaken_group) {
         // The men of a group past breaking follow the group; only the fallen
         // are marked.
@@ -182,7 +180,7 @@ void soldier::roll_career_skills() {
 }
 
 void soldier::carry_over_from(const soldier* earlier, bool keep_rank) {
-    const bool fit_and_free = earlier && !earlier->is_vehicle_unit() && (earlier->health < 2 || earlier->health > 4) &&
+    const bool fit_and_free = earlier && !earlier->is_vehicle_unit() && !wounded_or_worse(*earlier) &&
                               !earlier->surrendered;
     if (!fit_and_free) {
         start_new_career();
@@ -197,7 +195,7 @@ void soldier::carry_over_from(const soldier* earlier, bool keep_rank) {
     for (int k = 0; k < 7; ++k) *to[k] = *from[k];
     std::copy(std::begin(earlier->facts.statistics), std::end(earlier->facts.statistics), facts.statistics);
     std::copy(std::begin(earlier->facts.results), std::end(earlier->facts.results), facts.results);
-    health = 1;
+    health = HealthFit;
     surrendered = 0;
 }
 
@@ -211,7 +209,7 @@ void soldier::start_new_career() {
     roll_career_skills();
     std::fill(std::begin(facts.statistics), std::end(facts.statistics), 0);
     std::fill(std::begin(facts.results), std::end(facts.results), 0);
-    health = 1;
+    health = HealthFit;
     surrendered = 0;
 }
 

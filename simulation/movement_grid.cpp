@@ -39,7 +39,7 @@ int stance_of(const soldier& unit) { return std::clamp(unit.anim.stance, 0, 3); 
 }  // namespace
 
 int32_t vehicle_movement_class(const soldier& unit) {
-    if (unit.own_vehicle < 0 || unit.own_vehicle >= MaxVehicles || !vehicle_table[unit.own_vehicle]) return 0;
+    if (!vehicle_at(unit.own_vehicle)) return 0;
     return vehicle_table[unit.own_vehicle]->type[33];
 }
 
@@ -156,7 +156,7 @@ void movement_grid::rebuild_occupancy() {
     for (int32_t i = 0; i < count; ++i) {
         soldier* u = unit_table[i];
         if (!u) continue;
-        const bool active = u->health == 1 || u->health == 2 || u->vehicle_kind != 0;
+        const bool active = fit_or_wounded(*u) || u->vehicle_kind != 0;
         if (!active || u->surrendered || u->aboard_vehicle == 1) continue;
         const bool moving = u->action == kMoveAction || u->actions[0].type == kMoveAction ||
                             u->actions[1].type == kMoveAction;
@@ -194,8 +194,8 @@ step_costs::step_costs(const movement_grid& grid, const soldier& unit)
       move_class_(man_ ? 0 : vehicle_movement_class(unit)),
       vehicle_term_(kVehicleTerm + move_class_ >= 0 && kVehicleTerm + move_class_ <= 40 ? kVehicleTerm + move_class_ : -1),
       slow_factor_(1) {
-    const full_group* g = unit.group >= 0 && unit.group < MaxGroups ? group_table[unit.group] : nullptr;
-    if (g && g->orders.morale.state == 0) slow_factor_ = (unit.is_vehicle_unit() || unit.aboard_vehicle == 1) ? 3 : 2;
+    const full_group* g = group_at(unit.group);
+    if (g && g->orders.morale.state == group_morale::Steady) slow_factor_ = (unit.is_vehicle_unit() || unit.aboard_vehicle == 1) ? 3 : 2;
 }
 
 // The cost of a cell of element e that the requester may enter, kept for
@@ -245,7 +245,7 @@ bool step_costs::vehicle_fits(int32_t x, int32_t z, int32_t c) const {
             const bool occupied = (w & kCellOccupied) && who != r.index;
             if (r.vehicle_kind == 2) {
                 if (occupied) {
-                    const soldier* o = who >= 0 && who < MaxUnits ? unit_table[who] : nullptr;
+                    const soldier* o = unit_at(who);
                     if (!o || o->side == r.side || o->is_vehicle_unit()) return false;
                 }
                 if ((w & kCellReserved) &&

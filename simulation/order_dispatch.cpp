@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "core/angles.h"
 #include "network/order_events.h"
 #include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
@@ -26,11 +27,9 @@ int32_t order_current_turn() {
 
 namespace {
 
-constexpr float DegreesPerRadian = 57.2957763671875f;
 constexpr int32_t DefendArc = 90;
 constexpr int32_t DefendingMessage = 23;
 
-bool active(const soldier& u) { return u.health == 1 || u.health == 2; }
 
 // A group of the running battle's table, counted by its group count.
 full_group* counted_group(int32_t i) {
@@ -68,7 +67,7 @@ void for_each_group(const dispatch& d, Each each) {
     const bool two_players = order_network_game();
     for (int32_t n = 0; n < d.selection.GetCount(); ++n) {
         const int32_t i = d.selection.GetAt(n);
-        full_group* g = i >= 0 && i < MaxGroups ? group_table[i] : nullptr;
+        full_group* g = group_at(i);
         if (!g || g->status != GroupInPlay) continue;
         if (two_players && g->owning_player != d.player) continue;
         each(*g);
@@ -79,7 +78,7 @@ void for_each_group(const dispatch& d, Each each) {
 // a new order the group follows. False when it was not stored or its start
 // failed.
 bool follow_and_start(full_group& g, bool stored, bool append, bool start_before_battle) {
-    g.set_follow_player_orders(stored && g.orders.morale.state == 0 ? 1 : 0);
+    g.set_follow_player_orders(stored && g.orders.morale.state == group_morale::Steady ? 1 : 0);
     if (!stored) return false;
     const bool may_start = TheBattleRecord->started || start_before_battle;
     if (may_start && !append && g.orders.follow_player_orders) return g.start_current_order(true);
@@ -152,7 +151,7 @@ bool full_group::apply_defend_order(const QV_Net::OrderDefend& event) {
     dispatch d;
     if (!begin(event, false, d)) return false;
     const Vec3 v = event.GetPosition() - d.reference;
-    const int32_t facing = static_cast<int32_t>(VectorHeading(v) * DegreesPerRadian);
+    const int32_t facing = static_cast<int32_t>(VectorHeading(v) * DegreesPerRadianLow);
     int32_t kind = OrderDefend;
     int32_t range = static_cast<int32_t>(Length(v));
     if (event.GetKind() == 1) {
@@ -234,7 +233,7 @@ bool give_to_all(team* teams, soldier* units, Give give) {
     bool all = true;
     for (team* t = teams; t; t = t->next_in_group) all &= give(*t);
     for (soldier* u = units; u; u = u->next_in_group)
-        if (active(*u)) all &= give(*u);
+        if (fit_or_wounded(*u)) all &= give(*u);
     return all;
 }
 

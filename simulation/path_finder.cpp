@@ -365,7 +365,7 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
         return true;
     }
     grid.requester = unit;
-    const full_group* group = unit->group >= 0 && unit->group < MaxGroups ? group_table[unit->group] : nullptr;
+    const full_group* group = group_at(unit->group);
     const int32_t stance = unit->anim.stance;
     search_context s{r, grid, step_costs(grid, *unit), gx, gz, (group && group->under_fire != 0) || stance == 0,
                      stance == 1 ? 17 : stance == 2 ? 5 : 10, debug};
@@ -418,7 +418,7 @@ void soldier::release_path() {
         path = nullptr;
     }
     TheMovementGrid.release_reserved_cells(reserved_cell, *this);
-    if (vehicle_kind == 2 && own_vehicle >= 0 && own_vehicle < MaxVehicles && vehicle_table[own_vehicle]) {
+    if (vehicle_kind == 2 && vehicle_at(own_vehicle)) {
         vehicle& v = *vehicle_table[own_vehicle];
         delete v.path;
         v.path = nullptr;

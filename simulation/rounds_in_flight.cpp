@@ -80,7 +80,7 @@ void launch_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo
     LastRoundInFlight = r;
 
     if (weapon == GrenadeRow) {
-        const soldier* thrower = shooter >= 0 && shooter < MaxUnits ? unit_table[shooter] : nullptr;
+        const soldier* thrower = unit_at(shooter);
         Vec3 start = from;
         start.y += GrenadeRaise;
         // The flight time is the battle's; the drawn grenade only follows it.

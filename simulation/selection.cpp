@@ -94,7 +94,7 @@ bool SelectList::Contains(int32_t group) const {
 }
 
 bool SelectList::ContainsSoldier(int32_t unit) const {
-    if (unit < 0 || unit >= MaxUnits || !unit_table[unit]) return false;
+    if (!unit_at(unit)) return false;
     return Contains(unit_table[unit]->group);
 }
 
@@ -166,7 +166,7 @@ void SelectList::ChooseSoldier() {
     if (start && start->is_vehicle_unit()) start = start->next_in_group;
     int32_t steps = 0;
     for (soldier* unit = start; unit && steps < MaxUnits; unit = unit->next_in_group, ++steps) {
-        if (unit->health == 1 || unit->health == 2) {
+        if (fit_or_wounded(*unit)) {
             selected_ = unit->index;
             return;
         }

@@ -19,6 +19,7 @@
 #include "simulation/full_group.h"
 #include "simulation/team.h"
 #include "simulation/path_finder.h"
+#include "simulation/unit_fire.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 #include "win/message_box.h"
@@ -231,7 +232,7 @@ void soldier::reset_for_scenario() {
     if (const battle_record* battle = TheBattleRecord)
         std::copy(std::begin(battle->posture_heights), std::end(battle->posture_heights), eye_height);
     status = 1;
-    health = 1;
+    health = HealthFit;
     morale_value = 500;
     morale_state = 2;
     cell_danger = cover_a = cover_b = 0;
@@ -367,15 +368,13 @@ void soldier::clear_pending_states() {
 }
 
 weapon_slot* soldier::slot_record(int32_t slot) const {
-    if (slot < 0 || slot > 2) return nullptr;
-    const int32_t k = weapon_slots[slot];
-    return k >= 0 && k < MaxWeaponSlots ? weapon_slot_table[k] : nullptr;
+    return unit_fire::slot_record(*this, slot);
 }
 
 int32_t soldier::new_weapon_slot(int32_t weapon_row, int32_t slot) {
     const int32_t k = TheBattleRecord ? TheBattleRecord->new_weapon_slots() : -1;
     // A full table leaves the weapon slot empty.
-    if (k < 0 || k >= MaxWeaponSlots || !weapon_slot_table[k]) return -1;
+    if (!weapon_slot_at(k)) return -1;
     weapon_slot& r = *weapon_slot_table[k];
     r.reset(k);
     r.weapon = weapon_row;
@@ -469,9 +468,8 @@ int32_t soldier::expend_round(weapon_slot* r) {
             --ammo[s][r->loaded_ammo];
             r->flags |= SlotMagazineLoaded;
             // A crewman's magazine comes out of his mount's count too.
-            if (aboard_vehicle == 1 && s == 0 && team_vehicle >= 0 && team_vehicle < MaxVehicles &&
-                vehicle_table[team_vehicle])
-                vehicle_table[team_vehicle]->take_ammo(1, r->loaded_ammo, r->mount_group, r->mount_position);
+            if (vehicle* v = aboard_vehicle == 1 && s == 0 ? vehicle_at(team_vehicle) : nullptr)
+                v->take_ammo(1, r->loaded_ammo, r->mount_group, r->mount_position);
         } else {
             r->magazine_rounds = 0;
             r->loaded_ammo = r->requested_ammo = -1;

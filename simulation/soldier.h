@@ -14,6 +14,7 @@
 
 #include "battlefield/data_base.h"
 #include "battlefield/line_of_sight.h"
+#include "battlefield/unit_codes.h"
 #include "core/object.h"
 #include "core/stopwatch.h"
 #include "core/string.h"
@@ -242,20 +243,6 @@ constexpr int MaxActionHistory = 5;
 constexpr int MaxPendingIdle = 10;
 constexpr int MaxWaypoints = 40;
 
-// Action types the unit code names.
-constexpr int32_t UNIT_ACT_REST = 1;
-constexpr int32_t UNIT_ACT_REST_AIM = 2;
-constexpr int32_t UNIT_ACT_COWER = 3;
-constexpr int32_t UNIT_ACT_TURN = 4;
-constexpr int32_t UNIT_ACT_AIM = 12;
-constexpr int32_t UNIT_ACT_FIRE = 13;
-constexpr int32_t UNIT_ACT_SURRENDER = 14;
-constexpr int32_t UNIT_ACT_RELOAD = 16;
-constexpr int32_t UNIT_ACT_MOVE_AVG = 21;
-constexpr int32_t UNIT_ACT_H2H = 23;
-constexpr int32_t UNIT_ACT_IMMOBILISED = 24;
-constexpr int32_t UNIT_ACT_BAIL_OUT = 25;
-constexpr int32_t UNIT_ACT_DEATH = 26;
 // The turn animation a turn's timed wait asks for.
 constexpr int32_t TurnAnimationRequest = 208;
 
@@ -389,7 +376,7 @@ public:
     // State.
     int32_t casualty_state = 0;
     int32_t status = 0;
-    int32_t health = 0;  // 1 fit, 2 wounded, 3 incapacitated, 4 dead
+    int32_t health = 0;  // HealthFit ... HealthDead (battlefield/unit_codes.h)
     int32_t morale_state = 0;
     int32_t morale_value = 0;
     int32_t cell_danger = 0;

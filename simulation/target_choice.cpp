@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "battlefield/data_base.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
@@ -27,7 +28,6 @@ using namespace order_rules;
 
 namespace {
 
-constexpr float RadiansToDegrees = 57.29578f;
 constexpr int GroupClassPosition = 20;
 constexpr int WeaponLongRange = 32;
 constexpr int32_t HatchSound = 704;
@@ -48,7 +48,7 @@ int32_t group_class(const soldier& u) {
 bool spotting_off() { return TheBattleRecord && TheBattleRecord->basic_training; }
 
 int32_t whole_degrees(float radians) {
-    const float d = radians * RadiansToDegrees;
+    const float d = radians * DegreesPerRadian;
     return std::isfinite(d) ? static_cast<int32_t>(std::clamp(d, -1.0e6f, 1.0e6f)) : 0;
 }
 
@@ -69,7 +69,7 @@ full_group* focus_in_play(const full_group& g) {
 }
 
 vehicle* own_vehicle_record(const soldier& u) {
-    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+    return vehicle_at(u.own_vehicle);
 }
 
 // A usable mount of set 0 or 1 holding smoke.
@@ -194,13 +194,12 @@ engagement_sector sector_of(const soldier& u, int32_t kind, bool searching) {
         s.beyond_squared = float(beyond * beyond);
     }
     constexpr int32_t MarginDegrees = 3;
-    constexpr double DegreesToRadians = 0.017453292519943295;
-    if (searching && u.facing >= 0.0f && u.facing < 6.2831855f && s.arc > MarginDegrees && s.arc < 180 - MarginDegrees) {
+    if (searching && u.facing >= 0.0f && u.facing < TwoPi && s.arc > MarginDegrees && s.arc < 180 - MarginDegrees) {
         s.by_cosine = true;
         s.sine = std::sin(double(u.facing));
         s.cosine = std::cos(double(u.facing));
-        s.inside = std::cos(double(s.arc - MarginDegrees) * DegreesToRadians);
-        s.outside = std::cos(double(s.arc + MarginDegrees) * DegreesToRadians);
+        s.inside = std::cos(double(s.arc - MarginDegrees) * RadiansPerDegreeExact);
+        s.outside = std::cos(double(s.arc + MarginDegrees) * RadiansPerDegreeExact);
     }
     return s;
 }
@@ -245,7 +244,7 @@ bool in_sector(const soldier& u, const soldier& target, const engagement_sector&
 }  // namespace
 
 soldier* soldier::pick_target(int32_t group_filter) {
-    const bool filtered = live_group(group_filter) != nullptr;
+    const bool filtered = group_at(group_filter) != nullptr;
     return best_enemy(*this, [&](const soldier& c) { return !filtered || c.group == group_filter; });
 }
 
@@ -307,7 +306,7 @@ void soldier::engagement_step() {
     if (fire.firing || fire.cooldown_ms >= 0 || spotting_off()) return;
     full_group* g = group_of_unit(*this);
     const bool move = is_move_kind(k);
-    if (move && (!g || g->orders.morale.state != 0)) return;
+    if (move && (!g || g->orders.morale.state != group_morale::Steady)) return;
 
     soldier* engaged_target = nullptr;
     bool smoke = false;
@@ -348,7 +347,7 @@ void soldier::take_default_defence() {
     bool known = true;
     if (const soldier* t = live_unit(chosen_target); t && fit_or_wounded(*t)) {
         point = t->position;
-    } else if (const full_group* tg = live_group(fire.target_group)) {
+    } else if (const full_group* tg = group_at(fire.target_group)) {
         point = tg->centre;
     } else if (const full_group* focus = g ? focus_in_play(*g) : nullptr) {
         point = focus->centre;
@@ -387,9 +386,8 @@ bool soldier::consider_smoke() {
         aim = t->position;
     } else if (const full_group* focus = engaged ? live_group(g->focus_group) : nullptr) {
         aim = focus->centre;
-    } else if (const class team* attacker = engaged && g->attacker_team && g->attacker_team->index >= 0 &&
-                                              g->attacker_team->index < MaxTeams &&
-                                              team_table[g->attacker_team->index] == g->attacker_team
+    } else if (const class team* attacker = engaged && g->attacker_team &&
+                                              team_at(g->attacker_team->index) == g->attacker_team
                                           ? g->attacker_team
                                           : nullptr) {
         aim = attacker->centre;
@@ -467,7 +465,7 @@ void soldier::set_crew_hatch() {
     } else if (kind == OrderSmoke || kind == OrderAttackLocation) {
         d = chebyshev_distance_int(position, order.first_point);
     } else if (kind == OrderAttackGroup) {
-        const full_group* tg = live_group(order.target_group);
+        const full_group* tg = group_at(order.target_group);
         d = tg && tg->status == GroupInPlay ? chebyshev_distance_int(position, tg->centre) : -1;
     }
     const bool recent = engaged_lately(*g);
@@ -496,6 +494,6 @@ int32_t soldier::nearest_enemy_group() const {
 }
 
 int32_t soldier::distance_to_nearest_enemy_group() const {
-    const full_group* g = live_group(nearest_enemy_group());
+    const full_group* g = group_at(nearest_enemy_group());
     return g ? chebyshev_distance_int(position, g->centre) : NoGroupDistance;
 }

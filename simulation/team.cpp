@@ -29,7 +29,6 @@ constexpr float DeployOffsets[10][2] = {{0, 0},   {3.5f, 3.5f}, {-3.5f, -3.5f}, 
 constexpr float MoveOffsets[10][2] = {{0, 0}, {1.5f, 1.5f}, {-1.5f, -1.5f}, {-1.5f, 1.5f}, {1.5f, -1.5f},
                                       {0, 2}, {0, -2},      {-2, 0},        {2, 0},        {1, 3}};
 
-bool active(const soldier& u) { return u.health == 1 || u.health == 2; }
 
 const WeaponRow* primary_weapon(const soldier& u) { return weapon_table_row(u.weapon_in_slot(0)); }
 
@@ -103,7 +102,7 @@ void team::clear_setup_record() {
     std::fill(std::begin(setup_values), std::end(setup_values), 0);
 }
 
-full_group* team::own_group() const { return group >= 0 && group < MaxGroups ? group_table[group] : nullptr; }
+full_group* team::own_group() const { return group_at(group); }
 
 int32_t team::add_unit(int32_t slot, bool fresh, const soldier* template_unit) {
     soldier* unit = unit_at(slot);
@@ -160,7 +159,7 @@ int32_t team::add_unit(int32_t slot, bool fresh, const soldier* template_unit) {
 
 bool team::create_vehicle(int32_t vehicle_id) {
     const int32_t slot = TheBattleRecord ? TheBattleRecord->new_vehicle() : -1;
-    vehicle* v = slot >= 0 && slot < MaxVehicles ? vehicle_table[slot] : nullptr;
+    vehicle* v = vehicle_at(slot);
     if (!v) return false;
     const int32_t level = TheBattleRecord && (side == 0 || side == 1) ? TheBattleRecord->supply_status[side] : 1;
     const int32_t factor = level >= 0 && level <= 2 ? SupplyFactors[level] : SupplyFactors[1];
@@ -208,13 +207,13 @@ void team::finish_setup() {
 
 void team::eliminate() {
     for (soldier* m = first_member; m; m = m->next_in_team)
-        if (m->health >= 1 && m->health <= 3) MemberRequests.take_hit(*m, 4);
+        if (not_dead(*m)) MemberRequests.take_hit(*m, 4);
     status = GroupEliminated;
 }
 
 void team::surrender() {
     for (soldier* m = first_member; m; m = m->next_in_team)
-        if (m->health >= 1 && m->health <= 3) MemberRequests.surrender(*m);
+        if (not_dead(*m)) MemberRequests.surrender(*m);
     status = GroupSurrendered;
 }
 
@@ -224,7 +223,7 @@ void team::update_centre() {
     for (const soldier* m = first_member; m; m = m->next_in_team) {
         all_sum = all_sum + m->position;
         ++n_all;
-        if (active(*m)) {
+        if (fit_or_wounded(*m)) {
             active_sum = active_sum + m->position;
             ++n_active;
         }
@@ -293,7 +292,7 @@ void team::start_move(int32_t kind, int32_t base_delay) {
     for (int32_t i = 0; i < std::min(member_count, ordered_count); ++i) {
         soldier* m = ordered_members[i];
         if (!m) continue;
-        if (m->aboard_vehicle || !active(*m)) {
+        if (m->aboard_vehicle || !fit_or_wounded(*m)) {
             m->fire.firing = 0;
             continue;
         }
@@ -312,8 +311,8 @@ void team::start_move(int32_t kind, int32_t base_delay) {
 
 void team::defend_at(const Vec3& point, int32_t range) {
     for (soldier* m = first_member; m; m = m->next_in_team) {
-        if (!active(*m)) continue;
-        const vehicle* v = m->team_vehicle >= 0 && m->team_vehicle < MaxVehicles ? vehicle_table[m->team_vehicle] : nullptr;
+        if (!fit_or_wounded(*m)) continue;
+        const vehicle* v = vehicle_at(m->team_vehicle);
         const bool turns = m->team_vehicle == -1 || (m->is_vehicle_unit() && v && !v->knocked_out_or_destroyed());
         if (!turns) continue;
         MemberRequests.turn_toward(*m, point, 0);
@@ -326,8 +325,8 @@ void team::attack(const Vec3* point, soldier* target) {
     full_group* target_group = nullptr;
     bool at_vehicle = false;
     if (target) {
-        target_team = target->team >= 0 && target->team < MaxTeams ? team_table[target->team] : nullptr;
-        target_group = target->group >= 0 && target->group < MaxGroups ? group_table[target->group] : nullptr;
+        target_team = team_at(target->team);
+        target_group = group_at(target->group);
         if (target_group && target_group->status == GroupEliminated) target_group = nullptr;
         if (target_team && target_team->is_vehicle_team()) {
             at_vehicle = true;
@@ -342,7 +341,7 @@ void team::attack(const Vec3* point, soldier* target) {
     int32_t allowance = is_vehicle_team() ? 0 : std::max(1, member_count / 3);
     soldier* round_robin = target_team ? target_team->first_member : nullptr;
     for (soldier* m = first_member; m; m = m->next_in_team) {
-        if (!active(*m) || m->vehicle_kind != 0) continue;
+        if (!fit_or_wounded(*m) || m->vehicle_kind != 0) continue;
         bool fired = false, special = false;
         if (target && at_vehicle) {
             fired = MemberRequests.fire_at_unit(*m, *target, allowance > 0, special);
@@ -378,7 +377,7 @@ bool team::fire_smoke_at(const Vec3& point) {
         int32_t shooters = std::max(1, member_count / 4);
         bool any = false;
         for (soldier* m = first_member; m && shooters > 0; m = m->next_in_team) {
-            if (!active(*m) || !holds_smoke(*m) || !MemberRequests.can_fire_smoke_at(*m, d)) continue;
+            if (!fit_or_wounded(*m) || !holds_smoke(*m) || !MemberRequests.can_fire_smoke_at(*m, d)) continue;
             --shooters;
             any |= MemberRequests.fire_at_location(*m, point, true);
         }
@@ -403,7 +402,7 @@ bool team::smoke_in_range(const Vec3& point, int32_t& shortfall) const {
     shortfall = 10000;
     if (!team_vehicle) {
         for (const soldier* m = first_member; m; m = m->next_in_team) {
-            if (!active(*m) || !holds_smoke(*m)) continue;
+            if (!fit_or_wounded(*m) || !holds_smoke(*m)) continue;
             const float own = chebyshev_distance(m->position, point);
             if (MemberRequests.can_fire_smoke_at(*m, own)) return true;
             shortfall = std::min(shortfall, static_cast<int32_t>(own - MemberRequests.best_smoke_range(*m)));
@@ -427,7 +426,7 @@ bool team::smoke_in_range(const Vec3& point, int32_t& shortfall) const {
 
 void team::copy_waypoints_to_units() {
     for (soldier* m = first_member; m; m = m->next_in_team) {
-        if (!active(*m)) continue;
+        if (!fit_or_wounded(*m)) continue;
         m->waypoint_index = 0;
         m->waypoint_count = waypoint_count;
         for (int32_t i = 0; i < GroupWaypoints && i < MaxWaypoints; ++i) {
@@ -454,7 +453,7 @@ void team::order_members() {
 
 bool team::first_fire_ranges(int32_t& minimum, int32_t& maximum) const {
     for (const soldier* m = first_member; m; m = m->next_in_team) {
-        if (!active(*m) || m->surrendered) continue;
+        if (!fit_or_wounded(*m) || m->surrendered) continue;
         const WeaponRow* row = primary_weapon(*m);
         if (!row) continue;
         const int32_t type = weapon_stats(*row).fire_type();
@@ -468,7 +467,7 @@ bool team::first_fire_ranges(int32_t& minimum, int32_t& maximum) const {
 
 bool team::can_see_point(const Vec3& point, int32_t& distance) const {
     for (soldier* m = first_member; m; m = m->next_in_team) {
-        if (!active(*m)) continue;
+        if (!fit_or_wounded(*m)) continue;
         const int32_t obscurement = m->fire.obscurement;
         const bool clear = m->clear_view_to(point);
         m->fire.obscurement = obscurement;
@@ -483,7 +482,7 @@ int32_t team::longest_range_weapon(int32_t& minimum, int32_t& maximum) const {
     int32_t best = -1;
     minimum = maximum = 0;
     for (const soldier* m = first_member; m; m = m->next_in_team) {
-        if (!active(*m) || m->surrendered) continue;
+        if (!fit_or_wounded(*m) || m->surrendered) continue;
         const WeaponRow* row = primary_weapon(*m);
         if (!row) continue;
         const int32_t type = weapon_stats(*row).fire_type();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/angles.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/idle_routines.h"
@@ -14,8 +15,6 @@ float TurnAnimDurations[3] = {1.0f, 1.0f, 1.0f};
 
 namespace {
 
-constexpr float Pi = 3.14159265358979f;
-constexpr float OneDegree = Pi / 180.0f;
 constexpr int32_t TurnRatePosition = 29;  // vehicle type: degrees per second
 constexpr int32_t HandToHandSound = 801;
 constexpr int32_t TakeAllAtOnceMode = 21;  // a class-9 unit turns by animation in this mode
@@ -30,7 +29,7 @@ bool turns_at_once(int32_t anim_class) {
 
 vehicle* vehicle_of(const soldier& u) {
     const int32_t k = u.own_vehicle >= 0 ? u.own_vehicle : u.team_vehicle;
-    return k >= 0 && k < MaxVehicles ? vehicle_table[k] : nullptr;
+    return vehicle_at(k);
 }
 
 int32_t heading_bits(float heading) {
@@ -185,7 +184,7 @@ void soldier::turn_toward(const Vec3& point, int32_t mode) {
     float duration = 0;
     float wait_heading = 0;
     if (vehicle_kind == 2) {
-        if (d < OneDegree) return;
+        if (d < RadiansPerDegree) return;
         vehicle* v = vehicle_of(*this);
         if (mode == AttackerMode && v && v->mount4 == 1) {
             aim_vehicle_weapon_at(point, Mount4);
@@ -197,7 +196,7 @@ void soldier::turn_toward(const Vec3& point, int32_t mode) {
         // A type without a turn rate cannot turn (and would divide by it).
         if (!(rate > 0)) return;
         queue_action(UNIT_ACT_TURN, -1, 0, 0);
-        duration = d / (rate * OneDegree) * 1000.0f;
+        duration = d / (rate * RadiansPerDegree) * 1000.0f;
     } else if (vehicle_kind == 1) {
         const vehicle* v = vehicle_of(*this);
         if ((v && (v->immobilised || v->knocked_out)) || d < Pi / 100.0f) return;
@@ -220,7 +219,7 @@ void soldier::turn_toward(const Vec3& point, int32_t mode) {
 void soldier::face_target() {
     if (action == UNIT_ACT_TURN || action == UNIT_ACT_MOVE_AVG) return;
     const int32_t t = fire.target_unit;
-    if (t >= 0 && t < MaxUnits && unit_table[t]) {
+    if (unit_at(t)) {
         turn_toward(unit_table[t]->position, 0);
         return;
     }
@@ -233,7 +232,7 @@ void soldier::aim_vehicle_weapon_at(const Vec3& point, int32_t mount) {
     vehicle* v = vehicle_of(*this);
     if (!v || v->knocked_out) return;
     const float c = heading_between(position, point);
-    if (std::fabs(facing - c) < OneDegree) return;
+    if (std::fabs(facing - c) < RadiansPerDegree) return;
     if (mount == Mount4) {
         v->mount4_heading = c;
         v->aim_points[0] = v->aim_points[1] = point;

@@ -17,6 +17,7 @@
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/soldier.h"
+#include "simulation/unit_fire.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 
@@ -54,7 +55,7 @@ int32_t by_stance(int32_t stance, int32_t prone, int32_t crouch, int32_t stand) 
 }
 
 vehicle* crew_vehicle(const soldier& u) {
-    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+    return vehicle_at(u.own_vehicle);
 }
 
 int32_t weapon_class_code(const soldier& u, int32_t slot) {
@@ -518,16 +519,14 @@ bool in_range(int32_t a, int32_t lo, int32_t hi) { return a >= lo && a <= hi; }
 bool shoots_again_at_once(int32_t weapon_kind) {
     return weapon_kind == 4 || weapon_kind == 5 || weapon_kind == 6 || weapon_kind == 10 || weapon_kind == 12;
 }
-bool fit_or_wounded(const soldier& u) { return u.health == 1 || u.health == 2; }
 
 // One round of the slot in use; none for the grenades, the hands or an
 // empty slot.
 void expend_shot(soldier& u) {
     const int32_t slot = u.current_weapon_slot();
-    if (slot < 0 || slot > 2) return;
-    const int32_t record = u.weapon_slots[slot];
-    if (record < 0 || record >= MaxWeaponSlots || !weapon_slot_table[record]) return;
-    u.shot_rounds_left = u.expend_round(weapon_slot_table[record]);
+    weapon_slot* record = unit_fire::slot_record(u, slot);
+    if (!record) return;
+    u.shot_rounds_left = u.expend_round(record);
 }
 
 }  // namespace
@@ -627,7 +626,7 @@ void soldier::hand_to_hand_step() {
         return;
     }
     const soldier* t = unit_at(fire.target_unit);
-    if (!t || t->health < 1 || t->health > 3 || t->surrendered) {
+    if (!t || !not_dead(*t) || t->surrendered) {
         end_fire_at_unit();
         return;
     }

@@ -11,6 +11,7 @@
 
 #include "battlefield/buildings.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "environment/height_field.h"
 #include "simulation/battle_tables.h"
@@ -35,7 +36,6 @@ constexpr int32_t ElementCover = 13;        // 13-16 by stance
 constexpr int32_t IndirectStance = 3;
 constexpr int32_t ProneStance = 0;
 constexpr int32_t StandingStance = 2;
-constexpr float DegreesPerRadian = 57.295776f;
 
 bool single_shot_kind(int32_t kind) { return kind == 4 || kind == 5 || kind == 6 || kind == 10 || kind == 12; }
 bool fires_on_unit(int32_t anim_class) {
@@ -66,7 +66,7 @@ bool may_fire(const soldier& u) {
         const vehicle* v = unit_fire::crew_vehicle(u);
         if (!unit_fire::slot_record(u, 0) || !v || v->knocked_out_or_destroyed()) return false;
     }
-    return u.health == 1 || u.health == 2;
+    return fit_or_wounded(u);
 }
 
 // Weapon kind 8 stays silent inside an undamaged building, unless the firer
@@ -120,7 +120,7 @@ void face_and_load(soldier& u) {
 void mark_under_fire(soldier& target) {
     ++target.incoming_fire;
     target.incoming_fire_timer.restart(UnderFireTargetMs);
-    if (full_group* g = target.group >= 0 && target.group < MaxGroups ? group_table[target.group] : nullptr) {
+    if (full_group* g = group_at(target.group)) {
         g->under_fire = 1;
         g->under_fire_period = UnderFireGroupMs;
         g->under_fire_watch.Start();
@@ -157,13 +157,13 @@ int32_t firing_ammo(const soldier& u) {
 
 vehicle* crew_vehicle(const soldier& u) {
     const int32_t k = u.team_vehicle;
-    return k >= 0 && k < MaxVehicles ? vehicle_table[k] : nullptr;
+    return vehicle_at(k);
 }
 
 weapon_slot* slot_record(const soldier& u, int32_t slot) {
-    if (slot < 0 || slot > 2) return nullptr;
+    if (!record_slot(slot)) return nullptr;
     const int32_t k = u.weapon_slots[slot];
-    return k >= 0 && k < MaxWeaponSlots ? weapon_slot_table[k] : nullptr;
+    return weapon_slot_at(k);
 }
 
 bool is_main_mount(const vehicle& v, const weapon_slot& r) {
@@ -233,7 +233,7 @@ bool fire_state::aim_at(const soldier& firer, bool point_mode) {
             if (!t) return false;
             target_point = t->position;
         } else {
-            const team* t = target_team >= 0 && target_team < MaxTeams ? team_table[target_team] : nullptr;
+            const team* t = team_at(target_team);
             if (!t) return false;
             target_point = t->centre;
         }
@@ -241,7 +241,7 @@ bool fire_state::aim_at(const soldier& firer, bool point_mode) {
     target_point.y = ground_height(target_point.x, target_point.z);
     to_target = target_point - from;
     bearing = VectorHeading(to_target);
-    bearing_deg = static_cast<int32_t>(bearing * DegreesPerRadian);
+    bearing_deg = static_cast<int32_t>(bearing * DegreesPerRadianLow);
     target_cell_x = static_cast<int32_t>(target_point.x);
     target_cell_z = static_cast<int32_t>(target_point.z);
     distance = Length(to_target);
@@ -262,7 +262,7 @@ bool soldier::fire_at_unit(soldier& target, bool allow_grenades) {
     if (unit_at(target.index) != &target) return false;
     if (is_vehicle_unit()) {
         stop_move();
-        if (::team* t = team >= 0 && team < MaxTeams ? team_table[team] : nullptr) t->attack(nullptr, &target);
+        if (::team* t = team_at(team)) t->attack(nullptr, &target);
         return true;
     }
     if (!may_fire(*this)) return false;
@@ -321,7 +321,7 @@ bool soldier::fire_at_location(const Vec3& point, bool smoke, bool allow_grenade
     fire.reset();
     if (is_vehicle_unit()) {
         stop_move();
-        if (::team* t = team >= 0 && team < MaxTeams ? team_table[team] : nullptr) {
+        if (::team* t = team_at(team)) {
             if (smoke)
                 t->fire_smoke_at(point);
             else
@@ -595,12 +595,12 @@ bool soldier::has_ready_special_weapon() const {
 }
 
 bool soldier::team_is_armed() const {
-    const ::team* t = team >= 0 && team < MaxTeams ? team_table[team] : nullptr;
+    const ::team* t = team_at(team);
     return t && t->armed;
 }
 
 void soldier::assign_vehicle_weapons(int32_t record, const int32_t (&mount_ammo)[5]) {
-    const weapon_slot* r = record >= 0 && record < MaxWeaponSlots ? weapon_slot_table[record] : nullptr;
+    const weapon_slot* r = weapon_slot_at(record);
     weapon_slots[0] = r ? record : -1;
     forced_slot = r ? 0 : -1;
     forced_ammo = r ? r->loaded_ammo : -1;

@@ -33,8 +33,6 @@ constexpr int32_t DeadEvent = 33;
 constexpr int32_t UnderFireEvent = 1;
 constexpr int32_t WoundReport = 4;
 constexpr int32_t DownReport = 6;
-constexpr int32_t BrokenMorale = 6;
-constexpr int32_t BerserkGroup = 2;
 constexpr int32_t WoundAnimation = 204;
 constexpr int32_t WoundWaitRequest = 206;
 constexpr int32_t WoundWaitMs = -10;
@@ -62,11 +60,6 @@ constexpr int32_t SeverityThresholds[3][3][4] = {
 
 int32_t draw_1000() { return DrawCrtRand() % 1000; }
 
-vehicle* vehicle_at(int32_t k) { return k >= 0 && k < MaxVehicles ? vehicle_table[k] : nullptr; }
-full_group* group_at(int32_t k) { return k >= 0 && k < MaxGroups ? group_table[k] : nullptr; }
-weapon_slot* slot_at(int32_t k) { return k >= 0 && k < MaxWeaponSlots ? weapon_slot_table[k] : nullptr; }
-
-bool in_play(const soldier& u) { return u.health >= 1 && u.health <= 3; }
 
 const ElementRecord* element_under(const soldier& u) {
     const terrain_map* m = TheTerrainMap;
@@ -91,7 +84,7 @@ void count_kill(soldier* attacker, const soldier& victim) {
 // Slot 0's record when it holds a carried charge, else slot 1's.
 weapon_slot* carried_charge(const soldier& u) {
     for (int32_t s : {0, 1}) {
-        weapon_slot* r = slot_at(u.weapon_slots[s]);
+        weapon_slot* r = weapon_slot_at(u.weapon_slots[s]);
         if (r && weapon_is_carried_charge(weapon_class_code(r->weapon))) return r;
     }
     return nullptr;
@@ -180,10 +173,10 @@ bool soldier::protection_stops(int32_t location, int32_t effect, int32_t extra) 
 }
 
 int32_t soldier::wound_outcome(int32_t severity) const {
-    if (severity <= 0 || health < 1 || health > 3) return OutcomeNone;
+    if (severity <= 0 || !not_dead(health)) return OutcomeNone;
     if (severity >= 3) return OutcomeKilled;
-    if (health == 1) return severity == 1 ? OutcomeWounded : OutcomeIncapacitated;
-    if (health == 2) return severity == 1 ? OutcomeIncapacitated : OutcomeKilled;
+    if (health == HealthFit) return severity == 1 ? OutcomeWounded : OutcomeIncapacitated;
+    if (health == HealthWounded) return severity == 1 ? OutcomeIncapacitated : OutcomeKilled;
     return OutcomeKilled;
 }
 
@@ -196,20 +189,20 @@ void soldier::take_hit(int32_t location, int32_t severity, soldier* attacker) {
     soldier* enemy = attacker && attacker->side != side ? attacker : nullptr;
     if (outcome == OutcomeWounded) {
         ++wounds;
-        health = 2;
+        health = HealthWounded;
         anim.inserted_animation = WoundAnimation;
         queue_action(-1, WoundWaitRequest, WoundWaitMs, 0);
         post_soldier_event(WoundedEvent, *this);
         const full_group* g = group_at(group);
-        if (!g || g->orders.morale.state != BerserkGroup) set_morale_state(std::min(morale_state + 2, BrokenMorale));
+        if (!g || g->orders.morale.state != group_morale::Berserk) set_morale_state(std::min(morale_state + 2, WorstMorale));
         report_event(WoundReport);
     } else if (outcome == OutcomeIncapacitated) {
         if (enemy) killed_by = enemy;
         die();
-        health = 3;
+        health = HealthIncapacitated;
         casualty_state = 3;
         post_soldier_event(IncapacitatedEvent, *this);
-        set_morale_state(BrokenMorale);
+        set_morale_state(WorstMorale);
         report_event(DownReport);
     } else {
         if (enemy) {
@@ -223,7 +216,7 @@ void soldier::take_hit(int32_t location, int32_t severity, soldier* attacker) {
         die();
         casualty_state = 4;
         post_soldier_event(DeadEvent, *this);
-        set_morale_state(BrokenMorale);
+        set_morale_state(WorstMorale);
         report_event(DownReport);
     }
 
@@ -237,7 +230,7 @@ void soldier::take_hit(int32_t location, int32_t severity, soldier* attacker) {
 
 void soldier::hit_target_unit() {
     soldier* target = unit_at(fire.target_unit);
-    if (!target || !in_play(*target)) return;
+    if (!target || !not_dead(*target)) return;
     const int32_t location = roll_hit_location();
     if (target->protection_stops(location, fire.effect, fire.target_cover)) return;
     target->take_hit(location, roll_wound_severity(location, 1), this);
@@ -267,7 +260,7 @@ void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, in
         soldier* u = unit_table[k];
         if (!u) continue;
         ++seen;
-        if (u->aboard_vehicle == 1 || !in_play(*u)) continue;
+        if (u->aboard_vehicle == 1 || !not_dead(*u)) continue;
         const int32_t d = chebyshev_distance_int(point, u->position);
         if (d < 2 * radius) u->report_event(UnderFireEvent);
         if (d >= radius) continue;
@@ -346,7 +339,7 @@ void apply_area_damage(const Vec3& point, float radius) {
     const int32_t gun_reach = static_cast<int32_t>(std::clamp(radius + 3.0f, -1.0e9f, 1.0e9f));
     int32_t walked = 0;
     for (soldier* u = TheBattleRecord->first_unit; u && walked < MaxUnits; u = u->next_in_battle, ++walked) {
-        if (u->aboard_vehicle != 0 || !in_play(*u)) continue;
+        if (u->aboard_vehicle != 0 || !not_dead(*u)) continue;
         const int32_t d = chebyshev_distance_int(point, u->position);
         if (u->vehicle_kind == 0) {
             if (d < infantry_reach) u->take_hit(3, 3, nullptr);
@@ -368,7 +361,7 @@ bool resolve_shell_impact(int32_t weapon, int32_t ammo_type, const Vec3& point, 
             vehicle* v = vehicle_at(unit->own_vehicle);
             if (!v) return false;
             if (!v->destroyed) damage_vehicle(*v, Vec3{0.0f, -50.0f, 0.0f}, 0.0f, ammo_type, effect, cover, nullptr);
-        } else if (in_play(*unit)) {
+        } else if (not_dead(*unit)) {
             const int32_t location = roll_hit_location();
             if (!unit->protection_stops(location, effect, cover))
                 unit->take_hit(location, roll_wound_severity(location, 1), nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/anim.h"
+#include "core/angles.h"
 #include "kit/clump.h"
 #include "kit/frame.h"
 #include "modelfiles/modelfiles.h"
@@ -24,7 +25,6 @@ constexpr int32_t FallbackModel = 22001;
 constexpr int32_t CompanionFallbackModel = 22002;
 constexpr int32_t CrewModelColumn = 10;  // vehicle type: crew animation set and model id
 constexpr int32_t CompanionHolder = 2;
-constexpr float DegreesPerRadian = 57.295776f;
 
 std::string model_file(const char* folder, int32_t model) { return folder + std::to_string(model) + ".dff"; }
 
@@ -51,16 +51,16 @@ kit::Clump* frames_of(const std::string& path, std::vector<model_atomic>* atomic
 }
 
 const vehicle* crew_vehicle(const soldier& u) {
-    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+    return vehicle_at(u.own_vehicle);
 }
 
 // Where the unit stands and faces, as the drawn model is placed: roll,
 // pitch, then the heading (the files face +z, heading 0 faces -z).
 kit::Matrix placement(const soldier& u) {
     kit::Matrix m = kit::IdentityMatrix();
-    kit::Rotate(m, {0, 0, 1}, u.roll * DegreesPerRadian, kit::CombineOp::Replace);
-    kit::Rotate(m, {1, 0, 0}, u.pitch * DegreesPerRadian, kit::CombineOp::Postcombine);
-    kit::Rotate(m, {0, -1, 0}, u.facing * DegreesPerRadian + 180.0f, kit::CombineOp::Postcombine);
+    kit::Rotate(m, {0, 0, 1}, u.roll * DegreesPerRadianLow, kit::CombineOp::Replace);
+    kit::Rotate(m, {1, 0, 0}, u.pitch * DegreesPerRadianLow, kit::CombineOp::Postcombine);
+    kit::Rotate(m, {0, -1, 0}, u.facing * DegreesPerRadianLow + 180.0f, kit::CombineOp::Postcombine);
     kit::Translate(m, {u.position.x, u.position.y, u.position.z}, kit::CombineOp::Postcombine);
     return m;
 }
@@ -305,8 +305,8 @@ bool mount_matrix(const vehicle& v, int32_t mount, kit::Matrix& m) {
 float vehicle::part_heading(int32_t mount) const {
     kit::Matrix m;
     float h = mount_matrix(*this, mount, m) ? std::atan2(m.at.x, -m.at.z) : hull_heading;
-    h = std::fmod(h, 6.2831855f);
-    if (h < 0.0f) h += 6.2831855f;
+    h = std::fmod(h, TwoPi);
+    if (h < 0.0f) h += TwoPi;
     return h;
 }
 

@@ -1,6 +1,7 @@
 // How a unit starts a move, keeps a stance its ground allows, and ends its
 // part in the fight.
 #include "core/random.h"
+#include "core/angles.h"
 #include "simulation/anim_rows.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
@@ -11,17 +12,15 @@
 
 namespace {
 
-constexpr float Pi = 3.1415927f;
 constexpr int32_t LowGroundElement = 17;
-constexpr int32_t SurrenderedMorale = 6;
 
 
 vehicle* own_vehicle_of(const soldier& u) {
-    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+    return vehicle_at(u.own_vehicle);
 }
 
 bool group_engaged(const soldier& u) {
-    const full_group* g = u.group >= 0 && u.group < MaxGroups ? group_table[u.group] : nullptr;
+    const full_group* g = group_at(u.group);
     return g && g->engaged;
 }
 
@@ -93,27 +92,27 @@ void soldier::surrender() {
     surrendered = 1;
     if (aboard_vehicle != 0 || vehicle_kind == 1) return;
     if (vehicle_kind == 2) start_bail_out();
-    if (health != 3 && (action == UNIT_ACT_DEATH || action == UNIT_ACT_SURRENDER || health == 4)) return;
+    if (health != HealthIncapacitated && (action == UNIT_ACT_DEATH || action == UNIT_ACT_SURRENDER || health == HealthDead)) return;
     stop_where_standing(*this, facing);
     TheMovementGrid.release_reserved_cells(reserved_cell, *this);
     TheMovementGrid.clear_occupied_cells(cell, *this);
     queue_action(UNIT_ACT_SURRENDER, -1, 0, 0);
-    morale_state = SurrenderedMorale;
+    morale_state = WorstMorale;
     speed = 0;
 }
 
 void soldier::die() {
-    if (aboard_vehicle == 0 && (health == 3 || (action != UNIT_ACT_DEATH && health != 4))) {
+    if (aboard_vehicle == 0 && (health == HealthIncapacitated || (action != UNIT_ACT_DEATH && health != HealthDead))) {
         float heading = facing;
         if (vehicle_kind == 0) {
             const float turn = static_cast<float>(DrawKitRand() % 20) * 0.01f * Pi;
             heading += (DrawKitRand() & 1) ? -turn : turn;
         }
-        const bool incapacitated = health == 3;
+        const bool incapacitated = health == HealthIncapacitated;
         stop_where_standing(*this, heading);
         if (!incapacitated) queue_action(UNIT_ACT_DEATH, -1, 0, 0);
         speed = 0;
     }
-    health = 4;
+    health = HealthDead;
     ++deaths;
 }

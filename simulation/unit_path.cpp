@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "environment/height_field.h"
 #include "kit/spline.h"
 #include "simulation/full_group.h"
@@ -127,14 +128,11 @@ void soldier::plan_move(const Vec3& from, const Vec3& to) {
 
 namespace {
 
-constexpr float Pi = 3.1415927f;
-constexpr float TwoPi = 6.2831855f;
 constexpr float FramesPerSecond = 14.925373f;  // frames of 67 ms
 constexpr float ShortAnimation = 0.5f;
 constexpr float LargestClockStep = 20000.0f;
 constexpr float ArrivalDistance = 0.8f;
 constexpr float GunTurnRate = 0.22439769f;  // rad/s
-constexpr float DegreesToRadians = 0.017453292f;
 constexpr float VehicleCrewStride = 2.021f;
 constexpr float VehicleAcceleration = 0.7083f;
 constexpr float LowestRamp = 0.2f;
@@ -180,7 +178,7 @@ bool occupied(int32_t cell) {
 }
 
 vehicle* vehicle_of(const soldier& u) {
-    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+    return vehicle_at(u.own_vehicle);
 }
 
 float wrapped(float h) {
@@ -353,7 +351,7 @@ void soldier::vehicle_turn_step() {
     float rate = v->type.real(VehicleTurnRate);
     if (path_spline) anim.speed_factor_b *= scale_by_vehicle_pace(rate);
     const bool left = anim.turn_direction != 0;
-    float step = frame_seconds() * rate * DegreesToRadians;
+    float step = frame_seconds() * rate * RadiansPerDegree;
     if (left) step = -step;
     const float heading = wrapped(facing + step);
     if (target_lies_left(heading, turn_heading) == left) {

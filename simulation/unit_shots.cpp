@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "battlefield/sector_map.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "environment/tracers.h"
 #include "simulation/battle_tables.h"
@@ -35,11 +36,9 @@ constexpr int32_t LoudSoundAbove = 400;
 constexpr int32_t OwnFlashLimit = 20;  // larger mount weapons show no effects of their own
 constexpr int32_t Mount4 = 4;
 constexpr float FlashFade = 0.0125f;
-constexpr float Pi = 3.14159265f;
 constexpr float HullTurnMinimum = 0.01f;
 
 bool crewman(const soldier& u) { return u.aboard_vehicle == 1; }
-bool fit(const soldier& u) { return u.health == 1 || u.health == 2; }
 
 
 // A crewman whose vehicle is out of the fight.
@@ -54,7 +53,7 @@ bool target_vehicle_of(const soldier& u, vehicle*& v) {
     v = nullptr;
     const int32_t k = u.fire.target_vehicle;
     if (k == -1) return true;
-    v = k >= 0 && k < MaxVehicles ? vehicle_table[k] : nullptr;
+    v = vehicle_at(k);
     return v != nullptr;
 }
 
@@ -97,7 +96,7 @@ bool soldier::fire_at_target() {
     vehicle* tv = nullptr;
     const soldier* target = unit_at(fire.target_unit);
     const bool lost = !target_vehicle_of(*this, tv) || (tv && (tv->knocked_out_or_destroyed() || tv->is_out_of_action())) ||
-                      !target || !fit(*target) || target->surrendered || !fit(*this) || vehicle_disabled(*this);
+                      !target || !fit_or_wounded(*target) || target->surrendered || !fit_or_wounded(*this) || vehicle_disabled(*this);
     if (lost) {
         fire.reset();
         return false;
@@ -123,7 +122,7 @@ bool soldier::fire_at_target() {
 
 bool soldier::fire_at_point() {
     if (!fire.firing || fire.target_unit != -1) return false;
-    if (!fit(*this) || vehicle_disabled(*this)) {
+    if (!fit_or_wounded(*this) || vehicle_disabled(*this)) {
         fire.reset();
         return false;
     }
@@ -227,7 +226,7 @@ void soldier::end_fire() { end_burst(*this); }
 
 bool soldier::close_assault(bool force) {
     soldier* target = unit_at(fire.target_unit);
-    if (!target || target->health < 1 || target->health > 3 || target->is_vehicle_unit() || crewman(*target) ||
+    if (!target || !not_dead(*target) || target->is_vehicle_unit() || crewman(*target) ||
         is_vehicle_unit() || crewman(*this))
         return false;
     const float d = chebyshev_distance(position, target->position);
@@ -245,7 +244,7 @@ bool soldier::close_assault(bool force) {
     }
     const int32_t delay = stand_up(*this);
     queue_action(UNIT_ACT_H2H, -1, delay, 0);
-    if (fit(*target) && !target->closing_in[0] && target->fire.target_unit != index) {
+    if (fit_or_wounded(*target) && !target->closing_in[0] && target->fire.target_unit != index) {
         target->fire.cooldown_ms = -1;
         target->fire_at_unit(*this, false);
     }
@@ -267,7 +266,7 @@ float soldier::strike_chance() const {
 }
 
 bool soldier::strike_target() {
-    if (!fit(*this) || vehicle_disabled(*this)) {
+    if (!fit_or_wounded(*this) || vehicle_disabled(*this)) {
         fire.reset();
         return false;
     }

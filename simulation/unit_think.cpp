@@ -7,6 +7,7 @@
 #include "battlefield/data_base.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "core/stopwatch.h"
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"
@@ -20,9 +21,6 @@
 
 namespace {
 
-constexpr float Pi = 3.1415927f;
-constexpr int32_t UnitActMoveSlow = 20;
-constexpr int32_t UnitActMoveFast = 22;
 constexpr int32_t ArrivedEvent = 0;
 constexpr int32_t FireOrderDoneEvent = 9;
 constexpr int32_t IncomingFireMs = 120000;
@@ -65,23 +63,19 @@ void mark_group_arrived(full_group* g) {
 
 namespace order_rules {
 
-soldier* live_unit(int32_t index) { return unit_at(index); }
-
 soldier* live_unit(const soldier* unit) {
     if (!unit) return nullptr;
-    soldier* u = live_unit(unit->index);
+    soldier* u = unit_at(unit->index);
     return u == unit ? u : nullptr;
 }
 
-full_group* live_group(int32_t index) { return index >= 0 && index < MaxGroups ? group_table[index] : nullptr; }
-
 full_group* live_group(const full_group* group) {
     if (!group) return nullptr;
-    full_group* g = live_group(group->index);
+    full_group* g = group_at(group->index);
     return g == group ? g : nullptr;
 }
 
-full_group* group_of_unit(const soldier& unit) { return live_group(unit.group); }
+full_group* group_of_unit(const soldier& unit) { return group_at(unit.group); }
 
 bool is_move_kind(int32_t kind) { return kind >= OrderAssault && kind <= OrderCautiousMove; }
 
@@ -175,7 +169,7 @@ void soldier::follow_current_order() {
 
     if (orders.arrived) finish_order(*this, g);
 
-    if (orders.arrived && is_vehicle_unit() && g && g->orders.morale.state == 0) g->orders.arrived = 1;
+    if (orders.arrived && is_vehicle_unit() && g && g->orders.morale.state == group_morale::Steady) g->orders.arrived = 1;
     if (!orders.own_order.valid) take_default_defence();
     engagement_step();
 }
@@ -192,13 +186,13 @@ void order_rules::finish_order(soldier& u, full_group* g) {
     bool special = false;
 
     if (order.kind == OrderAttackGroup) {
-        soldier* target = live_unit(u.fire.target_unit);
+        soldier* target = unit_at(u.fire.target_unit);
         if (target && fit_or_wounded(*target) && u.can_see(*target) &&
             u.fire_at_unit(*target, target->is_vehicle_unit() || target->aboard_vehicle == 1, special)) {
             list.arrived = 0;
             return;
         }
-        full_group* tg = live_group(order.target_group);
+        full_group* tg = group_at(order.target_group);
         if (tg && tg->status != GroupInPlay) tg = nullptr;
         if (tg) {
             const int32_t c = tg->category();
@@ -238,8 +232,8 @@ void soldier::on_leg_done(int32_t event) {
         orders.arrived = 1;
         if (aboard_vehicle == 1) {
             const int32_t k = weapon_slots[0];
-            const weapon_slot* r = k >= 0 && k < MaxWeaponSlots ? weapon_slot_table[k] : nullptr;
-            const vehicle* v = team_vehicle >= 0 && team_vehicle < MaxVehicles ? vehicle_table[team_vehicle] : nullptr;
+            const weapon_slot* r = weapon_slot_at(k);
+            const vehicle* v = vehicle_at(team_vehicle);
             if (r && v && r->mount_position == 0 && r->mount_group == v->current_set())
                 if (soldier* vu = live_unit(vehicle_unit)) vu->orders.arrived = 1;
         }
@@ -273,7 +267,7 @@ bool soldier::make_room_move() {
     const terrain_map* map = TheTerrainMap;
     if (!map || !map->cells || cell < 0 || cell >= map->cell_count) return false;
     if (!(map->cells[cell] & kCellOccupied)) return false;
-    const soldier* other = live_unit(TheMovementGrid.occupant(cell));
+    const soldier* other = unit_at(TheMovementGrid.occupant(cell));
     if (!other || other == this) return false;
     if (moving_action(action) || find_action(UNIT_ACT_MOVE_AVG) >= 0) return false;
     for (const int32_t busy : {UNIT_ACT_AIM, UNIT_ACT_FIRE, UNIT_ACT_H2H})
@@ -284,7 +278,7 @@ bool soldier::make_room_move() {
 }
 
 int32_t soldier::react_to_path_blocker(int32_t at) {
-    soldier* b = live_unit(TheMovementGrid.occupant(at));
+    soldier* b = unit_at(TheMovementGrid.occupant(at));
     if (!b || b == this) return 0;
     const int32_t blocker_class =
         (is_vehicle_unit() ? 16 : 0) + (b->is_vehicle_unit() ? 8 : 0) + (b->side != side ? 4 : 0);
@@ -318,7 +312,7 @@ int32_t soldier::react_to_path_blocker(int32_t at) {
 }
 
 void soldier::abort_fire() {
-    if (soldier* t = live_unit(fire.target_unit); t && t->incoming_fire > 0) --t->incoming_fire;
+    if (soldier* t = unit_at(fire.target_unit); t && t->incoming_fire > 0) --t->incoming_fire;
     fire.target_unit = -1;
     if (live_unit(last_attacker)) end_fire_at_unit();
     last_attacker = nullptr;

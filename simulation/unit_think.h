@@ -12,17 +12,13 @@ struct unit_timer;
 
 namespace order_rules {
 
-// The record of a slot of the unit or group table, or of the table's own
-// copy of the given record; null for anything else (a stale or foreign
-// pointer counts as none).
-soldier* live_unit(int32_t index);
+// The table's own copy of the given record; null for anything else (a stale
+// or foreign pointer counts as none).
 soldier* live_unit(const soldier* unit);
-full_group* live_group(int32_t index);
 full_group* live_group(const full_group* group);
 full_group* group_of_unit(const soldier& unit);
 
 // Both are asked for every candidate of every target search: inline.
-inline bool fit_or_wounded(const soldier& unit) { return unit.health == 1 || unit.health == 2; }
 inline float squared_distance(const Vec3& a, const Vec3& b) {
     const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
     return dx * dx + dy * dy + dz * dz;

@@ -8,6 +8,7 @@
 #include "battlefield/data_base.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "environment/height_field.h"
 #include "simulation/battle_messages.h"
@@ -29,8 +30,6 @@ int UnitSightTest = 0;
 
 namespace {
 
-constexpr float FullTurn = 6.2831855f;
-constexpr float Pi = 3.1415927f;
 constexpr float CameraDistanceUnset = 45678.0f;
 constexpr int32_t SpottedHoldMs = 2000;
 constexpr int32_t CooldownFloor = -999999;
@@ -40,8 +39,6 @@ constexpr int32_t CrushHitKind = 3;
 constexpr int32_t EngineSoundReach = 400;
 constexpr int32_t EngineSoundTracked = 607;  // group categories 8 and 9
 constexpr int32_t EngineSoundWheeled = 605;
-constexpr int32_t UnitActMoveSlow = 20;
-constexpr int32_t UnitActMoveFast = 22;
 constexpr int32_t BuildingFloorFlag = 1 << 3;
 constexpr int32_t MineFlag = 1 << 4;
 constexpr int ElementFlags = 34;
@@ -81,19 +78,19 @@ int32_t element_id(int32_t cell) {
 }
 
 vehicle* vehicle_of(const soldier& unit) {
-    return unit.own_vehicle >= 0 && unit.own_vehicle < MaxVehicles ? vehicle_table[unit.own_vehicle] : nullptr;
+    return vehicle_at(unit.own_vehicle);
 }
 
 // The facing in [0, 2 pi): one add or subtract within a turn of the range,
 // a remainder beyond it; not a number becomes 0.
 float normalised_facing(float f) {
     if (!std::isfinite(f)) return 0.0f;
-    if (f < 0.0f) f += FullTurn;
-    else if (f >= FullTurn) f -= FullTurn;
-    if (f < 0.0f || f >= FullTurn) {
-        f = std::fmod(f, FullTurn);
-        if (f < 0.0f) f += FullTurn;
-        if (f >= FullTurn) f = 0.0f;
+    if (f < 0.0f) f += TwoPi;
+    else if (f >= TwoPi) f -= TwoPi;
+    if (f < 0.0f || f >= TwoPi) {
+        f = std::fmod(f, TwoPi);
+        if (f < 0.0f) f += TwoPi;
+        if (f >= TwoPi) f = 0.0f;
     }
     return f;
 }
@@ -125,7 +122,7 @@ float building_floor_height(int b) {
 }  // namespace
 
 int32_t soldier::report_event(int32_t event) {
-    class team* t = team >= 0 && team < MaxTeams ? team_table[team] : nullptr;
+    class team* t = team_at(team);
     if (!t) return -1;
     const int32_t reaction = t->report_to_group(this, event);
     if (reaction >= 0) queue_action(reaction, -1, 0, 0);
@@ -189,7 +186,7 @@ void soldier::update_weapon_anim_class() {
                 }
         }
     }
-    if (slot < 0 || slot > 2) return;
+    if (!record_slot(slot)) return;
     const int32_t w = weapon_in_slot(slot);
     if (!Weapon_data_base || w < 0 || w >= Weapon_data_base->count) return;
     const int32_t code = Weapon_data_base->rows[w][weapon_pos::class_code];
@@ -198,8 +195,8 @@ void soldier::update_weapon_anim_class() {
 }
 
 void soldier::vehicle_fire_step() {
-    if (aboard_vehicle != 1 || !(health == 1 || health == 2) || !fire.firing) return;
-    const ::team* crew = team >= 0 && team < MaxTeams ? team_table[team] : nullptr;
+    if (aboard_vehicle != 1 || !fit_or_wounded(health) || !fire.firing) return;
+    const ::team* crew = team_at(team);
     const vehicle* v = crew ? crew->team_vehicle : nullptr;
     if (!v || v->knocked_out_or_destroyed()) return;
     const int32_t w = weapon_in_slot(0);
@@ -234,7 +231,7 @@ void soldier::engine_sound_step() {
         engine_sound_state = 0;
         return;
     }
-    const full_group* g = group >= 0 && group < MaxGroups ? group_table[group] : nullptr;
+    const full_group* g = group_at(group);
     const int32_t category = g ? g->category() : -1;
     int32_t id = category == 8 || category == 9 ? EngineSoundTracked : EngineSoundWheeled;
     if (turning_or_moving(action)) --id;
@@ -278,7 +275,7 @@ bool soldier::update_timers() {
         const int32_t t = fire.target_unit;
         if (t >= 0 && t < MaxUnits) {
             const soldier* target = unit_table[t];
-            if (!target || target->health < 1 || target->health > 3 || target->surrendered) {
+            if (!target || !not_dead(*target) || target->surrendered) {
                 end_fire_at_unit();
                 if (last_attacker == target) last_attacker = nullptr;
                 fire.target_unit = -1;
@@ -290,7 +287,7 @@ bool soldier::update_timers() {
     const bool no_target = fire.target_unit == -1;
     if (turning_or_moving(action) && incoming_fire != 0 && no_target) {
         report_event(UnderFireEvent);
-        if (!(last_attacker && last_attacker->health >= 1 && last_attacker->health <= 2)) {
+        if (!(last_attacker && fit_or_wounded(*last_attacker))) {
             last_attacker = nullptr;
             incoming_fire = 0;
             incoming_fire_timer.restart(120000);
@@ -461,9 +458,7 @@ void soldier::move_to(const Vec3& point, float heading) {
         note_unit_position(*c);
         int32_t stance = 1;
         float f = v ? v->hull_heading : heading;
-        const weapon_slot* w = c->weapon_slots[0] >= 0 && c->weapon_slots[0] < MaxWeaponSlots
-                                   ? weapon_slot_table[c->weapon_slots[0]]
-                                   : nullptr;
+        const weapon_slot* w = weapon_slot_at(c->weapon_slots[0]);
         if (w && w->mount_position > 0 && v) {
             stance = 3;
             f = v->turret_heading;

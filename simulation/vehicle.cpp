@@ -26,9 +26,7 @@ int32_t armour_class_of(int32_t vehicle_class) {
     return vehicle_class <= 5 ? 1 : 3;
 }
 
-full_group* group_of(int32_t g) { return g >= 0 && g < MaxGroups ? group_table[g] : nullptr; }
 
-weapon_slot* slot_of(int32_t k) { return k >= 0 && k < MaxWeaponSlots ? weapon_slot_table[k] : nullptr; }
 
 }  // namespace
 
@@ -71,7 +69,7 @@ void vehicle::set_type(::team& crew, int32_t type_row, int32_t ammo_factor) {
     group = crew.group;
     crew.team_vehicle = this;
     crew.vehicle_index = index;
-    full_group* g = group_of(group);
+    full_group* g = group_at(group);
     if (g) g->group_vehicle = this;
 
     armour_class = armour_class_of(type[vehicle_pos::vehicle_class]);
@@ -103,7 +101,7 @@ void vehicle::create_mount_records() {
             const int32_t w = entry;
             if (w < 0) continue;
             const int32_t k = TheBattleRecord ? TheBattleRecord->new_weapon_slots() : -1;
-            weapon_slot* r = slot_of(k);
+            weapon_slot* r = weapon_slot_at(k);
             // A full table leaves the mount without a weapon.
             entry = r ? k : -1;
             if (!r) continue;
@@ -133,7 +131,7 @@ void vehicle::create_mount_records() {
 }
 
 bool vehicle::is_out_of_action() const {
-    const full_group* g = group_of(group);
+    const full_group* g = group_at(group);
     if (g && g->status == GroupSurrendered) return true;
     return unit && unit->surrendered;
 }
@@ -160,7 +158,7 @@ int32_t vehicle::mount_record(int32_t set, int32_t mount) const {
 bool vehicle::mount_has_ammo(int32_t set, int32_t mount, int32_t t) const { return ammo(set, mount, t) > 0; }
 
 bool vehicle::mount_disabled(int32_t set, int32_t mount) const {
-    const weapon_slot* r = slot_of(mount_record(set, mount));
+    const weapon_slot* r = weapon_slot_at(mount_record(set, mount));
     return r && (r->flags & SlotMountDisabled);
 }
 
@@ -172,7 +170,7 @@ bool vehicle::mount_has_any_ammo(int32_t set, int32_t mount) const {
 
 bool vehicle::mount_holds_ammo(int32_t set, int32_t mount, int32_t t) const {
     if (mount_has_ammo(set, mount, t)) return true;
-    const weapon_slot* r = slot_of(mount_record(set, mount));
+    const weapon_slot* r = weapon_slot_at(mount_record(set, mount));
     return r && (r->flags & SlotMagazineLoaded) && r->loaded_ammo == t;
 }
 
@@ -186,11 +184,11 @@ int32_t vehicle::take_ammo(int32_t count, int32_t t, int32_t set, int32_t mount)
 soldier* vehicle::mount_unit(int32_t set, int32_t mount) const {
     if (!valid_mount(set, mount)) return nullptr;
     const int32_t u = mount_occupants[set * MountsPerSet + mount];
-    return u >= 0 && u < MaxUnits ? unit_table[u] : nullptr;
+    return unit_at(u);
 }
 
 void vehicle::assign_crew_to_mounts() {
-    full_group* g = group_of(group);
+    full_group* g = group_at(group);
     if (g)
         for (soldier* man = g->first_unit; man; man = man->next_in_group)
             if (man->vehicle_kind == 0) man->clear_vehicle_weapons();
@@ -200,7 +198,7 @@ void vehicle::assign_crew_to_mounts() {
     soldier* next = g->first_unit;
     if (next && next->vehicle_kind != 0) next = next->next_in_group;
     auto take_next = [&next]() -> soldier* {
-        while (next && !(next->health == 1 || next->health == 2)) next = next->next_in_group;
+        while (next && !fit_or_wounded(*next)) next = next->next_in_group;
         soldier* unit = next;
         if (next) next = next->next_in_group;
         return unit;

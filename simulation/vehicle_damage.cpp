@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "battlefield/sector_map.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr float Pi = 3.14159265358979f;
-constexpr float TwoPi = 6.28318530717959f;
 
 constexpr int32_t FacingFront = 0;
 constexpr int32_t FacingSide = 1;
@@ -48,7 +47,6 @@ constexpr int32_t PenetratingSoundHeavy = 703;
 constexpr int32_t MountOutEvent = 36;
 constexpr int32_t ImmobilisedEvent = 37;
 constexpr int32_t DestroyedEvent = 38;
-constexpr int32_t BrokenMorale = 6;
 constexpr int32_t KillsBelowRank5 = 3;
 constexpr int32_t KillsFromRank5 = 4;
 constexpr int32_t VehicleBlastRow = 4;
@@ -73,8 +71,6 @@ int32_t first_above(const int32_t (&thresholds)[N], int32_t d) {
         if (thresholds[k] > d) return static_cast<int32_t>(k);
     return 0;
 }
-
-full_group* group_at(int32_t k) { return k >= 0 && k < MaxGroups ? group_table[k] : nullptr; }
 
 // Folds an angle into [-pi, pi].
 float fold(float a) {
@@ -232,7 +228,7 @@ void vehicle::knock_out_mount(int32_t set, int32_t mount) {
     damaged = 1;
     if (set < 0 || set >= MountSets || mount < 0 || mount >= MountsPerSet) return;
     const int32_t k = mount_record(set, mount);
-    weapon_slot* r = k >= 0 && k < MaxWeaponSlots ? weapon_slot_table[k] : nullptr;
+    weapon_slot* r = weapon_slot_at(k);
     if (!r) return;
     mount_destroyed[set * MountsPerSet + mount] = 1;
     r->flags |= SlotChargeWentOff;  // the same bit marks a mount out of action
@@ -267,7 +263,7 @@ void vehicle::destroy(soldier* attacker, bool explode) {
 void vehicle::knock_out() {
     if (!knocked_out && unit) unit->start_bail_out();
     damaged = knocked_out = 1;
-    if (unit) unit->health = 3;
+    if (unit) unit->health = HealthIncapacitated;
     full_group* g = group_at(group);
     if (!g) return;
     if (TheSectorMap) {
@@ -277,7 +273,7 @@ void vehicle::knock_out() {
     g->status = GroupVehicleKnockedOut;
     int32_t walked = 0;
     for (soldier* m = g->first_unit; m && walked < MaxUnits; m = m->next_in_group, ++walked)
-        if (m->vehicle_kind == 0 && (m->health == 1 || m->health == 2)) m->set_morale_state(BrokenMorale);
+        if (m->vehicle_kind == 0 && fit_or_wounded(*m)) m->set_morale_state(WorstMorale);
 }
 
 bool vehicle::kill_occupant(int32_t, soldier* attacker) {
@@ -289,13 +285,13 @@ bool vehicle::kill_occupant(int32_t, soldier* attacker) {
     if (m && m->vehicle_kind != 0) m = m->next_in_group;
     // The first man still up; one already down is never taken again.
     int32_t walked = 0;
-    while (m && !(m->health == 1 || m->health == 2) && walked++ < MaxUnits) m = m->next_in_group;
-    if (!m || !(m->health == 1 || m->health == 2)) return false;
+    while (m && !fit_or_wounded(*m) && walked++ < MaxUnits) m = m->next_in_group;
+    if (!m || !fit_or_wounded(*m)) return false;
     if (attacker && attacker->side != m->side)
         ++attacker->facts.statistics[m->facts.rank < 5 ? KillsBelowRank5 : KillsFromRank5];
     m->die();
     --aboard;
-    m->set_morale_state(BrokenMorale);
+    m->set_morale_state(WorstMorale);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "battlefield/terrain_map.h"
+#include "core/angles.h"
 #include "kit/frame.h"
 #include "simulation/display_seam.h"
 #include "simulation/battle_tables.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-constexpr float Pi = 3.1415927f;
-constexpr float TwoPi = 6.2831855f;
-constexpr float DegreesPerRadian = 57.29578f;
-constexpr float RadiansPerDegree = 0.017453292f;
 constexpr float TurretReached = 0.01f;
 constexpr float MountReached = 0.03f;
 constexpr int32_t FullCircle = 360;
@@ -34,7 +31,7 @@ constexpr int32_t HatchSound = 704;
 float tick_seconds() { return static_cast<float>(UnitStepMs) * 0.001f; }
 
 vehicle* crew_vehicle(const soldier& u) {
-    return u.own_vehicle >= 0 && u.own_vehicle < MaxVehicles ? vehicle_table[u.own_vehicle] : nullptr;
+    return vehicle_at(u.own_vehicle);
 }
 
 void turn_about(kit::Frame* f, kit::V3d axis, float degrees) {
@@ -240,7 +237,7 @@ void soldier::update_nearest_enemy() {
     const sight_view view = sight_view_of();
     for (int32_t i = 0; i < enemies.count; ++i) {
         soldier* c = enemies.units[i];
-        if (!c || (c->health != 1 && c->health != 2) || !c->spotted || c->aboard_vehicle == 1) continue;
+        if (!c || !fit_or_wounded(*c) || !c->spotted || c->aboard_vehicle == 1) continue;
         if (!can_see(*c, view)) continue;
         const Vec3 d = {c->position.x - position.x, c->position.y - position.y, c->position.z - position.z};
         const float t = threat_distance(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), *c);

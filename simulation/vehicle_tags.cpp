@@ -69,7 +69,7 @@ Vec3 minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b
 // the team has boarded, the type's weapon before.
 int32_t mount_weapon(const vehicle& v, int32_t set, int32_t k) {
     const int32_t r = v.mount_record(set, k);
-    if (r >= 0 && r < MaxWeaponSlots && weapon_slot_table[r]) return weapon_slot_table[r]->weapon;
+    if (const weapon_slot* w = weapon_slot_at(r)) return w->weapon;
     return -1;
 }
 
@@ -173,7 +173,7 @@ void BuildVehicleMountTable(vehicle& v) {
 }  // namespace
 
 void BindVehicleModelTags(int32_t vehicle_index, kit::Clump* clump, const std::vector<model_atomic>& atomics) {
-    if (vehicle_index < 0 || vehicle_index >= MaxVehicles || !vehicle_table[vehicle_index] || !clump) return;
+    if (!vehicle_at(vehicle_index) || !clump) return;
     vehicle& v = *vehicle_table[vehicle_index];
     v.clear_model_tags();
     kit::Frame* root = clump->frame;

@@ -396,7 +396,7 @@ TEST_F(ScriptedBattles, TheTankDuelShowsEachShotsFlashAtItsMountAndHearsItsVoice
         for (int32_t set = 0; vehicle_table[i] && set < MountSets; ++set)
             for (int32_t position = 0; position < MountsPerSet; ++position) {
                 const int32_t record = vehicle_table[i]->mount_record(set, position);
-                const weapon_slot* slot = record >= 0 && record < MaxWeaponSlots ? weapon_slot_table[record] : nullptr;
+                const weapon_slot* slot = weapon_slot_at(record);
                 const WeaponRow* row = slot ? weapon_table_row(slot->weapon) : nullptr;
                 if (row) shot_sounds.insert(weapon_stats(*row).shot_sound());
             }
@@ -408,14 +408,14 @@ TEST_F(ScriptedBattles, TheTankDuelShowsEachShotsFlashAtItsMountAndHearsItsVoice
         for (size_t i = 0; i < seen.order.size(); ++i) {
             if (seen.order[i].first != 'f') continue;
             const RecordedFlash& f = seen.flashes[seen.order[i].second];
-            ASSERT_TRUE(f.vehicle >= 0 && f.vehicle < MaxVehicles && vehicle_table[f.vehicle]) << f.vehicle;
+            ASSERT_TRUE(vehicle_at(f.vehicle)) << f.vehicle;
             const vehicle& v = *vehicle_table[f.vehicle];
             ASSERT_TRUE(f.mount >= 0 && f.mount < MountSets * MountsPerSet) << f.mount;
             const int32_t set = f.mount / MountsPerSet, position = f.mount % MountsPerSet;
             // The mount holds the weapon that fired: its flash size, and the
             // shot sound that follows the flash.
             const int32_t record = v.mount_record(set, position);
-            ASSERT_TRUE(record >= 0 && record < MaxWeaponSlots && weapon_slot_table[record]) << f.mount;
+            ASSERT_TRUE(weapon_slot_at(record)) << f.mount;
             const weapon_slot& slot = *weapon_slot_table[record];
             EXPECT_EQ(slot.mount_position + MountsPerSet * slot.mount_group, f.mount);
             const WeaponRow* row = weapon_table_row(slot.weapon);
@@ -612,7 +612,7 @@ TEST_F(ScriptedBattles, TheShermansMainGunTurnsOnItsTurretToThePanzerAndBearsByT
     sherman->immobilised = 1;
     // The main gun is the turret's mount (set 1, mount 0): final mount 4.
     const int32_t main_record = sherman->mount_record(1, 0);
-    ASSERT_TRUE(main_record >= 0 && main_record < MaxWeaponSlots && weapon_slot_table[main_record]);
+    ASSERT_TRUE(weapon_slot_at(main_record));
     const weapon_slot& main_gun = *weapon_slot_table[main_record];
     // A narrow traverse for this test, so that the bearing test tells one
     // heading from another.

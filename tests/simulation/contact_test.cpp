@@ -82,7 +82,7 @@ protected:
             for (int i = 0; i < MaxUnits; ++i)
                 if (soldier* u = unit_table[i]; u && fit_or_wounded(*u)) u->think();
             for (soldier* u = battle->first_unit; u; u = u->next_in_battle) {
-                const soldier* target = live_unit(u->fire.target_unit);
+                const soldier* target = unit_at(u->fire.target_unit);
                 if (target && target->side != u->side && (u->side == 0 || u->side == 1)) out.fired[u->side] = true;
             }
         }
