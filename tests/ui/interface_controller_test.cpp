@@ -248,6 +248,7 @@ TEST_F(WindowStack, DestroyedWindowLeavesTheStack) {
 // the whole width along the top or bottom edge hides its rows, nothing
 // else does.
 TEST_F(WindowStack, OpenRowsAreThoseNoOpaqueEdgeBandHides) {
+    using namespace test_pictures;
     gfx::RecordingDevice device;
     ScratchInstall install{&device};
     WriteBmp(install.File("menus/band.bmp"), 1024, 150, Solid(0x336699));
