@@ -45,6 +45,16 @@ void DrawFrameRateLine() {
     if (composed) FramePrintTopLine(line);
 }
 
+// What the windows' opaque bands along the frame's edges will cover is
+// not drawn before them (the windows lift the cut).
+void CutToOpenRows(gfx::Device* device) {
+    InterfaceControllerClass* windows = TheInterfaceController;
+    if (!device || !windows || !windows->Visible()) return;
+    int32_t top = 0, bottom = device->TargetHeight();
+    windows->OpenRows(top, bottom);
+    if (top > 0 || bottom < device->TargetHeight()) device->CutDraws(0, top, device->TargetWidth(), bottom - top);
+}
+
 }  // namespace
 
 void RequestFrameScreenshot(const std::string& file) { g_screenshot_file = file; }
@@ -58,8 +68,9 @@ kit::Camera* Render(kit::Camera* camera) {
     bool began = FrameBeginUpdate();
     if (began) {
         FrameSetFog(settings ? settings->fogTable : nullptr, red, green, blue);
+        gfx::Device* device = QV_Util::DrawDevice();
+        CutToOpenRows(device);
         // Outside a battle a window picture filling the frame hides the sky.
-        const gfx::Device* device = QV_Util::DrawDevice();
         if (TheScenario || !TheInterfaceController || !device || device->PlainDrawing() ||
             !TheInterfaceController->HidesFrame())
             Renderable::RenderPreWorld();
@@ -71,6 +82,7 @@ kit::Camera* Render(kit::Camera* camera) {
             if (TreeAlphaSort) AlphaSortRenderDeferred();
         }
         Renderable::RenderPostWorld();
+        if (device) device->LiftDrawCut();
         DrawDebugConsole();
         DrawFrameRateLine();
         FrameEndUpdate();

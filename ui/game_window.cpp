@@ -1,6 +1,8 @@
 // The window base: gadget list, input pass, update and fades.
 #include "ui/game_window.h"
 
+#include <algorithm>
+
 #include "core/bitmap.h"
 #include "services/direct_input.h"
 #include "services/input_tables.h"
@@ -172,6 +174,16 @@ bool GameWindowClass::HidesFrame() {
     QV_Util::Bitmap* background = bitmaps_[0].Get();
     return background && background->CoversOpaquely({kScreenRect.left, kScreenRect.top, kScreenRect.right,
                                                      kScreenRect.bottom});
+}
+
+bool GameWindowClass::HidesRows(int32_t& top, int32_t& bottom) {
+    QV_Util::Bitmap* background = bitmaps_[0].Get();
+    if (!background) return false;
+    const QV_Util::PixelRect& r = background->destRect;
+    if (r.left > kScreenRect.left || r.right < kScreenRect.right || !background->CoversOpaquely(r)) return false;
+    top = std::max(r.top, kScreenRect.top);
+    bottom = std::min(r.bottom, kScreenRect.bottom);
+    return top < bottom;
 }
 
 void GameWindowClass::RenderFade() {

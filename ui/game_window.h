@@ -88,6 +88,9 @@ public:
     void RenderFade();
     // True when this window's background hides the whole frame under it.
     bool HidesFrame();
+    // True when its background hides a band of whole rows of the frame
+    // under it (rows top to bottom - 1).
+    bool HidesRows(int32_t& top, int32_t& bottom);
 
     // The black picture every window fades with, shared by all.
     static void LoadFadeBitmap();

@@ -1,6 +1,10 @@
 // The window stack: push and removal, the render, update and input passes.
 #include "ui/interface_controller.h"
 
+#include <algorithm>
+
+#include "core/draw_device.h"
+#include "gfx/device.h"
 #include "ui/game_window.h"
 
 InterfaceControllerClass* TheInterfaceController = nullptr;
@@ -133,10 +137,23 @@ bool InterfaceControllerClass::HandleInput(float seconds) {
 }
 
 void InterfaceControllerClass::Render() {
+    if (gfx::Device* device = QV_Util::DrawDevice()) device->LiftDrawCut();
     Node* bottom = top_;
     while (bottom && bottom->below) bottom = bottom->below;
     Walk(bottom, true, [](GameWindowClass* window) {
         window->Render();
+        return true;
+    });
+}
+
+void InterfaceControllerClass::OpenRows(int32_t& top, int32_t& bottom) {
+    const int32_t frameTop = top, frameBottom = bottom;
+    Walk(top_, false, [&](GameWindowClass* window) {
+        int32_t bandTop = 0, bandBottom = 0;
+        if (window->HidesRows(bandTop, bandBottom)) {
+            if (bandBottom >= frameBottom) bottom = std::min(bottom, bandTop);
+            if (bandTop <= frameTop) top = std::max(top, bandBottom);
+        }
         return true;
     });
 }

@@ -51,6 +51,10 @@ public:
     // True when a window on the stack hides the whole frame drawn before
     // the windows.
     bool HidesFrame();
+    // The rows of the frame (top to bottom - 1) that the windows' opaque
+    // bands along its top and bottom edges leave to be seen; the drawing
+    // before the windows is cut to them, and the windows lift the cut.
+    void OpenRows(int32_t& top, int32_t& bottom);
     int Query() override { return 0; }
     void Update(float seconds) override;
 

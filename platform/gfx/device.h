@@ -11,9 +11,11 @@
 // matrices (v' = v * M, translation in the last row), a left-handed view,
 // projection depth 0..1, clockwise front faces on the screen, ARGB colours
 // packed in 32 bits, pre-transformed vertices in screen pixels (y down).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -373,12 +375,24 @@ public:
     void SetPlainDrawing(bool on) { plain_ = on; }
     bool PlainDrawing() const { return plain_; }
 
+    // Cuts draws (not clears) to a rectangle of the target as well as to
+    // the viewport, for callers sure that the rest of the target will be
+    // covered opaquely before the present; a plain-drawing device cuts
+    // nothing. Lifted by LiftDrawCut.
+    void CutDraws(int x, int y, int width, int height) { cut_ = {x, y, std::max(width, 0), std::max(height, 0)}; }
+    void LiftDrawCut() { cut_.reset(); }
+    bool DrawsCut() const { return cut_.has_value() && !plain_; }
+
 protected:
     // The level count to make for a texture request (0 asks for the whole
     // chain); -1 when the request is refused.
     static int TextureLevels(int width, int height, int levels);
     DeviceState state_;
     bool plain_ = false;
+    struct Cut {
+        int x, y, width, height;
+    };
+    std::optional<Cut> cut_;
 
 private:
     struct Block {

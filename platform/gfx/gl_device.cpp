@@ -192,6 +192,7 @@ GlDevice::~GlDevice() {
     for (auto& [key, p] : programs_) glDeleteProgram(p.id);
     if (shadedQuery_) glDeleteQueries(1, &shadedQuery_);
     glDeleteProgram(blitProgram_);
+    glDeleteProgram(copyProgram_);
     glDeleteVertexArrays(1, &vao_);
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ibo_);
@@ -222,6 +223,10 @@ bool GlDevice::BuildPrograms() {
     glUseProgram(blitProgram_);
     glUniform1i(glGetUniformLocation(blitProgram_, "uFrame"), 0);
     glUniform1i(glGetUniformLocation(blitProgram_, "uGamma"), 1);
+    copyProgram_ = Link(head + BlitVertexSource, head + CopyFragmentSource);
+    if (!copyProgram_) return false;
+    glUseProgram(copyProgram_);
+    glUniform1i(glGetUniformLocation(copyProgram_, "uFrame"), 0);
     return true;
 }
 
@@ -273,18 +278,25 @@ std::unique_ptr<VertexBuffer> GlDevice::CreateVertexBuffer(uint32_t fvf, int cou
     return vb;
 }
 
-void GlDevice::BindFrame() {
+void GlDevice::BindFrame(bool cut) {
     glBindFramebuffer(GL_FRAMEBUFFER, frame_);
     const Viewport& v = state_.viewport;
     int y = TargetHeight() - v.y - v.height;
     glViewport(v.x, y, std::max(v.width, 1), std::max(v.height, 1));
-    glScissor(v.x, y, v.width, v.height);
+    int left = v.x, top = v.y, right = v.x + v.width, bottom = v.y + v.height;
+    if (cut && DrawsCut()) {
+        left = std::max(left, cut_->x);
+        top = std::max(top, cut_->y);
+        right = std::min(right, cut_->x + cut_->width);
+        bottom = std::min(bottom, cut_->y + cut_->height);
+    }
+    glScissor(left, TargetHeight() - bottom, std::max(right - left, 0), std::max(bottom - top, 0));
     glDepthRange(v.minZ, v.maxZ);
 }
 
 void GlDevice::Clear(uint32_t flags, Color color, float z) {
     if (!frame_) return;
-    BindFrame();
+    BindFrame(false);
     GLbitfield bits = 0;
     if (flags & ClearTarget) {
         ColorValue c = Unpack(color);
@@ -302,7 +314,7 @@ void GlDevice::Clear(uint32_t flags, Color color, float z) {
 
 void GlDevice::ApplyState(const VertexLayout& layout, Program& p) {
     auto rs = [&](RenderState r) { return state_.render[size_t(r)]; };
-    BindFrame();
+    BindFrame(true);
     glUseProgram(p.id);
     const auto& loc = p.loc;
 
@@ -553,32 +565,38 @@ void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
     WindowRect fit = FitFrame(TargetWidth(), TargetHeight(), screenWidth, screenHeight);
 
     const GammaRamp& g = GetGammaRamp();
-    uint16_t ramp[256 * 3];
-    for (int i = 0; i < 256; ++i) {
-        ramp[i * 3] = g.red[i];
-        ramp[i * 3 + 1] = g.green[i];
-        ramp[i * 3 + 2] = g.blue[i];
+    const bool copy = !plain_ && fit.width == TargetWidth() && fit.height == TargetHeight() &&
+                      g == GammaRamp::Identity();
+    if (!copy) {
+        uint16_t ramp[256 * 3];
+        for (int i = 0; i < 256; ++i) {
+            ramp[i * 3] = g.red[i];
+            ramp[i * 3 + 1] = g.green[i];
+            ramp[i * 3 + 2] = g.blue[i];
+        }
+        glActiveTexture(GL_TEXTURE1);
+        glBindSampler(1, 0);
+        glBindTexture(GL_TEXTURE_2D, gammaTexture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, ramp);
     }
-    glActiveTexture(GL_TEXTURE1);
-    glBindSampler(1, 0);
-    glBindTexture(GL_TEXTURE_2D, gammaTexture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, ramp);
     glActiveTexture(GL_TEXTURE0);
     glBindSampler(0, 0);
     glBindTexture(GL_TEXTURE_2D, frameColor_);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, screenWidth, screenHeight);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (fit.width < screenWidth || fit.height < screenHeight) {
+        glViewport(0, 0, screenWidth, screenHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glViewport(fit.x, screenHeight - fit.y - fit.height, fit.width, fit.height);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glUseProgram(blitProgram_);
+    glUseProgram(copy ? copyProgram_ : blitProgram_);
     glBindVertexArray(vao_);
     for (GLuint i = 0; i < 7; ++i) glDisableVertexAttribArray(i);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

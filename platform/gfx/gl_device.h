@@ -55,7 +55,8 @@ private:
     void TakeShadedPixels();
     void Draw(Primitive type, const VertexLayout& layout, const void* vertices, int vertexCount,
               const uint16_t* indices, int indexCount);
-    void BindFrame();
+    // Binds the frame with the viewport; draws are also cut (cut_).
+    void BindFrame(bool cut);
     void ReadPixels(GLuint framebuffer, GLenum buffer, int width, int height, std::vector<uint8_t>& rgba);
 
     bool ok_ = false;
@@ -64,7 +65,7 @@ private:
     int64_t draws_ = 0, skipped_ = 0, shaded_ = 0;
     GLuint shadedQuery_ = 0;
     bool counting_ = false;
-    GLuint blitProgram_ = 0;
+    GLuint blitProgram_ = 0, copyProgram_ = 0;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
     GLuint frame_ = 0, frameColor_ = 0, frameDepth_ = 0;
     GLuint samplers_[StageCount] = {};

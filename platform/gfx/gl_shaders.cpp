@@ -228,6 +228,16 @@ void main() {
 }
 )";
 
+// At the frame's own size and the plain ramp the present is a copy: one
+// texel a pixel, which costs the software rasteriser far less per pixel.
+const char* const CopyFragmentSource = R"(
+uniform sampler2D uFrame;
+out vec4 fragColour;
+void main() {
+    fragColour = vec4(texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0).rgb, 1.0);
+}
+)";
+
 // The gamma ramp is a 256 x 1 texture of 16-bit red, green and blue.
 const char* const BlitFragmentSource = R"(
 in vec2 vUv;

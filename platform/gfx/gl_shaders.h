@@ -22,6 +22,7 @@ extern const char* const VertexShaderSource;
 extern const char* const FragmentShaderSource;
 extern const char* const BlitVertexSource;
 extern const char* const BlitFragmentSource;
+extern const char* const CopyFragmentSource;
 
 // The states a draw's shaders branch on, packed; equal keys draw alike.
 uint64_t ProgramKey(const DeviceState& state, const VertexLayout& layout);

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/bitmap.h"
+#include "core/picture_files.h"
+#include "gfx/recording_device.h"
 #include "input/input.h"
 #include "tests/ui/probe_window.h"
+#include "ui/drawing.h"
 #include "ui/interface_controller.h"
 
 namespace {
@@ -238,6 +242,42 @@ TEST_F(WindowStack, DestroyedWindowLeavesTheStack) {
         stack.PushWindow(&temporary);
     }
     EXPECT_EQ(Stack(), (std::vector<GameWindowClass*>{&a}));
+}
+
+// The frame's rows left open by the windows: an opaque background across
+// the whole width along the top or bottom edge hides its rows, nothing
+// else does.
+TEST_F(WindowStack, OpenRowsAreThoseNoOpaqueEdgeBandHides) {
+    using namespace test_pictures;
+    gfx::RecordingDevice device;
+    ScratchInstall install{&device};
+    WriteBmp(install.File("menus/band.bmp"), 1024, 150, Solid(0x336699));
+    struct Case {
+        const char* what;
+        int32_t flags;
+        QV_Util::PixelRect where;
+        int32_t top, bottom;
+    } cases[] = {
+        {"a strip along the bottom", 0, {0, 619, 1024, 768}, 0, 619},
+        {"a band along the top", 0, {0, 0, 1024, 150}, 150, 768},
+        {"narrower than the frame", 0, {1, 619, 1024, 768}, 0, 768},
+        {"black see-through", QV_Util::TextureColourKey, {0, 619, 1024, 768}, 0, 768},
+        {"away from the edges", 0, {0, 300, 1024, 450}, 0, 768},
+    };
+    for (const Case& c : cases) {
+        QV_Util::Bitmap* band = QV_UI::LoadBitmap("band.bmp", c.flags);
+        ASSERT_NE(band, nullptr) << c.what;
+        QV_UI::PlaceBitmap(*band, QV_UI::Rect{c.where.left, c.where.top, c.where.right, c.where.bottom});
+        b.SetBitmap(0, band);
+        stack.PushWindow(&a);
+        stack.PushWindow(&b);
+        int32_t top = 0, bottom = 768;
+        stack.OpenRows(top, bottom);
+        EXPECT_EQ(top, c.top) << c.what;
+        EXPECT_EQ(bottom, c.bottom) << c.what;
+        stack.CloseAllWindows();
+        b.SetBitmap(0, nullptr);
+    }
 }
 
 TEST_F(WindowStack, ShutdownClosesEveryWindow) {

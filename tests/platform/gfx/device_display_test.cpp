@@ -41,6 +41,7 @@ protected:
     }
     static void ResetStates() {
         Device& d = Dev();
+        d.LiftDrawCut();
         d.SetViewport({0, 0, 1024, 768, 0, 1});
         DeviceState defaults = DeviceState::Defaults(1024, 768);
         for (size_t i = 0; i < size_t(RenderState::Count); ++i)
@@ -137,6 +138,37 @@ TEST_F(DeviceDisplayTest, PreTransformedQuadStaysInsideASmallerViewport) {
     ExpectNear(At(159, 229), {0, 255, 0, 255}, 0, "quad far corner");
     ExpectNear(At(160, 230), {0, 0, 0, 255}, 0, "past the quad");
     ExpectNear(At(149, 220), {0, 0, 0, 255}, 0, "before the quad");
+}
+
+// Draws are cut to the rows the caller leaves open, within the viewport;
+// clears are not, nor is anything drawn the plain way or after the lift.
+TEST_F(DeviceDisplayTest, ACutKeepsDrawsToItsRectangleButNotClears) {
+    Device& d = Dev();
+    d.SetRenderState(RenderState::Lighting, 0);
+    d.SetRenderState(RenderState::ZEnable, 0);
+    d.SetStageState(0, StageState::ColorOp, OpSelectArg1);
+    d.SetStageState(0, StageState::ColorArg1, ArgDiffuse);
+    d.CutDraws(0, 0, 1024, 619);
+    EXPECT_TRUE(d.DrawsCut());
+    d.Clear(ClearTarget, MakeColor(10, 20, 30), 1.0f);
+    d.SetViewport({0, 100, 1024, 668, 0, 1});
+    Quad(0, 0, 1024, 768, MakeColor(255, 0, 0));
+    Read();
+    ExpectNear(At(5, 99), {10, 20, 30, 255}, 0, "above the viewport");
+    ExpectNear(At(5, 100), {255, 0, 0, 255}, 0, "first open row");
+    ExpectNear(At(1023, 618), {255, 0, 0, 255}, 0, "last open row");
+    ExpectNear(At(0, 619), {10, 20, 30, 255}, 0, "first cut row, cleared");
+    ExpectNear(At(500, 767), {10, 20, 30, 255}, 0, "last cut row, cleared");
+    d.SetPlainDrawing(true);
+    EXPECT_FALSE(d.DrawsCut());
+    Quad(0, 700, 10, 701, MakeColor(0, 255, 0));
+    d.SetPlainDrawing(false);
+    d.LiftDrawCut();
+    EXPECT_FALSE(d.DrawsCut());
+    Quad(0, 767, 10, 768, MakeColor(0, 0, 255));
+    Read();
+    ExpectNear(At(5, 700), {0, 255, 0, 255}, 0, "drawn the plain way");
+    ExpectNear(At(5, 767), {0, 0, 255, 255}, 0, "drawn after the lift");
 }
 
 // A 2 x 1 texture: left texel opaque red, right texel fully transparent.
