@@ -3,3 +3,4 @@
 int FrameRateDisplay = 0;
 int LineOfSightTest = 0;
 uint8_t DebugShowAll = 0;
+int ConsoleVisible = 0;

@@ -172,7 +172,6 @@ void DebugConsole::Draw(int x, int y) {
 
 // ---- The game's console ----
 
-int ConsoleVisible = 0;
 float GrassClipDistanceSquared = 3600.0f;
 int PathDisplayMode = 0;
 

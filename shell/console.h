@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "gfx/device.h"
+#include "services/debug_switches.h"
 
 class DebugConsole {
 public:
@@ -88,10 +89,6 @@ private:
 
 // The game's console, null when it could not be made.
 DebugConsole* TheDebugConsole();
-// The console is drawn while this is not 0; the cover-map computation sets
-// it while it prints its progress.
-extern int ConsoleVisible;
-
 // Makes the game's console on the main window's device: 80 x 16, white on
 // clear cells, the cursor on the last row, the kit's banner, the command
 // names for tab completion. Start-up goes on when it fails.
