@@ -23,6 +23,8 @@ constexpr int ClearedVolume = -99999;
 // Wave files above this are not sounds of ours.
 constexpr long MaxWaveBytes = 64L << 20;
 
+std::vector<std::string>* g_listed2D = nullptr;
+
 struct Slot {
     bool loaded = false;
     int startTime = 0;
@@ -147,6 +149,7 @@ int Since(int start) { return static_cast<int>(static_cast<uint32_t>(Now()) - st
 
 void SetAudioDeviceFactoryForTest(AudioDeviceFactory factory) { g_factory = factory; }
 void ForgetLoggedSoundFilesForTest() { g_audio.logged.clear(); }
+void ListSounds2DForTest(std::vector<std::string>* names) { g_listed2D = names; }
 
 bool open_audio(uint32_t windowId, int channels, const char* musicFolder, const char* effectsFolder,
                 const char* firstMusic, bool logging) {
@@ -340,6 +343,7 @@ void keep_music_playing() {
 }
 
 bool play_sound_2d(const char* fileName) {
+    if (g_listed2D) g_listed2D->emplace_back(fileName ? fileName : "");
     if (!g_audio.open) return false;
     int slot = find_sound_slot(First2DSlot, audio::SlotCount, false);
     if (slot == NoSoundSlot) return false;

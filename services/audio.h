@@ -6,6 +6,8 @@
 // files, no sound device) every call does nothing and returns false or 30.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace audio { class Device; }
 
@@ -43,3 +45,6 @@ void SetAudioDeviceFactoryForTest(AudioDeviceFactory factory);
 // The log names each file once from the opening on ("Loading segment ...");
 // tests that read the played files from the log start a case afresh.
 void ForgetLoggedSoundFilesForTest();
+// Tests list every interface sound asked for by its file name, whether
+// audio is open or not (null ends the list).
+void ListSounds2DForTest(std::vector<std::string>* names);

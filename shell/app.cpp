@@ -28,7 +28,6 @@
 #include "shell/main_window.h"
 #include "shell/render_kit.h"
 #include "shell/test_switches.h"
-#include "ui/gadget.h"
 #include "ui/interface_controller.h"
 #include "win/clock.h"
 #include "win/message_box.h"
@@ -172,7 +171,6 @@ bool StartSingletons() {
     SeedCrtRand(static_cast<uint32_t>(QV_Net::LastSeed));
     Step(27, "open_audio");
     open_audio(MainWindowId(), 24, "Data\\Music", "Data\\Effects", nullptr, true);
-    QV_UI::SetSoundPlayer(play_sound_2d);
     return true;
 }
 

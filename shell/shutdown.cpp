@@ -19,7 +19,6 @@
 #include "shell/main_window.h"
 #include "shell/render_kit.h"
 #include "shell/test_switches.h"
-#include "ui/gadget.h"
 #include "ui/interface_controller.h"
 
 namespace {
@@ -28,7 +27,6 @@ void Step(int number, const char* name) { Trace("shutdown " + std::to_string(num
 
 void AppShutdown() {
     Step(1, "close_audio");
-    QV_UI::SetSoundPlayer(nullptr);
     close_audio();
     Step(2, "release_game_data");
     release_game_data();

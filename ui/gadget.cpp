@@ -2,18 +2,15 @@
 #include "ui/gadget.h"
 
 #include "core/bitmap.h"
+#include "services/audio.h"
 
 namespace QV_UI {
 
 namespace {
-SoundPlayer g_soundPlayer = nullptr;
-
 bool Inside(const Rect& r, int32_t x, int32_t y) {
     return r.left <= x && x <= r.right && r.top <= y && y <= r.bottom;
 }
 }  // namespace
-
-void SetSoundPlayer(SoundPlayer player) { g_soundPlayer = player; }
 
 QV_DEFINE_CLASS(Gadget, "Gadget", QV_Util::Object)
 QV_DEFINE_CLASS(Button, "Button", Gadget)
@@ -129,7 +126,7 @@ QV_Util::Bitmap* Gadget::GetImage(int32_t index) const {
 
 void Gadget::PlaySound(const QV_Util::String& fileName) const {
     if (muted_ || fileName.Empty()) return;
-    if (g_soundPlayer) g_soundPlayer(fileName.GetNarrow());
+    play_sound_2d(fileName.GetNarrow());
 }
 
 Button::Button() = default;

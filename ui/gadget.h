@@ -144,10 +144,4 @@ public:
     void Update(float seconds) override;
 };
 
-// Where gadget sounds go: the shell hands over its interface-sound player
-// when it opens the audio and takes it back when it closes it; a test may
-// listen instead. Null plays nothing.
-using SoundPlayer = bool (*)(const char* fileName);
-void SetSoundPlayer(SoundPlayer player);
-
 }  // namespace QV_UI

@@ -22,6 +22,7 @@
 #include "screens/message_box_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "shell/battle_seam.h"
+#include "services/audio.h"
 #include "shell/console.h"
 #include "tests/core/temp_folder.h"
 #include "tests/screens/screens_rig.h"
@@ -39,10 +40,6 @@ std::vector<QV_UI::DrawnText> g_texts;
 void RecordText(const QV_UI::DrawnText& drawn) { g_texts.push_back(drawn); }
 
 std::vector<std::string> g_sounds;
-bool RecordSound(const char* name) {
-    g_sounds.emplace_back(name);
-    return true;
-}
 
 std::vector<std::string> g_consoleLines;
 
@@ -65,7 +62,7 @@ protected:
         options_.SetDefaults();
         TheOptions = &options_;
         QV_UI::SetTextRecorder(&RecordText);
-        QV_UI::SetSoundPlayer(&RecordSound);
+        ListSounds2DForTest(&g_sounds);
         SetBattleLifeCycleSeam(&lifeCycle_);
         SetBattleLockStep(&steps_);
         g_texts.clear();
@@ -80,7 +77,7 @@ protected:
         QAI::CPlayerManager::Shutdown();
         SetBattleLifeCycleSeam(nullptr);
         SetBattleLockStep(nullptr);
-        QV_UI::SetSoundPlayer(nullptr);
+        ListSounds2DForTest(nullptr);
         QV_UI::SetTextRecorder(nullptr);
         TheOptions = nullptr;
         free_data_base_tables();

@@ -55,13 +55,13 @@ protected:
         musicFolder = music.string();
 
         Sounds().clear();
-        QV_UI::SetSoundPlayer(&RecordSound);
+        ListSounds2DForTest(&Sounds());
         Texts().clear();
         QV_UI::SetTextRecorder(&RecordText);
     }
     void TearDown() override {
         QV_UI::SetTextRecorder(nullptr);
-        QV_UI::SetSoundPlayer(nullptr);
+        ListSounds2DForTest(nullptr);
         stack->CloseAllWindows();
         close_audio();
         SetAudioDeviceFactoryForTest(nullptr);
@@ -129,10 +129,6 @@ protected:
     static std::vector<std::string>& Sounds() {
         static std::vector<std::string> sounds;
         return sounds;
-    }
-    static bool RecordSound(const char* name) {
-        Sounds().push_back(name);
-        return true;
     }
     static std::vector<QV_UI::DrawnText>& Texts() {
         static std::vector<QV_UI::DrawnText> texts;

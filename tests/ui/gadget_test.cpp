@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/bitmap.h"
+#include "services/audio.h"
 #include "ui/gadget.h"
 #include "ui/radio.h"
 
@@ -17,18 +18,14 @@ using QV_UI::Switch;
 using QV_Util::String;
 
 std::vector<std::string> g_sounds;
-bool RecordSound(const char* name) {
-    g_sounds.emplace_back(name);
-    return true;
-}
 
 class Gadgets : public ::testing::Test {
 protected:
     void SetUp() override {
         g_sounds.clear();
-        QV_UI::SetSoundPlayer(&RecordSound);
+        ListSounds2DForTest(&g_sounds);
     }
-    void TearDown() override { QV_UI::SetSoundPlayer(nullptr); }
+    void TearDown() override { ListSounds2DForTest(nullptr); }
 
     // Press at one point, release at another, as the window sends them.
     static void Click(Gadget& g, int x0, int y0, int x1, int y1) {
