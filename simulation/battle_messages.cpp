@@ -85,7 +85,7 @@ QV_Util::String group_name(const full_group& group) {
 
 // The army whose voices speak side events: the local player's.
 int32_t local_army() {
-    return Players().LocalArmy();
+    return TheBattlePlayers().LocalArmy();
 }
 
 Vec3 camera_position() {

@@ -15,7 +15,7 @@ BattlePlayers* g_players = &g_none;
 }  // namespace
 
 void SetBattlePlayers(BattlePlayers* players) { g_players = players ? players : &g_none; }
-BattlePlayers& Players() { return *g_players; }
+BattlePlayers& TheBattlePlayers() { return *g_players; }
 
 int32_t OpposingSide(int32_t side) {
     if (side == 0) return 1;

@@ -21,7 +21,7 @@ public:
 
 // Null: no players.
 void SetBattlePlayers(BattlePlayers* players);
-BattlePlayers& Players();
+BattlePlayers& TheBattlePlayers();
 
 // 0 and 1 swap; any other side is its own.
 int32_t OpposingSide(int32_t side);

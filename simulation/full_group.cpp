@@ -420,7 +420,7 @@ void full_group::get_type_name(char* out) const {
 }
 
 Vec3 full_group::front_direction(int32_t side) {
-    return Players().FrontDirection(side);
+    return TheBattlePlayers().FrontDirection(side);
 }
 
 int32_t full_group::category() const {

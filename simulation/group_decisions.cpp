@@ -330,7 +330,7 @@ bool full_group::order_finished() {
 
 void full_group::next_order() {
     if (orders.morale.state == Steady) {
-        Players().GroupIdle(index);
+        TheBattlePlayers().GroupIdle(index);
         bool started = false;
         if (order_in_progress())
             started = restart_current_order();
