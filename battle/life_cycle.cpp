@@ -165,13 +165,46 @@ void SetBattleLockStep(BattleLockStep* steps) {
     SetBattlePlayers(steps);
 }
 bool HasBattleLockStep() { return g_steps != nullptr; }
-BattleLockStep& LockStep() {
-    if (!g_steps) {
-        std::fprintf(stderr, "%s\n", kNoLockStepError);
-        std::abort();
-    }
-    return *g_steps;
-}
+namespace {
+
+// Outside a battle (no steps installed, the builders refuse) a question to
+// the steps gets the answer of a battle with no world, no map and no players.
+class NoBattleSteps final : public BattleLockStep {
+public:
+    bool WorldLoaded() override { return false; }
+    void LoadWorld(const std::string&) override {}
+    void UnloadWorld() override {}
+    void InitMapBounds() override {}
+    void MapExtent(float* x, float* z) override { *x = *z = 0; }
+    void SnapToGround(Vec3*) override {}
+    int CountFaceTextures() override { return 0; }
+    void LoadTurnAnimDurations() override {}
+    void CreateShellHoles() override {}
+    void DeleteShellHoles() override {}
+    void InitPlayers() override {}
+    void PostPlayerInput(int32_t) override {}
+    void ShutdownPlayers() override {}
+    int32_t PlayerCount() override { return 0; }
+    int32_t PlayerSide(int32_t) override { return -1; }
+    const QAI::GroupList* PlayerForceList(int32_t) override { return nullptr; }
+    void BuyComputerReinforcements() override {}
+    void InitMapManager() override {}
+    void CreateGrid(int32_t, int32_t) override {}
+    void ImportControlLocations() override {}
+    void ImportVictoryLocations() override {}
+    void ComputeCellCorners() override {}
+    void BuildFrontLines() override {}
+    void ShutdownMapManager() override {}
+    int32_t LocalArmy() override { return -1; }
+    Vec3 FrontDirection(int32_t) override { return {0.0f, 0.0f, 0.0f}; }
+    void GroupIdle(int32_t) override {}
+};
+
+NoBattleSteps g_no_steps;
+
+}  // namespace
+
+BattleLockStep& LockStep() { return g_steps ? *g_steps : g_no_steps; }
 
 void reset_action_rates() {
     struct Run {

@@ -92,8 +92,8 @@ public:
 // Null leaves none: battles are refused until one is installed.
 void SetBattleLockStep(BattleLockStep* steps);
 bool HasBattleLockStep();
-// The installed steps; asked for with none installed, the process stops
-// with a line that says so, since any answer would make another battle.
+// The installed steps; with none installed (no battle can be built) the
+// answers of a battle with no world, no map and no players.
 BattleLockStep& LockStep();
 
 // The line create_battle and create_map_preview report when no lock-step

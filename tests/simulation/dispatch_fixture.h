@@ -18,6 +18,7 @@
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "network/order_events.h"
+#include "shell/battle_seam.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/order_dispatch.h"
@@ -42,8 +43,11 @@ protected:
     static inline std::vector<SentMove> moves;
     static inline std::vector<soldier*> turned;
 
+    // The players answer the groups through the game's lock-step steps.
+    GameBattleLockStep steps_;
     void SetUp() override {
         DemoData::SetUp();
+        SetBattleLockStep(&steps_);
         battle = StartEmptyBattle();
         map_.width = map_.depth = 100;
         map_.width_f = map_.depth_f = 100.0f;
@@ -82,6 +86,7 @@ protected:
         battle->delete_all_vehicles();
         release_battle_scenario();
         clear_battle_tables();
+        SetBattleLockStep(nullptr);
         DemoData::TearDown();
     }
 
