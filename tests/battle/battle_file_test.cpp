@@ -144,10 +144,7 @@ class BattleFiles : public GroupTypes {
 protected:
     void SetUp() override {
         GroupTypes::SetUp();
-        Group_data_base->count = 3;
-        SetId(0, fx::kRifleSquad);
-        SetId(1, fx::kMgSection);
-        SetId(2, fx::kGermanSquad);
+        UseBattleFixtureTypes();
         ASSERT_TRUE(folder_.Ok());
     }
 

@@ -87,10 +87,7 @@ class Campaigns : public GroupTypes {
 protected:
     void SetUp() override {
         GroupTypes::SetUp();
-        Group_data_base->count = 3;
-        SetId(0, fx::kRifleSquad);
-        SetId(1, fx::kMgSection);
-        SetId(2, fx::kGermanSquad);
+        UseBattleFixtureTypes();
         ASSERT_TRUE(install_.Ok());
         ::setenv("QOVA_INSTALL_PATH", install_.Path().c_str(), 1);
         win::ClearPathCache();

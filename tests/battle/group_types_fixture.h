@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "battle_file_fixtures.h"
 #include "battlefield/data_base.h"
 
 class GroupTypes : public ::testing::Test {
@@ -31,6 +32,13 @@ protected:
     static void SetCost(int t, int cost) { Group_data_base->rows[t][36] = cost; }
     static void SetArmy(int t, int army) { Group_data_base->rows[t][181] = army; }
     static void SetId(int t, int id) { Group_data_base->rows[t][14] = id; }
+    // The three types the battle file fixtures name, at 0, 1 and 2.
+    static void UseBattleFixtureTypes() {
+        Group_data_base->count = 3;
+        SetId(0, battle_fixtures::kRifleSquad);
+        SetId(1, battle_fixtures::kMgSection);
+        SetId(2, battle_fixtures::kGermanSquad);
+    }
 
 private:
     std::unique_ptr<group_data_base> saved_;

@@ -27,6 +27,7 @@
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 #include "support/current_campaign.h"
+#include "tests/shell/battle_in_process.h"
 #include "tests/shell/game_run.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
@@ -91,11 +92,6 @@ void BriefTheScreenOnce() {
     g_pushed = true;
 }
 
-std::string Script() {
-    const char* source = std::getenv("QOVA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/battles/march_then_contact.txt";
-}
-
 }  // namespace
 
 TEST(InGameScreenDisplay, ShowsTheToolbarTheBriefingPanelAndTheHudStrip) {
@@ -105,25 +101,13 @@ TEST(InGameScreenDisplay, ShowsTheToolbarTheBriefingPanelAndTheHudStrip) {
         GTEST_SKIP() << "the battle field world is not built";
     const std::string file = ::testing::TempDir() + "qova_in_game_screen.png";
     std::remove(file.c_str());
-    input::test::UseFakeDevices(true, true, false);
-    input::test::SetWindowRect({0, 0, kWidth, kHeight});
-    const std::string battle = Script();
-    setenv("QOVA_INSTALL_PATH", game, 1);
-    setenv("QOVA_BATTLE", battle.c_str(), 1);
-    setenv("QOVA_VIEW", "120,45,-20,180,45", 1);
-    setenv("QOVA_SCREENSHOT", (std::to_string(kShotTick) + ":" + file).c_str(), 1);
-    setenv("QOVA_QUIT_AFTER_TICKS", std::to_string(kShotTick + 1).c_str(), 1);
-    SetMessagePumpForTest(&BriefTheScreenOnce);
     QV_UI::SetTextRecorder(RecordText);
-    const int result = QovaMain({"qova"});
+    const int result = RunBattleInProcess("march_then_contact.txt", "120,45,-20,180,45", kShotTick, file,
+                                          &BriefTheScreenOnce);
     QV_UI::SetTextRecorder(nullptr);
-    SetMessagePumpForTest(nullptr);
     // The screen left its id behind as the current screen; no other screen
     // follows it here to set one.
     CurrentScreenId = 0;
-    for (const char* name : {"QOVA_INSTALL_PATH", "QOVA_BATTLE", "QOVA_VIEW", "QOVA_SCREENSHOT", "QOVA_QUIT_AFTER_TICKS"})
-        unsetenv(name);
-    input::test::UseRealDevices();
 
     ASSERT_EQ(result, 0);
     ASSERT_TRUE(g_pushed);

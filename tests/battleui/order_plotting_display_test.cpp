@@ -73,11 +73,6 @@ void PlotWhileTheBattleRuns() {
                       CameraScreenPoint(leg->GetTarget(), &g_seen.toX, &g_seen.toY);
 }
 
-std::string Script() {
-    const char* source = std::getenv("QOVA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/battles/march_then_contact.txt";
-}
-
 // The march line's orange (250, 140, 20) and its lighter chevrons, lit or
 // blended over the grass; no uniform, grass or sky comes near it.
 bool Orange(const uint8_t* p) { return p[0] > 170 && p[0] > p[1] + 50 && p[1] > p[2] + 40; }
@@ -91,21 +86,9 @@ TEST(OrderPlottingDisplay, APlotUnderWayShowsItsLineFromTheSquadTowardTheCursor)
         GTEST_SKIP() << "the battle field world is not built";
     const std::string file = ::testing::TempDir() + "qova_order_plotting.png";
     std::remove(file.c_str());
-    input::test::UseFakeDevices(true, true, false);
-    input::test::SetWindowRect({0, 0, kWidth, kHeight});
-    const std::string battle = Script();
-    setenv("QOVA_INSTALL_PATH", game, 1);
-    setenv("QOVA_BATTLE", battle.c_str(), 1);
     // High behind the squad's start at (120, 5), looking north and down.
-    setenv("QOVA_VIEW", "120,45,-20,180,45", 1);
-    setenv("QOVA_SCREENSHOT", (std::to_string(kShotTick) + ":" + file).c_str(), 1);
-    setenv("QOVA_QUIT_AFTER_TICKS", std::to_string(kShotTick + 1).c_str(), 1);
-    SetMessagePumpForTest(&PlotWhileTheBattleRuns);
-    const int result = QovaMain({"qova"});
-    SetMessagePumpForTest(nullptr);
-    for (const char* name : {"QOVA_INSTALL_PATH", "QOVA_BATTLE", "QOVA_VIEW", "QOVA_SCREENSHOT", "QOVA_QUIT_AFTER_TICKS"})
-        unsetenv(name);
-    input::test::UseRealDevices();
+    const int result =
+        RunBattleInProcess("march_then_contact.txt", "120,45,-20,180,45", kShotTick, file, &PlotWhileTheBattleRuns);
     // The in-battle screen left its id behind as the current screen.
     CurrentScreenId = 0;
 

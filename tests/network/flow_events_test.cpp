@@ -27,6 +27,7 @@
 #include "network/net_manager.h"
 #include "network/packet.h"
 #include "network/packet_bytes.h"
+#include "network/plain_event_wire.h"
 #include "network/wire_round_trip.h"
 #include "simulation/display_seam.h"
 #include "simulation/empty_battle.h"
@@ -75,12 +76,7 @@ private:
 }  // namespace
 
 TEST(FlowEventWire, EveryClassIsTheEventPartAloneAndReadsBackByName) {
-    struct Case {
-        const char* name;
-        Ref<Event> made;
-        Ref<Event> unset;
-        bool clientSendable;
-    } cases[] = {
+    const net_test::PlainEventCase cases[] = {
         {"EventStartGame", new QV_Net::EventStartGame(3, 20, 1), new QV_Net::EventStartGame(), true},
         {"EventPauseGame", new QV_Net::EventPauseGame(4, 30, 0), new QV_Net::EventPauseGame(), true},
         {"EventUnpauseGame", new QV_Net::EventUnpauseGame(4, 40, 1), new QV_Net::EventUnpauseGame(), true},
@@ -92,31 +88,7 @@ TEST(FlowEventWire, EveryClassIsTheEventPartAloneAndReadsBackByName) {
         {"EventDataLoaded", new QV_Net::EventDataLoaded(1, 70, 1), new QV_Net::EventDataLoaded(), true},
         {"EventContinueOp", new QV_Net::EventContinueOp(5, 70, 1), new QV_Net::EventContinueOp(), true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Made by name: phase -1, turn -2, player -3 until read.
-        EXPECT_EQ(c.unset->GetPhase(), -1);
-        EXPECT_EQ(c.unset->GetTurn(), -2);
-        EXPECT_EQ(c.unset->GetPlayer(), -3);
-        EXPECT_EQ(c.made->IsClientSendable(), c.clientSendable);
-
-        Bytes expected;
-        packet_bytes::EventPart(expected, c.name, c.made->GetPhase(), c.made->GetTurn(), c.made->GetPlayer());
-        const Bytes bytes = net_test::WireBytes(c.made.Get());
-        EXPECT_EQ(bytes, expected);
-        EXPECT_EQ(c.made->GetStreamSize(), static_cast<int32_t>(4 + std::string(c.name).size() + 4 + 16));
-
-        Ref<Event> back = net_test::ReadBack<Event>(bytes);
-        ASSERT_TRUE(back);
-        ASSERT_EQ(back->GetClassInfo(), c.made->GetClassInfo());
-        const auto& event = static_cast<const Event&>(*back);
-        EXPECT_EQ(event.GetPhase(), c.made->GetPhase());
-        EXPECT_EQ(event.GetTurn(), c.made->GetTurn());
-        EXPECT_EQ(event.GetPlayer(), c.made->GetPlayer());
-
-        // Cut short, it is no event.
-        EXPECT_FALSE(net_test::ReadBack<Event>(Bytes(expected.begin(), expected.end() - 1)));
-    }
+    for (const net_test::PlainEventCase& c : cases) net_test::ExpectPlainEventWire(c);
 }
 
 namespace {

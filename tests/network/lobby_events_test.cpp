@@ -12,6 +12,7 @@
 #include "network/link_seam.h"
 #include "network/net_manager.h"
 #include "network/packet_bytes.h"
+#include "network/plain_event_wire.h"
 #include "network/wire_round_trip.h"
 
 namespace {
@@ -95,12 +96,7 @@ protected:
 }  // namespace
 
 TEST(LobbyEventWire, EveryClassIsTheEventPartAloneAndOnlyQuitCancelAndReadyAgainComeFromAClient) {
-    struct Case {
-        const char* name;
-        Ref<Event> made;
-        Ref<Event> unset;
-        bool clientSendable;
-    } cases[] = {
+    const net_test::PlainEventCase cases[] = {
         {"EventHostToScenario", new QV_Net::EventHostToScenario(1, 30, 0), new QV_Net::EventHostToScenario(), false},
         {"EventJoinToNextScreen", new QV_Net::EventJoinToNextScreen(1, 40, -1), new QV_Net::EventJoinToNextScreen(),
          false},
@@ -114,23 +110,7 @@ TEST(LobbyEventWire, EveryClassIsTheEventPartAloneAndOnlyQuitCancelAndReadyAgain
         {"EventPlayerReadyAgain", new QV_Net::EventPlayerReadyAgain(1, -1, 1), new QV_Net::EventPlayerReadyAgain(),
          true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.unset->GetPhase(), -1);
-        EXPECT_EQ(c.unset->GetTurn(), -2);
-        EXPECT_EQ(c.unset->GetPlayer(), -3);
-        EXPECT_EQ(c.made->IsClientSendable(), c.clientSendable);
-        Bytes expected;
-        packet_bytes::EventPart(expected, c.name, c.made->GetPhase(), c.made->GetTurn(), c.made->GetPlayer());
-        EXPECT_EQ(net_test::WireBytes(c.made.Get()), expected);
-        EXPECT_EQ(c.made->GetStreamSize(), static_cast<int32_t>(expected.size()));
-        Ref<Event> back = net_test::ReadBack<Event>(expected);
-        ASSERT_TRUE(back);
-        EXPECT_EQ(back->GetClassInfo(), c.made->GetClassInfo());
-        EXPECT_EQ(back->GetTurn(), c.made->GetTurn());
-        EXPECT_EQ(back->GetPlayer(), c.made->GetPlayer());
-        EXPECT_FALSE(net_test::ReadBack<Event>(Bytes(expected.begin(), expected.end() - 1)));
-    }
+    for (const net_test::PlainEventCase& c : cases) net_test::ExpectPlainEventWire(c);
     // One spelled out byte by byte: "EventPlayerQuit", no object name,
     // phase 0, turn -1, player 1.
     const Bytes quit = {15,  0,   0,   0,   'E', 'v', 'e', 'n', 't', 'P', 'l', 'a', 'y', 'e', 'r', 'Q', 'u',
