@@ -11,6 +11,7 @@
 #include "battle/battle_script.h"
 #include "battle/data_bases.h"
 #include "battlefield/data_base.h"
+#include "support/fuzz_install.h"
 #include "win/message_box.h"
 #include "win/paths.h"
 
@@ -19,14 +20,7 @@ namespace {
 struct Scratch {
     std::string file;
     Scratch() {
-        const char* source = std::getenv("QOVA_SOURCE_DIR");
-        const std::filesystem::path root =
-            source ? std::filesystem::path(source)
-                   : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-        ::setenv("QOVA_INSTALL_PATH", root.c_str(), 1);
-        win::ClearPathCache();
-        win::SetMessageBoxesOnScreen(false);
-        load_data_bases();
+        LoadSourceDataBases();
         file = (std::filesystem::temp_directory_path() / ("qova_script_fuzz_" + std::to_string(::getpid()))).string();
     }
     ~Scratch() { std::filesystem::remove(file); }

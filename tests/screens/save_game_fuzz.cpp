@@ -34,14 +34,7 @@ struct Scratch {
     Scratch() {
         // The demo data bases from the sources, for the group types the
         // lists name; then an empty installation for the save.
-        const char* source = std::getenv("QOVA_SOURCE_DIR");
-        const std::filesystem::path root =
-            source ? std::filesystem::path(source)
-                   : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-        ::setenv("QOVA_INSTALL_PATH", root.c_str(), 1);
-        win::ClearPathCache();
-        win::SetMessageBoxesOnScreen(false);
-        load_data_bases();
+        LoadSourceDataBases();
         install = std::make_unique<FuzzInstall>();
         TheOptions = new QV_AI::AIOptionsC;
         TheOptions->AddRef();

@@ -13,7 +13,21 @@
 #include <filesystem>
 #include <string>
 
+#include "battle/data_bases.h"
+#include "win/message_box.h"
 #include "win/paths.h"
+
+// The source tree's data bases, for targets whose inputs name group types;
+// the reader's complaints go to the log, not to a box on screen.
+inline void LoadSourceDataBases() {
+    const char* source = std::getenv("QOVA_SOURCE_DIR");
+    const std::filesystem::path root = source ? std::filesystem::path(source)
+                                              : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    ::setenv("QOVA_INSTALL_PATH", root.c_str(), 1);
+    win::ClearPathCache();
+    win::SetMessageBoxesOnScreen(false);
+    load_data_bases();
+}
 
 class FuzzInstall {
 public:
