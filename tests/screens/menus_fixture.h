@@ -13,6 +13,7 @@
 
 #include "ai/player_manager.h"
 #include "audio/audio.h"
+#include "support/recording_audio.h"
 #include "battle/campaign.h"
 #include "battle/data_bases.h"
 #include "battle/life_cycle.h"
@@ -29,8 +30,11 @@
 #include "win/file_writer.h"
 #include "win/paths.h"
 
-class MenusTest : public ScreensTest {
+class MenusTest : public ScreensTest, public RecordingAudio {
 protected:
+    // device names the audio device; the rig's drawing device of that name stays hidden.
+    using RecordingAudio::device;
+
     void SetUp() override {
         ScreensTest::SetUp();
         ASSERT_TRUE(install.Ok());
@@ -103,20 +107,7 @@ protected:
 
     // A new segment on the music slot since the last clear ("Play 0 0 looped").
     bool MusicStarted() { return Called("Play 0 0 looped"); }
-    static bool Called(const std::string& call) {
-        for (const std::string& c : device->Calls())
-            if (c == call) return true;
-        return false;
-    }
 
-    static inline int64_t now = 0;
-    static inline audio::RecordingDevice* device = nullptr;
-    static int64_t Now() { return now; }
-    static std::unique_ptr<audio::Device> MakeDevice() {
-        auto d = std::make_unique<audio::RecordingDevice>(&Now);
-        device = d.get();
-        return d;
-    }
     // A looped tune of half a second, 16-bit mono.
     static void WriteWave(const std::string& path) {
         audio::Wave w;

@@ -10,28 +10,12 @@
 
 #include "audio/audio.h"
 #include "services/audio.h"
+#include "support/recording_audio.h"
 #include "win/clock.h"
 #include "win/debug.h"
 #include "win/file_writer.h"
 
-class AudioFixture : public ::testing::Test {
-public:
-    static inline int64_t now = 0;
-    static inline audio::RecordingDevice* device = nullptr;
-
-    static int64_t Now() { return now; }
-    static std::unique_ptr<audio::Device> MakeDevice() {
-        auto d = std::make_unique<audio::RecordingDevice>(&Now);
-        device = d.get();
-        return d;
-    }
-
-    // True when the device saw exactly this call ("Play 1 1 once").
-    static bool Called(const std::string& call) {
-        const auto& calls = device->Calls();
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
-    }
-
+class AudioFixture : public ::testing::Test, public RecordingAudio {
 protected:
     void SetUp() override {
         now = 100000;
