@@ -550,6 +550,7 @@ void visit(StateFields& f, weapon_slot& w) {
     f("out_of_ammo_reported", w.out_of_ammo_reported);
 }
 
+// Declared ahead, as the table below finds a record's visit only by name.
 void visit(StateFields& f, BuildingClass& b);
 
 // Every slot up to the table's count: a presence byte, then the record.
