@@ -2,7 +2,7 @@
 #include "ai/map_manager.h"
 
 #include "battle/campaign.h"
-#include "ai/state_fields.h"
+#include "battle/state_fields.h"
 
 namespace QAI {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "ai/player_manager.h"
-#include "ai/state_fields.h"
 #include "battle/scenario.h"
+#include "battle/state_fields.h"
 #include "battlefield/cover_map.h"
 #include "battlefield/map_bounds.h"
 #include "battlefield/sector_map.h"

@@ -5,12 +5,12 @@
 
 #include "ai/map_manager.h"
 #include "ai/player.h"
-#include "ai/state_fields.h"
 #include "ai/state_machine.h"
 #include "battle/campaign.h"
 #include "battle/options.h"
 #include "battle/save_game.h"
 #include "battle/scenario.h"
+#include "battle/state_fields.h"
 #include "battle/state_hash.h"
 #include "core/archive.h"
 #include "core/counted_ref.h"

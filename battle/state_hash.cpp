@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "battle/scenario.h"
+#include "battle/state_fields.h"
 #include "battlefield/buildings.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
@@ -33,75 +34,21 @@ namespace {
 
 battle_state_part_visit g_parts[int(battle_state_part::count)] = {};
 
-// The typed front of a visitor: one call per field, arrays element by element.
-class Fields {
-public:
-    explicit Fields(StateFieldVisitor& v) : v_(v) {}
-
-    void operator()(const char* n, bool& x) { num(n, -1, x ? 1 : 0, 1, 'u', &x); }
-    void operator()(const char* n, uint8_t& x, int32_t i = -1) { num(n, i, x, 1, 'u', &x); }
-    void operator()(const char* n, int16_t& x, int32_t i = -1) { num(n, i, uint16_t(x), 2, 'i', &x); }
-    void operator()(const char* n, int32_t& x, int32_t i = -1) { num(n, i, uint32_t(x), 4, 'i', &x); }
-    void operator()(const char* n, uint32_t& x, int32_t i = -1) { num(n, i, x, 4, 'u', &x); }
-    void operator()(const char* n, uint64_t& x) { num(n, -1, x, 8, 'u', &x); }
-    void operator()(const char* n, float& x, int32_t i = -1) {
-        uint32_t bits;
-        std::memcpy(&bits, &x, sizeof bits);
-        num(n, i, bits, 4, 'f', &x);
-    }
-    void operator()(const char* n, Vec3& p, int32_t i = -1) {
-        v_.Enter(n, i);
-        (*this)("x", p.x);
-        (*this)("y", p.y);
-        (*this)("z", p.z);
-        v_.Leave();
-    }
-    template <class T, size_t N>
-    void operator()(const char* n, T (&a)[N]) {
-        for (size_t i = 0; i < N; ++i) (*this)(n, a[i], int32_t(i));
-    }
-    template <class T, size_t N, size_t M>
-    void operator()(const char* n, T (&a)[N][M]) {
-        for (size_t i = 0; i < N; ++i)
-            for (size_t j = 0; j < M; ++j) (*this)(n, a[i][j], int32_t(i * M + j));
-    }
-    template <int P>
-    void operator()(const char* n, DataRow<P>& row) {
-        (*this)(n, row.pos);
-    }
-    void text(const char* n, char* bytes, size_t size) { v_.Text(n, bytes, size); }
-    // A value worked out from the record, with no place of its own.
-    void value(const char* n, int64_t x, int size = 4, int32_t i = -1) { num(n, i, uint64_t(x), size, 'i', nullptr); }
-    void watch(const char* n, Stopwatch& w) { num(n, -1, w.GetElapsed(), 4, 'w', &w); }
-    template <class T>
-    void link(const char* n, T*& record, int32_t i = -1) {
-        num(n, i, uint32_t(record ? record->index : -1), 4, 'l', &record);
-    }
-    void enter(const char* n, int32_t i = -1) { v_.Enter(n, i); }
-    void leave() { v_.Leave(); }
-
-private:
-    void num(const char* n, int32_t i, uint64_t bits, int size, char kind, void* place) {
-        v_.Number(n, i, bits, size, kind, place);
-    }
-    StateFieldVisitor& v_;
-};
-
-void visit(Fields& f, const char* n, IntervalTimer& t) {
+void visit(StateFields& f, const char* n, IntervalTimer& t) {
     f.enter(n);
     f.watch("watch", t.StopwatchField());
     f("interval", t.IntervalField());
     f.leave();
 }
 
-void visit(Fields& f, const char* n, unit_timer& t) {
+void visit(StateFields& f, const char* n, unit_timer& t) {
     f.enter(n);
     f.watch("watch", t.watch);
     f("period", t.period);
     f.leave();
 }
 
-void visit(Fields& f, const char* n, AIGroupOrder& o, int32_t i = -1) {
+void visit(StateFields& f, const char* n, AIGroupOrder& o, int32_t i = -1) {
     f.enter(n, i);
     f("valid", o.valid);
     f("kind", o.kind);
@@ -115,7 +62,7 @@ void visit(Fields& f, const char* n, AIGroupOrder& o, int32_t i = -1) {
     f.leave();
 }
 
-void visit(Fields& f, AIGroupOrderList& l) {
+void visit(StateFields& f, AIGroupOrderList& l) {
     f.enter("orders");
     for (int32_t i = 0; i < AIGroupOrderList::MaxSlots; ++i) visit(f, "slot", l.slots[i], i);
     f("count", l.count);
@@ -135,7 +82,7 @@ void visit(Fields& f, AIGroupOrderList& l) {
     f.leave();
 }
 
-void visit(Fields& f, group_waypoint (&w)[GroupWaypoints], int32_t& count) {
+void visit(StateFields& f, group_waypoint (&w)[GroupWaypoints], int32_t& count) {
     for (int32_t i = 0; i < GroupWaypoints; ++i) {
         f.enter("waypoint", i);
         f("point", w[i].point);
@@ -146,7 +93,7 @@ void visit(Fields& f, group_waypoint (&w)[GroupWaypoints], int32_t& count) {
     f("waypoint_count", count);
 }
 
-void visit(Fields& f, full_group& g) {
+void visit(StateFields& f, full_group& g) {
     f("archive_version", g.archive_version);
     f.link("next_group", g.next_group);
     f.link("first_team", g.first_team);
@@ -198,7 +145,7 @@ void visit(Fields& f, full_group& g) {
     visit(f, g.orders);
 }
 
-void visit(Fields& f, team& t) {
+void visit(StateFields& f, team& t) {
     f("in_use", t.in_use);
     f("index", t.index);
     f("group", t.group);
@@ -247,7 +194,7 @@ void visit(Fields& f, team& t) {
     visit(f, t.orders);
 }
 
-void visit(Fields& f, fire_state& s) {
+void visit(StateFields& f, fire_state& s) {
     f.enter("fire");
     f("fire_slot", s.fire_slot);
     f("ammo_type", s.ammo_type);
@@ -282,7 +229,7 @@ void visit(Fields& f, fire_state& s) {
     f.leave();
 }
 
-void visit(Fields& f, anim_state& a) {
+void visit(StateFields& f, anim_state& a) {
     f.enter("anim");
     f("model_time", a.model_time);
     f("companion_model", a.companion_model);
@@ -331,8 +278,8 @@ void visit(Fields& f, anim_state& a) {
     f.leave();
 }
 
-void visit_path(Fields& f, path_request* p) {
-    f.value("path", p ? 1 : 0, 1);
+void visit_path(StateFields& f, path_request* p) {
+    f.presence("path", p != nullptr);
     if (!p) return;
     f.enter("path");
     f("path_length", p->path_length);
@@ -346,7 +293,7 @@ void visit_path(Fields& f, path_request* p) {
     f.leave();
 }
 
-void visit(Fields& f, soldier& u) {
+void visit(StateFields& f, soldier& u) {
     f("index", u.index);
     f("team", u.team);
     f("group", u.group);
@@ -450,7 +397,7 @@ void visit(Fields& f, soldier& u) {
     f("deploy_facing", u.deploy_facing);
     f("morale_multiplier", u.morale_multiplier);
     visit_path(f, u.path);
-    f.value("path_spline", u.path_spline ? 1 : 0, 1);
+    f.presence("path_spline", u.path_spline != nullptr);
     f("path_t", u.path_t);
     f("path_second_point", u.path_second_point);
     f.value("path_cells", int64_t(u.path_cells.size()));
@@ -498,7 +445,7 @@ void visit(Fields& f, soldier& u) {
     f("previous_idle_kind", u.previous_idle_kind);
     f("idle_ms_left", u.idle_ms_left);
     f("idle_jitter", u.idle_jitter);
-    f.value("idle_callback", u.idle_callback ? 1 : 0, 1);
+    f.presence("idle_callback", u.idle_callback != nullptr);
     for (int32_t i = 0; i < MaxPendingIdle; ++i) {
         f.enter("pending_states", i);
         f("kind", u.pending_states[i].kind);
@@ -521,7 +468,7 @@ void visit(Fields& f, soldier& u) {
 
 // A model mount's turning state; its frames are references into the
 // battle's own model frames and stay out.
-void visit_mount(Fields& f, vehicle_mount& m, int32_t i) {
+void visit_mount(StateFields& f, vehicle_mount& m, int32_t i) {
     f("mount.left_limit", m.left_limit, i);
     f("mount.right_limit", m.right_limit, i);
     f("mount.arc_offset", m.arc_offset, i);
@@ -532,7 +479,7 @@ void visit_mount(Fields& f, vehicle_mount& m, int32_t i) {
     f("mount.muzzle_offset", m.muzzle_offset, i);
 }
 
-void visit(Fields& f, vehicle& v) {
+void visit(StateFields& f, vehicle& v) {
     f.text("name", v.name, sizeof v.name);
     f("descriptor_index", v.descriptor_index);
     f("mount_destroyed", v.mount_destroyed);
@@ -583,7 +530,7 @@ void visit(Fields& f, vehicle& v) {
     f("hatch_timer", v.hatch_timer);
 }
 
-void visit(Fields& f, weapon_slot& w) {
+void visit(StateFields& f, weapon_slot& w) {
     f("record_index", w.record_index);
     f("weapon", w.weapon);
     f("owner_unit", w.owner_unit);
@@ -603,20 +550,23 @@ void visit(Fields& f, weapon_slot& w) {
     f("out_of_ammo_reported", w.out_of_ammo_reported);
 }
 
+// Declared ahead, as the table below finds a record's visit only by name.
+void visit(StateFields& f, BuildingClass& b);
+
 // Every slot up to the table's count: a presence byte, then the record.
 template <class T, size_t N>
-void visit_table(Fields& f, const char* name, T* (&table)[N], int32_t count) {
+void visit_table(StateFields& f, const char* name, T* (&table)[N], int32_t count) {
     const int32_t n = std::clamp<int32_t>(count, 0, int32_t(N));
     f.value(name, n);
     for (int32_t i = 0; i < n; ++i) {
         f.enter(name, i);
-        f.value("present", table[i] ? 1 : 0, 1);
+        f.presence("present", table[i] != nullptr);
         if (table[i]) visit(f, *table[i]);
         f.leave();
     }
 }
 
-void visit(Fields& f, tick_schedule& t) {
+void visit(StateFields& f, tick_schedule& t) {
     f.enter("schedule");
     visit(f, "spotting", t.spotting);
     visit(f, "occupancy", t.occupancy);
@@ -627,7 +577,7 @@ void visit(Fields& f, tick_schedule& t) {
     f.leave();
 }
 
-void visit(Fields& f, medal_book& m) {
+void visit(StateFields& f, medal_book& m) {
     f.enter("medals");
     f("level", m.level);
     f("left", m.left);
@@ -639,7 +589,7 @@ void visit(Fields& f, medal_book& m) {
 }
 
 // The support-fire queue in landing order, its count first.
-void visit(Fields& f, AISupportFireQueueC& q) {
+void visit(StateFields& f, AISupportFireQueueC& q) {
     f.value("support_fire", q.Count());
     for (int32_t i = 0; i < q.Count(); ++i) {
         AISupportFireC& e = q.At(i);
@@ -657,7 +607,7 @@ void visit(Fields& f, AISupportFireQueueC& q) {
 }
 
 // The after-battle copies in list order, each with its men, counts first.
-void visit_saved_groups(Fields& f, full_group* first) {
+void visit_saved_groups(StateFields& f, full_group* first) {
     int32_t groups = 0;
     for (full_group* g = first; g; g = g->next_group) ++groups;
     f.value("saved_groups", groups);
@@ -678,7 +628,7 @@ void visit_saved_groups(Fields& f, full_group* first) {
     }
 }
 
-void visit(Fields& f, scenario& s) {
+void visit(StateFields& f, scenario& s) {
     f.enter("scenario");
     f("posture_heights", s.posture_heights);
     f("archive_word", s.archive_word);
@@ -717,7 +667,7 @@ void visit(Fields& f, scenario& s) {
     visit_saved_groups(f, s.first_saved_group);
 }
 
-void visit_grid(Fields& f, const char* name, std::vector<grid_cell>& cells) {
+void visit_grid(StateFields& f, const char* name, std::vector<grid_cell>& cells) {
     f.value(name, int64_t(cells.size()));
     for (size_t i = 0; i < cells.size(); ++i) {
         f.enter(name, int32_t(i));
@@ -728,7 +678,7 @@ void visit_grid(Fields& f, const char* name, std::vector<grid_cell>& cells) {
     }
 }
 
-void visit_grids(Fields& f) {
+void visit_grids(StateFields& f) {
     const terrain_map* map = TheTerrainMap;
     const int32_t words = map && map->cells ? map->cell_count : 0;
     f.value("terrain_cells", words);
@@ -753,7 +703,7 @@ void visit_grids(Fields& f) {
 }
 
 // A building's damage, stage and fire, and where explosions find it.
-void visit(Fields& f, BuildingClass& b) {
+void visit(StateFields& f, BuildingClass& b) {
     f("index", b.index);
     f("position", b.position);
     f("radius", b.radius);
@@ -768,7 +718,7 @@ void visit(Fields& f, BuildingClass& b) {
 }
 
 // Who holds each victory location; the flag each side is shown is its own.
-void visit_victory_flags(Fields& f) {
+void visit_victory_flags(StateFields& f) {
     VictoryFlagsClass* flags = TheVictoryFlags;
     const int32_t n = flags ? flags->Count() : 0;
     f.value("victory_flags", n);
@@ -784,7 +734,7 @@ void visit_victory_flags(Fields& f) {
 }
 
 // The countdowns by slot; a callback by whether it is set.
-void visit_countdowns(Fields& f) {
+void visit_countdowns(StateFields& f) {
     countdown_timer_pool& pool = CountdownTimers;
     f.enter("countdowns");
     for (int32_t i = 0; i < countdown_timer_pool::Slots; ++i) {
@@ -792,7 +742,7 @@ void visit_countdowns(Fields& f) {
         f.enter("slot", i);
         f("id", c.id);
         f("ms_left", c.ms_left);
-        f.value("callback", c.callback ? 1 : 0, 1);
+        f.presence("callback", c.callback != nullptr);
         f("repeat", c.repeat);
         f("template_index", c.template_index);
         f.leave();
@@ -803,7 +753,7 @@ void visit_countdowns(Fields& f) {
         f.enter("template", i);
         f("defined", t.defined);
         f("period", t.period);
-        f.value("callback", t.callback ? 1 : 0, 1);
+        f.presence("callback", t.callback != nullptr);
         f("repeat", t.repeat);
         f.leave();
     }
@@ -811,17 +761,17 @@ void visit_countdowns(Fields& f) {
 }
 
 // The parts owned above the battle, by number, each after its presence byte.
-void visit_parts(StateFieldVisitor& visitor, Fields& f) {
+void visit_parts(StateFieldVisitor& visitor, StateFields& f) {
     for (int32_t i = 0; i < int32_t(battle_state_part::count); ++i) {
         f.enter("part", i);
-        f.value("present", g_parts[i] ? 1 : 0, 1);
+        f.presence("present", g_parts[i] != nullptr);
         if (g_parts[i]) g_parts[i](visitor);
         f.leave();
     }
 }
 
 // Launch order, the list's own.
-void visit_rounds_in_flight(Fields& f) {
+void visit_rounds_in_flight(StateFields& f) {
     int32_t n = 0;
     for (const round_in_flight* r = FirstRoundInFlight; r; r = r->next) ++n;
     f.value("rounds_in_flight", n);
@@ -909,9 +859,9 @@ private:
 }  // namespace
 
 void visit_battle_state(StateFieldVisitor& visitor) {
-    Fields f(visitor);
+    StateFields f(visitor);
     f.enter("net");
-    f.value("turn", net_current_turn(), 8);
+    f.wide_value("turn", net_current_turn());
     f.value("game_clock", GetGameClock());
     f.leave();
     f.enter("random");
@@ -920,7 +870,7 @@ void visit_battle_state(StateFieldVisitor& visitor) {
     uint32_t words[kit::kRandomWords];
     int front = 0, rear = 0;
     kit::RandomState(words, &front, &rear);
-    for (int32_t i = 0; i < kit::kRandomWords; ++i) f.value("kit_word", words[i], 4, i);
+    for (int32_t i = 0; i < kit::kRandomWords; ++i) f.value("kit_word", words[i], i);
     f.value("kit_front", front);
     f.value("kit_rear", rear);
     f("kit_draws", KitRandomDrawCount);

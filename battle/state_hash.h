@@ -53,7 +53,7 @@ void visit_battle_state(StateFieldVisitor& visitor);
 // Lock-step state owned by a folder above the battle. Its owner registers
 // the part's visit when it makes that state for a battle; the battle's
 // teardown clears every part. A part's visit reports its fields in a fixed
-// order through the visitor.
+// order through the visitor, written with `StateFields` (state_fields.h).
 enum class battle_state_part : int32_t { players, ownership_map, task_forces, smoke, shell_holes, count };
 using battle_state_part_visit = void (*)(StateFieldVisitor& visitor);
 void register_battle_state_part(battle_state_part part, battle_state_part_visit visit);

@@ -2,7 +2,7 @@
 #include "presentation/shell_holes.h"
 
 #include "battle/life_cycle.h"
-#include "battle/state_hash.h"
+#include "battle/state_fields.h"
 #include "core/random.h"
 #include "environment/env_device.h"
 #include "gfx/kit_render.h"
@@ -105,8 +105,9 @@ void ShellHole::DrawHole(int slot) {
     DrawMarkerQuad(*d, m, textures_[t]);
 }
 
-void ShellHole::VisitState(StateFieldVisitor& v) {
+void ShellHole::VisitState(StateFieldVisitor& visitor) {
     ShellHole* s = TheShellHoles;
     if (!s) return;
-    v.Number("shell_holes.holes_added", -1, uint32_t(s->holesAdded_), 4, 'i', &s->holesAdded_);
+    StateFields f(visitor);
+    f("shell_holes.holes_added", s->holesAdded_);
 }

@@ -15,7 +15,9 @@
 #include "battle/campaign.h"
 #include "support/current_campaign.h"
 #include "battle/scenario.h"
+#include "battle/state_fields.h"
 #include "battle/state_hash.h"
+#include "battlefield/data_base.h"
 #include "battlefield/buildings.h"
 #include "battlefield/demo_installation.h"
 #include "battlefield/sector_map.h"
@@ -304,6 +306,94 @@ TEST(StateHashStream, IsXxh64OfTheClocksAndGeneratorsLittleEndianWithoutABattle)
     RandDrawCount = KitRandomDrawCount = 0;
 }
 
+// Every part writes through the one writer: each kind at its width, a
+// field with its place, a worked-out value without one.
+TEST(StateFieldsWriter, PutsEachKindAtItsWidthWithItsPlace) {
+    struct Written {
+        std::string path;
+        uint64_t bits;  // the bytes the stream takes
+        int size;
+        char kind;
+        const void* place;
+        bool operator==(const Written&) const = default;
+    };
+    struct Recorder : StateFieldVisitor {
+        void Enter(const char* name, int32_t index) override { path = std::string(name) + std::to_string(index) + "."; }
+        void Leave() override { path.clear(); }
+        void Number(const char* name, int32_t index, uint64_t bits, int size, char kind, void* place) override {
+            const uint64_t mask = size == 8 ? ~0ull : (1ull << (8 * size)) - 1;
+            out.push_back({path + name + std::to_string(index), bits & mask, size, kind, place});
+        }
+        void Text(const char* name, char* bytes, size_t size) override {
+            out.push_back({path + name, size, int(size), 't', bytes});
+        }
+        std::string path;
+        std::vector<Written> out;
+    };
+    struct Linked {
+        int32_t index;
+    } record{4};
+    Linked* to = &record;
+    Linked* none = nullptr;
+    bool flag = true;
+    uint8_t small = 200;
+    int16_t half = -2;
+    int32_t word = -3;
+    uint32_t unsigned_word = 0x80000000u;
+    uint64_t wide = 0x0102030405060708ull;
+    float real = 1.0f;
+    Vec3 point{2.0f, -2.0f, 0.5f};
+    int32_t grid[2][2] = {{1, 2}, {3, 4}};
+    DataRow<2> row;
+    row[1] = 9;
+    char name[6] = "abc";
+
+    Recorder r;
+    StateFields f(r);
+    f("flag", flag);
+    f("small", small, 2);
+    f("half", half);
+    f("word", word, 0);
+    f("unsigned_word", unsigned_word);
+    f("wide", wide);
+    f("real", real);
+    f("point", point, 1);
+    f("grid", grid);
+    f("row", row);
+    f.text("name", name, sizeof name);
+    f.value("count", -1, 5);
+    f.presence("present", true);
+    f.wide_value("turn", -2);
+    f.link("to", to);
+    f.link("none", none, 3);
+    const std::vector<Written> expected = {
+        {"flag-1", 1, 1, 'u', &flag},
+        {"small2", 200, 1, 'u', &small},
+        {"half-1", 0xFFFE, 2, 'i', &half},
+        {"word0", 0xFFFFFFFD, 4, 'i', &word},
+        {"unsigned_word-1", 0x80000000, 4, 'u', &unsigned_word},
+        {"wide-1", 0x0102030405060708ull, 8, 'u', &wide},
+        {"real-1", 0x3F800000, 4, 'f', &real},
+        {"point1.x-1", 0x40000000, 4, 'f', &point.x},
+        {"point1.y-1", 0xC0000000, 4, 'f', &point.y},
+        {"point1.z-1", 0x3F000000, 4, 'f', &point.z},
+        {"grid0", 1, 4, 'i', &grid[0][0]},
+        {"grid1", 2, 4, 'i', &grid[0][1]},
+        {"grid2", 3, 4, 'i', &grid[1][0]},
+        {"grid3", 4, 4, 'i', &grid[1][1]},
+        {"row0", 0, 4, 'i', &row.pos[0]},
+        {"row1", 9, 4, 'i', &row.pos[1]},
+        {"name", 6, 6, 't', name},
+        {"count5", 0xFFFFFFFF, 4, 'i', nullptr},
+        {"present-1", 1, 1, 'i', nullptr},
+        {"turn-1", 0xFFFFFFFFFFFFFFFEull, 8, 'i', nullptr},
+        {"to-1", 4, 4, 'l', &to},
+        {"none3", 0xFFFFFFFF, 4, 'l', &none},
+    };
+    ASSERT_EQ(r.out.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(r.out[i] == expected[i]) << expected[i].path;
+}
+
 TEST_F(StateHash, EveryListedFieldChangesTheHash) {
     Places list;
     visit_battle_state(list);
@@ -568,7 +658,10 @@ TEST_F(StateHash, ABuildingsStageAndFireAndAFlagsOwnerChangeTheHash) {
 
 namespace {
 int32_t g_part_value = 7;
-void VisitTestPart(StateFieldVisitor& v) { v.Number("value", -1, uint32_t(g_part_value), 4, 'i', &g_part_value); }
+void VisitTestPart(StateFieldVisitor& v) {
+    StateFields f(v);
+    f("value", g_part_value);
+}
 }  // namespace
 
 TEST_F(StateHash, APartOwnedAboveTheBattleIsVisitedAfterItsPresenceByteUntilTheBattleGoes) {
