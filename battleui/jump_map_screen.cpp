@@ -45,30 +45,6 @@ void DrawDot(QV_Util::Bitmap* dot, const full_group& group) {
     DrawAt(dot, int32_t(p.x), int32_t(p.z), kDotSize, kDotSize);
 }
 
-// The device states the arrow changes, kept to be put back.
-struct SavedStates {
-    static constexpr gfx::RenderState kRender[] = {
-        gfx::RenderState::AlphaBlendEnable, gfx::RenderState::SrcBlend, gfx::RenderState::DestBlend,
-        gfx::RenderState::ZEnable,          gfx::RenderState::ZWriteEnable, gfx::RenderState::CullMode,
-        gfx::RenderState::AlphaTestEnable,  gfx::RenderState::Lighting,     gfx::RenderState::FogEnable};
-    static constexpr gfx::StageState kStage[] = {gfx::StageState::ColorOp,   gfx::StageState::ColorArg1,
-                                                 gfx::StageState::ColorArg2, gfx::StageState::AlphaOp,
-                                                 gfx::StageState::AlphaArg1, gfx::StageState::AlphaArg2};
-    explicit SavedStates(gfx::Device& d) : device(d), texture(d.GetTexture(0)) {
-        for (size_t i = 0; i < std::size(kRender); ++i) render[i] = d.GetRenderState(kRender[i]);
-        for (size_t i = 0; i < std::size(kStage); ++i) stage[i] = d.GetStageState(0, kStage[i]);
-    }
-    ~SavedStates() {
-        for (size_t i = 0; i < std::size(kRender); ++i) device.SetRenderState(kRender[i], render[i]);
-        for (size_t i = 0; i < std::size(kStage); ++i) device.SetStageState(0, kStage[i], stage[i]);
-        device.SetTexture(0, texture);
-    }
-    gfx::Device& device;
-    gfx::Texture* texture;
-    uint32_t render[std::size(kRender)];
-    uint32_t stage[std::size(kStage)];
-};
-
 }  // namespace
 
 JumpMapScreen::JumpMapScreen() : GameWindowClass(true) { SetFlags(QV_UI::WindowShowsCursor); }
@@ -244,25 +220,25 @@ void JumpMapScreen::DrawCameraArrow() {
     for (int i = 0; i < 4; ++i) v[i] = {corners[i][0], corners[i][1], 0.0f, 1.0f, white, us[i], vs[i]};
     // The strip's two triangles.
     static const uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
-    SavedStates saved(*device);
-    gfx::Device& d = *device;
-    d.SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
-    d.SetRenderState(gfx::RenderState::SrcBlend, gfx::BlendSrcAlpha);
-    d.SetRenderState(gfx::RenderState::DestBlend, gfx::BlendInvSrcAlpha);
-    d.SetRenderState(gfx::RenderState::ZEnable, 0);
-    d.SetRenderState(gfx::RenderState::ZWriteEnable, 0);
-    d.SetRenderState(gfx::RenderState::CullMode, gfx::CullNone);
-    d.SetRenderState(gfx::RenderState::AlphaTestEnable, 0);
-    d.SetRenderState(gfx::RenderState::Lighting, 0);
-    d.SetRenderState(gfx::RenderState::FogEnable, 0);
-    d.SetStageState(0, gfx::StageState::ColorOp, gfx::OpModulate);
-    d.SetStageState(0, gfx::StageState::ColorArg1, gfx::ArgTexture);
-    d.SetStageState(0, gfx::StageState::ColorArg2, gfx::ArgDiffuse);
-    d.SetStageState(0, gfx::StageState::AlphaOp, gfx::OpModulate);
-    d.SetStageState(0, gfx::StageState::AlphaArg1, gfx::ArgTexture);
-    d.SetStageState(0, gfx::StageState::AlphaArg2, gfx::ArgDiffuse);
-    d.SetTexture(0, arrow->GetSurface());
-    d.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfScreen, v, 4, kIndices, 6);
+    // The states the arrow changes are put back when it is drawn.
+    gfx::SavedStates saved(*device);
+    saved.Set(gfx::RenderState::AlphaBlendEnable, 1);
+    saved.Set(gfx::RenderState::SrcBlend, gfx::BlendSrcAlpha);
+    saved.Set(gfx::RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+    saved.Set(gfx::RenderState::ZEnable, 0);
+    saved.Set(gfx::RenderState::ZWriteEnable, 0);
+    saved.Set(gfx::RenderState::CullMode, gfx::CullNone);
+    saved.Set(gfx::RenderState::AlphaTestEnable, 0);
+    saved.Set(gfx::RenderState::Lighting, 0);
+    saved.Set(gfx::RenderState::FogEnable, 0);
+    saved.Set(0, gfx::StageState::ColorOp, gfx::OpModulate);
+    saved.Set(0, gfx::StageState::ColorArg1, gfx::ArgTexture);
+    saved.Set(0, gfx::StageState::ColorArg2, gfx::ArgDiffuse);
+    saved.Set(0, gfx::StageState::AlphaOp, gfx::OpModulate);
+    saved.Set(0, gfx::StageState::AlphaArg1, gfx::ArgTexture);
+    saved.Set(0, gfx::StageState::AlphaArg2, gfx::ArgDiffuse);
+    saved.SetTexture(0, arrow->GetSurface());
+    device->DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfScreen, v, 4, kIndices, 6);
 }
 
 bool JumpMapScreen::HandleInput(float seconds) {

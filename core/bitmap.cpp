@@ -118,28 +118,19 @@ bool Bitmap::Draw(int32_t filter) {
     gfx::Device& dev = *device;
     using gfx::RenderState;
     using gfx::StageState;
-    const uint32_t minFilter = dev.GetStageState(0, StageState::MinFilter);
-    const uint32_t magFilter = dev.GetStageState(0, StageState::MagFilter);
-    const uint32_t alphaArg1 = dev.GetStageState(0, StageState::AlphaArg1);
-    const uint32_t alphaArg2 = dev.GetStageState(0, StageState::AlphaArg2);
-    const uint32_t alphaOp = dev.GetStageState(0, StageState::AlphaOp);
-    const uint32_t zWrite = dev.GetRenderState(RenderState::ZWriteEnable);
-    const uint32_t zTest = dev.GetRenderState(RenderState::ZEnable);
-    const uint32_t srcBlend = dev.GetRenderState(RenderState::SrcBlend);
-    const uint32_t destBlend = dev.GetRenderState(RenderState::DestBlend);
-    const uint32_t blendOn = dev.GetRenderState(RenderState::AlphaBlendEnable);
-
+    gfx::SavedStates saved(dev);
     const uint32_t texFilter = (filter & 1) ? gfx::FilterLinear : gfx::FilterPoint;
-    dev.SetStageState(0, StageState::MinFilter, texFilter);
-    dev.SetStageState(0, StageState::MagFilter, texFilter);
-    dev.SetStageState(0, StageState::AlphaArg1, gfx::ArgDiffuse);
-    dev.SetStageState(0, StageState::AlphaArg2, gfx::ArgTexture);
-    dev.SetStageState(0, StageState::AlphaOp, gfx::OpModulate);
-    dev.SetRenderState(RenderState::AlphaBlendEnable, 1);
-    dev.SetRenderState(RenderState::SrcBlend, gfx::BlendSrcAlpha);
-    dev.SetRenderState(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
-    dev.SetRenderState(RenderState::ZWriteEnable, 0);
-    dev.SetRenderState(RenderState::ZEnable, 0);
+    saved.Set(0, StageState::MinFilter, texFilter);
+    saved.Set(0, StageState::MagFilter, texFilter);
+    saved.Set(0, StageState::AlphaArg1, gfx::ArgDiffuse);
+    saved.Set(0, StageState::AlphaArg2, gfx::ArgTexture);
+    saved.Set(0, StageState::AlphaOp, gfx::OpModulate);
+    saved.Set(RenderState::AlphaBlendEnable, 1);
+    saved.Set(RenderState::SrcBlend, gfx::BlendSrcAlpha);
+    saved.Set(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+    saved.Set(RenderState::ZWriteEnable, 0);
+    saved.Set(RenderState::ZEnable, 0);
+    // Culling is not put back: the bitmap leaves it clockwise.
     dev.SetRenderState(RenderState::CullMode, gfx::CullNone);
 
     // Alpha outside 0..1 would not fit the colour's top byte.
@@ -149,10 +140,9 @@ bool Bitmap::Draw(int32_t filter) {
 
     const bool clipped = !(clipRect.left == -1 && clipRect.top == -1 && clipRect.right == -1 &&
                            clipRect.bottom == -1);
-    const gfx::Viewport savedViewport = dev.GetViewport();
     if (clipped)
-        dev.SetViewport({clipRect.left, clipRect.top, clipRect.right - clipRect.left,
-                         clipRect.bottom - clipRect.top, 0.0f, 1.0f});
+        saved.SetViewport({clipRect.left, clipRect.top, clipRect.right - clipRect.left,
+                           clipRect.bottom - clipRect.top, 0.0f, 1.0f});
 
     static const uint16_t kIndices[6] = {0, 3, 2, 0, 1, 3};
     for (int i = 0; i < tileCount; ++i) {
@@ -166,18 +156,7 @@ bool Bitmap::Draw(int32_t filter) {
         dev.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfScreen, v, 4, kIndices, 6);
     }
 
-    if (clipped) dev.SetViewport(savedViewport);
     dev.SetRenderState(RenderState::CullMode, gfx::CullCW);
-    dev.SetStageState(0, StageState::MinFilter, minFilter);
-    dev.SetStageState(0, StageState::MagFilter, magFilter);
-    dev.SetStageState(0, StageState::AlphaArg1, alphaArg1);
-    dev.SetStageState(0, StageState::AlphaArg2, alphaArg2);
-    dev.SetStageState(0, StageState::AlphaOp, alphaOp);
-    dev.SetRenderState(RenderState::ZWriteEnable, zWrite);
-    dev.SetRenderState(RenderState::ZEnable, zTest);
-    dev.SetRenderState(RenderState::SrcBlend, srcBlend);
-    dev.SetRenderState(RenderState::DestBlend, destBlend);
-    dev.SetRenderState(RenderState::AlphaBlendEnable, blendOn);
     return true;
 }
 

@@ -198,11 +198,10 @@ void DividerClass::Render() {
     device->SetTexture(0, texture_ ? texture_->GetSurface() : nullptr);
     SetWhiteMaterial();
     SetIdentityWorldTransform();
-    const uint32_t mipFilter = device->GetStageState(0, gfx::StageState::MipFilter);
-    device->SetStageState(0, gfx::StageState::MipFilter, gfx::FilterLinear);
+    gfx::SavedStates saved(*device);
+    saved.Set(0, gfx::StageState::MipFilter, gfx::FilterLinear);
     device->DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfLitTextured, vertices_.data(),
                                  int(vertices_.size()), indices_.data(), int(indices_.size()));
-    device->SetStageState(0, gfx::StageState::MipFilter, mipFilter);
 }
 
 bool CreateDivider(world::Source& file) {

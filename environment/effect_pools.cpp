@@ -53,25 +53,18 @@ const uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
 // back at its end, with culling back to clockwise.
 class BillboardPass {
 public:
-    explicit BillboardPass(gfx::Device& d) : d_(d) {
+    explicit BillboardPass(gfx::Device& d) : d_(d), saved_(d) {
         using gfx::RenderState;
-        for (size_t i = 0; i < std::size(kStates); ++i) saved_[i] = d.GetRenderState(kStates[i]);
-        material_ = d.GetMaterial();
-        world_ = d.GetTransform(gfx::Transform::World);
-        texture_ = d.GetTexture(0);
-        d.SetRenderState(RenderState::AlphaBlendEnable, 1);
-        d.SetRenderState(RenderState::SrcBlend, gfx::BlendSrcAlpha);
-        d.SetRenderState(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+        saved_.Keep(gfx::Transform::World);
+        saved_.KeepMaterial();
+        saved_.KeepTexture(0);
+        saved_.Set(RenderState::AlphaBlendEnable, 1);
+        saved_.Set(RenderState::SrcBlend, gfx::BlendSrcAlpha);
+        saved_.Set(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
         d.SetRenderState(RenderState::CullMode, gfx::CullNone);
-        d.SetRenderState(RenderState::Lighting, 1);
+        saved_.Set(RenderState::Lighting, 1);
     }
-    ~BillboardPass() {
-        for (size_t i = 0; i < std::size(kStates); ++i) d_.SetRenderState(kStates[i], saved_[i]);
-        d_.SetRenderState(gfx::RenderState::CullMode, gfx::CullCW);
-        d_.SetMaterial(material_);
-        d_.SetTransform(gfx::Transform::World, world_);
-        d_.SetTexture(0, texture_);
-    }
+    ~BillboardPass() { d_.SetRenderState(gfx::RenderState::CullMode, gfx::CullCW); }
     BillboardPass(const BillboardPass&) = delete;
     BillboardPass& operator=(const BillboardPass&) = delete;
 
@@ -100,13 +93,8 @@ public:
     void Blend(gfx::Blend destination) { d_.SetRenderState(gfx::RenderState::DestBlend, destination); }
 
 private:
-    static constexpr gfx::RenderState kStates[] = {gfx::RenderState::AlphaBlendEnable, gfx::RenderState::SrcBlend,
-                                                   gfx::RenderState::DestBlend, gfx::RenderState::Lighting};
     gfx::Device& d_;
-    uint32_t saved_[std::size(kStates)];
-    gfx::Material material_;
-    gfx::Matrix world_;
-    gfx::Texture* texture_;
+    gfx::SavedStates saved_;
 };
 
 }  // namespace

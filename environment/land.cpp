@@ -156,9 +156,9 @@ void LandSystemClass::Render() {
 
 void LandSystemClass::DrawTiles(gfx::Device& d) {
     gfx::Device* device = &d;
-    const uint32_t address = device->GetStageState(0, gfx::StageState::Address);
-    const uint32_t mipFilter = device->GetStageState(1, gfx::StageState::MipFilter);
-    device->SetStageState(1, gfx::StageState::MipFilter, gfx::FilterLinear);
+    gfx::SavedStates saved(d);
+    saved.Keep(0, gfx::StageState::Address);
+    saved.Set(1, gfx::StageState::MipFilter, gfx::FilterLinear);
     gfx::Material material;
     material.diffuse = material.ambient = material.specular = {1, 1, 1, 1};
     device->SetMaterial(material);
@@ -199,8 +199,6 @@ void LandSystemClass::DrawTiles(gfx::Device& d) {
     }
 
     device->SetStageState(1, gfx::StageState::ColorOp, gfx::OpDisable);
-    device->SetStageState(1, gfx::StageState::MipFilter, mipFilter);
-    device->SetStageState(0, gfx::StageState::Address, address);
 }
 
 bool LandSystemClass::Blocks(LandTile& tile, const Vec3& start, const Vec3& end, bool record) {

@@ -110,11 +110,10 @@ void ProjectileController::Render() {
     GetEnvironmentObjects(&objects);
     EnvApplyLights();
     if (objects.settings) objects.settings->ApplyFog();
-    const gfx::Matrix world = d->GetTransform(gfx::Transform::World);
-    const gfx::Material material = d->GetMaterial();
-    const uint32_t blend = d->GetRenderState(gfx::RenderState::AlphaBlendEnable);
-    const uint32_t source = d->GetRenderState(gfx::RenderState::SrcBlend);
-    const uint32_t destination = d->GetRenderState(gfx::RenderState::DestBlend);
+    gfx::SavedStates saved(*d);
+    saved.Keep({gfx::RenderState::DestBlend, gfx::RenderState::SrcBlend, gfx::RenderState::AlphaBlendEnable});
+    saved.KeepMaterial();
+    saved.Keep(gfx::Transform::World);
 
     for (const ProjectileSlot& s : slots_) {
         if (!s.active || (s.side != 0 && s.side != 1)) continue;
@@ -139,9 +138,4 @@ void ProjectileController::Render() {
 
     EnvRestoreLights();
     if (objects.settings) objects.settings->EndFog();
-    d->SetTransform(gfx::Transform::World, world);
-    d->SetMaterial(material);
-    d->SetRenderState(gfx::RenderState::AlphaBlendEnable, blend);
-    d->SetRenderState(gfx::RenderState::SrcBlend, source);
-    d->SetRenderState(gfx::RenderState::DestBlend, destination);
 }

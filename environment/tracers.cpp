@@ -151,23 +151,17 @@ void TracerControllerClass::Update(float seconds) {
 void TracerControllerClass::Render() {
     gfx::Device* d = EnvironmentDevice();
     if (!d) return;
-    const uint32_t blend = d->GetRenderState(gfx::RenderState::AlphaBlendEnable);
-    const uint32_t source = d->GetRenderState(gfx::RenderState::SrcBlend);
-    const uint32_t destination = d->GetRenderState(gfx::RenderState::DestBlend);
-    const uint32_t lighting = d->GetRenderState(gfx::RenderState::Lighting);
-    const uint32_t depthWrite = d->GetRenderState(gfx::RenderState::ZWriteEnable);
-    const uint32_t cull = d->GetRenderState(gfx::RenderState::CullMode);
-    gfx::Texture* texture = d->GetTexture(0);
-    const gfx::Matrix world = d->GetTransform(gfx::Transform::World);
-
-    d->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
-    d->SetRenderState(gfx::RenderState::SrcBlend, gfx::BlendSrcAlpha);
-    d->SetRenderState(gfx::RenderState::DestBlend, gfx::BlendOne);
+    gfx::SavedStates saved(*d);
+    saved.Keep(gfx::Transform::World);
+    saved.KeepTexture(0);
+    saved.Set(gfx::RenderState::AlphaBlendEnable, 1);
+    saved.Set(gfx::RenderState::SrcBlend, gfx::BlendSrcAlpha);
+    saved.Set(gfx::RenderState::DestBlend, gfx::BlendOne);
     // The streak only adds light: it is seen from both sides, is not lit and
     // hides nothing behind it.
-    d->SetRenderState(gfx::RenderState::Lighting, 0);
-    d->SetRenderState(gfx::RenderState::ZWriteEnable, 0);
-    d->SetRenderState(gfx::RenderState::CullMode, gfx::CullNone);
+    saved.Set(gfx::RenderState::Lighting, 0);
+    saved.Set(gfx::RenderState::ZWriteEnable, 0);
+    saved.Set(gfx::RenderState::CullMode, gfx::CullNone);
     for (const TracerSlot& t : slots_) {
         if (!t.active) continue;
         Vec3 direction, place;
@@ -201,12 +195,4 @@ void TracerControllerClass::Render() {
         SetDeviceTexture(KindTexture(t.kind));
         d->DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfColouredTextured, kStreak, 8, kStreakIndices, 12);
     }
-    d->SetRenderState(gfx::RenderState::AlphaBlendEnable, blend);
-    d->SetRenderState(gfx::RenderState::SrcBlend, source);
-    d->SetRenderState(gfx::RenderState::DestBlend, destination);
-    d->SetRenderState(gfx::RenderState::Lighting, lighting);
-    d->SetRenderState(gfx::RenderState::ZWriteEnable, depthWrite);
-    d->SetRenderState(gfx::RenderState::CullMode, cull);
-    d->SetTexture(0, texture);
-    d->SetTransform(gfx::Transform::World, world);
 }

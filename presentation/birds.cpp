@@ -113,11 +113,11 @@ void AnimalController::Update(float seconds) {
 void AnimalController::Render() {
     gfx::Device* d = EnvironmentDevice();
     if (!d) return;
-    const gfx::Matrix world = d->GetTransform(gfx::Transform::World);
+    gfx::SavedStates saved(*d);
+    saved.Keep(gfx::Transform::World);
     d->SetRenderState(gfx::RenderState::CullMode, gfx::CullNone);
     for (int i = 0; i < count_; ++i) birds_[i].Draw();
     d->SetRenderState(gfx::RenderState::CullMode, gfx::CullCW);
-    d->SetTransform(gfx::Transform::World, world);
 }
 
 void Bird::Update(float seconds) {

@@ -50,13 +50,6 @@ constexpr TypeTextureNames kTypeTextures[kMarkerElementTypes] = {
 TextureRef g_typeTextures[kMarkerElementTypes];
 NewestFirstList<MarkerElement> g_elements;
 
-// What the element pass changes, read before it and put back after it.
-struct SavedState {
-    uint32_t srcBlend = 0, destBlend = 0, alphaBlend = 0, zWrite = 0, zEnable = 0;
-    gfx::Matrix world;
-};
-SavedState g_saved;
-
 constexpr int kShallowWater = 11;
 constexpr int kDeepWater = 12;
 constexpr int kElementFlags = 34;
@@ -134,36 +127,20 @@ void MarkerElement::UpdateAll(int32_t argument) {
 
 void MarkerElement::RenderAll() {
     if (!EnvironmentDevice()) return;
-    SaveDeviceState();
+    const DrawingPass pass;
     for (MarkerElement* e = g_elements.head; e; e = e->next_) {
         if (e->IsHidden()) continue;
         e->PrepareDraw();
         e->Draw();
     }
-    RestoreDeviceState();
 }
 
-void MarkerElement::SaveDeviceState() {
-    gfx::Device* d = EnvironmentDevice();
-    if (!d) return;
-    g_saved.srcBlend = d->GetRenderState(gfx::RenderState::SrcBlend);
-    g_saved.destBlend = d->GetRenderState(gfx::RenderState::DestBlend);
-    g_saved.alphaBlend = d->GetRenderState(gfx::RenderState::AlphaBlendEnable);
-    g_saved.zWrite = d->GetRenderState(gfx::RenderState::ZWriteEnable);
-    g_saved.zEnable = d->GetRenderState(gfx::RenderState::ZEnable);
-    g_saved.world = d->GetTransform(gfx::Transform::World);
+MarkerElement::DrawingPass::DrawingPass() : device_(EnvironmentDevice()) {
+    if (device_) saved_.emplace(*device_);
 }
 
-void MarkerElement::RestoreDeviceState() {
-    gfx::Device* d = EnvironmentDevice();
-    if (!d) return;
-    d->SetTransform(gfx::Transform::World, g_saved.world);
-    d->SetRenderState(gfx::RenderState::CullMode, gfx::CullCW);
-    d->SetRenderState(gfx::RenderState::ZWriteEnable, g_saved.zWrite);
-    d->SetRenderState(gfx::RenderState::ZEnable, g_saved.zEnable);
-    d->SetRenderState(gfx::RenderState::AlphaBlendEnable, g_saved.alphaBlend);
-    d->SetRenderState(gfx::RenderState::SrcBlend, g_saved.srcBlend);
-    d->SetRenderState(gfx::RenderState::DestBlend, g_saved.destBlend);
+MarkerElement::DrawingPass::~DrawingPass() {
+    if (device_) device_->SetRenderState(gfx::RenderState::CullMode, gfx::CullCW);
 }
 
 void MarkerElement::LoadTextures() {

@@ -4,6 +4,7 @@
 // controller that owns their 18 textures and rebuilds and draws them once a
 // frame.
 #include <cstdint>
+#include <optional>
 
 #include "core/counted_ref.h"
 #include "core/object.h"
@@ -12,6 +13,7 @@
 #include "environment/render_list.h"
 #include "environment/update_list.h"
 #include "gfx/device.h"
+#include "presentation/marker_quad.h"
 
 using TextureRef = QV_Util::Ref<QV_Util::Texture>;
 
@@ -80,11 +82,21 @@ public:
     MarkerElement* Next() const { return next_; }
     // Rebuilds the dirty ones, in list order.
     static void UpdateAll(int32_t argument = 0);
-    // Draws every shown element, newest first, between a save and a restore
-    // of the device state the elements change.
+    // Draws every shown element, newest first, inside a drawing pass.
     static void RenderAll();
-    static void SaveDeviceState();
-    static void RestoreDeviceState();
+    // The device states markers change, put back when the pass ends, and
+    // culling left clockwise; nothing without a device.
+    class DrawingPass {
+    public:
+        DrawingPass();
+        ~DrawingPass();
+        DrawingPass(const DrawingPass&) = delete;
+        DrawingPass& operator=(const DrawingPass&) = delete;
+
+    private:
+        gfx::Device* device_;
+        std::optional<MarkerPassStates> saved_;
+    };
     static void LoadTextures();
     static void ReleaseTextures();
     // The table's texture of a type; null for an empty slot or a bad type.

@@ -19,21 +19,11 @@ void DrawMarkerQuad(gfx::Device& device, const gfx::Matrix& world, kit::Texture*
                                 kMarkerQuadIndices, 6);
 }
 
-MarkerPassStates::MarkerPassStates(const gfx::Device& d)
-    : srcBlend(d.GetRenderState(gfx::RenderState::SrcBlend)),
-      destBlend(d.GetRenderState(gfx::RenderState::DestBlend)),
-      alphaBlend(d.GetRenderState(gfx::RenderState::AlphaBlendEnable)),
-      zWrite(gfx::GetKitRenderState(d, gfx::KitState::ZWriteEnable)),
-      zTest(gfx::GetKitRenderState(d, gfx::KitState::ZTestEnable)),
-      world(d.GetTransform(gfx::Transform::World)) {}
-
-void MarkerPassStates::Restore(gfx::Device& d) const {
-    d.SetTransform(gfx::Transform::World, world);
-    gfx::SetKitRenderState(d, gfx::KitState::ZWriteEnable, zWrite);
-    gfx::SetKitRenderState(d, gfx::KitState::ZTestEnable, zTest);
-    d.SetRenderState(gfx::RenderState::AlphaBlendEnable, alphaBlend);
-    d.SetRenderState(gfx::RenderState::SrcBlend, srcBlend);
-    d.SetRenderState(gfx::RenderState::DestBlend, destBlend);
+// The kit's z-write and z-test are the device's.
+MarkerPassStates::MarkerPassStates(gfx::Device& d) : gfx::SavedStates(d) {
+    Keep({gfx::RenderState::SrcBlend, gfx::RenderState::DestBlend, gfx::RenderState::AlphaBlendEnable,
+          gfx::RenderState::ZWriteEnable, gfx::RenderState::ZEnable});
+    Keep(gfx::Transform::World);
 }
 
 void SetMarkerDepth(gfx::Device& d, bool on) {

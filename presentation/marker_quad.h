@@ -17,13 +17,10 @@ extern const uint16_t kMarkerQuadIndices[6];
 void DrawMarkerQuad(gfx::Device& device, const gfx::Matrix& world, kit::Texture* texture);
 
 // SRCBLEND, DESTBLEND, ALPHABLENDENABLE, the kit's z-write and z-test and
-// the world transform.
-struct MarkerPassStates {
-    explicit MarkerPassStates(const gfx::Device& device);
-    void Restore(gfx::Device& device) const;
-
-    uint32_t srcBlend, destBlend, alphaBlend, zWrite, zTest;
-    gfx::Matrix world;
+// the world transform, put back when the pass ends.
+class MarkerPassStates : public gfx::SavedStates {
+public:
+    explicit MarkerPassStates(gfx::Device& device);
 };
 
 // The kit's z-write and z-test together.

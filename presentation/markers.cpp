@@ -104,13 +104,12 @@ void Marker::UpdateAll() {
 }
 
 void Marker::RenderAll() {
-    MarkerElement::SaveDeviceState();
+    const MarkerElement::DrawingPass pass;
     for (Marker* m = g_markers.head; m; m = m->next_) {
         if (m->IsHidden()) continue;
         m->PrepareDraw();
         m->Draw();
     }
-    MarkerElement::RestoreDeviceState();
 }
 
 MarkerElement* Marker::AddElement(int32_t type) {

@@ -177,15 +177,12 @@ void MuzzleFlashController::Render() {
     gfx::Device* d = EnvironmentDevice();
     if (!d) return;
     using gfx::RenderState;
-    const uint32_t source = d->GetRenderState(RenderState::SrcBlend);
-    const uint32_t destination = d->GetRenderState(RenderState::DestBlend);
-    const uint32_t blend = d->GetRenderState(RenderState::AlphaBlendEnable);
-    const uint32_t cull = d->GetRenderState(RenderState::CullMode);
-    const gfx::Matrix world = d->GetTransform(gfx::Transform::World);
-
-    d->SetRenderState(RenderState::CullMode, gfx::CullNone);
-    d->SetRenderState(RenderState::AlphaBlendEnable, 1);
-    d->SetRenderState(RenderState::SrcBlend, gfx::BlendSrcAlpha);
+    gfx::SavedStates saved(*d);
+    saved.Keep(gfx::Transform::World);
+    saved.Keep(RenderState::DestBlend);
+    saved.Set(RenderState::CullMode, gfx::CullNone);
+    saved.Set(RenderState::AlphaBlendEnable, 1);
+    saved.Set(RenderState::SrcBlend, gfx::BlendSrcAlpha);
     for (const FlashSlot& s : slots_) {
         if (!s.active || !s.visible || s.step < 0) continue;
         d->SetRenderState(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
@@ -196,9 +193,4 @@ void MuzzleFlashController::Render() {
         SetDeviceTexture(textures_[2]);
         d->DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfLitTextured, kFront, 4, kFrontIndices, 6);
     }
-    d->SetRenderState(RenderState::SrcBlend, source);
-    d->SetRenderState(RenderState::DestBlend, destination);
-    d->SetRenderState(RenderState::AlphaBlendEnable, blend);
-    d->SetRenderState(RenderState::CullMode, cull);
-    d->SetTransform(gfx::Transform::World, world);
 }

@@ -86,7 +86,6 @@ void OrderMarkersClass::Render() {
         DrawGroupOrder(*u, *g, lineWanted);
         lastGroup = u->group;
     }
-    saved.Restore(*d);
 }
 
 bool OrderMarkersClass::AddElement(int32_t type, const Vec3& start, const Vec3& end) {

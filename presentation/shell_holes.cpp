@@ -91,7 +91,6 @@ void ShellHole::Render() {
     d->SetRenderState(gfx::RenderState::DestBlend, gfx::BlendInvSrcAlpha);
     for (int i = 0; i < kSlots; ++i)
         if (decals_[i].active) DrawHole(i);
-    saved.Restore(*d);
 }
 
 void ShellHole::DrawHole(int slot) {

@@ -56,10 +56,10 @@ void SkirtClass::Render() {
     d->SetRenderState(RenderState::AlphaTestEnable, 1);
     d->SetRenderState(RenderState::AlphaFunc, gfx::CmpNotEqual);
     d->SetRenderState(RenderState::AlphaRef, 0);
-    const gfx::Matrix world = d->GetTransform(gfx::Transform::World);
+    gfx::SavedStates saved(*d);
     const WorldExtent extent = GetWorldExtent();
     const float half = LandSystemClass::kTileSize * 0.5f;
-    d->SetTransform(gfx::Transform::World,
+    saved.Set(gfx::Transform::World,
                     gfx::RotationYawPitchRoll(0, kStandUp, 0) *
                         gfx::TranslationMatrix(float(extent.landTilesX) * half, 0, float(extent.landTilesZ) * half));
     for (int i = 0; i < kSlots; ++i) {
@@ -75,5 +75,4 @@ void SkirtClass::Render() {
     d->SetStageState(0, StageState::AlphaArg2, gfx::ArgTexture);
     d->SetRenderState(RenderState::AlphaBlendEnable, 0);
     d->SetRenderState(RenderState::AlphaTestEnable, 0);
-    d->SetTransform(gfx::Transform::World, world);
 }

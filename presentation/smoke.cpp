@@ -96,28 +96,24 @@ void SmokeController::Render() {
     if (!d) return;
     using gfx::RenderState;
     using gfx::StageState;
-    const uint32_t source = d->GetRenderState(RenderState::SrcBlend);
-    const uint32_t destination = d->GetRenderState(RenderState::DestBlend);
-    const uint32_t blend = d->GetRenderState(RenderState::AlphaBlendEnable);
-    const uint32_t depthWrite = gfx::GetKitRenderState(*d, gfx::KitState::ZWriteEnable);
-    const uint32_t depthTest = gfx::GetKitRenderState(*d, gfx::KitState::ZTestEnable);
-    const uint32_t alphaOp = d->GetStageState(0, StageState::AlphaOp);
-    const uint32_t alphaArg1 = d->GetStageState(0, StageState::AlphaArg1);
-    const uint32_t alphaArg2 = d->GetStageState(0, StageState::AlphaArg2);
-    const gfx::Material material = d->GetMaterial();
-    const gfx::Matrix world = d->GetTransform(gfx::Transform::World);
+    // The kit's z-write and z-test are the device's.
+    gfx::SavedStates saved(*d);
+    saved.Keep({RenderState::ZEnable, RenderState::ZWriteEnable});
+    saved.Keep(gfx::Transform::World);
+    saved.KeepMaterial();
 
     EnvironmentObjects objects;
     GetEnvironmentObjects(&objects);
     EnvApplyLights();
     if (objects.settings) objects.settings->ApplyFog();
     gfx::SetKitRenderState(*d, gfx::KitState::ZWriteEnable, 0);
-    d->SetStageState(0, StageState::AlphaOp, gfx::OpModulate);
-    d->SetStageState(0, StageState::AlphaArg1, gfx::ArgTexture);
-    d->SetStageState(0, StageState::AlphaArg2, gfx::ArgDiffuse);
-    d->SetRenderState(RenderState::AlphaBlendEnable, 1);
-    d->SetRenderState(RenderState::SrcBlend, gfx::BlendSrcAlpha);
-    d->SetRenderState(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+    saved.Set(0, StageState::AlphaOp, gfx::OpModulate);
+    saved.Set(0, StageState::AlphaArg1, gfx::ArgTexture);
+    saved.Set(0, StageState::AlphaArg2, gfx::ArgDiffuse);
+    saved.Set(RenderState::AlphaBlendEnable, 1);
+    saved.Set(RenderState::SrcBlend, gfx::BlendSrcAlpha);
+    saved.Set(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+    // Culling is not put back: the pass leaves it clockwise.
     d->SetRenderState(RenderState::CullMode, gfx::CullNone);
 
     float cx, cy, cz;
@@ -146,18 +142,8 @@ void SmokeController::Render() {
     }
     DrawWrecks(*d, Vec3{cx, cy, cz});
 
-    d->SetTransform(gfx::Transform::World, world);
     EnvRestoreLights();
     if (objects.settings) objects.settings->EndFog();
-    d->SetRenderState(RenderState::SrcBlend, source);
-    d->SetRenderState(RenderState::DestBlend, destination);
-    d->SetRenderState(RenderState::AlphaBlendEnable, blend);
-    gfx::SetKitRenderState(*d, gfx::KitState::ZWriteEnable, depthWrite);
-    gfx::SetKitRenderState(*d, gfx::KitState::ZTestEnable, depthTest);
-    d->SetStageState(0, StageState::AlphaOp, alphaOp);
-    d->SetStageState(0, StageState::AlphaArg1, alphaArg1);
-    d->SetStageState(0, StageState::AlphaArg2, alphaArg2);
-    d->SetMaterial(material);
     d->SetRenderState(RenderState::CullMode, gfx::CullCW);
 }
 

@@ -192,7 +192,6 @@ void SoldierDataGraphicsController::DrawSoldierMarkers() {
             }
         }
     }
-    saved.Restore(*d);
 }
 
 void SoldierDataGraphicsController::DrawSoldierMarker(soldier& u, int32_t code, float height) {
@@ -284,5 +283,4 @@ void SoldierDataGraphicsController::DrawDebugPoints() {
         const DebugCellMarkers::Point& p = DebugCellMarkers::Get(i);
         DrawPointMarker(p.position, p.kind == DebugKindSelector ? 16 : 2, 0.0f);
     }
-    saved.Restore(*d);
 }

@@ -239,14 +239,10 @@ void TreeUpdaterRenderer::Render() {
     // beyond their own set-up come back as found; the filters, culling,
     // blending, testing and fill end as the passes after expect them,
     // whatever the pass before left.
-    const uint32_t source = d->GetRenderState(RenderState::SrcBlend);
-    const uint32_t destination = d->GetRenderState(RenderState::DestBlend);
-    constexpr StageState kStageStates[] = {StageState::AlphaOp, StageState::AlphaArg1, StageState::AlphaArg2};
-    uint32_t stageStates[std::size(kStageStates)];
-    for (size_t i = 0; i < std::size(kStageStates); ++i) stageStates[i] = d->GetStageState(0, kStageStates[i]);
-    const gfx::Material material = d->GetMaterial();
-    const gfx::Matrix world = d->GetTransform(gfx::Transform::World);
-    gfx::Texture* texture = d->GetTexture(0);
+    gfx::SavedStates saved(*d);
+    saved.KeepMaterial();
+    saved.Keep(gfx::Transform::World);
+    saved.KeepTexture(0);
 
     if (EnvWireframe) d->SetRenderState(RenderState::FillMode, gfx::FillWireframe);
     d->SetRenderState(RenderState::CullMode, gfx::CullNone);
@@ -254,15 +250,15 @@ void TreeUpdaterRenderer::Render() {
     d->SetStageState(0, StageState::MagFilter, gfx::FilterPoint);
     d->SetStageState(0, StageState::Address, gfx::AddressWrap);
     d->SetRenderState(RenderState::AlphaBlendEnable, 1);
-    d->SetRenderState(RenderState::SrcBlend, gfx::BlendSrcAlpha);
-    d->SetRenderState(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+    saved.Set(RenderState::SrcBlend, gfx::BlendSrcAlpha);
+    saved.Set(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
     d->SetRenderState(RenderState::AlphaTestEnable, 1);
     d->SetRenderState(RenderState::AlphaFunc, gfx::CmpNotEqual);
     d->SetRenderState(RenderState::AlphaRef, 0);
     // The colour key's alpha and the material's fade together.
-    d->SetStageState(0, StageState::AlphaOp, gfx::OpModulate);
-    d->SetStageState(0, StageState::AlphaArg1, gfx::ArgTexture);
-    d->SetStageState(0, StageState::AlphaArg2, gfx::ArgDiffuse);
+    saved.Set(0, StageState::AlphaOp, gfx::OpModulate);
+    saved.Set(0, StageState::AlphaArg1, gfx::ArgTexture);
+    saved.Set(0, StageState::AlphaArg2, gfx::ArgDiffuse);
 
     QV_Util::Texture* bound = nullptr;
     for (const TreeInstance* t : g_visible) {
@@ -281,12 +277,6 @@ void TreeUpdaterRenderer::Render() {
         DrawStaticMesh(*d, *mesh);
     }
 
-    d->SetTexture(0, texture);
-    d->SetTransform(gfx::Transform::World, world);
-    d->SetMaterial(material);
-    d->SetRenderState(RenderState::SrcBlend, source);
-    d->SetRenderState(RenderState::DestBlend, destination);
-    for (size_t i = 0; i < std::size(kStageStates); ++i) d->SetStageState(0, kStageStates[i], stageStates[i]);
     d->SetStageState(0, StageState::MinFilter, gfx::FilterLinear);
     d->SetStageState(0, StageState::MagFilter, gfx::FilterLinear);
     d->SetRenderState(RenderState::CullMode, gfx::CullCW);

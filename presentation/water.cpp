@@ -174,19 +174,16 @@ void WaterAnimClass::Render() {
     gfx::Device* d = EnvironmentDevice();
     if (!d) return;
     using gfx::RenderState;
-    const uint32_t source = d->GetRenderState(RenderState::SrcBlend);
-    const uint32_t destination = d->GetRenderState(RenderState::DestBlend);
-    const uint32_t blend = d->GetRenderState(RenderState::AlphaBlendEnable);
-    const uint32_t depthWrite = gfx::GetKitRenderState(*d, gfx::KitState::ZWriteEnable);
-    const uint32_t depthTest = gfx::GetKitRenderState(*d, gfx::KitState::ZTestEnable);
-    const uint32_t alphaOp = d->GetStageState(0, gfx::StageState::AlphaOp);
-    gfx::Texture* texture = d->GetTexture(0);
-    const gfx::Matrix world = d->GetTransform(gfx::Transform::World);
+    // The kit's z-write and z-test are the device's.
+    gfx::SavedStates saved(*d);
+    saved.Keep({RenderState::SrcBlend, RenderState::DestBlend, RenderState::ZWriteEnable, RenderState::ZEnable});
+    saved.Keep(0, gfx::StageState::AlphaOp);
+    saved.KeepTexture(0);
 
     gfx::SetKitRenderState(*d, gfx::KitState::ZWriteEnable, 0);
     gfx::SetKitRenderState(*d, gfx::KitState::ZWriteEnable, 1);
-    d->SetRenderState(RenderState::AlphaBlendEnable, 0);
-    d->SetTransform(gfx::Transform::World, gfx::Matrix::Identity());
+    saved.Set(RenderState::AlphaBlendEnable, 0);
+    saved.Set(gfx::Transform::World, gfx::Matrix::Identity());
 
     const int divider = std::max(1, WaterFrameDivider);
     for (WaterKind& kind : g_kinds) {
@@ -208,13 +205,4 @@ void WaterAnimClass::Render() {
             DrawStaticMesh(*d, *kind.mesh);
         }
     }
-
-    d->SetRenderState(RenderState::SrcBlend, source);
-    d->SetRenderState(RenderState::DestBlend, destination);
-    d->SetRenderState(RenderState::AlphaBlendEnable, blend);
-    gfx::SetKitRenderState(*d, gfx::KitState::ZWriteEnable, depthWrite);
-    gfx::SetKitRenderState(*d, gfx::KitState::ZTestEnable, depthTest);
-    d->SetStageState(0, gfx::StageState::AlphaOp, alphaOp);
-    d->SetTexture(0, texture);
-    d->SetTransform(gfx::Transform::World, world);
 }

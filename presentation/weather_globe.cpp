@@ -68,36 +68,30 @@ void WeatherGlobeClass::Render() {
     if (!d) return;
     using gfx::RenderState;
     using gfx::StageState;
-    const uint32_t source = d->GetRenderState(RenderState::SrcBlend);
-    const uint32_t destination = d->GetRenderState(RenderState::DestBlend);
-    const uint32_t blend = d->GetRenderState(RenderState::AlphaBlendEnable);
-    const uint32_t depthWrite = gfx::GetKitRenderState(*d, gfx::KitState::ZWriteEnable);
-    const uint32_t depthTest = gfx::GetKitRenderState(*d, gfx::KitState::ZTestEnable);
-    const uint32_t alphaArg1 = d->GetStageState(0, StageState::AlphaArg1);
-    const uint32_t alphaArg2 = d->GetStageState(0, StageState::AlphaArg2);
-    const uint32_t alphaOp = d->GetStageState(0, StageState::AlphaOp);
-    // Point filtering for a scaled globe must not outlive the globe.
-    const uint32_t minFilter = d->GetStageState(0, StageState::MinFilter);
-    const uint32_t magFilter = d->GetStageState(0, StageState::MagFilter);
-    const gfx::Matrix world = d->GetTransform(gfx::Transform::World);
+    // Point filtering for a scaled globe must not outlive the globe. The
+    // kit's z-write and z-test are the device's.
+    gfx::SavedStates saved(*d);
+    saved.Keep(0, {StageState::AlphaOp, StageState::AlphaArg2});
+    saved.Keep({RenderState::ZEnable, RenderState::ZWriteEnable});
+    saved.Keep(gfx::Transform::World);
     EnvApplyLights();
     EnvironmentSettings* settings = Settings();
     if (settings) settings->ApplyFog();
 
     const float scale = WeatherGlobeSettings.scale;
     if (scale == 1.0f) {
-        d->SetStageState(0, StageState::AlphaArg1, gfx::ArgDiffuse);
-        d->SetStageState(0, StageState::AlphaArg2, gfx::ArgTexture);
-        d->SetStageState(0, StageState::AlphaOp, gfx::OpModulate);
+        saved.Set(0, StageState::AlphaArg1, gfx::ArgDiffuse);
+        saved.Set(0, StageState::AlphaArg2, gfx::ArgTexture);
+        saved.Set(0, StageState::AlphaOp, gfx::OpModulate);
     } else {
-        d->SetStageState(0, StageState::AlphaArg1, gfx::ArgCurrent);
-        d->SetStageState(0, StageState::MinFilter, gfx::FilterPoint);
-        d->SetStageState(0, StageState::MagFilter, gfx::FilterPoint);
+        saved.Set(0, StageState::AlphaArg1, gfx::ArgCurrent);
+        saved.Set(0, StageState::MinFilter, gfx::FilterPoint);
+        saved.Set(0, StageState::MagFilter, gfx::FilterPoint);
     }
     gfx::SetKitRenderState(*d, gfx::KitState::ZWriteEnable, 0);
-    d->SetRenderState(RenderState::AlphaBlendEnable, 1);
-    d->SetRenderState(RenderState::SrcBlend, gfx::BlendSrcAlpha);
-    d->SetRenderState(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
+    saved.Set(RenderState::AlphaBlendEnable, 1);
+    saved.Set(RenderState::SrcBlend, gfx::BlendSrcAlpha);
+    saved.Set(RenderState::DestBlend, gfx::BlendInvSrcAlpha);
 
     const float a = float(int32_t(TreeCommonSway.x_delta)) * RadiansPerDegree;
     float x = 0, y = 0, z = 0;
@@ -122,16 +116,5 @@ void WeatherGlobeClass::Render() {
 
     EnvRestoreLights();
     if (settings) settings->EndFog();
-    gfx::SetKitRenderState(*d, gfx::KitState::ZWriteEnable, depthWrite);
-    gfx::SetKitRenderState(*d, gfx::KitState::ZTestEnable, depthTest);
-    d->SetRenderState(RenderState::AlphaBlendEnable, blend);
-    d->SetRenderState(RenderState::SrcBlend, source);
-    d->SetRenderState(RenderState::DestBlend, destination);
     d->SetRenderState(RenderState::CullMode, gfx::CullCW);
-    d->SetStageState(0, StageState::AlphaArg1, alphaArg1);
-    d->SetStageState(0, StageState::AlphaArg2, alphaArg2);
-    d->SetStageState(0, StageState::AlphaOp, alphaOp);
-    d->SetStageState(0, StageState::MinFilter, minFilter);
-    d->SetStageState(0, StageState::MagFilter, magFilter);
-    d->SetTransform(gfx::Transform::World, world);
 }

@@ -553,6 +553,100 @@ void Device::ComputeSphereVisibility(const Sphere* spheres, int count, uint32_t*
 
 // Matrix helpers
 
+bool SavedStates::Note(int slot) {
+    const uint64_t bit = uint64_t(1) << slot;
+    if (noted_ & bit) return false;
+    noted_ |= bit;
+    order_[size_t(count_++)] = uint8_t(slot);
+    return true;
+}
+
+void SavedStates::Keep(RenderState state) {
+    if (state < RenderState::Count && Note(int(state))) values_[size_t(state)] = device_.GetRenderState(state);
+}
+
+void SavedStates::Keep(std::initializer_list<RenderState> states) {
+    for (RenderState s : states) Keep(s);
+}
+
+void SavedStates::Keep(int stage, StageState state) {
+    if (stage < 0 || stage >= StageCount || state >= StageState::Count) return;
+    const int slot = kRenderSlots + stage * int(StageState::Count) + int(state);
+    if (Note(slot)) values_[size_t(slot)] = device_.GetStageState(stage, state);
+}
+
+void SavedStates::Keep(int stage, std::initializer_list<StageState> states) {
+    for (StageState s : states) Keep(stage, s);
+}
+
+void SavedStates::KeepTexture(int stage) {
+    if (stage >= 0 && stage < StageCount && Note(kTextureSlot + stage)) textures_[size_t(stage)] = device_.GetTexture(stage);
+}
+
+void SavedStates::KeepMaterial() {
+    if (Note(kMaterialSlot)) material_ = device_.GetMaterial();
+}
+
+void SavedStates::Keep(Transform which) {
+    if (which < Transform::Count && Note(kTransformSlot + int(which)))
+        transforms_[size_t(which)] = device_.GetTransform(which);
+}
+
+void SavedStates::KeepViewport() {
+    if (Note(kViewportSlot)) viewport_ = device_.GetViewport();
+}
+
+void SavedStates::Set(RenderState state, uint32_t value) {
+    Keep(state);
+    device_.SetRenderState(state, value);
+}
+
+void SavedStates::Set(int stage, StageState state, uint32_t value) {
+    Keep(stage, state);
+    device_.SetStageState(stage, state, value);
+}
+
+void SavedStates::SetTexture(int stage, Texture* texture) {
+    KeepTexture(stage);
+    device_.SetTexture(stage, texture);
+}
+
+void SavedStates::SetMaterial(const Material& material) {
+    KeepMaterial();
+    device_.SetMaterial(material);
+}
+
+void SavedStates::Set(Transform which, const Matrix& matrix) {
+    Keep(which);
+    device_.SetTransform(which, matrix);
+}
+
+void SavedStates::SetViewport(const Viewport& viewport) {
+    KeepViewport();
+    device_.SetViewport(viewport);
+}
+
+SavedStates::~SavedStates() {
+    for (int i = count_ - 1; i >= 0; --i) {
+        const int slot = order_[size_t(i)];
+        if (slot < kRenderSlots) {
+            device_.SetRenderState(RenderState(slot), values_[size_t(slot)]);
+        } else if (slot < kTextureSlot) {
+            const int stage = (slot - kRenderSlots) / int(StageState::Count);
+            const int state = (slot - kRenderSlots) % int(StageState::Count);
+            device_.SetStageState(stage, StageState(state), values_[size_t(slot)]);
+        } else if (slot < kMaterialSlot) {
+            device_.SetTexture(slot - kTextureSlot, textures_[size_t(slot - kTextureSlot)]);
+        } else if (slot == kMaterialSlot) {
+            device_.SetMaterial(material_);
+        } else if (slot < kViewportSlot) {
+            device_.SetTransform(Transform(slot - kTransformSlot), transforms_[size_t(slot - kTransformSlot)]);
+        } else {
+            device_.SetViewport(viewport_);
+        }
+    }
+}
+
 Matrix TranslationMatrix(float x, float y, float z) {
     Matrix r;
     r.m[3][0] = x;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -418,6 +419,58 @@ private:
     StateBlockHandle nextBlock_ = 1;
     std::vector<Texture*> textures_;
     friend class Texture;
+};
+
+// States of a device put back as they were when the block ends, for a
+// pass that changes some and must leave them as it found them. Set* notes a
+// state's value before the block's first change of it and sets it; Keep*
+// notes one that calls further down will change. At its end the block sets
+// every noted state back, the last noted first, so an inner block ends
+// leaving the states as the outer one has them. The device must outlive it.
+class SavedStates {
+public:
+    explicit SavedStates(Device& device) : device_(device) {}
+    ~SavedStates();
+    SavedStates(const SavedStates&) = delete;
+    SavedStates& operator=(const SavedStates&) = delete;
+
+    void Set(RenderState state, uint32_t value);
+    void Set(int stage, StageState state, uint32_t value);
+    void SetTexture(int stage, Texture* texture);
+    void SetMaterial(const Material& material);
+    void Set(Transform which, const Matrix& matrix);
+    void SetViewport(const Viewport& viewport);
+
+    void Keep(RenderState state);
+    void Keep(std::initializer_list<RenderState> states);
+    void Keep(int stage, StageState state);
+    void Keep(int stage, std::initializer_list<StageState> states);
+    void KeepTexture(int stage);
+    void KeepMaterial();
+    void Keep(Transform which);
+    void KeepViewport();
+
+private:
+    static constexpr int kRenderSlots = int(RenderState::Count);
+    static constexpr int kStageSlots = StageCount * int(StageState::Count);
+    static constexpr int kTextureSlot = kRenderSlots + kStageSlots;
+    static constexpr int kMaterialSlot = kTextureSlot + StageCount;
+    static constexpr int kTransformSlot = kMaterialSlot + 1;
+    static constexpr int kViewportSlot = kTransformSlot + int(Transform::Count);
+    static constexpr int kSlots = kViewportSlot + 1;
+    static_assert(kSlots <= 64, "one bit a slot");
+    // False when the slot is noted already.
+    bool Note(int slot);
+
+    Device& device_;
+    uint64_t noted_ = 0;
+    int count_ = 0;
+    std::array<uint8_t, kSlots> order_;  // slots in the order noted
+    std::array<uint32_t, kRenderSlots + kStageSlots> values_;
+    std::array<Texture*, StageCount> textures_;
+    Material material_;
+    std::array<Matrix, size_t(Transform::Count)> transforms_;
+    Viewport viewport_;
 };
 
 // Helpers of the D3DX kind that callers build matrices with.

@@ -5,7 +5,8 @@
 //   window.h            Window: the 1024 x 768 frame, present, read-back, screen-shots
 //   device.h            Device: render and texture-stage states, material,
 //                       transforms, 16 lights, state blocks, textures, vertex
-//                       buffers, draws, sphere visibility, gamma ramp
+//                       buffers, draws, sphere visibility, gamma ramp;
+//                       SavedStates: states put back when a pass ends
 //   recording_device.h  RecordingDevice: the same interface, logging, for tests
 //   charset.h           CharSet: the 8 x 14 raster character set
 //   immediate.h         the kit's immediate-mode 2D and 3D primitives

@@ -20,13 +20,9 @@ bool Im3D::Transform(const ColouredTexturedVertex* vertices, int count, const Ma
 }
 
 void Im3D::Begin() {
-    if (!open_) {
-        savedLighting_ = device_.GetRenderState(RenderState::Lighting);
-        savedWorld_ = device_.GetTransform(gfx::Transform::World);
-        open_ = true;
-    }
-    device_.SetRenderState(RenderState::Lighting, 0);
-    device_.SetTransform(gfx::Transform::World, placement_);
+    if (!saved_) saved_.emplace(device_);
+    saved_->Set(RenderState::Lighting, 0);
+    saved_->Set(gfx::Transform::World, placement_);
 }
 
 void Im3D::RenderPrimitive(Primitive type) {
@@ -44,10 +40,7 @@ void Im3D::RenderIndexedPrimitive(Primitive type, const uint16_t* indices, int i
 
 void Im3D::End() {
     vertices_.clear();
-    if (!open_) return;
-    device_.SetRenderState(RenderState::Lighting, savedLighting_);
-    device_.SetTransform(gfx::Transform::World, savedWorld_);
-    open_ = false;
+    saved_.reset();
 }
 
 }  // namespace gfx

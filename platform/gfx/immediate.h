@@ -2,6 +2,7 @@
 // The kit's immediate-mode primitives: 2D vertices in screen pixels and 3D
 // vertices in world space (optionally through a matrix), pre-lit, drawn
 // straight through the device with lighting off.
+#include <optional>
 #include <vector>
 
 #include "gfx/device.h"
@@ -30,9 +31,7 @@ private:
     Device& device_;
     std::vector<ColouredTexturedVertex> vertices_;
     Matrix placement_;
-    bool open_ = false;
-    uint32_t savedLighting_ = 0;
-    Matrix savedWorld_;
+    std::optional<SavedStates> saved_;  // from the first draw to End
 };
 
 }  // namespace gfx

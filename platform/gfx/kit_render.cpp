@@ -247,10 +247,9 @@ void KitRenderer::CameraMatrices(const kit::Camera& camera, Matrix& view, Matrix
 }
 
 bool KitRenderer::CameraClear(const kit::Camera& camera, Color color, uint32_t flags) {
-    Viewport saved = device_.GetViewport();
-    device_.SetViewport({0, 0, camera.raster_width, camera.raster_height, 0, 1});
+    SavedStates saved(device_);
+    saved.SetViewport({0, 0, camera.raster_width, camera.raster_height, 0, 1});
     device_.Clear(flags, color, 1.0f);
-    device_.SetViewport(saved);
     return true;
 }
 
@@ -412,17 +411,16 @@ void KitRenderer::DrawAtomic(kit::Atomic& atomic) {
     Device& d = device_;
 
     // The states this drawing changes, given back at the end.
-    uint32_t saved[5] = {d.GetRenderState(RenderState::Lighting), d.GetRenderState(RenderState::CullMode),
-                         d.GetRenderState(RenderState::AlphaBlendEnable),
-                         d.GetRenderState(RenderState::SrcBlend), d.GetRenderState(RenderState::DestBlend)};
-    uint32_t savedStage[size_t(StageState::Address)];
-    for (size_t i = 0; i < size_t(StageState::Address); ++i) savedStage[i] = d.GetStageState(0, StageState(i));
-    Texture* savedTexture = d.GetTexture(0);
-    Matrix savedWorld = d.GetTransform(Transform::World);
+    SavedStates saved(d);
+    saved.Keep({RenderState::AlphaBlendEnable, RenderState::SrcBlend, RenderState::DestBlend});
+    saved.Keep(0, {StageState::ColorOp, StageState::ColorArg1, StageState::ColorArg2, StageState::AlphaOp,
+                   StageState::AlphaArg1, StageState::AlphaArg2, StageState::MinFilter, StageState::MagFilter,
+                   StageState::MipFilter, StageState::AddressU, StageState::AddressV});
+    saved.KeepTexture(0);
 
-    d.SetTransform(Transform::World, world);
-    d.SetRenderState(RenderState::Lighting, lit);
-    d.SetRenderState(RenderState::CullMode, CullNone);
+    saved.Set(Transform::World, world);
+    saved.Set(RenderState::Lighting, lit);
+    saved.Set(RenderState::CullMode, CullNone);
     d.SetStageState(0, StageState::ColorOp, OpModulate);
     d.SetStageState(0, StageState::ColorArg1, ArgTexture);
     d.SetStageState(0, StageState::ColorArg2, ArgDiffuse);
@@ -481,16 +479,6 @@ void KitRenderer::DrawAtomic(kit::Atomic& atomic) {
         d.DrawIndexedPrimitive(Primitive::TriangleList, FvfColouredTextured, vertices_.data(), n,
                                mesh.indices.data(), int(mesh.indices.size()));
     }
-
-    d.SetRenderState(RenderState::Lighting, saved[0]);
-    d.SetRenderState(RenderState::CullMode, saved[1]);
-    d.SetRenderState(RenderState::AlphaBlendEnable, saved[2]);
-    d.SetRenderState(RenderState::SrcBlend, saved[3]);
-    d.SetRenderState(RenderState::DestBlend, saved[4]);
-    for (size_t i = 0; i < size_t(StageState::Address); ++i)
-        if (d.GetStageState(0, StageState(i)) != savedStage[i]) d.SetStageState(0, StageState(i), savedStage[i]);
-    d.SetTexture(0, savedTexture);
-    d.SetTransform(Transform::World, savedWorld);
 }
 
 }  // namespace gfx

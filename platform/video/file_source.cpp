@@ -240,17 +240,10 @@ void FileSource::Draw() {
                                  StageState::Address};
     const uint32_t stageValues[] = {gfx::OpSelectArg1, gfx::ArgTexture, gfx::OpSelectArg1, gfx::ArgTexture,
                                     gfx::FilterPoint,  gfx::FilterPoint, gfx::AddressClamp};
-    uint32_t savedRender[std::size(renders)], savedStage[std::size(stages)];
-    for (size_t i = 0; i < std::size(renders); ++i) {
-        savedRender[i] = dev.GetRenderState(renders[i]);
-        dev.SetRenderState(renders[i], renderValues[i]);
-    }
-    for (size_t i = 0; i < std::size(stages); ++i) {
-        savedStage[i] = dev.GetStageState(0, stages[i]);
-        dev.SetStageState(0, stages[i], stageValues[i]);
-    }
-    gfx::Texture* savedTexture = dev.GetTexture(0);
-    dev.SetTexture(0, m.texture.get());
+    gfx::SavedStates saved(dev);
+    for (size_t i = 0; i < std::size(renders); ++i) saved.Set(renders[i], renderValues[i]);
+    for (size_t i = 0; i < std::size(stages); ++i) saved.Set(0, stages[i], stageValues[i]);
+    saved.SetTexture(0, m.texture.get());
 
     const float l = float(m.rect.left) - 0.5f, t = float(m.rect.top) - 0.5f;
     const float r = float(m.rect.right) - 0.5f, b = float(m.rect.bottom) - 0.5f;
@@ -259,10 +252,6 @@ void FileSource::Draw() {
                                     {l, b, 0, 1, white, 0, 1}, {r, b, 0, 1, white, 1, 1}};
     static const uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
     dev.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfScreen, v, 4, kIndices, 6);
-
-    dev.SetTexture(0, savedTexture);
-    for (size_t i = 0; i < std::size(stages); ++i) dev.SetStageState(0, stages[i], savedStage[i]);
-    for (size_t i = 0; i < std::size(renders); ++i) dev.SetRenderState(renders[i], savedRender[i]);
 }
 
 }  // namespace video

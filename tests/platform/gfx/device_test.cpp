@@ -120,6 +120,88 @@ TEST(RecordingDeviceTest, RefusesDrawsOutsideAVertexBuffer) {
     EXPECT_FALSE(d.CreateVertexBuffer(FvfXyz | FvfXyzRhw, 4));
 }
 
+TEST(SavedStatesTest, PutsBackWhatItChangedLastFirstWhenItEnds) {
+    RecordingDevice d;
+    auto tex = d.CreateTexture(8, 8, PixelFormat::A4R4G4B4, 1, 0);
+    d.SetRenderState(RenderState::SrcBlend, BlendOne);
+    d.SetRenderState(RenderState::ZWriteEnable, 1);
+    d.SetStageState(1, StageState::AlphaOp, OpAdd);
+    d.SetTexture(0, tex.get());
+    const Matrix world = TranslationMatrix(1, 2, 3);
+    d.SetTransform(Transform::World, world);
+    d.SetViewport({10, 20, 300, 200, 0, 1});
+    d.ClearLog();
+    {
+        SavedStates saved(d);
+        saved.Set(RenderState::SrcBlend, BlendZero);
+        saved.Set(1, StageState::AlphaOp, OpModulate);
+        saved.Set(RenderState::SrcBlend, BlendSrcColor);  // noted once, as found
+        saved.Keep(RenderState::ZWriteEnable);
+        d.SetRenderState(RenderState::ZWriteEnable, 0);   // changed below the block
+        saved.SetTexture(0, nullptr);
+        saved.Set(Transform::World, ScalingMatrix(2, 2, 2));
+        saved.SetViewport({0, 0, 64, 64, 0, 1});
+        d.SetRenderState(RenderState::FogEnable, 1);     // not noted: stays
+        d.ClearLog();
+    }
+    const std::vector<std::string> want = {
+        "SetViewport 10 20 300 200",
+        "SetTransform World",
+        "SetTexture 0 texture1",
+        "SetRenderState ZWriteEnable 1",
+        "SetStageState 1 AlphaOp 7",
+        "SetRenderState SrcBlend 2",
+    };
+    EXPECT_EQ(d.Calls(), want);
+    EXPECT_EQ(d.GetTransform(Transform::World), world);
+    EXPECT_EQ(d.GetRenderState(RenderState::FogEnable), 1u);
+}
+
+TEST(SavedStatesTest, NestedBlocksEndInnerFirstAndKeptStatesComeBackUnchanged) {
+    RecordingDevice d;
+    d.SetRenderState(RenderState::CullMode, CullCW);
+    d.SetStageState(0, StageState::Address, AddressWrap);
+    d.SetStageState(0, StageState::MinFilter, FilterLinear);
+    Material red;
+    red.diffuse = {1, 0, 0, 1};
+    d.SetMaterial(red);
+    {
+        SavedStates outer(d);
+        outer.Set(RenderState::CullMode, CullNone);
+        outer.Keep(0, {StageState::Address, StageState::MinFilter});
+        outer.KeepMaterial();
+        {
+            SavedStates inner(d);
+            inner.Set(RenderState::CullMode, CullCCW);
+            inner.Set(0, StageState::Address, AddressClamp);
+            Material blue;
+            blue.diffuse = {0, 0, 1, 1};
+            inner.SetMaterial(blue);
+            EXPECT_EQ(d.GetStageState(0, StageState::AddressV), uint32_t(AddressClamp));
+        }
+        EXPECT_EQ(d.GetRenderState(RenderState::CullMode), uint32_t(CullNone));
+        EXPECT_EQ(d.GetStageState(0, StageState::AddressV), uint32_t(AddressWrap));
+        EXPECT_EQ(d.GetMaterial().diffuse.r, 1.0f);
+        d.SetStageState(0, StageState::MinFilter, FilterPoint);
+        d.ClearLog();
+    }
+    EXPECT_EQ(d.GetRenderState(RenderState::CullMode), uint32_t(CullCW));
+    EXPECT_EQ(d.GetStageState(0, StageState::AddressU), uint32_t(AddressWrap));
+    EXPECT_EQ(d.GetStageState(0, StageState::MinFilter), uint32_t(FilterLinear));
+    EXPECT_EQ(d.GetMaterial().diffuse.r, 1.0f);
+    EXPECT_EQ(d.GetMaterial().diffuse.b, 0.0f);
+    // Every noted state is set back, even one left as found.
+    const std::vector<std::string> want = {
+        "SetMaterial diffuse=1,0,0,1",
+        "SetStageState 0 MinFilter 3",
+        "SetStageState 0 Address 1",
+        "SetStageState 0 AddressU 1",
+        "SetStageState 0 AddressV 1",
+        "SetRenderState CullMode 2",
+    };
+    EXPECT_EQ(d.Calls(), want);
+}
+
 TEST(VertexFormatTest, LayoutsOfTheFormatsWeDraw) {
     struct Case {
         uint32_t fvf;
