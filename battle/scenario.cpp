@@ -161,6 +161,7 @@ void StartSoldierAnimations() {
         unit->prepare_first_animations();
     }
     TheScenario->place_teams();
+    for (soldier* unit = TheScenario->first_unit; unit; unit = unit->next_in_battle) unit->prepare_first_sights();
 }
 
 void scenario::reset_unit_cycling() {

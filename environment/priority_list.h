@@ -19,25 +19,18 @@ public:
     T* Head() const { return head_; }
 
     // Ascending priority; a new object goes after every equal priority, so
-    // among equals creation order is processing order.
+    // among equals creation order is processing order. A member's priority
+    // never changes, so the list stays sorted: the place is found from the
+    // tail, past the few objects of a higher priority.
     void Insert(T* obj) {
-        obj->next_ = obj->prev_ = nullptr;
-        if (!head_) {
-            head_ = obj;
-            return;
-        }
-        if (head_->priority_ > obj->priority_) {
-            obj->next_ = head_;
-            head_->prev_ = obj;
-            head_ = obj;
-            return;
-        }
-        T* at = head_;
-        while (at->next_ && at->next_->priority_ <= obj->priority_) at = at->next_;
+        T* at = tail_;
+        while (at && at->priority_ > obj->priority_) at = at->prev_;
         obj->prev_ = at;
-        obj->next_ = at->next_;
-        if (at->next_) at->next_->prev_ = obj;
-        at->next_ = obj;
+        obj->next_ = at ? at->next_ : head_;
+        if (obj->next_) obj->next_->prev_ = obj;
+        else tail_ = obj;
+        if (at) at->next_ = obj;
+        else head_ = obj;
     }
 
     void Remove(T* obj) {
@@ -47,6 +40,7 @@ public:
         if (obj->prev_) obj->prev_->next_ = obj->next_;
         else if (head_ == obj) head_ = obj->next_;
         if (obj->next_) obj->next_->prev_ = obj->prev_;
+        else if (tail_ == obj) tail_ = obj->prev_;
         obj->next_ = obj->prev_ = nullptr;
     }
 
@@ -64,6 +58,7 @@ public:
 
 private:
     T* head_ = nullptr;
+    T* tail_ = nullptr;
     T* pass_next_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
+#include "simulation/side_unit_lists.h"
 #include "simulation/soldier.h"
 
 namespace {
@@ -142,58 +143,63 @@ bool soldier::infantry_can_see(soldier& target) { return crew_can_see(target, fa
 
 namespace {
 
-// The one sight test behind crew_can_see and the searches' can_see.
-bool sees(soldier& unit, soldier& target, const sight_view& view) {
-    const Vec3 v = target.position - unit.position;
+// What the sight test decides before its walk: 1 seen, -1 not, 0 where
+// the walk tells.
+[[gnu::always_inline]] inline int before_walk(const soldier& target, const Vec3& v, const sight_view& view) {
     const float d = length(v);
     // Beyond the class's longest always-seen distance the target's class
     // cannot matter.
     if (d <= view.reach) {
         const int32_t b = quality_class(target);
-        if (b >= 0 && d <= AlwaysSeenDistance[view.quality][b]) return true;
+        if (b >= 0 && d <= AlwaysSeenDistance[view.quality][b]) return 1;
     }
 
     // Concealment first: it costs no angle.
     const int32_t c = target.cover_a;
     if (d > 200.0f) {
-        if (c >= 250) return false;
+        if (c >= 250) return -1;
     } else if (d > 100.0f) {
-        if (c >= 500) return false;
+        if (c >= 500) return -1;
     } else if (d > 25.0f) {
-        if (c >= 750) return false;
+        if (c >= 750) return -1;
     }
 
     const bool moving = target.action >= UnitActMoveSlow && target.action <= UnitActMoveFast;
     double cosine_off = 0.0;
     const int side = clear_side(view, v, &cosine_off);
-    if (side < 0) return false;
+    if (side < 0) return -1;
     // Ahead by far and standing still, or moving but far from the side
     // view's limit: no angle is needed.
     const int side_view = side > 0 && moving ? clear_side_view(target, cosine_off) : 1;
-    if (side_view < 0) return false;
+    if (side_view < 0) return -1;
     if (side == 0 || side_view == 0) {
         float a = std::fabs(view.facing - VectorHeading(v));
         if (a > Pi) a = 2.0f * Pi - a;
-        if (a > HalfPi) return false;
+        if (a > HalfPi) return -1;
 
         if (a > QuarterPi && moving) {
             const float e = a - QuarterPi;
             switch (target.anim.stance) {
             case 0:
-                if (e > ProneSideView) return false;
+                if (e > ProneSideView) return -1;
                 break;
             case 1:
-                if (e > CrouchedSideView) return false;
+                if (e > CrouchedSideView) return -1;
                 break;
             case 2:
-                if (target.speed < FastStandingSpeed && e > StandingSideView) return false;
+                if (target.speed < FastStandingSpeed && e > StandingSideView) return -1;
                 break;
             default:
                 break;
             }
         }
     }
+    return 0;
+}
 
+// The one sight test behind crew_can_see and the searches' can_see.
+bool sees(soldier& unit, soldier& target, const sight_view& view) {
+    if (const int known = before_walk(target, target.position - unit.position, view)) return known > 0;
     const Vec3 to = raised(target.position, eye_of(target));
     if (view.map && view.map == TheTerrainMap) return unit.line_of_sight(*view.map, view.eye_end, to, target);
     return unit.line_of_sight(view.eye_point, to, target);
@@ -212,6 +218,22 @@ sight_view soldier::sight_view_of() const {
 }
 
 bool soldier::can_see(soldier& target, const sight_view& view) { return !view.off && sees(*this, target, view); }
+
+void soldier::prepare_first_sights() {
+    if (!TheBattleRecord || !SightWalks || (side != 0 && side != 1) || !side_lists_hold(*TheBattleRecord)) return;
+    if (status >= 3 || surrendered || aboard_vehicle != 0) return;
+    const sight_view view = sight_view_of();
+    if (view.off || !view.map || view.map != TheTerrainMap) return;
+    // Only the walks the test would make; the unit keeps nothing of them.
+    const side_unit_list& enemies = SideUnitLists[1 - side];
+    for (int32_t i = 0; i < enemies.count; ++i) {
+        const soldier& target = *enemies.units[i];
+        if (before_walk(target, target.position - position, view) != 0) continue;
+        int32_t obscurement = 0;
+        sight_line_visible(*view.map, view.eye_end, raised(target.position, eye_of(target)), &obscurement,
+                           sight_pair(target));
+    }
+}
 
 bool soldier::clear_view_to(const Vec3& point) {
     Vec3 p = point;

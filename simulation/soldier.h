@@ -671,6 +671,9 @@ public:
     // At the battle's start: the files and frames of the rests a unit may
     // start with, read and built before the first tick binds one of them.
     void prepare_first_animations();
+    // At the battle's making: the sight walks the first spotting pass will
+    // ask of this unit, made into the battle's memo from where it stands.
+    void prepare_first_sights();
     // Model and animation files (unit_model_files.cpp): the model a row
     // plays on, loading it with its animation into holder 0 or 1 (the
     // companion into 2), and taking a loaded holder into the state.

@@ -33,6 +33,10 @@ std::string image_file(int32_t model) {
     return model_file(model >= 7999 && model <= 11999 ? "models\\vehicle\\" : "models\\unit_dff\\", model);
 }
 
+// A clump the cache built ahead is attached to its hierarchy already: its
+// bind need not walk its frames again. Only the clump just taken counts.
+const kit::Clump* g_taken_attached = nullptr;
+
 // The model's frames, and where its atomics sit when asked.
 kit::Clump* frames_of(const std::string& path, std::vector<model_atomic>* atomics = nullptr) {
     model_frames_record read;
@@ -44,7 +48,9 @@ kit::Clump* frames_of(const std::string& path, std::vector<model_atomic>* atomic
     kit::Clump* clump = nullptr;
     if (frames == &read)
         clump = modelfiles::BuildClump(read.frames);
-    else if (frames->checked && !(clump = AnimationLengths->take_prepared(*frames)))
+    else if (frames->checked && (clump = AnimationLengths->take_prepared(*frames)))
+        g_taken_attached = clump;
+    else if (frames->checked)
         clump = modelfiles::BuildCheckedClump(*frames->checked);
     if (clump && atomics) *atomics = frames->atomics;
     return clump;
@@ -105,8 +111,10 @@ void soldier::bind_model_slot(int32_t h) {
     anim.root_frames[h] = clump->frame;
     anim.root_matrices[h] = clump->frame ? &clump->frame->modelling : nullptr;
     kit::AnimHierarchy* hierarchy = clump->frame ? kit::FindHierarchy(clump->frame) : nullptr;
+    const bool attached = clump == g_taken_attached;
+    g_taken_attached = nullptr;
     if (hierarchy) {
-        hierarchy->Attach(clump->frame);
+        if (!attached) hierarchy->Attach(clump->frame);
         // Poses in the model's own space: the drawn model places them where
         // the unit stands, and the battle never depends on where that is.
         hierarchy->flags |= kit::kHierarchyLocalSpace;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,28 @@ TEST(UpdateList, DestroyedObjectsLeaveTheList) {
     }
     EXPECT_EQ(Updateable::Head(), before);
     EXPECT_TRUE(Pass(1.0f, 1).empty());
+}
+
+// The order holds through objects leaving the end of the list: among
+// equal priorities creation order, else ascending priority.
+TEST(UpdateList, ObjectsJoiningAfterTheLastLeftKeepPriorityOrder) {
+    Recorder a(1, "a");
+    auto b = std::make_unique<Recorder>(5, "b");
+    auto c = std::make_unique<Recorder>(5, "c");
+    c.reset();
+    Recorder d(5, "d");
+    EXPECT_EQ(Pass(1.0f, 1), (std::vector<Call>{{"a", 1, 1.0f}, {"b", 1, 1.0f}, {"d", 1, 1.0f}}));
+    b.reset();
+    auto e = std::make_unique<Recorder>(7, "e");
+    Recorder f(3, "f"), g(5, "g");
+    e.reset();
+    Recorder h(6, "h"), i(1, "i");
+    EXPECT_EQ(Pass(1.0f, 1), (std::vector<Call>{{"a", 1, 1.0f},
+                                                {"i", 1, 1.0f},
+                                                {"f", 1, 1.0f},
+                                                {"d", 1, 1.0f},
+                                                {"g", 1, 1.0f},
+                                                {"h", 1, 1.0f}}));
 }
 
 }  // namespace
