@@ -5,11 +5,8 @@
 #include "battle/campaign.h"
 #include "battleui/order_plotting.h"
 #include "battleui/orders_menu.h"
-#include "core/bitmap.h"
-#include "core/util_library.h"
 #include "network/net_manager.h"
 #include "screens/current_screen.h"
-#include "services/audio.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
 
@@ -27,89 +24,52 @@ QV_Util::String BriefingText() {
 
 }  // namespace
 
-InGameBriefingScreen::InGameBriefingScreen() : GameWindowClass(true) {
-    SetFlags(QV_UI::WindowShowsCursor | QV_UI::WindowStopsInput);
-}
+InGameBriefingScreen::InGameBriefingScreen() : PopupWindow(true) {}
 
 InGameBriefingScreen& InGameBriefingScreen::Get() {
     static InGameBriefingScreen popup;
     return popup;
 }
 
-void InGameBriefingScreen::Open() {
-    if (IsOpen()) return;
-    GameWindowClass::Open();
-    choice_ = -1;
-    countdown_ = 1;
-    QV_UI::BitmapRef panel(QV_UI::LoadBitmap("Common\\Briefing_InGame_QOVA.bmp", 0));
-    QV_UI::PlaceBitmap(*panel, kPanel);
-    SetBitmap(0, panel.Get());
+void InGameBriefingScreen::Build() {
+    SetPanel("Common\\Briefing_InGame_QOVA.bmp", kPanel);
 
-    QV_UI::GadgetRef text(new QV_UI::TextEdit);
-    auto& edit = static_cast<QV_UI::TextEdit&>(*text);
-    edit.SetFont(DefaultFont20);
-    edit.SetTextScale(0.5f);
-    edit.SetColor(0, 0, 0, 255);
-    edit.SetRectLTRB(274, 283, 749, 464);
-    edit.SetText(BriefingText(), true);
-    edit.Disable();
+    QV_UI::TextEdit* edit = MakeTextField({274, 283, 749, 464}, 0.5f);
+    QV_UI::GadgetRef text(edit);
+    edit->SetText(BriefingText(), true);
+    edit->Disable();
     SetGadget(text.Get(), TextGadget);
 
-    QV_UI::GadgetRef ok(new QV_UI::Button);
-    ok->SetRectLTRB(685, 477, 703, 496);
-    ok->SetImage(1, "Gizmos\\Editor_But_2.bmp", 0);
-    ok->SetClickSound("ClickD.wav");
+    QV_UI::GadgetRef ok(MakeButton({685, 477, 703, 496}));
     ok->SetImageIndex(0);
     SetGadget(ok.Get(), OkGadget);
 
     // At the start of a battle the popup stays dark until the start-fade
     // event fades it in with the in-battle screen.
     fadeAlpha_ = CurrentScreenId == kInBattleScreen ? 1.0f : 0.0f;
-    SetOpen(true);
-}
-
-void InGameBriefingScreen::Close() {
-    if (!IsOpen()) return;
-    GameWindowClass::Close();
 }
 
 void InGameBriefingScreen::Reset() {
-    GameWindowClass::Reset();
-    choice_ = -1;
-    countdown_ = 1;
+    PopupWindow::Reset();
+    ClearAnswer();
     if (QV_UI::Gadget* ok = GetGadget(OkGadget)) ok->Enable();
 }
 
 bool InGameBriefingScreen::HandleInput(float seconds) {
     if (IsFading()) return false;
-    if (choice_ != -1) return true;
+    if (answer_ != -1) return true;
     GameWindowClass::HandleInput(seconds);
     QV_UI::Gadget* ok = GetGadget(OkGadget);
     if (ok && ok->WasLeftClicked()) {
-        choice_ = 1;
-        countdown_ = 0;
+        Answer(1);
         if (TheNetManager) TheNetManager->SendUnpauseGame();
         ok->Disable();
     }
     return true;
 }
 
-void InGameBriefingScreen::Update(float seconds) {
-    const bool first = IsFirstUpdate();
-    GameWindowClass::Update(seconds);
-    keep_music_playing();
-    if (choice_ == -1) return;
-    if (!first) countdown_ = static_cast<int32_t>(static_cast<float>(countdown_) - seconds);
-    if (countdown_ >= 1 || choice_ != 1) return;
-    // The other player may keep the game paused: the popup waits for it.
-    if (TheNetManager && TheNetManager->IsPaused()) return;
-    if (TheInterfaceController) TheInterfaceController->RemoveWindow(this);
-}
-
-void InGameBriefingScreen::Render() {
-    GameWindowClass::Render();
-    RenderFade();
-}
+// The other player may keep the game paused: the popup waits for it.
+bool InGameBriefingScreen::HoldsAfterAnswer() const { return TheNetManager && TheNetManager->IsPaused(); }
 
 void InGameBriefingScreen::OnStartInGameFade() { Get().StartFade(0, 0.4f); }
 

@@ -7,17 +7,13 @@
 // runs again, so a game the other player keeps paused keeps it up.
 #include <cstdint>
 
-#include "ui/game_window.h"
+#include "ui/popup_window.h"
 
-class InGameBriefingScreen : public GameWindowClass {
+class InGameBriefingScreen : public PopupWindow {
 public:
     static InGameBriefingScreen& Get();
 
     bool HandleInput(float seconds) override;
-    void Render() override;
-    void Update(float seconds) override;
-    void Open() override;
-    void Close() override;
     void Reset() override;
 
     // Starts the popup's fade-in (the start-fade event's execution).
@@ -27,11 +23,11 @@ public:
     // and a running plot is cancelled first.
     static void Show();
 
-    int32_t GetChoice() const { return choice_; }
+    // -1 none, 1 OK.
+    int32_t GetChoice() const { return answer_; }
 
 private:
     InGameBriefingScreen();
-
-    int32_t choice_ = -1;   // -1 none, 1 OK
-    int32_t countdown_ = 1;
+    void Build() override;
+    bool HoldsAfterAnswer() const override;
 };

@@ -3,12 +3,9 @@
 
 #include "ai/player_manager.h"
 #include "battleui/in_game_screen.h"
-#include "core/bitmap.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
-#include "services/audio.h"
 #include "services/input_tables.h"
-#include "ui/interface_controller.h"
 
 namespace {
 
@@ -16,46 +13,23 @@ enum Gadgets { NoGadget = 0, YesGadget = 1 };
 constexpr QV_UI::Rect kPanel{412, 284, 612, 384};
 constexpr int kKeyEscape = 1;
 
-QV_UI::Gadget* MakeAnswerButton(const QV_UI::Rect& rect) {
-    auto* button = new QV_UI::Button;
-    button->SetRect(rect);
-    button->SetImage(1, "Gizmos\\Editor_But_2.bmp", 0);
-    button->SetClickSound("ClickD.wav");
-    return button;
-}
-
 }  // namespace
 
-SurrenderPopUpScreen::SurrenderPopUpScreen() : GameWindowClass(false) {
-    SetFlags(QV_UI::WindowShowsCursor | QV_UI::WindowStopsInput);
-}
+SurrenderPopUpScreen::SurrenderPopUpScreen() : PopupWindow(false) {}
 
 SurrenderPopUpScreen& SurrenderPopUpScreen::Get() {
     static SurrenderPopUpScreen popup;
     return popup;
 }
 
-void SurrenderPopUpScreen::Open() {
-    if (IsOpen()) return;
-    GameWindowClass::Open();
-    choice_ = -1;
-    closeDelay_ = 1.0f;
-    QV_UI::BitmapRef panel(QV_UI::LoadBitmap("Common\\Surrender_Box_QOVA.bmp", 0));
-    QV_UI::PlaceBitmap(*panel, kPanel);
-    SetBitmap(0, panel.Get());
-    SetGadget(MakeAnswerButton({446, 353, 464, 372}), NoGadget);
-    SetGadget(MakeAnswerButton({558, 353, 576, 372}), YesGadget);
-    SetOpen(true);
+void SurrenderPopUpScreen::Build() {
+    SetPanel("Common\\Surrender_Box_QOVA.bmp", kPanel);
+    SetGadget(MakeButton({446, 353, 464, 372}), NoGadget);
+    SetGadget(MakeButton({558, 353, 576, 372}), YesGadget);
 }
 
-void SurrenderPopUpScreen::Close() {
-    if (!IsOpen()) return;
-    GameWindowClass::Close();
-}
-
-void SurrenderPopUpScreen::Answer(int32_t choice) {
-    choice_ = choice;
-    closeDelay_ = 0.0f;
+void SurrenderPopUpScreen::Choose(int32_t choice) {
+    Answer(choice);
     if (!InGameScreen::IsOnWindowStack()) return;
     if (choice == 0) {
         InGameScreen::OnPopupClosed();
@@ -69,35 +43,20 @@ void SurrenderPopUpScreen::Answer(int32_t choice) {
 }
 
 bool SurrenderPopUpScreen::HandleInput(float seconds) {
-    if (choice_ != -1) return true;
+    if (answer_ != -1) return true;
     GameWindowClass::HandleInput(seconds);
     bool found = false;
     const int key = TheInput && TheInput->Keyboard() ? TheInput->Keyboard()->FirstPressedKey(found) : 0;
     if (found) {
         // Any other key is swallowed: the battlefield beneath never sees it.
-        if (key == kKeyEscape) Answer(0);
+        if (key == kKeyEscape) Choose(0);
         return true;
     }
     const QV_UI::Gadget* no = GetGadget(NoGadget);
     const QV_UI::Gadget* yes = GetGadget(YesGadget);
     if (no && no->WasLeftClicked())
-        Answer(0);
+        Choose(0);
     else if (yes && yes->WasLeftClicked())
-        Answer(1);
+        Choose(1);
     return true;
-}
-
-void SurrenderPopUpScreen::Update(float seconds) {
-    const bool first = IsFirstUpdate();
-    GameWindowClass::Update(seconds);
-    keep_music_playing();
-    if (choice_ == -1) return;
-    if (!first) closeDelay_ -= seconds;
-    if (closeDelay_ <= 0.0f && (choice_ == 0 || choice_ == 1) && TheInterfaceController)
-        TheInterfaceController->RemoveWindow(this);
-}
-
-void SurrenderPopUpScreen::Render() {
-    GameWindowClass::Render();
-    RenderFade();
 }

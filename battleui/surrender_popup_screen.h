@@ -5,24 +5,19 @@
 // and leaves one update after the answer.
 #include <cstdint>
 
-#include "ui/game_window.h"
+#include "ui/popup_window.h"
 
-class SurrenderPopUpScreen : public GameWindowClass {
+class SurrenderPopUpScreen : public PopupWindow {
 public:
     static SurrenderPopUpScreen& Get();
 
     bool HandleInput(float seconds) override;
-    void Render() override;
-    void Update(float seconds) override;
-    void Open() override;
-    void Close() override;
 
-    int32_t GetChoice() const { return choice_; }
+    // -1 none, 0 no, 1 yes.
+    int32_t GetChoice() const { return answer_; }
 
 private:
     SurrenderPopUpScreen();
-    void Answer(int32_t choice);
-
-    int32_t choice_ = -1;  // -1 none, 0 no, 1 yes
-    float closeDelay_ = 1.0f;
+    void Build() override;
+    void Choose(int32_t choice);
 };

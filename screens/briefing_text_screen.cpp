@@ -1,17 +1,10 @@
 // The briefing text page of the scenario editor.
 #include "screens/briefing_text_screen.h"
 
-#include "core/bitmap.h"
-#include "core/util_library.h"
 #include "screens/current_screen.h"
-#include "services/audio.h"
-#include "ui/drawing.h"
-#include "ui/interface_controller.h"
 #include "ui/text_edit.h"
 
 namespace {
-
-constexpr const char* kClick = "ClickD.wav";
 
 // Every printable character of the code page but the double quote, which
 // the battle file's parser could not read back.
@@ -25,19 +18,9 @@ const QV_Util::String& BriefingCharacters() {
     return characters;
 }
 
-QV_UI::Gadget* MakeButton(int32_t left, int32_t top, int32_t right, int32_t bottom, const char* image) {
-    auto* button = new QV_UI::Button;
-    button->SetRectLTRB(left, top, right, bottom);
-    button->SetImage(1, image, 0);
-    button->SetClickSound(kClick);
-    return button;
-}
-
 }  // namespace
 
-BriefingTextScreen::BriefingTextScreen() : GameWindowClass(false) {
-    SetFlags(QV_UI::WindowShowsCursor | QV_UI::WindowStopsInput);
-}
+BriefingTextScreen::BriefingTextScreen() : PopupWindow(false) {}
 
 BriefingTextScreen& BriefingTextScreen::Get() {
     static BriefingTextScreen screen;
@@ -45,38 +28,29 @@ BriefingTextScreen& BriefingTextScreen::Get() {
 }
 
 void BriefingTextScreen::BuildField(int32_t id, int32_t top, const QV_Util::String& text) {
-    QV_UI::GadgetRef gadget(new QV_UI::TextEdit);
-    auto& field = static_cast<QV_UI::TextEdit&>(*gadget);
-    field.SetFont(DefaultFont20);
-    field.SetTextScale(0.5f);
-    field.SetColor(0, 0, 0, 255);
-    field.SetMaxLength(kMaxTextLength);
-    field.SetAllowedCharacters(BriefingCharacters());
-    field.SetRectLTRB(262, top, 784, top + 159);
-    field.SetText(text, true);
+    QV_UI::TextEdit* field = MakeTextField({262, top, 784, top + 159}, 0.5f);
+    QV_UI::GadgetRef gadget(field);
+    field->SetMaxLength(kMaxTextLength);
+    field->SetAllowedCharacters(BriefingCharacters());
+    field->SetText(text, true);
     SetGadget(gadget.Get(), id);
 }
 
-void BriefingTextScreen::Open() {
-    if (IsOpen()) return;
-    GameWindowClass::Open();
+void BriefingTextScreen::Build() {
     CurrentScreenId = kScreenId;
-    result_ = -1;
-    closeTimer_ = 1.0f;
-
-    QV_UI::BitmapRef background(QV_UI::LoadBitmap("Common\\Briefing_Txt_QOVA.bmp", 0));
-    QV_UI::PlaceBitmap(*background, {199, 131, 824, 636});
-    SetBitmap(0, background.Get());
-    SetGadget(QV_UI::GadgetRef(MakeButton(584, 601, 602, 620, "Gizmos\\Editor_But_2.bmp")).Get(), DiscardButton);
-    SetGadget(QV_UI::GadgetRef(MakeButton(699, 601, 717, 620, "Gizmos\\Editor_But_2.bmp")).Get(), AcceptButton);
+    SetPanel("Common\\Briefing_Txt_QOVA.bmp", {199, 131, 824, 636});
+    const auto button = [this](int32_t id, const QV_UI::Rect& rect, const char* picture) {
+        SetGadget(QV_UI::GadgetRef(MakeButton(rect, picture)).Get(), id);
+    };
+    button(DiscardButton, {584, 601, 602, 620}, "Gizmos\\Editor_But_2.bmp");
+    button(AcceptButton, {699, 601, 717, 620}, "Gizmos\\Editor_But_2.bmp");
     BuildField(Side0Text, 189, texts_[0]);
-    SetGadget(QV_UI::GadgetRef(MakeButton(223, 154, 244, 189, "Gizmos\\Scroll_Arrow_Up_2.bmp")).Get(), Side0Up);
-    SetGadget(QV_UI::GadgetRef(MakeButton(223, 189, 244, 224, "Gizmos\\Scroll_Arrow_Down_2.bmp")).Get(), Side0Down);
+    button(Side0Up, {223, 154, 244, 189}, "Gizmos\\Scroll_Arrow_Up_2.bmp");
+    button(Side0Down, {223, 189, 244, 224}, "Gizmos\\Scroll_Arrow_Down_2.bmp");
     BuildField(Side1Text, 417, texts_[1]);
-    SetGadget(QV_UI::GadgetRef(MakeButton(223, 382, 244, 417, "Gizmos\\Scroll_Arrow_Up_2.bmp")).Get(), Side1Up);
-    SetGadget(QV_UI::GadgetRef(MakeButton(223, 417, 244, 452, "Gizmos\\Scroll_Arrow_Down_2.bmp")).Get(), Side1Down);
+    button(Side1Up, {223, 382, 244, 417}, "Gizmos\\Scroll_Arrow_Up_2.bmp");
+    button(Side1Down, {223, 417, 244, 452}, "Gizmos\\Scroll_Arrow_Down_2.bmp");
     SetFocus(GetGadget(Side0Text));
-    SetOpen(true);
 }
 
 void BriefingTextScreen::Scroll(int32_t field, int32_t step) {
@@ -88,7 +62,7 @@ void BriefingTextScreen::Scroll(int32_t field, int32_t step) {
 }
 
 bool BriefingTextScreen::HandleInput(float seconds) {
-    if (result_ != -1) return false;
+    if (answer_ != -1) return false;
     const bool result = GameWindowClass::HandleInput(seconds);
     for (int32_t id = 0; id < GadgetCount; ++id) {
         const QV_UI::Gadget* gadget = GetGadget(id);
@@ -96,8 +70,7 @@ bool BriefingTextScreen::HandleInput(float seconds) {
         switch (id) {
         case DiscardButton:
         case AcceptButton:
-            result_ = id == AcceptButton ? 1 : 0;
-            closeTimer_ = 0.0f;
+            Answer(id == AcceptButton ? 1 : 0);
             break;
         case Side0Up: Scroll(Side0Text, -1); break;
         case Side0Down: Scroll(Side0Text, 1); break;
@@ -109,22 +82,14 @@ bool BriefingTextScreen::HandleInput(float seconds) {
     return result;
 }
 
-void BriefingTextScreen::Update(float seconds) {
-    GameWindowClass::Update(seconds);
-    keep_music_playing();
-    closeTimer_ -= seconds;
-    if (closeTimer_ <= 0.0f && (result_ == 0 || result_ == 1) && TheInterfaceController)
-        TheInterfaceController->RemoveWindow(this);
-}
-
 void BriefingTextScreen::Render() { GameWindowClass::Render(); }
 
 void BriefingTextScreen::Close() {
     if (!IsOpen()) return;
-    if (result_ == 1) {
+    if (answer_ == 1) {
         for (int32_t side = 0; side < 2; ++side)
             if (auto* field = dynamic_cast<QV_UI::TextEdit*>(GetGadget(side == 0 ? Side0Text : Side1Text)))
                 texts_[side] = field->GetText();
     }
-    GameWindowClass::Close();
+    PopupWindow::Close();
 }

@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "core/string.h"
-#include "ui/game_window.h"
+#include "ui/popup_window.h"
 
-class BriefingTextScreen : public GameWindowClass {
+class BriefingTextScreen : public PopupWindow {
 public:
     enum Gadgets {
         DiscardButton = 0,
@@ -33,23 +33,21 @@ public:
     static BriefingTextScreen& Get();
 
     bool HandleInput(float seconds) override;
+    // Without the popups' fade.
     void Render() override;
-    void Update(float seconds) override;
-    void Open() override;
     void Close() override;
 
     // The stored text of side 0 or 1 (another side is taken as side 0).
     const QV_Util::String& GetText(int32_t side) const { return texts_[side == 1 ? 1 : 0]; }
     void SetText(int32_t side, const QV_Util::String& text) { texts_[side == 1 ? 1 : 0] = text; }
     // -1 while editing, 0 discard, 1 accept.
-    int32_t GetResult() const { return result_; }
+    int32_t GetResult() const { return answer_; }
 
 private:
     BriefingTextScreen();
+    void Build() override;
     void BuildField(int32_t id, int32_t top, const QV_Util::String& text);
     void Scroll(int32_t field, int32_t step);
 
-    int32_t result_ = -1;
-    float closeTimer_ = 1.0f;
     QV_Util::String texts_[2];
 };

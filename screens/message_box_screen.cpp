@@ -1,10 +1,10 @@
 // The message window and the lost-session callback.
 #include "screens/message_box_screen.h"
 
+#include <utility>
+
 #include "ai/player_manager.h"
 #include "battleui/in_game_screen.h"
-#include "core/bitmap.h"
-#include "core/util_library.h"
 #include "network/lobby_events.h"
 #include "network/net_manager.h"
 #include "screens/current_screen.h"
@@ -16,7 +16,6 @@
 #include "screens/screen_trace.h"
 #include "screens/strategic_screen.h"
 #include "screens/task_force_screen.h"
-#include "services/audio.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
 
@@ -30,19 +29,6 @@ const char* PanelPicture(int32_t mode) {
     if (mode & MessageBoxScreen::OkButton) return "Common\\OK_Window_QOVA.bmp";
     if (mode & MessageBoxScreen::CancelButton) return "Common\\Cancel_Window_QOVA.bmp";
     return "Common\\Plain_Window_QOVA.bmp";
-}
-
-// Both buttons sit on one spot; only the one the mode names is there.
-QV_UI::Gadget* MakeButton(bool present) {
-    auto* button = new QV_UI::Button;
-    button->SetRect(kButton);
-    button->SetImage(1, "Gizmos\\Editor_but_2.bmp", 0);
-    button->SetClickSound("ClickD.wav");
-    if (!present) {
-        button->Hide();
-        button->Disable();
-    }
-    return button;
 }
 
 }  // namespace
@@ -73,9 +59,7 @@ int MessageBoxScreen::GetMode() { return MessageBoxWindow::Get().GetMode(); }
 MessageBoxCallback MessageBoxScreen::GetOnOk() { return MessageBoxWindow::Get().GetOnOk(); }
 MessageBoxCallback MessageBoxScreen::GetOnCancel() { return MessageBoxWindow::Get().GetOnCancel(); }
 
-MessageBoxWindow::MessageBoxWindow() : GameWindowClass(false) {
-    SetFlags(QV_UI::WindowShowsCursor | QV_UI::WindowStopsInput);
-}
+MessageBoxWindow::MessageBoxWindow() : PopupWindow(false) {}
 
 MessageBoxWindow& MessageBoxWindow::Get() {
     static MessageBoxWindow box;
@@ -89,31 +73,32 @@ void MessageBoxWindow::Open() {
         SetFlags(GetFlags() | QV_UI::WindowShowsCursor);
     else
         SetFlags(GetFlags() & ~uint32_t(QV_UI::WindowShowsCursor));
-    GameWindowClass::Open();
-    pressedButton_ = -1;
-    closeCountdown_ = 1.0f;
+    PopupWindow::Open();
+}
+
+void MessageBoxWindow::Build() {
     if (mode_ == (MessageBoxScreen::OkButton | MessageBoxScreen::CancelButton)) mode_ = MessageBoxScreen::OkButton;
+    SetPanel(PanelPicture(mode_), kPanel);
 
-    QV_UI::BitmapRef panel(QV_UI::LoadBitmap(PanelPicture(mode_), 0));
-    QV_UI::PlaceBitmap(*panel, kPanel);
-    SetBitmap(0, panel.Get());
-
-    QV_UI::GadgetRef text(new QV_UI::TextEdit);
-    auto& edit = static_cast<QV_UI::TextEdit&>(*text);
-    edit.SetFont(DefaultFont20);
-    edit.SetTextScale(0.5f);
-    edit.SetColor(0, 0, 0, 255);
-    edit.SetRect(kTextField);
-    edit.SetText(QV_Util::String(text_.c_str()), true);
-    edit.Disable();
+    QV_UI::TextEdit* edit = MakeTextField(kTextField, 0.5f);
+    QV_UI::GadgetRef text(edit);
+    edit->SetText(QV_Util::String(text_.c_str()), true);
+    edit->Disable();
     SetGadget(text.Get(), TextGadget);
-    SetGadget(QV_UI::GadgetRef(MakeButton((mode_ & MessageBoxScreen::OkButton) != 0)).Get(), OkGadget);
-    SetGadget(QV_UI::GadgetRef(MakeButton((mode_ & MessageBoxScreen::CancelButton) != 0)).Get(), CancelGadget);
-    SetOpen(true);
+    // Both buttons sit on one spot; only the one the mode names is there.
+    for (const auto& [id, bit] : {std::pair{OkGadget, MessageBoxScreen::OkButton},
+                                 std::pair{CancelGadget, MessageBoxScreen::CancelButton}}) {
+        QV_UI::GadgetRef button(MakeButton(kButton, "Gizmos\\Editor_but_2.bmp"));
+        if (!(mode_ & bit)) {
+            button->Hide();
+            button->Disable();
+        }
+        SetGadget(button.Get(), id);
+    }
 }
 
 void MessageBoxWindow::Close() {
-    if (IsOpen()) GameWindowClass::Close();
+    PopupWindow::Close();
     onOk_ = nullptr;
     onCancel_ = nullptr;
 }
@@ -125,13 +110,12 @@ void MessageBoxWindow::OnPop() {
 }
 
 void MessageBoxWindow::Press(int32_t button, MessageBoxCallback callback) {
-    pressedButton_ = button;
-    closeCountdown_ = 0.0f;
+    Answer(button);
     if (callback) callback();
 }
 
 bool MessageBoxWindow::HandleInput(float seconds) {
-    if (pressedButton_ != -1 || IsCloseRequested()) return false;
+    if (answer_ != -1 || IsCloseRequested()) return false;
     GameWindowClass::HandleInput(seconds);
     const QV_UI::Gadget* ok = GetGadget(OkGadget);
     const QV_UI::Gadget* cancel = GetGadget(CancelGadget);
@@ -140,20 +124,6 @@ bool MessageBoxWindow::HandleInput(float seconds) {
     else if (cancel && cancel->WasLeftClicked())
         Press(2, onCancel_);
     return true;
-}
-
-void MessageBoxWindow::Update(float seconds) {
-    const bool first = IsFirstUpdate();
-    GameWindowClass::Update(seconds);
-    keep_music_playing();
-    if (pressedButton_ == -1 || !IsOnStack()) return;
-    if (!first) closeCountdown_ -= seconds;
-    if (closeCountdown_ <= 0.0f && (pressedButton_ == 1 || pressedButton_ == 2)) RequestClose();
-}
-
-void MessageBoxWindow::Render() {
-    GameWindowClass::Render();
-    RenderFade();
 }
 
 void HandleLostSession() {

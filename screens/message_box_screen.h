@@ -17,7 +17,7 @@
 #include <string>
 
 #include "core/string.h"
-#include "ui/game_window.h"
+#include "ui/popup_window.h"
 
 using MessageBoxCallback = void (*)();
 
@@ -39,20 +39,19 @@ public:
     static MessageBoxCallback GetOnCancel();
 };
 
-class MessageBoxWindow : public GameWindowClass {
+class MessageBoxWindow : public PopupWindow {
 public:
     enum Gadgets { TextGadget = 0, OkGadget = 1, CancelGadget = 2 };
 
     static MessageBoxWindow& Get();
 
     bool HandleInput(float seconds) override;
-    void Render() override;
-    void Update(float seconds) override;
     void Open() override;
     void Close() override;
     void OnPop() override;
 
-    int32_t GetPressedButton() const { return pressedButton_; }
+    // -1 none, 1 OK, 2 Cancel; the countdown is 0 once a button is pressed.
+    int32_t GetPressedButton() const { return answer_; }
     float GetCloseCountdown() const { return closeCountdown_; }
     int32_t GetMode() const { return mode_; }
     const std::string& GetText() const { return text_; }
@@ -62,10 +61,9 @@ public:
 private:
     friend class MessageBoxScreen;
     MessageBoxWindow();
+    void Build() override;
     void Press(int32_t button, MessageBoxCallback callback);
 
-    int32_t pressedButton_ = -1;    // -1 none, 1 OK, 2 Cancel
-    float closeCountdown_ = 1.0f;   // 0 once a button is pressed
     std::string text_;
     int32_t mode_ = MessageBoxScreen::OkButton;
     MessageBoxCallback onOk_ = nullptr;

@@ -6,12 +6,7 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "core/archive.h"
-#include "core/bitmap.h"
 #include "core/file_helpers.h"
-#include "core/util_library.h"
-#include "services/audio.h"
-#include "ui/drawing.h"
-#include "ui/interface_controller.h"
 #include "ui/text_edit.h"
 
 namespace {
@@ -24,75 +19,46 @@ constexpr QV_UI::Rect kOk{572, 412, 590, 431};
 constexpr QV_UI::Rect kName{369, 370, 652, 387};
 constexpr const char* kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
 
-// The popup's picture shows both buttons at rest; only the pressed look is
-// their own.
-QV_UI::Gadget* MakeButton(const QV_UI::Rect& rect) {
-    auto* button = new QV_UI::Button;
-    button->SetRect(rect);
-    button->SetImage(1, "Gizmos\\Editor_But_2.bmp", 0);
-    button->SetClickSound("ClickD.wav");
-    return button;
-}
-
 }  // namespace
 
-SavePopupScreen::SavePopupScreen() : GameWindowClass(false) {
-    SetFlags(QV_UI::WindowShowsCursor | QV_UI::WindowStopsInput);
-}
+SavePopupScreen::SavePopupScreen() : PopupWindow(false) {}
 
 SavePopupScreen& SavePopupScreen::Get() {
     static SavePopupScreen screen;
     return screen;
 }
 
-void SavePopupScreen::Open() {
-    if (IsOpen()) return;
-    GameWindowClass::Open();
-    chosenAction_ = -1;
-    countdown_ = 1.0f;
-
-    QV_UI::BitmapRef panel(QV_UI::LoadBitmap("Common\\Savegame_Window_QOVA.bmp", 0));
-    QV_UI::PlaceBitmap(*panel, kPanel);
-    SetBitmap(0, panel.Get());
-
+void SavePopupScreen::Build() {
+    SetPanel("Common\\Savegame_Window_QOVA.bmp", kPanel);
     SetGadget(QV_UI::GadgetRef(MakeButton(kCancel)).Get(), CancelButton);
     QV_UI::GadgetRef ok(MakeButton(kOk));
     ok->Disable();
     SetGadget(ok.Get(), OkButton);
 
-    QV_UI::GadgetRef gadget(new QV_UI::TextEdit);
-    auto& field = static_cast<QV_UI::TextEdit&>(*gadget);
-    field.SetFont(DefaultFont20);
-    field.SetMaxLength(MaxNameLength);
-    field.SetTextScale(0.6f);
-    field.SetColor(0, 0, 0, 255);
-    field.SetAllowedCharacters(kNameCharacters);
-    field.SetRect(kName);
-    field.SetText(QV_Util::String(name_.c_str()), true);
+    QV_UI::TextEdit* field = MakeTextField(kName, 0.6f);
+    QV_UI::GadgetRef gadget(field);
+    field->SetMaxLength(MaxNameLength);
+    field->SetAllowedCharacters(kNameCharacters);
+    field->SetText(QV_Util::String(name_.c_str()), true);
     SetGadget(gadget.Get(), NameField);
     SetFocus(gadget.Get());
-    SetOpen(true);
 }
 
 void SavePopupScreen::Close() {
     if (!IsOpen()) return;
-    GameWindowClass::Close();
+    PopupWindow::Close();
     completion_ = nullptr;
 }
 
 bool SavePopupScreen::HandleInput(float seconds) {
-    if (chosenAction_ != -1) return false;
+    if (answer_ != -1) return false;
     GameWindowClass::HandleInput(seconds);
     QV_UI::Gadget* cancel = GetGadget(CancelButton);
     QV_UI::Gadget* ok = GetGadget(OkButton);
     const auto* field = static_cast<const QV_UI::TextEdit*>(GetGadget(NameField));
-    if (cancel && cancel->WasLeftClicked()) {
-        chosenAction_ = 0;
-        countdown_ = 0.0f;
-    }
+    if (cancel && cancel->WasLeftClicked()) Answer(0);
     if (ok && ok->WasLeftClicked()) {
-        chosenAction_ = 1;
-        countdown_ = 0.0f;
+        Answer(1);
         if (field) name_ = field->GetText().GetNarrow();
         if (completion_) completion_();
     }
@@ -103,19 +69,6 @@ bool SavePopupScreen::HandleInput(float seconds) {
             ok->Enable();
     }
     return true;
-}
-
-void SavePopupScreen::Update(float seconds) {
-    GameWindowClass::Update(seconds);
-    keep_music_playing();
-    if (chosenAction_ == -1 || !IsOnStack()) return;
-    countdown_ -= seconds;
-    if (countdown_ <= 0.0f) RequestClose();
-}
-
-void SavePopupScreen::Render() {
-    GameWindowClass::Render();
-    RenderFade();
 }
 
 bool SaveCampaign() {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/game_window.h"
+#include "ui/popup_window.h"
 
-class SavePopupScreen : public GameWindowClass {
+class SavePopupScreen : public PopupWindow {
 public:
     using Completion = void (*)();
 
@@ -21,9 +21,6 @@ public:
 
     static SavePopupScreen& Get();
     bool HandleInput(float seconds) override;
-    void Render() override;
-    void Update(float seconds) override;
-    void Open() override;
     void Close() override;
 
     // Set by the opener before every push.
@@ -32,13 +29,12 @@ public:
     void SetCompletion(Completion completion) { completion_ = completion; }
     Completion GetCompletion() const { return completion_; }
     // -1 none yet, 0 Cancel, 1 OK.
-    int32_t GetChosenAction() const { return chosenAction_; }
+    int32_t GetChosenAction() const { return answer_; }
 
 private:
     SavePopupScreen();
+    void Build() override;
 
-    int32_t chosenAction_ = -1;
-    float countdown_ = 1.0f;
     std::string name_;
     Completion completion_ = nullptr;
 };
