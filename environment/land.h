@@ -6,6 +6,7 @@
 // through the device, and it answers segment hit tests against the ground.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "environment/collideable.h"
@@ -13,8 +14,7 @@
 #include "environment/land_textures.h"
 #include "environment/render_list.h"
 #include "environment/update_list.h"
-
-namespace gfx { class Device; }
+#include "gfx/device.h"
 
 namespace world { class Source; struct Tile; }
 namespace QV_Util { class Texture; }
@@ -66,6 +66,10 @@ public:
     int Query() override { return -1; }
     void Update(float seconds) override;
     bool HasTiles() const { return !tiles_.empty(); }
+    // A rectangle of the target outside which every pixel of the device's
+    // viewport surely shows this land as drawn with the device's view and
+    // projection (the whole viewport when that cannot be told).
+    gfx::Device::Cut NotSurelyLand(const gfx::Device& device) const;
 
     // Reads the land chunk's payload; its texture block is laid out by the
     // file's version. False (and the land left empty) when the chunk is not
@@ -90,6 +94,11 @@ public:
 private:
     LandTile* TileAt(int column, int row) const;
     void DrawTiles(gfx::Device& device);
+    // The visible tiles nearest the eye first, each with its triangles
+    // nearest first, so the depth test spares the shading of what nearer
+    // ground hides; the picture is the same in any order.
+    void OrderNearFirst(std::vector<LandTile*>& tiles, const Vec3& eye);
+    const std::vector<uint16_t>& NearFirstIndices(const LandTileLevel& level, const Vec3& eye);
     bool Blocks(LandTile& tile, const Vec3& start, const Vec3& end, bool record);
 
     LandTile* window_[kWindow * kWindow] = {};
@@ -98,4 +107,11 @@ private:
     LandTextureSet textures_;
     HeightFieldClass heights_;
     QV_Util::Texture* detail_ = nullptr;
+    float lowest_ = 0, highest_ = 0;  // of every vertex of the land
+    // Per 10 x 10 cell of the land, row by row: a height the ground of
+    // every level lies at or above there.
+    std::vector<float> cellFloor_;
+    void ComputeFloors();
+    std::vector<uint16_t> nearFirst_;
+    std::vector<std::pair<float, int>> triangleOrder_;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "environment/clump.h"
@@ -188,10 +189,19 @@ void SkyClass::DrawLayer(const Vertex* vertices, int vertexCount, const uint16_t
 
 // The land is opaque and writes depth wherever it draws, so drawn after it
 // with the depth test at the far plane the sky keeps the pixels it showed.
-void SkyClass::DrawBehindLand() {
+void SkyClass::DrawBehindLand(const gfx::Device::Cut* open) {
     gfx::Device* d = EnvironmentDevice();
     if (!d || kept_.empty()) return;
     const gfx::DeviceState after = d->State();
+    const std::optional<gfx::Device::Cut> cut = d->CurrentCut();
+    if (open) {
+        const gfx::Device::Cut now = cut.value_or(gfx::Device::Cut{0, 0, d->TargetWidth(), d->TargetHeight()});
+        const int left = std::max(now.x, open->x), top = std::max(now.y, open->y);
+        const int right = std::min(now.x + now.width, open->x + open->width);
+        const int bottom = std::min(now.y + now.height, open->y + open->height);
+        if (right <= left || bottom <= top) kept_.clear();
+        d->CutDraws(left, top, right - left, bottom - top);
+    }
     for (KeptLayer& layer : kept_) {
         gfx::DeviceState& s = layer.state;
         s.render[size_t(gfx::RenderState::ZEnable)] = 1;
@@ -201,6 +211,7 @@ void SkyClass::DrawBehindLand() {
                                 layer.vertexCount, layer.indices, layer.indexCount);
     }
     d->RestoreState(after);
+    d->RestoreCut(cut);
     kept_.clear();
 }
 

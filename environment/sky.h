@@ -35,8 +35,10 @@ public:
     void Render() override;
     // Draws the layers that Render left for after the land: only where the
     // land drew nothing, so the sky behind the land is not shaded for
-    // nothing. The land calls it at the end of its own drawing.
-    void DrawBehindLand();
+    // nothing, and only inside open (a rectangle of the target; null: all
+    // of it), outside which the land covers every pixel. The land calls it
+    // at the end of its own drawing.
+    void DrawBehindLand(const gfx::Device::Cut* open);
     int Query() override { return -1; }
     void Update(float seconds) override;
     // Each replaces its layer's texture; true when the new one was read.

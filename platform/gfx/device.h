@@ -383,6 +383,12 @@ public:
     void CutDraws(int x, int y, int width, int height) { cut_ = {x, y, std::max(width, 0), std::max(height, 0)}; }
     void LiftDrawCut() { cut_.reset(); }
     bool DrawsCut() const { return cut_.has_value() && !plain_; }
+    struct Cut {
+        int x, y, width, height;
+    };
+    // The cut as set (none when lifted), to put back after narrowing it.
+    std::optional<Cut> CurrentCut() const { return cut_; }
+    void RestoreCut(const std::optional<Cut>& cut) { cut_ = cut; }
 
 protected:
     // The level count to make for a texture request (0 asks for the whole
@@ -390,9 +396,6 @@ protected:
     static int TextureLevels(int width, int height, int levels);
     DeviceState state_;
     bool plain_ = false;
-    struct Cut {
-        int x, y, width, height;
-    };
     std::optional<Cut> cut_;
 
 private:
@@ -477,6 +480,8 @@ private:
 Matrix TranslationMatrix(float x, float y, float z);
 Matrix ScalingMatrix(float x, float y, float z);
 Matrix RotationYawPitchRoll(float yaw, float pitch, float roll);
+// False, and out untouched, for a matrix without an inverse.
+bool InvertMatrix(const Matrix& m, Matrix& out);
 // Left-handed look-at and perspective (depth 0..1), as the callers expect.
 Matrix LookAtLH(const Vector3& eye, const Vector3& at, const Vector3& up);
 Matrix PerspectiveFovLH(float fovY, float aspect, float zNear, float zFar);

@@ -101,4 +101,35 @@ TEST_F(LandRender, DrawsEveryWindowTileWithItsTextureOverTheDetailAndRestoresThe
     EXPECT_EQ(objects.textureManager->TextureCount(), 0);
 }
 
+// The flat four tiles (0 to 360 each way, at height 0) seen from above
+// their middle: the rectangle of a 100 x 100 viewport outside which every
+// pixel surely shows the land. Looking level along +z with a 90 degree
+// view, row r's rays sink by (r + 0.5) / 50 - 1 a unit forward; kept 2 off
+// the edges and 2 under the ground, they reach it before z = 358 from
+// row 65 down, and rows 0 to 49 look up.
+TEST_F(LandRender, TellsWhereThePixelsMayShowSomethingElseThanTheLand) {
+    struct Case {
+        const char* what;
+        gfx::Vector3 eye, at;
+        gfx::Device::Cut open;
+    } cases[] = {
+        {"level at 50", {180, 50, 180}, {180, 50, 280}, {0, 0, 100, 65}},
+        {"down from 100", {180, 100, 180}, {180, 0, 181}, {0, 0, 0, 0}},
+        {"not over all the ground", {180, 1, 180}, {180, 1, 280}, {0, 0, 100, 100}},
+        {"over the land's edge", {-10, 50, 180}, {90, 50, 180}, {0, 0, 100, 100}},
+    };
+    device_.SetViewport({0, 0, 100, 100, 0, 1});
+    device_.SetTransform(gfx::Transform::Projection, gfx::PerspectiveFovLH(1.5707963f, 1, 1, 1000));
+    for (const Case& c : cases) {
+        device_.SetTransform(gfx::Transform::View, gfx::LookAtLH(c.eye, c.at, {0, 1, 0}));
+        SetEnvironmentCamera(c.eye.x, c.eye.y, c.eye.z);
+        land_->Update(0);
+        const gfx::Device::Cut open = land_->NotSurelyLand(device_);
+        EXPECT_EQ(open.x, c.open.x) << c.what;
+        EXPECT_EQ(open.y, c.open.y) << c.what;
+        EXPECT_EQ(open.width, c.open.width) << c.what;
+        EXPECT_EQ(open.height, c.open.height) << c.what;
+    }
+}
+
 }  // namespace

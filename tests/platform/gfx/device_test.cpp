@@ -303,6 +303,24 @@ TEST(MatrixTest, RowVectorConventions) {
     EXPECT_NEAR(out[2], 3, 1e-5);
 }
 
+TEST(MatrixTest, InverseUndoesScaleThenMoveAndRefusesFlatMatrices) {
+    Matrix inverse;
+    ASSERT_TRUE(InvertMatrix(ScalingMatrix(2, 4, 8) * TranslationMatrix(1, 2, 3), inverse));
+    // Moved back first, then scaled down.
+    const float expected[4][4] = {{0.5f, 0, 0, 0}, {0, 0.25f, 0, 0}, {0, 0, 0.125f, 0}, {-0.5f, -0.5f, -0.375f, 1}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(inverse.m[r][c], expected[r][c], 1e-6) << r << "," << c;
+    // A perspective and its inverse give back the identity.
+    const Matrix projection = PerspectiveFovLH(1.0f, 4.0f / 3, 1, 3000);
+    ASSERT_TRUE(InvertMatrix(projection, inverse));
+    const Matrix product = projection * inverse;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(product.m[r][c], r == c ? 1 : 0, 1e-5) << r << "," << c;
+    inverse = Matrix::Identity();
+    EXPECT_FALSE(InvertMatrix(ScalingMatrix(1, 0, 1), inverse));
+    EXPECT_EQ(inverse, Matrix::Identity()) << "left untouched";
+}
+
 TEST(DeviceTest, LightsViewportAddressAndGamma) {
     RecordingDevice d;
     Light l;
