@@ -8,8 +8,8 @@
 #include "core/bitmap.h"
 #include "core/util_library.h"
 #include "network/net_manager.h"
-#include "screens/current_screen.h"
 #include "services/audio.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
 

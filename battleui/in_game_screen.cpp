@@ -25,7 +25,6 @@
 #include "core/util_library.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
-#include "screens/current_screen.h"
 #include "screens/debriefing_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "services/audio.h"
@@ -36,6 +35,7 @@
 #include "shell/world_load.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include "environment/terrain_element_grid.h"
 #include "network/net_manager.h"
 #include "presentation/unit_models.h"
-#include "screens/current_screen.h"
 #include "services/debug_switches.h"
 #include "services/direct_input.h"
 #include "shell/camera.h"
@@ -25,6 +24,7 @@
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
+#include "ui/current_screen.h"
 
 OrderPlottingController* TheOrderPlottingController = nullptr;
 

@@ -7,7 +7,6 @@
 #include "core/util_library.h"
 #include "network/lobby_events.h"
 #include "network/net_manager.h"
-#include "screens/current_screen.h"
 #include "screens/debriefing_screen.h"
 #include "screens/game_screen.h"
 #include "screens/lobby.h"
@@ -17,6 +16,7 @@
 #include "screens/strategic_screen.h"
 #include "screens/task_force_screen.h"
 #include "services/audio.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
 

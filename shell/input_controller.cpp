@@ -12,11 +12,11 @@
 #include "network/net_manager.h"
 #include "presentation/drag_selection_box.h"
 #include "presentation/unit_models.h"
-#include "screens/current_screen.h"
 #include "input/input.h"
 #include "shell/camera.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 
 InputHooks TheInputHooks;
