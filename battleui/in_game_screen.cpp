@@ -25,8 +25,6 @@
 #include "core/util_library.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
-#include "screens/debriefing_screen.h"
-#include "screens/multiplayer_screen.h"
 #include "services/audio.h"
 #include "services/debug_switches.h"
 #include "services/direct_input.h"
@@ -37,6 +35,7 @@
 #include "simulation/selection.h"
 #include "ui/current_screen.h"
 #include "ui/interface_controller.h"
+#include "ui/screen_seam.h"
 
 namespace {
 
@@ -222,7 +221,7 @@ void InGameScreen::Update(float seconds) {
     if (step == InGameFlow::Step::ConnectionLost) {
         if (stack) {
             stack->CloseAllWindows();
-            stack->PushWindow(&MultiplayerScreen::Get(), 0);
+            if (GameWindowClass* menu = Screens().MultiplayerScreen()) stack->PushWindow(menu, 0);
         }
         return;
     }
@@ -248,7 +247,7 @@ void InGameScreen::Update(float seconds) {
     }
     if (step == InGameFlow::Step::Debriefing && stack) {
         stack->CloseAllWindows();
-        stack->PushWindow(&DebriefingScreen::Get(), 0);
+        if (GameWindowClass* debriefing = Screens().DebriefingScreen()) stack->PushWindow(debriefing, 0);
     }
 }
 

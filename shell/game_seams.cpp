@@ -10,6 +10,7 @@
 #include "shell/environment_seam.h"
 #include "shell/game_net_seam.h"
 #include "shell/path_debug_lines.h"
+#include "shell/screen_seam.h"
 #include "shell/test_switches.h"
 #include "shell/victory_flags_seam.h"
 
@@ -22,9 +23,11 @@ void InstallGameSeams() {
     QV_Net::SetGameSeam(&TheGameNetSeam);
     SetDisplaySeam(&TheGameDisplaySeam);
     SetScreenTraceSink(Trace);
+    SetScreenSeam(&TheGameScreenSeam);
 }
 
 void RemoveGameSeams() {
+    SetScreenSeam(nullptr);
     SetScreenTraceSink(nullptr);
     SetEnvironmentSeam(nullptr);
     SetDisplaySeam(nullptr);
