@@ -25,11 +25,11 @@
 #include "core/util_library.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
+#include "presentation/unit_focus.h"
 #include "services/audio.h"
 #include "services/debug_switches.h"
 #include "services/direct_input.h"
 #include "services/input_tables.h"
-#include "shell/input_controller.h"
 #include "shell/world_load.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
@@ -161,7 +161,7 @@ bool InGameScreen::PanelKeys() {
 void InGameScreen::OrderKeys() {
     const bool paused = TheNetManager && TheNetManager->IsPaused();
     if (paused && !(TheOptions && TheOptions->update_while_paused)) return;
-    soldier* focus = TheInputController ? TheInputController->focusUnit : nullptr;
+    soldier* focus = FocusedUnit;
     const full_group* group = TheSelection.GetPrimaryGroup();
     if (!focus || !group || group->status != GroupInPlay) return;
     for (int i = 0; i < 9; ++i) {

@@ -11,10 +11,10 @@
 #include "gfx/kit_render.h"
 #include "kit/texture.h"
 #include "presentation/marker_quad.h"
+#include "presentation/unit_focus.h"
 #include "presentation/unit_models.h"
 #include "services/direct_input.h"
 #include "shell/camera.h"
-#include "shell/input_controller.h"
 #include "simulation/battle_tables.h"
 #include "simulation/debug_cell_markers.h"
 #include "simulation/full_group.h"
@@ -96,7 +96,7 @@ Vec3 Turned(const Vec3& v, float angle) {
 }  // namespace
 
 int32_t MarkerLocalSide() {
-    const soldier* focus = TheInputController ? TheInputController->focusUnit : nullptr;
+    const soldier* focus = FocusedUnit;
     return focus ? focus->side : -1;
 }
 

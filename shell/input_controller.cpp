@@ -21,7 +21,6 @@
 
 InputHooks TheInputHooks;
 InputControllerClass* TheInputController = nullptr;
-soldier* HoveredUnit = nullptr;
 
 namespace {
 
@@ -82,10 +81,13 @@ const HitRecord* NearestHit(const Vec3& to) {
 InputControllerClass::InputControllerClass(InputClass* input)
     : Updateable(-5000, "InputController"), input_(input) {
     TheInputController = this;
+    FocusedUnit = nullptr;
 }
 
 InputControllerClass::~InputControllerClass() {
-    if (TheInputController == this) TheInputController = nullptr;
+    if (TheInputController != this) return;
+    TheInputController = nullptr;
+    FocusedUnit = nullptr;
 }
 
 uint8_t ShellDebugFlag = 0;
@@ -109,7 +111,7 @@ void InputControllerClass::CancelDragBox() {
 }
 
 void InputControllerClass::SetFocusUnit(soldier* unit) {
-    focusUnit = unit;
+    FocusedUnit = unit;
     if (unit) ResetUnitCycling();
 }
 

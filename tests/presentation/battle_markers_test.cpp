@@ -130,7 +130,7 @@ protected:
         orders_ = std::make_unique<OrderMarkersClass>();
         TheOrderPlottingController = &plotter_;
         input_ = std::make_unique<InputControllerClass>(nullptr);
-        input_->focusUnit = &men_[0];
+        FocusedUnit = &men_[0];
         SpaceHeldFlag = 0;
         HoveredUnit = nullptr;
         MarkerScaleByHeight = 1.0f;
