@@ -9,6 +9,7 @@
 #include "shell/display_seam.h"
 #include "shell/environment_seam.h"
 #include "shell/game_net_seam.h"
+#include "shell/interface_seam.h"
 #include "shell/path_debug_lines.h"
 #include "shell/screen_seam.h"
 #include "shell/test_switches.h"
@@ -24,9 +25,11 @@ void InstallGameSeams() {
     SetDisplaySeam(&TheGameDisplaySeam);
     SetScreenTraceSink(Trace);
     SetScreenSeam(&TheGameScreenSeam);
+    SetInterfaceSeam(&TheGameInterfaceSeam);
 }
 
 void RemoveGameSeams() {
+    SetInterfaceSeam(nullptr);
     SetScreenSeam(nullptr);
     SetScreenTraceSink(nullptr);
     SetEnvironmentSeam(nullptr);

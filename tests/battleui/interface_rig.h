@@ -2,8 +2,8 @@
 // What the in-battle interface tests stand on: the built installation's
 // pictures and fonts on the recording device (so windows load what the game
 // loads and draw text), the input layer's fake devices with the shell's
-// input objects over them, and the net manager and the screens on the
-// game's seams.
+// input objects over them, and the net manager, the screens and the
+// battle's drawing on the game's seams.
 #include <memory>
 
 #include "core/draw_device.h"
@@ -16,6 +16,7 @@
 #include "shell/game_net_seam.h"
 #include "shell/hot_keys.h"
 #include "shell/input_controller.h"
+#include "shell/interface_seam.h"
 #include "shell/screen_seam.h"
 #include "ui/game_dir.h"
 #include "win/paths.h"
@@ -54,6 +55,7 @@ protected:
         QV_Net::SetGameSeam(&TheGameNetSeam);
         QV_Net::Init();
         SetScreenSeam(&TheGameScreenSeam);
+        SetInterfaceSeam(&TheGameInterfaceSeam);
     }
 
     void StopInterface() {
@@ -64,6 +66,7 @@ protected:
         QV_Net::Shutdown();
         QV_Net::SetGameSeam(nullptr);
         SetScreenSeam(nullptr);
+        SetInterfaceSeam(nullptr);
     }
 
     // After the battle's own teardown steps.
