@@ -6,7 +6,7 @@
 #include "battleui/order_plotting.h"
 #include "battleui/orders_menu.h"
 #include "network/net_manager.h"
-#include "screens/current_screen.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
 

@@ -20,9 +20,9 @@
 #include "core/util_library.h"
 #include "input/input.h"
 #include "network/net_manager.h"
+#include "presentation/unit_focus.h"
 #include "services/direct_input.h"
 #include "shell/camera.h"
-#include "shell/input_controller.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
@@ -80,8 +80,6 @@ bool SupportLeft(int32_t control) {
         default: return TheScenario->has_naval_support(player);
     }
 }
-
-soldier* FocusUnit() { return TheInputController ? TheInputController->focusUnit : nullptr; }
 
 bool OrdersMenuAfterSelection() { return TheOptions && TheOptions->orders_menu; }
 
@@ -462,7 +460,7 @@ void InGamePanel::PlaceSoldierFrame() {
 }
 
 bool InGamePanel::OpenOrdersMenuOnSelection() {
-    const soldier* focus = FocusUnit();
+    const soldier* focus = FocusedUnit;
     if (!focus || !fit_or_wounded(*focus) || !OrdersMenuAfterSelection()) return false;
     OrdersMenu& menu = OrdersMenu::Get();
     if (menu.IsOnStack() || !TheInterfaceController) return false;
@@ -471,7 +469,7 @@ bool InGamePanel::OpenOrdersMenuOnSelection() {
 }
 
 bool InGamePanel::Follow(int32_t mode) {
-    soldier* focus = FocusUnit();
+    soldier* focus = FocusedUnit;
     if (!focus || !fit_or_wounded(*focus)) return false;
     if (OrdersMenuAfterSelection() && !OrdersMenu::Get().IsOnStack()) return false;
     CameraClass::Follow(focus, focus->group, mode);

@@ -25,18 +25,17 @@
 #include "core/util_library.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
-#include "screens/current_screen.h"
-#include "screens/debriefing_screen.h"
-#include "screens/multiplayer_screen.h"
+#include "presentation/unit_focus.h"
 #include "services/audio.h"
 #include "services/debug_switches.h"
 #include "services/direct_input.h"
 #include "services/input_tables.h"
-#include "shell/input_controller.h"
 #include "shell/world_load.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
+#include "ui/screen_seam.h"
 
 namespace {
 
@@ -162,7 +161,7 @@ bool InGameScreen::PanelKeys() {
 void InGameScreen::OrderKeys() {
     const bool paused = TheNetManager && TheNetManager->IsPaused();
     if (paused && !(TheOptions && TheOptions->update_while_paused)) return;
-    soldier* focus = TheInputController ? TheInputController->focusUnit : nullptr;
+    soldier* focus = FocusedUnit;
     const full_group* group = TheSelection.GetPrimaryGroup();
     if (!focus || !group || group->status != GroupInPlay) return;
     for (int i = 0; i < 9; ++i) {
@@ -222,7 +221,7 @@ void InGameScreen::Update(float seconds) {
     if (step == InGameFlow::Step::ConnectionLost) {
         if (stack) {
             stack->CloseAllWindows();
-            stack->PushWindow(&MultiplayerScreen::Get(), 0);
+            if (GameWindowClass* menu = Screens().MultiplayerScreen()) stack->PushWindow(menu, 0);
         }
         return;
     }
@@ -248,7 +247,7 @@ void InGameScreen::Update(float seconds) {
     }
     if (step == InGameFlow::Step::Debriefing && stack) {
         stack->CloseAllWindows();
-        stack->PushWindow(&DebriefingScreen::Get(), 0);
+        if (GameWindowClass* debriefing = Screens().DebriefingScreen()) stack->PushWindow(debriefing, 0);
     }
 }
 

@@ -15,8 +15,8 @@
 #include "environment/environment.h"
 #include "environment/terrain_element_grid.h"
 #include "network/net_manager.h"
+#include "presentation/unit_focus.h"
 #include "presentation/unit_models.h"
-#include "screens/current_screen.h"
 #include "services/debug_switches.h"
 #include "services/direct_input.h"
 #include "shell/camera.h"
@@ -25,6 +25,7 @@
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
+#include "ui/current_screen.h"
 
 OrderPlottingController* TheOrderPlottingController = nullptr;
 
@@ -147,7 +148,7 @@ bool OrderPlottingController::AddPreview(int32_t kind) {
         return false;
     }
     if (kind < PlotAssault || kind > PlotNaval) return false;
-    if (IsGroundKind(kind) && !orderedUnit_ && TheInputController) orderedUnit_ = TheInputController->focusUnit;
+    if (IsGroundKind(kind) && !orderedUnit_) orderedUnit_ = FocusedUnit;
     Marker* marker = MarkerFactory::CreateMarker(kPreviewTypes[kind]);
     if (!marker) return false;
     previews_[previewCount_++] = marker;

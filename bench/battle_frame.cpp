@@ -18,12 +18,12 @@
 #include "battleui/in_game_panel.h"
 #include "battleui/in_game_screen.h"
 #include "battleui/jump_map_screen.h"
-#include "screens/current_screen.h"
 #include "shell/app.h"
 #include "shell/camera.h"
 #include "shell/game_tick.h"
 #include "shell/main_window.h"
 #include "simulation/soldier.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 
 #ifndef QOVA_GAME_DIR

@@ -24,12 +24,12 @@
 #include "battleui/overlay_map_screen.h"
 #include "core/draw_device.h"
 #include "gfx/device.h"
-#include "screens/current_screen.h"
 #include "screens/main_menu_screen.h"
 #include "shell/app.h"
 #include "shell/camera.h"
 #include "shell/game_tick.h"
 #include "shell/main_window.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 
 #ifndef QOVA_GAME_DIR

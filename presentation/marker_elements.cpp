@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "battle/options.h"
-#include "battleui/overlay_map_screen.h"
 #include "battlefield/data_base.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
 #include "environment/land.h"
 #include "environment/terrain_element_grid.h"
+#include "presentation/interface_seam.h"
 #include "presentation/soldier_markers.h"
 #include "presentation/water.h"
 
@@ -258,7 +258,7 @@ void OverlayMapMarkerElement::RebuildStrip() {
     if (!LayOutStrip(points, false)) return;
     for (int i = 0; i < 4; ++i) {
         Vec3 p = points[i];
-        OverlayMapScreen::WorldToScreen(p);
+        BattleInterface().OverlayMapPoint(p);
         Vertex& v = vertices_[i];
         v.x = p.x - 0.5f;
         v.y = p.z - 0.5f;

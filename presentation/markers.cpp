@@ -6,7 +6,7 @@
 
 #include "battlefield/line_of_sight.h"
 #include "environment/environment.h"
-#include "shell/input_controller.h"
+#include "presentation/unit_focus.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
@@ -29,8 +29,6 @@ FireOrderLine::LineOfFireQuery FireOrderLine::lineOfFire = &line_of_fire;
 namespace {
 
 NewestFirstList<Marker> g_markers;
-
-soldier* FocusUnit() { return TheInputController ? TheInputController->focusUnit : nullptr; }
 
 // The element type of a code whose kind has one element of one type per code.
 int32_t TypeOfCode(int32_t code, int32_t first, std::initializer_list<int32_t> types) {
@@ -218,7 +216,7 @@ int32_t SmokeOrderLine::ComputeBreakPoint() {
         breakPoint_ = s;
         return 0;
     }
-    soldier* focus = FocusUnit();
+    soldier* focus = FocusedUnit;
     full_group* group = focus ? group_at(focus->group) : nullptr;
     if (!group) return 0;
     int32_t distance = 10000;
@@ -302,7 +300,7 @@ FireRanges FocusRanges(soldier& f) {
 }  // namespace
 
 int32_t FireOrderLine::ComputeBreakPoints() {
-    soldier* f = FocusUnit();
+    soldier* f = FocusedUnit;
     if (!f) return 0;
     const FireRanges ranges = FocusRanges(*f);
     const Vec3 s = GetPosition(), t = GetTarget();

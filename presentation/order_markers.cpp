@@ -5,11 +5,11 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/mini_data.h"
-#include "battleui/order_plotting.h"
 #include "core/angles.h"
 #include "environment/clump.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
+#include "presentation/interface_seam.h"
 #include "presentation/marker_elements.h"
 #include "presentation/marker_quad.h"
 #include "presentation/soldier_markers.h"
@@ -67,7 +67,7 @@ void OrderMarkersClass::Render() {
     d->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
     d->SetRenderState(gfx::RenderState::SrcBlend, gfx::BlendSrcAlpha);
     const int32_t localSide = MarkerLocalSide();
-    const bool plotterIdle = TheOrderPlottingController && !TheOrderPlottingController->IsPlotting();
+    const bool plotterIdle = BattleInterface().PlotterIdle();
     const bool lineWanted = !OverlayMapShown();
     int32_t lastGroup = -1;
     for (soldier* u = TheScenario->first_marker; u; u = u->next_marker) {

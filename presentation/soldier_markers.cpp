@@ -4,17 +4,17 @@
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
-#include "battleui/order_plotting.h"
 #include "environment/clump.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
 #include "gfx/kit_render.h"
 #include "kit/texture.h"
+#include "presentation/interface_seam.h"
 #include "presentation/marker_quad.h"
+#include "presentation/unit_focus.h"
 #include "presentation/unit_models.h"
 #include "services/direct_input.h"
 #include "shell/camera.h"
-#include "shell/input_controller.h"
 #include "simulation/battle_tables.h"
 #include "simulation/debug_cell_markers.h"
 #include "simulation/full_group.h"
@@ -76,8 +76,6 @@ bool IsActive(const soldier& unit) {
     return fit_or_wounded(unit) && !unit.surrendered && !unit.withdrawn;
 }
 
-bool PlotterIdle() { return TheOrderPlottingController && !TheOrderPlottingController->IsPlotting(); }
-
 // The selected soldier and, while the camera follows him, the crews of his
 // team carry no marker of their own.
 bool IsFollowed(const soldier& unit) {
@@ -96,7 +94,7 @@ Vec3 Turned(const Vec3& v, float angle) {
 }  // namespace
 
 int32_t MarkerLocalSide() {
-    const soldier* focus = TheInputController ? TheInputController->focusUnit : nullptr;
+    const soldier* focus = FocusedUnit;
     return focus ? focus->side : -1;
 }
 
@@ -172,13 +170,14 @@ void SoldierDataGraphicsController::DrawSoldierMarkers() {
     const int32_t localSide = MarkerLocalSide();
     const bool overlay = OverlayMapShown();
     const bool rings = TheOptions && TheOptions->group_rings;
+    const bool plotterIdle = BattleInterface().PlotterIdle();
     int32_t lastGroup = -1;
     for (soldier* u = TheScenario->first_marker; u; u = u->next_marker) {
         if (u->status >= kCasualty) continue;
         full_group* g = GroupOf(*u);
         if (TheSelection.Contains(u->group)) {
             DrawSoldierMarker(*u, SpaceHeldFlag ? 6 : 16, 0.0f);
-            if (PlotterIdle() && u->group != lastGroup && g && (g->side == localSide || SpaceHeldFlag)) {
+            if (plotterIdle && u->group != lastGroup && g && (g->side == localSide || SpaceHeldFlag)) {
                 if (rings && !overlay && CameraFollow.mode != kFollowUnit) AdvanceGroupRing(*u, *g);
                 lastGroup = u->group;
             }
@@ -186,7 +185,7 @@ void SoldierDataGraphicsController::DrawSoldierMarkers() {
             if (TheOptions && TheOptions->unit_marks) DrawSoldierMarker(*u, u->side == localSide ? 18 : 17, 0.0f);
         } else {
             if (u->side == localSide) DrawSoldierMarker(*u, 7, 0.0f);
-            if (PlotterIdle() && u->group != lastGroup && !overlay && g && g->side == localSide) {
+            if (plotterIdle && u->group != lastGroup && !overlay && g && g->side == localSide) {
                 AdvanceGroupRing(*u, *g);
                 lastGroup = u->group;
             }

@@ -1,7 +1,7 @@
 // The briefing text page of the scenario editor.
 #include "screens/briefing_text_screen.h"
 
-#include "screens/current_screen.h"
+#include "ui/current_screen.h"
 #include "ui/text_edit.h"
 
 namespace {

@@ -29,8 +29,8 @@
 #include "screens/strategic_screen.h"
 #include "services/direct_input.h"
 #include "services/input_tables.h"
-#include "shell/console.h"
 #include "ui/radio.h"
+#include "ui/screen_seam.h"
 #include "ui/text_edit.h"
 #include "win/debug.h"
 #include "win/paths.h"
@@ -795,7 +795,7 @@ GameWindowClass* GameScreen::NextScreen() {
     }
     if (mapViewChosen_) {
         create_map_preview();
-        RunBattleConsoleLines();
+        Screens().RunBattleConsoleLines();
         return &MapScreen::Get();
     }
     if (sessionLost_) {

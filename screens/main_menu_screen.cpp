@@ -4,13 +4,12 @@
 #include "battle/options.h"
 #include "core/bitmap.h"
 #include "core/data_checksums.h"
-#include "editor/editor_screen.h"
 #include "screens/game_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "screens/options_screen.h"
 #include "services/audio.h"
-#include "shell/app.h"
 #include "ui/drawing.h"
+#include "ui/screen_seam.h"
 
 namespace {
 
@@ -87,12 +86,12 @@ GameWindowClass* MainMenuScreen::NextScreen() {
     switch (choice_) {
     case PlayChoice: return &GameScreen::Get();
     case MultiplayerChoice: return &MultiplayerScreen::Get();
-    case EditorChoice: return &EditorScreen::Get();
+    case EditorChoice: return Screens().EditorScreen();
     case OptionsChoice: return &OptionsScreen::Get();
     case QuitChoice:
         // The main loop ends after this pass and shuts down as at any end
         // (the options are written then); the menu stays on screen till.
-        AppSettings.quit = 1;
+        Screens().EndMainLoop();
         return this;
     default: return nullptr;
     }

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/util_library.h"
-#include "screens/current_screen.h"
 #include "screens/screen_trace.h"
 #include "services/audio.h"
+#include "ui/current_screen.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 

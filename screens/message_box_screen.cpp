@@ -7,7 +7,6 @@
 #include "battleui/in_game_screen.h"
 #include "network/lobby_events.h"
 #include "network/net_manager.h"
-#include "screens/current_screen.h"
 #include "screens/debriefing_screen.h"
 #include "screens/game_screen.h"
 #include "screens/lobby.h"

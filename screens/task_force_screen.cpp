@@ -23,9 +23,9 @@
 #include "screens/strategic_screen.h"
 #include "services/audio.h"
 #include "services/direct_input.h"
-#include "shell/console.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
+#include "ui/screen_seam.h"
 #include "ui/text_edit.h"
 #include "win/paths.h"
 
@@ -399,7 +399,7 @@ bool TaskForceScreen::RunLoadingStep() {
                 TheNetManager->GetPhase(), TheNetManager->GetNextFrameTurn(), CPlayerManager::GetLocalPlayerIndex()));
             TheNetManager->Enqueue(loaded.Get());
         }
-        RunBattleConsoleLines();
+        Screens().RunBattleConsoleLines();
         loadPending_ = false;
         return true;
     }

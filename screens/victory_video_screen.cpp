@@ -4,11 +4,11 @@
 #include "ai/player_manager.h"
 #include "core/bitmap.h"
 #include "core/video.h"
-#include "screens/current_screen.h"
 #include "screens/debriefing_screen.h"
 #include "screens/screen_trace.h"
 #include "screens/video_screen.h"
 #include "services/audio.h"
+#include "ui/current_screen.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 

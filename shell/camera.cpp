@@ -19,13 +19,13 @@
 #include "kit/kit.h"
 #include "presentation/water.h"
 #include "presentation/weather_globe.h"
-#include "screens/current_screen.h"
 #include "services/direct_input.h"
 #include "shell/app.h"
 #include "shell/input_controller.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
+#include "ui/current_screen.h"
 
 float MarkerScaleByHeight = 1.0f;
 CameraFollowState CameraFollow;

@@ -17,7 +17,6 @@
 #include "presentation/skirt.h"
 #include "presentation/water.h"
 #include "presentation/weather_globe.h"
-#include "screens/current_screen.h"
 #include "services/direct_input.h"
 #include "shell/console_session.h"
 #include "shell/game_tick.h"
@@ -25,6 +24,7 @@
 #include "shell/replay_commands.h"
 #include "shell/sound_facade.h"
 #include "simulation/movement_grid.h"
+#include "ui/current_screen.h"
 #include "win/paths.h"
 
 // ---- The text engine ----

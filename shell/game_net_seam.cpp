@@ -8,11 +8,11 @@
 #include "battleui/in_game_briefing_screen.h"
 #include "battleui/in_game_screen.h"
 #include "network/dplay/directplay.h"
-#include "screens/current_screen.h"
 #include "screens/debriefing_screen.h"
 #include "screens/lobby.h"
 #include "screens/message_box_screen.h"
 #include "screens/task_force_screen.h"
+#include "ui/current_screen.h"
 
 GameNetSeam TheGameNetSeam;
 

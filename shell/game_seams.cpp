@@ -9,7 +9,9 @@
 #include "shell/display_seam.h"
 #include "shell/environment_seam.h"
 #include "shell/game_net_seam.h"
+#include "shell/interface_seam.h"
 #include "shell/path_debug_lines.h"
+#include "shell/screen_seam.h"
 #include "shell/test_switches.h"
 #include "shell/victory_flags_seam.h"
 
@@ -22,9 +24,13 @@ void InstallGameSeams() {
     QV_Net::SetGameSeam(&TheGameNetSeam);
     SetDisplaySeam(&TheGameDisplaySeam);
     SetScreenTraceSink(Trace);
+    SetScreenSeam(&TheGameScreenSeam);
+    SetInterfaceSeam(&TheGameInterfaceSeam);
 }
 
 void RemoveGameSeams() {
+    SetInterfaceSeam(nullptr);
+    SetScreenSeam(nullptr);
     SetScreenTraceSink(nullptr);
     SetEnvironmentSeam(nullptr);
     SetDisplaySeam(nullptr);

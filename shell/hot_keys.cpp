@@ -6,9 +6,9 @@
 #include "battleui/orders_menu.h"
 #include "environment/display_gamma.h"
 #include "environment/static_models.h"
-#include "screens/current_screen.h"
 #include "shell/camera.h"
 #include "shell/input_controller.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 
 namespace {

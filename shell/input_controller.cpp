@@ -12,16 +12,15 @@
 #include "network/net_manager.h"
 #include "presentation/drag_selection_box.h"
 #include "presentation/unit_models.h"
-#include "screens/current_screen.h"
 #include "input/input.h"
 #include "shell/camera.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 
 InputHooks TheInputHooks;
 InputControllerClass* TheInputController = nullptr;
-soldier* HoveredUnit = nullptr;
 
 namespace {
 
@@ -82,10 +81,13 @@ const HitRecord* NearestHit(const Vec3& to) {
 InputControllerClass::InputControllerClass(InputClass* input)
     : Updateable(-5000, "InputController"), input_(input) {
     TheInputController = this;
+    FocusedUnit = nullptr;
 }
 
 InputControllerClass::~InputControllerClass() {
-    if (TheInputController == this) TheInputController = nullptr;
+    if (TheInputController != this) return;
+    TheInputController = nullptr;
+    FocusedUnit = nullptr;
 }
 
 uint8_t ShellDebugFlag = 0;
@@ -109,7 +111,7 @@ void InputControllerClass::CancelDragBox() {
 }
 
 void InputControllerClass::SetFocusUnit(soldier* unit) {
-    focusUnit = unit;
+    FocusedUnit = unit;
     if (unit) ResetUnitCycling();
 }
 

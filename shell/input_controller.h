@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "environment/geometry.h"
+#include "presentation/unit_focus.h"
 #include "services/direct_input.h"
 #include "services/input_tables.h"
 
@@ -50,8 +51,7 @@ public:
     void SetFocusUnit(soldier* unit);
     InputClass* Input() const { return input_; }
 
-    // Read directly by the in-battle panel, the camera and order plotting.
-    soldier* focusUnit = nullptr;
+    // The drag state; the focus unit is the presentation's (FocusedUnit).
     uint8_t dragFlag = 0;
     float elapsedTime = 0;
 
@@ -66,5 +66,3 @@ extern InputControllerClass* TheInputController;
 // The shell's debug flag: while it is set, F12 toggles the debug territory
 // switch (QAI::DebugTerritorySwitch). Nothing in the game sets it; tests do.
 extern uint8_t ShellDebugFlag;
-// The unit under the cursor on the battlefield, null when none.
-extern soldier* HoveredUnit;

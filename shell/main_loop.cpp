@@ -2,13 +2,13 @@
 #include "battle/options.h"
 #include "core/texture.h"
 #include "network/net_manager.h"
-#include "screens/current_screen.h"
 #include "shell/app.h"
 #include "shell/camera.h"
 #include "shell/game_tick.h"
 #include "shell/main_window.h"
 #include "shell/sound_facade.h"
 #include "shell/test_switches.h"
+#include "ui/current_screen.h"
 #include "win/clock.h"
 
 namespace {

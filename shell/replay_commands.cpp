@@ -2,8 +2,8 @@
 #include "shell/replay_commands.h"
 
 #include "network/net_manager.h"
-#include "screens/current_screen.h"
 #include "services/direct_input.h"
+#include "ui/current_screen.h"
 
 namespace {
 

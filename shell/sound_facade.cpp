@@ -8,10 +8,10 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "core/angles.h"
-#include "screens/current_screen.h"
 #include "services/audio.h"
 #include "services/direct_input.h"
 #include "shell/camera.h"
+#include "ui/current_screen.h"
 
 namespace {
 

@@ -27,7 +27,6 @@
 #include "battleui/overlay_map_screen.h"
 #include "input/input.h"
 #include "network/net_manager.h"
-#include "screens/current_screen.h"
 #include "shell/app.h"
 #include "shell/camera.h"
 #include "shell/game_tick.h"
@@ -37,6 +36,7 @@
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 #include "tests/shell/game_run.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 
 namespace fs = std::filesystem;

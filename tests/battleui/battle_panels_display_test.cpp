@@ -20,7 +20,6 @@
 #include "battleui/in_game_screen.h"
 #include "battleui/orders_menu.h"
 #include "network/chat.h"
-#include "screens/current_screen.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
 #include "shell/test_switches.h"
@@ -29,6 +28,7 @@
 #include "simulation/soldier.h"
 #include "tests/shell/battle_in_process.h"
 #include "tests/shell/game_run.h"
+#include "ui/current_screen.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 

@@ -188,7 +188,7 @@ TEST_F(InGamePanelTest, OpenShowsTheOwnGroupsAndSelectsTheFirstWithItsMen) {
     EXPECT_EQ(TheSelection.GetSelectedIndex(), infantry->first_unit->index);
     EXPECT_FALSE(p.MonitorGadget(InGamePanel::MonitorSelector, 0)->IsHidden());
     EXPECT_TRUE(p.MonitorGadget(InGamePanel::MonitorSelector, 1)->IsHidden());
-    EXPECT_EQ(input->focusUnit, infantry->first_unit);
+    EXPECT_EQ(FocusedUnit, infantry->first_unit);
     EXPECT_EQ(p.GetCaption(0).ToUtf8(), "Rifle Squad");
     EXPECT_EQ(p.GetCaption(1).ToUtf8(), "Second 4");
 
@@ -280,7 +280,7 @@ TEST_F(InGamePanelTest, SoldierButtonsChooseTheManOrActOnHim) {
     options.orders_menu = 0;
     ClickSlot(2);
     EXPECT_EQ(CameraFollow.mode, 1);
-    EXPECT_EQ(CameraClass::CurrentUnit(), input->focusUnit);
+    EXPECT_EQ(CameraClass::CurrentUnit(), FocusedUnit);
 }
 
 TEST_F(InGamePanelTest, UnitClicksAndDragBoxesGoThroughThePanel) {
@@ -297,7 +297,7 @@ TEST_F(InGamePanelTest, UnitClicksAndDragBoxesGoThroughThePanel) {
     EXPECT_EQ(TheSelection.GetCount(), 1);
     EXPECT_EQ(TheSelection.GetPrimaryIndex(), tank->index);
     EXPECT_EQ(TheSelection.GetSelectedIndex(), vehicleUnit->next_in_group->index);
-    EXPECT_EQ(input->focusUnit, vehicleUnit);
+    EXPECT_EQ(FocusedUnit, vehicleUnit);
     EXPECT_EQ(Panel().UnitOfSlot(0), vehicleUnit->next_in_group->index);
     EXPECT_EQ(Panel().UnitOfSlot(2), -1);
     EXPECT_EQ(Panel().GetCaption(0).ToUtf8(), "Tank");

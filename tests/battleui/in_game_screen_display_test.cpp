@@ -19,7 +19,6 @@
 #include "battleui/in_game_panel.h"
 #include "battleui/in_game_screen.h"
 #include "input/input.h"
-#include "screens/current_screen.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
 #include "simulation/battle_tables.h"
@@ -29,6 +28,7 @@
 #include "support/current_campaign.h"
 #include "tests/shell/battle_in_process.h"
 #include "tests/shell/game_run.h"
+#include "ui/current_screen.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 

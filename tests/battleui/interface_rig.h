@@ -2,7 +2,8 @@
 // What the in-battle interface tests stand on: the built installation's
 // pictures and fonts on the recording device (so windows load what the game
 // loads and draw text), the input layer's fake devices with the shell's
-// input objects over them, and the net manager on the game's seam.
+// input objects over them, and the net manager, the screens and the
+// battle's drawing on the game's seams.
 #include <memory>
 
 #include "core/draw_device.h"
@@ -15,6 +16,8 @@
 #include "shell/game_net_seam.h"
 #include "shell/hot_keys.h"
 #include "shell/input_controller.h"
+#include "shell/interface_seam.h"
+#include "shell/screen_seam.h"
 #include "ui/game_dir.h"
 #include "win/paths.h"
 
@@ -51,6 +54,8 @@ protected:
         input = std::make_unique<InputControllerClass>(tables.get());
         QV_Net::SetGameSeam(&TheGameNetSeam);
         QV_Net::Init();
+        SetScreenSeam(&TheGameScreenSeam);
+        SetInterfaceSeam(&TheGameInterfaceSeam);
     }
 
     void StopInterface() {
@@ -60,6 +65,8 @@ protected:
         input::test::UseRealDevices();
         QV_Net::Shutdown();
         QV_Net::SetGameSeam(nullptr);
+        SetScreenSeam(nullptr);
+        SetInterfaceSeam(nullptr);
     }
 
     // After the battle's own teardown steps.

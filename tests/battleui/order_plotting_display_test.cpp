@@ -17,7 +17,6 @@
 #include "battle/scenario.h"
 #include "battleui/order_plotting.h"
 #include "input/input.h"
-#include "screens/current_screen.h"
 #include "services/direct_input.h"
 #include "shell/app.h"
 #include "shell/camera.h"
@@ -27,6 +26,7 @@
 #include "simulation/selection.h"
 #include "tests/shell/battle_in_process.h"
 #include "tests/shell/game_run.h"
+#include "ui/current_screen.h"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,6 @@
 #include "environment/collideable.h"
 #include "input/input.h"
 #include "network/net_manager.h"
-#include "screens/current_screen.h"
 #include "services/input_tables.h"
 #include "shell/game_tick.h"
 #include "shell/hot_keys.h"
@@ -26,6 +25,7 @@
 #include "simulation/voice_cues.h"
 #include "support/recording_display.h"
 #include "support/single_players.h"
+#include "ui/current_screen.h"
 
 namespace {
 

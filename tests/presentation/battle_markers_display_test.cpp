@@ -23,9 +23,9 @@
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
-#include "screens/current_screen.h"
 #include "tests/shell/battle_in_process.h"
 #include "tests/shell/game_run.h"
+#include "ui/current_screen.h"
 
 namespace fs = std::filesystem;
 

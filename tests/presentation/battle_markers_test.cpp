@@ -32,6 +32,7 @@
 #include "services/direct_input.h"
 #include "shell/camera.h"
 #include "shell/input_controller.h"
+#include "shell/interface_seam.h"
 #include "simulation/battle_tables.h"
 #include "simulation/debug_cell_markers.h"
 #include "simulation/full_group.h"
@@ -129,8 +130,9 @@ protected:
         ASSERT_NE(soldiers_->GetTexture(23), nullptr) << "the marker textures are read";
         orders_ = std::make_unique<OrderMarkersClass>();
         TheOrderPlottingController = &plotter_;
+        SetInterfaceSeam(&TheGameInterfaceSeam);
         input_ = std::make_unique<InputControllerClass>(nullptr);
-        input_->focusUnit = &men_[0];
+        FocusedUnit = &men_[0];
         SpaceHeldFlag = 0;
         HoveredUnit = nullptr;
         MarkerScaleByHeight = 1.0f;
@@ -140,6 +142,7 @@ protected:
     void TearDown() override {
         TheSelection.Clear();
         input_.reset();
+        SetInterfaceSeam(nullptr);
         TheOrderPlottingController = nullptr;
         orders_.reset();
         TheSoldierDataGraphicsController = nullptr;

@@ -23,6 +23,7 @@
 #include "presentation/drag_selection_box.h"
 #include "presentation/markers.h"
 #include "presentation/water.h"
+#include "shell/interface_seam.h"
 #include "support/game_environment.h"
 
 namespace {
@@ -71,8 +72,10 @@ protected:
         savedOptions_ = TheOptions;
         TheOptions = &options_;
         controller_ = std::make_unique<MarkerElementController>();
+        SetInterfaceSeam(&TheGameInterfaceSeam);
     }
     void TearDown() override {
+        SetInterfaceSeam(nullptr);
         DragSelectionBox::Hide();
         controller_.reset();
         TheOptions = savedOptions_;

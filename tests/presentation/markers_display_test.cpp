@@ -97,8 +97,8 @@ TEST_F(MarkersDisplay, TheDragBoxFollowsTheRidgeAndTheFireLineTurnsBlackBehindIt
     WeaponRow& rifle = Weapon_data_base->rows[kRifle];
     for (int t = 0; t < AmmoTypes; ++t) rifle[weapon_pos::max_range + t] = 500;
     InputControllerClass input(nullptr);
-    input.focusUnit = Build(3001)->first_team->first_member;
-    input.focusUnit->anim.stance = 2;
+    FocusedUnit = Build(3001)->first_team->first_member;
+    FocusedUnit->anim.stance = 2;
 
     auto controller = std::make_unique<MarkerElementController>();
     DragSelectionBox::SetStartCorner({40, 0, 30});

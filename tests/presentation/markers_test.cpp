@@ -215,7 +215,7 @@ protected:
         squad_ = Build(3001);
         focus_ = squad_->first_team->first_member;
         focus_->scen_init_unit();
-        controller_->focusUnit = focus_;
+        FocusedUnit = focus_;
         FireOrderLine::lineOfFire = &Stub;
         stub_ = {{}, true};
     }
@@ -307,7 +307,7 @@ TEST_F(OrderLines, FireLineBreakPoints) {
 
 TEST_F(OrderLines, AFireLineWithoutAFocusUnitStaysHidden) {
     SetRifle(0, 0, 200);
-    controller_->focusUnit = nullptr;
+    FocusedUnit = nullptr;
     const Pieces p = FireLine(100);
     for (bool shown : p.shown) EXPECT_FALSE(shown);
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "screens/current_screen.h"
 #include "screens/screen_trace.h"
 #include "tests/battleui/interface_rig.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 #include "win/paths.h"
 

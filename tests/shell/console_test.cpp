@@ -15,12 +15,12 @@
 #include "network/net_manager.h"
 #include "presentation/water.h"
 #include "presentation/weather_globe.h"
-#include "screens/current_screen.h"
 #include "shell/battle_seam.h"
 #include "shell/console.h"
 #include "shell/game_tick.h"
 #include "simulation/movement_grid.h"
 #include "tests/core/temp_folder.h"
+#include "ui/current_screen.h"
 #include "win/paths.h"
 
 namespace {

@@ -129,7 +129,7 @@ TEST_F(InputController, OneUpdatePassReadsActsOnAndClearsTheInput) {
     inject::ReleaseButton(0);
     Updateable::UpdateAll(kTick, 1);  // the tables were created before the controller
     EXPECT_EQ(pressesSeen, 1);
-    EXPECT_EQ(controller->focusUnit, AsUnit(own));
+    EXPECT_EQ(FocusedUnit, AsUnit(own));
     EXPECT_EQ(Buttons().Button(0).presses, 0);
 }
 
@@ -143,7 +143,7 @@ TEST_F(InputController, HoveringOverAnyUnitSetsHoveredUnitOnly) {
     Over(60, 60);
     Tick();
     EXPECT_EQ(HoveredUnit, nullptr);
-    EXPECT_EQ(controller->focusUnit, nullptr);
+    EXPECT_EQ(FocusedUnit, nullptr);
     EXPECT_TRUE(events.empty());
 }
 
@@ -153,7 +153,7 @@ TEST_F(InputController, AClickOnAnOwnUnitFocusesAndSelectsIt) {
     inject::PressButton(0);
     inject::ReleaseButton(0);
     Tick();
-    EXPECT_EQ(controller->focusUnit, nullptr);  // an enemy: taken, selects nothing
+    EXPECT_EQ(FocusedUnit, nullptr);  // an enemy: taken, selects nothing
     EXPECT_EQ(controller->elapsedTime, 0);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(controller->dragFlag, 0);  // the button was up at the poll: no box
@@ -162,7 +162,7 @@ TEST_F(InputController, AClickOnAnOwnUnitFocusesAndSelectsIt) {
     inject::PressButton(0);
     inject::ReleaseButton(0);
     Tick();
-    EXPECT_EQ(controller->focusUnit, AsUnit(own));
+    EXPECT_EQ(FocusedUnit, AsUnit(own));
     EXPECT_EQ(events, (std::vector<std::string>{"cycling", "select 7"}));
     EXPECT_FLOAT_EQ(controller->elapsedTime, 0);
 }
@@ -183,6 +183,16 @@ TEST_F(InputController, AFocusUnitRestartsTheBattlesCycling) {
     use_scenario(nullptr);
 }
 
+TEST_F(InputController, TheFocusUnitGoesWithItsController) {
+    controller->SetFocusUnit(AsUnit(own));
+    EXPECT_EQ(FocusedUnit, AsUnit(own));
+    controller.reset();
+    EXPECT_EQ(FocusedUnit, nullptr);  // the markers read no unit of a battle gone
+    FocusedUnit = AsUnit(enemy);
+    controller = std::make_unique<InputControllerClass>(tables.get());
+    EXPECT_EQ(FocusedUnit, nullptr);
+}
+
 TEST_F(InputController, OfStackedModelsTheOneFarthestFromTheCameraIsTaken) {
     Plate upper(CollideClump, 20, 6, 20, 1);
     FakeUnit top{3, true};
@@ -191,7 +201,7 @@ TEST_F(InputController, OfStackedModelsTheOneFarthestFromTheCameraIsTaken) {
     inject::PressButton(0);
     inject::ReleaseButton(0);
     Tick();
-    EXPECT_EQ(controller->focusUnit, AsUnit(own));
+    EXPECT_EQ(FocusedUnit, AsUnit(own));
 }
 
 TEST_F(InputController, DraggingOverTheGroundDrawsTheBoxAndSelectsOnRelease) {
@@ -250,7 +260,7 @@ TEST_F(InputController, NoPickingWhenSomethingElseHasTheInput) {
         Tick();
         EXPECT_EQ(rays, 0) << c.name;
         EXPECT_EQ(controller->dragFlag, 0) << c.name;
-        EXPECT_EQ(controller->focusUnit, nullptr) << c.name;
+        EXPECT_EQ(FocusedUnit, nullptr) << c.name;
     }
     EXPECT_TRUE(events.empty());
 }
@@ -276,7 +286,7 @@ TEST_F(InputController, TheMapScreenDragsButClicksNoUnits) {
     EXPECT_EQ(HoveredUnit, nullptr);
     inject::ReleaseButton(0);
     Tick();
-    EXPECT_EQ(controller->focusUnit, nullptr);
+    EXPECT_EQ(FocusedUnit, nullptr);
     EXPECT_EQ(events, (std::vector<std::string>{"show", "hide", "box select"}));
 }
 

@@ -8,10 +8,10 @@
 
 #include "environment/static_models.h"
 #include "input/input.h"
-#include "screens/current_screen.h"
 #include "services/input_tables.h"
 #include "shell/hot_keys.h"
 #include "shell/input_controller.h"
+#include "ui/current_screen.h"
 #include "win/debug.h"
 
 class InputFixture : public ::testing::Test {

@@ -4,9 +4,9 @@
 
 #include "environment/update_list.h"
 #include "network/net_manager.h"
-#include "screens/current_screen.h"
 #include "shell/app.h"
 #include "shell/test_switches.h"
+#include "ui/current_screen.h"
 #include "win/clock.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/temp_folder.h"
 #include "network/net_manager.h"
 #include "network/order_events.h"
-#include "screens/current_screen.h"
+#include "ui/current_screen.h"
 
 namespace {
 

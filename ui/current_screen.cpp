@@ -1,4 +1,4 @@
 // The number of the screen now shown.
-#include "screens/current_screen.h"
+#include "ui/current_screen.h"
 
 int CurrentScreenId = 0;

@@ -1,0 +1,16 @@
+// The screens' seam in the game.
+#include "shell/screen_seam.h"
+
+#include "editor/editor_screen.h"
+#include "screens/debriefing_screen.h"
+#include "screens/multiplayer_screen.h"
+#include "shell/app.h"
+#include "shell/console.h"
+
+GameScreenSeam TheGameScreenSeam;
+
+GameWindowClass* GameScreenSeam::DebriefingScreen() { return &::DebriefingScreen::Get(); }
+GameWindowClass* GameScreenSeam::MultiplayerScreen() { return &::MultiplayerScreen::Get(); }
+GameWindowClass* GameScreenSeam::EditorScreen() { return &::EditorScreen::Get(); }
+void GameScreenSeam::RunBattleConsoleLines() { ::RunBattleConsoleLines(); }
+void GameScreenSeam::EndMainLoop() { AppSettings.quit = 1; }
