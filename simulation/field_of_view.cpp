@@ -26,7 +26,6 @@ constexpr float AlwaysSeenDistance[4][4] = {
 };
 constexpr int GroupQualityPosition = 20;
 
-constexpr float QuarterPi = 0.7853982f;
 constexpr float ProneSideView = 0.26179913f;
 constexpr float CrouchedSideView = 0.5235988f;
 constexpr float StandingSideView = 0.6675885f;
@@ -163,7 +162,7 @@ bool sees(soldier& unit, soldier& target, const sight_view& view) {
         if (c >= 750) return false;
     }
 
-    const bool moving = target.action >= UnitActMoveSlow && target.action <= UnitActMoveFast;
+    const bool moving = move_action(target.action);
     double cosine_off = 0.0;
     const int side = clear_side(view, v, &cosine_off);
     if (side < 0) return false;
