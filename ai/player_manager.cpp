@@ -261,8 +261,9 @@ void CPlayerManager::SetSideFrontDirection(int side, float dx, float dz) {
 }
 
 void CPlayerManager::NotifyGroupIdle(int group) {
-    if (!group_at(group)) return;
-    if (CPlayer* player = GetPlayer(group_table[group]->owning_player)) player->MarkGroupIdle(group);
+    const full_group* g = group_at(group);
+    if (!g) return;
+    if (CPlayer* player = GetPlayer(g->owning_player)) player->MarkGroupIdle(group);
 }
 
 namespace {

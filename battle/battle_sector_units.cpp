@@ -13,8 +13,9 @@ public:
     int32_t unit_count() const override { return TheScenario ? TheScenario->unit_count : 0; }
 
     bool unit(int32_t index, sector_unit* out) const override {
-        if (!unit_at(index)) return false;
-        const soldier& s = *unit_table[index];
+        const soldier* u = unit_at(index);
+        if (!u) return false;
+        const soldier& s = *u;
         out->index = s.index;
         out->side = s.side;
         out->cell = s.cell;

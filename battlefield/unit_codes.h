@@ -11,6 +11,8 @@ constexpr int32_t HealthDead = 4;
 
 // Fit or wounded: the unit still moves, fires and thinks.
 constexpr bool fit_or_wounded(int32_t health) { return health == HealthFit || health == HealthWounded; }
+// One of the four codes: a unit the battle has placed.
+constexpr bool known_health(int32_t health) { return health >= HealthFit && health <= HealthDead; }
 // Fit, wounded or incapacitated: still on the field.
 constexpr bool not_dead(int32_t health) { return health >= HealthFit && health <= HealthIncapacitated; }
 // Wounded, incapacitated or dead.
@@ -25,6 +27,8 @@ constexpr bool wounded_or_worse(const Unit& unit) { return wounded_or_worse(unit
 
 // A unit's morale state runs from 0 (best) to 6 (worst).
 constexpr int32_t WorstMorale = 6;
+constexpr int32_t MoraleStates = WorstMorale + 1;
+constexpr bool known_morale(int32_t state) { return state >= 0 && state < MoraleStates; }
 
 // A group's morale state, held by its order list's morale record.
 namespace group_morale {
@@ -48,7 +52,14 @@ constexpr int32_t UNIT_ACT_IMMOBILISED = 24;
 constexpr int32_t UNIT_ACT_BAIL_OUT = 25;
 constexpr int32_t UNIT_ACT_DEATH = 26;
 
+// Moving at any of the three paces.
+constexpr bool move_action(int32_t action) { return action >= UnitActMoveSlow && action <= UnitActMoveFast; }
+// Turning or moving (actions 4, 20-22).
+constexpr bool turning_or_moving(int32_t action) { return action == UNIT_ACT_TURN || move_action(action); }
+
 // Weapon slots 0-2 hold weapon-slot records; 3 and 4 the grenades and the
 // hands.
 constexpr int32_t RecordSlots = 3;
+constexpr int32_t GrenadeSlot = 3;
+constexpr int32_t HandSlot = 4;
 constexpr bool record_slot(int32_t slot) { return slot >= 0 && slot < RecordSlots; }

@@ -38,7 +38,7 @@ QV_Util::String WorldMapPicture(const char* folder, const char* suffix) {
 
 int32_t MapGroupCount() { return TheScenario ? std::clamp<int32_t>(TheScenario->group_count, 0, MaxGroups) : 0; }
 
-full_group* MapGroupAt(int32_t index) { return index >= 0 && index < MapGroupCount() ? group_table[index] : nullptr; }
+full_group* MapGroupAt(int32_t index) { return index < MapGroupCount() ? group_at(index) : nullptr; }
 
 bool MapInDeployment() { return TheNetManager && TheNetManager->GetPhase() == kPhaseDeployment; }
 

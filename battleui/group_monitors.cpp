@@ -58,7 +58,7 @@ int32_t StatusImage(const full_group& group) {
     return group.status == GroupSurrendered ? 5 : 6;
 }
 
-int32_t LightImage(int32_t health) { return health >= HealthFit && health <= HealthDead ? health : 0; }
+int32_t LightImage(int32_t health) { return known_health(health) ? health : 0; }
 
 }  // namespace
 

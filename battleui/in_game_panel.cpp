@@ -15,6 +15,7 @@
 #include "battleui/orders_menu.h"
 #include "battleui/overlay_map_screen.h"
 #include "battleui/surrender_popup_screen.h"
+#include "core/angles.h"
 #include "core/bitmap.h"
 #include "core/stopwatch.h"
 #include "core/util_library.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr QV_UI::Rect kStrip = {0, 619, 1024, 768};
 constexpr int32_t kBlinkMs = 360;
-constexpr float kGroupFollowPitch = 0.7853982f;
+constexpr float kGroupFollowPitch = QuarterPi;
 constexpr int32_t kOneBitAlpha = 8;
 // Text flags: centred, right-aligned, and always linear filtering.
 constexpr int32_t kLeft = 8, kCentred = 1 | 8, kRight = 2 | 8;
@@ -130,13 +131,13 @@ QV_UI::Gadget* InGamePanel::NewGadget(const QV_UI::Rect& rect) {
 }
 
 soldier* InGamePanel::UnitAt(int32_t index) {
-    if (!TheScenario || index < 0 || index >= TheScenario->unit_count || index >= MaxUnits) return nullptr;
-    return unit_table[index];
+    if (!TheScenario || index >= TheScenario->unit_count) return nullptr;
+    return unit_at(index);
 }
 
 full_group* InGamePanel::GroupAt(int32_t index) {
-    if (!TheScenario || index < 0 || index >= TheScenario->group_count || index >= MaxGroups) return nullptr;
-    return group_table[index];
+    if (!TheScenario || index >= TheScenario->group_count) return nullptr;
+    return group_at(index);
 }
 
 InGamePanel& InGamePanel::Get() {

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int32_t kColumnX[4] = {590, 699, 807, 915};
 constexpr int32_t kRowY[3] = {629, 675, 721};
-constexpr int32_t kGrenadeSlot = 3;
 // Text flags: centred, right-aligned, and always linear filtering.
 constexpr int32_t kCentred = 1 | 8, kRight = 2 | 8;
 
@@ -43,7 +42,7 @@ int32_t ShownAmmoType(const soldier& unit) {
 
 int32_t MoraleImage(const soldier& unit) {
     if (unit.health == HealthDead) return 8;
-    return unit.morale_state >= 0 && unit.morale_state <= 6 ? unit.morale_state + 1 : 0;
+    return known_morale(unit.morale_state) ? unit.morale_state + 1 : 0;
 }
 
 // The insignia image of a rank in the army category's set; 0 for none.
@@ -224,13 +223,13 @@ void InGamePanel::RefreshSlots() {
     };
     each([&](int32_t n, const soldier* u) { SetImage(slotGadgets_[SlotMorale][n].Get(), u ? MoraleImage(*u) : 0); });
     each([&](int32_t n, const soldier* u) {
-        SetImage(slotGadgets_[SlotHealth][n].Get(), u && u->health >= HealthFit && u->health <= HealthDead ? u->health : 0);
+        SetImage(slotGadgets_[SlotHealth][n].Get(), u && known_health(u->health) ? u->health : 0);
     });
     each([&](int32_t n, const soldier* u) {
         // The grenade slot's first two types are hand grenades.
-        const bool grenades = u && (u->ammo[kGrenadeSlot][0] > 0 || u->ammo[kGrenadeSlot][1] > 0);
+        const bool grenades = u && (u->ammo[GrenadeSlot][0] > 0 || u->ammo[GrenadeSlot][1] > 0);
         SetImage(slotGadgets_[SlotGrenade][n].Get(), grenades ? 1 : 0);
-        SetImage(slotGadgets_[SlotSmoke][n].Get(), u && u->ammo[kGrenadeSlot][SmokeAmmo] > 0 ? 1 : 0);
+        SetImage(slotGadgets_[SlotSmoke][n].Get(), u && u->ammo[GrenadeSlot][SmokeAmmo] > 0 ? 1 : 0);
         SetImage(slotGadgets_[SlotSpecial][n].Get(), u && u->has_ready_special_weapon() ? 1 : 0);
     });
     each([&](int32_t n, const soldier* u) {

@@ -26,6 +26,8 @@ endif()
 # minutes under the sanitizers; unchecked and optimised it takes seconds, so
 # the test build can make their caches too.
 if(QOVA_SANITIZE)
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/battlefield/cover_map.cpp
+  set_source_files_properties(
+    ${PROJECT_SOURCE_DIR}/battlefield/cover_map.cpp ${PROJECT_SOURCE_DIR}/battlefield/cover_tally.cpp
+    ${PROJECT_SOURCE_DIR}/battlefield/cover_walk.cpp ${PROJECT_SOURCE_DIR}/battlefield/cover_lanes.cpp
     PROPERTIES COMPILE_OPTIONS "-O2;-fno-sanitize=all")
 endif()

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/angles.h"
 #include "environment/clump.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
@@ -144,7 +145,7 @@ void SkyClass::BuildMeshes() {
         }
 
     for (int col = 0; col <= 20; ++col) {
-        double angle = double(col) * 18.0 * 3.14159265358979323846 / 180.0;
+        double angle = double(col) * 18.0 * PiExact / 180.0;
         float x = float(308.0 * std::sin(angle)), z = float(308.0 * std::cos(angle));
         float u = col % 2 == 0 ? 0.0f : 0.99f;
         ring_[size_t(3 * col)] = {x, 150, z, kWhite, u, 0.1f};

@@ -291,7 +291,7 @@ FireRanges FocusRanges(soldier& f) {
     const int32_t w = f.weapon_in_slot(slot);
     const WeaponRow* row = weapon_table_row(w);
     if (row && RangedFireType(w)) return {true, float(weapon_stats(*row).min_range()), float(LongestMaxRange(*row))};
-    if (slot == 4 && f.vehicle_kind == 0) return r;
+    if (slot == HandSlot && f.vehicle_kind == 0) return r;
     if (crew) return {false, float(teamMin), float(teamMax)};
     if (!row) return r;
     return {false, float(weapon_stats(*row).min_range()), float(weapon_stats(*row).max_range(f.current_ammo_type()))};

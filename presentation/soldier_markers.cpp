@@ -4,6 +4,7 @@
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
+#include "core/angles.h"
 #include "environment/clump.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
@@ -52,7 +53,7 @@ constexpr MarkerTextureNames kMarkerTextures[SoldierDataGraphicsController::kTex
 constexpr int32_t kCasualty = 3;
 constexpr int32_t kFollowUnit = 1;
 constexpr int32_t kFirstPointer = 41;
-constexpr float kBadgeTurn = 0.7853982f;
+constexpr float kBadgeTurn = QuarterPi;
 constexpr float kDecalStep = 0.5235988f;
 constexpr float kFacingTilt = 1.1780974f;
 

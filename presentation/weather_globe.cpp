@@ -19,7 +19,7 @@ WeatherGlobeSettingsRecord WeatherGlobeSettings;
 
 namespace {
 
-constexpr float kQuarterTurn = 0.7853982f;  // the largest lean, 45 degrees
+constexpr float kLargestLean = QuarterPi;  // 45 degrees
 
 EnvironmentSettings* Settings() {
     EnvironmentObjects objects;
@@ -98,7 +98,7 @@ void WeatherGlobeClass::Render() {
     GetEnvironmentCamera(&x, &y, &z);
     d->SetTransform(gfx::Transform::World,
                     gfx::ScalingMatrix(scale, scale, scale) *
-                        gfx::RotationYawPitchRoll(a, std::sin(a) * kQuarterTurn, -std::cos(a) * kQuarterTurn) *
+                        gfx::RotationYawPitchRoll(a, std::sin(a) * kLargestLean, -std::cos(a) * kLargestLean) *
                         gfx::TranslationMatrix(x, y, z));
 
     for (int i = 0; i < kMeshSlots; ++i) {

@@ -401,7 +401,7 @@ void SoldierDetailScreen::SelectGroup(int32_t slot) {
     const int32_t side = ShownSide();
     if (side < 0 || side > 1 || slot < 0 || slot >= IconSlots) return;
     const int32_t g = groupSlots_[side][slot];
-    const full_group* group = g >= 0 ? group_table[g] : nullptr;
+    const full_group* group = group_at(g);
     if (!group || !icons_[side][slot]) return;
     SetSelector(selectedSlot_, false);
     SetSelector(slot, true);
@@ -593,9 +593,9 @@ void SoldierDetailScreen::DrawRows() {
             }
         }
         switch (man->health) {
-            case 1: drawBar(row, 0, GreenBlock, 999); break;
-            case 2: drawBar(row, 0, RedBlock, 499); break;
-            case 3: drawBar(row, 0, RedBlock, 249); break;
+            case HealthFit: drawBar(row, 0, GreenBlock, 999); break;
+            case HealthWounded: drawBar(row, 0, RedBlock, 499); break;
+            case HealthIncapacitated: drawBar(row, 0, RedBlock, 249); break;
             default: drawBar(row, 0, RedBlock, 0); break;
         }
         for (int32_t bar = 0; bar < AttributeBars; ++bar) {

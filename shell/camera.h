@@ -4,6 +4,7 @@
 // per-tick update and the pick ray under the cursor.
 #include <cstdint>
 
+#include "core/angles.h"
 #include "environment/geometry.h"
 
 namespace kit { class Camera; }
@@ -56,7 +57,7 @@ struct CameraFollowState {
     int32_t mode = 2;
     int32_t modeChanged = 0;
     float unitYaw = 0, unitPitch = 0.52359878f;
-    float groupYaw = 0, groupPitch = 0.78539816f;
+    float groupYaw = 0, groupPitch = QuarterPi;
 };
 extern CameraFollowState CameraFollow;
 

@@ -451,7 +451,7 @@ std::vector<std::string> scripted_battle_casualties() {
         for (const soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) {
             if (u->side != side) continue;
             if (u->is_vehicle_unit()) continue;
-            if (u->health >= HealthFit && u->health <= HealthDead) ++health[u->health];
+            if (known_health(u->health)) ++health[u->health];
         }
         for (int32_t v = 0; v < std::min(TheScenario->vehicle_count, int32_t(MaxVehicles)); ++v) {
             const vehicle* record = vehicle_table[v];

@@ -209,9 +209,9 @@ public:
         }
         // Where the order found its primary group.
         const int32_t primary = order ? order->GetSelection().GetPrimaryIndex() : -1;
-        if (group_at(primary)) {
+        if (const full_group* group = group_at(primary)) {
             char text[96];
-            const Vec3& c = group_table[primary]->centre;
+            const Vec3& c = group->centre;
             std::snprintf(text, sizeof text, " centre %.2f %.2f %.2f", c.x, c.y, c.z);
             line += text;
         }

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int32_t LoadColumn = 21;  // unit-type record: starting loads, 21 + 5 x slot + type
-constexpr int32_t GrenadeSlot = 3;
 constexpr int32_t ShareDistance = 9;
 constexpr int32_t ShareEveryMs = 120000;
 // Records whose weapon is spent or taken out of use (flag bits 1 and 2) get nothing.

@@ -27,7 +27,6 @@ constexpr float AlwaysSeenDistance[4][4] = {
 };
 constexpr int GroupQualityPosition = 20;
 
-constexpr float QuarterPi = 0.7853982f;
 constexpr float ProneSideView = 0.26179913f;
 constexpr float CrouchedSideView = 0.5235988f;
 constexpr float StandingSideView = 0.6675885f;
@@ -164,7 +163,7 @@ namespace {
         if (c >= 750) return -1;
     }
 
-    const bool moving = target.action >= UnitActMoveSlow && target.action <= UnitActMoveFast;
+    const bool moving = move_action(target.action);
     double cosine_off = 0.0;
     const int side = clear_side(view, v, &cosine_off);
     if (side < 0) return -1;

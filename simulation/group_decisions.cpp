@@ -613,8 +613,8 @@ void full_group::note_under_fire(const soldier* unit) {
     engaged = 1;
     last_engagement_ms = now_ms();
     const soldier* attacker = unit ? unit->last_attacker : nullptr;
-    if (attacker && fit_or_wounded(*attacker) && team_at(attacker->team))
-        attacker_team = team_table[attacker->team];
+    if (attacker && fit_or_wounded(*attacker))
+        if (team* t = team_at(attacker->team)) attacker_team = t;
 }
 
 void full_group::surrender() {

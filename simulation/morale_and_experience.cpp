@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t MoraleStates = 7;
 constexpr int32_t MoraleFactor[MoraleStates] = {1100, 1050, 1000, 1000, 900, 800, 700};  // per mille of experience
 constexpr int32_t FireDelayMultiplier[MoraleStates] = {900, 950, 1000, 1100, 1200, 1400, 1800};
 constexpr int32_t ImproveChance[MoraleStates] = {0, 5, 10, 100, 100, 50, 50};  // per mille
@@ -80,7 +79,7 @@ soldier* saved_copy(const soldier& unit) {
 }  // namespace
 
 bool soldier::set_morale_state(int32_t state) {
-    if (state < 0 || state >= MoraleStates) return false;
+    if (!known_morale(state)) return false;
     orders.morale.previous_state = orders.morale.state;
     orders.morale.state = state;
     morale_state = state;
@@ -110,13 +109,13 @@ bool soldier::morale_check() {
 
             int32_t s = morale_state;
             if (score < 0) {
-                s = s + 1 >= 0 && s + 1 < MoraleStates ? s + 1 : WorstMorale;
+                s = known_morale(s + 1) ? s + 1 : WorstMorale;
             } else if (score > morale_value / 2) {
                 const int32_t r = DrawCrtRand();
-                int32_t chance = morale_state >= 0 && morale_state < MoraleStates ? ImproveChance[morale_state] : 0;
+                int32_t chance = known_morale(morale_state) ? ImproveChance[morale_state] : 0;
                 // Crews hold steadier and take longer to come round.
                 if (aboard_vehicle == 1 && morale_state <= 2) chance /= 2;
-                if (r % 1000 < chance) s = s - 1 >= 0 && s - 1 < MoraleStates ? s - 1 : 0;
+                if (r % 1000 < chance) s = known_morale(s - 1) ? s - 1 : 0;
             }
             if (s != morale_state) set_morale_state(s);
         }

@@ -17,7 +17,6 @@ int ShowPath = 0;
 
 namespace {
 
-constexpr int kMoveAction = 21;
 constexpr int kSlowElement = 19;
 
 // Element record positions the costs read.
@@ -39,8 +38,8 @@ int stance_of(const soldier& unit) { return std::clamp(unit.anim.stance, 0, 3); 
 }  // namespace
 
 int32_t vehicle_movement_class(const soldier& unit) {
-    if (!vehicle_at(unit.own_vehicle)) return 0;
-    return vehicle_table[unit.own_vehicle]->type[33];
+    const vehicle* v = vehicle_at(unit.own_vehicle);
+    return v ? v->type[33] : 0;
 }
 
 bool movement_grid::build() {
@@ -158,8 +157,8 @@ void movement_grid::rebuild_occupancy() {
         if (!u) continue;
         const bool active = fit_or_wounded(*u) || u->vehicle_kind != 0;
         if (!active || u->surrendered || u->aboard_vehicle == 1) continue;
-        const bool moving = u->action == kMoveAction || u->actions[0].type == kMoveAction ||
-                            u->actions[1].type == kMoveAction;
+        const bool moving = u->action == UNIT_ACT_MOVE_AVG || u->actions[0].type == UNIT_ACT_MOVE_AVG ||
+                            u->actions[1].type == UNIT_ACT_MOVE_AVG;
         const bool taken = inside(u->cell) && (TerrainCells[u->cell] & kCellOccupied);
         if (moving) {
             reserve_cells(u->reserved_cell, *u);

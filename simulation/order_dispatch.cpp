@@ -34,7 +34,7 @@ constexpr int32_t DefendingMessage = 23;
 // A group of the running battle's table, counted by its group count.
 full_group* counted_group(int32_t i) {
     const int32_t count = std::min<int32_t>(TheBattleRecord->group_count, MaxGroups);
-    return i >= 0 && i < count ? group_table[i] : nullptr;
+    return i < count ? group_at(i) : nullptr;
 }
 
 // What every dispatcher starts from.

@@ -418,9 +418,8 @@ void soldier::release_path() {
         path = nullptr;
     }
     TheMovementGrid.release_reserved_cells(reserved_cell, *this);
-    if (vehicle_kind == 2 && vehicle_at(own_vehicle)) {
-        vehicle& v = *vehicle_table[own_vehicle];
-        delete v.path;
-        v.path = nullptr;
+    if (vehicle* v = vehicle_kind == 2 ? vehicle_at(own_vehicle) : nullptr) {
+        delete v->path;
+        v->path = nullptr;
     }
 }

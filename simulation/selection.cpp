@@ -94,8 +94,8 @@ bool SelectList::Contains(int32_t group) const {
 }
 
 bool SelectList::ContainsSoldier(int32_t unit) const {
-    if (!unit_at(unit)) return false;
-    return Contains(unit_table[unit]->group);
+    const soldier* u = unit_at(unit);
+    return u && Contains(u->group);
 }
 
 full_group* SelectList::GetPrimaryGroup() const {

@@ -33,8 +33,6 @@ constexpr int32_t WeaponColumn = 17;  // unit-type record: weapon row of slots 0
 constexpr int32_t ProtectionColumn = 9;
 constexpr int32_t FurtherColumn = 12;
 constexpr int32_t TypeCodeColumn = 8;
-constexpr int32_t GrenadeSlot = 3;
-constexpr int32_t HandSlot = 4;
 constexpr int32_t NoReloadAnimClass = 9;
 constexpr int32_t SupplyFactors[3] = {1000, 900, 600};
 constexpr int32_t MaxNameChars = 27;
@@ -374,8 +372,9 @@ weapon_slot* soldier::slot_record(int32_t slot) const {
 int32_t soldier::new_weapon_slot(int32_t weapon_row, int32_t slot) {
     const int32_t k = TheBattleRecord ? TheBattleRecord->new_weapon_slots() : -1;
     // A full table leaves the weapon slot empty.
-    if (!weapon_slot_at(k)) return -1;
-    weapon_slot& r = *weapon_slot_table[k];
+    weapon_slot* record = weapon_slot_at(k);
+    if (!record) return -1;
+    weapon_slot& r = *record;
     r.reset(k);
     r.weapon = weapon_row;
     r.owner_unit = index;

@@ -423,7 +423,7 @@ bool soldier::behaviour_step() {
 
 void soldier::choose_stance() {
     if (vehicle_kind != 0 || is_crewman(*this)) return;
-    if (moving_action(action) || find_action(UNIT_ACT_MOVE_AVG) >= 0 || find_action(UNIT_ACT_TURN) >= 0) return;
+    if (turning_or_moving(action) || find_action(UNIT_ACT_MOVE_AVG) >= 0 || find_action(UNIT_ACT_TURN) >= 0) return;
     for (const unit_action& a : actions)
         if (a.type == -1 && a.value == 210) return;
     const int32_t shown = anim.animation_id - anim_set_base();

@@ -219,8 +219,8 @@ void soldier::turn_toward(const Vec3& point, int32_t mode) {
 void soldier::face_target() {
     if (action == UNIT_ACT_TURN || action == UNIT_ACT_MOVE_AVG) return;
     const int32_t t = fire.target_unit;
-    if (unit_at(t)) {
-        turn_toward(unit_table[t]->position, 0);
+    if (const soldier* target = unit_at(t)) {
+        turn_toward(target->position, 0);
         return;
     }
     if (fire.target_point.x == -1.0f && incoming_fire != 0 && last_attacker)

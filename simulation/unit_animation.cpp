@@ -23,10 +23,7 @@
 
 namespace {
 
-constexpr int32_t ActMoveSlow = 20;
-constexpr int32_t ActMoveFast = 22;
 constexpr int32_t TrenchElement = 11;
-constexpr int32_t GrenadeSlot = 3;
 
 // General requests.
 constexpr int32_t BailOut = 197;
@@ -47,7 +44,6 @@ constexpr int32_t Death = 211;
 
 bool in_walk_set(int32_t a) { return a == 2 || a == 15 || a == 19 || a == 25 || (a >= 138 && a <= 143); }
 bool is_rest_variant(int32_t a) { return a == 1 || a == 17 || a == 22 || a == 41 || (a >= 124 && a <= 137); }
-bool turning_or_moving(int32_t a) { return a == UNIT_ACT_TURN || (a >= ActMoveSlow && a <= ActMoveFast); }
 
 // Prone, crouched, standing.
 int32_t by_stance(int32_t stance, int32_t prone, int32_t crouch, int32_t stand) {
@@ -568,7 +564,7 @@ void soldier::on_animation_end() {
             next = 2;
             break;
         case 4: case 5: case 30: case 31: case 50: case 51:
-            if (in_range(action, ActMoveSlow, ActMoveFast)) next = -1;
+            if (move_action(action)) next = -1;
             break;
         case 6: case 33: case 47: queue_action(UNIT_ACT_AIM, -1, 0, 0); break;
         case 9: case 16: case 27: case 43: queue_action(UNIT_ACT_REST_AIM, -1, 0, 0); break;

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int32_t GrenadeSlot = 3;
-constexpr int32_t HandSlot = 4;
 constexpr int32_t UnderFireTargetMs = 120000;
 constexpr int32_t UnderFireGroupMs = 180000;
 constexpr int32_t HandToHandBurst = 6;

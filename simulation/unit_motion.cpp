@@ -82,7 +82,7 @@ void soldier::on_vehicle_immobilised() {
         release_path();
         turn_heading = facing;
         queue_action(UNIT_ACT_REST, -91, 0, 0);
-    } else if (action >= 20 && action <= 22) {
+    } else if (move_action(action)) {
         TheMovementGrid.release_reserved_cells(reserved_cell, *this);
         place_at(reserved_position);
     }

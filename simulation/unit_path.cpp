@@ -572,7 +572,7 @@ void soldier::on_path_finished() {
     if (full_group* g = group_of_unit(*this); g && !is_move_kind(current_kind()) &&
                                                     !is_move_kind(g->current_order_kind()) && !closing_in[0] &&
                                                     !stopped_short) {
-        if (!moving_action(action) && !has_path(*this)) return;
+        if (!turning_or_moving(action) && !has_path(*this)) return;
         stopped_short = 1;
     }
     move_direction = 1;

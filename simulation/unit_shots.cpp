@@ -24,8 +24,6 @@ using namespace unit_fire;
 
 namespace {
 
-constexpr int32_t GrenadeSlot = 3;
-constexpr int32_t HandSlot = 4;
 constexpr int32_t EndCooldownMs = 3000;
 constexpr int32_t CrewRestValue = 1000;
 constexpr int32_t StanceChangeMs = 1000;

@@ -81,10 +81,6 @@ bool is_move_kind(int32_t kind) { return kind >= OrderAssault && kind <= OrderCa
 
 int32_t pace_of_kind(int32_t kind) { return kind == OrderAssault ? 0 : kind == OrderCautiousMove ? 2 : 1; }
 
-bool moving_action(int32_t action) {
-    return action == UNIT_ACT_TURN || (action >= UnitActMoveSlow && action <= UnitActMoveFast);
-}
-
 bool timer_run(const unit_timer& timer) { return timer.watch.GetElapsed() >= static_cast<uint32_t>(timer.period); }
 
 bool engaged_lately(const full_group& g) {
@@ -160,7 +156,7 @@ void soldier::follow_current_order() {
         const AIGroupOrder move = get_current_order();
         if (chebyshev_distance(position, move.second_point) < 2.5f) {
             orders.arrived = 1;
-        } else if (!has_path(*this) && !moving_action(action) && find_action(UNIT_ACT_MOVE_AVG) < 0 &&
+        } else if (!has_path(*this) && !turning_or_moving(action) && find_action(UNIT_ACT_MOVE_AVG) < 0 &&
                    net_next_frame_turn() > int64_t{move.value} + ResumeAfterTurns &&
                    !(g && (engaged_lately(*g) || g->orders.contact))) {
             start_move(move.second_point, pace_of_kind(k), 0, 0);
@@ -269,7 +265,7 @@ bool soldier::make_room_move() {
     if (!(map->cells[cell] & kCellOccupied)) return false;
     const soldier* other = unit_at(TheMovementGrid.occupant(cell));
     if (!other || other == this) return false;
-    if (moving_action(action) || find_action(UNIT_ACT_MOVE_AVG) >= 0) return false;
+    if (turning_or_moving(action) || find_action(UNIT_ACT_MOVE_AVG) >= 0) return false;
     for (const int32_t busy : {UNIT_ACT_AIM, UNIT_ACT_FIRE, UNIT_ACT_H2H})
         if (action == busy || find_action(busy) >= 0) return false;
     stopped_short = 1;

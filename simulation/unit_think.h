@@ -28,8 +28,6 @@ inline float straight_distance(const Vec3& a, const Vec3& b) { return std::sqrt(
 // Kinds 0-2; the pace of a move kind for soldier::start_move.
 bool is_move_kind(int32_t kind);
 int32_t pace_of_kind(int32_t kind);
-// Turning or moving (actions 4, 20-22).
-bool moving_action(int32_t action);
 bool timer_run(const unit_timer& timer);
 // The group's last engagement is less than 30000 ms of game clock ago.
 bool engaged_lately(const full_group& group);

@@ -55,8 +55,6 @@ bool battle_running() { return TheBattleRecord && TheBattleRecord->running; }
 bool battle_started() { return TheBattleRecord && TheBattleRecord->started; }
 bool show_all_units() { return TheOptions && TheOptions->enemy_always_visible; }
 
-bool turning_or_moving(int32_t a) { return a == UNIT_ACT_TURN || (a >= UnitActMoveSlow && a <= UnitActMoveFast); }
-
 
 float ground_height(float x, float z) {
     float h = 0.0f;

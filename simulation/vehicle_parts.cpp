@@ -210,7 +210,7 @@ float soldier::threat_distance(float x, const soldier& other) const {
         const int32_t slot = other.current_weapon_slot();
         if (slot == -1 && other.fire.firing) {
             b = 0.1f;
-        } else if (slot != 3 && slot != 4) {
+        } else if (slot != GrenadeSlot && slot != HandSlot) {
             const WeaponRow* row = weapon_table_row(other.weapon_in_slot(slot));
             const int32_t kind = row ? (*row)[11] : 0;
             b = kind == 7 ? 3.0f : kind == 13 ? 2.0f : 1.0f;

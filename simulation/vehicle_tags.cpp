@@ -173,8 +173,9 @@ void BuildVehicleMountTable(vehicle& v) {
 }  // namespace
 
 void BindVehicleModelTags(int32_t vehicle_index, kit::Clump* clump, const std::vector<model_atomic>& atomics) {
-    if (!vehicle_at(vehicle_index) || !clump) return;
-    vehicle& v = *vehicle_table[vehicle_index];
+    vehicle* record = vehicle_at(vehicle_index);
+    if (!record || !clump) return;
+    vehicle& v = *record;
     v.clear_model_tags();
     kit::Frame* root = clump->frame;
     // The drawn model walks its atomics newest first: the reverse of the file.

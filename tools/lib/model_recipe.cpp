@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "core/angles.h"
+
 namespace modelfiles {
 namespace {
 
@@ -138,16 +140,15 @@ GeometryRecord TexturedGeometry(const float centre[3], MorphTargetRecord& m) {
 GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], const MaterialRecord& material,
                                 const DomeShape& shape) {
     constexpr int kSegments = 16, kRings = 10;
-    constexpr float kPi = 3.14159265f;
     MorphTargetRecord m;
     GeometryRecord g = TexturedGeometry(centre, m);
     m.sphere[3] = 0.5f * std::max({size[0], size[1], size[2]});
-    const float turn = shape.turn * kPi / 180.0f, ct = std::cos(turn), st = std::sin(turn);
+    const float turn = shape.turn * Pi / 180.0f, ct = std::cos(turn), st = std::sin(turn);
     // From the top down to 60 degrees below the middle, open underneath.
     for (int r = 0; r <= kRings; ++r) {
-        const float latitude = kPi / 2 - float(r) / kRings * (kPi / 2 + kPi / 3);
+        const float latitude = Pi / 2 - float(r) / kRings * (Pi / 2 + Pi / 3);
         for (int s = 0; s <= kSegments; ++s) {
-            const float longitude = float(s) / kSegments * 2 * kPi;
+            const float longitude = float(s) / kSegments * 2 * Pi;
             const float x = std::cos(latitude) * std::cos(longitude), y = std::sin(latitude);
             // Turned about z, the top toward -x.
             const float dir[3] = {x * ct - y * st, x * st + y * ct, std::cos(latitude) * std::sin(longitude)};
@@ -176,7 +177,6 @@ GeometryRecord MakeDomeGeometry(const float size[3], const float centre[3], cons
 
 GeometryRecord MakeCylinderGeometry(const float size[3], const float centre[3], int axis,
                                     const MaterialRecord& material, int kSides) {
-    constexpr float kPi = 3.14159265f;
     const int u = (axis + 1) % 3, v = (axis + 2) % 3;
     MorphTargetRecord m;
     GeometryRecord g = TexturedGeometry(centre, m);
@@ -192,7 +192,7 @@ GeometryRecord MakeCylinderGeometry(const float size[3], const float centre[3], 
     // The side: two rings, the seam vertex repeated for the texture.
     for (int end = 0; end < 2; ++end)
         for (int i = 0; i <= kSides; ++i) {
-            const float a = 2.0f * kPi * float(i) / kSides;
+            const float a = 2.0f * Pi * float(i) / kSides;
             float p[3] = {}, n[3] = {};
             p[u] = 0.5f * size[u] * std::cos(a), p[v] = 0.5f * size[v] * std::sin(a);
             p[axis] = (end ? 0.5f : -0.5f) * size[axis];
@@ -207,7 +207,7 @@ GeometryRecord MakeCylinderGeometry(const float size[3], const float centre[3], 
         n[axis] = end ? 1.0f : -1.0f;
         vertex(p, n, 0.5f, 0.5f);
         for (int i = 0; i < kSides; ++i) {
-            const float a = 2.0f * kPi * float(i) / kSides;
+            const float a = 2.0f * Pi * float(i) / kSides;
             p[u] = 0.5f * size[u] * std::cos(a), p[v] = 0.5f * size[v] * std::sin(a);
             vertex(p, n, 0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a));
         }

@@ -8,10 +8,11 @@
 #include <map>
 #include <sstream>
 
+#include "core/angles.h"
+
 namespace qova_sound {
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 // Every layer ends with this fade, so none stops with a click.
 constexpr double EndFade = 0.005;
 
@@ -35,7 +36,7 @@ double Oscillator(const std::string& wave, double phase) {
     if (wave == "square") return f < 0.5 ? 1.0 : -1.0;
     if (wave == "saw") return 2.0 * f - 1.0;
     if (wave == "triangle") return f < 0.5 ? 4.0 * f - 1.0 : 3.0 - 4.0 * f;
-    return std::sin(2 * Pi * f);
+    return std::sin(2 * PiExact * f);
 }
 
 bool KnownWave(const std::string& w) { return w == "sine" || w == "square" || w == "saw" || w == "triangle"; }
@@ -52,11 +53,11 @@ double Envelope(double t, double length, double attack, double decay) {
 // One-pole filters over a layer before it is mixed.
 void Filter(std::vector<double>& x, const Filters& f) {
     if (f.lowpass > 0) {
-        double a = 1 - std::exp(-2 * Pi * f.lowpass / SampleRate), y = 0;
+        double a = 1 - std::exp(-2 * PiExact * f.lowpass / SampleRate), y = 0;
         for (double& v : x) v = y += a * (v - y);
     }
     if (f.highpass > 0) {
-        double a = std::exp(-2 * Pi * f.highpass / SampleRate), prevIn = 0, y = 0;
+        double a = std::exp(-2 * PiExact * f.highpass / SampleRate), prevIn = 0, y = 0;
         for (double& v : x) {
             y = a * (y + v - prevIn);
             prevIn = v;
@@ -78,7 +79,7 @@ void Tone(std::vector<double>& out, const std::string& wave, double f0, double f
     for (size_t i = 0; i < layer.size(); ++i) {
         double t = static_cast<double>(i) / SampleRate;
         double f = f0 + (f1 - f0) * (t / length);
-        if (filters.vibRate > 0) f *= 1 + filters.vibDepth * std::sin(2 * Pi * filters.vibRate * t);
+        if (filters.vibRate > 0) f *= 1 + filters.vibDepth * std::sin(2 * PiExact * filters.vibRate * t);
         phase += f / SampleRate;
         layer[i] = gain * Envelope(t, length, attack, decay) * Oscillator(wave, phase);
     }

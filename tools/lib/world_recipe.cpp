@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 
+#include "core/angles.h"
 #include "kit/texture.h"
 #include "modelfiles/modelfiles.h"
 
@@ -20,7 +21,6 @@ namespace world {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int kGridPerTile = 72;  // 180 / 2.5
 constexpr int kTextureSides[kTileLevels] = {128, 64, 32};
 
@@ -117,7 +117,7 @@ private:
         std::string name = text_.substr(start, at_ - start);
         if (name == "x") return x_;
         if (name == "z") return z_;
-        if (name == "pi") return kPi;
+        if (name == "pi") return Pi;
         if (name.empty()) return Error("a value is missing"), 0;
         std::vector<float> args;
         if (!Take('(')) return Error("\"" + name + "\" is not known"), 0;
@@ -323,7 +323,7 @@ bool Builder::Building(const std::vector<std::string>& w, bool building) {
     auto o = Options(w, 4);
     float degrees = 0;
     if (o.count("heading") && !Number(o["heading"], degrees)) return false;
-    p.record.heading = degrees * kPi / 180.0f;
+    p.record.heading = degrees * Pi / 180.0f;
     if (o.count("y")) {
         if (!Number(o["y"], p.record.position[1])) return false;
         p.hasY = true;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/angles.h"
 #include "modelfiles/modelfiles.h"
 
 namespace motion {
@@ -13,7 +14,6 @@ namespace motion {
 namespace {
 
 constexpr int CrewRowsFrom = 8000, CrewRowsTo = 16000;
-constexpr float Pi = 3.14159265f;
 constexpr float LegLength = 0.84f;
 constexpr float DefaultStride = 0.6f;  // a heavy weapon's walk names none
 

@@ -9,14 +9,13 @@
 #include <regex>
 
 #include "battlefield/mini_data.h"
+#include "core/angles.h"
 #include "modelfiles/modelfiles.h"
 #include "presentation/trees.h"
 
 namespace tree {
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 const Shape kShapes[25] = {
     {14, 12}, {12, 10}, {16, 13},      // oaks
@@ -69,7 +68,7 @@ modelfiles::ClumpRecord Model(int kind, int level, const std::string& texture) {
     MorphTargetRecord m;
     const int cards = CardCount(kind, level);
     // Cards spread evenly over half a turn, so no two coincide.
-    for (int c = 0; c < cards; ++c) AddCard(g, m, kPi * float(c) / float(cards), shape.width, shape.height);
+    for (int c = 0; c < cards; ++c) AddCard(g, m, Pi * float(c) / float(cards), shape.width, shape.height);
     const float half = 0.5f * shape.height;
     m.sphere[1] = half;
     m.sphere[3] = std::sqrt(half * half + 0.25f * shape.width * shape.width);

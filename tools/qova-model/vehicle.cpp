@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/angles.h"
 #include "modelfiles/modelfiles.h"
 #include "simulation/anim_rows.h"
 #include "tools/lib/model_recipe.h"
@@ -19,7 +20,6 @@ namespace vehicle_model {
 
 namespace {
 
-constexpr float Pi = 3.14159265f;
 constexpr int GunClass = 4;
 // The frames write their local matrices, so every posing resets them.
 constexpr int HierarchyUpdatesFrames = 0x1000;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/angles.h"
 #include "gdi/gdi.h"
 #include "tools/lib/tool_arguments.h"
 #include "win/file_writer.h"
@@ -39,7 +40,6 @@ extern "C" {
 namespace {
 
 constexpr int kSoundRate = 22050;
-constexpr double kPi = 3.14159265358979323846;
 
 constexpr char kTool[] = "qova-video";
 
@@ -141,7 +141,7 @@ void Paint(const Options& o, const Title& title, int frame, std::vector<uint8_t>
     // Dark olive to slate, a band drifting down and across.
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            double band = 0.5 + 0.5 * std::sin((x * 0.6 + y) / double(h) * 2.0 * kPi - t * 0.8);
+            double band = 0.5 + 0.5 * std::sin((x * 0.6 + y) / double(h) * 2.0 * PiExact - t * 0.8);
             uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
             if (o.coloured) {
                 for (int k = 0; k < 3; ++k)
@@ -181,8 +181,8 @@ void Sound(const Options& o, int frame, std::vector<int16_t>& samples) {
         double t = double(i) / kSoundRate;
         double peak = total * 2.0 / 3.0;
         double envelope = t < peak ? t / peak : std::max(0.0, 1.0 - (t - peak) / (total - peak));
-        double v = std::sin(2 * kPi * 220.0 * t) + 0.6 * std::sin(2 * kPi * 277.18 * t) +
-                   0.5 * std::sin(2 * kPi * 329.63 * t);
+        double v = std::sin(2 * PiExact * 220.0 * t) + 0.6 * std::sin(2 * PiExact * 277.18 * t) +
+                   0.5 * std::sin(2 * PiExact * 329.63 * t);
         samples[size_t(i - first)] = int16_t(std::lround(v / 2.1 * envelope * 0.6 * 32767));
     }
 }
