@@ -15,6 +15,7 @@
 #include "screens/screen_trace.h"
 #include "screens/strategic_screen.h"
 #include "screens/task_force_screen.h"
+#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
 
