@@ -61,7 +61,25 @@ action_requests default_action_requests() {
 
 action_requests ActionRequests = default_action_requests();
 
-float heading_between(const Vec3& from, const Vec3& to) { return VectorHeading(to - from); }
+// A man firing at a man who stands still asks for the same bearing every
+// tick. The heading depends on the offset's x and z alone, so the last
+// answers are kept by their exact bits: a pure cache, never another result.
+float heading_between(const Vec3& from, const Vec3& to) {
+    const Vec3 v = to - from;
+    uint32_t x, z;
+    std::memcpy(&x, &v.x, sizeof x);
+    std::memcpy(&z, &v.z, sizeof z);
+    const uint64_t key = uint64_t(x) << 32 | z;
+    struct known_heading {
+        uint64_t key = 0;  // 0: the offset (0, 0), whose heading is 0
+        float heading = 0.0f;
+    };
+    constexpr uint32_t kSlots = 256;
+    thread_local known_heading known[kSlots];
+    known_heading& k = known[uint32_t((key * 0x9E3779B97F4A7C15ull) >> 56) & (kSlots - 1)];
+    if (k.key != key) k = {key, VectorHeading(v)};
+    return k.heading;
+}
 
 Vec3 path_facing_point(const soldier& u, const Vec3& path_point) {
     if (u.move_direction != -1) return path_point;

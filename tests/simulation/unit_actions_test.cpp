@@ -529,6 +529,34 @@ TEST_F(Turning, FaceTargetTurnsTowardTheTargetOrTheAttacker) {
     }
 }
 
+// The bearing is asked for again and again with the same offsets: each
+// answer must stay the one for its own offset, whatever was asked between.
+TEST(HeadingBetween, EachOffsetKeepsItsOwnBearingWhenAskedAgain) {
+    constexpr float Pi = 3.14159265358979f;
+    struct Case {
+        Vec3 from, to;
+        float heading;
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, -1}, 0.0f},           {{0, 0, 0}, {1, 0, 0}, Pi / 2},
+        {{0, 0, 0}, {0, 0, 1}, Pi},              {{0, 0, 0}, {-1, 0, 0}, 3 * Pi / 2},
+        {{0, 0, 0}, {1, 0, -1}, Pi / 4},         {{0, 0, 0}, {1, 0, 1}, 3 * Pi / 4},  // same x, other z
+        {{0, 0, 0}, {-1, 0, 1}, 5 * Pi / 4},     {{0, 0, 0}, {-1, 0, -1}, 7 * Pi / 4},  // same z, other x
+        {{5, 0, 5}, {5, 0, 5}, 0.0f},            {{5, 2, 5}, {5, 9, 5}, 0.0f},  // height alone: no bearing
+        {{10, 0, 20}, {10, 0, 10}, 0.0f},        {{10, 7, 20}, {20, -3, 20}, Pi / 2},
+        {{0, 0, 0}, {-0.0f, 0, 1}, Pi},          {{3, 0, 3}, {3, 0, 3}, 0.0f},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases)
+            EXPECT_NEAR(heading_between(c.from, c.to), c.heading, 1e-5f)
+                << round << ": " << c.to.x << "," << c.to.z;
+        // Many other offsets between the rounds.
+        for (int i = 1; i <= 600; ++i) {
+            const float d = float(i);
+            EXPECT_NEAR(heading_between({0, 0, 0}, {d, 0, -d}), Pi / 4, 1e-5f) << i;
+        }
+    }
+}
+
 TEST_F(Turning, PaceFactors) {
     soldier& u = VehicleUnit(3004);
     struct Case {
