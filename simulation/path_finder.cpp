@@ -59,33 +59,32 @@ std::vector<std::unique_ptr<path_node[]>> g_spare_blocks;
 // counts only while its stamp is the current one, so that taking the table
 // for another search clears nothing.
 struct cell_index {
-    std::vector<path_node*> nodes;
-    std::vector<uint32_t> stamps;
+    // A cell's stamp beside its node: one cache line read a visit.
+    struct entry {
+        uint32_t stamp = 0;
+        path_node* node = nullptr;
+    };
+    std::vector<entry> entries;
     uint32_t stamp = 0;
     uint64_t owner = 0;  // the search whose nodes are entered
     int32_t width = 0, height = 0;
 
     path_node* find(int32_t x, int32_t z) const {
-        const size_t c = size_t(x * height + z);
-        return stamps[c] == stamp ? nodes[c] : nullptr;
+        const entry& e = entries[size_t(x * height + z)];
+        return e.stamp == stamp ? e.node : nullptr;
     }
-    void enter(path_node* n) {
-        const size_t c = size_t(n->x * height + n->z);
-        stamps[c] = stamp;
-        nodes[c] = n;
-    }
+    void enter(path_node* n) { entries[size_t(n->x * height + n->z)] = {stamp, n}; }
     // For the request's search, with the nodes it has made so far.
     void take(const path_request& r, const movement_grid& grid) {
         if (owner == r.search_id && width == grid.width && height == grid.height) return;
         if (width != grid.width || height != grid.height) {
             width = grid.width;
             height = grid.height;
-            stamps.assign(size_t(width) * size_t(height), 0);
-            nodes.assign(stamps.size(), nullptr);
+            entries.assign(size_t(width) * size_t(height), entry{});
             stamp = 0;
         }
         if (++stamp == 0) {
-            std::fill(stamps.begin(), stamps.end(), 0u);
+            std::fill(entries.begin(), entries.end(), entry{});
             stamp = 1;
         }
         owner = r.search_id;

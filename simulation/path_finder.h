@@ -19,7 +19,10 @@ struct path_point {
     bool operator==(const path_point&) const = default;
 };
 
-struct path_node {
+// A search visits known nodes some seven times for each node it makes:
+// what a visit reads of one (g, f, closed) lies in its first cache line,
+// most of its successors in the second.
+struct alignas(64) path_node {
     int32_t f = 0;  // cell cost + g + h
     int32_t h = 0;
     int32_t g = 0;  // steps from the start
@@ -27,11 +30,11 @@ struct path_node {
     int32_t z = 0;
     int32_t cell = 0;
     path_node* parent = nullptr;
-    path_node* successors[8] = {};
-    int32_t successor_count = 0;
     path_node* next = nullptr;            // in the closed list
     path_node* next_allocated = nullptr;  // every node of the request
+    int32_t successor_count = 0;
     bool closed = false;
+    path_node* successors[8] = {};
 };
 
 // The open list: ascending f, newest first among equal f. A node whose f
