@@ -149,10 +149,15 @@ struct search_context {
     path_node* new_node(int32_t x, int32_t z) {
         if (request.node_blocks.empty() || request.block_used == kNodesPerBlock) next_block();
         path_node* n = &request.node_blocks.back()[size_t(request.block_used++)];
-        *n = path_node{};
+        // Field by field: the successors past the count are never read, and
+        // clearing them cost more than the rest of the node.
+        n->f = n->h = n->g = 0;
         n->x = x;
         n->z = z;
         n->cell = x * grid.width + z;
+        n->parent = n->next = nullptr;
+        n->successor_count = 0;
+        n->closed = false;
         n->next_allocated = request.nodes;
         request.nodes = n;
         g_by_cell.enter(n);
