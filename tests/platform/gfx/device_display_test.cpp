@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "gfx/charset.h"
 #include "gfx/window.h"
@@ -65,12 +66,12 @@ protected:
         EXPECT_NEAR(got.g, want.g, tolerance) << where;
         EXPECT_NEAR(got.b, want.b, tolerance) << where;
     }
-    // A screen quad covering [x0, x1) x [y0, y1) pixels.
-    static void Quad(float x0, float y0, float x1, float y1, Color c) {
-        ScreenVertex v[4] = {{x0 - 0.5f, y0 - 0.5f, 0, 1, c, 0, 0},
-                             {x1 - 0.5f, y0 - 0.5f, 0, 1, c, 1, 0},
-                             {x0 - 0.5f, y1 - 0.5f, 0, 1, c, 0, 1},
-                             {x1 - 0.5f, y1 - 0.5f, 0, 1, c, 1, 1}};
+    // A screen quad covering [x0, x1) x [y0, y1) pixels at depth z.
+    static void Quad(float x0, float y0, float x1, float y1, Color c, float z = 0) {
+        ScreenVertex v[4] = {{x0 - 0.5f, y0 - 0.5f, z, 1, c, 0, 0},
+                             {x1 - 0.5f, y0 - 0.5f, z, 1, c, 1, 0},
+                             {x0 - 0.5f, y1 - 0.5f, z, 1, c, 0, 1},
+                             {x1 - 0.5f, y1 - 0.5f, z, 1, c, 1, 1}};
         uint16_t idx[6] = {0, 3, 2, 0, 1, 3};
         Dev().DrawIndexedPrimitive(Primitive::TriangleList, FvfScreen, v, 4, idx, 6);
     }
@@ -169,6 +170,47 @@ TEST_F(DeviceDisplayTest, ACutKeepsDrawsToItsRectangleButNotClears) {
     Read();
     ExpectNear(At(5, 700), {0, 255, 0, 255}, 0, "drawn the plain way");
     ExpectNear(At(5, 767), {0, 0, 255, 255}, 0, "drawn after the lift");
+}
+
+// Depth clears, of the whole frame or a rectangle, one over another and
+// with draws that do not test depth between them, leave the depth a later
+// depth-tested draw meets as if each had been done at once.
+TEST_F(DeviceDisplayTest, DepthClearsMeetLaterDepthTestedDrawsInTheirOrder) {
+    enum Step { FarAll, NearAll, NearSquare, FarSquare, UntestedQuad };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool inside, outside;  // the depth-tested quad shows there
+    } cases[] = {
+        {"near, then far over all", {NearAll, FarAll}, true, true},
+        {"far over all, then a near square", {NearAll, FarAll, NearSquare}, false, true},
+        {"a near square, then far over all", {NearSquare, FarAll}, true, true},
+        {"near, a far square", {NearAll, FarSquare}, true, false},
+        {"an untested draw between", {NearAll, UntestedQuad, FarAll, UntestedQuad}, true, true},
+    };
+    Device& d = Dev();
+    d.SetRenderState(RenderState::Lighting, 0);
+    d.SetStageState(0, StageState::ColorOp, OpSelectArg1);
+    d.SetStageState(0, StageState::ColorArg1, ArgDiffuse);
+    const Viewport all{0, 0, 1024, 768, 0, 1}, square{100, 100, 100, 100, 0, 1};
+    for (const Case& c : cases) {
+        d.Clear(ClearTarget, MakeColor(0, 0, 0), 1.0f);
+        for (Step step : c.steps) {
+            d.SetViewport(step == NearSquare || step == FarSquare ? square : all);
+            if (step == UntestedQuad) {
+                d.SetRenderState(RenderState::ZEnable, 0);
+                Quad(0, 0, 1024, 768, MakeColor(0, 0, 0), 0.9f);
+            } else {
+                d.Clear(ClearZBuffer, 0, step == FarAll || step == FarSquare ? 1.0f : 0.0f);
+            }
+        }
+        d.SetViewport(all);
+        d.SetRenderState(RenderState::ZEnable, 1);
+        Quad(0, 0, 1024, 768, MakeColor(255, 0, 0), 0.5f);
+        Read();
+        EXPECT_EQ(At(150, 150).r, c.inside ? 255 : 0) << c.what << ": inside the square";
+        EXPECT_EQ(At(500, 500).r, c.outside ? 255 : 0) << c.what << ": outside it";
+    }
 }
 
 // A 2 x 1 texture: left texel opaque red, right texel fully transparent.
