@@ -486,6 +486,7 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
     uint32_t& blend = state_.render[size_t(RenderState::AlphaBlendEnable)];
     uint32_t& fog = state_.render[size_t(RenderState::FogEnable)];
     const uint32_t blendWas = blend, fogWas = fog;
+    VertexLayout drawn = layout;
     if (!plain_) {
         if (ChangesNoPixel(state_, layout, vertices, vertexCount)) {
             ++skipped_;
@@ -493,10 +494,13 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
         }
         if (blend && !BlendMatters(state_, layout, vertices, vertexCount)) blend = 0;
         if (fog && !FogMatters(state_, layout, vertices, vertexCount)) fog = 0;
-        p = Specialised(ProgramKey(state_, layout));
+        // White vertex colours are the 1 a program without them starts from,
+        // which spares the rasteriser their interpolation.
+        if (WhiteVertices(state_, layout, vertices, vertexCount)) drawn.diffuse = -1;
+        p = Specialised(ProgramKey(state_, drawn));
     }
     if (!p) p = state_.render[size_t(RenderState::ShadeMode)] == ShadeFlat ? &flat_ : &smooth_;
-    ApplyState(layout, *p);
+    ApplyState(drawn, *p);
     blend = blendWas;
     fog = fogWas;
 
@@ -519,7 +523,7 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
     };
     optional(1, layout.normal, 3, GL_FLOAT, GL_FALSE);
     // Colours are 0xAARRGGBB words: bytes B, G, R, A in memory.
-    optional(2, layout.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
+    optional(2, drawn.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
     for (int t = 0; t < 3; ++t)
         optional(GLuint(4 + t), t < layout.texCount ? layout.tex + 8 * t : -1, 2, GL_FLOAT, GL_FALSE);
 

@@ -496,6 +496,7 @@ TEST_F(DeviceDisplayTest, ProgramsMadeForADrawDrawAsTheGeneralOne) {
     auto tex = Gradient(d);
     ASSERT_TRUE(tex);
     using Setup = std::function<void(Device&)>;
+    bool white = false;  // opaque white vertex colours, the lean way's own program
     auto stage = [](int i, uint32_t op, uint32_t a1, uint32_t a2, uint32_t aop, uint32_t aa1, uint32_t aa2) {
         return [=](Device& dev) {
             dev.SetStageState(i, StageState::ColorOp, op);
@@ -540,6 +541,10 @@ TEST_F(DeviceDisplayTest, ProgramsMadeForADrawDrawAsTheGeneralOne) {
             dev.SetRenderState(RenderState::DestBlend, BlendInvSrcAlpha);
             dev.SetRenderState(RenderState::ShadeMode, ShadeFlat);
         },
+        [&](Device& dev) {
+            stage(0, OpModulate, ArgTexture, ArgDiffuse, OpModulate, ArgTexture, ArgDiffuse)(dev);
+            white = true;
+        },
     };
     std::vector<uint8_t> frames[2];
     for (bool plain : {true, false}) {
@@ -552,9 +557,11 @@ TEST_F(DeviceDisplayTest, ProgramsMadeForADrawDrawAsTheGeneralOne) {
             d.SetRenderState(RenderState::Lighting, 0);
             d.SetTexture(0, tex.get());
             d.SetViewport({(n % 4) * 256, (n / 4) * 256, 256, 256, 0, 1});
+            white = false;
             setup(d);
             const float x = float((n % 4) * 256), y = float((n / 4) * 256);
-            const Color c0 = MakeColor(250, 20, 90, 40), c1 = MakeColor(10, 240, 130, 250);
+            const Color c0 = white ? 0xFFFFFFFFu : MakeColor(250, 20, 90, 40);
+            const Color c1 = white ? 0xFFFFFFFFu : MakeColor(10, 240, 130, 250);
             ScreenVertex v[4] = {{x + 8, y + 8, 0.2f, 1.0f, c0, 0, 0},
                                  {x + 248, y + 8, 0.5f, 0.5f, c1, 1, 0},
                                  {x + 8, y + 248, 0.5f, 0.4f, c1, 0, 1},
