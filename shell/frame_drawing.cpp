@@ -24,11 +24,12 @@ bool CharsetCreate() {
 void CharsetDestroy() { g_charset.reset(); }
 bool CharsetExists() { return g_charset != nullptr; }
 
-bool FrameClear(int red, int green, int blue) {
+bool FrameClear(int red, int green, int blue, bool colour) {
     gfx::KitRenderer* drawing = KitDrawing();
     kit::Camera* camera = KitCamera();
     if (!drawing || !camera) return false;
-    return drawing->CameraClear(*camera, gfx::MakeColor(red, green, blue, 255), gfx::ClearTarget | gfx::ClearZBuffer);
+    const uint32_t flags = colour ? gfx::ClearTarget | gfx::ClearZBuffer : gfx::ClearZBuffer;
+    return drawing->CameraClear(*camera, gfx::MakeColor(red, green, blue, 255), flags);
 }
 
 bool FrameBeginUpdate() { return KitDrawing() && KitCamera() && KitDrawing()->BeginUpdate(*KitCamera()); }

@@ -12,7 +12,8 @@ bool CharsetCreate();
 void CharsetDestroy();
 bool CharsetExists();
 
-bool FrameClear(int red, int green, int blue);
+// Clears depth, and the colour too unless something drawn later hides it.
+bool FrameClear(int red, int green, int blue, bool colour);
 bool FrameBeginUpdate();
 void FrameSetFog(const uint8_t* table, int red, int green, int blue);
 void FrameEnableDepthTest();

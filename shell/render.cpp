@@ -64,16 +64,17 @@ kit::Camera* Render(kit::Camera* camera) {
     int red = settings ? settings->fogRed : 0;
     int green = settings ? settings->fogGreen : 0;
     int blue = settings ? settings->fogBlue : 0;
-    if (!FrameClear(red, green, blue)) win::DebugOutput("Render() - CameraClear failed!\n");
+    gfx::Device* device = QV_Util::DrawDevice();
+    // Outside a battle a window picture filling the frame hides the clear's
+    // colour and the sky.
+    const bool hidden = !TheScenario && TheInterfaceController && device && !device->PlainDrawing() &&
+                        TheInterfaceController->HidesFrame();
+    if (!FrameClear(red, green, blue, !hidden)) win::DebugOutput("Render() - CameraClear failed!\n");
     bool began = FrameBeginUpdate();
     if (began) {
         FrameSetFog(settings ? settings->fogTable : nullptr, red, green, blue);
-        gfx::Device* device = QV_Util::DrawDevice();
         CutToOpenRows(device);
-        // Outside a battle a window picture filling the frame hides the sky.
-        if (TheScenario || !TheInterfaceController || !device || device->PlainDrawing() ||
-            !TheInterfaceController->HidesFrame())
-            Renderable::RenderPreWorld();
+        if (!hidden) Renderable::RenderPreWorld();
         FrameEnableDepthTest();
         if (WorldExists()) {
             BuildUnitModels();

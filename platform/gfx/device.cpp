@@ -219,15 +219,20 @@ bool OneAlphaAfter(const std::array<uint32_t, size_t(StageState::Count)>& st, bo
 }
 
 // Every vertex's colour has alpha 255.
-bool OpaqueVertices(const VertexLayout& layout, const void* vertices, int vertexCount) {
-    if (!vertices) return false;
+// True when every vertex colour has all the bits of the mask set.
+bool VertexColoursHold(const VertexLayout& layout, const void* vertices, int vertexCount, Color mask) {
+    if (!vertices || layout.diffuse < 0) return false;
     const uint8_t* at = static_cast<const uint8_t*>(vertices) + layout.diffuse;
     for (int i = 0; i < vertexCount; ++i, at += layout.stride) {
         Color c;
         std::memcpy(&c, at, sizeof c);
-        if ((c >> 24) != 255) return false;
+        if ((c & mask) != mask) return false;
     }
     return true;
+}
+
+bool OpaqueVertices(const VertexLayout& layout, const void* vertices, int vertexCount) {
+    return VertexColoursHold(layout, vertices, vertexCount, 0xFF000000u);
 }
 
 }  // namespace
@@ -250,6 +255,12 @@ bool BlendMatters(const DeviceState& state, const VertexLayout& layout, const vo
         current = OneAlphaAfter(state.stage[i], diffuse, texture, current);
     }
     return !current;
+}
+
+bool WhiteVertices(const DeviceState& state, const VertexLayout& layout, const void* vertices,
+                   int vertexCount) {
+    const bool lit = state.render[size_t(RenderState::Lighting)] && !layout.preTransformed;
+    return !lit && VertexColoursHold(layout, vertices, vertexCount, 0xFFFFFFFFu);
 }
 
 bool FogMatters(const DeviceState& state, const VertexLayout& layout, const void* vertices,

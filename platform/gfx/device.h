@@ -282,6 +282,12 @@ bool ChangesNoPixel(const DeviceState& state, const VertexLayout& layout, const 
 bool BlendMatters(const DeviceState& state, const VertexLayout& layout, const void* vertices,
                   int vertexCount);
 
+// True when the draw is unlit and its every vertex colour opaque white:
+// the colour the stages start from is then 1, as the shaders take it for
+// vertices without colours.
+bool WhiteVertices(const DeviceState& state, const VertexLayout& layout, const void* vertices,
+                   int vertexCount);
+
 // True when linear fog could change the draw's picture: not so for
 // pre-transformed vertices that all lie nearer than where the fog begins.
 bool FogMatters(const DeviceState& state, const VertexLayout& layout, const void* vertices,

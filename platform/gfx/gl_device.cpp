@@ -159,6 +159,11 @@ GlDevice::GlDevice(int width, int height) : Device(width, height) {
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
     glGenSamplers(StageCount, samplers_);
+    glGenSamplers(1, &copySampler_);
+    glSamplerParameteri(copySampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(copySampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(copySampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(copySampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     glGenTextures(1, &frameColor_);
     glBindTexture(GL_TEXTURE_2D, frameColor_);
@@ -197,6 +202,7 @@ GlDevice::~GlDevice() {
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ibo_);
     glDeleteSamplers(StageCount, samplers_);
+    glDeleteSamplers(1, &copySampler_);
     glDeleteFramebuffers(1, &frame_);
     glDeleteTextures(1, &frameColor_);
     glDeleteRenderbuffers(1, &frameDepth_);
@@ -296,7 +302,6 @@ void GlDevice::BindFrame(bool cut) {
 
 void GlDevice::Clear(uint32_t flags, Color color, float z) {
     if (!frame_) return;
-    BindFrame(false);
     GLbitfield bits = 0;
     if (flags & ClearTarget) {
         ColorValue c = Unpack(color);
@@ -305,15 +310,38 @@ void GlDevice::Clear(uint32_t flags, Color color, float z) {
         bits |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & ClearZBuffer) {
-        glClearDepth(z);
-        glDepthMask(GL_TRUE);
-        bits |= GL_DEPTH_BUFFER_BIT;
+        // Left for the first draw that tests depth: a frame of menus never
+        // does, and clearing it costs the software rasteriser a full pass.
+        const Viewport& v = state_.viewport;
+        const DepthClear next{v.x, v.y, v.width, v.height, z};
+        if (depthClear_ && !next.Contains(*depthClear_)) ClearDepthNow();
+        depthClear_ = next;
+        if (plain_) ClearDepthNow();
     }
+    if (!bits) return;
+    BindFrame(false);
     glClear(bits);
+}
+
+bool GlDevice::DepthClear::Contains(const DepthClear& o) const {
+    return x <= o.x && y <= o.y && x + width >= o.x + o.width && y + height >= o.y + o.height;
+}
+
+void GlDevice::ClearDepthNow() {
+    if (!depthClear_) return;
+    const DepthClear d = *depthClear_;
+    depthClear_.reset();
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glScissor(d.x, TargetHeight() - d.y - d.height, d.width, d.height);
+    glClearDepth(d.z);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void GlDevice::ApplyState(const VertexLayout& layout, Program& p) {
     auto rs = [&](RenderState r) { return state_.render[size_t(r)]; };
+    // Without the depth test GL neither reads nor writes depth.
+    if (rs(RenderState::ZEnable)) ClearDepthNow();
     BindFrame(true);
     glUseProgram(p.id);
     const auto& loc = p.loc;
@@ -458,6 +486,7 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
     uint32_t& blend = state_.render[size_t(RenderState::AlphaBlendEnable)];
     uint32_t& fog = state_.render[size_t(RenderState::FogEnable)];
     const uint32_t blendWas = blend, fogWas = fog;
+    VertexLayout drawn = layout;
     if (!plain_) {
         if (ChangesNoPixel(state_, layout, vertices, vertexCount)) {
             ++skipped_;
@@ -465,10 +494,13 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
         }
         if (blend && !BlendMatters(state_, layout, vertices, vertexCount)) blend = 0;
         if (fog && !FogMatters(state_, layout, vertices, vertexCount)) fog = 0;
-        p = Specialised(ProgramKey(state_, layout));
+        // White vertex colours are the 1 a program without them starts from,
+        // which spares the rasteriser their interpolation.
+        if (WhiteVertices(state_, layout, vertices, vertexCount)) drawn.diffuse = -1;
+        p = Specialised(ProgramKey(state_, drawn));
     }
     if (!p) p = state_.render[size_t(RenderState::ShadeMode)] == ShadeFlat ? &flat_ : &smooth_;
-    ApplyState(layout, *p);
+    ApplyState(drawn, *p);
     blend = blendWas;
     fog = fogWas;
 
@@ -491,7 +523,7 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
     };
     optional(1, layout.normal, 3, GL_FLOAT, GL_FALSE);
     // Colours are 0xAARRGGBB words: bytes B, G, R, A in memory.
-    optional(2, layout.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
+    optional(2, drawn.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
     for (int t = 0; t < 3; ++t)
         optional(GLuint(4 + t), t < layout.texCount ? layout.tex + 8 * t : -1, 2, GL_FLOAT, GL_FALSE);
 
@@ -581,7 +613,7 @@ void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, ramp);
     }
     glActiveTexture(GL_TEXTURE0);
-    glBindSampler(0, 0);
+    glBindSampler(0, copy ? copySampler_ : 0);
     glBindTexture(GL_TEXTURE_2D, frameColor_);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -3,6 +3,7 @@
 // states, each draw running a program built for its combination of them;
 // drawing goes into an off-screen 1024 x 768 frame that Present scales into
 // the window through the gamma ramp. Private to platform/gfx.
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +58,8 @@ private:
               const uint16_t* indices, int indexCount);
     // Binds the frame with the viewport; draws are also cut (cut_).
     void BindFrame(bool cut);
+    // Does the depth clear held back, if any.
+    void ClearDepthNow();
     void ReadPixels(GLuint framebuffer, GLenum buffer, int width, int height, std::vector<uint8_t>& rgba);
 
     bool ok_ = false;
@@ -69,7 +72,15 @@ private:
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
     GLuint frame_ = 0, frameColor_ = 0, frameDepth_ = 0;
     GLuint samplers_[StageCount] = {};
+    GLuint copySampler_ = 0;  // nearest, for the present's copy
     GLuint gammaTexture_ = 0;
+    // A depth clear of a target rectangle, held back till a draw tests depth.
+    struct DepthClear {
+        int x, y, width, height;
+        float z;
+        bool Contains(const DepthClear& o) const;
+    };
+    std::optional<DepthClear> depthClear_;
 };
 
 }  // namespace gfx

@@ -230,11 +230,14 @@ void main() {
 
 // At the frame's own size and the plain ramp the present is a copy: one
 // texel a pixel, which costs the software rasteriser far less per pixel.
+// Nearest sampling at the texel centres (the caller's sampler) reads the
+// same texels as a fetch at the pixel, on the rasteriser's quicker path.
 const char* const CopyFragmentSource = R"(
+in vec2 vUv;
 uniform sampler2D uFrame;
 out vec4 fragColour;
 void main() {
-    fragColour = vec4(texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0).rgb, 1.0);
+    fragColour = vec4(texture(uFrame, vUv).rgb, 1.0);
 }
 )";
 

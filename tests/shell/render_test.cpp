@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "core/bitmap.h"
 #include "core/draw_device.h"
+#include "core/picture_files.h"
 #include "environment/environment.h"
 #include "environment/recording_renderable.h"
 #include "gfx/recording_device.h"
@@ -12,6 +14,9 @@
 #include "shell/game_tick.h"
 #include "shell/frame_drawing.h"
 #include "support/game_environment.h"
+#include "tests/ui/probe_window.h"
+#include "ui/drawing.h"
+#include "ui/interface_controller.h"
 
 namespace {
 
@@ -41,6 +46,49 @@ TEST(Render, NegativePrioritiesBeforeTheWorldTheRestAfterOnAFogColouredClear) {
     // Target and depth, the fog colour 198, 166, 208 opaque, far depth.
     EXPECT_EQ(clear, "Clear 3 ffc6a6d0 1");
 
+    ShutdownGameEnvironment();
+    CopyEnvironmentObjects();
+    UseFrameForTest(nullptr, nullptr, nullptr);
+}
+
+// Outside a battle a window picture that covers the frame opaquely hides
+// the clear's colour: the frame's clear is of depth alone then.
+TEST(Render, AWindowPictureCoveringTheFrameLeavesTheColourUncleared) {
+    using namespace test_pictures;
+    gfx::RecordingDevice device;
+    gfx_test::KitScene scene;
+    UseFrameForTest(&device, scene.camera, scene.world);
+    ScratchInstall install{&device};
+    WriteBmp(install.File("menus/cover.bmp"), 1024, 768, Solid(0x336699));
+    ASSERT_TRUE(InitGameEnvironment(true, scene.camera, scene.world));
+    CopyEnvironmentObjects();
+    struct Case {
+        const char* what;
+        QV_UI::Rect where;
+        int32_t flags;
+        const char* clear;
+    } cases[] = {
+        {"covering", {0, 0, 1024, 768}, 0, "Clear 2"},
+        {"a pixel short", {0, 0, 1024, 767}, 0, "Clear 3"},
+        {"black see-through", {0, 0, 1024, 768}, QV_Util::TextureColourKey, "Clear 3"},
+    };
+    InterfaceControllerClass stack;
+    ProbeWindow window{"W", nullptr};
+    for (const Case& c : cases) {
+        QV_Util::Bitmap* picture = QV_UI::LoadBitmap("cover.bmp", c.flags);
+        ASSERT_NE(picture, nullptr) << c.what;
+        QV_UI::PlaceBitmap(*picture, c.where);
+        window.SetBitmap(0, picture);
+        stack.PushWindow(&window);
+        device.ClearLog();
+        Render(scene.camera);
+        std::string clear;
+        for (const std::string& call : device.Calls())
+            if (clear.empty() && call.rfind("Clear ", 0) == 0) clear = call.substr(0, 7);
+        EXPECT_EQ(clear, c.clear) << c.what;
+        stack.CloseAllWindows();
+        window.SetBitmap(0, nullptr);
+    }
     ShutdownGameEnvironment();
     CopyEnvironmentObjects();
     UseFrameForTest(nullptr, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "gfx/charset.h"
 #include "gfx/window.h"
@@ -65,12 +66,12 @@ protected:
         EXPECT_NEAR(got.g, want.g, tolerance) << where;
         EXPECT_NEAR(got.b, want.b, tolerance) << where;
     }
-    // A screen quad covering [x0, x1) x [y0, y1) pixels.
-    static void Quad(float x0, float y0, float x1, float y1, Color c) {
-        ScreenVertex v[4] = {{x0 - 0.5f, y0 - 0.5f, 0, 1, c, 0, 0},
-                             {x1 - 0.5f, y0 - 0.5f, 0, 1, c, 1, 0},
-                             {x0 - 0.5f, y1 - 0.5f, 0, 1, c, 0, 1},
-                             {x1 - 0.5f, y1 - 0.5f, 0, 1, c, 1, 1}};
+    // A screen quad covering [x0, x1) x [y0, y1) pixels at depth z.
+    static void Quad(float x0, float y0, float x1, float y1, Color c, float z = 0) {
+        ScreenVertex v[4] = {{x0 - 0.5f, y0 - 0.5f, z, 1, c, 0, 0},
+                             {x1 - 0.5f, y0 - 0.5f, z, 1, c, 1, 0},
+                             {x0 - 0.5f, y1 - 0.5f, z, 1, c, 0, 1},
+                             {x1 - 0.5f, y1 - 0.5f, z, 1, c, 1, 1}};
         uint16_t idx[6] = {0, 3, 2, 0, 1, 3};
         Dev().DrawIndexedPrimitive(Primitive::TriangleList, FvfScreen, v, 4, idx, 6);
     }
@@ -169,6 +170,47 @@ TEST_F(DeviceDisplayTest, ACutKeepsDrawsToItsRectangleButNotClears) {
     Read();
     ExpectNear(At(5, 700), {0, 255, 0, 255}, 0, "drawn the plain way");
     ExpectNear(At(5, 767), {0, 0, 255, 255}, 0, "drawn after the lift");
+}
+
+// Depth clears, of the whole frame or a rectangle, one over another and
+// with draws that do not test depth between them, leave the depth a later
+// depth-tested draw meets as if each had been done at once.
+TEST_F(DeviceDisplayTest, DepthClearsMeetLaterDepthTestedDrawsInTheirOrder) {
+    enum Step { FarAll, NearAll, NearSquare, FarSquare, UntestedQuad };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool inside, outside;  // the depth-tested quad shows there
+    } cases[] = {
+        {"near, then far over all", {NearAll, FarAll}, true, true},
+        {"far over all, then a near square", {NearAll, FarAll, NearSquare}, false, true},
+        {"a near square, then far over all", {NearSquare, FarAll}, true, true},
+        {"near, a far square", {NearAll, FarSquare}, true, false},
+        {"an untested draw between", {NearAll, UntestedQuad, FarAll, UntestedQuad}, true, true},
+    };
+    Device& d = Dev();
+    d.SetRenderState(RenderState::Lighting, 0);
+    d.SetStageState(0, StageState::ColorOp, OpSelectArg1);
+    d.SetStageState(0, StageState::ColorArg1, ArgDiffuse);
+    const Viewport all{0, 0, 1024, 768, 0, 1}, square{100, 100, 100, 100, 0, 1};
+    for (const Case& c : cases) {
+        d.Clear(ClearTarget, MakeColor(0, 0, 0), 1.0f);
+        for (Step step : c.steps) {
+            d.SetViewport(step == NearSquare || step == FarSquare ? square : all);
+            if (step == UntestedQuad) {
+                d.SetRenderState(RenderState::ZEnable, 0);
+                Quad(0, 0, 1024, 768, MakeColor(0, 0, 0), 0.9f);
+            } else {
+                d.Clear(ClearZBuffer, 0, step == FarAll || step == FarSquare ? 1.0f : 0.0f);
+            }
+        }
+        d.SetViewport(all);
+        d.SetRenderState(RenderState::ZEnable, 1);
+        Quad(0, 0, 1024, 768, MakeColor(255, 0, 0), 0.5f);
+        Read();
+        EXPECT_EQ(At(150, 150).r, c.inside ? 255 : 0) << c.what << ": inside the square";
+        EXPECT_EQ(At(500, 500).r, c.outside ? 255 : 0) << c.what << ": outside it";
+    }
 }
 
 // A 2 x 1 texture: left texel opaque red, right texel fully transparent.
@@ -454,6 +496,7 @@ TEST_F(DeviceDisplayTest, ProgramsMadeForADrawDrawAsTheGeneralOne) {
     auto tex = Gradient(d);
     ASSERT_TRUE(tex);
     using Setup = std::function<void(Device&)>;
+    bool white = false;  // opaque white vertex colours, the lean way's own program
     auto stage = [](int i, uint32_t op, uint32_t a1, uint32_t a2, uint32_t aop, uint32_t aa1, uint32_t aa2) {
         return [=](Device& dev) {
             dev.SetStageState(i, StageState::ColorOp, op);
@@ -498,6 +541,10 @@ TEST_F(DeviceDisplayTest, ProgramsMadeForADrawDrawAsTheGeneralOne) {
             dev.SetRenderState(RenderState::DestBlend, BlendInvSrcAlpha);
             dev.SetRenderState(RenderState::ShadeMode, ShadeFlat);
         },
+        [&](Device& dev) {
+            stage(0, OpModulate, ArgTexture, ArgDiffuse, OpModulate, ArgTexture, ArgDiffuse)(dev);
+            white = true;
+        },
     };
     std::vector<uint8_t> frames[2];
     for (bool plain : {true, false}) {
@@ -510,9 +557,11 @@ TEST_F(DeviceDisplayTest, ProgramsMadeForADrawDrawAsTheGeneralOne) {
             d.SetRenderState(RenderState::Lighting, 0);
             d.SetTexture(0, tex.get());
             d.SetViewport({(n % 4) * 256, (n / 4) * 256, 256, 256, 0, 1});
+            white = false;
             setup(d);
             const float x = float((n % 4) * 256), y = float((n / 4) * 256);
-            const Color c0 = MakeColor(250, 20, 90, 40), c1 = MakeColor(10, 240, 130, 250);
+            const Color c0 = white ? 0xFFFFFFFFu : MakeColor(250, 20, 90, 40);
+            const Color c1 = white ? 0xFFFFFFFFu : MakeColor(10, 240, 130, 250);
             ScreenVertex v[4] = {{x + 8, y + 8, 0.2f, 1.0f, c0, 0, 0},
                                  {x + 248, y + 8, 0.5f, 0.5f, c1, 1, 0},
                                  {x + 8, y + 248, 0.5f, 0.4f, c1, 0, 1},

@@ -549,6 +549,41 @@ TEST(BlendMattersTest, OnlySurelyOpaqueDrawsOverTheTargetNeedNoBlend) {
     EXPECT_FALSE(BlendMatters(s, layout, lit, 3));
 }
 
+// Only unlit draws whose every vertex colour is opaque white start the
+// stages from the same 1 as a draw without vertex colours.
+TEST(WhiteVerticesTest, OnlyUnlitOpaqueWhiteVertexColoursCount) {
+    struct Case {
+        const char* what;
+        uint32_t fvf;
+        bool lighting;
+        Color odd;  // one vertex's colour; the others are opaque white
+        bool white;
+    } cases[] = {
+        {"all opaque white", FvfColoured, false, 0xFFFFFFFFu, true},
+        {"blue a step short", FvfColoured, false, 0xFFFFFFFEu, false},
+        {"red a step short", FvfColoured, false, 0xFFFEFFFFu, false},
+        {"alpha 254", FvfColoured, false, 0xFEFFFFFFu, false},
+        {"lit", FvfColoured, true, 0xFFFFFFFFu, false},
+        {"lit state, pre-transformed", FvfScreen, true, 0xFFFFFFFFu, true},
+        {"no vertex colours", FvfLitTextured, false, 0xFFFFFFFFu, false},
+    };
+    for (const Case& c : cases) {
+        DeviceState s = DeviceState::Defaults(1024, 768);
+        s.render[size_t(RenderState::Lighting)] = c.lighting;
+        VertexLayout layout;
+        ASSERT_TRUE(DescribeVertexFormat(c.fvf, layout)) << c.what;
+        // Room for three vertices of the largest format, the colours put at
+        // the layout's place.
+        uint8_t v[3 * 32] = {};
+        ASSERT_LE(layout.stride, 32) << c.what;
+        for (int i = 0; i < 3 && layout.diffuse >= 0; ++i) {
+            const Color colour = i == 1 ? c.odd : 0xFFFFFFFFu;
+            std::memcpy(&v[size_t(i * layout.stride + layout.diffuse)], &colour, sizeof colour);
+        }
+        EXPECT_EQ(WhiteVertices(s, layout, v, 3), c.white) << c.what;
+    }
+}
+
 namespace {
 
 DeviceState Fogged(float start, float end) {
