@@ -292,9 +292,7 @@ void InGamePanel::RenderTexts() {
 
 void InGamePanel::Render() {
     QV_UI::Begin2DDrawing();
-    if (QV_Util::Bitmap* strip = bitmaps_[0].Get()) QV_UI::DrawBitmap(*strip);
-    for (const QV_UI::GadgetRef& g : gadgets_)
-        if (g) g->Draw();
+    RenderBackgroundAndGadgets();
     RenderTexts();
     if (framePlaced_ && soldierFrame_) QV_UI::DrawBitmap(*soldierFrame_);
     if (IsFading()) RenderFade();

@@ -2,7 +2,9 @@
 #include "core/bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "core/angles.h"
 #include "core/draw_device.h"
@@ -24,6 +26,33 @@ int32_t PowerOfTwoAtLeast(int32_t n) {
 int32_t LastTileSize(int32_t pictureSize) {
     int32_t rest = pictureSize % Bitmap::kTileSize;
     return rest == 0 ? Bitmap::kTileSize : rest;
+}
+
+const uint16_t kQuadIndices[6] = {0, 3, 2, 0, 1, 3};
+
+// True when the rectangles share a pixel (an empty one shares none).
+bool Overlap(const PixelRect& a, const PixelRect& b) {
+    return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+// A quad for a piece of a tile placed on `whole`, each corner with the
+// texture coordinate the whole tile's quad has there (uv: left, top, right,
+// bottom); the tile's own edges keep theirs exactly.
+void AddPiece(const PixelRect& piece, const PixelRect& whole, const std::array<float, 4>& uv, gfx::Color colour,
+              std::vector<gfx::ScreenVertex>& vertices, std::vector<uint16_t>& indices) {
+    const float width = float(whole.right - whole.left), height = float(whole.bottom - whole.top);
+    auto u = [&](int32_t x) {
+        return x == whole.right ? uv[2] : uv[0] + (uv[2] - uv[0]) * float(x - whole.left) / width;
+    };
+    auto v = [&](int32_t y) {
+        return y == whole.bottom ? uv[3] : uv[1] + (uv[3] - uv[1]) * float(y - whole.top) / height;
+    };
+    const auto base = uint16_t(vertices.size());
+    const int32_t xs[4] = {piece.left, piece.right, piece.left, piece.right};
+    const int32_t ys[4] = {piece.top, piece.top, piece.bottom, piece.bottom};
+    for (int k = 0; k < 4; ++k)
+        vertices.push_back({float(xs[k]) - 0.5f, float(ys[k]) - 0.5f, 0.0f, 2.0f, colour, u(xs[k]), v(ys[k])});
+    for (uint16_t index : kQuadIndices) indices.push_back(uint16_t(base + index));
 }
 
 }  // namespace
@@ -112,7 +141,16 @@ bool Bitmap::CoversOpaquely(const PixelRect& area) {
     return tileCount > 0;
 }
 
-bool Bitmap::Draw(int32_t filter) {
+std::optional<PixelRect> Bitmap::WholePixelTile(int i) const {
+    if (angle != 0) return std::nullopt;
+    const Corner& a = corners[i][0];
+    const Corner& b = corners[i][3];
+    const auto whole = [](float f) { return std::abs(f) < 1e6f && f == std::floor(f); };
+    if (!whole(a.x) || !whole(a.y) || !whole(b.x) || !whole(b.y) || a.x >= b.x || a.y >= b.y) return std::nullopt;
+    return PixelRect{int32_t(a.x), int32_t(a.y), int32_t(b.x), int32_t(b.y)};
+}
+
+bool Bitmap::Draw(int32_t filter, std::span<const PixelRect> hidden) {
     gfx::Device* device = DrawDevice();
     if (!loaded || !device) return false;
     gfx::Device& dev = *device;
@@ -144,20 +182,84 @@ bool Bitmap::Draw(int32_t filter) {
         saved.SetViewport({clipRect.left, clipRect.top, clipRect.right - clipRect.left,
                            clipRect.bottom - clipRect.top, 0.0f, 1.0f});
 
-    static const uint16_t kIndices[6] = {0, 3, 2, 0, 1, 3};
+    if (dev.PlainDrawing()) hidden = {};
+    std::vector<gfx::ScreenVertex> pieceVertices;
+    std::vector<uint16_t> pieceIndices;
     for (int i = 0; i < tileCount; ++i) {
         if (!visible[i] || !tiles[i]) continue;
+        const std::optional<PixelRect> whole = hidden.empty() ? std::nullopt : WholePixelTile(i);
+        const auto overWhole = [&](const PixelRect& h) { return Overlap(h, *whole); };
+        if (whole && std::any_of(hidden.begin(), hidden.end(), overWhole)) {
+            const std::vector<PixelRect> pieces = SubtractRects(*whole, hidden);
+            if (pieces.empty()) continue;
+            // One draw for the pieces, however many.
+            if (pieces.size() * 4 <= 65536) {
+                pieceVertices.clear();
+                pieceIndices.clear();
+                for (const PixelRect& piece : pieces)
+                    AddPiece(piece, *whole, {leftU[i], topV[i], rightU[i], bottomV[i]}, colour, pieceVertices,
+                             pieceIndices);
+                dev.SetTexture(0, tiles[i]->GetSurface());
+                dev.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfScreen, pieceVertices.data(),
+                                         int(pieceVertices.size()), pieceIndices.data(), int(pieceIndices.size()));
+                continue;
+            }
+        }
         const float us[4] = {leftU[i], rightU[i], leftU[i], rightU[i]};
         const float vs[4] = {topV[i], topV[i], bottomV[i], bottomV[i]};
         gfx::ScreenVertex v[4];
         for (int k = 0; k < 4; ++k)
             v[k] = {corners[i][k].x - 0.5f, corners[i][k].y - 0.5f, 0.0f, 2.0f, colour, us[k], vs[k]};
         dev.SetTexture(0, tiles[i]->GetSurface());
-        dev.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfScreen, v, 4, kIndices, 6);
+        dev.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfScreen, v, 4, kQuadIndices, 6);
     }
 
     dev.SetRenderState(RenderState::CullMode, gfx::CullCW);
     return true;
+}
+
+std::vector<PixelRect> SubtractRects(const PixelRect& from, std::span<const PixelRect> holes) {
+    std::vector<PixelRect> out;
+    if (from.left >= from.right || from.top >= from.bottom) return out;
+    std::vector<PixelRect> cutting;
+    std::vector<int32_t> edges{from.top, from.bottom};
+    for (const PixelRect& h : holes) {
+        if (!Overlap(h, from)) continue;
+        const PixelRect c{std::max(h.left, from.left), std::max(h.top, from.top), std::min(h.right, from.right),
+                          std::min(h.bottom, from.bottom)};
+        cutting.push_back(c);
+        edges.push_back(c.top);
+        edges.push_back(c.bottom);
+    }
+    if (cutting.empty()) return {from};
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::sort(cutting.begin(), cutting.end(), [](const PixelRect& a, const PixelRect& b) { return a.left < b.left; });
+    // The rectangles of the band above, still open to grow down.
+    size_t openFrom = 0;
+    for (size_t e = 0; e + 1 < edges.size(); ++e) {
+        const int32_t top = edges[e], bottom = edges[e + 1];
+        std::vector<std::pair<int32_t, int32_t>> spans;
+        int32_t x = from.left;
+        for (const PixelRect& c : cutting) {
+            if (c.top > top || c.bottom < bottom) continue;
+            if (c.left > x) spans.emplace_back(x, c.left);
+            x = std::max(x, c.right);
+        }
+        if (x < from.right) spans.emplace_back(x, from.right);
+        const size_t openCount = out.size() - openFrom;
+        bool same = openCount == spans.size();
+        for (size_t k = 0; same && k < spans.size(); ++k)
+            same = out[openFrom + k].left == spans[k].first && out[openFrom + k].right == spans[k].second &&
+                   out[openFrom + k].bottom == top;
+        if (same) {
+            for (size_t k = 0; k < spans.size(); ++k) out[openFrom + k].bottom = bottom;
+            continue;
+        }
+        openFrom = out.size();
+        for (const auto& [left, right] : spans) out.push_back({left, top, right, bottom});
+    }
+    return out;
 }
 
 }  // namespace QV_Util

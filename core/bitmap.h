@@ -9,6 +9,9 @@
 // and set `dirty` after changing a rectangle or the angle; colour and alpha
 // are taken at every draw.
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "core/object.h"
 #include "core/texture.h"
@@ -32,7 +35,10 @@ public:
     ~Bitmap() override;
 
     // False when not loaded; filter bit 0 selects linear (1) or point (0).
-    bool Draw(int32_t filter);
+    // Pixels inside the hidden rectangles (ones that later draws cover
+    // opaquely) are left out of tiles placed on whole pixels; the rest come
+    // out as a whole draw would make them.
+    bool Draw(int32_t filter, std::span<const PixelRect> hidden = {});
     // Recomputes tile visibility, texture coordinates and screen corners.
     void UpdateGeometry();
     // True when a draw would hide every pixel of the rectangle under it:
@@ -58,6 +64,16 @@ public:
           bottomV[kMaxTiles] = {};
     Corner corners[kMaxTiles][4];  // top-left, top-right, bottom-left, bottom-right
     int32_t angle = 0;             // degrees, clockwise on the screen
+
+private:
+    // The tile's screen rectangle when it lies unrotated on whole pixels.
+    std::optional<PixelRect> WholePixelTile(int i) const;
 };
+
+// The part of `from` outside every hole, as rectangles that do not overlap
+// (left and top inside, right and bottom outside), band by band from the top,
+// left to right; a band's rectangle grows down while the bands below it have
+// the same span.
+std::vector<PixelRect> SubtractRects(const PixelRect& from, std::span<const PixelRect> holes);
 
 }  // namespace QV_Util

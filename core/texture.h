@@ -34,6 +34,7 @@ constexpr int32_t kMaxPictureHeight = 768;
 
 struct PixelRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const PixelRect&) const = default;
 };
 
 class Texture : public Object {

@@ -10,6 +10,7 @@ namespace QV_UI {
 
 namespace {
 TextRecorder g_textRecorder = nullptr;
+std::span<const QV_Util::PixelRect> g_hidden;
 }  // namespace
 
 void SetTextRecorder(TextRecorder recorder) { g_textRecorder = recorder; }
@@ -30,7 +31,10 @@ void BitmapImageSize(const QV_Util::Bitmap& bitmap, int32_t& width, int32_t& hei
     height = bitmap.loaded ? bitmap.sourceRect.bottom - bitmap.sourceRect.top : 0;
 }
 
-bool DrawBitmap(QV_Util::Bitmap& bitmap) { return bitmap.Draw(0); }
+bool DrawBitmap(QV_Util::Bitmap& bitmap) { return bitmap.Draw(0, g_hidden); }
+
+HiddenAreas::HiddenAreas(std::span<const QV_Util::PixelRect> areas) : before_(g_hidden) { g_hidden = areas; }
+HiddenAreas::~HiddenAreas() { g_hidden = before_; }
 
 int32_t FontHeight(const QV_Util::Font2& font) { return font.GetSize(); }
 

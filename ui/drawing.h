@@ -3,8 +3,10 @@
 // bitmaps and text fonts), gathered in one place so the windows and gadgets
 // read as rules about state, not about pixels.
 #include <cstdint>
+#include <span>
 
 #include "core/string.h"
+#include "core/texture.h"
 
 namespace QV_Util { class Bitmap; class Font2; }
 
@@ -23,7 +25,22 @@ void PlaceBitmap(QV_Util::Bitmap& bitmap, const Rect& rect);
 void SetBitmapAlpha(QV_Util::Bitmap& bitmap, float alpha);
 // The picture's size in pixels; 0 x 0 when it was not found.
 void BitmapImageSize(const QV_Util::Bitmap& bitmap, int32_t& width, int32_t& height);
+// Leaves out what lies under the hidden areas in force.
 bool DrawBitmap(QV_Util::Bitmap& bitmap);
+
+// Screen areas that draws still to come will cover opaquely, so bitmaps
+// drawn while the scope lasts leave them out; the previous list is put
+// back at its end. The list must outlive the scope.
+class HiddenAreas {
+public:
+    explicit HiddenAreas(std::span<const QV_Util::PixelRect> areas);
+    ~HiddenAreas();
+    HiddenAreas(const HiddenAreas&) = delete;
+    HiddenAreas& operator=(const HiddenAreas&) = delete;
+
+private:
+    std::span<const QV_Util::PixelRect> before_;
+};
 
 // The font's height in pixels (its size).
 int32_t FontHeight(const QV_Util::Font2& font);

@@ -56,6 +56,14 @@ void Gadget::Draw() {
     if (QV_Util::Bitmap* image = images_[static_cast<size_t>(imageIndex_)].Get()) DrawBitmap(*image);
 }
 
+bool Gadget::CoversOpaquely(QV_Util::PixelRect& area) const {
+    if (hidden_ || imageIndex_ < 0 || static_cast<size_t>(imageIndex_) >= images_.size()) return false;
+    QV_Util::Bitmap* image = images_[static_cast<size_t>(imageIndex_)].Get();
+    if (!image || !image->CoversOpaquely(image->destRect)) return false;
+    area = image->destRect;
+    return true;
+}
+
 void Gadget::Update(float) {}
 
 void Gadget::MouseMove(int32_t x, int32_t y) {

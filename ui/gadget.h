@@ -46,6 +46,10 @@ public:
     virtual void GainFocus();
     virtual void LoseFocus();
     virtual void Draw();
+    // The rectangle a draw of the gadget covers whole and opaquely (what
+    // lay under it does not show); false when there is none. A gadget that
+    // draws other than its image answers for what it draws.
+    virtual bool CoversOpaquely(QV_Util::PixelRect& area) const;
     virtual void Update(float seconds);
     virtual void MouseMove(int32_t x, int32_t y);
     virtual void LeftButtonDown();

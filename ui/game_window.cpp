@@ -81,9 +81,30 @@ bool GameWindowClass::HandleInput(float) {
 
 void GameWindowClass::Render() {
     QV_UI::Begin2DDrawing();
-    if (QV_Util::Bitmap* background = bitmaps_[0].Get()) QV_UI::DrawBitmap(*background);
-    ForEachGadget([](QV_UI::Gadget& g) { g.Draw(); });
+    RenderBackgroundAndGadgets();
     if (IsFading()) RenderFade();
+}
+
+void GameWindowClass::RenderBackgroundAndGadgets() {
+    // covers[after[i]...] are what the gadgets after gadget i cover.
+    std::vector<QV_Util::PixelRect> covers;
+    std::vector<size_t> after;
+    after.reserve(gadgets_.size());
+    for (const QV_UI::GadgetRef& g : gadgets_) {
+        QV_Util::PixelRect area;
+        if (g && g->CoversOpaquely(area)) covers.push_back(area);
+        after.push_back(covers.size());
+    }
+    const std::span<const QV_Util::PixelRect> all(covers);
+    if (QV_Util::Bitmap* background = bitmaps_[0].Get()) {
+        QV_UI::HiddenAreas hidden(all);
+        QV_UI::DrawBitmap(*background);
+    }
+    for (size_t i = 0; i < gadgets_.size(); ++i) {
+        if (!gadgets_[i]) continue;
+        QV_UI::HiddenAreas hidden(all.subspan(after[i]));
+        gadgets_[i]->Draw();
+    }
 }
 
 void GameWindowClass::Update(float seconds) {

@@ -45,6 +45,9 @@ public:
     virtual bool HandleInput(float seconds);
     // Background bitmap (slot 0), every gadget in list order, the fade.
     virtual void Render();
+    // The background bitmap, then the gadgets in order, each leaving out
+    // what the gadgets after it cover opaquely.
+    void RenderBackgroundAndGadgets();
     // Close request, gadget updates, then the fade (not in the first
     // update after a push or Reset).
     virtual void Update(float seconds);

@@ -29,6 +29,8 @@ public:
     void Mute() override;
     void Unmute() override;
     void Draw() override;
+    // The choices draw, not the radio's own images.
+    bool CoversOpaquely(QV_Util::PixelRect&) const override { return false; }
     void Update(float seconds) override;
     void MouseMove(int32_t x, int32_t y) override;
     void LeftButtonDown() override;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
+#include <vector>
 
 #include "gfx/recording_device.h"
 #include "picture_files.h"
@@ -205,6 +207,100 @@ TEST(BitmapCoverTest, OnlyAnOpaquePictureOnTheWholeAreaCoversIt) {
     }
     Bitmap missing(String("absent.bmp"));
     EXPECT_FALSE(missing.CoversOpaquely(screen));
+}
+
+}  // namespace
+
+namespace QV_Util {
+void PrintTo(const PixelRect& r, std::ostream* os) {
+    *os << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
+}
+}  // namespace QV_Util
+
+namespace {
+
+using QV_Util::PixelRect;
+
+// Rectangles are left/top inside, right/bottom outside; pieces come band by
+// band from the top, left to right, a band's pieces growing down while the
+// span stays the same.
+TEST(SubtractRectsTest, LeavesWhatNoHoleCoversInBands) {
+    const PixelRect from{0, 0, 10, 10};
+    struct Case {
+        const char* what;
+        std::vector<PixelRect> holes;
+        std::vector<PixelRect> pieces;
+    } cases[] = {
+        {"no hole", {}, {{0, 0, 10, 10}}},
+        {"hole outside", {{10, 0, 20, 10}, {0, -5, 10, 0}}, {{0, 0, 10, 10}}},
+        {"empty hole", {{3, 3, 3, 8}}, {{0, 0, 10, 10}}},
+        {"hole over all", {{-1, -1, 11, 11}}, {}},
+        {"hole in the middle", {{3, 4, 6, 7}},
+         {{0, 0, 10, 4}, {0, 4, 3, 7}, {6, 4, 10, 7}, {0, 7, 10, 10}}},
+        {"hole across the bottom", {{-2, 8, 12, 12}}, {{0, 0, 10, 8}}},
+        {"two holes side by side in one band", {{1, 2, 3, 5}, {6, 2, 8, 5}},
+         {{0, 0, 10, 2}, {0, 2, 1, 5}, {3, 2, 6, 5}, {8, 2, 10, 5}, {0, 5, 10, 10}}},
+        {"overlapping holes", {{2, 2, 6, 6}, {4, 4, 8, 8}},
+         {{0, 0, 10, 2}, {0, 2, 2, 4}, {6, 2, 10, 4}, {0, 4, 2, 6}, {8, 4, 10, 6},
+          {0, 6, 4, 8}, {8, 6, 10, 8}, {0, 8, 10, 10}}},
+        {"holes meeting edge to edge", {{0, 0, 5, 10}, {5, 0, 10, 5}}, {{5, 5, 10, 10}}},
+        {"stacked holes of one span", {{2, 1, 4, 3}, {2, 3, 4, 6}},
+         {{0, 0, 10, 1}, {0, 1, 2, 6}, {4, 1, 10, 6}, {0, 6, 10, 10}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QV_Util::SubtractRects(from, c.holes), c.pieces) << c.what;
+    EXPECT_TRUE(QV_Util::SubtractRects({4, 4, 4, 9}, {}).empty()) << "empty rectangle";
+}
+
+// A tile with part of it hidden is drawn as the pieces left open, in one
+// draw, each corner with the texture coordinate the whole quad has there.
+TEST(BitmapHiddenTest, HiddenPartsOfATileAreLeftOutOfItsDraw) {
+    gfx::RecordingDevice device;
+    ScratchInstall install{&device};
+    // 300 x 100: tile 0 is 256 x 100 in a 256 x 128 texture, tile 1 44 x 100 in 64 x 128.
+    WriteBmp(install.File("menus/wide.bmp"), 300, 100, Solid(0x336699));
+    Bitmap b(String("wide.bmp"));
+    ASSERT_TRUE(b.loaded);
+    b.destRect = {10, 20, 310, 120};
+    b.dirty = true;
+    // Over tile 0 from x 100 to 140, y 20 to 70; over all of tile 1.
+    const PixelRect hidden[] = {{100, 0, 140, 70}, {266, 10, 400, 200}};
+    ASSERT_TRUE(b.Draw(0, hidden));
+    ASSERT_EQ(device.Draws().size(), 1u) << "tile 1 is hidden whole";
+    const gfx::RecordedDraw& d = device.Draws()[0];
+    EXPECT_EQ(d.state.texture[0], b.tiles[0]->GetSurface());
+    // Pieces {10,20,100,70}, {140,20,266,70}, {10,70,266,120}.
+    ASSERT_EQ(d.vertexCount, 12);
+    EXPECT_EQ(d.indices, (std::vector<uint16_t>{0, 3, 2, 0, 1, 3, 4, 7, 6, 4, 5, 7, 8, 11, 10, 8, 9, 11}));
+    std::vector<gfx::ScreenVertex> v(12);
+    std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(gfx::ScreenVertex));
+    struct Corner {
+        int k;
+        float x, y, u, v;
+    } corners[] = {
+        {0, 9.5f, 19.5f, 0.0f, 0.0f},
+        {3, 99.5f, 69.5f, 90.0f / 256, 50.0f / 128},
+        {4, 139.5f, 19.5f, 130.0f / 256, 0.0f},
+        {7, 265.5f, 69.5f, 1.0f, 50.0f / 128},
+        {8, 9.5f, 69.5f, 0.0f, 50.0f / 128},
+        {11, 265.5f, 119.5f, 1.0f, 100.0f / 128},
+    };
+    for (const Corner& c : corners) {
+        EXPECT_FLOAT_EQ(v[c.k].x, c.x) << c.k;
+        EXPECT_FLOAT_EQ(v[c.k].y, c.y) << c.k;
+        EXPECT_FLOAT_EQ(v[c.k].u, c.u) << c.k;
+        EXPECT_FLOAT_EQ(v[c.k].v, c.v) << c.k;
+    }
+
+    // The plain device draws every tile whole, and so does a turned bitmap.
+    device.SetPlainDrawing(true);
+    ASSERT_TRUE(b.Draw(0, hidden));
+    device.SetPlainDrawing(false);
+    b.angle = 90;
+    b.dirty = true;
+    ASSERT_TRUE(b.Draw(0, hidden));
+    ASSERT_EQ(device.Draws().size(), 5u);
+    for (size_t i = 1; i < 5; ++i) EXPECT_EQ(device.Draws()[i].vertexCount, 4) << i;
 }
 
 }  // namespace
