@@ -114,8 +114,11 @@ void Updateable::UpdateAll(float seconds, int phase) {
 #endif
     Phase0Queue& q = Queue0();
     // A pass run from inside a pass (none does) takes its queue with it.
-    std::vector<Phase0Queue::Entry> saved = std::move(q.running);
+    // Else the two queues trade places and keep their room: a pass
+    // allocates nothing.
     const bool outer = q.inPass;
+    std::vector<Phase0Queue::Entry> saved;
+    if (outer) saved = std::move(q.running);
     const uint64_t outerCurrent = q.current;
     q.running.swap(q.next);
     q.next.clear();
@@ -142,5 +145,5 @@ void Updateable::UpdateAll(float seconds, int phase) {
     }
     q.inPass = outer;
     q.current = outerCurrent;
-    q.running = std::move(saved);
+    if (outer) q.running = std::move(saved);
 }
