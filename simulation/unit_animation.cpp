@@ -527,8 +527,6 @@ void soldier::bind_animation(int32_t id) {
 
 void soldier::prepare_first_animations() {
     if (!AnimationLengths || aboard_vehicle != 0) return;
-    // The first model goes into the other holder than the current one.
-    BattleDisplay().PrepareUnitModel(*this, 1 - (model_slot >= 0 && model_slot < 2 ? model_slot : 0));
     // Every unit starts crouched on a random rest: a crew on its rest (1),
     // a man on 1, 17 or 124-127 as the draw falls.
     static constexpr int32_t CrouchedRests[] = {1, 17, 124, 125, 126, 127};
