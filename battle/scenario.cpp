@@ -152,6 +152,12 @@ void scenario::place_teams() {
 
 void StartSoldierAnimations() {
     if (!TheScenario) return;
+    // The holders the first models go into (the other than the current),
+    // made in one run in the order the first tick fills them: the tick's
+    // placement pass walks them.
+    for (soldier* unit = TheScenario->first_unit; unit; unit = unit->next_in_battle)
+        if (!unit->aboard_vehicle)
+            BattleDisplay().PrepareUnitModel(*unit, 1 - (unit->model_slot >= 0 && unit->model_slot < 2 ? unit->model_slot : 0));
     for (soldier* unit = TheScenario->first_unit; unit; unit = unit->next_in_battle) {
         if (unit->aboard_vehicle) continue;
         unit->anim.previous_stance = unit->anim.stance;

@@ -13,6 +13,7 @@ namespace {
 constinit env_detail::PriorityList<Updateable> g_list;
 env_detail::PriorityList<Updateable>& List() { return g_list; }
 constinit uint32_t g_created = 0;
+constinit size_t g_live = 0;  // objects in the list
 
 uint64_t OrderOf(int priority, uint32_t serial) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(priority) ^ 0x80000000u) << 32) | serial;
@@ -28,6 +29,19 @@ struct Phase0Queue {
     std::vector<Entry> next, running;
     bool inPass = false;
     uint64_t current = 0;
+
+    // Room for every object there is, made with the objects: a pass that
+    // queues them all then allocates nothing.
+    void Reserve(size_t objects) {
+        for (std::vector<Entry>* q : {&next, &running}) {
+            if (q->capacity() >= objects) continue;
+            // Touched now too, so that the pass meets no fresh page.
+            const size_t kept = q->size();
+            q->reserve(std::max(objects, 2 * q->capacity()));
+            q->resize(q->capacity());
+            q->resize(kept);
+        }
+    }
 
     void Forget(Updateable* u) {
         for (std::vector<Entry>* q : {&next, &running})
@@ -48,6 +62,7 @@ Updateable::Updateable(int priority, const char* name) : priority_(priority) {
     env_detail::CopyListName(name_, name);
     order_ = OrderOf(priority, g_created++);
     List().Insert(this);
+    Queue0().Reserve(++g_live);
 }
 
 Updateable::~Updateable() {
@@ -55,6 +70,7 @@ Updateable::~Updateable() {
     enabled_ = 0;
     if (queued_) Queue0().Forget(this);
     List().Remove(this);
+    --g_live;
 }
 
 Updateable* Updateable::Head() { return List().Head(); }
@@ -98,8 +114,11 @@ void Updateable::UpdateAll(float seconds, int phase) {
 #endif
     Phase0Queue& q = Queue0();
     // A pass run from inside a pass (none does) takes its queue with it.
-    std::vector<Phase0Queue::Entry> saved = std::move(q.running);
+    // Else the two queues trade places and keep their room: a pass
+    // allocates nothing.
     const bool outer = q.inPass;
+    std::vector<Phase0Queue::Entry> saved;
+    if (outer) saved = std::move(q.running);
     const uint64_t outerCurrent = q.current;
     q.running.swap(q.next);
     q.next.clear();
@@ -126,5 +145,5 @@ void Updateable::UpdateAll(float seconds, int phase) {
     }
     q.inPass = outer;
     q.current = outerCurrent;
-    q.running = std::move(saved);
+    if (outer) q.running = std::move(saved);
 }

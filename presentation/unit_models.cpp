@@ -388,16 +388,21 @@ void BuildUnit(const soldier& unit) {
 
 }  // namespace
 
+void PrepareUnitModelInstance(soldier& unit, int32_t h) {
+    if (h < 0 || h > 2 || unit.model_instances[h]) return;
+    auto* w = new UnitModelHolder;
+    w->unit = &unit;
+    w->holder = h;
+    unit.model_instances[h] = w;
+    ++g_liveInstances;
+    // Every holder may wait at once: room for them all, made now.
+    if (g_unbuilt.capacity() < size_t(g_liveInstances)) g_unbuilt.reserve(2 * size_t(g_liveInstances));
+}
+
 void RequestUnitModelInstance(soldier& unit, int32_t h, int32_t model, int32_t mode) {
     if (h < 0 || h > 2) return;
+    PrepareUnitModelInstance(unit, h);
     UnitModelHolder* w = Instance(unit, h);
-    if (!w) {
-        w = new UnitModelHolder;
-        w->unit = &unit;
-        w->holder = h;
-        unit.model_instances[h] = w;
-        ++g_liveInstances;
-    }
     // Every way on replaces the clump.
     ForgetPendingLevels(w);
     w->UnloadClump();

@@ -50,6 +50,9 @@ void BuildUnitModels();
 // The unit's current model, built if it waits; null while it has none.
 ClumpWrapperClass* BuiltUnitModel(const soldier& unit);
 void UnloadUnitModelInstance(soldier& unit, int32_t holder);
+// The holder (0-2) made, empty and hidden, if the unit has none there: a
+// battle makes the ones its men's first models take before its first tick.
+void PrepareUnitModelInstance(soldier& unit, int32_t holder);
 // Every atomic of the current model drawn and hit-tested (render flags 5),
 // or neither (0).
 void ShowUnitModelInstance(soldier& unit, bool shown);

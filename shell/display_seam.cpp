@@ -89,6 +89,7 @@ void GameDisplaySeam::LoadUnitModel(soldier& unit, int32_t holder, int32_t model
 }
 
 void GameDisplaySeam::UnloadUnitModel(soldier& unit, int32_t holder) { UnloadUnitModelInstance(unit, holder); }
+void GameDisplaySeam::PrepareUnitModel(soldier& unit, int32_t holder) { PrepareUnitModelInstance(unit, holder); }
 void GameDisplaySeam::ShowUnitModel(soldier& unit, bool shown) { ShowUnitModelInstance(unit, shown); }
 void GameDisplaySeam::PlaceUnitModel(soldier& unit) { PlaceUnitModelInstance(unit); }
 void GameDisplaySeam::BindModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierarchy* hierarchy) {

@@ -18,6 +18,7 @@ public:
     void SetSkinSelection(bool set) override;
     void LoadUnitModel(soldier& unit, int32_t holder, int32_t model, int32_t mode) override;
     void UnloadUnitModel(soldier& unit, int32_t holder) override;
+    void PrepareUnitModel(soldier& unit, int32_t holder) override;
     void ShowUnitModel(soldier& unit, bool shown) override;
     void PlaceUnitModel(soldier& unit) override;
     void BindModelHierarchy(soldier& unit, int32_t holder, const kit::AnimHierarchy* hierarchy) override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,22 +60,28 @@ public:
     bool prepare_frames(const std::string& path);
     // Frames built ahead for the record, taken over; null when none wait.
     kit::Clump* take_prepared(const model_frames_record& record);
+    // True the first time the battle asks for the animation set starting at
+    // this id: its files are then read once for all its men.
+    bool first_ask_of_set(int32_t base) { return sets_.insert(base).second; }
     // Files are kept as first read: the installation does not change during
     // a battle. Whoever rewrites one mid-battle (a test) forgets them all;
-    // animations units still play stay alive until the cache goes.
+    // animations units still play stay alive until the cache goes. A later
+    // battle takes the animations earlier ones read, unless the file was
+    // written again since (win::StampOfFile).
     void forget();
 
 private:
     struct known {
-        kit::Animation* animation = nullptr;  // owned
+        std::shared_ptr<kit::Animation> animation;  // shared with the process's keep
         float seconds = 0;
     };
     known& find(const std::string& path);
     std::map<std::string, known> files_;
     std::unordered_map<int64_t, const kit::Animation*> rows_;  // row * 4 + crew * 2 + companion
-    std::vector<kit::Animation*> retired_;
+    std::vector<std::shared_ptr<kit::Animation>> retired_;
     std::map<std::string, std::unique_ptr<model_frames_record>> models_;
     std::unordered_map<const model_frames_record*, std::vector<kit::Clump*>> prepared_;  // owned
+    std::set<int32_t> sets_;
 };
 extern animation_lengths* AnimationLengths;
 

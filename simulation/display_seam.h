@@ -69,6 +69,9 @@ public:
     // mode (2 for a vehicle's crew, -1 else) and binds it to those frames.
     virtual void LoadUnitModel(soldier& /*unit*/, int32_t /*holder*/, int32_t /*model*/, int32_t /*mode*/) {}
     virtual void UnloadUnitModel(soldier& /*unit*/, int32_t /*holder*/) {}
+    // At the battle's making: the holder a unit's first model will take,
+    // made empty now rather than by the first tick.
+    virtual void PrepareUnitModel(soldier& /*unit*/, int32_t /*holder*/) {}
     // The current model's atomics drawn and hit-tested, or neither.
     virtual void ShowUnitModel(soldier& /*unit*/, bool /*shown*/) {}
     // The current model's root frame moved.

@@ -2,9 +2,13 @@
 // an animation id for the unit's stance and crew role.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "battlefield/data_base.h"
 #include "core/random.h"
@@ -20,6 +24,7 @@
 #include "simulation/unit_fire.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
+#include "win/paths.h"
 
 namespace {
 
@@ -254,18 +259,55 @@ namespace {
 
 constexpr int32_t CompanionModel = 26666;
 constexpr int32_t LongestChain = 64;      // a chain that loops back ends here
+constexpr int32_t AnimSetIds = 500;       // ids of an infantry animation set
 
 }  // namespace
 
 animation_lengths* AnimationLengths = nullptr;
 
-animation_lengths::~animation_lengths() { forget(); for (kit::Animation* a : retired_) kit::Animation::Destroy(a); }
+animation_lengths::~animation_lengths() { forget(); }
+
+namespace {
+
+// The animation files read by the process's battles, by the file they
+// were read from and as it was then: a man's set is read with his battle,
+// and the next battle need not read it again.
+struct kept_animation {
+    win::FileStamp stamp;
+    std::shared_ptr<kit::Animation> animation;
+};
+
+std::map<std::pair<uint64_t, uint64_t>, kept_animation>& kept_animations() {
+    static std::map<std::pair<uint64_t, uint64_t>, kept_animation> kept;
+    return kept;
+}
+
+std::shared_ptr<kit::Animation> read_animation(const std::string& path) {
+    win::FileStamp stamp;
+    const bool stamped = win::StampOfFile(path, stamp);
+    const std::pair<uint64_t, uint64_t> file{stamp.device, stamp.number};
+    if (stamped) {
+        auto kept = kept_animations().find(file);
+        if (kept != kept_animations().end() && kept->second.stamp == stamp) return kept->second.animation;
+    }
+    std::shared_ptr<kit::Animation> read(modelfiles::LoadAnimationFile(path), kit::Animation::Destroy);
+    if (!read) return nullptr;
+    // Its keys are sorted by node now, with the read: a file read at the
+    // start then costs the first tick nothing.
+    read->NumNodes();
+    if (stamped) kept_animations()[file] = {stamp, read};
+    return read;
+}
+
+}  // namespace
 
 void animation_lengths::forget() {
     for (auto& [path, k] : files_)
         if (k.animation) retired_.push_back(k.animation);
     files_.clear();
+    kept_animations().clear();
     rows_.clear();
+    sets_.clear();
     for (auto& [record, clumps] : prepared_)
         for (kit::Clump* c : clumps) kit::Clump::Destroy(c);
     prepared_.clear();
@@ -296,10 +338,7 @@ animation_lengths::known& animation_lengths::find(const std::string& path) {
     auto it = files_.find(path);
     if (it == files_.end()) {
         known k;
-        k.animation = modelfiles::LoadAnimationFile(path);
-        // Its keys are sorted by node now, with the read: a file read at
-        // the start then costs the first tick nothing.
-        if (k.animation) k.animation->NumNodes();
+        k.animation = read_animation(path);
         if (k.animation) k.seconds = std::isfinite(k.animation->duration) && k.animation->duration > 0.0f
                                          ? k.animation->duration
                                          : 0.0f;
@@ -314,7 +353,7 @@ bool animation_lengths::length(const std::string& path, float& seconds) {
     return k.animation != nullptr;
 }
 
-const kit::Animation* animation_lengths::animation(const std::string& path) { return find(path).animation; }
+const kit::Animation* animation_lengths::animation(const std::string& path) { return find(path).animation.get(); }
 
 const kit::Animation* animation_lengths::row_animation(int32_t row, bool crew) {
     auto [it, added] = rows_.try_emplace(static_cast<int64_t>(row) * 4 + (crew ? 2 : 0), nullptr);
@@ -501,6 +540,16 @@ void soldier::prepare_first_animations() {
         if (std::find(models, models + modelCount, b.model) != models + modelCount) continue;
         models[modelCount++] = b.model;
         prepare_model(b.model);
+    }
+    // Every file the man's set may play, read with the battle rather than by
+    // the tick that first plays it: a change of animation then reads nothing.
+    const int32_t base = anim_set_base();
+    if (crew || base < 0 || !AnimationLengths->first_ask_of_set(base)) return;
+    for (int32_t id = base; id < base + AnimSetIds && id < MaxAnimRecords; ++id) {
+        if (!AnimRecordRead[id]) continue;
+        const int32_t row = binding_of(id).row;
+        AnimationLengths->row_animation(row, false);
+        if (anim_row::model_number(row) == 2) AnimationLengths->companion_animation(row, false);
     }
 }
 

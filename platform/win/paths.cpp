@@ -165,6 +165,16 @@ bool IsRegularFile(std::string_view windowsPath) {
     return stat(ResolvePath(windowsPath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool StampOfFile(std::string_view windowsPath, FileStamp& stamp) {
+    struct stat st;
+    if (stat(ResolvePath(windowsPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    stamp.device = uint64_t(st.st_dev);
+    stamp.number = uint64_t(st.st_ino);
+    stamp.size = uint64_t(st.st_size);
+    stamp.modified_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return true;
+}
+
 bool MatchWildcard(std::string_view pattern, std::string_view name) {
     std::u16string p = Fold(ToUtf8Path(pattern));
     std::u16string n = Fold(ToUtf8Path(name));

@@ -14,6 +14,7 @@
 // Narrow paths are code page 1252 like all of the game's narrow text; they
 // become UTF-8 on disk. A path that is already well-formed UTF-8 (plain
 // ASCII included) is taken as it stands.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -46,6 +47,16 @@ bool MatchWildcard(std::string_view pattern, std::string_view name);
 bool FileExists(std::string_view windowsPath);
 // There and a regular file (not a folder, device or pipe).
 bool IsRegularFile(std::string_view windowsPath);
+// What tells one version of a file from another: the file itself (device
+// and number: a file written beside and renamed over is a new one), its
+// size and its time.
+struct FileStamp {
+    uint64_t device = 0, number = 0, size = 0;
+    int64_t modified_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// False (stamp left alone) when the path is no regular file.
+bool StampOfFile(std::string_view windowsPath, FileStamp& stamp);
 // Creates the folder and any missing parents; true when it exists after.
 bool CreateFolder(std::string_view windowsPath);
 bool RemoveFile(std::string_view windowsPath);

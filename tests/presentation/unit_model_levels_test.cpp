@@ -179,6 +179,31 @@ TEST_F(UnitModelLevels, CoarseLevelsWaitForTheFrameAndFollowTheLatestModel) {
     EXPECT_EQ(SkinCounter(), 3);
 }
 
+// A holder made ahead (as a battle makes its men's first ones) stays
+// empty, hidden and unasked until a model is asked of it; the model then
+// goes into that same holder, and making it again keeps it.
+TEST_F(UnitModelLevels, AHolderMadeAheadIsTheOneTheFirstModelTakes) {
+    WriteLevels(true);
+    soldier man;
+    PrepareUnitModelInstance(man, 1);
+    auto* made = static_cast<ClumpWrapperClass*>(man.model_instances[1]);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(man.model_instances[0], nullptr);
+    EXPECT_TRUE(UnitModelsInPlay());
+    PrepareUnitModelInstance(man, 1);
+    EXPECT_EQ(man.model_instances[1], made);
+    BuildUnitModels();
+    EXPECT_EQ(made->GetClump(), nullptr) << "nothing was asked of it";
+    RequestUnitModelInstance(man, 1, 1003, -1);
+    EXPECT_EQ(man.model_instances[1], made);
+    BuildUnitModels();
+    ASSERT_NE(made->GetClump(), nullptr);
+    EXPECT_EQ(made->GetClump()->atomics[0]->flags, 0);
+    UnloadUnitModelInstance(man, 1);
+    EXPECT_EQ(man.model_instances[1], nullptr);
+    EXPECT_FALSE(UnitModelsInPlay());
+}
+
 // What the battle asks of a man's drawn model waits for a reader: several
 // changes of model before a frame build only the last, once, shown and
 // skinned as last asked; a man let go before it leaves nothing to build;

@@ -3,9 +3,11 @@
 // nodes scaled in the posed matrices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,6 +273,62 @@ TEST_F(UnitPosing, TheFirstRestsAreReadAndTheFigureBuiltAtTheStart) {
         EXPECT_EQ(u.anim.model_id, 1003) << id;
         EXPECT_FLOAT_EQ(u.anim.animation_length, 0.5f + 0.1f * float(id % 7)) << id;
     }
+}
+
+// The same start reads every file the man's set defines, so that no later
+// change of animation reads one: the walk (19), a fire (44) and a row
+// chained on to another (60 -> 61, which plays 61's file) still play for
+// their own lengths with every file gone.
+TEST_F(UnitPosing, EveryFileOfTheMansSetIsReadAtTheStart) {
+    struct Case {
+        int id, file;
+        float seconds;
+    };
+    const Case cases[] = {{19, 19, 0.8f}, {44, 44, 0.6f}, {60, 61, 1.4f}};
+    bool defined[MaxAnimRecords];
+    std::copy(std::begin(AnimRecordRead), std::end(AnimRecordRead), defined);
+    for (const Case& c : cases) {
+        Row(c.file, 0, 0, 0.0f, 1, -1, 16);
+        if (c.id != c.file) Row(c.id, 0, 0, 0.0f, 1, -1, 16, 0, 1, c.file);
+        AnimRecordRead[c.id] = true;
+        char name[32];
+        std::snprintf(name, sizeof name, "models\\rifle\\%03d.anm", c.file);
+        WriteRecipeAnimation(name, AnimationRecipe(c.seconds, "0,0,0,1", "0,1,0"));
+    }
+    soldier& u = Rifleman();
+    u.prepare_first_animations();
+    std::filesystem::remove_all(InstallPath("models"));
+    win::ClearPathCache();
+    for (const Case& c : cases) {
+        u.anim.animation_id = -1;
+        u.bind_animation(c.id);
+        EXPECT_EQ(u.anim.animation_row, c.file) << c.id;
+        EXPECT_FLOAT_EQ(u.anim.animation_length, c.seconds) << c.id;
+    }
+    std::copy(std::begin(defined), std::end(defined), std::begin(AnimRecordRead));
+}
+
+// A later battle takes the animation an earlier one read, the same object,
+// unless the file was written again since (beside it and renamed over it,
+// as the game writes): then its new length is read.
+TEST_F(UnitPosing, ALaterBattleTakesTheFilesReadBeforeUnlessRewritten) {
+    const std::string walk = "models\\rifle\\019.anm";
+    WriteRecipeAnimation(walk, AnimationRecipe(0.8f, "0,0,0,1", "0,1,0"));
+    animation_lengths first;
+    const kit::Animation* read = first.animation(walk);
+    ASSERT_NE(read, nullptr);
+    animation_lengths second;
+    EXPECT_EQ(second.animation(walk), read);
+    modelfiles::AnimationRecord again;
+    std::string error;
+    ASSERT_TRUE(modelfiles::ParseAnimationRecipe(AnimationRecipe(1.6f, "0,0,0,1", "0,1,0"), again, error)) << error;
+    ASSERT_TRUE(modelfiles::WriteAnimationRecordFile(InstallPath(walk).string(), again));
+    animation_lengths third;
+    float seconds = 0;
+    ASSERT_TRUE(third.length(walk, seconds));
+    EXPECT_FLOAT_EQ(seconds, 1.6f);
+    EXPECT_TRUE(second.length(walk, seconds));
+    EXPECT_FLOAT_EQ(seconds, 0.8f) << "a battle keeps what it read";
 }
 
 TEST_F(UnitPosing, ABlendOfHierarchiesOfDifferentSizesEndsAtOnce) {

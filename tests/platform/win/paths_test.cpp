@@ -108,6 +108,36 @@ TEST_F(InstallFolder, ReadsOpenRegularFilesOnlyAndNeverWait) {
     EXPECT_TRUE(win::IsRegularFile("Game\\Save\\new.sav"));
 }
 
+// A file's stamp stays while it is untouched and changes when it is written
+// again, in place with another length or beside it and renamed over it
+// with the same bytes; a folder or a missing file has none.
+TEST_F(InstallFolder, AFilesStampChangesWhenItIsWrittenAgain) {
+    Write("Models/Rifle/019.anm", "walk");
+    win::FileStamp first, same;
+    ASSERT_TRUE(win::StampOfFile("models\\rifle\\019.anm", first));
+    ASSERT_TRUE(win::StampOfFile("MODELS\\RIFLE\\019.ANM", same));
+    EXPECT_EQ(first, same);
+    EXPECT_EQ(first.size, 4u);
+
+    Write("Models/Rifle/019.anm", "walked");
+    win::FileStamp longer;
+    ASSERT_TRUE(win::StampOfFile("models\\rifle\\019.anm", longer));
+    EXPECT_EQ(longer.size, 6u);
+    EXPECT_FALSE(longer == first);
+
+    Write("Models/Rifle/019.new", "walked");
+    ASSERT_TRUE(win::RenameFile("models\\rifle\\019.new", "models\\rifle\\019.anm"));
+    win::FileStamp renamed;
+    ASSERT_TRUE(win::StampOfFile("models\\rifle\\019.anm", renamed));
+    EXPECT_NE(renamed.number, longer.number);
+    EXPECT_FALSE(renamed == longer);
+
+    win::FileStamp untouched = renamed;
+    EXPECT_FALSE(win::StampOfFile("models\\rifle", untouched));
+    EXPECT_FALSE(win::StampOfFile("models\\rifle\\020.anm", untouched));
+    EXPECT_EQ(untouched, renamed);
+}
+
 TEST_F(InstallFolder, ExactNameWinsAmongCaseTwins) {
     Write("Twin.txt", "upper");
     Write("twin.txt", "lower");
