@@ -24,6 +24,7 @@
 #include "simulation/full_group.h"
 #include "simulation/idle_routines.h"
 #include "simulation/movement_grid.h"
+#include "simulation/path_finder.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_behaviour_tables.h"
 #include "win/clock.h"
@@ -126,6 +127,7 @@ bool build_world_grids() {
     LockStep().InitMapBounds();
     TheTerrainMap->build_cells();
     TheMovementGrid.build();
+    path_finder::make_room(TheMovementGrid);
     return true;
 }
 

@@ -74,15 +74,17 @@ struct cell_index {
         return e.stamp == stamp ? e.node : nullptr;
     }
     void enter(path_node* n) { entries[size_t(n->x * height + n->z)] = {stamp, n}; }
+    void size_for(const movement_grid& grid) {
+        if (width == grid.width && height == grid.height) return;
+        width = grid.width;
+        height = grid.height;
+        entries.assign(size_t(width) * size_t(height), entry{});
+        stamp = 0;
+    }
     // For the request's search, with the nodes it has made so far.
     void take(const path_request& r, const movement_grid& grid) {
         if (owner == r.search_id && width == grid.width && height == grid.height) return;
-        if (width != grid.width || height != grid.height) {
-            width = grid.width;
-            height = grid.height;
-            entries.assign(size_t(width) * size_t(height), entry{});
-            stamp = 0;
-        }
+        size_for(grid);
         if (++stamp == 0) {
             std::fill(entries.begin(), entries.end(), entry{});
             stamp = 1;
@@ -236,11 +238,27 @@ void write_path(path_request& r, const path_node* end) {
 
 }  // namespace
 
+std::vector<open_list::block>& open_list::spare() {
+    static std::vector<block> room;
+    return room;
+}
+
+void open_list::make_room() {
+    constexpr size_t kRoom = path_finder::kNodeLimit / (kBlockSize / 2) + 1;
+    std::vector<block>& room = spare();
+    if (room.capacity() >= kRoom) return;
+    room.reserve(kRoom);
+    // Touched now too, so that a search meets no fresh page.
+    room.resize(kRoom);
+    room.clear();
+}
+
 int32_t open_list::new_block(int32_t after) {
     int32_t b = free_;
     if (b >= 0) {
         free_ = blocks_[size_t(b)].next;
     } else {
+        if (blocks_.capacity() == 0) blocks_.swap(spare());
         b = int32_t(blocks_.size());
         blocks_.emplace_back();
     }
@@ -336,6 +354,9 @@ path_node* open_list::pop() {
 }
 
 void open_list::clear() {
+    // The larger room is kept for the next search.
+    blocks_.clear();
+    if (blocks_.capacity() > spare().capacity()) blocks_.swap(spare());
     std::vector<block>().swap(blocks_);
     head_ = tail_ = free_ = finger_ = -1;
 }
@@ -348,6 +369,12 @@ std::vector<const path_node*> open_list::nodes() const {
 }
 
 path_request::~path_request() { path_finder::free_request(*this); }
+
+void path_finder::make_room(const movement_grid& grid) {
+    g_by_cell.size_for(grid);
+    while (g_spare_blocks.size() < kSpareBlocks) g_spare_blocks.emplace_back(new path_node[kNodesPerBlock]);
+    open_list::make_room();
+}
 
 void path_finder::free_request(path_request& r) {
     free_nodes(r);

@@ -49,6 +49,8 @@ public:
     path_node* pop();  // the first node; the list must not be empty
     void clear();
     std::vector<const path_node*> nodes() const;  // in list order
+    // Room for a search's blocks kept between searches, made now.
+    static void make_room();
 
 private:
     static constexpr int32_t kBlockSize = 16;
@@ -59,6 +61,7 @@ private:
         path_node* items[kBlockSize] = {};
     };
     int32_t new_block(int32_t after);
+    static std::vector<block>& spare();  // empty; its room goes to the next list
     [[gnu::noinline]] void make_room(int32_t& b, int32_t& at);
     void put(int32_t b, int32_t at, path_node* node);
     std::vector<block> blocks_;
@@ -107,6 +110,9 @@ public:
     static void free_request(path_request& request);
 
     static constexpr int32_t kNodeLimit = 5000;
+    // With the battle's grid: the room its searches take, made before its
+    // first tick so that the ticks allocate none.
+    static void make_room(const movement_grid& grid);
 };
 
 // Where the path debug display draws (the smaller line batch) and which

@@ -175,6 +175,39 @@ TEST(OpenListTest, LongListsKeepThePlainListOrder) {
     EXPECT_EQ(open.nodes(), std::vector<const path_node*>(plain.begin(), plain.end()));
 }
 
+// Room kept between searches: a list that takes a cleared list's room, or
+// the room made ahead, starts as empty as a new one, and a list still in
+// use keeps its own while another's room waits.
+TEST(OpenListTest, RoomLeftByOneListServesTheNextOnly) {
+    std::vector<path_node> many(600);
+    for (size_t i = 0; i < many.size(); ++i) many[i].f = int32_t(i % 7);
+    open_list::make_room();
+    for (int round = 0; round < 2; ++round) {
+        open_list big;  // takes the room waiting
+        for (size_t i = 0; i < 300; ++i) big.insert(&many[i]);
+        open_list small;  // makes its own
+        small.insert(&many[300]);
+        big.clear();
+        EXPECT_TRUE(big.empty());
+        EXPECT_TRUE(big.nodes().empty());
+        for (size_t i = 301; i < many.size(); ++i) small.insert(&many[i]);
+        // 300 nodes of f 6, 0, 1 ... in turn: 43 of f 0 (301 to 595), ascending
+        // f, newest first among equals; the first node (f 6) last.
+        std::vector<const path_node*> order = small.nodes();
+        ASSERT_EQ(order.size(), 300u) << round;
+        EXPECT_EQ(order.front(), &many[595]) << round;
+        EXPECT_EQ(order[42], &many[301]) << round;
+        EXPECT_EQ(order[43], &many[596]) << round;
+        EXPECT_EQ(order.back(), &many[300]) << round;
+        open_list next;  // on the room the big list left
+        EXPECT_TRUE(next.empty());
+        path_node a, b, c;
+        a.f = 3, b.f = 1, c.f = 3;
+        for (path_node* n : {&a, &b, &c}) next.insert(n);
+        EXPECT_EQ(next.nodes(), (std::vector<const path_node*>{&b, &c, &a})) << round;
+    }
+}
+
 TEST_F(PathFinderTest, HeuristicByStanceAndFire) {
     Make(16);
     Build();
