@@ -71,8 +71,6 @@ public:
     void forget();
 
 private:
-    // What forget() drops but the process's keep.
-    void release();
     struct known {
         std::shared_ptr<kit::Animation> animation;  // shared with the process's keep
         float seconds = 0;

@@ -265,8 +265,7 @@ constexpr int32_t AnimSetIds = 500;       // ids of an infantry animation set
 
 animation_lengths* AnimationLengths = nullptr;
 
-// The process's keep outlives the battle: the next one takes what it read.
-animation_lengths::~animation_lengths() { release(); }
+animation_lengths::~animation_lengths() { forget(); }
 
 namespace {
 
@@ -303,14 +302,10 @@ std::shared_ptr<kit::Animation> read_animation(const std::string& path) {
 }  // namespace
 
 void animation_lengths::forget() {
-    release();
-    kept_animations().clear();
-}
-
-void animation_lengths::release() {
     for (auto& [path, k] : files_)
         if (k.animation) retired_.push_back(k.animation);
     files_.clear();
+    kept_animations().clear();
     rows_.clear();
     sets_.clear();
     for (auto& [record, clumps] : prepared_)
