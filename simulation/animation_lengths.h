@@ -65,14 +65,16 @@ public:
     bool first_ask_of_set(int32_t base) { return sets_.insert(base).second; }
     // Files are kept as first read: the installation does not change during
     // a battle. Whoever rewrites one mid-battle (a test) forgets them all;
-    // animations units still play stay alive until the cache goes. A later
-    // battle takes the animations earlier ones read, unless the file was
-    // written again since (win::StampOfFile).
+    // animations units still play stay alive until the cache goes. Caches
+    // alive together share what either read, unless the file was written
+    // again since (win::StampOfFile); forget(), and so a battle's end, drops
+    // that shared keep: a battle that took an earlier battle's files ran its
+    // later ticks slower than one that reads them again.
     void forget();
 
 private:
     struct known {
-        std::shared_ptr<kit::Animation> animation;  // shared with the process's keep
+        std::shared_ptr<kit::Animation> animation;  // shared with the keep
         float seconds = 0;
     };
     known& find(const std::string& path);

@@ -269,9 +269,8 @@ animation_lengths::~animation_lengths() { forget(); }
 
 namespace {
 
-// The animation files read by the process's battles, by the file they
-// were read from and as it was then: a man's set is read with his battle,
-// and the next battle need not read it again.
+// The animation files read by the caches alive, by the file they were read
+// from and as it was then; emptied by forget(), so each battle reads its own.
 struct kept_animation {
     win::FileStamp stamp;
     std::shared_ptr<kit::Animation> animation;

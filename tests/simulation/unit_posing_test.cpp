@@ -308,10 +308,10 @@ TEST_F(UnitPosing, EveryFileOfTheMansSetIsReadAtTheStart) {
     std::copy(std::begin(defined), std::end(defined), std::begin(AnimRecordRead));
 }
 
-// A later battle takes the animation an earlier one read, the same object,
-// unless the file was written again since (beside it and renamed over it,
-// as the game writes): then its new length is read.
-TEST_F(UnitPosing, ALaterBattleTakesTheFilesReadBeforeUnlessRewritten) {
+// A cache made while another is alive takes the animation the other read,
+// the same object, unless the file was written again since (beside it and
+// renamed over it, as the game writes): then its new length is read.
+TEST_F(UnitPosing, ACacheBesideAnotherTakesItsFilesUnlessRewritten) {
     const std::string walk = "models\\rifle\\019.anm";
     WriteRecipeAnimation(walk, AnimationRecipe(0.8f, "0,0,0,1", "0,1,0"));
     animation_lengths first;
