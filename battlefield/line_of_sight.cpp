@@ -385,6 +385,12 @@ bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to
     return SightLineVisible(map, EndOf(map, from), EndOf(map, to), obscurement, pair);
 }
 
+int sight_line_known(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement, int pair) {
+    bool visible = false;
+    if (!SightWalks || !SightWalks->find(map, from, EndOf(map, to), &visible, obscurement, pair)) return 0;
+    return visible ? 1 : -1;
+}
+
 bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to, float* distance) {
     WalkResult r = Walk(map, from, to, false, nullptr);
     if (!r.blocked) return true;

@@ -47,6 +47,11 @@ bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to
 bool sight_line_visible(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement,
                         int pair = -1);
 
+// What SightWalks holds for that walk, without walking: 1 visible (with the
+// obscurement then), -1 blocked, 0 not held.
+int sight_line_known(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement,
+                     int pair = -1);
+
 // The answers of unit walks already made, by their end cells and heights in
 // eighths. They hold while nothing a walk reads changes: the map's cells
 // (its sight_version), the weather's cost per cell and the element table;

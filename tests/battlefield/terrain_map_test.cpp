@@ -316,17 +316,32 @@ TEST(LineOfSightWalk, KeptWalksForgetEveryChangeOfWhatTheyRead) {
     SightWalks = nullptr;
 }
 
+namespace {
+
+// A map of 12 x 12 open cells but for an opaque wall off the row j = 3,
+// with the battle's memo of walks while it lasts.
+struct WalledRowWithMemo {
+    SmallMap m{12};
+    SightWalkMemo memo;
+    WalledRowWithMemo() {
+        ElementRow(7)[8] = 100;
+        ElementRow(7)[34] = 1;
+        m.Build();
+        for (int j = 4; j <= 7; ++j) m.map.set_cell_element(5 * 12 + j, 7);
+        SightCostPerCell = 10;
+        SightWalks = &memo;
+    }
+    ~WalledRowWithMemo() { SightWalks = nullptr; }
+};
+
+}  // namespace
+
 // A pair's own slot answers only a walk with the same ends and heights and
 // forgets with the cells: a moved target or observer is walked afresh.
 TEST(LineOfSightWalk, APairsKeptWalkHoldsOnlyForItsOwnEnds) {
-    SmallMap m(12);
-    ElementRow(7)[8] = 100;
-    ElementRow(7)[34] = 1;
-    m.Build();
-    for (int j = 4; j <= 7; ++j) m.map.set_cell_element(5 * 12 + j, 7);  // an opaque wall off the row j = 3
-    SightCostPerCell = 10;
-    SightWalkMemo memo;
-    SightWalks = &memo;
+    WalledRowWithMemo walled;
+    SmallMap& m = walled.m;
+    SightWalkMemo& memo = walled.memo;
     constexpr int Pair = 41;
     struct Step {
         const char* what;
@@ -357,7 +372,29 @@ TEST(LineOfSightWalk, APairsKeptWalkHoldsOnlyForItsOwnEnds) {
         EXPECT_EQ(sight_line_visible(m.map, s.from, s.to, &other, Pair + 1), s.visible) << s.what;
         if (s.visible) EXPECT_EQ(other, s.obscurement) << s.what;
     }
+}
+
+// What the memo holds is told without a walk: nothing before the walk, the
+// answer after it, nothing once the cells change, nothing without a memo.
+TEST(LineOfSightWalk, TheKeptAnswerIsToldWithoutWalking) {
+    WalledRowWithMemo walled;
+    SmallMap& m = walled.m;
+    constexpr int Pair = 7;
+    const WalkEnd eye = walk_end(m.map, SmallMap::At(0, 3));
+    int32_t obscurement = -1, kept = -1;
+    EXPECT_EQ(sight_line_known(m.map, eye, SmallMap::At(10, 3), &kept, Pair), 0) << "not yet walked";
+    EXPECT_TRUE(sight_line_visible(m.map, SmallMap::At(0, 3), SmallMap::At(10, 3), &obscurement, Pair));
+    EXPECT_EQ(sight_line_known(m.map, eye, SmallMap::At(10, 3), &kept, Pair), 1);
+    EXPECT_EQ(kept, 100);
+    EXPECT_FALSE(sight_line_visible(m.map, SmallMap::At(0, 3), SmallMap::At(10, 6), &obscurement, Pair));
+    kept = -1;
+    EXPECT_EQ(sight_line_known(m.map, eye, SmallMap::At(10, 6), &kept, Pair), -1);
+    EXPECT_EQ(kept, -1) << "a blocked walk leaves the obscurement";
+    EXPECT_EQ(sight_line_known(m.map, eye, SmallMap::At(10, 3), &kept, Pair), 0) << "the pair's slot holds its last walk";
+    m.map.add_smoke(SmallMap::At(5, 3), 5);
+    EXPECT_EQ(sight_line_known(m.map, eye, SmallMap::At(10, 6), &kept, Pair), 0) << "forgotten with the cells";
     SightWalks = nullptr;
+    EXPECT_EQ(sight_line_known(m.map, eye, SmallMap::At(10, 6), &kept, Pair), 0) << "no memo";
 }
 
 // With the battle's memo the walk passes over blocks of 8 x 8 cells the ray

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "battle/options.h"
+#include "battlefield/line_of_sight.h"
 #include "core/random.h"
 #include "movement_fixture.h"
 
@@ -182,6 +184,54 @@ TEST_F(UnitTickTest, AlwaysSeenThroughAWallByTheGroupClasses) {
         EXPECT_FALSE(o.always_seen(&t, 0.0f)) << bad;
     }
     EXPECT_FALSE(o.always_seen(nullptr, 0.0f));
+}
+
+// With the battle's kept walks, a line asked about again gives what the
+// whole test gives: a kept blocked walk still leaves the always-seen
+// distance, and a kept open one still needs the target in the field of
+// view, and hands on its obscurement.
+TEST_F(UnitTickTest, ALineAskedAgainFromTheKeptWalksGetsTheSameAnswer) {
+    Make(64);
+    for (int z = 0; z < 64; ++z) map->Element(10, z, kBlock);  // a wall across x 25-27.5
+    Build();
+    SightWalkMemo memo;
+    SightWalks = &memo;
+    soldier& o = Man(0, 2);
+    soldier& t = Man(1, 2);
+    Quality(o, 0);
+    o.position = {20.0f, 0.0f, 80.0f};
+    o.eye_height[2] = 1.8f;
+    t.eye_height[2] = 1.8f;
+    t.action = 1;
+    const Vec3 beyond_the_wall = Around(o.position, 80.0f, 30.0f);
+    const Vec3 open_ahead = Around(o.position, 0.0f, 30.0f);
+    struct Step {
+        const char* what;
+        Vec3 target;
+        int target_class;
+        float facing_degrees;
+        bool seen;
+    };
+    const Step steps[] = {
+        {"through the wall, beyond class 0's 10 m", beyond_the_wall, 0, 0.0f, false},
+        {"the same line, class 2's 40 m", beyond_the_wall, 2, 0.0f, true},
+        {"open ground ahead", open_ahead, 0, 0.0f, true},
+        {"the same line with the observer turned away", open_ahead, 0, 180.0f, false},
+        {"turned back", open_ahead, 0, 0.0f, true},
+    };
+    int32_t open_obscurement = -1;
+    for (const Step& s : steps) {
+        t.position = s.target;
+        Quality(t, s.target_class);
+        o.facing = s.facing_degrees * kPi / 180.0f;
+        o.fire.obscurement = -1;
+        EXPECT_EQ(o.can_see(t), s.seen) << s.what;
+        EXPECT_EQ(o.can_see(t, o.sight_view_of()), s.seen) << s.what << ", asked by a search";
+        if (std::string(s.what) == "open ground ahead") open_obscurement = o.fire.obscurement;
+        if (std::string(s.what) == "turned back") EXPECT_EQ(o.fire.obscurement, open_obscurement);
+    }
+    EXPECT_GE(open_obscurement, 0);
+    SightWalks = nullptr;
 }
 
 TEST_F(UnitTickTest, VisionTestArcSideViewConcealmentAndDistance) {
