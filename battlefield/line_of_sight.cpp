@@ -39,12 +39,6 @@ struct WalkResult {
     Cell reached[kStages] = {};
 };
 
-int32_t EighthsOf(float y) {
-    float e = y * 8.0f;
-    if (!(e == e)) return 0;
-    return int32_t(std::clamp(e, -1.0e9f, 1.0e9f));
-}
-
 // From cell (i, j) at h0 eighths to (iEnd, jEnd) at h1 eighths. One copy
 // per kind of walk, so the cover map's billions of walks test neither smoke
 // nor thresholds. The walk steps a pointer through the cells and finds a
@@ -225,7 +219,7 @@ WalkResult WalkCells(const terrain_map& map, int i, int j, int iEnd, int jEnd, i
 WalkResult Walk(const terrain_map& map, const Vec3& from, const Vec3& to, bool smoke, const Thresholds* limits) {
     // Both ends clamp into the map: a point off it reads the edge cells.
     return WalkCells(map, map.cell_x(from.x), map.cell_z(from.z), map.cell_x(to.x), map.cell_z(to.z),
-                     EighthsOf(from.y), EighthsOf(to.y), smoke, limits);
+                     walk_eighths(from.y), walk_eighths(to.y), smoke, limits);
 }
 
 float CellDistance(Cell a, Cell b) {
@@ -240,14 +234,7 @@ float EyeHeight(int stance) {
     return LineOfFireEyeHeights[stance];
 }
 
-// walk_end for this file's own callers, inlined where they ask.
-[[gnu::always_inline]] inline WalkEnd EndOf(const terrain_map& map, const Vec3& point) {
-    return {map.cell_x(point.x), map.cell_z(point.z), EighthsOf(point.y)};
-}
-
 }  // namespace
-
-WalkEnd walk_end(const terrain_map& map, const Vec3& point) { return EndOf(map, point); }
 
 SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to) {
     WalkResult r = Walk(map, from, to, true, nullptr);
@@ -260,8 +247,6 @@ SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec
 
 namespace {
 
-constexpr int kKeyedCells = 1 << 12;
-constexpr uint64_t kEndsMask = (uint64_t(1) << 48) - 1;
 constexpr int32_t kAnswers = 0xFFFF;
 
 }  // namespace
@@ -269,31 +254,14 @@ constexpr int32_t kAnswers = 0xFFFF;
 // Both tables are made, and their pages touched, with the battle.
 SightWalkMemo::SightWalkMemo() : slots_(size_t(1) << kSlotBits), pairs_(size_t(kPairs)) {}
 
-// The memo's helpers are inline: only this file calls them, and under
-// -fPIC a plain member would be called out of line on every ask.
-[[gnu::always_inline]] inline bool SightWalkMemo::key_of(const WalkEnd& from, const WalkEnd& to, uint64_t* key, uint64_t* both) {
-    // One test for all four: a negative end sets the top bit.
-    if (uint32_t(from.i | from.j | to.i | to.j) >= uint32_t(kKeyedCells)) return false;
-    *key = uint64_t(from.i) | uint64_t(from.j) << 12 | uint64_t(to.i) << 24 | uint64_t(to.j) << 36;
-    *both = uint64_t(uint32_t(from.eighths)) | uint64_t(uint32_t(to.eighths)) << 32;
-    return true;
-}
-
 // A pair has its own slot: its walk is seldom another pair's. The pair's
-// test is a branch of its own: nearly every ask names a pair.
+// test is a branch of its own: nearly every ask names a pair. Inline: only
+// this file calls it, and under -fPIC a plain member would be called out of
+// line on every ask.
 [[gnu::always_inline]] inline SightWalkMemo::Slot& SightWalkMemo::slot_of(uint64_t key, uint64_t both, int pair) {
     if (__builtin_expect(uint32_t(pair) < uint32_t(kPairs), 1)) return pairs_[size_t(pair)];
     const uint64_t mixed = key * 0x9E3779B97F4A7C15ull ^ both * 0xC2B2AE3D27D4EB4Full;
     return slots_[size_t((mixed ^ (mixed >> 29)) >> (64 - kSlotBits))];
-}
-
-[[gnu::always_inline]] inline bool SightWalkMemo::answer_of(const Slot& slot, uint64_t key, uint64_t both, bool* visible, int32_t* obscurement) {
-    if ((slot.ends_and_answer & kEndsMask) != key || slot.heights != both) return false;
-    const int32_t answer = int32_t(slot.ends_and_answer >> 48);
-    if (answer == 0) return false;
-    *visible = answer > 1;
-    if (answer > 1) *obscurement = answer - 2;
-    return true;
 }
 
 void SightWalkMemo::forget(const terrain_map& map) {
@@ -308,6 +276,12 @@ void SightWalkMemo::forget(const terrain_map& map) {
         std::fill(pairs_.begin(), pairs_.end(), Slot{});
         filled_ = false;
     }
+}
+
+void SightWalkMemo::ready(const terrain_map& map) {
+    if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
+        elements_ != elements_data_base)
+        forget(map);
 }
 
 // Inlined where the unit walks ask, the answer found costs little; inline also keeps
@@ -378,17 +352,11 @@ namespace {
 }  // namespace
 
 bool sight_line_visible(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement, int pair) {
-    return SightLineVisible(map, from, EndOf(map, to), obscurement, pair);
+    return SightLineVisible(map, from, walk_end(map, to), obscurement, pair);
 }
 
 bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement, int pair) {
-    return SightLineVisible(map, EndOf(map, from), EndOf(map, to), obscurement, pair);
-}
-
-int sight_line_known(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement, int pair) {
-    bool visible = false;
-    if (!SightWalks || !SightWalks->find(map, from, EndOf(map, to), &visible, obscurement, pair)) return 0;
-    return visible ? 1 : -1;
+    return SightLineVisible(map, walk_end(map, from), walk_end(map, to), obscurement, pair);
 }
 
 bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to, float* distance) {

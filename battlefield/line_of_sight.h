@@ -3,13 +3,13 @@
 // integer line and a ray height in eighths of a unit. Ground at the ray
 // blocks; taller elements, smoke and the weather add obscurement until the
 // limit blocks.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "battlefield/terrain_map.h"
 #include "environment/geometry.h"
-
-class terrain_map;
 
 // What every visited cell adds; the battle's weather sets it.
 extern int32_t SightCostPerCell;
@@ -26,7 +26,16 @@ struct WalkEnd {
     int i, j;
     int32_t eighths;
 };
-WalkEnd walk_end(const terrain_map& map, const Vec3& point);
+// A height in eighths of a unit; NaN counts as 0. Inline, as walk_end:
+// every target of every search asks for its end.
+inline int32_t walk_eighths(float y) {
+    const float e = y * 8.0f;
+    if (!(e == e)) return 0;
+    return int32_t(std::clamp(e, -1.0e9f, 1.0e9f));
+}
+inline WalkEnd walk_end(const terrain_map& map, const Vec3& point) {
+    return {map.cell_x(point.x), map.cell_z(point.z), walk_eighths(point.y)};
+}
 
 struct SightWalk {
     bool visible = false;
@@ -47,11 +56,6 @@ bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to
 bool sight_line_visible(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement,
                         int pair = -1);
 
-// What SightWalks holds for that walk, without walking: 1 visible (with the
-// obscurement then), -1 blocked, 0 not held.
-int sight_line_known(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement,
-                     int pair = -1);
-
 // The answers of unit walks already made, by their end cells and heights in
 // eighths. They hold while nothing a walk reads changes: the map's cells
 // (its sight_version), the weather's cost per cell and the element table;
@@ -69,7 +73,22 @@ public:
               int pair = -1);
     // Keeps an answer that find did not have.
     void keep(const WalkEnd& from, const WalkEnd& to, bool visible, int32_t obscurement, int pair = -1);
-    uint64_t walks = 0, kept = 0;  // walks asked for, answered from the memo
+    uint64_t walks = 0, kept = 0;  // walks find was asked for, answered from the memo
+
+    // For a search that asks one pair after another on one map: ready()
+    // once (it forgets the answers if the map changed, as find does), then
+    // a pair's kept answer straight from its slot: 1 visible (with the
+    // obscurement then), -1 blocked, 0 none. The answers are find's;
+    // nothing is counted.
+    void ready(const terrain_map& map);
+    int pair_answer(int pair, const WalkEnd& from, const WalkEnd& to, int32_t* obscurement) const {
+        uint64_t key = 0, both = 0;
+        bool visible = false;
+        if (uint32_t(pair) >= uint32_t(kPairs) || !key_of(from, to, &key, &both) ||
+            !answer_of(pairs_[size_t(pair)], key, both, &visible, obscurement))
+            return 0;
+        return visible ? 1 : -1;
+    }
 
     // The map in blocks of 8 x 8 cells, for the unit walk to pass over a
     // block at once: a block's top is the highest ground plus element
@@ -88,6 +107,8 @@ public:
     [[gnu::noinline]] int64_t block_top(int i, int j);
 
 private:
+    static constexpr int kKeyedCells = 1 << 12;
+    static constexpr uint64_t kEndsMask = (uint64_t(1) << 48) - 1;
     // Low 48 bits the end cells, 12 bits each; high 16 the answer: 0 none,
     // 1 blocked, 2 + obscurement visible.
     struct Slot {
@@ -95,13 +116,26 @@ private:
         uint64_t heights = 0;
     };
     static constexpr int kSlotBits = 13;
-    // False when an end cell lies beyond what a key holds.
     // Empties both tables for the map as it now stands; kept out of find,
     // which the unit walks ask for all the time.
     [[gnu::noinline]] void forget(const terrain_map& map);
-    static bool key_of(const WalkEnd& from, const WalkEnd& to, uint64_t* key, uint64_t* both);
+    // False when an end cell lies beyond what a key holds.
+    static bool key_of(const WalkEnd& from, const WalkEnd& to, uint64_t* key, uint64_t* both) {
+        // One test for all four: a negative end sets the top bit.
+        if (uint32_t(from.i | from.j | to.i | to.j) >= uint32_t(kKeyedCells)) return false;
+        *key = uint64_t(from.i) | uint64_t(from.j) << 12 | uint64_t(to.i) << 24 | uint64_t(to.j) << 36;
+        *both = uint64_t(uint32_t(from.eighths)) | uint64_t(uint32_t(to.eighths)) << 32;
+        return true;
+    }
     Slot& slot_of(uint64_t key, uint64_t both, int pair);
-    static bool answer_of(const Slot& slot, uint64_t key, uint64_t both, bool* visible, int32_t* obscurement);
+    static bool answer_of(const Slot& slot, uint64_t key, uint64_t both, bool* visible, int32_t* obscurement) {
+        if ((slot.ends_and_answer & kEndsMask) != key || slot.heights != both) return false;
+        const int32_t answer = int32_t(slot.ends_and_answer >> 48);
+        if (answer == 0) return false;
+        *visible = answer > 1;
+        if (answer > 1) *obscurement = answer - 2;
+        return true;
+    }
 
     std::vector<int64_t> tops_;
     int blocks_across_ = 0, blocks_down_ = 0;

@@ -83,6 +83,10 @@ sight_view view_with(const soldier& unit, float view_facing, float eye) {
     if (TheTerrainMap) {
         view.map = TheTerrainMap;
         view.eye_end = walk_end(*TheTerrainMap, view.eye_point);
+        if (SightWalks) {
+            SightWalks->ready(*TheTerrainMap);
+            view.kept = SightWalks;
+        }
     }
     if (view_facing >= 0.0f && view_facing < 2.0f * Pi) {
         view.by_dot = true;
@@ -212,7 +216,10 @@ bool sees(soldier& unit, soldier& target, const sight_view& view) {
         // then only the always-seen distance can still show the target, and
         // the rest of the test is not needed.
         int32_t obscurement = 0;
-        const int known = sight_line_known(*view.map, view.eye_end, to, &obscurement, unit.sight_pair(target));
+        const int known = view.kept && view.kept == SightWalks
+                              ? view.kept->pair_answer(unit.sight_pair(target), view.eye_end,
+                                                       walk_end(*view.map, to), &obscurement)
+                              : 0;
         if (known < 0) return always_seen_at(target, length(v), view);
         if (const int decided = before_walk(target, v, view)) return decided > 0;
         if (known > 0) {

@@ -374,27 +374,32 @@ TEST(LineOfSightWalk, APairsKeptWalkHoldsOnlyForItsOwnEnds) {
     }
 }
 
-// What the memo holds is told without a walk: nothing before the walk, the
-// answer after it, nothing once the cells change, nothing without a memo.
-TEST(LineOfSightWalk, TheKeptAnswerIsToldWithoutWalking) {
+// A pair's kept answer read straight from its slot: nothing before the
+// walk, the answer after it, nothing once the pair walks elsewhere, nothing
+// once the cells change and the memo is made ready again.
+TEST(LineOfSightWalk, APairsKeptAnswerIsReadWithoutWalking) {
     WalledRowWithMemo walled;
     SmallMap& m = walled.m;
+    SightWalkMemo& memo = walled.memo;
     constexpr int Pair = 7;
     const WalkEnd eye = walk_end(m.map, SmallMap::At(0, 3));
+    const WalkEnd open = walk_end(m.map, SmallMap::At(10, 3)), walled_off = walk_end(m.map, SmallMap::At(10, 6));
+    memo.ready(m.map);
     int32_t obscurement = -1, kept = -1;
-    EXPECT_EQ(sight_line_known(m.map, eye, SmallMap::At(10, 3), &kept, Pair), 0) << "not yet walked";
+    EXPECT_EQ(memo.pair_answer(Pair, eye, open, &kept), 0) << "not yet walked";
     EXPECT_TRUE(sight_line_visible(m.map, SmallMap::At(0, 3), SmallMap::At(10, 3), &obscurement, Pair));
-    EXPECT_EQ(sight_line_known(m.map, eye, SmallMap::At(10, 3), &kept, Pair), 1);
+    EXPECT_EQ(memo.pair_answer(Pair, eye, open, &kept), 1);
     EXPECT_EQ(kept, 100);
+    EXPECT_EQ(memo.pair_answer(Pair + 1, eye, open, &kept), 0) << "another pair's slot";
+    EXPECT_EQ(memo.pair_answer(-1, eye, open, &kept), 0) << "no pair";
     EXPECT_FALSE(sight_line_visible(m.map, SmallMap::At(0, 3), SmallMap::At(10, 6), &obscurement, Pair));
     kept = -1;
-    EXPECT_EQ(sight_line_known(m.map, eye, SmallMap::At(10, 6), &kept, Pair), -1);
+    EXPECT_EQ(memo.pair_answer(Pair, eye, walled_off, &kept), -1);
     EXPECT_EQ(kept, -1) << "a blocked walk leaves the obscurement";
-    EXPECT_EQ(sight_line_known(m.map, eye, SmallMap::At(10, 3), &kept, Pair), 0) << "the pair's slot holds its last walk";
+    EXPECT_EQ(memo.pair_answer(Pair, eye, open, &kept), 0) << "the slot holds the pair's last walk";
     m.map.add_smoke(SmallMap::At(5, 3), 5);
-    EXPECT_EQ(sight_line_known(m.map, eye, SmallMap::At(10, 6), &kept, Pair), 0) << "forgotten with the cells";
-    SightWalks = nullptr;
-    EXPECT_EQ(sight_line_known(m.map, eye, SmallMap::At(10, 6), &kept, Pair), 0) << "no memo";
+    memo.ready(m.map);
+    EXPECT_EQ(memo.pair_answer(Pair, eye, walled_off, &kept), 0) << "forgotten with the cells";
 }
 
 // With the battle's memo the walk passes over blocks of 8 x 8 cells the ray
