@@ -278,20 +278,12 @@ void SightWalkMemo::forget(const terrain_map& map) {
     }
 }
 
-void SightWalkMemo::ready(const terrain_map& map) {
-    if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
-        elements_ != elements_data_base)
-        forget(map);
-}
-
 // Inlined where the unit walks ask, the answer found costs little; inline also keeps
 // GCC from refusing it as interposable under -fPIC. Only this file calls it.
 [[gnu::always_inline]] inline bool SightWalkMemo::find(const terrain_map& map, const WalkEnd& from, const WalkEnd& to,
                                                  bool* visible, int32_t* obscurement, int pair) {
     ++walks;
-    if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
-        elements_ != elements_data_base)
-        forget(map);
+    ready(map);
     uint64_t key, both;
     if (!key_of(from, to, &key, &both) || !answer_of(slot_of(key, both, pair), key, both, visible, obscurement))
         return false;
@@ -337,16 +329,21 @@ int64_t SightWalkMemo::block_top(int i, int j) {
 
 namespace {
 
+[[gnu::always_inline]] inline bool WalkAndKeep(const terrain_map& map, const WalkEnd& from, const WalkEnd& to,
+                                               int32_t* obscurement, int pair) {
+    SightWalkMemo* blocks = SightWalks && SightWalks->blocks_fit(map) ? SightWalks : nullptr;
+    const WalkResult r = WalkCells(map, from.i, from.j, to.i, to.j, from.eighths, to.eighths, true, nullptr, blocks);
+    const bool visible = !r.blocked;
+    if (visible) *obscurement = int32_t(r.sum);
+    if (SightWalks) SightWalks->keep(from, to, visible, int32_t(r.sum), pair);
+    return visible;
+}
+
 [[gnu::always_inline]] inline bool SightLineVisible(const terrain_map& map, const WalkEnd& from, const WalkEnd& to,
                                                     int32_t* obscurement, int pair) {
     bool visible = false;
     if (SightWalks && SightWalks->find(map, from, to, &visible, obscurement, pair)) return visible;
-    SightWalkMemo* blocks = SightWalks && SightWalks->blocks_fit(map) ? SightWalks : nullptr;
-    const WalkResult r = WalkCells(map, from.i, from.j, to.i, to.j, from.eighths, to.eighths, true, nullptr, blocks);
-    visible = !r.blocked;
-    if (visible) *obscurement = int32_t(r.sum);
-    if (SightWalks) SightWalks->keep(from, to, visible, int32_t(r.sum), pair);
-    return visible;
+    return WalkAndKeep(map, from, to, obscurement, pair);
 }
 
 }  // namespace
@@ -357,6 +354,10 @@ bool sight_line_visible(const terrain_map& map, const WalkEnd& from, const Vec3&
 
 bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement, int pair) {
     return SightLineVisible(map, walk_end(map, from), walk_end(map, to), obscurement, pair);
+}
+
+bool sight_line_walk(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, int32_t* obscurement, int pair) {
+    return WalkAndKeep(map, from, to, obscurement, pair);
 }
 
 bool cover_line_of_sight(const terrain_map& map, const Vec3& from, const Vec3& to, float* distance) {

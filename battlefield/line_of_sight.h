@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "battlefield/data_base.h"
 #include "battlefield/terrain_map.h"
 #include "environment/geometry.h"
 
@@ -55,6 +56,10 @@ bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to
 // The same from the end of the first point.
 bool sight_line_visible(const terrain_map& map, const WalkEnd& from, const Vec3& to, int32_t* obscurement,
                         int pair = -1);
+// The walk made afresh between two ends and kept in SightWalks, for a
+// caller that has just found the memo without it.
+bool sight_line_walk(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, int32_t* obscurement,
+                     int pair = -1);
 
 // The answers of unit walks already made, by their end cells and heights in
 // eighths. They hold while nothing a walk reads changes: the map's cells
@@ -75,12 +80,16 @@ public:
     void keep(const WalkEnd& from, const WalkEnd& to, bool visible, int32_t obscurement, int pair = -1);
     uint64_t walks = 0, kept = 0;  // walks find was asked for, answered from the memo
 
-    // For a search that asks one pair after another on one map: ready()
-    // once (it forgets the answers if the map changed, as find does), then
-    // a pair's kept answer straight from its slot: 1 visible (with the
-    // obscurement then), -1 blocked, 0 none. The answers are find's;
-    // nothing is counted.
-    void ready(const terrain_map& map);
+    // A pair's kept answer straight from its slot, for the sight test that
+    // asks before it works anything out: ready() first (it forgets the
+    // answers if the map changed, as find does), then pair_answer: 1
+    // visible (with the obscurement then), -1 blocked, 0 none. The answers
+    // are find's; nothing is counted.
+    void ready(const terrain_map& map) {
+        if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
+            elements_ != elements_data_base)
+            forget(map);
+    }
     int pair_answer(int pair, const WalkEnd& from, const WalkEnd& to, int32_t* obscurement) const {
         uint64_t key = 0, both = 0;
         bool visible = false;

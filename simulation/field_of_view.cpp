@@ -83,10 +83,6 @@ sight_view view_with(const soldier& unit, float view_facing, float eye) {
     if (TheTerrainMap) {
         view.map = TheTerrainMap;
         view.eye_end = walk_end(*TheTerrainMap, view.eye_point);
-        if (SightWalks) {
-            SightWalks->ready(*TheTerrainMap);
-            view.kept = SightWalks;
-        }
     }
     if (view_facing >= 0.0f && view_facing < 2.0f * Pi) {
         view.by_dot = true;
@@ -146,23 +142,16 @@ bool soldier::infantry_can_see(soldier& target) { return crew_can_see(target, fa
 
 namespace {
 
-// Within the always-seen distance of the observer's and the target's
-// classes.
-[[gnu::always_inline]] inline bool always_seen_at(const soldier& target, float d, const sight_view& view) {
-    // Beyond the class's longest always-seen distance the target's class
-    // cannot matter.
-    if (d <= view.reach) {
-        const int32_t b = quality_class(target);
-        if (b >= 0 && d <= AlwaysSeenDistance[view.quality][b]) return true;
-    }
-    return false;
-}
-
 // What the sight test decides before its walk: 1 seen, -1 not, 0 where
 // the walk tells.
 [[gnu::always_inline]] inline int before_walk(const soldier& target, const Vec3& v, const sight_view& view) {
     const float d = length(v);
-    if (always_seen_at(target, d, view)) return 1;
+    // Beyond the class's longest always-seen distance the target's class
+    // cannot matter.
+    if (d <= view.reach) {
+        const int32_t b = quality_class(target);
+        if (b >= 0 && d <= AlwaysSeenDistance[view.quality][b]) return 1;
+    }
 
     // Concealment first: it costs no angle.
     const int32_t c = target.cover_a;
@@ -209,26 +198,23 @@ namespace {
 
 // The one sight test behind crew_can_see and the searches' can_see.
 bool sees(soldier& unit, soldier& target, const sight_view& view) {
-    const Vec3 v = target.position - unit.position;
+    if (const int decided = before_walk(target, target.position - unit.position, view)) return decided > 0;
     const Vec3 to = raised(target.position, eye_of(target));
     if (view.map && view.map == TheTerrainMap) {
-        // Most lines a search asks about are blocked and held in the memo:
-        // then only the always-seen distance can still show the target, and
-        // the rest of the test is not needed.
-        int32_t obscurement = 0;
-        const int known = view.kept && view.kept == SightWalks
-                              ? view.kept->pair_answer(unit.sight_pair(target), view.eye_end,
-                                                       walk_end(*view.map, to), &obscurement)
-                              : 0;
-        if (known < 0) return always_seen_at(target, length(v), view);
-        if (const int decided = before_walk(target, v, view)) return decided > 0;
-        if (known > 0) {
-            unit.fire.obscurement = obscurement;
-            return true;
+        // The pair's kept walk read straight from its slot: most lines a
+        // search asks about were walked before.
+        if (SightWalkMemo* kept = SightWalks) {
+            kept->ready(*view.map);
+            const int pair = unit.sight_pair(target);
+            const WalkEnd end = walk_end(*view.map, to);
+            int32_t obscurement = 0;
+            const int known = kept->pair_answer(pair, view.eye_end, end, &obscurement);
+            if (known > 0) unit.fire.obscurement = obscurement;
+            if (known) return known > 0;
+            if (pair >= 0) return sight_line_walk(*view.map, view.eye_end, end, &unit.fire.obscurement, pair);
         }
         return unit.line_of_sight(*view.map, view.eye_end, to, target);
     }
-    if (const int decided = before_walk(target, v, view)) return decided > 0;
     return unit.line_of_sight(view.eye_point, to, target);
 }
 

@@ -260,8 +260,6 @@ struct sight_view {
     // there was no map.
     const terrain_map* map = nullptr;
     WalkEnd eye_end{};
-    // The battle's kept walks, made ready for that map; null without them.
-    SightWalkMemo* kept = nullptr;
     bool by_dot = false;    // the facing allows the dot-product side test
     double sine = 0.0, cosine = 1.0;
 };

@@ -375,8 +375,9 @@ TEST(LineOfSightWalk, APairsKeptWalkHoldsOnlyForItsOwnEnds) {
 }
 
 // A pair's kept answer read straight from its slot: nothing before the
-// walk, the answer after it, nothing once the pair walks elsewhere, nothing
-// once the cells change and the memo is made ready again.
+// walk, the answer after it (a walk made afresh keeps it too), nothing once
+// the pair walks elsewhere, nothing once the cells change and the memo is
+// made ready again.
 TEST(LineOfSightWalk, APairsKeptAnswerIsReadWithoutWalking) {
     WalledRowWithMemo walled;
     SmallMap& m = walled.m;
@@ -387,8 +388,9 @@ TEST(LineOfSightWalk, APairsKeptAnswerIsReadWithoutWalking) {
     memo.ready(m.map);
     int32_t obscurement = -1, kept = -1;
     EXPECT_EQ(memo.pair_answer(Pair, eye, open, &kept), 0) << "not yet walked";
-    EXPECT_TRUE(sight_line_visible(m.map, SmallMap::At(0, 3), SmallMap::At(10, 3), &obscurement, Pair));
-    EXPECT_EQ(memo.pair_answer(Pair, eye, open, &kept), 1);
+    EXPECT_TRUE(sight_line_walk(m.map, eye, open, &obscurement, Pair)) << "walked afresh";
+    EXPECT_EQ(obscurement, 100);
+    EXPECT_EQ(memo.pair_answer(Pair, eye, open, &kept), 1) << "and kept";
     EXPECT_EQ(kept, 100);
     EXPECT_EQ(memo.pair_answer(Pair + 1, eye, open, &kept), 0) << "another pair's slot";
     EXPECT_EQ(memo.pair_answer(-1, eye, open, &kept), 0) << "no pair";
