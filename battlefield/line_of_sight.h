@@ -81,10 +81,10 @@ public:
     uint64_t walks = 0, kept = 0;  // walks find was asked for, answered from the memo
 
     // A pair's kept answer straight from its slot, for the sight test that
-    // asks before it works anything out: ready() first (it forgets the
-    // answers if the map changed, as find does), then pair_answer: 1
-    // visible (with the obscurement then), -1 blocked, 0 none. The answers
-    // are find's; nothing is counted.
+    // asks pair after pair: ready() first (it forgets the answers if the
+    // map changed, as find does), then pair_answer: 1 visible (with the
+    // obscurement then), -1 blocked, 0 none. The answers are find's;
+    // nothing is counted.
     void ready(const terrain_map& map) {
         if (map_ != &map || cells_ != map.cells || version_ != map.sight_version || cost_ != SightCostPerCell ||
             elements_ != elements_data_base)
