@@ -198,7 +198,7 @@ public:
     std::vector<int32_t> GetOwnObjectiveCells(int32_t side) const;
     // The nearest victory location within 400 world units held by the enemy
     // or nobody (nobody only, when asked) and not handed out before; -1 none.
-    int32_t ChooseObjectiveCell(int32_t side, const Vec3& position, bool unheldOnly = false);
+    int32_t ChooseObjectiveCell(int32_t side, const Vec3& position);
     // The free neighbour of the same owner with the most cover, else the cell.
     int32_t ChooseCoverCell(const CMapCell& cell) const;
     // A group was sent to the cell, or to a cell of the same owner within 2.

@@ -103,7 +103,7 @@ std::vector<int32_t> COwnershipMap::GetOwnObjectiveCells(int32_t side) const {
     return indices;
 }
 
-int32_t COwnershipMap::ChooseObjectiveCell(int32_t side, const Vec3& position, bool unheldOnly) {
+int32_t COwnershipMap::ChooseObjectiveCell(int32_t side, const Vec3& position) {
     // Measured in world units, from each cell's centre, so the limit keeps
     // objectives within 400 units of the task force.
     const float px = std::trunc(position.x), pz = std::trunc(position.z);
@@ -111,7 +111,7 @@ int32_t COwnershipMap::ChooseObjectiveCell(int32_t side, const Vec3& position, b
     int32_t chosen = -1;
     for (int32_t index = 0; index < static_cast<int32_t>(cells_.size()); ++index) {
         const CMapCell& cell = cells_[size_t(index)];
-        if (cell.victoryController != 2 && (unheldOnly || cell.victoryController != OpposingSide(side))) continue;
+        if (cell.victoryController != 2 && cell.victoryController != OpposingSide(side)) continue;
         if (std::find(chosenObjectives_.begin(), chosenObjectives_.end(), index) != chosenObjectives_.end()) continue;
         const Vec3 at = cell.GetWorldPosition();
         const float dx = at.x - px, dz = at.z - pz;

@@ -194,12 +194,12 @@ void CTaskForce::StrategicCheck() {
         strategicTimer_.Start();
     }
     if (delayTimer_.GetElapsed() <= static_cast<uint32_t>(delay_)) return;
-    if (objectiveCell_ == -1) {
-        // The enemy's locations wait for the ten minutes or a broken enemy;
-        // one nobody holds is taken at once rather than left to the enemy.
-        const bool due = objectiveTimer_.GetElapsed() > kObjectiveMs || (owner && owner->IsEnemyBroken());
+    // Objectives wait for the ten minutes or a broken enemy: until then the
+    // task forces fight from the positions their planning gave them.
+    if (objectiveCell_ == -1 &&
+        (objectiveTimer_.GetElapsed() > kObjectiveMs || (owner && owner->IsEnemyBroken()))) {
         COwnershipMap* map = Map();
-        const int32_t cell = map ? map->ChooseObjectiveCell(side_, position_, !due) : -1;
+        const int32_t cell = map ? map->ChooseObjectiveCell(side_, position_) : -1;
         if (cell != -1) {
             objectiveCell_ = cell;
             missionInput_ = InputObjective;
