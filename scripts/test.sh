@@ -17,7 +17,7 @@ cmake --build "$root/build-test"
 cd "$root/build-test"
 # The programs that draw nothing run whole, one process each (label
 # "whole", tests/CMakeLists.txt), not again test by test (label "single").
-[ $# -gt 0 ] || set -- -LE single
+[ $# -gt 0 ] || set -- -LE "^single$"
 # A bound on every test: a hung one fails with its output instead of
 # holding the run until the CI limit.
 status=0
