@@ -262,15 +262,16 @@ uint8_t ChecksumBattleFile(const String& fileName, bool* loaded) {
     return Checksum(Campaign::LoadBattle(fileName, 0), loaded);
 }
 
-std::vector<String> ListedScenarioFiles(const String& fileName) {
+std::vector<String> ListedScenarioFiles(const String& fileName, int32_t gameMode) {
     std::vector<String> names;
     ParserClass parser;
-    if (!parser.ParseFile(fileName)) return names;
+    if ((gameMode != 1 && gameMode != 2) || !parser.ParseFile(fileName)) return names;
     auto take = [&names, &parser](const String& key) {
         const ParserValue* file = parser.GetValue(key);
         if (file && !file->text.Empty() && IsPlainRelativePath(file->text)) names.push_back(file->text);
     };
-    if (parser.SetKey(String("OPERATIONS"))) {
+    if (gameMode == 2) {
+        if (!parser.SetKey(String("OPERATIONS"))) return names;
         const ParserValue* count = parser.GetValue(String("NUMBER_OF_OPERATIONS"));
         const int32_t n = count ? std::min(count->integer, Campaign::kMaxOperations) : 0;
         for (int32_t i = 0; i < n; ++i) take(String("OPERATION_") + String(i));

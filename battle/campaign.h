@@ -124,10 +124,11 @@ uint8_t ChecksumCampaignFile(const QV_Util::String& fileName, bool* loaded = nul
 uint8_t ChecksumOperationFile(const QV_Util::String& fileName, bool* loaded = nullptr);
 uint8_t ChecksumBattleFile(const QV_Util::String& fileName, bool* loaded = nullptr);
 
-// The operation files a campaign file names, or the battle files an
-// operation file names, as written, without loading them; none for any
-// other file.
-std::vector<QV_Util::String> ListedScenarioFiles(const QV_Util::String& fileName);
+// The files a scenario file names, as written, without loading it: read
+// as a campaign file (game mode 2) its operation files, as an operation
+// file (1) its battle files; a battle file (0) names none, whatever
+// sections it holds.
+std::vector<QV_Util::String> ListedScenarioFiles(const QV_Util::String& fileName, int32_t gameMode);
 
 // Why a campaign read from a save cannot be played, in one line: its Fault,
 // or a file it names that is there but is no regular file (a device or a

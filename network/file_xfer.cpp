@@ -111,7 +111,8 @@ void FileXfer::Execute() {
         Remark("File transfer not asked for, dropped: " + Printable(path));
         return;
     }
-    if (!IsScenarioTransferPath(path)) {
+    const ScenarioFileKind kind = ScenarioFileKindOf(path);
+    if (kind == ScenarioFileKind::None) {
         Remark("File transfer not a plain scenario file name, dropped: " + Printable(path));
         return;
     }
@@ -135,8 +136,13 @@ void FileXfer::Execute() {
     // A file held as sent is left alone: only one lacking, or held with
     // other bytes, was asked for.
     std::vector<uint8_t> held;
-    if (win::FileExists(path) && ReadWholeFile(path, held) && held == data_) {
+    const bool there = win::FileExists(path);
+    if (there && ReadWholeFile(path, held) && held == data_) {
         Remark("File transfer already held: " + path);
+    } else if (there && kind == ScenarioFileKind::CustomBattle) {
+        // A battle the player made is never replaced.
+        Remark("File transfer would replace the player's own battle, dropped: " + path);
+        return;
     } else {
         for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
             win::CreateFolder(path.substr(0, at));
@@ -146,9 +152,18 @@ void FileXfer::Execute() {
         }
         Remark("File transfer written: " + path);
     }
-    // The files a campaign or operation names are asked for with it.
-    for (const QV_Util::String& listed : QV_GameSystem::ListedScenarioFiles(path_)) {
-        const std::string listedKey = ScenarioPathKey(listed.GetNarrow());
+    // A campaign's operations and an operation's battles are asked for with
+    // it, each checked as the scenario was; a battle names nothing.
+    const int32_t listedAs = kind == ScenarioFileKind::Campaign ? 2 : kind == ScenarioFileKind::Operation ? 1 : 0;
+    const ScenarioFileKind listedKind =
+        kind == ScenarioFileKind::Campaign ? ScenarioFileKind::Operation : ScenarioFileKind::Battle;
+    for (const QV_Util::String& listed : QV_GameSystem::ListedScenarioFiles(path_, listedAs)) {
+        const std::string name = listed.GetNarrow();
+        if (ScenarioFileKindOf(name) != listedKind) {
+            Remark("File named by " + path + " not of its kind, not asked for: " + Printable(name));
+            continue;
+        }
+        const std::string listedKey = ScenarioPathKey(name);
         if (std::find(state.FilesAsked.begin(), state.FilesAsked.end(), listedKey) == state.FilesAsked.end())
             state.FilesAsked.push_back(listedKey);
     }

@@ -8,11 +8,12 @@
 //
 // The path comes from the other machine, so a client writes only a file it
 // asked for in this call (between its request and the set-up that closes
-// the answer): the scenario it lacked or held with another checksum, and
-// the files each file taken names, each once, under the scenario folders
-// with a plain name (IsScenarioTransferPath) and at most kMaxBytes; a file
-// it holds with the same bytes is left alone. Anything else is dropped
-// with one line in the log.
+// the answer): the scenario it lacked or held with another checksum, the
+// operations a campaign taken names and the battles an operation taken
+// names, each once, each of its kind by folder and extension
+// (ScenarioFileKindOf), at most kMaxBytes. A file it holds with the same
+// bytes is left alone, and a battle the player made is never replaced.
+// Anything else is dropped with one line in the log.
 #include <cstdint>
 #include <vector>
 

@@ -120,15 +120,16 @@ public:
     void Execute() override;
 };
 
-// The host's, when the client's data checksum differs from its own: frame
-// stamp, the system. Ends the session and shows the data-mismatch message,
-// whose OK leads back to the lost-session state.
+// The host's, when the client's data checksum differs from its own (frame
+// stamp, the system), and a client's, when the host's scenario would
+// replace a battle the player made (frame stamp, the client). Ends the
+// session and shows the data-mismatch message, whose OK leads back to the
+// lost-session state.
 class EventFileMismatch : public FlowEvent {
     QV_DECLARE_FACTORY_CLASS(EventFileMismatch)
 public:
     using FlowEvent::FlowEvent;
     void Execute() override;
-    bool IsClientSendable() const override { return false; }
 };
 
 QV_REGISTER_CLASS(EventStartGame)

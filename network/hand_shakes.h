@@ -36,7 +36,8 @@ struct HandShakes {
     uint8_t FilesRequested = 0;
     std::string FilesRequestedName;
     // Within that call, by ScenarioPathKey: the files it asks for (the
-    // scenario, then the files named by each one taken) and those taken.
+    // scenario, then the operations of each campaign taken and the battles
+    // of each operation taken) and those taken.
     std::vector<std::string> FilesAsked;
     std::vector<std::string> FilesTaken;
 };

@@ -152,20 +152,37 @@ void ScenarioSetUp::FromBytes(const uint8_t bytes[kBytes]) {
     naval_delay = GetUInt32(bytes + 52);
 }
 
-bool IsScenarioTransferPath(const std::string& path) {
-    static const char* const kFolders[] = {"game\\battles\\", "game\\operations\\", "game\\campaigns\\",
-                                           "game\\save\\custombattles\\"};
-    static const char* const kExtensions[] = {".btl", ".op", ".cpn"};
-    for (const char* folder : kFolders) {
-        if (path.compare(0, std::strlen(folder), folder) != 0) continue;
-        const std::string name = path.substr(std::strlen(folder));
+ScenarioFileKind ScenarioFileKindOf(const std::string& path) {
+    static const struct {
+        const char* folder;
+        const char* extension;
+        ScenarioFileKind kind;
+    } kKinds[] = {
+        {"game\\battles\\", ".btl", ScenarioFileKind::Battle},
+        {"game\\save\\custombattles\\", ".btl", ScenarioFileKind::CustomBattle},
+        {"game\\operations\\", ".op", ScenarioFileKind::Operation},
+        {"game\\campaigns\\", ".cpn", ScenarioFileKind::Campaign},
+    };
+    for (const auto& k : kKinds) {
+        if (!StartsWithNoCase(path, k.folder)) continue;
+        const std::string name = path.substr(std::strlen(k.folder));
         if (!win::IsPlainFileName(name) || name.front() == '.' || name.front() == ' ' || name.back() == ' ')
-            return false;
+            return ScenarioFileKind::None;
         for (char c : name)
-            if (c < 0x20 || c > 0x7E || std::strchr("<>:\"/\\|?*", c)) return false;
-        for (const char* extension : kExtensions)
-            if (name.size() > std::strlen(extension) && EndsWithNoCase(name, extension)) return true;
-        return false;
+            if (c < 0x20 || c > 0x7E || std::strchr("<>:\"/\\|?*", c)) return ScenarioFileKind::None;
+        const bool named = name.size() > std::strlen(k.extension) && EndsWithNoCase(name, k.extension);
+        return named ? k.kind : ScenarioFileKind::None;
+    }
+    return ScenarioFileKind::None;
+}
+
+bool IsScenarioOfMode(ScenarioFileKind kind, int32_t mode) {
+    switch (kind) {
+    case ScenarioFileKind::Battle:
+    case ScenarioFileKind::CustomBattle: return mode == 0;
+    case ScenarioFileKind::Operation: return mode == 1;
+    case ScenarioFileKind::Campaign: return mode == 2;
+    case ScenarioFileKind::None: break;
     }
     return false;
 }
@@ -253,16 +270,18 @@ void ScenarioData::Execute() {
     ApplySetUp(setUp_, *manager, *TheOptions);
 
     const std::string name = name_.GetNarrow();
-    // The name is opened as a path: only a scenario path is.
-    if (!IsScenarioTransferPath(name)) {
+    const int32_t mode = setUp_.game_mode;
+    // The name is opened as a path: only a scenario file of the mode's kind
+    // is.
+    const ScenarioFileKind kind = ScenarioFileKindOf(name);
+    if (!IsScenarioOfMode(kind, mode)) {
         win::DebugOutput("Scenario refused: " + name + "\n");
         seam.SetScenarioReceived(false);
         if (client) EndSessionWithText(*manager, ScenarioErrorText(name));
         return;
     }
-    const int32_t mode = setUp_.game_mode;
     uint8_t checksum = 0;
-    if (mode >= 0 && mode <= 2 && FileChecksum(name_, mode, checksum) && checksum == checksum_) {
+    if (FileChecksum(name_, mode, checksum) && checksum == checksum_) {
         QV_GameSystem::Campaign* loaded = LoadByMode(name_, mode);
         if (loaded) {
             if (loaded != QV_GameSystem::TheCampaign) QV_GameSystem::SetCurrentCampaign(loaded);
@@ -277,6 +296,15 @@ void ScenarioData::Execute() {
     if (!client) return;
     if (state.FilesRequestedName == name) {
         EndSessionWithText(*manager, ScenarioErrorText(name));
+        return;
+    }
+    // The player's own battle of that name is another one: a transfer would
+    // replace it, so the data files do not match, on both machines.
+    if (kind == ScenarioFileKind::CustomBattle && win::FileExists(name)) {
+        win::DebugOutput("Scenario would replace the player's own battle, refused: " + name + "\n");
+        QV_Util::Ref<Event> mismatch(
+            new EventFileMismatch(manager->GetPhase(), manager->GetNextFrameTurn(), seam.GetLocalPlayerIndex()));
+        manager->Enqueue(mismatch.Get());
         return;
     }
     state.FilesRequestedName = name;

@@ -63,13 +63,20 @@ struct ScenarioSetUp {
     void FromBytes(const uint8_t bytes[kBytes]);
 };
 
-// True for a scenario path another machine may name: "game\battles\",
-// "game\operations\", "game\campaigns\" or "game\save\custombattles\" (in
-// lower case, as the game names them) followed by a plain file name: a
-// stem and ".btl", ".op" or ".cpn" (any case), printable characters that
-// Windows allows in names, not hidden (no leading dot or space) and no
-// trailing dot or space.
-bool IsScenarioTransferPath(const std::string& path);
+// What a scenario path another machine may name is, by folder and
+// extension: "game\battles\" with ".btl", "game\save\custombattles\"
+// with ".btl" (the player's own battles), "game\operations\" with ".op"
+// and "game\campaigns\" with ".cpn", folders and extension in any letter
+// case as the path resolver matches them, around a plain file name:
+// printable characters that Windows allows in names, a stem, not hidden (no
+// leading dot or space) and no trailing dot or space. None for any other
+// path.
+enum class ScenarioFileKind { None, Battle, CustomBattle, Operation, Campaign };
+ScenarioFileKind ScenarioFileKindOf(const std::string& path);
+
+// Whether a file of that kind is what the game mode loads: a battle (stock
+// or the player's own) for 0, an operation for 1, a campaign for 2.
+bool IsScenarioOfMode(ScenarioFileKind kind, int32_t mode);
 
 // The path in lower case: the installation matches names without regard
 // to case, so two names that differ only so are one file.

@@ -60,6 +60,12 @@ std::string Real(const std::string& windowsPath) {
     return real;
 }
 
+size_t Occurrences(const std::string& text, const std::string& word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+}
+
 uint8_t XorOf(const std::string& text) {
     uint8_t x = 0;
     for (char c : text) x ^= static_cast<uint8_t>(c);
@@ -476,7 +482,87 @@ TEST_F(SetUpEvents, AHostWithoutTheFileClearsTheFlagAndAsksNobody) {
     EXPECT_EQ(link.hostRan.Count("EventFileMissing"), 0);
 }
 
-TEST_F(SetUpEvents, ANameOutsideTheScenarioFoldersOrAModeOutside0To2EndsTheClientsSession) {
+TEST(ScenarioPaths, AKindIsAFolderWithItsExtensionInAnyCaseAroundAPlainPrintableName) {
+    using K = QV_Net::ScenarioFileKind;
+    const struct {
+        const char* name;
+        std::string path;
+        K kind;
+    } cases[] = {
+        {"a stock battle", "game\\battles\\x.btl", K::Battle},
+        {"a battle in capitals", "GAME\\BATTLES\\X.BTL", K::Battle},
+        {"a battle in mixed case", "Game\\Battles\\St Clair.Btl", K::Battle},
+        {"the player's battle", "game\\save\\custombattles\\MyBattle.btl", K::CustomBattle},
+        {"the player's folder in mixed case", "GAME\\Save\\CustomBattles\\c.BTL", K::CustomBattle},
+        {"an operation", "game\\operations\\o.op", K::Operation},
+        {"an operation in capitals", "GAME\\OPERATIONS\\O.OP", K::Operation},
+        {"a campaign", "game\\campaigns\\normandy.cpn", K::Campaign},
+        {"a campaign in mixed case", "Game\\Campaigns\\Normandy.CPN", K::Campaign},
+        {"a name of one character", "game\\battles\\a.btl", K::Battle},
+        // Where a path leads out of the folders or below them.
+        {"climbing out", "..\\x.btl", K::None},
+        {"climbing out of a folder", "game\\battles\\..\\..\\x.btl", K::None},
+        {"the parent as the name", "game\\battles\\..", K::None},
+        {"absolute", "/etc/x.btl", K::None},
+        {"absolute with a backslash", "\\game\\battles\\x.btl", K::None},
+        {"a drive", "C:\\game\\battles\\x.btl", K::None},
+        {"a drive in the name", "game\\battles\\C:x.btl", K::None},
+        {"a folder below", "game\\battles\\a\\b.btl", K::None},
+        {"slashes", "game/battles/x.btl", K::None},
+        {"a slash in the name", "game\\battles\\a/b.btl", K::None},
+        {"a doubled separator", "game\\battles\\\\x.btl", K::None},
+        {"the save folder", "game\\save\\x.btl", K::None},
+        {"no folder", "x.btl", K::None},
+        {"a folder that only starts the same", "game\\battlesx.btl", K::None},
+        {"empty", "", K::None},
+        {"the folder alone", "game\\battles\\", K::None},
+        // Hidden, unprintable and badly formed names.
+        {"hidden", "game\\battles\\.hidden.btl", K::None},
+        {"the extension alone", "game\\battles\\.btl", K::None},
+        {"a leading space", "game\\battles\\ x.btl", K::None},
+        {"a trailing space", "game\\battles\\x.btl ", K::None},
+        {"a trailing dot", "game\\battles\\x.btl.", K::None},
+        {"a control character", std::string("game\\battles\\a\x01" "b.btl"), K::None},
+        {"a tab", "game\\battles\\a\tb.btl", K::None},
+        {"a line break", "game\\campaigns\\a\nb.cpn", K::None},
+        {"a delete", "game\\battles\\a\x7F" "b.btl", K::None},
+        {"a byte above 127", "game\\battles\\caf\xE9.btl", K::None},
+        {"a NUL", std::string("game\\battles\\a\0b.btl", 20), K::None},
+        {"a wildcard", "game\\battles\\*.btl", K::None},
+        {"a pipe", "game\\battles\\a|b.btl", K::None},
+        // Other extensions, and a folder with another kind's extension.
+        {"a program", "game\\battles\\x.exe", K::None},
+        {"a battle hiding a program", "game\\battles\\x.btl.exe", K::None},
+        {"a save", "game\\save\\custombattles\\x.sav", K::None},
+        {"a custom battle's forces", "game\\save\\custombattles\\x.scn", K::None},
+        {"no extension", "game\\battles\\x", K::None},
+        {"an operation among the battles", "game\\battles\\x.op", K::None},
+        {"a campaign among the operations", "game\\operations\\x.cpn", K::None},
+        {"a battle among the campaigns", "game\\campaigns\\x.btl", K::None},
+        {"a campaign among the player's battles", "game\\save\\custombattles\\x.cpn", K::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QV_Net::ScenarioFileKindOf(c.path), c.kind);
+    }
+    // What each game mode loads.
+    const struct {
+        K kind;
+        bool modes[4];
+    } modes[] = {
+        {K::Battle, {true, false, false, false}},     {K::CustomBattle, {true, false, false, false}},
+        {K::Operation, {false, true, false, false}},  {K::Campaign, {false, false, true, false}},
+        {K::None, {false, false, false, false}},
+    };
+    for (const auto& m : modes)
+        for (int32_t mode = 0; mode < 4; ++mode) {
+            SCOPED_TRACE(mode);
+            EXPECT_EQ(QV_Net::IsScenarioOfMode(m.kind, mode), m.modes[mode]);
+            EXPECT_FALSE(QV_Net::IsScenarioOfMode(m.kind, -1));
+        }
+}
+
+TEST_F(SetUpEvents, ANameOutsideTheScenarioFoldersOrNotOfTheModesKindEndsTheClientsSession) {
     const struct {
         const char* name;
         std::string path;
@@ -486,8 +572,10 @@ TEST_F(SetUpEvents, ANameOutsideTheScenarioFoldersOrAModeOutside0To2EndsTheClien
         {"a climbing path", "..\\x.btl", 0, 0},
         {"an absolute path", "/etc/passwd", 0, 0},
         {"another extension", "game\\battles\\x.exe", 0, 0},
-        // Asked for once, then the answer does not load either.
-        {"mode 3", kBattle, 3, 1},
+        {"mode 3", kBattle, 3, 0},
+        {"a battle as an operation", kBattle, 1, 0},
+        {"a campaign as a battle", "game\\campaigns\\x.cpn", 0, 0},
+        {"an operation as a campaign", "game\\operations\\x.op", 2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,6 +599,7 @@ TEST_F(SetUpEvents, ANameOutsideTheScenarioFoldersOrAModeOutside0To2EndsTheClien
 
 TEST_F(SetUpEvents, OnlyTransfersTheClientAskedForUnderTheScenarioFoldersAndUpTo256KAreWritten) {
     const std::string big(300000, 'b');
+    const std::string mine = "my own battle";
     TempFolder outside;
     const struct {
         const char* name;
@@ -518,24 +607,33 @@ TEST_F(SetUpEvents, OnlyTransfersTheClientAskedForUnderTheScenarioFoldersAndUpTo
         std::string data;
         bool asked;
         const char* written;  // real path under the client installation, or null
+        const char* held;     // a file the client holds beforehand (real path), or null
     } cases[] = {
-        {"asked for", kBattle, "abc", true, "game/battles/x.btl"},
-        {"a zero-length file", "game\\operations\\e.op", "", true, "game/operations/e.op"},
+        {"asked for", kBattle, "abc", true, "game/battles/x.btl", nullptr},
+        {"a zero-length file", "game\\operations\\e.op", "", true, "game/operations/e.op", nullptr},
         {"a custom battle, extension in capitals", "game\\save\\custombattles\\c.BTL", "c", true,
-         "game/save/custombattles/c.BTL"},
-        {"a folder in capitals", "GAME\\Save\\CustomBattles\\c.btl", "c", true, nullptr},
-        {"not asked for", kBattle, "abc", false, nullptr},
-        {"climbing", "..\\x.btl", "abc", true, nullptr},
-        {"another extension", "game\\battles\\x.exe", "abc", true, nullptr},
-        {"absolute", "/etc/x.btl", "abc", true, nullptr},
-        {"absolute into a folder", outside.File("x.btl"), "abc", true, nullptr},
-        {"a drive", "C:\\x.btl", "abc", true, nullptr},
-        {"a folder below", "game\\battles\\a\\b.btl", "abc", true, nullptr},
-        {"300,000 bytes", kBattle, big, true, nullptr},
+         "game/save/custombattles/c.BTL", nullptr},
+        {"a folder in capitals, none there", "GAME\\Save\\CustomBattles\\c.btl", "c", true,
+         "GAME/Save/CustomBattles/c.btl", nullptr},
+        // The name goes where the resolver finds the folders there.
+        {"a stock battle in capitals", "GAME\\BATTLES\\X.BTL", "abc", true, "game/battles/x.btl",
+         "game/battles/x.btl"},
+        {"the player's battle in other bytes", "GAME\\SAVE\\CUSTOMBATTLES\\MYBATTLE.BTL", "abc", true, nullptr,
+         "game/save/custombattles/MyBattle.btl"},
+        {"not asked for", kBattle, "abc", false, nullptr, nullptr},
+        {"climbing", "..\\x.btl", "abc", true, nullptr, nullptr},
+        {"another extension", "game\\battles\\x.exe", "abc", true, nullptr, nullptr},
+        {"another kind's extension", "game\\battles\\x.cpn", "abc", true, nullptr, nullptr},
+        {"absolute", "/etc/x.btl", "abc", true, nullptr, nullptr},
+        {"absolute into a folder", outside.File("x.btl"), "abc", true, nullptr, nullptr},
+        {"a drive", "C:\\x.btl", "abc", true, nullptr, nullptr},
+        {"a folder below", "game\\battles\\a\\b.btl", "abc", true, nullptr, nullptr},
+        {"300,000 bytes", kBattle, big, true, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Link link;
+        if (c.held) Link::Put(link.clientInstall, c.held, mine);
         link.client.GetHandShakes().FilesRequested = c.asked ? 1 : 0;
         link.client.GetHandShakes().FilesAsked = {QV_Net::ScenarioPathKey(c.path)};
         Ref<FileXfer> transfer = net_test::ReadBack<FileXfer>(FileBytes(c.path, c.data));
@@ -546,17 +644,26 @@ TEST_F(SetUpEvents, OnlyTransfersTheClientAskedForUnderTheScenarioFoldersAndUpTo
         ASSERT_EQ(link.clientRan.Count("FileXfer"), 1);
         if (c.written) {
             EXPECT_TRUE(fs::is_regular_file(link.clientInstall.Path() / c.written));
-            EXPECT_EQ(Link::Get(link.clientInstall, c.path), c.data);
+            EXPECT_EQ(Link::Get(link.clientInstall, c.written), c.data);
             EXPECT_TRUE(link.clientSeam.received);
         } else {
             EXPECT_FALSE(link.clientSeam.received);
             EXPECT_NE(log.Text().find("dropped"), std::string::npos);
-            // Nothing at all was made in the installation.
-            EXPECT_TRUE(fs::is_empty(link.clientInstall.Path()));
+            if (c.held) {
+                EXPECT_EQ(Link::Get(link.clientInstall, c.held), mine);
+            } else {
+                // Nothing at all was made in the installation.
+                EXPECT_TRUE(fs::is_empty(link.clientInstall.Path()));
+            }
             EXPECT_TRUE(fs::is_empty(outside.Path()));
             EXPECT_FALSE(fs::exists("/etc/x.btl"));
         }
-        // The host's copy writes nothing.
+        // One file in the client's installation at most, and the host's
+        // copy writes nothing.
+        size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(link.clientInstall.Path()))
+            files += entry.is_regular_file();
+        EXPECT_LE(files, 1u);
         EXPECT_TRUE(fs::is_empty(link.hostInstall.Path()));
     }
 }
@@ -634,10 +741,159 @@ TEST_F(SetUpEvents, TransfersTheClientDidNotAskForWriteNothingAndReplaceNothing)
     EXPECT_EQ(files, (std::vector<std::string>{"game/battles/stclair.btl", "game/campaigns/normandy.cpn",
                                                "game/save/custombattles/MyBattle.btl"}));
     // One line in the log for each transfer dropped.
-    size_t dropped = 0;
-    for (size_t at = log.Text().find("dropped"); at != std::string::npos; at = log.Text().find("dropped", at + 1))
-        ++dropped;
-    EXPECT_EQ(dropped, extra.size());
+    EXPECT_EQ(Occurrences(log.Text(), "dropped"), extra.size());
+}
+
+TEST_F(SetUpEvents, AHostileListingGetsNoFileOutsideACampaignsOperationsAndAnOperationsBattles) {
+    const std::string mine = "game\\save\\custombattles\\MyBattle.btl";
+    const std::string stock = "game\\campaigns\\normandy.cpn";
+    const std::string other = "game\\save\\custombattles\\other.op";
+    const std::string climbing = "..\\outside.btl";
+    const std::string junk = "twenty bytes of junk";
+    const std::string mineText = "my own battle";
+    const std::string stockText = "the stock campaign";
+    const std::string battle = "game\\battles\\stclair.btl";
+    const std::string operation = "game\\operations\\o.op";
+    const std::string campaign = "game\\campaigns\\c.cpn";
+    const std::string first = "game\\battles\\a.btl";
+    auto quoted = [](const std::string& path) { return "\"" + path + "\""; };
+    auto operationOf = [&quoted](const std::vector<std::string>& battles) {
+        std::string text = "[BATTLES]\nNUMBER_OF_BATTLES = " + std::to_string(battles.size()) + "\n";
+        for (size_t i = 0; i < battles.size(); ++i)
+            text += "[BATTLE_" + std::to_string(i) + "]\nFILENAME = " + quoted(battles[i]) + "\n";
+        return text;
+    };
+    // The single battle names files as an operation and as a campaign would.
+    const std::string namingBattle = BattleText() + operationOf({mine, stock}) +
+                                     "[OPERATIONS]\nNUMBER_OF_OPERATIONS = 2\nOPERATION_0 = " + quoted(mine) +
+                                     "\nOPERATION_1 = " + quoted(stock) + "\n";
+    const std::string namingCampaign = "[OPERATIONS]\nNUMBER_OF_OPERATIONS = 3\nOPERATION_0 = " + quoted(operation) +
+                                       "\nOPERATION_1 = " + quoted(mine) + "\nOPERATION_2 = " + quoted(other) + "\n";
+    const std::string goodOperation = operationOf({first});
+    const std::string namingOperation = operationOf({first, mine, stock});
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    // The host plays what it holds, so its campaign's list sends every file
+    // named; it sends the extra files besides.
+    const struct {
+        const char* name;
+        int32_t mode;
+        std::string scenario;
+        Files onHost;
+        Files extra;
+        Files written;  // what the client holds after, besides its own two files
+        size_t dropped;
+        bool loads;
+    } cases[] = {
+        {"a battle naming files", 0, battle, {{battle, namingBattle}}, {{mine, junk}, {stock, junk}},
+         {{battle, namingBattle}}, 2, true},
+        {"a campaign naming the custom-battle folder", 2, campaign,
+         {{campaign, namingCampaign}, {operation, goodOperation}, {first, BattleText()}, {mine, goodOperation},
+          {other, goodOperation}},
+         {{stock, junk}},
+         {{campaign, namingCampaign}, {operation, goodOperation}, {first, BattleText()}}, 3, false},
+        {"an operation naming battles outside the battles folder", 1, operation,
+         {{operation, namingOperation}, {first, BattleText()}, {mine, BattleText()}, {stock, BattleText()}},
+         {{climbing, junk}},
+         {{operation, namingOperation}, {first, BattleText()}}, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        Answering answering(link.host, link.hostRan, c.extra);
+        link.host.SetObserver(&answering);
+        for (const auto& [path, text] : c.onHost) Link::Put(link.hostInstall, path, text);
+        Link::Put(link.clientInstall, mine, mineText);
+        Link::Put(link.clientInstall, stock, stockText);
+        const int32_t mode = c.mode;
+        const std::string scenario = c.scenario;
+        Link::Inside(link.hostInstall, [mode, &scenario] {
+            const String name(scenario.c_str());
+            QV_GameSystem::SetCurrentCampaign(mode == 0   ? QV_GameSystem::Campaign::LoadBattle(name, 0)
+                                              : mode == 1 ? QV_GameSystem::Campaign::LoadOperation(name, 1)
+                                                          : QV_GameSystem::Campaign::LoadCampaign(name, 2));
+        });
+        ASSERT_TRUE(QV_GameSystem::TheCampaign);
+        options.game_mode = c.mode;
+        win::DebugOutputCapture log;
+        link.Send(link.host, new ScenarioData(options));
+
+        // Asked for once; each file not asked for dropped with a line.
+        EXPECT_EQ(link.clientRan.Count("EventFileMissing"), 1);
+        EXPECT_EQ(Occurrences(log.Text(), "dropped"), c.dropped) << log.Text();
+        // A scenario that needs the player's own file as another kind
+        // cannot be had.
+        EXPECT_EQ(link.clientSeam.received, c.loads);
+        if (c.loads) {
+            EXPECT_EQ(link.clientRan.campaigns.back(), c.scenario + " mode " + std::to_string(c.mode));
+            EXPECT_TRUE(link.clientSeam.shown.empty());
+        } else {
+            EXPECT_EQ(link.clientSeam.shown,
+                      std::vector<std::string>{"Error! Unable to open or locate file: " + c.scenario});
+        }
+        // The client holds its own files as they were, what the scenario
+        // needs of the host's, and nothing else, inside its installation or
+        // beside it.
+        Files expected = c.written;
+        expected.emplace_back(mine, mineText);
+        expected.emplace_back(stock, stockText);
+        std::vector<std::string> want, held;
+        for (const auto& [path, text] : expected) {
+            want.push_back(Real(path));
+            EXPECT_EQ(Link::Get(link.clientInstall, path), text) << path;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(link.clientInstall.Path()))
+            if (entry.is_regular_file()) held.push_back(fs::relative(entry.path(), link.clientInstall.Path()).string());
+        std::sort(want.begin(), want.end());
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, want);
+        EXPECT_FALSE(fs::exists(link.clientInstall.Path().parent_path() / "outside.btl"));
+        QV_GameSystem::SetCurrentCampaign(nullptr);
+    }
+}
+
+TEST_F(SetUpEvents, AHostsBattleThatWouldReplaceTheClientsOwnEndsTheSessionOnBothAsAMismatch) {
+    const std::string mine = "game\\save\\custombattles\\MyBattle.btl";
+    const std::string mismatch = "Data files do not match.  The game will abort.";
+    const struct {
+        const char* name;
+        const char* held;  // the client's own battle of that name (real path), or null
+    } cases[] = {
+        {"held in other bytes", "game/save/custombattles/MyBattle.btl"},
+        {"held under the name in another case", "game/save/custombattles/mybattle.btl"},
+        {"not held", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        Link::Put(link.hostInstall, mine, BattleText());
+        if (c.held) Link::Put(link.clientInstall, c.held, "my own battle");
+        Link::Inside(link.hostInstall, [&mine] {
+            QV_GameSystem::SetCurrentCampaign(QV_GameSystem::Campaign::LoadBattle(String(mine.c_str()), 0));
+        });
+        ASSERT_TRUE(QV_GameSystem::TheCampaign);
+        win::DebugOutputCapture log;
+        link.Send(link.host, new ScenarioData(options));
+        if (c.held) {
+            // Nothing asked or sent; both machines told and out of the
+            // session; the player's battle as it was.
+            EXPECT_EQ(link.clientRan.Count("EventFileMissing"), 0);
+            EXPECT_EQ(link.hostRan.Count("FileXfer"), 0);
+            EXPECT_EQ(link.hostSeam.shown, std::vector<std::string>{mismatch});
+            EXPECT_EQ(link.clientSeam.shown, std::vector<std::string>{mismatch});
+            EXPECT_FALSE(link.host.IsSessionActive());
+            EXPECT_FALSE(link.client.IsSessionActive());
+            EXPECT_FALSE(link.clientSeam.received);
+            EXPECT_EQ(Link::Get(link.clientInstall, c.held), "my own battle");
+            EXPECT_NE(log.Text().find("would replace the player's own battle, refused: " + mine), std::string::npos);
+        } else {
+            // A battle the player lacks is made, as any scenario file.
+            EXPECT_EQ(Link::Get(link.clientInstall, mine), BattleText());
+            EXPECT_EQ(link.clientRan.campaigns.back(), mine + " mode 0");
+            EXPECT_TRUE(link.clientSeam.shown.empty());
+            EXPECT_TRUE(link.hostSeam.shown.empty());
+        }
+        QV_GameSystem::SetCurrentCampaign(nullptr);
+    }
 }
 
 TEST_F(SetUpEvents, ACampaignAskedForBringsTheFilesItNamesThatTheClientLacksOrHoldsOtherwise) {
