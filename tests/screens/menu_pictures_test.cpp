@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gdi/gdi.h"
 #include "kit/texture.h"
@@ -143,6 +144,39 @@ TEST_F(MenuPictures, TheDebriefingsPicturesFitTheirPlacesAndItsSocketsFourDigits
         int paper = 0;
         for (int x = 149; x >= 0 && Sum(*page, x, y) > 600; --x) ++paper;
         EXPECT_GE(paper, needed);
+    }
+}
+
+// Each side's name stands whole inside its own panel over its result
+// picture: no frame (a row lit right across the panel, at x 300, where no
+// letter reaches) runs between the name's first and last rows of letters.
+TEST_F(MenuPictures, TheDebriefingsSideNamesAreNotCrossedByTheirPanels) {
+    auto page = Read("menus/Debriefing/Debrief_Screen_QOVA.bmp");
+    ASSERT_TRUE(page);
+    // From the row captions of the side above (or the title's rule) down
+    // to the side's result picture at (55, 199) or (55, 424).
+    const struct {
+        const char* side;
+        int top, bottom;
+    } names[] = {{"ALLIED FORCES", 145, 198}, {"AXIS FORCES", 392, 423}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.side);
+        std::vector<int> frames;
+        int first = -1, last = -1, letters = 0;
+        for (int y = n.top; y <= n.bottom; ++y) {
+            if (Sum(*page, 300, y) > 500) {
+                frames.push_back(y);
+                continue;
+            }
+            bool letter = false;
+            for (int x = 55; x <= 150 && !letter; ++x) letter = Sum(*page, x, y) > 500;
+            if (!letter) continue;
+            if (first < 0) first = y;
+            last = y;
+            ++letters;
+        }
+        EXPECT_GE(letters, 8);
+        for (int y : frames) EXPECT_FALSE(y > first && y < last) << "a frame at row " << y;
     }
 }
 
