@@ -180,4 +180,23 @@ TEST_F(MenuPictures, TheDebriefingsSideNamesAreNotCrossedByTheirPanels) {
     }
 }
 
+// A weapon's picture (105 x 15, in the soldier slots and the soldier
+// detail's rows) shows the whole name: no letter reaches its right edge.
+TEST_F(MenuPictures, EveryWeaponPictureHoldsItsWholeName) {
+    int pictures = 0;
+    for (const auto& entry : fs::directory_iterator(game_ / "menus" / "Guns")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".bmp" || name.find("_MIP") != std::string::npos) continue;
+        SCOPED_TRACE(name);
+        auto gun = Read("menus/Guns/" + name);
+        ASSERT_TRUE(gun);
+        ASSERT_EQ(gun->width, 105);
+        ASSERT_EQ(gun->height, 15);
+        ++pictures;
+        for (int y = 0; y < gun->height; ++y)
+            for (int x = gun->width - 2; x < gun->width; ++x) EXPECT_GT(Sum(*gun, x, y), 500) << x << ", " << y;
+    }
+    EXPECT_GT(pictures, 0);
+}
+
 }  // namespace
