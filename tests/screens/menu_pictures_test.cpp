@@ -199,4 +199,18 @@ TEST_F(MenuPictures, EveryWeaponPictureHoldsItsWholeName) {
     EXPECT_GT(pictures, 0);
 }
 
+// The save popup draws the name from its field's top, (369, 370), a line
+// of the "Tahoma" 20 font (at the game's 120 pixels an inch) high at the
+// field's scale 0.6: the paper must reach under the whole line.
+TEST_F(MenuPictures, TheSavePopupsPaperHoldsALineOfTheName) {
+    auto popup = Read("menus/Common/Savegame_Window_QOVA.bmp");
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(popup->width, 688 - 337);
+    auto font = gdi::Font::Create((game_ / "fonts" / "DejaVuSans.ttf").string(), 20 * 120 / 72, false);
+    ASSERT_TRUE(font);
+    const int line = int(font->CellHeight() * 0.6f + 0.999f);
+    for (int y = 370; y <= 370 + line; ++y)
+        for (int x : {369, 400, 500, 600, 652}) EXPECT_GT(Sum(*popup, x - 337, y - 319), 600) << x << ", " << y;
+}
+
 }  // namespace
