@@ -286,8 +286,32 @@ text 20 20 20 7 0 8 1 "@LABEL@"
 ]=])
 endforeach()
 
+# The width of LABEL in thousandths of the font's size, a little over the
+# font's own advances, so a label said to fit does.
+function(_hud_label_width label out)
+  set(width 0)
+  string(LENGTH "${label}" count)
+  set(i 0)
+  while(i LESS count)
+    string(SUBSTRING "${label}" ${i} 1 c)
+    if(c MATCHES "[ .,:;'!|-]|[iIjJlft]")
+      math(EXPR width "${width} + 400")
+    elseif(c MATCHES "[mMwW]")
+      math(EXPR width "${width} + 1000")
+    elseif(c MATCHES "[A-Z]")
+      math(EXPR width "${width} + 800")
+    else()
+      math(EXPR width "${width} + 660")
+    endif()
+    math(EXPR i "${i} + 1")
+  endwhile()
+  set(${out} ${width} PARENT_SCOPE)
+endfunction()
+
 # One weapon picture per display code (field 4 of a weapon row) of the
-# demo weapon files: a plain outline and the weapon's name.
+# demo weapon files: a plain outline and the weapon's name, whole. A name
+# too long for the 75 pixels beside the outline at size 8 gets the whole
+# picture without the outline, at the largest size that fits (7 or more).
 foreach(file US_WEAPONS GE_WEAPONS)
   file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/base/${file}.TXT _rows)
   list(REMOVE_AT _rows 0 1 2)
@@ -300,13 +324,33 @@ foreach(file US_WEAPONS GE_WEAPONS)
     list(GET fields 0 LABEL)
     list(GET fields 4 code)
     string(REPLACE "\"" "" LABEL "${LABEL}")
+    _hud_label_width("${LABEL}" _width)
+    if(_width EQUAL 0)
+      set(_width 1)
+    endif()
+    math(EXPR TEXT_SIZE "75000 / ${_width}")
+    if(TEXT_SIZE GREATER_EQUAL 8)
+      set(OUTLINE "rect 60 56 40 3 6 24 8\npolygon 110 80 50 3 6 10 6 10 11 3 12\nrect 60 56 40 12 8 14 11")
+      set(TEXT_X 28)
+      if(TEXT_SIZE GREATER 9)
+        set(TEXT_SIZE 9)
+      endif()
+    else()
+      set(OUTLINE "")
+      set(TEXT_X 3)
+      math(EXPR TEXT_SIZE "99000 / ${_width}")
+      if(TEXT_SIZE GREATER 9)
+        set(TEXT_SIZE 9)
+      elseif(TEXT_SIZE LESS 7)
+        set(TEXT_SIZE 7)
+      endif()
+    endif()
+    math(EXPR TEXT_Y "(15 - ${TEXT_SIZE}) / 2")
     _hud_picture(gun_${code} Guns/${code}.bmp [=[
 size 105 15
 fill 200 196 170
-rect 60 56 40 3 6 24 8
-polygon 110 80 50 3 6 10 6 10 11 3 12
-rect 60 56 40 12 8 14 11
-text 34 38 22 28 3 9 0 "@LABEL@"
+@OUTLINE@
+text 34 38 22 @TEXT_X@ @TEXT_Y@ @TEXT_SIZE@ 0 "@LABEL@"
 ]=])
   endforeach()
 endforeach()

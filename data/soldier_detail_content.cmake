@@ -169,9 +169,10 @@ rect 120 128 90 453 2 555 27
 rect 176 172 146 454 3 554 26
 ]=])
 
-# The page, 1024 x 768: the award panel on the left, the rows' captions
-# over the middle, the side switches, the icon grid and the group panel on
-# the right, and the back arrow at rest.
+# The page, 1024 x 768: the award panel on the left with the key of the
+# bar columns' short captions and colours under it, the rows' captions over
+# the middle, the side switches, the icon grid and the group panel on the
+# right, and the back arrow at rest.
 set(COLUMNS "")
 foreach(column "257|NAME" "348|HP" "374|CC" "400|EX" "426|MK" "452|S3" "478|S4" "504|WH" "560|MEN" "608|VEH" "656|GUNS" "718|AWARDS")
   _hud_split("${column}" _x _label)
@@ -191,7 +192,29 @@ rect 86 96 56 65 401 98 427
 polygon 200 204 180 73 414 88 406 88 422
 rect 86 96 56 102 401 135 427
 polygon 200 204 180 128 414 113 406 113 422
-@COLUMNS@rect 34 38 22 210 248 778 627
+@COLUMNS@rect 200 204 180 20 450 178 652
+rect 34 38 22 22 452 176 650
+text 230 226 190 99 458 10 1 "THE BARS"
+text 230 226 190 30 478 9 0 "HP"
+text 230 226 190 72 478 9 0 "HEALTH"
+text 230 226 190 30 492 9 0 "CC"
+text 230 226 190 72 492 9 0 "CLOSE COMBAT"
+text 230 226 190 30 506 9 0 "EX"
+text 230 226 190 72 506 9 0 "EXPERIENCE"
+text 230 226 190 30 520 9 0 "MK"
+text 230 226 190 72 520 9 0 "MARKSMANSHIP"
+text 230 226 190 30 534 9 0 "S3, S4"
+text 230 226 190 72 534 9 0 "OTHER SKILLS"
+text 230 226 190 30 548 9 0 "WH"
+text 230 226 190 72 548 9 0 "WEAPON HANDLING"
+text 230 226 190 30 572 9 0 "AFTER THE BATTLE:"
+rect 120 160 240 30 590 44 602
+text 230 226 190 52 590 9 0 "RAISED"
+rect 230 100 90 30 608 44 620
+text 230 226 190 52 608 9 0 "LOWERED"
+rect 110 200 110 30 626 44 638
+text 230 226 190 52 626 9 0 "UNCHANGED"
+rect 34 38 22 210 248 778 627
 rect 200 204 180 798 178 852 231
 rect 90 96 70 800 180 850 229
 text 200 204 180 825 200 9 1 "ALLIES"

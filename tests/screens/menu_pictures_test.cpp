@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gdi/gdi.h"
 #include "kit/texture.h"
@@ -144,6 +145,72 @@ TEST_F(MenuPictures, TheDebriefingsPicturesFitTheirPlacesAndItsSocketsFourDigits
         for (int x = 149; x >= 0 && Sum(*page, x, y) > 600; --x) ++paper;
         EXPECT_GE(paper, needed);
     }
+}
+
+// Each side's name stands whole inside its own panel over its result
+// picture: no frame (a row lit right across the panel, at x 300, where no
+// letter reaches) runs between the name's first and last rows of letters.
+TEST_F(MenuPictures, TheDebriefingsSideNamesAreNotCrossedByTheirPanels) {
+    auto page = Read("menus/Debriefing/Debrief_Screen_QOVA.bmp");
+    ASSERT_TRUE(page);
+    // From the row captions of the side above (or the title's rule) down
+    // to the side's result picture at (55, 199) or (55, 424).
+    const struct {
+        const char* side;
+        int top, bottom;
+    } names[] = {{"ALLIED FORCES", 145, 198}, {"AXIS FORCES", 392, 423}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.side);
+        std::vector<int> frames;
+        int first = -1, last = -1, letters = 0;
+        for (int y = n.top; y <= n.bottom; ++y) {
+            if (Sum(*page, 300, y) > 500) {
+                frames.push_back(y);
+                continue;
+            }
+            bool letter = false;
+            for (int x = 55; x <= 150 && !letter; ++x) letter = Sum(*page, x, y) > 500;
+            if (!letter) continue;
+            if (first < 0) first = y;
+            last = y;
+            ++letters;
+        }
+        EXPECT_GE(letters, 8);
+        for (int y : frames) EXPECT_FALSE(y > first && y < last) << "a frame at row " << y;
+    }
+}
+
+// A weapon's picture (105 x 15, in the soldier slots and the soldier
+// detail's rows) shows the whole name: no letter reaches its right edge.
+TEST_F(MenuPictures, EveryWeaponPictureHoldsItsWholeName) {
+    int pictures = 0;
+    for (const auto& entry : fs::directory_iterator(game_ / "menus" / "Guns")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".bmp" || name.find("_MIP") != std::string::npos) continue;
+        SCOPED_TRACE(name);
+        auto gun = Read("menus/Guns/" + name);
+        ASSERT_TRUE(gun);
+        ASSERT_EQ(gun->width, 105);
+        ASSERT_EQ(gun->height, 15);
+        ++pictures;
+        for (int y = 0; y < gun->height; ++y)
+            for (int x = gun->width - 2; x < gun->width; ++x) EXPECT_GT(Sum(*gun, x, y), 500) << x << ", " << y;
+    }
+    EXPECT_GT(pictures, 0);
+}
+
+// The save popup draws the name from its field's top, (369, 370), a line
+// of the "Tahoma" 20 font (at the game's 120 pixels an inch) high at the
+// field's scale 0.6: the paper must reach under the whole line.
+TEST_F(MenuPictures, TheSavePopupsPaperHoldsALineOfTheName) {
+    auto popup = Read("menus/Common/Savegame_Window_QOVA.bmp");
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(popup->width, 688 - 337);
+    auto font = gdi::Font::Create((game_ / "fonts" / "DejaVuSans.ttf").string(), 20 * 120 / 72, false);
+    ASSERT_TRUE(font);
+    const int line = int(font->CellHeight() * 0.6f + 0.999f);
+    for (int y = 370; y <= 370 + line; ++y)
+        for (int x : {369, 400, 500, 600, 652}) EXPECT_GT(Sum(*popup, x - 337, y - 319), 600) << x << ", " << y;
 }
 
 }  // namespace
