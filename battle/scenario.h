@@ -95,8 +95,9 @@ public:
     // Visibility of every group from this pass's spotting.
     void update_group_status();
     // The battle's time-budgeted thinking step, last of the tick
-    // (battle/thinking_budget.h).
-    void update_ai();
+    // (battle/thinking_budget.h): nothing thinks while the AI switch is 0
+    // or the tick's step is under 1 ms.
+    void update_ai(uint8_t ai_switch, int32_t step_ms);
     // Marks the first side without a fit or wounded man still in the fight
     // (not captured, not withdrawn, in a group that is not routed) as
     // beaten; once set, the flag and side stay. Returns the flag.

@@ -11,8 +11,6 @@
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 
-const uint8_t* ThinkingAISwitch = nullptr;
-const int32_t* ThinkingStepMs = nullptr;
 void (*ThinkingTrace)(ThinkingPass pass, int32_t slot) = nullptr;
 
 namespace {
@@ -60,8 +58,8 @@ void group_pass(tick_schedule& s, int32_t count) {
 
 }  // namespace
 
-void scenario::update_ai() {
-    if (!ThinkingAISwitch || !*ThinkingAISwitch || !running || !ThinkingStepMs || *ThinkingStepMs < 1) return;
+void scenario::update_ai(uint8_t ai_switch, int32_t step_ms) {
+    if (!ai_switch || !running || step_ms < 1) return;
     schedule.slice.Restart(SliceMs);
     // Unsigned: a clock reset below the period's start counts as elapsed.
     if (schedule.period.Elapsed() < schedule.period.Interval())

@@ -4,12 +4,6 @@
 // and saved indices are the battle's (scenario::schedule).
 #include <cstdint>
 
-// The shell's AI switch and the tick's step as the thinking step reads
-// them; the shell points them at its own. While either is null or reads 0,
-// nothing thinks.
-extern const uint8_t* ThinkingAISwitch;
-extern const int32_t* ThinkingStepMs;
-
 // What the step did, for tests and traces: each think call with its slot,
 // and the support-fire processing (slot -1). Null in the game.
 enum class ThinkingPass { Unit, Group, SupportFire };

@@ -6,7 +6,6 @@
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
-#include "battle/thinking_budget.h"
 #include "battlefield/buildings.h"
 #include "battlefield/debris.h"
 #include "battlefield/sector_map.h"
@@ -63,7 +62,7 @@ TickCalls DefaultTickCalls() {
         },
         [] { DebrisClass::Update(TickStepSeconds); },
         [] { CountdownTimers.update(TickStepMs); },
-        [](scenario& battle) { battle.update_ai(); },
+        [](scenario& battle, uint8_t aiSwitch, int32_t stepMs) { battle.update_ai(aiSwitch, stepMs); },
         [](soldier& unit) { unit.update_follow_camera(); },
         CameraUpdate,
         SetEnvironmentCamera,
@@ -71,13 +70,6 @@ TickCalls DefaultTickCalls() {
 }
 
 TickCalls TheTickCalls = DefaultTickCalls();
-
-namespace {
-
-// The battle's thinking step reads the switch and the step through these.
-[[maybe_unused]] const bool g_thinking_gate = (ThinkingAISwitch = &AISwitch, ThinkingStepMs = &TickStepMs, true);
-
-}  // namespace
 
 namespace {
 
@@ -118,7 +110,7 @@ void RunBattleSteps() {
     TheTickCalls.victory_flags_update(QAI::CPlayerManager::GetLocalSide());
     TheTickCalls.debris_update();
     TheTickCalls.countdown_timers_update();
-    TheTickCalls.update_ai(*TheScenario);
+    TheTickCalls.update_ai(*TheScenario, AISwitch, TickStepMs);
     track_side_positions(false);
 }
 

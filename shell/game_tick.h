@@ -43,7 +43,7 @@ struct TickCalls {
     void (*victory_flags_update)(int localSide);
     void (*debris_update)();
     void (*countdown_timers_update)();
-    void (*update_ai)(scenario& battle);
+    void (*update_ai)(scenario& battle, uint8_t aiSwitch, int32_t stepMs);
     void (*update_follow_camera)(soldier& unit);
     void (*camera_update)(float seconds);
     void (*set_environment_camera)(float x, float y, float z);

@@ -11,7 +11,6 @@
 
 #include "battle/options.h"
 #include "network/net_manager.h"
-#include "shell/game_tick.h"
 #include "simulation/group_fixture.h"
 #include "simulation/selection.h"
 
@@ -36,7 +35,6 @@ protected:
         TheNetManager->SetBattleClockRunning(true);
         Calls().clear();
         ThinkingTrace = [](ThinkingPass pass, int32_t slot) { Calls().push_back({pass, slot}); };
-        AISwitch = 1;
         Build(3001, 0);
         Build(3001, 1);
         Build(3004, 0);
@@ -47,8 +45,6 @@ protected:
     }
     void TearDown() override {
         ThinkingTrace = nullptr;
-        AISwitch = 1;
-        TickStepMs = 0;
         QV_Net::Shutdown();
         GroupFixture::TearDown();
     }
@@ -57,8 +53,7 @@ protected:
     // step, then the turn. "U" a unit pass, "G" a group pass, "-" nothing.
     std::string Tick() {
         Calls().clear();
-        TickStepMs = TheNetManager->GetMsPerTurn();
-        battle->update_ai();
+        battle->update_ai(ai_switch, TheNetManager->GetMsPerTurn());
         TheNetManager->AdvanceTurn();
         for (const ThinkCall& c : Calls()) {
             if (c.pass == ThinkingPass::Unit) return "U";
@@ -66,6 +61,8 @@ protected:
         }
         return Calls().empty() ? "-" : "S";
     }
+    // The switch the game hands the thinking step.
+    uint8_t ai_switch = 1;
     std::vector<int32_t> Slots(ThinkingPass pass) const {
         std::vector<int32_t> slots;
         for (const ThinkCall& c : Calls())
@@ -145,7 +142,7 @@ TEST_F(ThinkingBudget, NothingRunsWhileSwitchedOffStoppedOrWithoutAStep) {
         std::function<void()> off;
     };
     const Case cases[] = {
-        {"AI switch off", [] { AISwitch = 0; }},
+        {"AI switch off", [this] { ai_switch = 0; }},
         {"paused", [this] { battle->pause(); }},
         {"stopped", [this] { battle->stop(); }},
         {"not begun", [this] { battle->running = battle->started = false; }},
@@ -154,15 +151,14 @@ TEST_F(ThinkingBudget, NothingRunsWhileSwitchedOffStoppedOrWithoutAStep) {
         SCOPED_TRACE(c.name);
         c.off();
         for (int i = 0; i < 20; ++i) EXPECT_EQ(Tick(), "-");
-        AISwitch = 1;
+        ai_switch = 1;
         battle->stopped = false;
         battle->begin();
         EXPECT_NE(Tick(), "-") << "the battle thinks again";
     }
     for (int i = 0; i < 20; ++i) {
         Calls().clear();
-        TickStepMs = 0;
-        battle->update_ai();
+        battle->update_ai(ai_switch, 0);
         TheNetManager->AdvanceTurn();
         EXPECT_TRUE(Calls().empty()) << "a step of 0 ms";
     }

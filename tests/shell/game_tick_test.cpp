@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,9 @@ TickCalls Recorders() {
     c.victory_flags_update = [](int side) { Calls().push_back("flags " + std::to_string(side)); };
     c.debris_update = [] { Calls().push_back("debris"); };
     c.countdown_timers_update = [] { Calls().push_back("countdown timers"); };
-    c.update_ai = [](scenario&) { Calls().push_back("battle thinking"); };
+    c.update_ai = [](scenario&, uint8_t aiSwitch, int32_t stepMs) {
+        Calls().push_back("battle thinking " + std::to_string(aiSwitch) + " " + std::to_string(stepMs));
+    };
     c.update_follow_camera = [](soldier& u) { Calls().push_back(Unit("follow", u)); };
     c.camera_update = [](float) { Calls().push_back("camera"); };
     c.set_environment_camera = [](float, float, float) { Calls().push_back("environment camera"); };
@@ -176,7 +179,7 @@ const std::vector<std::string> kSimulationStart = {"map manager", "player manage
                                                    "danger decay"};
 const std::vector<std::string> kUnitsToBattleStep = {
     "update 0", "update 1", "update 2", "update 3", "update 4", "update 5",
-    "buildings", "flags 0", "debris", "countdown timers", "battle thinking"};
+    "buildings", "flags 0", "debris", "countdown timers", "battle thinking 1 67"};
 const std::vector<std::string> kSpotting = {"spot 0", "spot 5", "group status"};
 const std::vector<std::string> kAfterSimulation = {
     "phase 0/0",
@@ -202,6 +205,21 @@ TEST_F(BattleTick, RunsItsStepsInTheirFixedOrder) {
     EXPECT_EQ(Tick(), Join({kSimulationStart, kSpotting, kUnitsToBattleStep, kAfterSimulation}));
     Advance(131);  // 9313 ms
     EXPECT_EQ(Tick(), Join({kSimulationStart, kSpotting, {"occupancy"}, kUnitsToBattleStep, kAfterSimulation}));
+}
+
+TEST_F(BattleTick, TheThinkingStepIsHandedTheAISwitchAndTheStep) {
+    struct Case {
+        uint8_t aiSwitch;
+        int stepMs;
+        const char* want;
+    } cases[] = {{1, 67, "battle thinking 1 67"}, {0, 67, "battle thinking 0 67"}, {1, 100, "battle thinking 1 100"}};
+    for (const Case& c : cases) {
+        AISwitch = c.aiSwitch;
+        g_calls.clear();
+        GameTick(c.stepMs);
+        EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), c.want), g_calls.end()) << c.want;
+    }
+    AISwitch = 1;
 }
 
 TEST_F(BattleTick, WhatRunsWhileStalledPausedOrStopped) {
