@@ -233,4 +233,28 @@ TEST_F(MenuPictures, TheOptionsBackArrowIsClearOfTheDisplayPanel) {
         for (int x = 40; x <= 360; x += 8) EXPECT_LT(Sum(*page, x, y), 400) << x << ", " << y;
 }
 
+// The editor's file buttons share one lit picture, drawn with black as
+// see-through: a rim round an inside all black, which leaves each button's
+// own label on the background showing.
+TEST_F(MenuPictures, TheEditorsLitFileButtonLeavesTheLabelToShow) {
+    auto lit = Read("menus/Gizmos/Editor_Save.bmp");
+    ASSERT_TRUE(lit);
+    int rim = 0;
+    for (int y = 0; y < lit->height; ++y)
+        for (int x = 0; x < lit->width; ++x) {
+            const bool inside = x >= 5 && x < lit->width - 5 && y >= 5 && y < lit->height - 5;
+            if (inside) EXPECT_EQ(Sum(*lit, x, y), 0) << x << ", " << y;
+            else rim += Sum(*lit, x, y) > 400;
+        }
+    EXPECT_GT(rim, 100);
+}
+
+// Until a world's picture covers it, the editor's map area says what
+// fills it, rather than lying black.
+TEST_F(MenuPictures, TheEditorsEmptyMapSaysHowToFillIt) {
+    auto page = Read("menus/Editor/Editor_Screen_QOVA.bmp");
+    ASSERT_TRUE(page);
+    EXPECT_GE(LabelHeight(*page, {473, 59, 1006, 592}, 400), 8);
+}
+
 }  // namespace
