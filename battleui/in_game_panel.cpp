@@ -259,7 +259,18 @@ void InGamePanel::CheckSupportButtons() {
     }
 }
 
+// A battle begun without this switch (opened already begun, or started by
+// a script as the player would) lights it and takes it out of use as its
+// own press does, so it never offers a start that is over.
+void InGamePanel::FollowBattleStart() {
+    QV_UI::Gadget* start = GetGadget(Start);
+    if (!start || !start->IsEnabled() || !TheScenario || !TheScenario->started) return;
+    start->SetState(1);
+    start->Disable();
+}
+
 void InGamePanel::Update(float seconds) {
+    FollowBattleStart();
     GameWindowClass::Update(seconds);
     UpdateBlink(seconds);
     CheckSupportButtons();

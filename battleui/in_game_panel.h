@@ -124,6 +124,7 @@ private:
     InGamePanel();
     void BuildControls();
     void CheckSupportButtons();
+    void FollowBattleStart();
     void HandleControlClicks();
     void RenderTexts();
     void RefreshMonitors();

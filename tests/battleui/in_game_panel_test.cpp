@@ -368,6 +368,24 @@ TEST_F(InGamePanelTest, TheStripTakesItsClicksAndItsButtonsAct) {
     EXPECT_FALSE(plotter.IsPlotting());
 }
 
+// A battle begun without the switch (a script's start, or a battle opened
+// already begun) lights it as its own press would and takes it out of use.
+TEST_F(InGamePanelTest, ABattleBegunWithoutTheStartSwitchLightsIt) {
+    Open();
+    QV_UI::Gadget* start = Panel().GetGadget(InGamePanel::Start);
+    Tick();
+    EXPECT_TRUE(start->IsEnabled());
+    EXPECT_EQ(start->GetImageIndex(), 0);
+    TheScenario->started = true;
+    Tick();
+    EXPECT_FALSE(start->IsEnabled());
+    EXPECT_EQ(start->GetImageIndex(), 3);
+    EXPECT_EQ(ImageFile(start, 3), "Gizmos\\Start_1.bmp");
+    TheNetManager->ClearQueue(4);
+    Click(460, 710);
+    EXPECT_EQ(TheNetManager->GetQueue(4).Count(), 0);
+}
+
 TEST_F(InGamePanelTest, TextsShowTheReadoutCaptionClockAndWeather) {
     Open();
     Render();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/bitmap.h"
+#include "core/texture.h"
 #include "screens/message_box_screen.h"
 #include "screens/save_popup_screen.h"
 #include "tests/editor/editor_fixture.h"
@@ -274,6 +276,20 @@ TEST_F(EditorScreenTest, FileListsAndWorldsWithAndWithoutASize) {
     EXPECT_TRUE(Gadget(EditorScreen::SaveButton).IsEnabled());
     EXPECT_TRUE(Gadget(EditorScreen::BriefingButton).IsEnabled());
     EXPECT_FALSE(Gadget(EditorScreen::FileRows).IsEnabled());
+}
+
+// The four file buttons share one lit picture: loaded with black as
+// see-through, lit under the mouse and pressed, so each keeps its label.
+TEST_F(EditorScreenTest, TheFileButtonsLightRoundTheirLabels) {
+    for (int id : {EditorScreen::SaveButton, EditorScreen::StockBattlesButton, EditorScreen::CustomBattlesButton,
+                   EditorScreen::WorldsButton})
+        for (int image : {1, 2}) {
+            SCOPED_TRACE(std::to_string(id) + " image " + std::to_string(image));
+            const QV_Util::Bitmap* lit = Gadget(id).GetImage(image);
+            ASSERT_NE(lit, nullptr);
+            EXPECT_EQ(lit->fileName.ToUtf8(), "Gizmos\\Editor_Save.bmp");
+            EXPECT_NE(lit->loadFlags & QV_Util::TextureColourKey, 0);
+        }
 }
 
 TEST_F(EditorScreenTest, SaveChecksEachSideAndOpensThePopupOnAValidBattle) {

@@ -213,4 +213,48 @@ TEST_F(MenuPictures, TheSavePopupsPaperHoldsALineOfTheName) {
         for (int x : {369, 400, 500, 600, 652}) EXPECT_GT(Sum(*popup, x - 337, y - 319), 600) << x << ", " << y;
 }
 
+// The options' back arrow, (269, 665) - (351, 708), sits on its plate clear
+// of the display panel, with the page's dark between them.
+TEST_F(MenuPictures, TheOptionsBackArrowIsClearOfTheDisplayPanel) {
+    auto page = Read("menus/Options/OptionsScreen_QOVA.bmp");
+    ASSERT_TRUE(page);
+    // The panel's frame: its last light row in a column under its switches.
+    int panelBottom = 0;
+    for (int y = 600; y < 720; ++y)
+        if (Sum(*page, 60, y) > 500) panelBottom = y;
+    // The plate's frame: its first light row over the arrow's middle.
+    int plateTop = 0;
+    for (int y = 640; y < 700 && !plateTop; ++y)
+        if (Sum(*page, 300, y) > 500) plateTop = y;
+    ASSERT_GT(panelBottom, 0);
+    ASSERT_GT(plateTop, 0);
+    EXPECT_GE(plateTop - panelBottom, 4);
+    for (int y = panelBottom + 1; y < plateTop; ++y)
+        for (int x = 40; x <= 360; x += 8) EXPECT_LT(Sum(*page, x, y), 400) << x << ", " << y;
+}
+
+// The editor's file buttons share one lit picture, drawn with black as
+// see-through: a rim round an inside all black, which leaves each button's
+// own label on the background showing.
+TEST_F(MenuPictures, TheEditorsLitFileButtonLeavesTheLabelToShow) {
+    auto lit = Read("menus/Gizmos/Editor_Save.bmp");
+    ASSERT_TRUE(lit);
+    int rim = 0;
+    for (int y = 0; y < lit->height; ++y)
+        for (int x = 0; x < lit->width; ++x) {
+            const bool inside = x >= 5 && x < lit->width - 5 && y >= 5 && y < lit->height - 5;
+            if (inside) EXPECT_EQ(Sum(*lit, x, y), 0) << x << ", " << y;
+            else rim += Sum(*lit, x, y) > 400;
+        }
+    EXPECT_GT(rim, 100);
+}
+
+// Until a world's picture covers it, the editor's map area says what
+// fills it, rather than lying black.
+TEST_F(MenuPictures, TheEditorsEmptyMapSaysHowToFillIt) {
+    auto page = Read("menus/Editor/Editor_Screen_QOVA.bmp");
+    ASSERT_TRUE(page);
+    EXPECT_GE(LabelHeight(*page, {473, 59, 1006, 592}, 400), 8);
+}
+
 }  // namespace

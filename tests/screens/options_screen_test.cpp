@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battlefield/mini_data.h"
+#include "core/bitmap.h"
 #include "kit/texture.h"
 #include "presentation/trees.h"
 #include "environment/texture_cache.h"
@@ -44,6 +45,18 @@ protected:
     }
     bool Enabled(int index) { return Screen().GetGadget(index)->IsEnabled(); }
     int State(int index) { return Screen().GetGadget(index)->GetImageIndex(); }
+    // The picture a gadget shows now; "" for none (the background shows).
+    std::string Face(int index) {
+        const QV_UI::Gadget* g = Screen().GetGadget(index);
+        const QV_Util::Bitmap* image = g->GetImage(g->GetImageIndex());
+        return image ? image->fileName.ToUtf8() : "";
+    }
+    // A stepper shows the background's face while it can be pressed and a
+    // dulled face of its own at the end of its steps.
+    void ExpectStepperFaces(int field, bool down, bool up) {
+        EXPECT_EQ(Face(field + 1), down ? "" : "Gizmos\\Minus_Off.bmp");
+        EXPECT_EQ(Face(field + 2), up ? "" : "Gizmos\\Plus_Off.bmp");
+    }
     // The back arrow, then the ticks until the main menu is up.
     void Leave() {
         Press(kBack);
@@ -123,6 +136,7 @@ TEST_F(OptionsTest, SteppersWalkTheirStepsAndAreDisabledAtTheEnds) {
         EXPECT_EQ(Field(c.field), std::to_string(c.opening));
         EXPECT_EQ(Enabled(c.field + 1), c.downAtOpening);
         EXPECT_EQ(Enabled(c.field + 2), c.upAtOpening);
+        ExpectStepperFaces(c.field, c.downAtOpening, c.upAtOpening);
         int value = c.opening;
         for (const Click& k : c.clicks) {
             SCOPED_TRACE(k.value);
@@ -130,6 +144,7 @@ TEST_F(OptionsTest, SteppersWalkTheirStepsAndAreDisabledAtTheEnds) {
             EXPECT_EQ(Field(c.field), std::to_string(k.value));
             EXPECT_EQ(Enabled(c.field + 1), k.down);
             EXPECT_EQ(Enabled(c.field + 2), k.up);
+            ExpectStepperFaces(c.field, k.down, k.up);
             value = k.value;
         }
         Leave();
