@@ -2,6 +2,24 @@
 # in data/recipes/world.
 set(_world_recipes ${CMAKE_CURRENT_SOURCE_DIR}/recipes/world)
 set(_world_outputs)
+
+# Their cover caches are computed at build time, in the test build too (the
+# walk is compiled optimised and unchecked there): the battles on them need
+# them, and a battle that computes its own takes its player a minute.
+option(QOVA_WORLD_COVER "Compute the demo worlds' cover caches at build time" ON)
+# The longest steps of the build: they run on the terminal, so their
+# progress shows as it goes.
+function(qova_world_cover name)
+  set(world ${QOVA_GAME_DIR}/models/world/${name}.wld)
+  set(cover ${QOVA_GAME_DIR}/models/world/${name}.cov)
+  add_custom_command(OUTPUT ${cover} ${QOVA_GAME_DIR}/models/world/${name}.cvs
+    COMMAND qova-world cover ${world} --install ${QOVA_GAME_DIR}
+    DEPENDS qova-world ${world} ${QOVA_GAME_DIR}/data/base/3d_elements.txt
+    COMMENT "Computing the cover map of ${name}.wld"
+    USES_TERMINAL
+    VERBATIM)
+  set(_world_outputs ${_world_outputs} ${cover} PARENT_SCOPE)
+endfunction()
 foreach(name village)
   set(out ${QOVA_GAME_DIR}/models/world/${name}.wld)
   add_custom_command(OUTPUT ${out}
@@ -12,15 +30,14 @@ foreach(name village)
     COMMENT "Writing the world ${name}.wld"
     VERBATIM)
   list(APPEND _world_outputs ${out})
+  if(QOVA_WORLD_COVER)
+    qova_world_cover(${name})
+  endif()
 endforeach()
 
 # The demo worlds, written from the recipes in data/worlds (their building
 # floors follow the building models, so the models come first), each also
 # without its buildings for the view that compares the two.
-# Their cover caches are computed at build time, in the test build too (the
-# walk is compiled optimised and unchecked there): the battles on them need
-# them, and a battle that computes its own takes its player a minute.
-option(QOVA_WORLD_COVER "Compute the demo worlds' cover caches at build time" ON)
 set(_building_models)
 foreach(name house_a_01 house_a_02 house_b_01 house_b_02 barn_b_01 stone_a_01 mill_a_01)
   list(APPEND _building_models ${QOVA_GAME_DIR}/models/Buildings/${name}.dff)
@@ -42,16 +59,7 @@ foreach(name crossroads rivercrossing)
     VERBATIM)
   list(APPEND _world_outputs ${out} ${bare})
   if(QOVA_WORLD_COVER)
-    set(cover ${QOVA_GAME_DIR}/models/world/${name}.cov)
-    # The longest step of the build: it runs on the terminal, so its progress
-    # shows as it goes.
-    add_custom_command(OUTPUT ${cover} ${QOVA_GAME_DIR}/models/world/${name}.cvs
-      COMMAND qova-world cover ${out} --install ${QOVA_GAME_DIR}
-      DEPENDS qova-world ${out} ${QOVA_GAME_DIR}/data/base/3d_elements.txt
-      COMMENT "Computing the cover map of ${name}.wld"
-      USES_TERMINAL
-      VERBATIM)
-    list(APPEND _world_outputs ${cover})
+    qova_world_cover(${name})
   endif()
 endforeach()
 # The operation's worlds: the crossroads and the river crossing again, under

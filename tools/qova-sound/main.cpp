@@ -5,22 +5,23 @@
 //                                     OUTDIR/NAME
 //   qova-sound voices LINES OUTDIR    speak every voice line into
 //                                     OUTDIR/FOLDER/ID.wav for each voice
-//                                     folder, with espeak-ng when the machine
-//                                     has it, else as silence of the line's
-//                                     length
+//                                     folder, with espeak-ng's library when
+//                                     the build has it, else as silence of
+//                                     the line's length
 //   qova-sound dump FILE.wav          channels, sample size, rate, length
 //
 // A LINES file holds "ID | English | French | German" per line; "#" starts
 // a comment.
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/wave.h"
@@ -28,7 +29,10 @@
 #include "tools/lib/tool_arguments.h"
 #include "win/file_writer.h"
 
-extern char** environ;
+#ifdef QOVA_ESPEAK
+#include <espeak-ng/espeak_ng.h>
+#include <espeak-ng/speak_lib.h>
+#endif
 
 namespace {
 
@@ -92,22 +96,110 @@ bool ReadLines(const std::string& text, std::vector<Line>* lines, std::string* e
     return true;
 }
 
-// Runs espeak-ng into a wave; false when it is missing or fails.
-bool Speak(const std::string& voice, const std::string& text, const std::filesystem::path& scratch,
-           audio::Wave* wave) {
-    std::string out = scratch.string();
-    std::vector<std::string> args = {"espeak-ng", "-v", voice, "-s", "165", "-w", out, "--", text};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    std::ifstream file(out, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(scratch);
-    return audio::ReadWave(bytes.data(), bytes.size(), wave, nullptr);
+// espeak-ng's library, loaded once. Each line is spoken in a child forked
+// from the loaded voice: speaking leaves state behind in the library, and a
+// line must sound the same whatever was said before it (as when each line
+// had a process of its own), so the parent never speaks.
+class Speaker {
+public:
+    Speaker() {
+#ifdef QOVA_ESPEAK
+        espeak_ng_InitializePath(nullptr);
+        espeak_ng_ERROR_CONTEXT context = nullptr;
+        ready_ = espeak_ng_Initialize(&context) == ENS_OK &&
+                 espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) == ENS_OK;
+        if (context) espeak_ng_ClearErrorContext(&context);
+        if (ready_) espeak_SetSynthCallback(&Speaker::Collect);
+#endif
+    }
+    bool Ready() const { return ready_; }
+
+    // In a child that has set its voice: the line's samples, false when none.
+    static bool Say(const std::string& text, audio::Wave* wave) {
+#ifdef QOVA_ESPEAK
+        samples_.clear();
+        if (espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+                         espeakCHARS_AUTO | espeakPHONEMES | espeakENDPAUSE, nullptr, nullptr) != EE_OK ||
+            espeak_ng_Synchronize() != ENS_OK || samples_.empty())
+            return false;
+        wave->channels = 1;
+        wave->bitsPerSample = 16;
+        wave->sampleRate = espeak_ng_GetSampleRate();
+        wave->samples.clear();
+        for (short s : samples_) {
+            wave->samples.push_back(uint8_t(uint16_t(s)));
+            wave->samples.push_back(uint8_t(uint16_t(s) >> 8));
+        }
+        return true;
+#else
+        (void)text;
+        (void)wave;
+        return false;
+#endif
+    }
+    static bool SetVoice(const char* voice) {
+#ifdef QOVA_ESPEAK
+        // A name that is no voice's is taken as a language, as espeak-ng's
+        // command line takes it ("en-gb").
+        if (espeak_ng_SetVoiceByName(voice) != ENS_OK) {
+            espeak_VOICE wanted{};
+            wanted.languages = voice;
+            if (espeak_ng_SetVoiceByProperties(&wanted) != ENS_OK) return false;
+        }
+        return espeak_SetParameter(espeakRATE, 165, 0) == EE_OK;
+#else
+        (void)voice;
+        return false;
+#endif
+    }
+
+private:
+#ifdef QOVA_ESPEAK
+    static int Collect(short* samples, int count, espeak_EVENT*) {
+        if (samples) samples_.insert(samples_.end(), samples, samples + count);
+        return 0;
+    }
+#endif
+    static inline std::vector<short> samples_;
+    bool ready_ = false;
+};
+
+// As long as the line would take to say: 70 ms a character.
+audio::Wave SilenceFor(const std::string& say) {
+    size_t letters = 0;
+    for (unsigned char c : say) letters += (c & 0xC0) != 0x80;  // UTF-8 code points
+    return qova_sound::Silence(std::max(0.5, 0.07 * static_cast<double>(letters)));
+}
+
+// A folder's child: its lines one after another, each in a child of its own.
+// Exit status: 0, or 1 after the line that names a file it cannot write; the
+// silent lines' count goes to `report`.
+int SpeakFolder(const char* voice, const std::vector<std::pair<std::string, std::filesystem::path>>& lines,
+                int report) {
+    int silent = 0;
+    const bool voiced = voice && Speaker::SetVoice(voice);
+    for (const auto& [say, out] : lines) {
+        bool spoken = false;
+        if (voiced) {
+            std::fflush(stdout);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                audio::Wave wave;
+                if (!Speaker::Say(say, &wave)) _exit(3);
+                _exit(Save(out, wave) ? 0 : 1);
+            }
+            int status = 0;
+            if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+                if (WEXITSTATUS(status) == 1) return Fail(out.string(), "cannot be written");
+                spoken = WEXITSTATUS(status) == 0;
+            }
+        }
+        if (!spoken) {
+            if (!Save(out, SilenceFor(say))) return Fail(out.string(), "cannot be written");
+            ++silent;
+        }
+    }
+    return write(report, &silent, sizeof silent) == sizeof silent ? 0 : 1;
 }
 
 int Voices(const std::string& linesPath, const std::string& outDir) {
@@ -125,32 +217,48 @@ int Voices(const std::string& linesPath, const std::string& outDir) {
     const Folder folders[] = {{"Amr", "en-us", 0},  {"Brit", "en-gb", 0},   {"Can", "en-us+m3", 0},
                               {"Fr", "fr", 1},      {"FrEng", "fr+m2", 0},  {"Ger", "de", 2},
                               {"GerEng", "de+m4", 0}};
-    std::filesystem::path scratch = std::filesystem::path(outDir) / (".speak" + std::to_string(getpid()) + ".wav");
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
-    bool speaker = true;
-    int spoken = 0, silent = 0;
+    const Speaker speaker;
+    // The folders side by side, one child each.
+    struct Running {
+        pid_t pid;
+        int report;
+    };
+    std::vector<Running> running;
+    int status = 0, silent = 0, total = 0;
     for (const Folder& f : folders) {
-        for (const Line& l : lines) {
-            const std::string& say = f.language == 1 ? l.french : f.language == 2 ? l.german : l.english;
-            audio::Wave wave;
-            if (speaker && Speak(f.voice, say, scratch, &wave)) {
-                ++spoken;
-            } else {
-                // Once espeak-ng is found missing, stop asking.
-                if (spoken == 0) speaker = false;
-                // As long as the line would take to say: 70 ms a character.
-                size_t letters = 0;
-                for (unsigned char c : say) letters += (c & 0xC0) != 0x80;  // UTF-8 code points
-                wave = qova_sound::Silence(std::max(0.5, 0.07 * static_cast<double>(letters)));
-                ++silent;
-            }
-            const std::filesystem::path out = std::filesystem::path(outDir) / f.name / (l.id + ".wav");
-            if (!Save(out, wave)) return Fail(out.string(), "cannot be written");
+        std::vector<std::pair<std::string, std::filesystem::path>> said;
+        for (const Line& l : lines)
+            said.emplace_back(f.language == 1 ? l.french : f.language == 2 ? l.german : l.english,
+                              std::filesystem::path(outDir) / f.name / (l.id + ".wav"));
+        total += int(said.size());
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) return Fail(outDir, "cannot start the speakers");
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeEnds[0]);
+            const int done = SpeakFolder(speaker.Ready() ? f.voice : nullptr, said, pipeEnds[1]);
+            std::fflush(stdout);
+            _exit(done);
         }
+        close(pipeEnds[1]);
+        if (pid < 0) {
+            close(pipeEnds[0]);
+            return Fail(outDir, "cannot start the speakers");
+        }
+        running.push_back({pid, pipeEnds[0]});
     }
-    std::filesystem::remove(scratch, ec);
-    std::printf("%s: %d voice lines spoken, %d silent\n", outDir.c_str(), spoken, silent);
+    for (const Running& r : running) {
+        int count = 0, child = 0;
+        const bool told = read(r.report, &count, sizeof count) == sizeof count;
+        close(r.report);
+        if (waitpid(r.pid, &child, 0) != r.pid || !WIFEXITED(child) || WEXITSTATUS(child) != 0 || !told) status = 1;
+        silent += count;
+    }
+    if (status != 0) return status;
+    std::printf("%s: %d voice lines spoken, %d silent\n", outDir.c_str(), total - silent, silent);
     return 0;
 }
 
