@@ -29,20 +29,32 @@ failed=0
 i=1
 while [ "$i" -le "$pairs" ]; do
     p=$((port + i))
-    "$tool" run "$script" --ticks "$ticks" --hash-every "$every" $install --host "$p" >"$work/host" 2>&1 &
+    rm -f "$work/host.status"
+    # The host's status, once it has exited, in a file: a pid may be taken
+    # for alive until the shell reaps it.
+    {
+        "$tool" run "$script" --ticks "$ticks" --hash-every "$every" $install --host "$p" >"$work/host" 2>&1
+        echo $? >"$work/host.status"
+    } &
     host=$!
     # The host may take a while to listen: a join that finds nobody ends at
-    # once and is tried again.
+    # once and is tried again, while the host runs (one that could not
+    # listen has exited and will never answer).
     tries=0
     while :; do
         sleep 0.3
+        if [ -e "$work/host.status" ]; then
+            echo "qova-battle: the host exited before the join" >"$work/join"
+            join_status=1
+            break
+        fi
         "$tool" run "$script" --ticks "$ticks" --hash-every "$every" $install --join "127.0.0.1:$p" >"$work/join" 2>&1
         join_status=$?
         tries=$((tries + 1))
         grep -q '^qova-battle: cannot join' "$work/join" && [ "$tries" -lt 40 ] || break
     done
     wait "$host"
-    host_status=$?
+    host_status=$(cat "$work/host.status" 2>/dev/null || echo 1)
     grep '^tick .* hash \|^tick .* battle ended$\|^end tick ' "$work/host" >"$work/host.hash"
     grep '^tick .* hash \|^tick .* battle ended$\|^end tick ' "$work/join" >"$work/join.hash"
     lines=$(grep -c ' hash ' "$work/host.hash")
