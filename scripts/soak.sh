@@ -56,10 +56,14 @@ check_end() {
         return
     fi
     if [ -n "$over" ] && [ "$time_limit" -ge 0 ]; then
-        local t=${over#tick }
+        local t=${over#tick } begun
         t=${t%% *}
+        # The run's ticks count deployment too: the clock runs from the start.
+        begun=$(grep -m1 -E '^tick [0-9]+ .* The battle has begun!$' "$out" || true)
+        begun=${begun#tick }
+        begun=${begun%% *}
         # The first tick whose clock reaches the limit ends it.
-        [ $((t * ms)) -le $((time_limit + ms)) ] || echo "over at tick $t, after the limit of $time_limit ms"
+        [ $(((t - ${begun:-0}) * ms)) -le $((time_limit + ms)) ] || echo "over at tick $t, after the limit of $time_limit ms"
     fi
     echo "$end" | awk '{
         reason = $5; s0 = $7; s1 = $8; l0 = $10; l1 = $11

@@ -6,6 +6,7 @@
 #include "shell/console.h"
 #include "shell/game_tick.h"
 #include "shell/camera.h"
+#include "shell/render_kit.h"
 #include "shell/world_load.h"
 
 namespace {
@@ -15,7 +16,10 @@ public:
     std::string WorldPath() override { return ::WorldPath(); }
     void SetConsoleVisible(bool visible) override { ConsoleVisible = visible ? 1 : 0; }
     void ConsolePrint(const char* text) override { ConsolePrintf("%s", text); }
-    void RenderFrame() override { Render(KitCamera()); }
+    // A windowless run (a tool, a test) has no frame to show the progress in.
+    void RenderFrame() override {
+        if (KitDrawing()) Render(KitCamera());
+    }
 };
 
 GameCoverMapSeam g_seam;

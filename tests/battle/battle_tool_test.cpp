@@ -86,8 +86,8 @@ TEST_F(BattleTool, TwoProcessesPrintTheSameHashLinesAndAnotherSeedChangesTheLast
     for (const std::string& line : hashes)
         if (line.find(" hash ") != std::string::npos) hash_lines.push_back(line);
     // Every 100 ticks, the last where the beaten side's battle ends.
-    ASSERT_EQ(hash_lines.size(), 11u) << a;
-    EXPECT_EQ(hash_lines.back().rfind("tick 1055 hash ", 0), 0u) << a;
+    ASSERT_EQ(hash_lines.size(), 15u) << a;
+    EXPECT_EQ(hash_lines.back().rfind("tick 1475 hash ", 0), 0u) << a;
     EXPECT_EQ(hash_lines[0].rfind("tick 100 hash ", 0), 0u);
     EXPECT_NE(hash_lines[0].find(" draws "), std::string::npos);
     EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
@@ -204,13 +204,39 @@ TEST_F(BattleTool, ABattleWithOneSideWithoutGroupsEndsAtOnceWithTheOtherSideWinn
         ASSERT_NE(over, ticks.end()) << out;
         EXPECT_LE(std::atoi(over->c_str() + 5) - std::atoi(begun->c_str() + 5), 1) << out;
         // The end runs within two frames, the debriefing 15 turns of 67 ms
-        // later; the battle phase's turns count from 0.
+        // later; the run's ticks count deployment too.
         const std::vector<std::string> end = Lines(out, "end tick ");
         ASSERT_EQ(end.size(), 1u) << out;
-        EXPECT_LT(std::atoi(end[0].c_str() + 9), 15 + 25) << end[0];
+        EXPECT_LT(std::atoi(end[0].c_str() + 9), std::atoi(begun->c_str() + 5) + 15 + 25) << end[0];
         EXPECT_NE(end[0].find(" reason side_defeated "), std::string::npos) << end[0];
         EXPECT_EQ(end[0].substr(end[0].size() - 10), c.levels) << end[0];
     }
+}
+
+// A battle that opens in deployment counts its turns again from its start
+// (the trace shows them); the run's ticks go on from the run's start, so
+// every tick is named once, in order, and --ticks and the hash lines count
+// the run's ticks.
+TEST_F(BattleTool, TheTicksOfARunThatOpensInDeploymentCountFromTheRunsStart) {
+    const std::string script =
+        Changed("march_then_contact.txt", "LOCAL_SIDE = 0", "LOCAL_SIDE = 0\nSTART_TURN = 120");
+    std::string out;
+    ASSERT_EQ(Run("run " + script + " --ticks 300 --hash-every 100 --trace", out), 0) << out;
+    // One trace line a tick: deployment's turns, then the battle's from 1.
+    const std::vector<std::string> trace = Lines(out, "trace turn ");
+    ASSERT_EQ(trace.size(), 300u) << out;
+    EXPECT_EQ(trace[119].rfind("trace turn 120 ", 0), 0u) << trace[119];
+    EXPECT_EQ(std::count_if(trace.begin() + 120, trace.end(),
+                            [](const std::string& line) { return line.rfind("trace turn 1 ", 0) == 0; }),
+              1)
+        << out;
+    std::vector<int> labels, hashed;
+    for (const std::string& line : Lines(out, "tick ")) {
+        labels.push_back(std::atoi(line.c_str() + 5));
+        if (line.find(" hash ") != std::string::npos) hashed.push_back(labels.back());
+    }
+    EXPECT_TRUE(std::is_sorted(labels.begin(), labels.end())) << out;
+    EXPECT_EQ(hashed, (std::vector<int>{100, 200, 300})) << out;
 }
 
 // Smoke rounds and blasts start emitters whose puffs draw from the C
@@ -1047,7 +1073,7 @@ TEST_F(BattleTool, EachDemoBattleEndsByItsShortenedLimitWithLevelsThatFollowItsS
         // the replay's own log is the recorded one, byte for byte.
         const std::string log = folder_.Path().string() + "/" + name + ".rpl";
         const std::string replayed_log = log + ".replayed";
-        const std::string options = " --ticks 3000 --hash-every 1000";
+        const std::string options = " --ticks 3000 --hash-every 1000 --trace";
         std::string out, again, replayed;
         ASSERT_EQ(Run("record " + script + " " + log + options, out), 0) << out;
         ASSERT_EQ(Run("run " + script + options, again), 0) << again;
@@ -1058,12 +1084,15 @@ TEST_F(BattleTool, EachDemoBattleEndsByItsShortenedLimitWithLevelsThatFollowItsS
         EXPECT_EQ(Lines(replayed, "end "), Lines(out, "end "));
         EXPECT_FALSE(Text(log).empty());
         EXPECT_EQ(Text(replayed_log), Text(log));
-        const std::vector<std::string> over = Lines(out, "tick ");
+        // The run's ticks count deployment too; the trace's k-th line,
+        // tick k's, holds the battle's own turn.
+        const std::vector<std::string> over = Lines(out, "tick "), trace = Lines(out, "trace turn ");
         int over_tick = -1;
         for (const std::string& line : over)
             if (line.size() > 12 && line.substr(line.size() - 12) == " battle over") over_tick = std::atoi(line.c_str() + 5);
         ASSERT_GT(over_tick, 0) << out;
-        EXPECT_LE(over_tick * 67, 60000 + 67) << out;
+        ASSERT_LE(size_t(over_tick), trace.size()) << out;
+        EXPECT_LE(std::atoi(trace[size_t(over_tick) - 1].c_str() + 11) * 67, 60000 + 67) << out;
         EndLine e;
         ASSERT_TRUE(ReadEnd(out, e)) << out;
         EXPECT_GT(e.tick, over_tick);
@@ -1123,8 +1152,9 @@ void DemoFight::Fight(const std::string& name) {
         }
         const std::string script = Script(("demo/" + name + ".txt").c_str());
         std::string begun, ended;
-        ASSERT_EQ(Run("dump-state " + script + " --ticks 200", begun), 0) << begun;
-        ASSERT_EQ(Run("dump-state " + script + " --ticks 13700", ended), 0) << ended;
+        // The run's ticks: 150 of deployment, then the battle's.
+        ASSERT_EQ(Run("dump-state " + script + " --ticks 350", begun), 0) << begun;
+        ASSERT_EQ(Run("dump-state " + script + " --ticks 13850", ended), 0) << ended;
         const std::vector<int> before = FlagOwners(begun), after = FlagOwners(ended);
         ASSERT_EQ(before.size(), 3u) << begun;
         ASSERT_EQ(after.size(), before.size()) << ended;
@@ -1140,7 +1170,7 @@ void DemoFight::Fight(const std::string& name) {
             EXPECT_GE(taken, 1);
 
         std::string fight;
-        ASSERT_EQ(Run("run " + Script(("demo/advance/" + name + ".txt").c_str()) + " --ticks 3000 --hash-every 1000", fight), 0)
+        ASSERT_EQ(Run("run " + Script(("demo/advance/" + name + ".txt").c_str()) + " --ticks 3150 --hash-every 1000", fight), 0)
             << fight;
         EXPECT_GT(MenHurt(fight, 0), 0) << fight;
         EXPECT_GT(MenHurt(fight, 1), 0) << fight;

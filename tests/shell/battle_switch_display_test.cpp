@@ -62,8 +62,8 @@ TEST(BattleSwitch, TheGameLogsTheHashTheToolPrintsAndItsSavedLogReplaysToIt) {
     if (const std::string why = BattleFieldSkipReason(dir); !why.empty()) GTEST_SKIP() << why;
     const std::filesystem::path tool = BuiltTool("qova-battle");
 
-    // Before the duel's end, where the tool stops. The turns count again
-    // from the battle's start: the tool runs to the turn the game logged.
+    // Before the duel's end, where the tool stops. The battle's turns count
+    // again from its start; the tool's ticks go on from its run's start.
     const std::string script = TankDuelFromDeployment();
     const std::string log = ::testing::TempDir() + "tank_duel_from_deployment.rpl";
     std::remove(log.c_str());
@@ -75,19 +75,18 @@ TEST(BattleSwitch, TheGameLogsTheHashTheToolPrintsAndItsSavedLogReplaysToIt) {
     // Deployment took 30 turns and the start's frame.
     ASSERT_GT(turn, 100) << game;
     ASSERT_LT(turn, 200) << game;
-    const std::string prefix = "tick " + std::to_string(turn) + " hash ";
-    const std::string logged = HashAfter(game, "battle " + prefix);
+    const std::string logged = HashAfter(game, "battle tick " + std::to_string(turn) + " hash ");
     ASSERT_EQ(logged.size(), 16u) << game;
 
+    const std::string options = " --ticks 230 --hash-every 1 --trace";
     std::string printed;
-    ASSERT_EQ(RunBuiltTool(tool, "run " + script + " --ticks " + std::to_string(turn), printed), 0) << printed;
-    EXPECT_EQ(HashAfter(printed, prefix), logged) << printed;
+    ASSERT_EQ(RunBuiltTool(tool, "run " + script + options, printed), 0) << printed;
+    EXPECT_EQ(ToolHashAtBattleTurn(printed, turn), logged) << printed;
     // The game's saved log replays to the hash it logged: the computer's
     // deployment and orders as the game stamped them.
     std::string replayed;
-    ASSERT_EQ(RunBuiltTool(tool, "replay " + script + " " + log + " --ticks " + std::to_string(turn), replayed), 0)
-        << replayed;
-    EXPECT_EQ(HashAfter(replayed, prefix), logged) << replayed;
+    ASSERT_EQ(RunBuiltTool(tool, "replay " + script + " " + log + options, replayed), 0) << replayed;
+    EXPECT_EQ(ToolHashAtBattleTurn(replayed, turn), logged) << replayed;
     for (const std::string& file : {script, log, log + ".battle"}) std::remove(file.c_str());
 }
 

@@ -174,15 +174,19 @@ TEST(PlayedBattle, TheCrossroadsPlayedThroughTheInterfaceReplaysToItsHash) {
     EXPECT_GE(distance(before) - distance(after), 20.0f)
         << "from " << distance(before) << " to " << distance(after);
 
-    // The saved log replays to the hash the game logged at its end.
+    // The saved log replays to the hash the game logged at its end, at the
+    // battle's turn the game names (the tool's ticks count deployment too).
     const int turn = std::atoi(run.output.c_str() + at + 12);
-    const std::string prefix = "tick " + std::to_string(turn) + " hash ";
-    const std::string logged = HashAt(run.output.substr(at), "battle " + prefix);
+    const std::string logged = HashAt(run.output.substr(at), "battle tick " + std::to_string(turn) + " hash ");
     ASSERT_EQ(logged.size(), 16u);
     std::string replayed;
-    ASSERT_EQ(RunBuiltTool(tool, "replay " + script + " " + log + " --ticks " + std::to_string(turn), replayed), 0)
+    ASSERT_EQ(RunBuiltTool(tool,
+                           "replay " + script + " " + log + " --ticks " + std::to_string(kLastTick + 30) +
+                               " --hash-every 1 --trace",
+                           replayed),
+              0)
         << replayed;
-    EXPECT_EQ(HashAt(replayed, prefix), logged) << replayed;
+    EXPECT_EQ(ToolHashAtBattleTurn(replayed, turn), logged) << replayed;
 
     // The overlay in deployment: side 0's territory in translucent blue,
     // side 1's in red, on the map over the middle of the field.

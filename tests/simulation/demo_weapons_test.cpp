@@ -44,3 +44,16 @@ TEST_F(DemoWeapons, EveryWeaponRatesAtEveryRange) {
     }
     EXPECT_TRUE(someRatingPositive);
 }
+
+// A crater plays the explosion of weapon 1018 (ammunition type 1) where a
+// shell has just burst, one round for every cell the shell cratered: that
+// round is seen and heard, and catches nobody in a blast of its own.
+TEST_F(DemoWeapons, ACratersExplosionIsSeenAndHurtsNobody) {
+    ASSERT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
+    const int w = find_weapon(1018);
+    ASSERT_GE(w, 0);
+    const weapon_stats s(*weapon_table_row(w));
+    EXPECT_LE(s.area_radius(1), 0);
+    EXPECT_EQ(weapon_area_effect_at(w, 1, 0), 0);
+    EXPECT_GT(s.explosion_size(1), 0);
+}

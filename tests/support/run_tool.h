@@ -45,6 +45,18 @@ inline std::string HashAfter(const std::string& text, const std::string& prefix)
     return "";
 }
 
+// The hash a traced qova-battle run printed, with a hash every tick, at the
+// battle's turn T: its ticks count from the run's start, deployment
+// included, and its k-th trace line is tick k; the trace's turns count
+// again from the battle's start. "" when the run did not reach it.
+inline std::string ToolHashAtBattleTurn(const std::string& output, int turn) {
+    const std::vector<std::string> trace = OutputLines(output, "trace turn ");
+    const std::string wanted = "trace turn " + std::to_string(turn) + " ";
+    for (size_t k = trace.size(); k-- > 0;)
+        if (trace[k].rfind(wanted, 0) == 0) return HashAfter(output, "tick " + std::to_string(k + 1) + " hash ");
+    return "";
+}
+
 // Why a game run on the test field cannot be held against qova-battle's
 // (the battle field world or the tool not built), or "" when it can.
 inline std::string BattleFieldSkipReason(const char* gameDir) {

@@ -201,7 +201,8 @@ bool LoadBattle(std::string& error) {
 }
 
 // Deployment, the start after start_turn turns of it, and the battle to
-// the debriefing; the tick it ended at, or -1.
+// the debriefing; the tick it ended at, counted from the battle's load as
+// the limit is, or -1.
 int64_t PlayBattle(const CampaignRunOptions& o) {
     QV_Net::NetManager& net = *TheNetManager;
     bool start_sent = false;
@@ -212,7 +213,7 @@ int64_t PlayBattle(const CampaignRunOptions& o) {
         }
         Tick();
         const InGameFlow::Step step = InGameFlow::Update(float(net.GetMsPerTurn()) / 1000.0f, false);
-        if (step == InGameFlow::Step::Debriefing) return net.GetCurrentTurn();
+        if (step == InGameFlow::Step::Debriefing) return played + 1;
     }
     return -1;
 }

@@ -52,7 +52,10 @@
 // the end; --keep DIR copies each, once written, to DIR/battle-B.sav. A
 // battle that has not ended after N turns (30000) ends the run with status 1.
 //
-// A tick is one turn: "tick T" is printed once the battle has run T turns.
+// A tick is one turn of the battle: "tick T" is printed once the run has
+// run T of them, counted from the run's start, deployment included (the
+// battle's own turns, which the trace and the executed orders show, count
+// again from its start); --ticks N runs N of them.
 // SCRIPT.md beside this file describes the script.
 #include <unistd.h>
 
@@ -400,15 +403,18 @@ int Run(const Options& o) {
     }
     InGameFlow::Reset();
     const bool dump = o.command == "dump-state";
+    // The battle's turns count again from its start (after deployment);
+    // the run's ticks go on from the run's start.
     int64_t turn = TheNetManager->GetCurrentTurn();
+    int64_t tick = 0;
     bool lost = false, ended = false;
-    while (turn < o.ticks) {
+    while (tick < o.ticks) {
         battle.Tick();
         if (session && !lost && !TheNetManager->IsSessionActive()) {
             // The other machine is gone: the host plays on alone, a client
             // has no battle left.
             lost = true;
-            std::printf("tick %" PRId64 " %s\n", turn, o.host_port ? "player lost" : "connection lost");
+            std::printf("tick %" PRId64 " %s\n", tick, o.host_port ? "player lost" : "connection lost");
             if (!o.host_port) break;
         }
         const int64_t now = TheNetManager->GetCurrentTurn();
@@ -418,33 +424,34 @@ int Run(const Options& o) {
             continue;
         }
         turn = now;
+        ++tick;
         if (o.trace) trace.Line(turn);
         // The in-battle screen's watch: its end conditions and the end
         // hand-shake; the run ends where the screen would show the
         // debriefing.
         const bool over = InGameFlow::IsBattleOver();
         const InGameFlow::Step step = InGameFlow::Update(float(TheNetManager->GetMsPerTurn()) / 1000.0f, false);
-        if (!dump && !over && InGameFlow::IsBattleOver()) std::printf("tick %" PRId64 " battle over\n", turn);
+        if (!dump && !over && InGameFlow::IsBattleOver()) std::printf("tick %" PRId64 " battle over\n", tick);
         // Messages are shown on the local side only: the dump of two
         // machines' sides must compare.
-        PrintMessages(turn, dump);
+        PrintMessages(tick, dump);
         if (step == InGameFlow::Step::Debriefing) {
             ended = true;
-            if (!dump) std::printf("tick %" PRId64 " battle ended\n", turn);
+            if (!dump) std::printf("tick %" PRId64 " battle ended\n", tick);
             break;
         }
-        if (!dump && turn % o.hash_every == 0 && turn < o.ticks) PrintHash(turn);
+        if (!dump && tick % o.hash_every == 0 && tick < o.ticks) PrintHash(tick);
     }
     if (dump) {
         std::fputs(battle_state_dump().c_str(), stdout);
     } else {
         // The hash the game logs before its windows close.
-        PrintHash(turn);
+        PrintHash(tick);
         if (ended) {
             // An operation's battle strikes its weak groups from the forces
             // as it ends.
             if (!o.survivors.empty()) TheOptions->game_mode = 1;
-            CloseAndScore(turn);
+            CloseAndScore(tick);
             PrintDebriefing();
         }
         for (const std::string& line : scripted_battle_casualties()) std::printf("%s\n", line.c_str());
