@@ -197,7 +197,7 @@ public:
     // The victory locations in the side's territory that count for it.
     std::vector<int32_t> GetOwnObjectiveCells(int32_t side) const;
     // The nearest victory location within 400 world units held by the enemy
-    // or nobody (nobody only, when asked) and not handed out before; -1 none.
+    // or nobody and not handed out before; -1 none.
     int32_t ChooseObjectiveCell(int32_t side, const Vec3& position);
     // The free neighbour of the same owner with the most cover, else the cell.
     int32_t ChooseCoverCell(const CMapCell& cell) const;

@@ -325,14 +325,7 @@ void CTaskForce::Defend() {
     }
     const std::vector<int32_t> objectives = map->GetOwnObjectiveCells(side_);
     if (!objectives.empty()) {
-        // A location of ours the enemy took, or nobody holds now, comes first.
-        int32_t chosen = objectives.front();
-        for (int32_t index : objectives)
-            if (map->GetCellByIndex(index).victoryController != side_) {
-                chosen = index;
-                break;
-            }
-        const CMapCell cell = map->GetCellByIndex(chosen);
+        const CMapCell cell = map->GetCellByIndex(objectives.front());
         holdPoint_[0] = static_cast<float>(cell.x);
         holdPoint_[1] = static_cast<float>(cell.y);
         map->ClampToMap(holdPoint_[0], holdPoint_[1]);

@@ -1,7 +1,6 @@
 // Smoke and fire.
 #include "presentation/smoke.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,9 +9,6 @@
 #include "environment/environment.h"
 #include "gfx/kit_render.h"
 #include "kit/texture.h"
-#include "simulation/battle_tables.h"
-#include "simulation/soldier.h"
-#include "simulation/vehicle.h"
 
 namespace {
 
@@ -81,7 +77,6 @@ kit::Texture* SmokeController::FrameTexture(int kind, int frame) const {
 
 void SmokeController::Update(float seconds) {
     if (WorldHeld()) return;
-    wreckSeconds_ += seconds;
     Advance(seconds);
 }
 
@@ -140,59 +135,8 @@ void SmokeController::Render() {
             DrawPuffQuad(*d, Vec3{cx, cy, cz}, p.position, scale, FrameTexture(e.kind, p.frame));
         }
     }
-    DrawWrecks(*d, Vec3{cx, cy, cz});
 
     EnvRestoreLights();
     if (objects.settings) objects.settings->EndFog();
     d->SetRenderState(RenderState::CullMode, gfx::CullCW);
-}
-
-WreckPuff SmokeController::WreckPuffAt(const WreckPlume& plume, int index, float seconds) {
-    WreckPuff puff;
-    const float spacing = plume.lifetime / float(plume.puffs);
-    puff.age = std::fmod(seconds + float(index) * spacing, plume.lifetime);
-    const float t = puff.age / plume.lifetime;
-    const float rise = plume.rise * puff.age;
-    // The smoke's drift strengthens with height, as a smoke puff's does.
-    const float drift = plume.drift * 0.5f * plume.rise * puff.age * puff.age;
-    puff.offset = Vec3{drift, plume.base + rise, 0.0f};
-    puff.size = plume.size1 + t * (plume.size2 - plume.size1);
-    puff.alpha = plume.kind == kFire ? plume.alpha : plume.alpha * PuffAlpha(0, t);
-    // Each puff starts its frames at its own place; smoke runs them up and
-    // back down, fire round.
-    const int frames = FrameCount(plume.kind);
-    const int step = index * 3 + int(puff.age / kFrameSeconds);
-    if (plume.kind == kFire || frames < 2) {
-        puff.frame = step % frames;
-    } else {
-        const int round = 2 * (frames - 1);
-        const int at = step % round;
-        puff.frame = at < frames ? at : round - at;
-    }
-    return puff;
-}
-
-void SmokeController::DrawWrecks(gfx::Device& d, const Vec3& eye) {
-    gfx::Material material;
-    for (int slot = 0; slot < MaxVehicles; ++slot) {
-        const vehicle* v = vehicle_table[slot];
-        if (!v || !v->knocked_out_or_destroyed()) continue;
-        const soldier* unit = unit_at(v->unit_index);
-        if (!unit) continue;
-        // Wrecks side by side do not puff in step.
-        const float phase = float(slot) * 1.37f;
-        for (const WreckPlume* plume : {&kWreckSmoke, &kWreckFire}) {
-            if (plume->kind == kFire && !v->destroyed) continue;
-            const float shade = plume->kind == kFire ? 1.0f : kWreckShade;
-            material.diffuse = material.ambient = gfx::ColorValue{shade, shade, shade, 1};
-            for (int i = 0; i < plume->puffs; ++i) {
-                const WreckPuff p = WreckPuffAt(*plume, i, wreckSeconds_ + phase);
-                material.diffuse.a = p.alpha;
-                d.SetMaterial(material);
-                const float tall = plume->kind == kFire ? p.size : 1.5f * p.size;
-                DrawPuffQuad(d, eye, unit->position + p.offset, Vec3{p.size, tall, p.size},
-                             FrameTexture(plume->kind, p.frame));
-            }
-        }
-    }
 }

@@ -17,22 +17,6 @@
 
 namespace kit { class Texture; }
 
-// The lasting plume over a wreck: its puffs in turn, each living `lifetime`
-// seconds, rising `rise` a second from `base` above the ground and growing
-// from size1 to size2.
-struct WreckPlume {
-    int32_t kind;
-    int32_t puffs;
-    float lifetime, rise, drift, base, size1, size2, alpha;
-};
-// One puff of a plume at a moment: where it is above the wreck, its age,
-// size, fade and frame.
-struct WreckPuff {
-    Vec3 offset{0, 0, 0};
-    float age = 0, size = 0, alpha = 0;
-    int32_t frame = 0;
-};
-
 class SmokeController : public Renderable, public Updateable, public SmokeEmitters {
 public:
     // Reads every kind's frames with their masks.
@@ -50,20 +34,6 @@ public:
     // Fade of a puff of the kind at t = age / lifetime.
     static float PuffAlpha(int kind, float t);
 
-    // A knocked-out vehicle smokes, a destroyed one burns too, as long as
-    // its wreck stands. Drawn only: the plumes block no sight and draw no
-    // counted number; their clock is the smoke's time run, and nothing of
-    // them is shared.
-    static constexpr WreckPlume kWreckSmoke{2, 16, 16.0f, 1.2f, 0.014f, 1.5f, 2.5f, 10.0f, 0.6f};
-    static constexpr WreckPlume kWreckFire{kFire, 6, 1.2f, 1.5f, 0.0f, 2.4f, 3.5f, 2.0f, 0.8f};
-    // The wreck smoke's shade: the brown smoke's frames, darkened.
-    static constexpr float kWreckShade = 0.3f;
-
 private:
-    // Puff `index` of the plume after `seconds` of its clock.
-    static WreckPuff WreckPuffAt(const WreckPlume& plume, int index, float seconds);
-    void DrawWrecks(gfx::Device& d, const Vec3& eye);
-
     kit::Texture* frames_[kKinds][16] = {};
-    float wreckSeconds_ = 0;  // drawing only
 };

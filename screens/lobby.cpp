@@ -52,9 +52,6 @@ constexpr int32_t kChatX = 213, kChatY = 250, kChatLineStep = 50;
 constexpr int32_t kChatWidth = 800 - 213 + 1, kChatRows = 2;
 constexpr float kChatScale = 0.875f;
 constexpr float kEntryScale = 0.75f;
-constexpr const char* kWaitingForClient = "Waiting for a player to join";
-constexpr float kWaitingScale = 0.6f;
-constexpr int32_t kAlignCentre = 1, kFilterLinear = 8;
 
 bool WasPressed(uint8_t key) {
     KeyboardState* keys = TheInput ? TheInput->Keyboard() : nullptr;
@@ -232,20 +229,6 @@ void MPHostScreen::Update(float seconds) {
     else if (choice_ == NextChosen) nextScreen = &GameScreen::Get();
     clientReady_ = false;
     LeaveFor(nextScreen);
-}
-
-// Under the title, only while nobody has joined: once a client is in, the
-// chat names him and the line would tell the host the opposite.
-bool MPHostScreen::RenderText() {
-    QV_Util::Font2* font = GetFont();
-    if (!font) return false;
-    if (!ClientJoined()) {
-        QV_UI::SetFontColor(*font, 200, 204, 180, 255);
-        QV_UI::DrawFontText(*font, QV_Util::String(kWaitingForClient), 507.0f, 180.0f, kWaitingScale,
-                            kAlignCentre | kFilterLinear);
-        QV_UI::SetFontColor(*font, 0, 0, 0, 255);
-    }
-    return LobbyScreen::RenderText();
 }
 
 bool MPHostScreen::ClientJoined() { return dp_is_network_game() && TheNetManager && TheNetManager->IsSessionActive(); }

@@ -73,7 +73,6 @@ public:
 protected:
     void Build() override;
     bool OnInput() override;
-    bool RenderText() override;
 
 private:
     MPHostScreen();

@@ -581,9 +581,10 @@ int32_t full_group::on_member_report(soldier* unit, int32_t event) {
             } else {
                 arrived = unit && unit->is_vehicle_unit();
             }
-            // Said once for the order: the vehicle keeps reporting while it stands.
-            if (arrived && !orders.arrived) post(AtObjectiveMessage, index);
-            if (arrived) orders.arrived = 1;
+            if (arrived) {
+                orders.arrived = 1;
+                post(AtObjectiveMessage, index);
+            }
             return engaged ? 2 : 1;
         }
         case ReportUnderFire: {

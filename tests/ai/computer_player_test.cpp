@@ -490,21 +490,61 @@ TEST_F(RunningTaskForce, AnObjectiveComesAfter600SecondsOrABrokenEnemyAndOnce) {
     EXPECT_NE(early.GetObjectiveCell(), objective);
 }
 
-TEST_F(RunningTaskForce, ALocationNobodyHoldsIsTakenAtOnce) {
+// A location nobody holds waits for the ten minutes as the enemy's do, and
+// then qualifies; one the asking side holds never does.
+TEST_F(RunningTaskForce, ALocationNobodyHoldsWaitsForTheTenMinutesToo) {
     SplitGrid();
-    CMapManager::SetVictoryLocation(4, 1, {0, 0, 5});  // the enemy's: waits
-    CMapManager::SetVictoryLocation(1, 1, {2, 2, 5});  // nobody's
+    CMapManager::SetVictoryLocation(1, 1, {1, 1, 5});  // held by the asking side
+    CMapManager::SetVictoryLocation(4, 1, {2, 2, 5});  // nobody's
     for (int i = 0; i < 3; ++i) Group(70 + i, 0, 1);  // an enemy not broken
     CPlayerManager::GetPlayer(0)->CollectGroups();
     CTaskForce& tf = Make<QAI::CInfantryTF>({80});
     Start(tf);
+    while (GetGameClock() <= 600000) {
+        ASSERT_EQ(tf.GetObjectiveCell(), -1) << GetGameClock();
+        Tick(1000);
+        tf.Update();
+    }
     for (int i = 0; i < 110 && tf.GetObjectiveCell() == -1; ++i) {
         Tick(1000);
         tf.Update();
     }
-    EXPECT_LT(GetGameClock(), 600000u);
-    EXPECT_EQ(tf.GetObjectiveCell(), 1 * 6 + 1);
+    EXPECT_EQ(tf.GetObjectiveCell(), 4 * 6 + 1);
     EXPECT_EQ(tf.GetMissionInput(), CTaskForce::InputObjective);
+}
+
+// In hold posture the hold point is the first of the side's own locations,
+// held or not; its members go back to it only once the side has lost it.
+TEST_F(RunningTaskForce, InHoldPostureTheFirstOwnLocationIsTheHoldPoint) {
+    struct Case {
+        const char* name;
+        int32_t firstHolder, secondHolder;
+        int orders;
+    };
+    const Case cases[] = {
+        {"first held, second lost", 1, 0, 0},
+        {"first lost, second held", 0, 1, 2},
+        {"first nobody's, second held", 2, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPlayerManager::CreatePlayers();
+        SplitGrid();
+        CMapManager::SetVictoryLocation(1, 4, {c.firstHolder, 1, 5});
+        CMapManager::SetVictoryLocation(3, 4, {c.secondHolder, 1, 5});
+        ai()->SetPosture(1);
+        CTaskForce& tf = Make<QAI::CInfantryTF>({80, 81});
+        Start(tf);
+        for (int i = 0; i < 11; ++i) {
+            Tick(1000);
+            tf.Update();
+        }
+        float x = -1, y = -1;
+        tf.GetHoldPoint(x, y);
+        EXPECT_EQ(x, 1.0f);
+        EXPECT_EQ(y, 4.0f);
+        EXPECT_EQ(ai()->GetPendingOrderCount(), c.orders);
+    }
 }
 
 TEST_F(RunningTaskForce, InHoldPostureALocationOfOursIsHeldAndRetakenOnceLost) {

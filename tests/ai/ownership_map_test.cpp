@@ -351,7 +351,8 @@ TEST_F(OwnershipMap, ObjectivesAreHandedOutOnceWithin400WorldUnits) {
     EXPECT_EQ(first, 5 * 30 + 5);  // (55, 55): 77.8 units
     EXPECT_EQ(second, 10 * 30 + 2);  // (105, 25): 107.9 units
     EXPECT_EQ(map->ChooseObjectiveCell(0, from), -1);
-    // Side 1 finds nothing either: the other two are handed out or its own.
+    // Side 1 finds side 0's own location, then nothing: the rest are handed
+    // out or its own.
     EXPECT_EQ(map->ChooseObjectiveCell(1, from), 1 * 30 + 1);
     EXPECT_EQ(map->ChooseObjectiveCell(1, from), -1);
     // The chosen objectives survive Clear and a rebuild.

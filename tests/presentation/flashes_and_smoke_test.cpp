@@ -498,11 +498,9 @@ TEST_F(FlashesAndSmoke, TheSmokePartListsEveryByteOfItsEmittersAndPuffs) {
     EXPECT_GT(list.places.size(), size_t(SmokeController::kEmitters) * 12);
 }
 
-// A wreck keeps its plume for the whole battle: a knocked-out vehicle's 16
-// dark puffs of the brown frames, a destroyed one's 6 flames on top, all
-// above the vehicle unit. Drawn only: no counted draw, no smoke mark, no
-// emitter, and a vehicle still fighting has none.
-TEST_F(FlashesAndSmoke, AWreckSmokesAndADestroyedOneBurnsWithoutTouchingTheBattle) {
+// A wreck smokes and burns only with its blast's explosion: once that has
+// gone, a knocked-out or destroyed vehicle draws no smoke or flames.
+TEST_F(FlashesAndSmoke, AWreckDrawsNoSmokeOrFlamesOfItsOwn) {
     soldier unit;
     unit.position = {50, 10, 50};
     vehicle wreck;
@@ -510,39 +508,14 @@ TEST_F(FlashesAndSmoke, AWreckSmokesAndADestroyedOneBurnsWithoutTouchingTheBattl
     unit_table[7] = &unit;
     vehicle_table[3] = &wreck;
     SetEnvironmentCamera(50, 40, 20);
-    const uint32_t cell = map_.Word(20, 20);
-    struct Case {
-        uint8_t knocked_out, destroyed;
-        size_t smoke, fire;
-    };
-    for (const Case c : {Case{0, 0, 0, 0}, Case{1, 0, 16, 0}, Case{1, 1, 16, 6}, Case{0, 1, 16, 6}}) {
-        SCOPED_TRACE(int(c.knocked_out) * 10 + c.destroyed);
-        wreck.knocked_out = c.knocked_out;
-        wreck.destroyed = c.destroyed;
-        const uint64_t draws = RandDrawCount;
-        // Far past any explosion's smoke: the plume is still there.
-        for (int i = 0; i < 300; ++i) smoke_->Update(1.0f);
+    for (const auto& [knocked_out, destroyed] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 1}}) {
+        SCOPED_TRACE(knocked_out * 10 + destroyed);
+        wreck.knocked_out = uint8_t(knocked_out);
+        wreck.destroyed = uint8_t(destroyed);
+        for (int i = 0; i < 30; ++i) smoke_->Update(1.0f);
         device_.ClearLog();
         smoke_->Render();
-        size_t smoke = 0, fire = 0;
-        for (const gfx::RecordedDraw& d : device_.Draws()) {
-            const int set = NameOf(d.state.texture[0]).set;
-            const gfx::Matrix& m = d.state.transform[0];
-            EXPECT_NEAR(m.m[3][2], 50.0f, 1e-3f);
-            EXPECT_GT(m.m[3][1], 10.5f) << "above the ground it stands on";
-            if (set == 2) {
-                ++smoke;
-                EXPECT_LT(d.state.material.diffuse.r, 0.5f) << "dark";
-            } else if (set == 4) {
-                ++fire;
-            }
-        }
-        EXPECT_EQ(smoke, c.smoke);
-        EXPECT_EQ(fire, c.fire);
-        EXPECT_EQ(device_.Draws().size(), c.smoke + c.fire);
-        EXPECT_EQ(RandDrawCount, draws);
-        EXPECT_EQ(smoke_->Count(), 0);
-        EXPECT_EQ(map_.Word(20, 20), cell);
+        EXPECT_TRUE(device_.Draws().empty());
     }
     vehicle_table[3] = nullptr;
     unit_table[7] = nullptr;

@@ -216,23 +216,24 @@ TEST_F(LobbyTest, TheHostsNextWaitsForAReadyClientAndBackTellsAJoinedClient) {
     EXPECT_TRUE(Queued(0).empty());
 }
 
-// The host reads that he waits only while nobody has joined.
-TEST_F(LobbyTest, TheHostLobbySaysItWaitsUntilAPlayerHasJoined) {
+// The host lobby draws no text of its own, a client joined or not: what it
+// writes stands in the chat area or the chat entry.
+TEST_F(LobbyTest, TheHostLobbyDrawsOnlyTheChatAndItsEntry) {
     Host();
     Open(MPHostScreen::Get());
-    const auto waiting = [this] {
+    const auto outside = [this] {
         g_drawn.clear();
         stack->Render();
-        return std::count_if(g_drawn.begin(), g_drawn.end(),
-                             [](const Drawn& d) { return d.text == "Waiting for a player to join"; });
+        return std::count_if(g_drawn.begin(), g_drawn.end(), [](const Drawn& d) {
+            const bool chat = d.x >= 213 && d.x <= 800 && d.y >= 250 && d.y <= 579;
+            const bool entry = d.x >= 213 && d.x <= 800 && d.y >= 595 && d.y <= 614;
+            return !chat && !entry;
+        });
     };
-    EXPECT_EQ(waiting(), 1);
+    EXPECT_EQ(outside(), 0);
     Join();
     Tick();
-    EXPECT_EQ(waiting(), 0);
-    guest.reset();
-    for (int i = 0; i < 20 && TheNetManager->IsSessionActive(); ++i) TheNetManager->Update();
-    EXPECT_EQ(waiting(), 1);
+    EXPECT_EQ(outside(), 0);
 }
 
 TEST_F(LobbyTest, TheHostsBackWithAClientQueuesOneQuitAndNextTellsTheClientToWait) {

@@ -110,12 +110,12 @@ TEST_F(MenuPictures, TheMainMenusLabelsAreReadable) {
     }
 }
 
-// The host lobby's background says nothing of who has joined: the lobby
-// draws that line itself.
-TEST_F(MenuPictures, TheHostLobbysBackgroundLeavesTheWaitingLineToTheLobby) {
+// The host lobby draws no text of its own: its background carries the line
+// under the title that tells the host when Next opens.
+TEST_F(MenuPictures, TheHostLobbysBackgroundCarriesTheLineUnderTheTitle) {
     auto lobby = Read("menus/Multiplayer/Multiplayer_Host_QOVA.bmp");
     ASSERT_TRUE(lobby);
-    EXPECT_EQ(LabelHeight(*lobby, {300, 176, 720, 210}, 400), 0);
+    EXPECT_GE(LabelHeight(*lobby, {300, 176, 720, 210}, 400), 10);
 }
 
 // The result pictures fill their gadgets' rectangles, (55, 199) - (454,

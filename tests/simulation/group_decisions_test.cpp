@@ -322,14 +322,10 @@ TEST_F(Decisions, ArrivalReportsOfInfantryAndVehicles) {
     EXPECT_EQ(tank->on_member_report(tank->first_unit, 0), 1);
     EXPECT_EQ(tank->orders.arrived, 1);
     EXPECT_EQ(Messages(" at objective."), 1);
-    // The vehicle reports again while it stands there: told once for the
-    // order, and again after a new order brings it somewhere.
+    // Every arrival report of the vehicle is said, also while the group's
+    // arrived flag is already set.
     for (int i = 0; i < 5; ++i) EXPECT_EQ(tank->on_member_report(tank->first_unit, 0), 1);
-    EXPECT_EQ(Messages(" at objective."), 0);
-    ASSERT_EQ(Execute(new QV_Net::OrderMove(0, Select({tank}), 0, 0, {100, 0, 200})), 1);
-    EXPECT_EQ(tank->orders.arrived, 0);
-    EXPECT_EQ(tank->on_member_report(tank->first_unit, 0), 1);
-    EXPECT_EQ(Messages(" at objective."), 1);
+    EXPECT_EQ(Messages(" at objective."), 5);
 }
 
 TEST_F(Decisions, MoraleOrdersFleeChargeOrRun) {
