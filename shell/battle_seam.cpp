@@ -22,24 +22,21 @@ void Replace(T*& pointer, T* object) {
     pointer = object;
 }
 
-class GameBattleSeam final : public BattleLifeCycleSeam {
-public:
-    void Trace(const std::string& text) override { ::Trace(text); }
-    void ShowErrorMessage(const char* text) override { ::ShowErrorMessage(text); }
-    void SetCameraPosition(float x, float y, float z) override { CameraClass::SetPosition(x, y, z); }
-    void SetCameraAngles(float yaw, float pitch, float roll) override { CameraClass::SetAngles(yaw, pitch, roll); }
-    void ResetCameraFollow() override { CameraClass::ResetFollow(); }
-    void SetCameraFollowMode(int32_t mode) override { CameraFollow.mode = mode; }
-    void SetFocusUnit(soldier* unit) override {
-        if (TheInputController) TheInputController->SetFocusUnit(unit);
-    }
-    void ResetBattleClock() override { BattleClock = 0; }
-};
-
-GameBattleSeam g_seam;
-GameBattleLockStep g_steps;
-
 }  // namespace
+
+GameBattleSeam TheGameBattleSeam;
+GameBattleLockStep TheGameBattleLockStep;
+
+void GameBattleSeam::Trace(const std::string& text) { ::Trace(text); }
+void GameBattleSeam::ShowErrorMessage(const char* text) { ::ShowErrorMessage(text); }
+void GameBattleSeam::SetCameraPosition(float x, float y, float z) { CameraClass::SetPosition(x, y, z); }
+void GameBattleSeam::SetCameraAngles(float yaw, float pitch, float roll) { CameraClass::SetAngles(yaw, pitch, roll); }
+void GameBattleSeam::ResetCameraFollow() { CameraClass::ResetFollow(); }
+void GameBattleSeam::SetCameraFollowMode(int32_t mode) { CameraFollow.mode = mode; }
+void GameBattleSeam::SetFocusUnit(soldier* unit) {
+    if (TheInputController) TheInputController->SetFocusUnit(unit);
+}
+void GameBattleSeam::ResetBattleClock() { BattleClock = 0; }
 
 bool GameBattleLockStep::WorldLoaded() { return ::WorldLoaded(); }
 void GameBattleLockStep::LoadWorld(const std::string& path) { ::LoadWorld(path.c_str()); }
@@ -84,8 +81,3 @@ void GameBattleLockStep::ImportVictoryLocations() { QAI::CMapManager::ImportVict
 void GameBattleLockStep::ComputeCellCorners() { QAI::CMapManager::ComputeCellCorners(); }
 void GameBattleLockStep::BuildFrontLines() { QAI::CMapManager::BuildFrontLines(); }
 void GameBattleLockStep::ShutdownMapManager() { QAI::CMapManager::Shutdown(); }
-
-void InstallBattleLifeCycleSeam() {
-    SetBattleLifeCycleSeam(&g_seam);
-    SetBattleLockStep(&g_steps);
-}

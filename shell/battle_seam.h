@@ -5,6 +5,19 @@
 // player and the ownership map).
 #include "battle/life_cycle.h"
 
+// The display half.
+class GameBattleSeam final : public BattleLifeCycleSeam {
+public:
+    void Trace(const std::string& text) override;
+    void ShowErrorMessage(const char* text) override;
+    void SetCameraPosition(float x, float y, float z) override;
+    void SetCameraAngles(float yaw, float pitch, float roll) override;
+    void ResetCameraFollow() override;
+    void SetCameraFollowMode(int32_t mode) override;
+    void SetFocusUnit(soldier* unit) override;
+    void ResetBattleClock() override;
+};
+
 // The game's lock-step steps. Tests that build battles derive from it to
 // watch a step, and keep the game's work for the others.
 class GameBattleLockStep : public BattleLockStep {
@@ -38,5 +51,6 @@ public:
     void GroupIdle(int32_t group) override;
 };
 
-// Both halves pointed at the game; InstallGameSeams calls it.
-void InstallBattleLifeCycleSeam();
+// The game's two halves; InstallGameSeams points the life cycle at them.
+extern GameBattleSeam TheGameBattleSeam;
+extern GameBattleLockStep TheGameBattleLockStep;

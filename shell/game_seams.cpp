@@ -16,11 +16,12 @@
 #include "shell/victory_flags_seam.h"
 
 void InstallGameSeams() {
-    InstallCoverMapSeam();
+    SetCoverMapSeam(&TheGameCoverMapSeam);
     SetEnvironmentSeam(&TheGameEnvironmentSeam);
-    InstallVictoryFlagsSeam();
-    InstallPathDebugLines();
-    InstallBattleLifeCycleSeam();
+    SetVictoryFlagsSeam(&TheGameVictoryFlagsSeam);
+    ThePathDebugLines = &TheGamePathDebugLines;
+    SetBattleLifeCycleSeam(&TheGameBattleSeam);
+    SetBattleLockStep(&TheGameBattleLockStep);
     QV_Net::SetGameSeam(&TheGameNetSeam);
     SetDisplaySeam(&TheGameDisplaySeam);
     SetScreenTraceSink(Trace);

@@ -7,18 +7,12 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/buildings.h"
-#include "battlefield/debris.h"
-#include "battlefield/sector_map.h"
-#include "battlefield/victory_flags.h"
 #include "environment/environment.h"
 #include "environment/update_list.h"
 #include "network/net_manager.h"
 #include "shell/camera.h"
 #include "shell/world_load.h"
-#include "simulation/countdown_timer_pool.h"
 #include "simulation/debug_cell_markers.h"
-#include "simulation/movement_grid.h"
-#include "simulation/rounds_in_flight.h"
 #include "simulation/soldier.h"
 #include "win/clock.h"
 
@@ -48,21 +42,9 @@ void UpdateBuildingsInView() {
 
 TickCalls DefaultTickCalls() {
     return {
-        QAI::CMapManager::Update,
-        QAI::CPlayerManager::Update,
-        update_rounds_in_flight,
-        [](sector_map& map) { map.decay(); },
-        [](soldier& unit) { unit.spot_enemies(); },
-        [](scenario& battle) { battle.update_group_status(); },
-        [] { TheMovementGrid.rebuild_occupancy(); },
-        [](soldier& unit) { unit.update(); },
+        DefaultBattleTickCalls(QAI::CMapManager::Update, QAI::CPlayerManager::Update,
+                               [] { return int32_t(QAI::CPlayerManager::GetLocalSide()); }),
         UpdateBuildingsInView,
-        [](int localSide) {
-            if (TheVictoryFlags) TheVictoryFlags->Update(localSide, TickStepSeconds);
-        },
-        [] { DebrisClass::Update(TickStepSeconds); },
-        [] { CountdownTimers.update(TickStepMs); },
-        [](scenario& battle, uint8_t aiSwitch, int32_t stepMs) { battle.update_ai(aiSwitch, stepMs); },
         [](soldier& unit) { unit.update_follow_camera(); },
         CameraUpdate,
         SetEnvironmentCamera,
@@ -81,47 +63,14 @@ void RunFrameMeter() {
     g_previous_meter_reading = now;
 }
 
-bool Spottable(const soldier& unit) {
-    return unit.facts.unit_class != -1 && unit.status < 3 && !unit.surrendered && unit.aboard_vehicle == 0;
-}
-
-void RunSpottingPass() {
-    for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) u->spotted = 0;
-    for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle)
-        if (Spottable(*u)) TheTickCalls.spot_enemies(*u);
-    TheTickCalls.update_group_status(*TheScenario);
-    TheScenario->schedule.spotting.Restart(500);
-}
-
-// The steps that exist only while a battle and its world are loaded.
-void RunBattleSteps() {
-    if (!TheScenario) return;
-    tick_schedule& schedule = TheScenario->schedule;
-    if ((schedule.spotting.Due() && TheScenario->started) || LineOfSightTest) RunSpottingPass();
-    if (schedule.occupancy.Due() && TheScenario->started) {
-        TheTickCalls.rebuild_occupancy();
-        schedule.occupancy.Restart(9300);
-    }
-    // Every move the steps make is noted: the target searches (the units'
-    // thinking included) read the tracked positions meanwhile.
-    track_side_positions(true);
-    for (soldier* u = TheScenario->first_unit; u; u = u->next_in_battle) TheTickCalls.soldier_update(*u);
-    TheTickCalls.update_building_visibility();
-    TheTickCalls.victory_flags_update(QAI::CPlayerManager::GetLocalSide());
-    TheTickCalls.debris_update();
-    TheTickCalls.countdown_timers_update();
-    TheTickCalls.update_ai(*TheScenario, AISwitch, TickStepMs);
-    track_side_positions(false);
-}
-
 void RunSimulation() {
+    battle_tick_input input;
+    input.step_ms = TickStepMs;
+    input.ai_switch = AISwitch;
+    input.world_loaded = WorldLoaded();
+    const bool stepsRan = RunBattleTick(TheTickCalls.battle, input);
     RunFrameMeter();
-    TheTickCalls.map_manager_update();
-    TheTickCalls.player_manager_update();
-    if (TheScenario && TheScenario->stopped) return;
-    TheTickCalls.update_rounds_in_flight();
-    if (TheSectorMap) TheTickCalls.sector_map_decay(*TheSectorMap);
-    if (BattleScene && WorldLoaded()) RunBattleSteps();
+    if (stepsRan) TheTickCalls.update_building_visibility();
 }
 
 void RunCamera() {

@@ -15,9 +15,9 @@
 class soldier;
 class Collideable;
 
-// Where tests stand in for what input reads and calls of other subsystems,
-// one hook each. An empty hook calls the subsystem itself (most of which
-// are stand-ins still); the game leaves every hook empty.
+// What input reads and calls of other subsystems, one hook each, so that a
+// test can watch or steer it. An empty hook calls the subsystem itself; the
+// game leaves every hook empty.
 struct InputHooks {
     std::function<bool()> chatTyping;                    // ChatPanel::IsTyping
     std::function<float()> displayBrightness;            // DisplayBrightness

@@ -2,17 +2,7 @@
 #include "shell/victory_flags_seam.h"
 
 #include "ai/map_manager.h"
-#include "battlefield/victory_flags.h"
 
-namespace {
+GameVictoryFlagsSeam TheGameVictoryFlagsSeam;
 
-class GameVictoryFlagsSeam final : public VictoryFlagsSeam {
-public:
-    int32_t CellOwner(int32_t x, int32_t z) override { return QAI::CMapManager::GetCellOwner(x, z); }
-};
-
-GameVictoryFlagsSeam g_seam;
-
-}  // namespace
-
-void InstallVictoryFlagsSeam() { SetVictoryFlagsSeam(&g_seam); }
+int32_t GameVictoryFlagsSeam::CellOwner(int32_t x, int32_t z) { return QAI::CMapManager::GetCellOwner(x, z); }

@@ -115,8 +115,9 @@ protected:
         create_data_base_tables();
         SealCache();
         TheOptions = &options_;
-        InstallCoverMapSeam();
-        InstallBattleLifeCycleSeam();
+        SetCoverMapSeam(&TheGameCoverMapSeam);
+        SetBattleLifeCycleSeam(&TheGameBattleSeam);
+        SetBattleLockStep(&TheGameBattleLockStep);
         CameraClass::Reset();
         g_trace.clear();
         SetTraceObserverForTest([](const std::string& text) { g_trace.push_back(text); });
@@ -282,7 +283,7 @@ TEST_F(BattleInTheGame, TheCampaignsWorldSizesTheGridAndItsLocationsReachTheMapA
         "[CONTROL_0]\nNUM_CONTROL = 1\nLOCATION_0 = <2 0 2>\n[CONTROL_1]\nNUM_CONTROL = 1\nLOCATION_0 = <12 0 10>\n"
         "[VICTORY_LOCATIONS]\nNUM_VLOCS = 2\n[VLOC_0]\nLOCATION = <2 0 2>\nCONTROL = 2\nPOINT_VALUE = 4\n"
         "[VLOC_1]\nLOCATION = <12 0 10>\nCONTROL = 1\nPOINT_VALUE = 1\n"));
-    InstallVictoryFlagsSeam();
+    SetVictoryFlagsSeam(&TheGameVictoryFlagsSeam);
     QAI::CPlayerManager::CreatePlayers();
     LoadWorld("models\\world\\one.wld");
     create_battle();

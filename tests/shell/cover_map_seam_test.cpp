@@ -13,7 +13,7 @@ namespace {
 
 TEST(CoverMapSeam, AWindowlessComputationClearsNoCamera) {
     win::DebugOutputCapture output;
-    InstallCoverMapSeam();
+    SetCoverMapSeam(&TheGameCoverMapSeam);
     SmallMap m(4);
     m.Build();
     TheTerrainMap = &m.map;

@@ -102,21 +102,27 @@ std::string Unit(const char* what, const soldier& u) { return std::string(what) 
 
 TickCalls Recorders() {
     TickCalls c;
-    c.map_manager_update = [] { Calls().push_back("map manager"); };
-    c.player_manager_update = [] { Calls().push_back("player manager"); };
-    c.update_rounds_in_flight = [] { Calls().push_back("rounds in flight"); };
-    c.sector_map_decay = [](sector_map&) { Calls().push_back("danger decay"); };
-    c.spot_enemies = [](soldier& u) { Calls().push_back(Unit("spot", u)); };
-    c.update_group_status = [](scenario&) { Calls().push_back("group status"); };
-    c.rebuild_occupancy = [] { Calls().push_back("occupancy"); };
-    c.soldier_update = [](soldier& u) { Calls().push_back(Unit("update", u)); };
-    c.update_building_visibility = [] { Calls().push_back("buildings"); };
-    c.victory_flags_update = [](int side) { Calls().push_back("flags " + std::to_string(side)); };
-    c.debris_update = [] { Calls().push_back("debris"); };
-    c.countdown_timers_update = [] { Calls().push_back("countdown timers"); };
-    c.update_ai = [](scenario&, uint8_t aiSwitch, int32_t stepMs) {
+    c.battle.map_manager_update = [] { Calls().push_back("map manager"); };
+    c.battle.player_manager_update = [] { Calls().push_back("player manager"); };
+    c.battle.local_side = [] {
+        Calls().push_back("local side");
+        return int32_t(1);
+    };
+    c.battle.update_rounds_in_flight = [] { Calls().push_back("rounds in flight"); };
+    c.battle.sector_map_decay = [](sector_map&) { Calls().push_back("danger decay"); };
+    c.battle.spot_enemies = [](soldier& u) { Calls().push_back(Unit("spot", u)); };
+    c.battle.update_group_status = [](scenario&) { Calls().push_back("group status"); };
+    c.battle.rebuild_occupancy = [] { Calls().push_back("occupancy"); };
+    c.battle.soldier_update = [](soldier& u) { Calls().push_back(Unit("update", u)); };
+    c.battle.victory_flags_update = [](int32_t side, float seconds) {
+        Calls().push_back("flags " + std::to_string(side) + " " + std::to_string(seconds));
+    };
+    c.battle.debris_update = [](float seconds) { Calls().push_back("debris " + std::to_string(seconds)); };
+    c.battle.countdown_timers_update = [](int32_t ms) { Calls().push_back("countdown timers " + std::to_string(ms)); };
+    c.battle.update_ai = [](scenario&, uint8_t aiSwitch, int32_t stepMs) {
         Calls().push_back("battle thinking " + std::to_string(aiSwitch) + " " + std::to_string(stepMs));
     };
+    c.update_building_visibility = [] { Calls().push_back("buildings"); };
     c.update_follow_camera = [](soldier& u) { Calls().push_back(Unit("follow", u)); };
     c.camera_update = [](float) { Calls().push_back("camera"); };
     c.set_environment_camera = [](float, float, float) { Calls().push_back("environment camera"); };
@@ -177,9 +183,10 @@ protected:
 
 const std::vector<std::string> kSimulationStart = {"map manager", "player manager", "rounds in flight",
                                                    "danger decay"};
+// The flags are told the side the players' steps left local.
 const std::vector<std::string> kUnitsToBattleStep = {
-    "update 0", "update 1", "update 2", "update 3", "update 4", "update 5",
-    "buildings", "flags 0", "debris", "countdown timers", "battle thinking 1 67"};
+    "update 0", "update 1", "update 2", "update 3", "update 4", "update 5", "local side",
+    "flags 1 0.067000", "debris 0.067000", "countdown timers 67", "battle thinking 1 67", "buildings"};
 const std::vector<std::string> kSpotting = {"spot 0", "spot 5", "group status"};
 const std::vector<std::string> kAfterSimulation = {
     "phase 0/0",

@@ -11,7 +11,7 @@ namespace {
 // The console's path display mode picks whose searches are drawn: 0 the
 // selected group, 1 the camera's followed unit, 2 everyone.
 TEST(PathDebugLines, TheDisplayModePicksTheUnits) {
-    InstallPathDebugLines();
+    ThePathDebugLines = &TheGamePathDebugLines;
     ASSERT_NE(ThePathDebugLines, nullptr);
     soldier inSelected, inOther;
     inSelected.group = 4;
