@@ -52,6 +52,19 @@ protected:
         return nullptr;
     }
 
+    // The first fit man on foot of the side whose cell the vehicle may
+    // stand on; null when there is none.
+    static const soldier* StandingFor(int32_t side, soldier& vehicle) {
+        TheMovementGrid.requester = &vehicle;
+        for (int32_t i = 0; i < std::min<int32_t>(TheScenario->unit_count, MaxUnits); ++i) {
+            const soldier* u = unit_table[i];
+            if (u && u->side == side && u->health == 1 && u->vehicle_kind == 0 && u->aboard_vehicle == 0 &&
+                TheMovementGrid.cell_cost(TheTerrainMap->cell_x(u->position.x), TheTerrainMap->cell_z(u->position.z)) >= 0)
+                return u;
+        }
+        return nullptr;
+    }
+
     // Where the unit's search from the cell of the point from to the cell of
     // the point to ends, as a move order searches it.
     static path_point SearchEnd(soldier& unit, const Vec3& from, const Vec3& to) {
@@ -89,10 +102,16 @@ void DemoPaths::Reach(const std::string& name) {
         soldier* man = First(side, 0);
         ASSERT_NE(man, nullptr) << "side " << side;
         // A tank sets out from where it stands: its men about it bar the
-        // cells of a man's place to it.
+        // cells of a man's place to it. The battle's tank sets out for a
+        // side without one from the first place of its men a tank can
+        // stand on (not a building's floor).
         soldier* vehicle = First(side, 2);
-        const Vec3 vehicle_start = vehicle ? vehicle->position : man->position;
-        if (!vehicle) vehicle = First(1 - side, 2);
+        Vec3 vehicle_start = vehicle ? vehicle->position : man->position;
+        if (!vehicle && (vehicle = First(1 - side, 2))) {
+            const soldier* place = StandingFor(side, *vehicle);
+            ASSERT_NE(place, nullptr) << "side " << side;
+            vehicle_start = place->position;
+        }
         ASSERT_EQ(vehicle != nullptr, name != "stclair") << "side " << side;
         for (int32_t cell : map->GetVictoryLocations()) {
             const Vec3 at = map->GetCellByIndex(cell).GetWorldPosition();
