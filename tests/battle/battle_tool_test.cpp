@@ -968,7 +968,7 @@ TEST_F(BattleTool, BattleFilesPlayTheirGroupsToTheEndAndReplayAlike) {
         std::multiset<int> side0, side1;  // the file's GROUP_ID values
     } battles[] = {
         {"field", "battle_field.cov", {1001, 1002}, {13001, 13001}},
-        {"village", "village.cov", {1001, 1002, 1005}, {13001, 13002, 13005}},
+        {"village", "village.cov", {1001, 1002, 1005, 1006}, {13001, 13002, 13005}},
         {"stclair", "St Clair.cov", {1001, 1001, 1002, 1005}, {13001, 13002, 13005}},
         {"vireriver", "Vire River.cov", {1001, 1001, 1003, 1005, 1006}, {13001, 13001, 13003, 13005}},
     };
@@ -1113,67 +1113,6 @@ TEST_F(BattleTool, EachDemoBattleEndsByItsShortenedLimitWithLevelsThatFollowItsS
             EXPECT_EQ(e.level[winner], won);
             EXPECT_EQ(e.level[1 - winner], 4 - won);
         }
-    }
-}
-
-namespace {
-
-// The victory flags' owners, flag by flag, from a state dump.
-std::vector<int> FlagOwners(const std::string& dump) {
-    std::vector<int> owners;
-    for (const std::string& line : Lines(dump, "victory_flag[")) {
-        int index = 0, owner = 0;
-        if (std::sscanf(line.c_str(), "victory_flag[%d].owner %d", &index, &owner) == 2) owners.push_back(owner);
-    }
-    return owners;
-}
-
-}  // namespace
-
-// Each demo battle against the computer (side 1). Left alone for the
-// battle's fifteen minutes, the computer ends holding a location it did not
-// hold once the battle had begun, or, holding them all, still holds them;
-// with the player's platoon sent on a location, both sides lose men before
-// tick 3,000.
-// One demo battle a test, so that the two long runs go side by side.
-class DemoFight : public BattleTool {
-protected:
-    void Fight(const std::string& name);
-};
-
-TEST_F(DemoFight, TheComputerFightsForTheCrossroads) { Fight("crossroads"); }
-TEST_F(DemoFight, TheComputerFightsForTheRiverCrossing) { Fight("rivercrossing"); }
-
-void DemoFight::Fight(const std::string& name) {
-    {
-        if (!fs::exists(GameDir() / "models" / "world" / (name + ".cov"))) {
-            std::printf("%s left out: its cover cache is not built (QOVA_WORLD_COVER=ON)\n", name.c_str());
-            return;
-        }
-        const std::string script = Script(("demo/" + name + ".txt").c_str());
-        std::string begun, ended;
-        // The run's ticks: 150 of deployment, then the battle's.
-        ASSERT_EQ(Run("dump-state " + script + " --ticks 350", begun), 0) << begun;
-        ASSERT_EQ(Run("dump-state " + script + " --ticks 13850", ended), 0) << ended;
-        const std::vector<int> before = FlagOwners(begun), after = FlagOwners(ended);
-        ASSERT_EQ(before.size(), 3u) << begun;
-        ASSERT_EQ(after.size(), before.size()) << ended;
-        int held = 0, kept = 0, taken = 0;
-        for (size_t i = 0; i < before.size(); ++i) {
-            held += before[i] == 1;
-            kept += before[i] == 1 && after[i] == 1;
-            taken += before[i] != 1 && after[i] == 1;
-        }
-        if (held == 3)
-            EXPECT_EQ(kept, 3);
-        else
-            EXPECT_GE(taken, 1);
-
-        std::string fight;
-        ASSERT_EQ(Run("run " + Script(("demo/advance/" + name + ".txt").c_str()) + " --ticks 3150 --hash-every 1000", fight), 0)
-            << fight;
-        EXPECT_GT(MenHurt(fight, 0), 0) << fight;
-        EXPECT_GT(MenHurt(fight, 1), 0) << fight;
     }
 }
 

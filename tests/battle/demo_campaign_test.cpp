@@ -54,7 +54,7 @@ TEST_F(DemoCampaign, TheVillageBattlesLocationsReachTheFlagsAndTheMap) {
     struct Expected {
         float x, z;
         int32_t value;
-    } expected[] = {{18, 18, 100}, {10, 24, 50}, {26, 12, 50}};
+    } expected[] = {{19, 29, 100}, {4, 4, 50}, {26, 23, 50}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(flags.Get(i).location.x, expected[i].x) << i;
         EXPECT_EQ(flags.Get(i).location.z, expected[i].z) << i;
@@ -67,8 +67,10 @@ TEST_F(DemoCampaign, TheVillageBattlesLocationsReachTheFlagsAndTheMap) {
     ASSERT_TRUE(QAI::CMapManager::ImportControlLocations());
     EXPECT_EQ(QAI::CMapManager::GetCellOwner(4, 4), 0);
     EXPECT_EQ(QAI::CMapManager::GetCellOwner(6, 5), 0);
-    EXPECT_EQ(QAI::CMapManager::GetCellOwner(30, 30), 1);
-    EXPECT_EQ(QAI::CMapManager::GetCellOwner(31, 29), 1);
+    EXPECT_EQ(QAI::CMapManager::GetCellOwner(26, 23), 1);
+    EXPECT_EQ(QAI::CMapManager::GetCellOwner(32, 17), 1);
+    // The orchard between them is nobody's.
+    EXPECT_EQ(QAI::CMapManager::GetCellOwner(19, 29), 2);
 }
 
 }  // namespace

@@ -61,10 +61,11 @@ TEST(FastSwitchDisplay, TheDuelRunsFastDrawsOneFrameInFiveAndEndsOnTheToolsHash)
     ASSERT_NE(at, std::string::npos) << run.output;
     const int turn = std::atoi(run.output.c_str() + at + 12);
     ASSERT_GT(turn, 0) << run.output;
-    const std::string prefix = "tick " + std::to_string(turn) + " hash ";
-    const std::string logged = HashAfter(run.output, "battle " + prefix);
+    const std::string logged = HashAfter(run.output, "battle tick " + std::to_string(turn) + " hash ");
     ASSERT_EQ(logged.size(), 16u) << run.output;
+    // The tool counts its ticks from the run's start, deployment included.
     std::string printed;
-    ASSERT_EQ(RunBuiltTool(tool, "run " + script + " --ticks " + std::to_string(turn), printed), 0) << printed;
-    EXPECT_EQ(HashAfter(printed, prefix), logged) << printed;
+    const std::string options = " --ticks " + std::to_string(2 * turn + 50) + " --hash-every 1 --trace";
+    ASSERT_EQ(RunBuiltTool(tool, "run " + script + options, printed), 0) << printed;
+    EXPECT_EQ(ToolHashAtBattleTurn(printed, turn), logged) << printed;
 }
