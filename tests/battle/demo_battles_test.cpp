@@ -29,9 +29,10 @@ namespace {
 constexpr int kFiveMinutes = 4478;
 constexpr int kObjectiveTimer = 8805;
 constexpr int kFifteenMinutes = 13700;
-// The tool counts its ticks from the run's start: every demo script plans
-// its deployment for START_TURN = 150 turns before the battle's first.
-constexpr int kDeployment = 150;
+// The tool counts its ticks from the run's start: on every demo script
+// (START_TURN = 150) the battle's first turn is the run's 171st, after the
+// deployment's planning and the start.
+constexpr int kDeployment = 170;
 
 // What a state dump after a run says, with the run's trace.
 struct Played {
