@@ -18,6 +18,7 @@
 #include "battlefield/demo_installation.h"
 #include "battlefield/terrain_map.h"
 #include "shell/scripted_battle.h"
+#include "shell/windowless_battle_fixture.h"
 #include "simulation/battle_tables.h"
 #include "simulation/movement_grid.h"
 #include "simulation/path_finder.h"
@@ -28,19 +29,9 @@ namespace {
 // The node expansions a unit's move may spend on its search.
 constexpr int32_t kMoveBudget = 7500;
 
-class DemoPaths : public ::testing::Test {
+class DemoPaths : public WindowlessBattleTest {
 protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(GameDir() / "models" / "world" / "crossroads.wld"))
-            GTEST_SKIP() << "the demo worlds are not built";
-        std::string error;
-        ASSERT_TRUE(StartWindowless(GameDir().string(), error)) << error;
-        started_ = true;
-    }
-    void TearDown() override {
-        battle_.Destroy();
-        if (started_) StopWindowless();
-    }
+    DemoPaths() : WindowlessBattleTest("crossroads.wld") {}
 
     // The first fit unit of the side that is a man on foot (kind 0) or a
     // vehicle that drives (kind 2); null when the side has none.
@@ -82,8 +73,6 @@ protected:
 
     void Reach(const std::string& name);
 
-    ScriptedBattle battle_;
-    bool started_ = false;
 };
 
 void DemoPaths::Reach(const std::string& name) {

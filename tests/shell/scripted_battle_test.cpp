@@ -45,6 +45,7 @@
 #include "services/audio.h"
 #include "shell/display_seam.h"
 #include "shell/scripted_battle.h"
+#include "shell/windowless_battle_fixture.h"
 #include "shell/test_switches.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
@@ -75,19 +76,9 @@ void PrintTo(const HashLine& l, std::ostream* out) {
     *out << "tick " << l.tick << " hash " << hash << " draws " << l.crt_draws << " " << l.kit_draws;
 }
 
-class ScriptedBattles : public ::testing::Test {
+class ScriptedBattles : public WindowlessBattleTest {
 protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(GameDir() / "models" / "world" / "battle_field.wld"))
-            GTEST_SKIP() << "the battle field world is not built";
-        std::string error;
-        ASSERT_TRUE(StartWindowless(GameDir().string(), error)) << error;
-        started_ = true;
-    }
-    void TearDown() override {
-        battle_.Destroy();
-        if (started_) StopWindowless();
-    }
+    ScriptedBattles() : WindowlessBattleTest("battle_field.wld") {}
     battle_script Read(const char* name) {
         battle_script s;
         std::string error;
@@ -106,8 +97,6 @@ protected:
         battle_.Destroy();
         return lines;
     }
-    ScriptedBattle battle_;
-    bool started_ = false;
 };
 
 // The thinking passes and executed orders, turn by turn.
