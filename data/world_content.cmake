@@ -7,8 +7,7 @@ set(_world_outputs)
 # walk is compiled optimised and unchecked there): the battles on them need
 # them, and a battle that computes its own takes its player a minute.
 option(QOVA_WORLD_COVER "Compute the demo worlds' cover caches at build time" ON)
-# The longest steps of the build: they run on the terminal, so their
-# progress shows as it goes.
+# One world's cover a process, side by side with the rest of the build.
 function(qova_world_cover name)
   set(world ${QOVA_GAME_DIR}/models/world/${name}.wld)
   set(cover ${QOVA_GAME_DIR}/models/world/${name}.cov)
@@ -16,7 +15,6 @@ function(qova_world_cover name)
     COMMAND qova-world cover ${world} --install ${QOVA_GAME_DIR}
     DEPENDS qova-world ${world} ${QOVA_GAME_DIR}/data/base/3d_elements.txt
     COMMENT "Computing the cover map of ${name}.wld"
-    USES_TERMINAL
     VERBATIM)
   set(_world_outputs ${_world_outputs} ${cover} PARENT_SCOPE)
 endfunction()
