@@ -143,7 +143,9 @@ protected:
 // - left alone, the battle is not over within five minutes of battle clock,
 //   and no name is carried by more than two men of a side, nor two names
 //   twice;
-// - with the player's groups sent on a location, both sides lose men;
+// - with the player's groups sent on a location, both sides lose men, and
+//   in at least one seed the player's side ends holding a location it did
+//   not hold at the start;
 // - both sides played by the computer, both lose men by turn 3,000 (seed 1).
 // Where the computer waits for its objective (the crossroads and the river
 // crossing), left alone for fifteen minutes at seed 1 it gives no order
@@ -151,6 +153,7 @@ protected:
 // a location it did not hold at the start, or, holding them all, holds them
 // still.
 void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for_its_objective) {
+    int taken = 0;
     for (int seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(name + " seed " + std::to_string(seed));
         const std::string idle = Script(name, false, seed, false);
@@ -182,7 +185,10 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
         const Played fought = Dump(Script(name, true, seed, false), advance_ticks);
         EXPECT_GT(fought.Hurt(0), 0);
         EXPECT_GT(fought.Hurt(1), 0);
+        ASSERT_EQ(fought.flags.size(), begun.flags.size());
+        for (size_t i = 0; i < begun.flags.size(); ++i) taken += begun.flags[i] != 0 && fought.flags[i] == 0;
     }
+    EXPECT_GE(taken, 1) << "in no seed does the advance end holding a location it did not hold at the start";
     const Played both = Dump(Script(name, false, 1, true), 3000);
     EXPECT_GT(both.Hurt(0), 0);
     EXPECT_GT(both.Hurt(1), 0);
@@ -190,8 +196,8 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
 
 }  // namespace
 
-TEST_F(DemoBattle, Crossroads) { Play("crossroads", 3000, true); }
-TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 3000, true); }
-TEST_F(DemoBattle, StClair) { Play("stclair", 3000, false); }
-TEST_F(DemoBattle, Village) { Play("village", 3000, false); }
-TEST_F(DemoBattle, VireRiver) { Play("vireriver", 3000, false); }
+TEST_F(DemoBattle, Crossroads) { Play("crossroads", 9000, true); }
+TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 9000, true); }
+TEST_F(DemoBattle, StClair) { Play("stclair", 9000, false); }
+TEST_F(DemoBattle, Village) { Play("village", 9000, false); }
+TEST_F(DemoBattle, VireRiver) { Play("vireriver", 9000, false); }
