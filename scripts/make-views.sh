@@ -14,10 +14,10 @@
 #   --frames DIR  also keep each clip's frames there, to look at
 #   NAME          only these views or clips (all of the tables below)
 #
-# Each view is a 512 x 384 PNG, half the screen-shot each way (the menus
-# lay it under veils and panels; half the size keeps the sources small);
-# each clip a 640 x 480 MPEG-4 video at 15 frames a second (the game's
-# tick), written by qova-video --pictures from the saved frames.
+# Each view is a 512 x 384 PNG, about half the screen-shot each way (the
+# menus lay it under veils and panels; half the size keeps the sources
+# small); each clip a 640 x 480 MPEG-4 video at 15 frames a second (the
+# game's tick), written by qova-video --pictures from the saved frames.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 game=$here/build/game
@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
     --game) game=$(cd "$2" && pwd); shift 2 ;;
     --out) out=$2; shift 2 ;;
     --frames) frames=$2; shift 2 ;;
-    -*) sed -n '2,21p' "$0"; exit 2 ;;
+    -*) sed -n '2,20p' "$0"; exit 2 ;;
     *) names+=("$1"); shift ;;
   esac
 done
