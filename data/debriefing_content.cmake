@@ -21,31 +21,36 @@ endforeach()
 qova_bitmap_pictures(debriefing_content ${_debriefing_recipes} ${_debriefing_pictures})
 
 # The ten result films by side and outcome, written by qova-video: three
-# small seconds of the side's colours with the outcome's word and a swell
-# of sound.
+# seconds of the outcome's word over footage the game rendered of a demo
+# world (the Allied films over the crossroads battle's US platoon and its
+# Sherman, the Axis ones over the river crossing; kept in
+# data/recipes/views, made by scripts/make-views.sh), tinted in the
+# side's colours, with a swell of sound.
 set(_films)
+set(_views ${CMAKE_CURRENT_SOURCE_DIR}/recipes/views)
 foreach(_film
-    "AMMDefeat|MAJOR DEFEAT|30,46,28|70,96,52"
-    "AMDefeat|MINOR DEFEAT|30,46,28|70,96,52"
-    "AMDraw|DRAW|30,46,28|70,96,52"
-    "AMVictory|MINOR VICTORY|30,46,28|70,96,52"
-    "AMMVictory|MAJOR VICTORY|30,46,28|70,96,52"
-    "GEMDefeat|MAJOR DEFEAT|40,42,48|104,108,118"
-    "GEDefeat|MINOR DEFEAT|40,42,48|104,108,118"
-    "GEDraw|DRAW|40,42,48|104,108,118"
-    "GEVictory|MINOR VICTORY|40,42,48|104,108,118"
-    "GEMVictory|MAJOR VICTORY|40,42,48|104,108,118")
+    "AMMDefeat|MAJOR DEFEAT|30,46,28|70,96,52|platoon_glide"
+    "AMDefeat|MINOR DEFEAT|30,46,28|70,96,52|platoon_glide"
+    "AMDraw|DRAW|30,46,28|70,96,52|platoon_glide"
+    "AMVictory|MINOR VICTORY|30,46,28|70,96,52|platoon_glide"
+    "AMMVictory|MAJOR VICTORY|30,46,28|70,96,52|platoon_glide"
+    "GEMDefeat|MAJOR DEFEAT|40,42,48|104,108,118|river_glide"
+    "GEDefeat|MINOR DEFEAT|40,42,48|104,108,118|river_glide"
+    "GEDraw|DRAW|40,42,48|104,108,118|river_glide"
+    "GEVictory|MINOR VICTORY|40,42,48|104,108,118|river_glide"
+    "GEMVictory|MAJOR VICTORY|40,42,48|104,108,118|river_glide")
   string(REPLACE "|" ";" _parts "${_film}")
   list(GET _parts 0 _name)
   list(GET _parts 1 _word)
   list(GET _parts 2 _from)
   list(GET _parts 3 _to)
+  list(GET _parts 4 _footage)
   set(_out ${QOVA_GAME_DIR}/Videos/${_name}.avi)
   add_custom_command(OUTPUT ${_out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/Videos
-    COMMAND qova-video --size 320x240 --frames 90 --font ${QOVA_DEJAVU_DIR}/DejaVuSans-Bold.ttf
-      --title ${_word} --colours ${_from},${_to} ${_out}
-    DEPENDS qova-video ${QOVA_DEJAVU_DIR}/DejaVuSans-Bold.ttf
+    COMMAND qova-video --size 320x240 --rate 15 --frames 45 --font ${QOVA_DEJAVU_DIR}/DejaVuSans-Bold.ttf
+      --title ${_word} --colours ${_from},${_to} --footage ${_views}/${_footage}.avi ${_out}
+    DEPENDS qova-video ${QOVA_DEJAVU_DIR}/DejaVuSans-Bold.ttf ${_views}/${_footage}.avi
     COMMENT "Writing the result film Videos/${_name}.avi"
     VERBATIM)
   list(APPEND _films ${_out})

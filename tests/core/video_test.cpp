@@ -7,10 +7,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/stream.h"
 #include "core/draw_device.h"
 #include "core/video.h"
+#include "gfx/image_file.h"
 #include "gfx/recording_device.h"
 #include "tests/core/demo_installation.h"
 #include "tests/core/temp_folder.h"
@@ -177,6 +179,69 @@ TEST_F(VideoFiles, TheGeneratedClipPlaysToItsEnd) {
     EXPECT_NEAR(int(centre & 255), 40, 6);
 }
 
+// Footage behind the title: the PNG pictures of a folder in the order of
+// their names, or the pictures of a video, one a frame; fewer frames cut
+// it, more repeat its last picture.
+TEST_F(VideoFiles, FootageComesFromAFoldersPicturesOrAVideoFrameByFrame) {
+    const std::filesystem::path pictures = folder_.Path() / "pictures";
+    std::filesystem::create_directories(pictures);
+    const struct {
+        const char* name;
+        uint8_t r, g, b;
+    } shots[] = {{"frame_002.png", 40, 40, 200}, {"frame_000.png", 200, 40, 40}, {"frame_001.png", 40, 200, 40}};
+    for (const auto& shot : shots) {
+        std::vector<uint8_t> rgba;
+        for (int i = 0; i < 32 * 24; ++i) rgba.insert(rgba.end(), {shot.r, shot.g, shot.b, 255});
+        ASSERT_TRUE(gfx::SavePng((pictures / shot.name).string(), 32, 24, rgba));
+    }
+    const auto make = [&](const std::string& arguments, const std::string& name) {
+        std::string out;
+        const int status = RunBuiltTool(BuiltTool("qova-video"),
+                                        "--size 64x48 " + arguments + " " + (folder_.Path() / "Videos" / name).string(), out);
+        EXPECT_EQ(status, 0) << out;
+    };
+    // The frames played and the colour of the last one's centre.
+    const auto play = [&](const char* name, int frames, int r, int g, int b) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QV_Util::Video> v(QV_Util::Video::Open(QV_Util::String(name)));
+        ASSERT_NE(v, nullptr);
+        auto* source = static_cast<video::FileSource*>(v->GetSource());
+        int updates = 0;
+        while (v->Advance(0.05f) && v->Update()) ASSERT_LT(++updates, 100);
+        EXPECT_EQ(source->FramesDecoded(), frames);
+        const uint32_t centre = source->Picture()[24 * 64 + 32];
+        EXPECT_NEAR(int((centre >> 16) & 255), r, 8);
+        EXPECT_NEAR(int((centre >> 8) & 255), g, 8);
+        EXPECT_NEAR(int(centre & 255), b, 8);
+    };
+    make("--plain 0,0,0 --pictures " + pictures.string(), "shots.avi");
+    play("shots.avi", 3, 40, 40, 200);
+    const std::string footage = " --title '' --footage " + (folder_.Path() / "Videos" / "shots.avi").string();
+    make(footage, "again.avi");
+    play("again.avi", 3, 40, 40, 200);
+    make("--frames 2" + footage, "cut.avi");
+    play("cut.avi", 2, 40, 200, 40);
+    make("--frames 5" + footage, "held.avi");
+    play("held.avi", 5, 40, 40, 200);
+
+    // A folder without pictures and a file that is no video: one line each.
+    std::filesystem::create_directories(folder_.Path() / "none");
+    WriteBytes("text.avi", "not a video at all\n");
+    const struct {
+        std::string arguments, line;
+    } refused[] = {
+        {"--pictures " + (folder_.Path() / "none").string(), (folder_.Path() / "none").string() + ": holds no PNG picture"},
+        {"--footage " + (folder_.Path() / "Videos" / "text.avi").string(),
+         (folder_.Path() / "Videos" / "text.avi").string() + ": cannot be read as a video"},
+    };
+    for (const auto& r : refused) {
+        std::string out;
+        EXPECT_EQ(RunBuiltTool(BuiltTool("qova-video"), "--title '' " + r.arguments + " " + (folder_.Path() / "x.avi").string(), out), 1);
+        EXPECT_EQ(out, "qova-video: " + r.line + "\n");
+        EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "x.avi"));
+    }
+}
+
 TEST_F(VideoFiles, WhatIsNoVideoGivesNull) {
     // A RIFF AVI header whose header list holds no stream.
     const std::string noStreams("RIFF\x1c\x00\x00\x00" "AVI "
@@ -230,8 +295,8 @@ TEST_F(VideoDemo, TheFirstIntroVideoOpensAndPlaysToItsEnd) {
     int updates = 0;
     while (v->Advance(0.067f) && v->Update()) ASSERT_LT(++updates, 1000);
     EXPECT_FALSE(source->Running());
-    // A few seconds of it.
-    EXPECT_GE(source->FramesDecoded(), 60);
+    // A few seconds of it, in 100 ns units.
+    EXPECT_GE(int64_t(source->FramesDecoded()) * v->TimePerFrame(), 20000000);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,10 @@ TEST_F(BitmapTool, RefusesBadLinesWithOneLine) {
         "size 4 4\nradial 1 1 1 2 2 2 0 0 0\n",
         "mask\nsize 4 4\n",
         "size 4 4\nmask\nmask\n",
+        "size 4 4\nrect 1 1 1 0 0 4 4 1.5\n",
+        "size 4 4\npicture 0 0 4 4 \"missing.bmp\"\n",
+        "size 4 4\npicture 0 0 4 4\n",
+        "size 4 4\npicture 0 0 4 \"missing.bmp\"\n",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
@@ -105,6 +110,82 @@ TEST_F(BitmapTool, RefusesBadLinesWithOneLine) {
 // A label in the game's font: white letters on black, their coverage
 // blended in; left, centre and right alignment put the same word at the
 // left end, around the middle and against the right end of its point.
+// A 24-bit BMP of two pixels written by hand: red 0 on the left, 200 on
+// the right (bottom-up rows, blue green red, padded to four bytes).
+void WriteTwoPixels(const std::string& path) {
+    const unsigned char bytes[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                                   40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
+                                   10, 20, 0, 10, 20, 200, 0, 0};                    // the row
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// A picture line scales its file between pixel centres: two pixels over
+// four read 0, 1/4, 3/4 and all of the way; a part of the file fills the
+// rectangle alone; the file is named from the recipe's folder.
+TEST_F(BitmapTool, PictureLinesScaleAFileFromTheRecipesFolderIntoTheirRectangle) {
+    fs::create_directories(File("views"));
+    WriteTwoPixels(File("views/two.bmp"));
+    std::string out;
+    ASSERT_EQ(Make(Recipe("size 6 2\nfill 9 9 9\npicture 0 0 4 1 \"views/two.bmp\"\n"
+                          "picture 0 1 2 2 1 0 2 1 \"views/two.bmp\"\n") +
+                       " " + File("p.bmp"),
+                   out),
+              0)
+        << out;
+    auto picture = kit::ReadBmp(File("p.bmp"));
+    ASSERT_TRUE(picture);
+    const int scaled[6] = {0, 50, 150, 200, 9, 9};
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(Red(*picture, x, 0), scaled[x]) << x;
+    EXPECT_EQ(picture->Pixel(1, 0)[1], 20);
+    EXPECT_EQ(picture->Pixel(1, 0)[2], 10);
+    const int part[6] = {200, 200, 9, 9, 9, 9};
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(Red(*picture, x, 1), part[x]) << x;
+    // A part that reaches past the file is refused.
+    EXPECT_NE(Make(Recipe("size 2 1\npicture 0 0 2 1 1 0 3 1 \"views/two.bmp\"\n") + " " + File("q.bmp"), out), 0);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+// A veil blends its colour over what lies below.
+TEST_F(BitmapTool, ARectWithAnOpacityIsAVeil) {
+    std::string out;
+    ASSERT_EQ(Make(Recipe("size 3 1\nfill 200 100 0\nrect 0 0 0 0 0 2 1 0.25\nrect 0 200 0 1 0 3 1 1\n") + " " +
+                       File("v.bmp"),
+                   out),
+              0)
+        << out;
+    auto picture = kit::ReadBmp(File("v.bmp"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(Red(*picture, 0, 0), 150);
+    EXPECT_EQ(picture->Pixel(0, 0)[1], 75);
+    EXPECT_EQ(Red(*picture, 1, 0), 0);
+    EXPECT_EQ(picture->Pixel(1, 0)[1], 200);
+    EXPECT_EQ(Red(*picture, 2, 0), 0);
+}
+
+// A ramp from 0 to 4 over 256 pixels: rounded, it is four flat bands, and
+// an 8 x 8 block's mean can sit half a level off the ramp; dithered, every
+// block's mean keeps to the ramp's own mean (4 x (8b + 4) / 256).
+TEST_F(BitmapTool, DitherKeepsEachSmallBlockOfASlowRampAtItsMean) {
+    const auto worst = [&](const std::string& lines) {
+        std::string out;
+        EXPECT_EQ(Make(Recipe("size 256 8\n" + lines + "gradient 0 0 0 4 4 4 0 0 256 0\n") + " " + File("d.bmp"), out), 0)
+            << out;
+        auto picture = kit::ReadBmp(File("d.bmp"));
+        if (!picture) return 99.0;
+        double off = 0;
+        for (int b = 0; b < 32; ++b) {
+            double sum = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 8 * b; x < 8 * b + 8; ++x) sum += Red(*picture, x, y);
+            off = std::max(off, std::abs(sum / 64 - 4.0 * (8 * b + 4) / 256));
+        }
+        return off;
+    };
+    EXPECT_GT(worst(""), 0.4);
+    EXPECT_LT(worst("dither\n"), 0.05);
+}
+
 TEST_F(BitmapTool, TextDrawsALabelInTheGamesFontAtItsAlignment) {
     const auto inked = [](const kit::Image& image, int& left, int& right, int& top, int& bottom) {
         left = image.width, right = -1, top = image.height, bottom = -1;

@@ -140,12 +140,17 @@ TEST(DebriefingDisplay, ASurrenderShowsThePlayersDefeatAndItsFilmThenThePageAgai
     }
     {
         SCOPED_TRACE("film");
-        // The Allied film's olive band at the frame's centre, black around.
-        const uint8_t* centre = s[1].At(512, 300);
-        EXPECT_GT(centre[0] + centre[1] + centre[2], 60);
-        EXPECT_GT(centre[1], centre[2]);
-        const uint8_t* corner = s[1].At(100, 100);
-        EXPECT_LT(corner[0] + corner[1] + corner[2], 10);
+        // The film at its own size (320 x 240) in the centre, (352, 264) to
+        // (672, 504), over the black background.
+        int lit = 0;
+        for (int y = 274; y < 500; y += 8)
+            for (int x = 362; x < 668; x += 8) lit += s[1].At(x, y)[0] + s[1].At(x, y)[1] + s[1].At(x, y)[2] > 60;
+        EXPECT_GT(lit, 29 * 39 * 9 / 10);
+        for (auto [x, y] : {std::pair{100, 100}, std::pair{344, 384}, std::pair{680, 384}, std::pair{512, 256},
+                            std::pair{512, 512}}) {
+            const uint8_t* p = s[1].At(x, y);
+            EXPECT_LT(p[0] + p[1] + p[2], 10) << x << "," << y;
+        }
     }
     {
         SCOPED_TRACE("back");

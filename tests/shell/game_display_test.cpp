@@ -91,13 +91,12 @@ TEST(Game, ScreenShotIsOpaqueAndShowsTheMainMenuAndAnUnreadableViewIsLoggedOnce)
     size_t clear = 0;
     for (size_t i = 3; i < pixels.size(); i += 4) clear += pixels[i] != 255;
     EXPECT_EQ(clear, 0u);
-    // The main menu's picture over the whole frame, faded in: olive near
-    // the top corners and below the middle, the paper strip of the version
-    // line at the bottom.
+    // The main menu's picture over the whole frame, faded in: nothing of
+    // the black beneath near the top corners and below the middle; the
+    // paper strip of the version line at the bottom.
     for (auto [x, y] : {std::pair{60, 60}, std::pair{960, 60}, std::pair{511, 560}}) {
         const uint8_t* p = shot.At(x, y);
-        EXPECT_GT(int(p[1]), int(p[2]) + 10) << x << "," << y;
-        EXPECT_GT(int(p[1]), 35) << x << "," << y;
+        EXPECT_GT(p[0] + p[1] + p[2], 90) << x << "," << y;
     }
     for (int x : {0, 511, 800}) {
         const uint8_t* p = shot.At(x, 760);
@@ -132,13 +131,13 @@ TEST(Game, StartsWithTheVideoThenTheSplashPictureThenTheMainMenu) {
     for (auto [x, y] : {std::pair{10, 10}, std::pair{1013, 757}, std::pair{100, 384}})
         EXPECT_LT(video.At(x, y)[0] + video.At(x, y)[1] + video.At(x, y)[2], 12) << x << "," << y;
 
-    // The splash picture: olive from edge to edge, the light title letters.
+    // The splash picture: full screen, from edge to edge, the light title
+    // letters.
     Shot splash;
     ASSERT_TRUE(splash.Read(Sequence().splash));
     for (auto [x, y] : {std::pair{10, 10}, std::pair{1013, 757}, std::pair{100, 384}}) {
         const uint8_t* p = splash.At(x, y);
-        EXPECT_GT(int(p[1]), int(p[2]) + 10) << x << "," << y;
-        EXPECT_GT(int(p[1]), 35) << x << "," << y;
+        EXPECT_GT(p[0] + p[1] + p[2], 90) << x << "," << y;
     }
     int light = 0;
     for (int y = 330; y < 440; y += 2)

@@ -55,7 +55,8 @@ std::string MaskName(const std::string& path) {
 // the tool's names are relative to where it runs.
 bool Save(const qova_bitmap::Picture& picture, const char* outPath) {
     std::string out = tool::Absolute(outPath);
-    if (!gfx::SaveBmp(out, picture.width, picture.height, picture.rgba)) return false;
+    // A name ending in ".png" gets a PNG file (kept views), any other a BMP.
+    if (!gfx::SaveImage(out, picture.width, picture.height, picture.rgba)) return false;
     return picture.mask.empty() || gfx::SaveBmp(MaskName(out), picture.width, picture.height, picture.mask);
 }
 
@@ -72,7 +73,8 @@ int Draw(const char* recipePath, const std::string& text, const qova_bitmap::Var
          const char* outPath, const char* lowPath) {
     qova_bitmap::Picture picture;
     std::string error;
-    if (!qova_bitmap::DrawRecipe(text, picture, &error, variables)) return Fail(recipePath, error);
+    const std::string folder = std::filesystem::path(tool::Absolute(recipePath)).parent_path().string();
+    if (!qova_bitmap::DrawRecipe(text, picture, &error, variables, folder)) return Fail(recipePath, error);
     if (!Save(picture, outPath)) return Fail(outPath, "cannot be written");
     if (lowPath && !Save(qova_bitmap::HalfSize(picture), lowPath)) return Fail(lowPath, "cannot be written");
     if (!picture.mipFiles) return 0;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "gdi/gdi.h"
+#include "kit/texture.h"
 
 namespace qova_bitmap {
 
@@ -55,11 +56,37 @@ bool Substitute(const std::string& line, const Variables& variables, std::string
     return true;
 }
 
+// A colour between whole levels, before it is rounded into a pixel.
+struct Shade3 {
+    double r, g, b;
+};
+
 // The canvas lines paint: the picture, or its mask after a mask line.
 struct Canvas {
     Picture& p;
     std::vector<uint8_t>* pixels;
+    std::string folder;  // where a picture line's files are
+    bool dither = false;
 };
+
+// The 8 x 8 ordered-dither matrix: a ramp rounded against it spreads each
+// step over a fine, even pattern instead of one hard edge.
+constexpr uint8_t kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
+                                  {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
+                                  {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
+                                  {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+
+uint8_t Level(const Canvas& k, int x, int y, double v) {
+    const double threshold = k.dither ? (kBayer[y & 7][x & 7] + 0.5) / 64.0 : 0.5;
+    return uint8_t(std::clamp(std::floor(v + threshold), 0.0, 255.0));
+}
+
+void BlendShade(Canvas& k, int x, int y, Shade3 c, double a) {
+    uint8_t* px = &(*k.pixels)[(size_t(y) * size_t(k.p.width) + size_t(x)) * 4];
+    const double to[3] = {c.r, c.g, c.b};
+    for (int i = 0; i < 3; ++i) px[i] = Level(k, x, y, px[i] + (to[i] - px[i]) * a);
+    px[3] = 255;
+}
 
 void Blend(Canvas& k, int x, int y, Colour c, double a) {
     uint8_t* px = &(*k.pixels)[(size_t(y) * size_t(k.p.width) + size_t(x)) * 4];
@@ -70,9 +97,13 @@ void Blend(Canvas& k, int x, int y, Colour c, double a) {
 
 void Put(Canvas& k, int x, int y, Colour c) { Blend(k, x, y, c, 1.0); }
 
-Colour Mix(Colour a, Colour b, double t) {
+// Without dithering the mix is rounded here, as a flat colour would be.
+Shade3 Mix(const Canvas& k, Colour a, Colour b, double t) {
     t = t < 0 ? 0 : t > 1 ? 1 : t;
-    auto channel = [t](uint8_t x, uint8_t y) { return uint8_t(std::lround(x + (y - x) * t)); };
+    auto channel = [&](uint8_t x, uint8_t y) {
+        const double v = x + (y - x) * t;
+        return k.dither ? v : double(std::lround(v));
+    };
     return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
 }
 
@@ -90,9 +121,9 @@ template <class Shader>
 void Shade(Canvas& k, Shader shader) {
     for (int y = 0; y < k.p.height; ++y)
         for (int x = 0; x < k.p.width; ++x) {
-            Colour c{};
+            Shade3 c{};
             double a = shader(x + 0.5, y + 0.5, c);
-            if (a > 0) Blend(k, x, y, c, a > 1 ? 1 : a);
+            if (a > 0) BlendShade(k, x, y, c, a > 1 ? 1 : a);
         }
 }
 
@@ -165,6 +196,47 @@ bool DrawText(std::istringstream& in, Canvas& k, Colour c, std::string& why) {
     return true;
 }
 
+// A picture file (PNG or BMP, named from the recipe's folder) scaled
+// smoothly into L T R B, from the whole file or its part SL ST SR SB.
+bool DrawPicture(std::istringstream& in, Canvas& k, std::string& why) {
+    const char* usage = "picture needs L T R B [SL ST SR SB] \"FILE\"";
+    std::vector<double> numbers;
+    for (double v; in >> v;) numbers.push_back(v);
+    in.clear();
+    std::string rest;
+    std::getline(in, rest);
+    const size_t open = rest.find('"'), close = rest.rfind('"');
+    if ((numbers.size() != 4 && numbers.size() != 8) || open == std::string::npos || close == open ||
+        rest.find_first_not_of(" \t") != open || rest.find_first_not_of(" \t", close + 1) != std::string::npos)
+        return why = usage, false;
+    const std::string name = rest.substr(open + 1, close - open - 1);
+    const std::string path = k.folder.empty() ? name : k.folder + "/" + name;
+    const bool png = name.size() > 4 && (name.compare(name.size() - 4, 4, ".png") == 0 || name.compare(name.size() - 4, 4, ".PNG") == 0);
+    std::unique_ptr<kit::Image> image = png ? kit::ReadPng(path) : kit::ReadBmp(path);
+    if (!image || image->width < 1 || image->height < 1) return why = "picture: " + name + " cannot be read", false;
+    const double l = numbers[0], t = numbers[1], r = numbers[2], b = numbers[3];
+    double sl = 0, st = 0, sr = image->width, sb = image->height;
+    if (numbers.size() == 8) sl = numbers[4], st = numbers[5], sr = numbers[6], sb = numbers[7];
+    if (r <= l || b <= t || sr <= sl || sb <= st || sl < 0 || st < 0 || sr > image->width || sb > image->height)
+        return why = "picture: the rectangles must not be empty and the part must lie in the file", false;
+    const auto at = [&](int x, int y) { return image->Pixel(std::clamp(x, 0, image->width - 1), std::clamp(y, 0, image->height - 1)); };
+    Shade(k, [&](double x, double y, Shade3& out) {
+        if (x < l || x >= r || y < t || y >= b) return 0.0;
+        // Bilinear between the four nearest pixel centres of the part.
+        const double u = std::clamp(sl + (x - l) / (r - l) * (sr - sl), sl + 0.5, sr - 0.5) - 0.5;
+        const double v = std::clamp(st + (y - t) / (b - t) * (sb - st), st + 0.5, sb - 0.5) - 0.5;
+        const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+        const double fx = u - x0, fy = v - y0;
+        double c[3];
+        for (int i = 0; i < 3; ++i)
+            c[i] = (at(x0, y0)[i] * (1 - fx) + at(x0 + 1, y0)[i] * fx) * (1 - fy) +
+                   (at(x0, y0 + 1)[i] * (1 - fx) + at(x0 + 1, y0 + 1)[i] * fx) * fy;
+        out = {c[0], c[1], c[2]};
+        return 1.0;
+    });
+    return true;
+}
+
 bool DrawLine(const std::string& op, std::istringstream& in, Canvas& k, std::string& why) {
     Picture& p = k.p;
     if (op == "size") {
@@ -184,14 +256,23 @@ bool DrawLine(const std::string& op, std::istringstream& in, Canvas& k, std::str
         return true;
     }
     if (op == "mipfiles") return p.mipFiles = true;
+    if (op == "dither") return k.dither = true;
+    if (op == "picture") return DrawPicture(in, k, why);
     Colour c;
     if (!ReadColour(in, c)) return why = "bad colour", false;
     if (op == "fill") {
         Paint(k, c, [](double, double) { return true; });
     } else if (op == "rect") {
-        double l, t, r, b;
-        if (!(in >> l >> t >> r >> b)) return why = "rect needs L T R B", false;
-        Paint(k, c, [&](double x, double y) { return x >= l && x < r && y >= t && y < b; });
+        double l, t, r, b, opacity = 1;
+        if (!(in >> l >> t >> r >> b)) return why = "rect needs L T R B [OPACITY]", false;
+        if (!(in >> opacity)) opacity = 1;
+        if (opacity < 0 || opacity > 1) return why = "rect's OPACITY must be 0..1", false;
+        if (opacity >= 1) Paint(k, c, [&](double x, double y) { return x >= l && x < r && y >= t && y < b; });
+        // A veil: blended over what lies below.
+        else Shade(k, [&](double x, double y, Shade3& out) {
+            out = {double(c.r), double(c.g), double(c.b)};
+            return x >= l && x < r && y >= t && y < b ? opacity : 0.0;
+        });
     } else if (op == "polygon") {
         std::vector<double> v;
         double value;
@@ -232,19 +313,19 @@ bool DrawLine(const std::string& op, std::istringstream& in, Canvas& k, std::str
             if (!(in >> x1 >> y1 >> x2 >> y2) || (x1 == x2 && y1 == y2))
                 return why = "gradient needs two different points X1 Y1 X2 Y2", false;
             double dx = x2 - x1, dy = y2 - y1, len2 = dx * dx + dy * dy;
-            Shade(k, [&](double x, double y, Colour& out) {
+            Shade(k, [&](double x, double y, Shade3& out) {
                 double t = ((x - x1) * dx + (y - y1) * dy) / len2;
                 if (t < 0 || t > 1) return 0.0;
-                out = Mix(c, c2, t);
+                out = Mix(k, c, c2, t);
                 return 1.0;
             });
         } else {
             double cx, cy, radius;
             if (!(in >> cx >> cy >> radius) || radius <= 0) return why = "radial needs CX CY RADIUS", false;
-            Shade(k, [&](double x, double y, Colour& out) {
+            Shade(k, [&](double x, double y, Shade3& out) {
                 double d = std::hypot(x - cx, y - cy);
                 if (d > radius) return 0.0;
-                out = Mix(c, c2, d / radius);
+                out = Mix(k, c, c2, d / radius);
                 return 1.0;
             });
         }
@@ -252,11 +333,11 @@ bool DrawLine(const std::string& op, std::istringstream& in, Canvas& k, std::str
         double cx, cy, rx, ry, opacity;
         if (!(in >> cx >> cy >> rx >> ry >> opacity) || rx <= 0 || ry <= 0 || opacity < 0 || opacity > 1)
             return why = "soft needs CX CY RX RY OPACITY (0..1)", false;
-        Shade(k, [&](double x, double y, Colour& out) {
+        Shade(k, [&](double x, double y, Shade3& out) {
             double ex = (x - cx) / rx, ey = (y - cy) / ry;
             double d2 = ex * ex + ey * ey;
             if (d2 >= 1) return 0.0;
-            out = c;
+            out = {double(c.r), double(c.g), double(c.b)};
             return opacity * (1 - d2) * (1 - d2);
         });
     } else if (op == "text") {
@@ -291,9 +372,10 @@ Picture HalfSize(const Picture& picture) {
     return half;
 }
 
-bool DrawRecipe(const std::string& text, Picture& picture, std::string* error, const Variables& variables) {
+bool DrawRecipe(const std::string& text, Picture& picture, std::string* error, const Variables& variables,
+                const std::string& folder) {
     picture = Picture{};
-    Canvas canvas{picture, &picture.rgba};
+    Canvas canvas{picture, &picture.rgba, folder};
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {

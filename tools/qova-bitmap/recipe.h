@@ -5,7 +5,9 @@
 //   # comment
 //   size W H                       the canvas, black (1..1024 x 1..768)
 //   fill R G B                     the whole canvas
-//   rect R G B L T R B             pixels L <= x < R, T <= y < B
+//   rect R G B L T R B [OPACITY]   pixels L <= x < R, T <= y < B; with
+//                                  OPACITY (0..1) blended over what lies
+//                                  below
 //   polygon R G B X1 Y1 X2 Y2 ...  filled (even-odd), at least 3 corners
 //   line R G B X1 Y1 X2 Y2 WIDTH   a thick segment with round ends
 //   disc R G B CX CY RADIUS
@@ -30,6 +32,16 @@
 //                                  at SIZE pixels, its top at Y; X is its
 //                                  left end (ALIGN 0), centre (1) or right
 //                                  end (2)
+//   picture L T R B [SL ST SR SB] "FILE"
+//                                  a PNG or 24-bit BMP file (named from the
+//                                  recipe's folder) scaled smoothly
+//                                  (bilinear) into pixels L <= x < R,
+//                                  T <= y < B: the whole file, or its part
+//                                  SL <= x < SR, ST <= y < SB
+//   dither                         later gradients, radials, soft shapes
+//                                  and pictures round each pixel against
+//                                  an 8 x 8 ordered-dither pattern, so a
+//                                  slow ramp shows no bands
 //   mipfiles                       also write the halved pictures
 //                                  "<out>_MIP2.bmp", "_MIP3" ... down to 1 x 1
 //
@@ -65,9 +77,10 @@ Picture HalfSize(const Picture& picture);
 
 using Variables = std::map<std::string, double>;
 
-// Draws the recipe text; false with a one-line reason in *error.
+// Draws the recipe text; false with a one-line reason in *error. A
+// picture line's file is named from folder (empty: the working folder).
 bool DrawRecipe(const std::string& text, Picture& picture, std::string* error,
-                const Variables& variables = {});
+                const Variables& variables = {}, const std::string& folder = {});
 
 // The value of an expression (without its braces); false with a reason.
 bool Evaluate(const std::string& expression, const Variables& variables, double& value, std::string& why);

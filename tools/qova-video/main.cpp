@@ -5,16 +5,26 @@
 //     --size WxH      picture size (640x480)
 //     --frames N      number of frames (90: three seconds)
 //     --rate N        frames a second (30)
+//     --quality Q     the pictures' quantiser, 1 (finest, largest) to 31 (2)
 //     --font FILE     face the title is drawn with (the installation's
 //                     fonts/DejaVuSans-Bold.ttf)
 //     --title TEXT    the title ("QOVA")
 //     --plain R,G,B   a flat picture of that colour, no title (test clips)
 //     --colours R,G,B,R2,G2,B2
-//                     the band's two colours (dark olive and slate)
+//                     the band's two colours (dark olive and slate); over
+//                     footage, the shadows' and the lights' tint
+//     --footage FILE  the pictures of a video (one the game plays, or any
+//                     FFmpeg reads) behind the title in place of the band,
+//                     scaled to the size; as many frames as it has unless
+//                     --frames asks for fewer (more repeat its last)
+//     --pictures DIR  the same from the PNG files of a folder, one a frame
+//                     in the order of their names (screen-shots of the
+//                     game: footage rendered by the game itself)
 //
-// The picture is a slowly moving band of colour behind the title, which
-// fades in (smaller when it would not fit); the sound is a chord that
-// swells and dies away.
+// The picture is a slowly moving band of colour, or footage, behind the
+// title, which fades in (smaller when it would not fit); the sound is a
+// chord that swells and dies away.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +37,7 @@
 
 #include "core/angles.h"
 #include "gdi/gdi.h"
+#include "kit/texture.h"
 #include "tools/lib/tool_arguments.h"
 #include "win/file_writer.h"
 
@@ -44,7 +55,7 @@ constexpr int kSoundRate = 22050;
 constexpr char kTool[] = "qova-video";
 
 struct Options {
-    int width = 640, height = 480, frames = 90, rate = 30;
+    int width = 640, height = 480, frames = 90, rate = 30, quality = 2;
     // The game's own face, from the installation the build lays out.
     std::string font = QOVA_GAME_DIR "/fonts/DejaVuSans-Bold.ttf";
     std::string title = "QOVA", out;
@@ -52,7 +63,12 @@ struct Options {
     int plainRgb[3] = {0, 0, 0};
     bool coloured = false;
     int bandRgb[2][3] = {};
+    bool framesGiven = false;
+    std::string footage, pictures;  // a video file, a folder of PNG files
 };
+
+// Pictures behind the title, RGB bytes at the video's size.
+using Footage = std::vector<std::vector<uint8_t>>;
 
 // The file is made in memory (the AVI writer goes back to fill in sizes)
 // and written in one piece by the safe writer.
@@ -128,20 +144,109 @@ bool DrawTitle(const Options& o, Title& title, std::string& error) {
     return true;
 }
 
+// Scales an RGB picture to the video's size, smoothly.
+bool Scale(const uint8_t* const data[], const int pitch[], AVPixelFormat format, int width, int height,
+           const Options& o, std::vector<uint8_t>& rgb) {
+    SwsContext* scaler = sws_getContext(width, height, format, o.width, o.height, AV_PIX_FMT_RGB24,
+                                        SWS_AREA | SWS_BITEXACT, nullptr, nullptr, nullptr);
+    if (!scaler) return false;
+    rgb.assign(size_t(o.width) * size_t(o.height) * 3, 0);
+    uint8_t* dst[1] = {rgb.data()};
+    int dstPitch[1] = {o.width * 3};
+    sws_scale(scaler, data, pitch, 0, height, dst, dstPitch);
+    sws_freeContext(scaler);
+    return true;
+}
+
+bool ReadPictures(const Options& o, Footage& footage, std::string& error) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(o.pictures, ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".png") files.push_back(entry.path());
+    if (ec) return error = "cannot be read as a folder", false;
+    if (files.empty()) return error = "holds no PNG picture", false;
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::unique_ptr<kit::Image> image = kit::ReadPng(file.string());
+        if (!image) return error = file.filename().string() + " cannot be read as a PNG picture", false;
+        const uint8_t* data[1] = {image->pixels.data()};
+        int pitch[1] = {image->width * 4};
+        footage.emplace_back();
+        if (!Scale(data, pitch, AV_PIX_FMT_RGBA, image->width, image->height, o, footage.back()))
+            return error = file.filename().string() + " cannot be scaled", false;
+    }
+    return true;
+}
+
+bool ReadFootage(const Options& o, Footage& footage, std::string& error) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, o.footage.c_str(), nullptr, nullptr) < 0)
+        return error = "cannot be read as a video", false;
+    std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> formatHolder(&format, avformat_close_input);
+    const AVCodec* codec = nullptr;
+    const int stream = avformat_find_stream_info(format, nullptr) < 0
+                           ? -1
+                           : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (stream < 0 || !codec) return error = "holds no video stream that can be decoded", false;
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    std::unique_ptr<AVCodecContext*, void (*)(AVCodecContext**)> decoderHolder(&decoder, avcodec_free_context);
+    if (!decoder || avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) < 0 ||
+        avcodec_open2(decoder, codec, nullptr) < 0)
+        return error = "its video stream cannot be decoded", false;
+    AVFrame* frame = av_frame_alloc();
+    std::unique_ptr<AVFrame*, void (*)(AVFrame**)> frameHolder(&frame, av_frame_free);
+    AVPacket* packet = av_packet_alloc();
+    std::unique_ptr<AVPacket*, void (*)(AVPacket**)> packetHolder(&packet, av_packet_free);
+    const auto receive = [&]() {
+        while (avcodec_receive_frame(decoder, frame) >= 0) {
+            if (frame->width < 1 || frame->height < 1) continue;
+            footage.emplace_back();
+            if (!Scale(frame->data, frame->linesize, AVPixelFormat(frame->format), frame->width, frame->height, o,
+                       footage.back()))
+                return false;
+            if (o.framesGiven && int(footage.size()) >= o.frames) return true;
+        }
+        return true;
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        const bool ours = packet->stream_index == stream;
+        const bool sent = !ours || avcodec_send_packet(decoder, packet) >= 0;
+        av_packet_unref(packet);
+        if (!sent || !receive()) return error = "its pictures cannot be decoded", false;
+        if (o.framesGiven && int(footage.size()) >= o.frames) return true;
+    }
+    avcodec_send_packet(decoder, nullptr);
+    if (!receive()) return error = "its pictures cannot be decoded", false;
+    if (footage.empty()) return error = "holds no picture", false;
+    return true;
+}
+
 // One picture as RGB bytes.
-void Paint(const Options& o, const Title& title, int frame, std::vector<uint8_t>& rgb) {
+void Paint(const Options& o, const Title& title, const Footage& footage, int frame, std::vector<uint8_t>& rgb) {
     const int w = o.width, h = o.height;
     rgb.resize(size_t(w) * size_t(h) * 3);
-    if (o.plain) {
+    if (!footage.empty()) {
+        rgb = footage[std::min(size_t(frame), footage.size() - 1)];
+        // A side's tint: its shadow colour under the darks, its light
+        // colour over the lights, a quarter strong.
+        if (o.coloured)
+            for (size_t i = 0; i < rgb.size(); i += 3) {
+                const double light = (rgb[i] * 0.3 + rgb[i + 1] * 0.59 + rgb[i + 2] * 0.11) / 255.0;
+                for (int k = 0; k < 3; ++k) {
+                    const double tint = o.bandRgb[0][k] + (o.bandRgb[1][k] - o.bandRgb[0][k]) * light * 2.0;
+                    rgb[i + size_t(k)] = uint8_t(std::clamp(std::lround(rgb[i + size_t(k)] * 0.75 + tint * 0.25), 0L, 255L));
+                }
+            }
+    } else if (o.plain) {
         for (size_t i = 0; i < rgb.size(); i += 3)
             for (int k = 0; k < 3; ++k) rgb[i + size_t(k)] = uint8_t(o.plainRgb[k]);
         return;
     }
-    const double t = double(frame) / double(o.rate);
     // Dark olive to slate, a band drifting down and across.
-    for (int y = 0; y < h; ++y) {
+    const double drift = double(frame) / double(o.rate);
+    for (int y = 0; y < h && footage.empty(); ++y) {
         for (int x = 0; x < w; ++x) {
-            double band = 0.5 + 0.5 * std::sin((x * 0.6 + y) / double(h) * 2.0 * PiExact - t * 0.8);
+            double band = 0.5 + 0.5 * std::sin((x * 0.6 + y) / double(h) * 2.0 * PiExact - drift * 0.8);
             uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
             if (o.coloured) {
                 for (int k = 0; k < 3; ++k)
@@ -154,20 +259,27 @@ void Paint(const Options& o, const Title& title, int frame, std::vector<uint8_t>
         }
     }
     if (title.coverage.empty()) return;
+    const double t = double(frame) / double(o.rate);
     const double fade = std::min(1.0, t / 1.2);
     const int left = (w - title.width) / 2, top = (h - title.height) / 2;
-    const uint8_t gold[3] = {236, 200, 120};
-    for (int y = 0; y < title.height; ++y) {
-        int py = top + y;
-        if (py < 0 || py >= h) continue;
-        for (int x = 0; x < title.width; ++x) {
-            int px = left + x;
-            if (px < 0 || px >= w) continue;
-            double a = fade * title.coverage[size_t(y) * size_t(title.width) + size_t(x)] / 255.0;
-            uint8_t* p = &rgb[(size_t(py) * size_t(w) + size_t(px)) * 3];
-            for (int k = 0; k < 3; ++k) p[k] = uint8_t(p[k] * (1.0 - a) + gold[k] * a);
+    const uint8_t gold[3] = {236, 200, 120}, black[3] = {0, 0, 0};
+    // Over footage a dark shadow keeps the letters apart from the land.
+    const int shadow = footage.empty() ? 0 : std::max(1, title.height / 24);
+    const auto lay = [&](int dx, const uint8_t colour[3], double strength) {
+        for (int y = 0; y < title.height; ++y) {
+            int py = top + y + dx;
+            if (py < 0 || py >= h) continue;
+            for (int x = 0; x < title.width; ++x) {
+                int px = left + x + dx;
+                if (px < 0 || px >= w) continue;
+                double a = strength * fade * title.coverage[size_t(y) * size_t(title.width) + size_t(x)] / 255.0;
+                uint8_t* p = &rgb[(size_t(py) * size_t(w) + size_t(px)) * 3];
+                for (int k = 0; k < 3; ++k) p[k] = uint8_t(p[k] * (1.0 - a) + colour[k] * a);
+            }
         }
-    }
+    };
+    if (shadow) lay(shadow, black, 0.8);
+    lay(0, gold, 1.0);
 }
 
 // The sound of one frame: a chord rising over the first two thirds, then
@@ -226,10 +338,15 @@ struct Writer {
 };
 
 // On failure, `where` is the file the error is about: the font or the video.
-bool Write(const Options& o, std::string& where, std::string& error) {
+bool Write(Options o, std::string& where, std::string& error) {
     Title title;
     where = o.font;
     if (!DrawTitle(o, title, error)) return false;
+    Footage footage;
+    where = o.pictures.empty() ? o.footage : o.pictures;
+    if (!o.pictures.empty() && !ReadPictures(o, footage, error)) return false;
+    if (!o.footage.empty() && !ReadFootage(o, footage, error)) return false;
+    if (!o.framesGiven && !footage.empty()) o.frames = int(footage.size());
     where = o.out;
     Writer w;
     if (avformat_alloc_output_context2(&w.format, nullptr, "avi", nullptr) < 0 || !w.format) {
@@ -262,7 +379,7 @@ bool Write(const Options& o, std::string& where, std::string& error) {
     w.picture->gop_size = 12;
     w.picture->max_b_frames = 0;
     w.picture->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_BITEXACT;
-    w.picture->global_quality = FF_QP2LAMBDA * 2;
+    w.picture->global_quality = FF_QP2LAMBDA * o.quality;
     w.picture->thread_count = 1;
     if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.picture->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(w.picture, mpeg4, nullptr) < 0) {
@@ -311,7 +428,7 @@ bool Write(const Options& o, std::string& where, std::string& error) {
     std::vector<int16_t> samples;
     int64_t soundPts = 0;
     for (int i = 0; i < o.frames; ++i) {
-        Paint(o, title, i, rgb);
+        Paint(o, title, footage, i, rgb);
         if (av_frame_make_writable(w.frame) < 0) return false;
         const uint8_t* src[1] = {rgb.data()};
         int pitch[1] = {o.width * 3};
@@ -354,8 +471,9 @@ bool Write(const Options& o, std::string& where, std::string& error) {
 
 int Usage() {
     std::printf(
-        "usage: qova-video [--size WxH] [--frames N] [--rate N] [--font FILE] [--title TEXT]\n"
-        "                  [--plain R,G,B] [--colours R,G,B,R2,G2,B2] OUT.avi\n");
+        "usage: qova-video [--size WxH] [--frames N] [--rate N] [--quality Q] [--font FILE] [--title TEXT]\n"
+        "                  [--plain R,G,B] [--colours R,G,B,R2,G2,B2] [--footage FILE | --pictures DIR]\n"
+        "                  OUT.avi\n");
     return tool::kBadUsage;
 }
 
@@ -372,8 +490,15 @@ int main(int argc, char** argv) {
             if (std::sscanf(value, "%dx%d", &o.width, &o.height) != 2) return Usage();
         } else if (a == "--frames" && value) {
             o.frames = std::atoi(value);
+            o.framesGiven = true;
+        } else if (a == "--footage" && value && o.pictures.empty()) {
+            o.footage = tool::Absolute(value);
+        } else if (a == "--pictures" && value && o.footage.empty()) {
+            o.pictures = tool::Absolute(value);
         } else if (a == "--rate" && value) {
             o.rate = std::atoi(value);
+        } else if (a == "--quality" && value) {
+            o.quality = std::atoi(value);
         } else if (a == "--font" && value) {
             o.font = value;
         } else if (a == "--title" && value) {
@@ -399,9 +524,11 @@ int main(int argc, char** argv) {
         ++i;
     }
     if (!outGiven || o.width < 16 || o.height < 16 || o.width > 4096 || o.height > 4096 || o.width % 2 ||
-        o.height % 2 || o.frames < 1 || o.frames > 100000 || o.rate < 1 || o.rate > 120)
+        o.height % 2 || o.frames < 1 || o.frames > 100000 || o.rate < 1 || o.rate > 120 || o.quality < 1 ||
+        o.quality > 31)
         return Usage();
-    if (!tool::CheckOutputFile(kTool, o.out) || (!o.plain && !tool::CheckInputFile(kTool, o.font)))
+    if (!tool::CheckOutputFile(kTool, o.out) || (!o.plain && !tool::CheckInputFile(kTool, o.font)) ||
+        (!o.footage.empty() && !tool::CheckInputFile(kTool, o.footage)))
         return tool::kBadInput;
     std::string where, error;
     if (!Write(o, where, error)) return tool::Fail(kTool, where, error);
