@@ -12,6 +12,7 @@
 #include "battlefield/terrain_map.h"
 #include "battlefield/victory_flags.h"
 #include "core/archive.h"
+#include "simulation/anim_rows.h"
 #include "simulation/animation_lengths.h"
 #include "simulation/battle_tables.h"
 #include "simulation/countdown_timer_pool.h"
@@ -221,6 +222,7 @@ void wire_battle(scenario& battle) {
     // an earlier battle would make this battle depend on what the player did
     // before it, and the other machine never did that.
     CountdownTimers = countdown_timer_pool();
+    anim_row::StrideWrites = {};
 }
 
 void unwire_battle() {
@@ -230,6 +232,7 @@ void unwire_battle() {
     CraterRoundLauncher = nullptr;
     SetVictoryFlagsBattle(nullptr);
     CountdownTimers = countdown_timer_pool();
+    anim_row::StrideWrites = {};
 }
 
 }  // namespace

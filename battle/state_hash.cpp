@@ -19,6 +19,7 @@
 #include "battlefield/victory_flags.h"
 #include "core/random.h"
 #include "kit/random.h"
+#include "simulation/anim_rows.h"
 #include "simulation/battle_tables.h"
 #include "simulation/countdown_timer_pool.h"
 #include "simulation/full_group.h"
@@ -733,6 +734,19 @@ void visit_victory_flags(StateFields& f) {
     }
 }
 
+// The strides the drives wrote, by row, with no count before them: last in
+// the list, where the stream's end closes them, so that a battle without
+// one hashes as before they were kept.
+void visit_stride_writes(StateFields& f) {
+    int32_t i = 0;
+    for (auto& [row, stride] : anim_row::StrideWrites.rows) {
+        f.enter("stride_write", i++);
+        f("row", row);
+        f("stride", stride);
+        f.leave();
+    }
+}
+
 // The countdowns by slot; a callback by whether it is set.
 void visit_countdowns(StateFields& f) {
     countdown_timer_pool& pool = CountdownTimers;
@@ -883,6 +897,7 @@ void visit_battle_state(StateFieldVisitor& visitor) {
     visit_victory_flags(f);
     visit_countdowns(f);
     visit_parts(visitor, f);
+    visit_stride_writes(f);
 }
 
 void register_battle_state_part(battle_state_part part, battle_state_part_visit visit) {

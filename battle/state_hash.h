@@ -13,8 +13,10 @@
 // terrain map's cell words, the sector, region and movement grids; the
 // buildings' damage, stage and fire; the victory flags' owners; the
 // countdown pool; then the parts owned above the battle, by number, each
-// after a presence byte. Numbers go little-endian at their own width,
-// floats by their bits, links to other records by their slot (-1 none).
+// after a presence byte; last the strides the battle's drives wrote, row
+// and stride by row, with no count (none adds nothing). Numbers go
+// little-endian at their own width, floats by their bits, links to other
+// records by their slot (-1 none).
 // Stopwatches go as their elapsed time, which with the game clock fixes
 // their start.
 //

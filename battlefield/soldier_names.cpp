@@ -1,11 +1,15 @@
 // Soldier names drawn from the per-nation names files; each line of a file
 // is handed out once per run where the used-names table can mark it.
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "battlefield/data_base.h"
 #include "battlefield/data_base_reader.h"
 #include "core/random.h"
+#include "win/paths.h"
 
 namespace {
 
@@ -27,6 +31,36 @@ void set_name(char* out, const char* name) {
     std::memcpy(out, name, std::min<size_t>(std::strlen(name), SoldierNameChars));
 }
 
+// A names file's lines as read_data_base_line gives them, kept while the
+// file stays as it was read: a battle's build names every man, and each
+// name is a walk down the file.
+struct kept_names {
+    win::FileStamp stamp;
+    std::vector<std::string> lines;
+};
+
+// Null when the file cannot be opened (the opener says so).
+const std::vector<std::string>* names_lines(const char* file_name) {
+    static std::map<std::string, kept_names> kept;
+    win::FileStamp stamp;
+    const bool stamped = win::StampOfFile(std::string(DataBaseFolder) + file_name, stamp);
+    auto it = kept.find(file_name);
+    if (stamped && it != kept.end() && it->second.stamp == stamp) return &it->second.lines;
+    std::string path;
+    FILE* file = open_data_base_file(file_name, path);
+    if (!file) return nullptr;
+    kept_names read{stamp, {}};
+    std::string line;
+    while (read_data_base_line(file, line)) read.lines.push_back(line);
+    std::fclose(file);
+    if (!stamped) {
+        static std::vector<std::string> unkept;
+        unkept = std::move(read.lines);
+        return &unkept;
+    }
+    return &(kept[file_name] = std::move(read)).lines;
+}
+
 }  // namespace
 
 void reset_used_soldier_names() { std::memset(g_usedNames, 0, sizeof g_usedNames); }
@@ -35,12 +69,9 @@ void pick_soldier_name(int nationality, char* out) {
     set_name(out, "Unknown");
     // The code becomes a shift below; nothing outside 0-31 may reach it.
     if (nationality < 0 || nationality > 31) return;
-    std::string path;
-    FILE* file = open_data_base_file(names_file(nationality), path);
-    if (!file) return;
-    std::string line;
-    read_data_base_line(file, line);
-    const int n = data_base_atoi(line.c_str());
+    const std::vector<std::string>* lines = names_lines(names_file(nationality));
+    if (!lines) return;
+    const int n = lines->empty() ? 0 : data_base_atoi((*lines)[0].c_str());
     if (n >= 1) {
         const unsigned bit = 1u << nationality;  // codes of 8 and more mark nothing
         unsigned k = DrawKitRand() % static_cast<unsigned>(n) + 1;
@@ -48,16 +79,18 @@ void pick_soldier_name(int nationality, char* out) {
             if (g_usedNames[k] & bit) k = DrawKitRand() % static_cast<unsigned>(n) + 1;
             if (k < 1000) g_usedNames[k] = static_cast<unsigned char>(g_usedNames[k] | bit);
         }
-        line.clear();
-        for (unsigned i = 0; i < k; ++i) {
-            if (!read_data_base_line(file, line)) {
-                line.clear();  // past the end: no name, and no point reading on
+        const std::string* line = nullptr;
+        for (unsigned i = 1; i <= k; ++i) {
+            if (i >= lines->size()) {
+                line = nullptr;  // past the end: no name
                 break;
             }
-            if (!line.empty() && (line[0] == '\n' || (line[0] == '\r' && line.size() > 1 && line[1] == '\n'))) break;
+            line = &(*lines)[i];
+            const std::string& l = *line;
+            if (!l.empty() && (l[0] == '\n' || (l[0] == '\r' && l.size() > 1 && l[1] == '\n'))) break;
         }
-        DataBaseFields* fields = &fresh_data_base_fields();
-        if (split_data_base_row(line.c_str(), *fields) > 0) set_name(out, fields->text(0));
+        // Only the first field names the man: no other field is cleared.
+        static DataBaseFields fields;
+        if (line && split_data_base_row(line->c_str(), fields) > 0) set_name(out, fields.text(0));
     }
-    std::fclose(file);
 }

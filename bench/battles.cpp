@@ -3,8 +3,9 @@
 // thinking pass and one posing of it, a whole march-then-contact battle of 3000 ticks
 // (the real game runs 15 ticks a second), and the full table, its cuts of
 // 22-204 men and the march-then-contact battle through 3000 ticks, timed by
-// window in CPU time; the player
-// manager's tick with two computer players, and one player's planning.
+// window in CPU time with the build before them; two builds of the full
+// table in one process; the player manager's tick with two computer
+// players, and one player's planning.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -176,9 +177,12 @@ void Windows(benchmark::State& state, const std::filesystem::path& script) {
     std::vector<double> at(kTicks + 1, 0.0);  // CPU time once T ticks have run
     int32_t units = 0;
     long faults[3] = {};  // before tick 1, after it, after tick 150
+    double build = 0;
     for (auto _ : state) {
         ScriptedBattle battle;
+        const double start = CpuSeconds();
         if (!Build(battle, script, state)) return;
+        build = CpuSeconds() - start;
         units = TheScenario->unit_count;
         faults[0] = MinorFaults();
         at[0] = CpuSeconds();
@@ -196,6 +200,8 @@ void Windows(benchmark::State& state, const std::filesystem::path& script) {
         const double seconds = at[size_t(w.last)] - at[size_t(w.first - 1)];
         state.counters[std::string("ticks_per_cpu_s_") + w.name] = double(w.last - w.first + 1) / seconds;
     }
+    state.counters["ms_build"] = build * 1e3;
+    state.counters["ms_build_and_ticks_1-150"] = (build + at[150] - at[0]) * 1e3;
     state.counters["ms_tick_1"] = (at[1] - at[0]) * 1e3;
     state.counters["faults_tick_1"] = double(faults[1] - faults[0]);
     state.counters["faults_1-150"] = double(faults[2] - faults[0]);
@@ -221,6 +227,28 @@ void WindowsOfMarchThenContact(benchmark::State& state) {
     Windows(state, kSource / "tests" / "data" / "battles" / "march_then_contact.txt");
 }
 BENCHMARK(WindowsOfMarchThenContact)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// The full table built twice in one process, with one tick between: the
+// CPU milliseconds of each build. Run alone (--benchmark_filter) so that
+// the first is the process's first battle, as a game's first.
+void BuildsOfTwoBattles(benchmark::State& state) {
+    double builds[2] = {};
+    for (auto _ : state) {
+        for (double& b : builds) {
+            ScriptedBattle battle;
+            const double start = CpuSeconds();
+            if (!Build(battle, "full_table.txt", state)) return;
+            b = CpuSeconds() - start;
+            battle.Tick();
+            battle.Destroy();
+        }
+        state.SetIterationTime(builds[0] + builds[1]);
+    }
+    state.counters["ms_first_build"] = builds[0] * 1e3;
+    state.counters["ms_second_build"] = builds[1] * 1e3;
+    state.counters["first_over_second"] = builds[1] > 0 ? builds[0] / builds[1] : 0.0;
+}
+BENCHMARK(BuildsOfTwoBattles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // The full table with both players computer-controlled, opened in
 // deployment, started at turn 5 and run until both run their task forces.

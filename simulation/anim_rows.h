@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "battlefield/data_base.h"
 
@@ -23,13 +25,33 @@ constexpr int Chain = 9;
 inline const AnimRecord* record(int32_t row) {
     return Anim_data_base && row >= 0 && row < MaxAnimRecords ? &Anim_data_base[row] : nullptr;
 }
+
+// The strides a battle's drives wrote over the rows' own. The start-up
+// table stays as the files made it, so every battle, a process's first or
+// a later one, starts from the same strides; the battle's writes go with it.
+struct stride_writes {
+    std::vector<std::pair<int32_t, float>> rows;  // by row, each written once at least
+
+    const float* find(int32_t row) const {
+        for (const auto& [r, stride] : rows)
+            if (r == row) return &stride;
+        return nullptr;
+    }
+    // Keeps what differs from what the row reads now.
+    void write(int32_t row, float stride);
+};
+// Emptied when a battle is made and when it goes.
+extern stride_writes StrideWrites;
+
 inline int32_t value(int32_t row, int position) {
     const AnimRecord* r = record(row);
     return r ? (*r)[position] : 0;
 }
 inline float stride(int32_t row) {
     const AnimRecord* r = record(row);
-    return r ? r->real(Stride) : 0.0f;
+    if (!r) return 0.0f;
+    if (const float* written = StrideWrites.find(row)) return *written;
+    return r->real(Stride);
 }
 // The row's model number: 2 a companion, above 1000 a model, 0 none. The
 // records keep the animation id where the model number would stand, so

@@ -65,16 +65,17 @@ public:
     bool first_ask_of_set(int32_t base) { return sets_.insert(base).second; }
     // Files are kept as first read: the installation does not change during
     // a battle. Whoever rewrites one mid-battle (a test) forgets them all;
-    // animations units still play stay alive until the cache goes. Caches
-    // alive together share what either read, unless the file was written
-    // again since (win::StampOfFile); forget(), and so a battle's end, drops
-    // that shared keep: a battle that took an earlier battle's files ran its
-    // later ticks slower than one that reads them again.
+    // animations units still play stay alive until the cache goes. Every
+    // cache, and so every later battle, takes what an earlier one read,
+    // unless the file was written again since (win::StampOfFile); forget()
+    // drops that keep too.
     void forget();
 
 private:
+    // What forget() drops but the process's keep.
+    void release();
     struct known {
-        std::shared_ptr<kit::Animation> animation;  // shared with the keep
+        std::shared_ptr<kit::Animation> animation;  // shared with the process's keep
         float seconds = 0;
     };
     known& find(const std::string& path);

@@ -265,12 +265,14 @@ constexpr int32_t AnimSetIds = 500;       // ids of an infantry animation set
 
 animation_lengths* AnimationLengths = nullptr;
 
-animation_lengths::~animation_lengths() { forget(); }
+// The process's keep outlives the battle: the next one takes what it read.
+animation_lengths::~animation_lengths() { release(); }
 
 namespace {
 
-// The animation files read by the caches alive, by the file they were read
-// from and as it was then; emptied by forget(), so each battle reads its own.
+// The animation files read so far, by the file they were read from and as
+// it was then: the files, not the battle's state, so they outlive battles;
+// emptied by forget().
 struct kept_animation {
     win::FileStamp stamp;
     std::shared_ptr<kit::Animation> animation;
@@ -301,10 +303,14 @@ std::shared_ptr<kit::Animation> read_animation(const std::string& path) {
 }  // namespace
 
 void animation_lengths::forget() {
+    release();
+    kept_animations().clear();
+}
+
+void animation_lengths::release() {
     for (auto& [path, k] : files_)
         if (k.animation) retired_.push_back(k.animation);
     files_.clear();
-    kept_animations().clear();
     rows_.clear();
     sets_.clear();
     for (auto& [record, clumps] : prepared_)

@@ -126,6 +126,22 @@ void soldier::plan_move(const Vec3& from, const Vec3& to) {
     anim.play_direction = destination_behind() ? -1 : 1;
 }
 
+namespace anim_row {
+
+stride_writes StrideWrites;
+
+void stride_writes::write(int32_t row, float stride) {
+    if (anim_row::stride(row) == stride) return;
+    auto at = std::lower_bound(rows.begin(), rows.end(), row,
+                               [](const std::pair<int32_t, float>& w, int32_t r) { return w.first < r; });
+    if (at != rows.end() && at->first == row)
+        at->second = stride;
+    else
+        rows.insert(at, {row, stride});
+}
+
+}  // namespace anim_row
+
 namespace {
 
 constexpr float FramesPerSecond = 14.925373f;  // frames of 67 ms
@@ -299,8 +315,8 @@ float soldier::step_distance() {
     }
     if (crew && path_spline) {
         vehicle* v = vehicle_of(*this);
-        if (vehicle_kind == 2 && Anim_data_base && anim_row::record(anim.animation_row))
-            Anim_data_base[anim.animation_row].set_real(anim_row::Stride, VehicleCrewStride);
+        if (vehicle_kind == 2 && anim_row::record(anim.animation_row))
+            anim_row::StrideWrites.write(anim.animation_row, VehicleCrewStride);
         if (v) {
             float top = v->type.real(VehicleTopSpeed);
             const float factor = scale_by_vehicle_pace(top);

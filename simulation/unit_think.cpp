@@ -9,6 +9,7 @@
 #include "battlefield/terrain_map.h"
 #include "core/angles.h"
 #include "core/stopwatch.h"
+#include "simulation/anim_rows.h"
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"
 #include "simulation/full_group.h"
@@ -26,7 +27,6 @@ constexpr int32_t FireOrderDoneEvent = 9;
 constexpr int32_t IncomingFireMs = 120000;
 constexpr int32_t ResumeAfterTurns = 150;
 constexpr int32_t QuietAfterEngagementMs = 30000;
-constexpr int32_t AnimSpeedPosition = 3;
 constexpr int32_t StopAndGoIdle = 2;
 
 bool is_fire_kind(int32_t k) { return k == OrderSmoke || k == OrderAttackGroup || k == OrderAttackLocation; }
@@ -48,8 +48,7 @@ bool near_obstacle(int32_t cell) {
 
 float animation_speed(const soldier& u) {
     const int32_t id = u.anim.animation_id;
-    if (!Anim_data_base || id < 0 || id >= MaxAnimRecords) return 0.0f;
-    return Anim_data_base[id].real(AnimSpeedPosition);
+    return anim_row::stride(id);
 }
 
 // Marks every unit of the group arrived.

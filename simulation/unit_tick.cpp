@@ -11,6 +11,7 @@
 #include "core/angles.h"
 #include "core/random.h"
 #include "environment/height_field.h"
+#include "simulation/anim_rows.h"
 #include "simulation/battle_messages.h"
 #include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
@@ -44,7 +45,6 @@ constexpr int32_t MineFlag = 1 << 4;
 constexpr int ElementFlags = 34;
 constexpr int ElementConcealment = 9;
 constexpr int ElementCover = 13;
-constexpr int AnimSpeedPosition = 3;
 constexpr int VehicleModelClass = 10;
 constexpr int WeaponModelPosition = 7;
 constexpr int WeaponAnimClassPosition = 8;
@@ -308,8 +308,7 @@ void soldier::check_movement() {
         queue_action(UNIT_ACT_REST, -1, 0, 0);
         return;
     }
-    const bool has_speed = Anim_data_base && id >= 0 && id < MaxAnimRecords &&
-                           Anim_data_base[id].real(AnimSpeedPosition) != 0.0f;
+    const bool has_speed = anim_row::stride(id) != 0.0f;
     if (!has_speed || path) return;
     if (action == UNIT_ACT_MOVE_AVG || actions[0].type == UNIT_ACT_MOVE_AVG || actions[1].type == UNIT_ACT_MOVE_AVG)
         return;

@@ -26,6 +26,7 @@
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "kit/random.h"
+#include "simulation/anim_rows.h"
 #include "simulation/battle_tables.h"
 #include "simulation/countdown_timer_pool.h"
 #include "simulation/full_group.h"
@@ -623,6 +624,28 @@ TEST_F(StateHash, TheDumpNamesTheSameFieldsAsTheHashReads) {
     }
     EXPECT_EQ(differing, 1u);
     EXPECT_NE(changed.find("unit[4].health 3\n"), std::string::npos);
+}
+
+// A battle whose drives wrote no stride hashes as before strides were kept;
+// each one written is listed, last, by row, and its row and value count.
+TEST_F(StateHash, TheStridesTheDrivesWroteGoLastAndNoneAddNothing) {
+    ASSERT_TRUE(anim_row::StrideWrites.rows.empty()) << "a new battle has none";
+    const std::string dump = battle_state_dump();
+    const uint64_t before = battle_state_hash();
+    anim_row::StrideWrites.rows = {{8001, 2.021f}, {8004, 2.021f}};
+    const std::string written = battle_state_dump();
+    ASSERT_EQ(written.compare(0, dump.size(), dump), 0) << "the list as before, then the strides";
+    EXPECT_EQ(written.substr(dump.size()),
+              "stride_write[0].row 8001\nstride_write[0].stride 2.02099991 (0x40015810)\n"
+              "stride_write[1].row 8004\nstride_write[1].stride 2.02099991 (0x40015810)\n");
+    const uint64_t two = battle_state_hash();
+    EXPECT_NE(two, before);
+    anim_row::StrideWrites.rows[1].first = 8005;
+    EXPECT_NE(battle_state_hash(), two);
+    anim_row::StrideWrites.rows[1] = {8004, 1.0f};
+    EXPECT_NE(battle_state_hash(), two);
+    anim_row::StrideWrites.rows.clear();
+    EXPECT_EQ(battle_state_hash(), before);
 }
 
 TEST_F(StateHash, ABuildingsStageAndFireAndAFlagsOwnerChangeTheHash) {

@@ -2,8 +2,11 @@
 // names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "battlefield/data_base.h"
 #include "core/random.h"
+#include "win/paths.h"
 #include "data_base_fixture.h"
 
 namespace {
@@ -160,6 +163,28 @@ TEST(SoldierNames, LinesHandedOutAndRedrawnOnce) {
         pick_soldier_name(0, name);
         EXPECT_EQ(picked[i], name);
     }
+}
+
+// A names file is read once while it stays as it was, and again once it is
+// rewritten (beside and renamed over, as files are written) or gone.
+TEST(SoldierNames, ARewrittenOrRemovedFileIsReadAgain) {
+    InstallFolder folder;
+    folder.Write("usnames.txt", "1\nAdams\n");
+    char name[26];
+    pick_soldier_name(0, name);
+    EXPECT_STREQ(name, "Adams");
+    pick_soldier_name(0, name);
+    EXPECT_STREQ(name, "Adams");
+    folder.Write("usnames.new", "2\nZeller\nZeller\n");
+    std::filesystem::rename("data/base/usnames.new", "data/base/usnames.txt");
+    win::ClearPathCache();
+    pick_soldier_name(0, name);
+    EXPECT_STREQ(name, "Zeller");
+    std::filesystem::remove("data/base/usnames.txt");
+    win::ClearPathCache();
+    pick_soldier_name(0, name);
+    EXPECT_STREQ(name, "Unknown");
+    EXPECT_EQ(folder.Boxes().size(), 1u) << "the opener says the file is missing";
 }
 
 TEST(SoldierNames, SecondPickOfALineDrawsOnceMore) {

@@ -47,6 +47,7 @@
 #include "shell/scripted_battle.h"
 #include "shell/windowless_battle_fixture.h"
 #include "shell/test_switches.h"
+#include "simulation/anim_rows.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_actions.h"
@@ -866,4 +867,26 @@ TEST_F(ScriptedBattles, TheTurnHashSwitchWritesEachTurnsHashOnce) {
     }
     EXPECT_EQ(written, expected);
     EXPECT_NE(expected.find(" turn 25 hash "), std::string::npos);
+}
+
+// The village advance drives its Sherman, whose drive writes its stride
+// into the rows its crew plays; a second run in the same process starts
+// from the rows as read, as a fresh process does.
+TEST_F(ScriptedBattles, ABattleRunsAgainAsAtFirstAfterItsVehiclesDrove) {
+    const battle_script advance = Read("demo/advance/village.txt");
+    std::vector<HashLine> runs[2];
+    for (std::vector<HashLine>& lines : runs) {
+        std::string error;
+        ASSERT_TRUE(battle_.Build(advance, error)) << error;
+        while (TheNetManager->GetCurrentTurn() < 200) {
+            battle_.Tick();
+            const int64_t turn = TheNetManager->GetCurrentTurn();
+            if (turn % 10 == 0) lines.push_back({turn, battle_state_hash(), RandDrawCount, KitRandomDrawCount});
+        }
+        EXPECT_FALSE(anim_row::StrideWrites.rows.empty()) << "a drive wrote a stride";
+        battle_.Destroy();
+        EXPECT_TRUE(anim_row::StrideWrites.rows.empty()) << "gone with the battle";
+    }
+    ASSERT_FALSE(runs[0].empty());
+    EXPECT_EQ(runs[1], runs[0]);
 }

@@ -6,6 +6,7 @@
 #include "tests/simulation/demo_install.h"
 #include "environment/collideable.h"
 #include "kit/spline.h"
+#include "simulation/anim_rows.h"
 #include "movement_fixture.h"
 
 namespace {
@@ -83,8 +84,10 @@ protected:
         records_[19][7] = -1;
         records_[19][9] = -1;
         Anim_data_base = records_.get();
+        anim_row::StrideWrites = {};
     }
     void TearDown() override {
+        anim_row::StrideWrites = {};
         Anim_data_base = kept_;
         MovementFixture::TearDown();
     }
@@ -420,7 +423,7 @@ TEST_F(UnitWalk, AVehicleOnItsPathGathersSpeed) {
     tank.anim.speed_ramp = tank.anim.ramp_limit = 1.0f;
     tank.path_spline.reset(kit::Spline::Create({kit::V3d(13.75f, 0, 13.75f), kit::V3d(23.75f, 0, 13.75f)}));
     const float d = tank.step_distance();
-    EXPECT_FLOAT_EQ(records_[8002].real(3), 2.021f) << "a vehicle's crew walks at stride 2.021";
+    EXPECT_FLOAT_EQ(anim_row::stride(8002), 2.021f) << "a vehicle's crew walks at stride 2.021";
     const float speed = 0.7083f * 0.95f * 0.067f;
     EXPECT_FLOAT_EQ(v.current_speed, speed);
     // Open ground lets movement class 0 go at 5 %.
@@ -429,6 +432,36 @@ TEST_F(UnitWalk, AVehicleOnItsPathGathersSpeed) {
     v.current_speed = 20.0f;
     tank.step_distance();
     EXPECT_FLOAT_EQ(v.current_speed, 12.0f * 0.95f) << "held to the paced top speed";
+}
+
+// The drive's stride goes to the row for every unit of the battle, while the
+// start-up table keeps the file's for the next battle; a write of what the
+// row already reads keeps nothing.
+TEST_F(UnitWalk, ADrivesStrideIsTheBattlesAndLeavesTheTableAsRead) {
+    Make(16);
+    Build();
+    soldier& tank = Vehicle(2, 0);
+    records_[8002].set_real(3, 2.021f);
+    tank.cell = Cell(5, 5);
+    tank.anim.speed_factor_a = 1.0f;
+    tank.path_spline.reset(kit::Spline::Create({kit::V3d(13.75f, 0, 13.75f), kit::V3d(23.75f, 0, 13.75f)}));
+    tank.anim.animation_row = 8002;
+    tank.step_distance();
+    EXPECT_TRUE(anim_row::StrideWrites.rows.empty()) << "the move row's own stride";
+    tank.anim.animation_row = 8001;  // the rest, played on the path
+    tank.step_distance();
+    tank.step_distance();
+    ASSERT_EQ(anim_row::StrideWrites.rows.size(), 1u);
+    EXPECT_EQ(anim_row::StrideWrites.rows[0].first, 8001);
+    EXPECT_FLOAT_EQ(anim_row::stride(8001), 2.021f);
+    EXPECT_EQ(records_[8001].real(3), 0.0f) << "the start-up table";
+    EXPECT_EQ(anim_row::stride(8004), 0.0f);
+    anim_row::StrideWrites.write(7999, 1.5f);
+    anim_row::StrideWrites.write(8004, 2.021f);
+    ASSERT_EQ(anim_row::StrideWrites.rows.size(), 3u);
+    EXPECT_EQ(anim_row::StrideWrites.rows[0].first, 7999) << "by row";
+    EXPECT_EQ(anim_row::StrideWrites.rows[2].first, 8004);
+    EXPECT_FLOAT_EQ(anim_row::stride(7999), 1.5f);
 }
 
 TEST_F(UnitWalk, BailingOutAndImmobilisedCrewPickTheirVehiclesRows) {

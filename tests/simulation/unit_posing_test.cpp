@@ -331,6 +331,38 @@ TEST_F(UnitPosing, ACacheBesideAnotherTakesItsFilesUnlessRewritten) {
     EXPECT_FLOAT_EQ(seconds, 0.8f) << "a battle keeps what it read";
 }
 
+// The keep outlives the battle that read: once it has ended, the next takes
+// the same file without reading it. The file is written over in place with
+// a longer one of the same size and time, which a read would see.
+TEST_F(UnitPosing, ABattleThatEndedLeavesItsFilesToTheNext) {
+    const std::string walk = "models\\rifle\\019.anm";
+    WriteRecipeAnimation(walk, AnimationRecipe(0.8f, "0,0,0,1", "0,1,0"));
+    float seconds = 0;
+    {
+        animation_lengths first;
+        ASSERT_TRUE(first.length(walk, seconds));
+        ASSERT_FLOAT_EQ(seconds, 0.8f);
+    }
+    const std::filesystem::path file = InstallPath(walk);
+    const std::filesystem::path longer = file.string() + ".longer";
+    modelfiles::AnimationRecord record;
+    std::string error;
+    ASSERT_TRUE(modelfiles::ParseAnimationRecipe(AnimationRecipe(1.6f, "0,0,0,1", "0,1,0"), record, error)) << error;
+    ASSERT_TRUE(modelfiles::WriteAnimationRecordFile(longer.string(), record));
+    ASSERT_EQ(std::filesystem::file_size(longer), std::filesystem::file_size(file));
+    const auto written = std::filesystem::last_write_time(file);
+    std::filesystem::copy_file(longer, file, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(longer);
+    std::filesystem::last_write_time(file, written);
+    animation_lengths second;
+    ASSERT_TRUE(second.length(walk, seconds));
+    EXPECT_FLOAT_EQ(seconds, 0.8f) << "the file was read again";
+    second.forget();
+    animation_lengths third;
+    ASSERT_TRUE(third.length(walk, seconds));
+    EXPECT_FLOAT_EQ(seconds, 1.6f) << "forget() drops the keep too";
+}
+
 TEST_F(UnitPosing, ABlendOfHierarchiesOfDifferentSizesEndsAtOnce) {
     soldier& u = Rifleman();
     Play(u, 41);
