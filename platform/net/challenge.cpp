@@ -1,4 +1,5 @@
-// The joiner's challenge: its datagrams and the host's cookie.
+// The joiner's challenge: its datagrams and the host's cookie; and the
+// host's word that it ended a client's connection.
 #include "net/challenge.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@ namespace {
 
 constexpr uint8_t kRequestMagic[5] = {'Q', 'O', 'V', 'A', '?'};
 constexpr uint8_t kAnswerMagic[5] = {'Q', 'O', 'V', 'A', '!'};
+constexpr uint8_t kDropMagic[5] = {'Q', 'O', 'V', 'A', '-'};
 constexpr size_t kMagicSize = sizeof(kRequestMagic);
 
 uint64_t Rotate(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
@@ -58,6 +60,18 @@ bool HasHead(const uint8_t* bytes, size_t count, size_t size, const uint8_t (&ma
            std::memcmp(bytes + kMagicSize, app.data(), kAppIdSize) == 0;
 }
 
+// A head, then the cookie big-endian.
+std::vector<uint8_t> HeadedCookie(const uint8_t (&magic)[kMagicSize], const AppId& app, size_t size, uint32_t cookie) {
+    std::vector<uint8_t> bytes = Headed(magic, app, size);
+    for (size_t k = 0; k < 4; ++k) bytes[kMagicSize + kAppIdSize + k] = static_cast<uint8_t>(cookie >> (24 - 8 * k));
+    return bytes;
+}
+
+uint32_t CookieAfterHead(const uint8_t* bytes) {
+    const uint8_t* at = bytes + kMagicSize + kAppIdSize;
+    return (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | at[3];
+}
+
 }  // namespace
 
 ChallengeKey NewChallengeKey() {
@@ -84,16 +98,27 @@ bool IsChallengeRequest(const uint8_t* bytes, size_t count, const AppId& app) {
 }
 
 std::vector<uint8_t> WriteChallengeAnswer(const AppId& app, uint32_t cookie) {
-    std::vector<uint8_t> bytes = Headed(kAnswerMagic, app, kChallengeAnswerSize);
-    for (size_t k = 0; k < 4; ++k) bytes[kMagicSize + kAppIdSize + k] = static_cast<uint8_t>(cookie >> (24 - 8 * k));
-    return bytes;
+    return HeadedCookie(kAnswerMagic, app, kChallengeAnswerSize, cookie);
 }
 
 bool ReadChallengeAnswer(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie) {
     if (!HasHead(bytes, count, kChallengeAnswerSize, kAnswerMagic, app))
         return false;
-    const uint8_t* at = bytes + kMagicSize + kAppIdSize;
-    cookie = (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | at[3];
+    cookie = CookieAfterHead(bytes);
+    return true;
+}
+
+std::vector<uint8_t> WriteDropNotice(const AppId& app, uint32_t cookie, bool lost) {
+    std::vector<uint8_t> bytes = HeadedCookie(kDropMagic, app, kDropNoticeSize, cookie);
+    bytes.back() = lost ? 1 : 0;
+    return bytes;
+}
+
+bool ReadDropNotice(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie, bool& lost) {
+    if (!HasHead(bytes, count, kDropNoticeSize, kDropMagic, app) || bytes[count - 1] > 1)
+        return false;
+    cookie = CookieAfterHead(bytes);
+    lost = bytes[count - 1] == 1;
     return true;
 }
 

@@ -9,6 +9,11 @@
 // Both datagrams go outside the session protocol, on the same socket. The
 // request is larger than the answer, so that a forged request never makes
 // the host send more than it was sent.
+//
+// A third goes the same way: the host's word to a client whose connection
+// it ended, said more than once, so that a client stopped meanwhile finds
+// it waiting when it runs again. It carries the client's cookie, which
+// only the two ends know.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -38,5 +43,13 @@ bool IsChallengeRequest(const uint8_t* bytes, size_t count, const AppId& app);
 // "QOVA!", the application id, the cookie (4 bytes, big-endian).
 std::vector<uint8_t> WriteChallengeAnswer(const AppId& app, uint32_t cookie);
 bool ReadChallengeAnswer(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie);
+
+constexpr size_t kDropNoticeSize = 26;
+
+// "QOVA-", the application id, the cookie the client joined with (4 bytes,
+// big-endian), then 1 when the host lost the client (silent, or cut off
+// for what it sent) or 0 when it closed the connection.
+std::vector<uint8_t> WriteDropNotice(const AppId& app, uint32_t cookie, bool lost);
+bool ReadDropNotice(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie, bool& lost);
 
 }  // namespace net

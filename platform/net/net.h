@@ -3,7 +3,9 @@
 // clients that join it by answering its challenge (so that a forged source
 // takes no slot) and saying hello (the application's id and a player
 // name), reliable ordered messages both ways, and notices of peers joining,
-// leaving and being lost (over UDP: nothing acknowledged for 15 s).
+// leaving and being lost (over UDP: nothing acknowledged for 15 s). A host
+// says more than once that it ended a client's connection, so that a client
+// stopped meanwhile learns it as soon as it runs again.
 //
 // Arrivals never reach the caller from another thread: each endpoint copies
 // them into its own queues, which the caller drains (Receive, TakeNotice).
@@ -11,6 +13,7 @@
 // connections alive however long the caller is busy) and an in-process
 // loopback that tests step by hand.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,7 +48,8 @@ struct Notice {
         Joined,        // a peer said hello and was admitted (host only)
         Left,          // a peer closed its end
         Lost,          // a peer went silent (over UDP: nothing acknowledged for
-                       // 15 s), or was cut off for what it sent
+                       // 15 s), or was cut off for what it sent; on a client
+                       // also the host's word that it lost us so
         SendComplete,  // the peer acknowledged a send (sendId)
         SendFailed,    // the connection ended before it acknowledged (sendId)
     };
@@ -76,6 +80,9 @@ public:
     virtual void Drop(PeerId peer) = 0;
 };
 
+// Over UDP a peer that has acknowledged nothing for this long is lost.
+constexpr int kLostAfterMs = 15000;
+
 struct HostOptions {
     uint16_t port = 0;
     // Clients admitted at once; one more is told the session is full.
@@ -83,6 +90,8 @@ struct HostOptions {
     AppId app{};
     // A notice finding this many waiting is dropped.
     size_t noticeCapacity = 32;
+    // Tests, UDP only: in place of kLostAfterMs.
+    int lostAfterMsForTest = kLostAfterMs;
 };
 
 // Tests: a share of the datagrams lost each way (0 to 1) and a delay for
@@ -108,6 +117,10 @@ struct JoinOptions {
     // Tests, UDP only: every datagram both ways passes a relay that loses
     // and delays them so.
     Lossy lossyForTest;
+    int lostAfterMsForTest = kLostAfterMs;
+    // Tests, UDP only: while it holds true the endpoint's thread does
+    // nothing, as in a stopped process; datagrams wait in its socket.
+    std::shared_ptr<const std::atomic<bool>> pausedForTest;
 };
 
 class Network {

@@ -51,11 +51,16 @@ constexpr int kByeWaitMs = 2000;
 constexpr auto kChallengeResend = std::chrono::milliseconds(200);
 // A cookie holds for its period and the next.
 constexpr auto kCookiePeriod = std::chrono::seconds(20);
-// A peer that has acknowledged nothing for this long is lost, however
+// A peer that has acknowledged nothing for kLostAfterMs is lost, however
 // lossy the link: a retry goes at least every kRetryCapMs (or two round
 // trips), where ENet would wait twice as long after each.
-constexpr enet_uint32 kLostAfterMs = 15000;
 constexpr enet_uint32 kRetryCapMs = 500;
+// A client whose connection the host ended is told at once, then again at
+// this pace for a while, and once more when the host closes: a lost
+// datagram, or a client stopped meanwhile, need not wait out its own
+// time-out.
+constexpr auto kDropRetell = std::chrono::milliseconds(250);
+constexpr int kDropTellings = 8;
 // A peer that has not said hello by then loses its slot. A real client
 // says it the moment it is connected, but a lossy link may hold up the
 // connection and the hello as long as it may hold up anything else.
@@ -228,6 +233,18 @@ private:
         ENetPeer* peer;
         bool answered = false;  // host: its hello was answered
         bool admitted = false;
+        // Host: the client's cookie, which only the two ends know, and
+        // where it is, to tell it of a drop after ENet has forgotten it.
+        uint32_t cookie = 0;
+        ENetAddress address{};
+    };
+    // Host: a client whose connection it ended, still to be told so.
+    struct Dropped {
+        ENetAddress address;
+        uint32_t cookie;
+        bool lost;
+        int tellingsLeft;
+        std::chrono::steady_clock::time_point next;
     };
     enum class JoinState { Waiting, Joined, Full, Failed };
 
@@ -250,7 +267,12 @@ private:
     void Challenge();
     // Retries of unacknowledged sends at least every kRetryCapMs.
     void CapRetries();
-    static void SetTimeouts(ENetPeer* peer) { enet_peer_timeout(peer, 0, kLostAfterMs, kLostAfterMs); }
+    void SetTimeouts(ENetPeer* peer) const { enet_peer_timeout(peer, 0, lostAfterMs_, lostAfterMs_); }
+    // Host: tells the client its connection was ended, now and later.
+    void TellDropped(const PeerRecord& record, bool lost);
+    void RetellDrops(bool all);
+    // Client: the host said it ended our connection.
+    void EndDroppedConnection();
     static uint64_t CookiePeriod() {
         return static_cast<uint64_t>(Clock::now().time_since_epoch() / kCookiePeriod);
     }
@@ -267,6 +289,12 @@ private:
     AppId app_;
     int clients_;
     int admitted_ = 0;
+    enet_uint32 lostAfterMs_ = kLostAfterMs;
+    std::shared_ptr<const std::atomic<bool>> pausedForTest_;
+    std::vector<Dropped> dropped_;
+    // Client: the host's drop notice came; lost or left.
+    bool dropNoticed_ = false;
+    bool dropLost_ = false;
     PeerId nextId_ = kHostPeer + 1;
     std::map<PeerId, PeerRecord> peers_;
     std::vector<Notice> failedSends_;  // told after the end of their connection
@@ -300,6 +328,10 @@ private:
 
 public:
     void SetRelay(std::unique_ptr<LossyRelay> relay) { relay_ = std::move(relay); }
+    void SetForTest(int lostAfterMs, std::shared_ptr<const std::atomic<bool>> paused) {
+        lostAfterMs_ = static_cast<enet_uint32>(std::max(lostAfterMs, 1));
+        pausedForTest_ = std::move(paused);
+    }
 };
 
 // The endpoint whose ENet host this thread is servicing, for the
@@ -352,6 +384,7 @@ UdpEndpoint::~UdpEndpoint() {
         if (entry.second.peer->state != ENET_PEER_STATE_DISCONNECTED)
             enet_peer_disconnect_now(entry.second.peer, kByeData);
     peers_.clear();
+    RetellDrops(true);
     enet_host_destroy(host_);
 }
 
@@ -410,6 +443,7 @@ void UdpEndpoint::Drop(PeerId peer) {
     if (!record)
         return;
     enet_peer_disconnect_now(record->peer, kByeData);
+    TellDropped(*record, false);
     Forget(*record);
     FlushFailedSends();
 }
@@ -417,6 +451,10 @@ void UdpEndpoint::Drop(PeerId peer) {
 void UdpEndpoint::Service() {
     const Servicing servicing(this);
     while (!stopping_) {
+        if (pausedForTest_ && *pausedForTest_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kServiceWaitMs));
+            continue;
+        }
         // Wait outside the lock, so that sends never wait for the network.
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
         enet_socket_wait(host_->socket, &condition, kServiceWaitMs);
@@ -425,10 +463,14 @@ void UdpEndpoint::Service() {
         while (!stopping_ && enet_host_service(host_, &event, 0) > 0)
             Handle(event);
         FlushFailedSends();
-        if (!isClient_)
+        if (!isClient_) {
             ExpireStrangers();
-        else if (challenging_)
+            RetellDrops(false);
+        } else if (dropNoticed_) {
+            EndDroppedConnection();
+        } else if (challenging_) {
             Challenge();
+        }
         CapRetries();
     }
 }
@@ -436,6 +478,17 @@ void UdpEndpoint::Service() {
 bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_t count) {
     if (isClient_) {
         uint32_t cookie = 0;
+        bool lost = false;
+        if (ReadDropNotice(bytes, count, app_, cookie, lost)) {
+            // Only from where we joined, with our cookie, for a live session.
+            const PeerRecord* record = Find(kHostPeer);
+            if (record && record->admitted && from.host == target_.host && from.port == target_.port &&
+                cookie == cookie_) {
+                dropNoticed_ = true;
+                dropLost_ = lost;
+            }
+            return true;
+        }
         if (!ReadChallengeAnswer(bytes, count, app_, cookie))
             return false;
         if (challenging_ && !cookieArrived_ && from.host == target_.host && from.port == target_.port) {
@@ -578,6 +631,9 @@ void UdpEndpoint::Handle(const ENetEvent& event) {
             SetTimeouts(event.peer);
             const PeerId id = nextId_++;
             PeerRecord& record = peers_.emplace(id, PeerRecord{id, event.peer}).first->second;
+            // The connection request carried the cookie (CarriesCookie).
+            record.cookie = event.data;
+            record.address = event.peer->address;
             event.peer->data = &record;
         }
         break;
@@ -666,6 +722,10 @@ void UdpEndpoint::OnDisconnect(PeerRecord& record, enet_uint32 data) {
         notice.kind = data == kByeData ? Notice::Left : Notice::Lost;
         notice.peer = record.id;
         inbox_.PushNotice(std::move(notice));
+        // A client silent this long may only be stopped: ENet says nothing
+        // to a peer it times out.
+        if (!isClient_ && data != kByeData)
+            TellDropped(record, true);
     }
     Forget(record);
 }
@@ -684,8 +744,46 @@ void UdpEndpoint::CutOff(PeerRecord& record) {
         notice.kind = Notice::Lost;
         notice.peer = record.id;
         inbox_.PushNotice(std::move(notice));
+        if (!isClient_)
+            TellDropped(record, true);
     }
     Forget(record);
+}
+
+void UdpEndpoint::TellDropped(const PeerRecord& record, bool lost) {
+    dropped_.push_back({record.address, record.cookie, lost, kDropTellings, Clock::now()});
+    RetellDrops(false);
+}
+
+void UdpEndpoint::RetellDrops(bool all) {
+    const Clock::time_point now = Clock::now();
+    for (Dropped& drop : dropped_) {
+        if (!all && now < drop.next)
+            continue;
+        const std::vector<uint8_t> notice = WriteDropNotice(app_, drop.cookie, drop.lost);
+        ENetBuffer buffer;
+        buffer.data = const_cast<uint8_t*>(notice.data());
+        buffer.dataLength = notice.size();
+        enet_socket_send(host_->socket, &drop.address, &buffer, 1);
+        --drop.tellingsLeft;
+        drop.next = now + kDropRetell;
+    }
+    std::erase_if(dropped_, [](const Dropped& drop) { return drop.tellingsLeft <= 0; });
+}
+
+void UdpEndpoint::EndDroppedConnection() {
+    dropNoticed_ = false;
+    PeerRecord* record = Find(kHostPeer);
+    if (!record)
+        return;
+    // The host has forgotten us: nothing to say back.
+    enet_peer_reset(record->peer);
+    Notice notice;
+    notice.kind = dropLost_ ? Notice::Lost : Notice::Left;
+    notice.peer = record->id;
+    inbox_.PushNotice(std::move(notice));
+    Forget(*record);
+    FlushFailedSends();
 }
 
 void UdpEndpoint::Forget(PeerRecord& record) {
@@ -745,6 +843,7 @@ public:
         if (!host)
             return nullptr;
         auto endpoint = std::make_unique<UdpEndpoint>(host, options.app, options.noticeCapacity, options.clients);
+        endpoint->SetForTest(options.lostAfterMsForTest, nullptr);
         endpoint->StartService();
         return endpoint;
     }
@@ -761,6 +860,7 @@ public:
         if (!host)
             return nullptr;
         auto endpoint = std::make_unique<UdpEndpoint>(host, options.app, options.noticeCapacity, 1);
+        endpoint->SetForTest(options.lostAfterMsForTest, options.pausedForTest);
         if (options.lossyForTest.loss > 0.0 || options.lossyForTest.delayMs > 0 || options.lossyForTest.silentMs > 0) {
             std::unique_ptr<LossyRelay> relay = LossyRelay::Start(address, options.lossyForTest);
             if (!relay)

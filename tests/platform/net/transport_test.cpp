@@ -199,6 +199,19 @@ net::JoinOptions JoinAt(uint16_t port) {
     return options;
 }
 
+// A UDP host and Ann joined to it, each with its options: her peer id on
+// the host, or -1.
+net::PeerId StartUdpSession(const net::HostOptions& hostOptions, const net::JoinOptions& options,
+                            std::unique_ptr<net::Endpoint>& host, std::unique_ptr<net::Endpoint>& client) {
+    host = net::Udp().Host(hostOptions);
+    net::JoinResult result{};
+    if (host) client = net::Udp().Join(options, result);
+    net::Notice n;
+    if (!client || !polling::WaitUntil([&] { return host->TakeNotice(n) && n.kind == net::Notice::Joined; }))
+        return -1;
+    return n.peer;
+}
+
 }  // namespace
 
 TEST_P(Transport, AClientJoinsByNameAndMessagesArriveWholeAndInOrder) {
@@ -533,19 +546,15 @@ TEST(UdpTransport, ASessionOutlivesEightSecondsOfSilenceOnItsLink) {
     ASSERT_NE(port, 0);
     net::HostOptions hostOptions = HostOn(port);
     hostOptions.noticeCapacity = 4096;
-    auto host = net::Udp().Host(hostOptions);
-    ASSERT_TRUE(host);
     net::JoinOptions options = JoinAt(port);
     options.noticeCapacity = 4096;
     options.lossyForTest.delayMs = 20;
     options.lossyForTest.silentFromMs = 1500;
     options.lossyForTest.silentMs = 8000;
-    net::JoinResult result{};
-    auto client = net::Udp().Join(options, result);
-    ASSERT_TRUE(client);
+    std::unique_ptr<net::Endpoint> host, client;
+    const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
+    ASSERT_NE(ann, -1);
     net::Notice n;
-    ASSERT_TRUE(polling::WaitUntil([&] { return host->TakeNotice(n) && n.kind == net::Notice::Joined; }));
-    const net::PeerId ann = n.peer;
 
     // Both sides send through the silence, a message every 100 ms.
     const auto start = std::chrono::steady_clock::now();
@@ -591,6 +600,49 @@ TEST(UdpTransport, AJoinHeldUpBySilenceAfterTheAnswerStillGetsIn) {
     EXPECT_EQ(n.name, "Ann");
 }
 
+// A joiner stopped (its thread not run, as under SIGSTOP) while the host
+// ends its connection, and the host closing at once, as the game does on a
+// lost session. The joiner's own time-out is far off: it learns of the end
+// only from what the host said, which waits in its socket until it runs.
+TEST(UdpTransport, AJoinerStoppedWhileTheHostEndsItsConnectionIsToldWhenItRuns) {
+    struct Case {
+        const char* what;
+        bool hostDrops;  // else the host loses the silent joiner
+        net::Notice::Kind told;
+    };
+    for (const Case& c : {Case{"lost to silence", false, net::Notice::Lost}, Case{"dropped", true, net::Notice::Left}}) {
+        SCOPED_TRACE(c.what);
+        const uint16_t port = polling::FreeUdpPort();
+        ASSERT_NE(port, 0);
+        net::HostOptions hostOptions = HostOn(port);
+        hostOptions.lostAfterMsForTest = 1000;
+        net::JoinOptions options = JoinAt(port);
+        options.lostAfterMsForTest = 600000;
+        auto paused = std::make_shared<std::atomic<bool>>(false);
+        options.pausedForTest = paused;
+        std::unique_ptr<net::Endpoint> host, client;
+        const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
+        ASSERT_NE(ann, -1);
+        net::Notice n;
+
+        *paused = true;
+        if (c.hostDrops) {
+            host->Drop(ann);
+        } else {
+            ASSERT_TRUE(polling::WaitUntil([&] { return host->TakeNotice(n) && n.kind == net::Notice::Lost; }));
+            EXPECT_EQ(n.peer, ann);
+        }
+        host.reset();
+        *paused = false;
+        ASSERT_TRUE(polling::WaitUntil([&] {
+            return client->TakeNotice(n) && n.kind != net::Notice::SendComplete && n.kind != net::Notice::SendFailed;
+        }));
+        EXPECT_EQ(n.kind, c.told);
+        const uint8_t b[] = {1};
+        EXPECT_EQ(client->Send(net::kHostPeer, b, 1, 1), net::SendResult::NoConnection);
+    }
+}
+
 // The challenge's datagrams as bytes, and its cookie: one source's, for
 // one period, under one key.
 TEST(Challenge, DatagramsAreTheMagicTheIdAndTheCookie) {
@@ -616,6 +668,26 @@ TEST(Challenge, DatagramsAreTheMagicTheIdAndTheCookie) {
     EXPECT_EQ(cookie, 0x01020304u);
     EXPECT_FALSE(net::ReadChallengeAnswer(answer.data(), answer.size(), kOtherApp, cookie));
     EXPECT_FALSE(net::ReadChallengeAnswer(expected.data(), expected.size(), kApp, cookie));
+
+    // The host's word of a drop: the cookie, then 1 lost or 0 closed.
+    const Bytes drop = {'Q', 'O', 'V', 'A', '-', 0x51, 0x4f, 0x56, 0x41, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                        0xa1, 0xb2, 0xc3, 0xd4, 1};
+    EXPECT_EQ(net::WriteDropNotice(kApp, 0xa1b2c3d4, true), drop);
+    bool lost = false;
+    EXPECT_TRUE(net::ReadDropNotice(drop.data(), drop.size(), kApp, cookie, lost));
+    EXPECT_EQ(cookie, 0xa1b2c3d4u);
+    EXPECT_TRUE(lost);
+    Bytes closed = drop;
+    closed.back() = 0;
+    EXPECT_EQ(net::WriteDropNotice(kApp, 0xa1b2c3d4, false), closed);
+    EXPECT_TRUE(net::ReadDropNotice(closed.data(), closed.size(), kApp, cookie, lost));
+    EXPECT_FALSE(lost);
+    Bytes badKind = drop;
+    badKind.back() = 2;
+    for (const Bytes& bad : {badKind, Bytes(drop.begin(), drop.end() - 1), answer})
+        EXPECT_FALSE(net::ReadDropNotice(bad.data(), bad.size(), kApp, cookie, lost));
+    EXPECT_FALSE(net::ReadDropNotice(drop.data(), drop.size(), kOtherApp, cookie, lost));
+    EXPECT_FALSE(net::ReadChallengeAnswer(drop.data(), drop.size(), kApp, cookie));
 
     const net::ChallengeKey key{0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull};
     const uint32_t base = net::MakeCookie(key, 0x0100007f, 5000, 9);
