@@ -7,6 +7,7 @@
 #include "battlefield/sector_map.h"
 #include "battlefield/victory_flags.h"
 #include "services/debug_switches.h"
+#include "simulation/battle_effects.h"
 #include "simulation/countdown_timer_pool.h"
 #include "simulation/movement_grid.h"
 #include "simulation/rounds_in_flight.h"
@@ -31,6 +32,9 @@ BattleTickCalls DefaultBattleTickCalls(void (*mapManagerUpdate)(), void (*player
         [](float seconds) { DebrisClass::Update(seconds); },
         [](int32_t ms) { CountdownTimers.update(ms); },
         [](scenario& battle, uint8_t aiSwitch, int32_t stepMs) { battle.update_ai(aiSwitch, stepMs); },
+        [](float seconds) {
+            if (TheBattleEffects) TheBattleEffects->smoke.Advance(seconds);
+        },
     };
 }
 
@@ -70,7 +74,9 @@ void RunBattleSteps(const BattleTickCalls& calls, const battle_tick_input& input
 
 }  // namespace
 
-bool RunBattleTick(const BattleTickCalls& calls, const battle_tick_input& input) {
+namespace {
+
+bool RunSteps(const BattleTickCalls& calls, const battle_tick_input& input) {
     calls.map_manager_update();
     calls.player_manager_update();
     if (TheScenario && TheScenario->stopped) return false;
@@ -79,4 +85,13 @@ bool RunBattleTick(const BattleTickCalls& calls, const battle_tick_input& input)
     if (!BattleScene || !input.world_loaded || !TheScenario) return false;
     RunBattleSteps(calls, input, *TheScenario);
     return true;
+}
+
+}  // namespace
+
+bool RunBattleTick(const BattleTickCalls& calls, const battle_tick_input& input) {
+    const bool stepsRan = RunSteps(calls, input);
+    const float seconds = static_cast<float>(input.step_ms) * 0.001f;
+    calls.smoke_update(seconds);
+    return stepsRan;
 }

@@ -34,11 +34,14 @@ struct BattleTickCalls {
     void (*debris_update)(float seconds);
     void (*countdown_timers_update)(int32_t ms);
     void (*update_ai)(scenario& battle, uint8_t aiSwitch, int32_t stepMs);
+    // The battle's effects, also once the battle has stopped.
+    void (*smoke_update)(float seconds);
 };
 // The battle's own steps, with the players' as given.
 BattleTickCalls DefaultBattleTickCalls(void (*mapManagerUpdate)(), void (*playerManagerUpdate)(),
                                        int32_t (*localSide)());
 
 // One tick of TheScenario's battle; true when its own steps ran (a battle
-// not stopped, its scene made and its world loaded).
+// not stopped, its scene made and its world loaded). Its effects advance
+// after them whenever the battle has them.
 bool RunBattleTick(const BattleTickCalls& calls, const battle_tick_input& input);

@@ -18,6 +18,7 @@
 #include "core/texture.h"
 #include "environment/environment.h"
 #include "environment/land.h"
+#include "simulation/battle_effects.h"
 #include "simulation/battle_tables.h"
 #include "simulation/countdown_timer_pool.h"
 #include "simulation/display_seam.h"
@@ -231,6 +232,8 @@ bool create_battle() {
     delete_global(TheVictoryFlags);
     TheVictoryFlags = new VictoryFlagsClass;
     LockStep().CreateShellHoles();
+    delete_global(TheBattleEffects);
+    TheBattleEffects = new BattleEffects;
     register_smoke_state();
     give_terrain_map_the_world(phase, 7);
     Step(phase, 8, "scenario::start_battle");
@@ -342,6 +345,7 @@ void destroy_battle() {
     delete_global(TheDebris);
     delete_global(TheVictoryFlags);
     if (g_steps) g_steps->DeleteShellHoles();
+    delete_global(TheBattleEffects);
     free_sector_map();
     free_region_map();
     free_movement_grid();

@@ -2,7 +2,7 @@
 #include "battle/smoke_state.h"
 
 #include "battle/state_fields.h"
-#include "simulation/smoke_emitters.h"
+#include "simulation/battle_effects.h"
 
 namespace {
 
@@ -43,13 +43,10 @@ void VisitEmitter(StateFields& f, SmokeEmitter& e, int32_t i) {
 
 void visit_smoke_state(StateFieldVisitor& visitor) {
     StateFields f(visitor);
-    SmokeEmitters* s = SmokeEmitters::Current();
-    if (!s) return;
-    f("smoke.count", s->count_);
-    for (int32_t i = 0; i < SmokeEmitters::kEmitters; ++i) VisitEmitter(f, s->Emitter(i), i);
+    if (!TheBattleEffects) return;
+    SmokeEmitters& s = TheBattleEffects->smoke;
+    f("smoke.count", s.count_);
+    for (int32_t i = 0; i < SmokeEmitters::kEmitters; ++i) VisitEmitter(f, s.Emitter(i), i);
 }
 
-void register_smoke_state() {
-    if (SmokeEmitters* s = SmokeEmitters::Current()) s->Clear();
-    register_battle_state_part(battle_state_part::smoke, visit_smoke_state);
-}
+void register_smoke_state() { register_battle_state_part(battle_state_part::smoke, visit_smoke_state); }

@@ -4,5 +4,5 @@
 class StateFieldVisitor;
 
 void visit_smoke_state(StateFieldVisitor& visitor);
-// A battle being made starts with every emitter fresh, its smoke listed.
+// A battle being made lists its smoke.
 void register_smoke_state();

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "environment/clump.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
 #include "gfx/kit_render.h"
 #include "kit/texture.h"
+#include "simulation/battle_effects.h"
 
 namespace {
 
@@ -53,10 +53,10 @@ void DrawPuffQuad(gfx::Device& d, const Vec3& eye, const Vec3& at, const Vec3& s
 
 }  // namespace
 
-SmokeController::SmokeController() : Renderable(122, "Smokes"), Updateable(-890, "Smokes") {
+SmokeController::SmokeController() : Renderable(122, "Smokes") {
     char name[64], mask[64];
     for (int k = 0; k < kKinds; ++k)
-        for (int f = 0; f < OwnFrameCount(k); ++f) {
+        for (int f = 0; f < SmokeEmitters::OwnFrameCount(k); ++f) {
             std::snprintf(name, sizeof name, kKindFrames[k].texture, f / 10, f % 10);
             std::snprintf(mask, sizeof mask, kKindFrames[k].mask, f / 10, f % 10);
             frames_[k][f] = kit::ReadTexture(name, mask);
@@ -75,11 +75,6 @@ kit::Texture* SmokeController::FrameTexture(int kind, int frame) const {
     return frame < 16 ? frames_[FramesOf(kind)][frame] : nullptr;
 }
 
-void SmokeController::Update(float seconds) {
-    if (WorldHeld()) return;
-    Advance(seconds);
-}
-
 float SmokeController::PuffAlpha(int kind, float t) {
     if (kind == 1) return 1.0f;
     if (kind == kFire) return 0.5f;
@@ -88,7 +83,9 @@ float SmokeController::PuffAlpha(int kind, float t) {
 
 void SmokeController::Render() {
     gfx::Device* d = EnvironmentDevice();
-    if (!d) return;
+    const BattleEffects* shown = ShownBattleEffects();
+    if (!d || !shown) return;
+    const SmokeEmitters& emitters = shown->smoke;
     using gfx::RenderState;
     using gfx::StageState;
     // The kit's z-write and z-test are the device's.
@@ -116,8 +113,8 @@ void SmokeController::Render() {
     // White: its alpha carries each puff's fade.
     gfx::Material white;
     white.diffuse = white.ambient = white.specular = white.emissive = {1, 1, 1, 1};
-    for (int i = 0; i < kEmitters; ++i) {
-        const SmokeEmitter& e = Emitter(i);
+    for (int i = 0; i < SmokeEmitters::kEmitters; ++i) {
+        const SmokeEmitter& e = emitters.Emitter(i);
         if (!e.active || e.finished) continue;
         for (const SmokePuff& p : e.puffs) {
             if (p.dead) continue;

@@ -1,24 +1,24 @@
 #pragma once
 // SmokeController: the drawing of the battle's smoke and fire emitters,
-// whose lock-step half (simulation/smoke_emitters.h) it holds. Each puff is
-// a camera-facing textured quad of its kind's frame, faded by its age. The
-// environment library creates the one instance at its start-up, empties it
-// per battle and deletes it at shutdown; its update runs the lock-step half
-// held like the battle (nothing while the net manager is stalled or paused,
-// and the same headless as on screen). Smoke starts only through the
-// lock-step CombatEffects entry.
+// whose lock-step half (simulation/smoke_emitters.h) the battle keeps and
+// advances. Each puff is a camera-facing textured quad of its kind's frame,
+// faded by its age. The environment library creates the one instance at
+// its start-up and deletes it at shutdown; it draws the emitters the
+// battle shows, and nothing without a battle.
 #include <cstdint>
 
 #include "environment/geometry.h"
 #include "environment/render_list.h"
-#include "environment/update_list.h"
 #include "gfx/device.h"
 #include "simulation/smoke_emitters.h"
 
 namespace kit { class Texture; }
 
-class SmokeController : public Renderable, public Updateable, public SmokeEmitters {
+class SmokeController : public Renderable {
 public:
+    static constexpr int kKinds = SmokeEmitters::kKinds;
+    static constexpr int kFire = SmokeEmitters::kFire;
+
     // Reads every kind's frames with their masks.
     SmokeController();
     ~SmokeController() override;
@@ -27,7 +27,6 @@ public:
 
     void Render() override;
     int Query() override { return 0; }
-    void Update(float seconds) override;
 
     kit::Texture* FrameTexture(int kind, int frame) const;
 

@@ -13,6 +13,7 @@
 #include "presentation/trees.h"
 #include "presentation/water.h"
 #include "shell/sound_facade.h"
+#include "simulation/battle_effects.h"
 #include "simulation/weapon_rows.h"
 
 GameEnvironmentSeam TheGameEnvironmentSeam;
@@ -61,7 +62,8 @@ void GameEnvironmentSeam::CreateMember(Member member) {
 
 void GameEnvironmentSeam::EmptyMember(Member member) {
     if (member == Member::MuzzleFlashes && g_muzzleFlashes) g_muzzleFlashes->RemoveAll();
-    if (member == Member::Smoke && g_smokes) g_smokes->RemoveAll();
+    // A world's unload takes the battle's smoke with it.
+    if (member == Member::Smoke && TheBattleEffects) TheBattleEffects->smoke.RemoveAll();
 }
 
 void GameEnvironmentSeam::DeleteMember(Member member) {

@@ -4,7 +4,7 @@
 #include "battlefield/buildings.h"
 #include "environment/effect_pools.h"
 #include "environment/environment.h"
-#include "simulation/smoke_emitters.h"
+#include "simulation/battle_effects.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ void damage_building(const Vec3& at, float amount) { DamageNearestBuilding(at, a
 
 int32_t add_smoke(int32_t particles, const Vec3& at, float duration, int32_t count, float size1, float size2,
                   int32_t kind) {
-    SmokeEmitters* s = SmokeEmitters::Current();
-    return s ? s->AddSmoke(particles, at.x, at.y, at.z, duration, count, size1, size2, kind) : 0;
+    if (!TheBattleEffects) return 0;
+    return TheBattleEffects->smoke.AddSmoke(particles, at.x, at.y, at.z, duration, count, size1, size2, kind);
 }
 
 }  // namespace

@@ -24,17 +24,7 @@ int WholeRadius(float size) {
     return size < 1.0e6f ? static_cast<int>(size) : 1000000;
 }
 
-SmokeEmitters* g_current = nullptr;
-
 }  // namespace
-
-SmokeEmitters* SmokeEmitters::Current() { return g_current; }
-
-SmokeEmitters::SmokeEmitters() : previous_(g_current) { g_current = this; }
-
-SmokeEmitters::~SmokeEmitters() {
-    if (g_current == this) g_current = previous_;
-}
 
 int SmokeEmitters::OwnFrameCount(int kind) { return KnownKind(kind) ? kOwnFrames[kind] : 0; }
 

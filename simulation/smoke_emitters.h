@@ -48,12 +48,7 @@ public:
     static constexpr int kFire = 3;
     static constexpr float kFrameSeconds = 0.06666667f;
 
-    // The current battle's emitters: the one the presentation's smoke
-    // holds, null before it is made. Combat starts smoke only through it.
-    static SmokeEmitters* Current();
-
-    SmokeEmitters();
-    ~SmokeEmitters();
+    SmokeEmitters() = default;
     SmokeEmitters(const SmokeEmitters&) = delete;
     SmokeEmitters& operator=(const SmokeEmitters&) = delete;
 
@@ -98,5 +93,4 @@ private:
 
     SmokeEmitter emitters_[kEmitters];
     int32_t count_ = 0;
-    SmokeEmitters* previous_ = nullptr;
 };

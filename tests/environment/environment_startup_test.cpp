@@ -79,7 +79,8 @@ TEST_F(EnvironmentTest, StartUpCreatesTheSingletonsInOrderAndTheListsKeepIt) {
     EXPECT_EQ(RenderNames(), (std::vector<std::string>{
                                  "SkyClass", "LandSystem", "Tracers", "Projectiles", "early", "MuzzleFlashes",
                                  "DirtKickups", "late", "LineClass", "PLineClass", "Smokes", "GrenadeExplosions"}));
-    EXPECT_EQ(UpdateNames(), (std::vector<std::string>{"GrenadeExplosions", "MuzzleFlashes", "Smokes",
+    // The smoke only draws: the battle advances it.
+    EXPECT_EQ(UpdateNames(), (std::vector<std::string>{"GrenadeExplosions", "MuzzleFlashes",
                                                        "DirtKickups", "Light System", "Tracers", "SkyClass",
                                                        "LandSystem", "LineClass", "PLineClass", "Projectiles"}));
 

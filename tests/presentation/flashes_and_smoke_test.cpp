@@ -1,6 +1,7 @@
-// Muzzle flashes and smoke emitters on the environment library's own
-// controllers, drawn on a recording device, with a small terrain map for
-// the smoke marks and burning cells.
+// Muzzle flashes and smoke emitters: the flashes and the smoke's drawing on
+// the environment library's own controllers, drawn on a recording device;
+// the smoke's lock-step half as a battle keeps it, with a small terrain map
+// for the smoke marks and burning cells.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "platform/gfx/kit_scene.h"
 #include "presentation/muzzle_flashes.h"
 #include "presentation/smoke.h"
+#include "simulation/battle_effects.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
@@ -72,8 +74,9 @@ protected:
         EnvironmentObjects objects;
         GetEnvironmentObjects(&objects);
         flashes_ = objects.muzzleFlashes;
-        smoke_ = objects.smokes;
-        ASSERT_TRUE(flashes_ && smoke_);
+        drawing_ = objects.smokes;
+        ASSERT_TRUE(flashes_ && drawing_);
+        TheBattleEffects = &effects_;
         frame_ = kit::Frame::Create();
         map_.Build();
         TheTerrainMap = &map_.map;
@@ -82,6 +85,7 @@ protected:
     void TearDown() override {
         SetClumpHoldCheck(nullptr);
         smoke_->RemoveAll();
+        TheBattleEffects = nullptr;
         TheTerrainMap = nullptr;
         kit::Frame::Destroy(frame_);
         ShutdownGameEnvironment();
@@ -110,7 +114,9 @@ protected:
     gfx_test::KitScene scene_;
     SmallMap map_;
     MuzzleFlashController* flashes_ = nullptr;
-    SmokeController* smoke_ = nullptr;
+    BattleEffects effects_;
+    SmokeEmitters* smoke_ = &effects_.smoke;
+    SmokeController* drawing_ = nullptr;
     kit::Frame* frame_ = nullptr;
 };
 
@@ -286,7 +292,7 @@ TEST_F(FlashesAndSmoke, ASmokePuffRunsUpItsFramesAndBackDown) {
     std::vector<int> shown;
     for (int i = 0; i < 17; ++i) {
         shown.push_back(std::abs(p.frame));
-        SmokeController::UpdatePuff(p, kStep);
+        SmokeEmitters::UpdatePuff(p, kStep);
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2}));
 
@@ -298,7 +304,7 @@ TEST_F(FlashesAndSmoke, ASmokePuffRunsUpItsFramesAndBackDown) {
     old.age = 0.99f;
     old.frame = 3;
     old.position = {0, 10, 0};
-    SmokeController::UpdatePuff(old, 0.1f);
+    SmokeEmitters::UpdatePuff(old, 0.1f);
     EXPECT_TRUE(old.dead);
     EXPECT_EQ(old.frame, 3);
     EXPECT_FLOAT_EQ(old.position.y, 10.035f);
@@ -311,7 +317,7 @@ TEST_F(FlashesAndSmoke, AnExplosionsSmokeEmitsEveryOneAndAHalfSecondsWithThreeDr
     for (int tick = 1; tick <= 30; ++tick) {
         const int left = e.emissions_left;
         const uint64_t draws = RandDrawCount;
-        smoke_->Update(0.25f);
+        smoke_->Advance(0.25f);
         if (e.emissions_left != left) {
             emittedAt.push_back(tick);
             EXPECT_EQ(left - e.emissions_left, 1) << tick;
@@ -340,7 +346,7 @@ TEST_F(FlashesAndSmoke, PuffsFadeByKindAndTallWhiteSmokeDrawsTheWhiteFramesStret
 
     SetEnvironmentCamera(50, 20, 10);
     const int n = smoke_->AddSmoke(20, 50, 0, 50, 15, 20, 5, 10, 4);
-    smoke_->Update(1.0f);
+    smoke_->Advance(1.0f);
     SmokeEmitter& e = smoke_->Emitter(n);
     ASSERT_EQ(e.live_puffs, 1);
     SmokePuff& p = e.puffs[0];
@@ -348,7 +354,7 @@ TEST_F(FlashesAndSmoke, PuffsFadeByKindAndTallWhiteSmokeDrawsTheWhiteFramesStret
     p.frame = -5;
     const gfx::DeviceState before = device_.State();
     device_.ClearLog();
-    smoke_->Render();
+    drawing_->Render();
     ASSERT_EQ(device_.Draws().size(), 1u);
     const gfx::RecordedDraw& d = device_.Draws()[0];
     EXPECT_EQ(NameOf(d.state.texture[0]).set, 3) << "white frames";
@@ -398,7 +404,7 @@ TEST_F(FlashesAndSmoke, AFinishedFireClearsItsBurningBit) {
     const int n = smoke_->AddSmoke(3, at.x, at.y, at.z, 1.0f, 3, 1, 5, 3);
     EXPECT_TRUE(Burning(20, 20));
     EXPECT_GT(map_.Smoke(20, 20), 0);
-    for (int i = 0; i < 40 && smoke_->Emitter(n).active; ++i) smoke_->Update(0.1f);
+    for (int i = 0; i < 40 && smoke_->Emitter(n).active; ++i) smoke_->Advance(0.1f);
     EXPECT_FALSE(smoke_->Emitter(n).active);
     EXPECT_FALSE(Burning(20, 20));
     EXPECT_EQ(map_.Smoke(20, 20), 0);
@@ -408,7 +414,7 @@ TEST_F(FlashesAndSmoke, AFinishedFireClearsItsBurningBit) {
 TEST_F(FlashesAndSmoke, ATwentySixthSmokeRestartsEmitterZeroWithoutAStrayBurningBit) {
     const Vec3 fire = SmallMap::At(5, 5);
     ASSERT_EQ(smoke_->AddSmoke(15, fire.x, fire.y, fire.z, 60, 15, 1, 5, 3), 0);
-    for (int i = 1; i < SmokeController::kEmitters; ++i) {
+    for (int i = 1; i < SmokeEmitters::kEmitters; ++i) {
         const Vec3 at = SmallMap::At(8 + i, 30);
         ASSERT_EQ(smoke_->AddSmoke(10, at.x, at.y, at.z, 60, 10, 1, 3, 0), i);
     }
@@ -427,14 +433,32 @@ TEST_F(FlashesAndSmoke, ATwentySixthSmokeRestartsEmitterZeroWithoutAStrayBurning
     EXPECT_EQ(smoke_->Count(), 25);
 }
 
-TEST_F(FlashesAndSmoke, WhilePausedSmokeStandsStill) {
+// The battle advances its smoke; drawing it, however often, changes
+// nothing of it and draws no number.
+TEST_F(FlashesAndSmoke, DrawingTheSmokeLeavesItAsItWas) {
+    SetEnvironmentCamera(50, 20, 10);
     const int n = smoke_->AddSmoke(40, 50, 0, 50, 60, 40, 2, 8, 0);
-    SetClumpHoldCheck(HeldAlways);
+    smoke_->Advance(2.0f);
+    const SmokeEmitter& e = smoke_->Emitter(n);
+    ASSERT_EQ(e.live_puffs, 1);
+    const SmokePuff before = e.puffs[0];
+    const int left = e.emissions_left;
     const uint64_t draws = RandDrawCount;
-    for (int i = 0; i < 20; ++i) smoke_->Update(0.5f);
-    EXPECT_EQ(smoke_->Emitter(n).emissions_left, 40);
-    EXPECT_EQ(smoke_->Emitter(n).emission_timer, 0.0f);
+    for (int i = 0; i < 20; ++i) drawing_->Render();
+    EXPECT_EQ(e.emissions_left, left);
+    const SmokePuff& after = e.puffs[0];
+    EXPECT_EQ(after.frame, before.frame);
+    EXPECT_EQ(after.age, before.age);
+    EXPECT_EQ(after.frame_timer, before.frame_timer);
+    EXPECT_EQ(after.position.x, before.position.x);
+    EXPECT_EQ(after.position.y, before.position.y);
     EXPECT_EQ(RandDrawCount, draws);
+    // Without a battle there is nothing to draw.
+    TheBattleEffects = nullptr;
+    device_.ClearLog();
+    drawing_->Render();
+    EXPECT_TRUE(device_.Draws().empty());
+    TheBattleEffects = &effects_;
 }
 
 }  // namespace
@@ -486,7 +510,7 @@ int FirstUnlistedByte(const T& record, const Places& list, const std::vector<std
 
 TEST_F(FlashesAndSmoke, TheSmokePartListsEveryByteOfItsEmittersAndPuffs) {
     const int n = smoke_->AddSmoke(4, 50, 0, 50, 6, 4, 1, 2, 3);
-    smoke_->Update(2.0f);
+    smoke_->Advance(2.0f);
     Places list;
     visit_smoke_state(list);
     const SmokeEmitter& e = smoke_->Emitter(n);
@@ -495,7 +519,7 @@ TEST_F(FlashesAndSmoke, TheSmokePartListsEveryByteOfItsEmittersAndPuffs) {
     ASSERT_FALSE(e.puffs.empty());
     EXPECT_EQ(FirstUnlistedByte(e.puffs.back(), list, {}), -1);
     // Every emitter is listed, the idle ones too.
-    EXPECT_GT(list.places.size(), size_t(SmokeController::kEmitters) * 12);
+    EXPECT_GT(list.places.size(), size_t(SmokeEmitters::kEmitters) * 12);
 }
 
 // A wreck smokes and burns only with its blast's explosion: once that has
@@ -512,9 +536,9 @@ TEST_F(FlashesAndSmoke, AWreckDrawsNoSmokeOrFlamesOfItsOwn) {
         SCOPED_TRACE(knocked_out * 10 + destroyed);
         wreck.knocked_out = uint8_t(knocked_out);
         wreck.destroyed = uint8_t(destroyed);
-        for (int i = 0; i < 30; ++i) smoke_->Update(1.0f);
+        for (int i = 0; i < 30; ++i) smoke_->Advance(1.0f);
         device_.ClearLog();
-        smoke_->Render();
+        drawing_->Render();
         EXPECT_TRUE(device_.Draws().empty());
     }
     vehicle_table[3] = nullptr;

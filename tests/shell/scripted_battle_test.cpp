@@ -40,7 +40,6 @@
 #include "network/packet.h"
 #include "network/packet_bytes.h"
 #include "network/replay_log.h"
-#include "presentation/smoke.h"
 #include "presentation/weather_globe.h"
 #include "services/audio.h"
 #include "shell/display_seam.h"
@@ -48,6 +47,7 @@
 #include "shell/windowless_battle_fixture.h"
 #include "shell/test_switches.h"
 #include "simulation/anim_rows.h"
+#include "simulation/battle_effects.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_actions.h"
@@ -241,19 +241,17 @@ TEST_F(ScriptedBattles, AMissingWorldIsRefusedAndBuildsNothing) {
 TEST_F(ScriptedBattles, TheSmokeScreenMarksTheTerrainMapWhileItsEmittersLast) {
     std::string error;
     ASSERT_TRUE(battle_.Build(Read("smoke_and_fire.txt"), error)) << error;
-    EnvironmentObjects objects;
-    GetEnvironmentObjects(&objects);
-    ASSERT_NE(objects.smokes, nullptr);
-    const SmokeController& smoke = *objects.smokes;
+    ASSERT_NE(TheBattleEffects, nullptr);
+    const SmokeEmitters& smoke = TheBattleEffects->smoke;
     int checked = 0;
     while (TheNetManager->GetCurrentTurn() < 700) {
         battle_.Tick();
-        for (int i = 0; i < SmokeController::kEmitters; ++i) {
+        for (int i = 0; i < SmokeEmitters::kEmitters; ++i) {
             const SmokeEmitter& e = smoke.Emitter(i);
             if (!e.active) continue;
             const int cell_i = TheTerrainMap->cell_x(e.position.x), cell_j = TheTerrainMap->cell_z(e.position.z);
             EXPECT_NE(TheTerrainMap->cell(cell_i, cell_j) & kCellSmokeMask, 0u) << i;
-            if (e.kind == SmokeController::kFire)
+            if (e.kind == SmokeEmitters::kFire)
                 EXPECT_NE(TheTerrainMap->cell(cell_i, cell_j) & kCellBurning, 0u) << i;
             ++checked;
         }
@@ -261,7 +259,7 @@ TEST_F(ScriptedBattles, TheSmokeScreenMarksTheTerrainMapWhileItsEmittersLast) {
     EXPECT_GT(checked, 0) << "no smoke was laid";
     EXPECT_GT(smoke.Count(), 0);
     battle_.Destroy();
-    EXPECT_EQ(smoke.Count(), 0);
+    EXPECT_EQ(TheBattleEffects, nullptr) << "the smoke goes with its battle";
 }
 
 TEST_F(ScriptedBattles, TheBattleMakesTheGlobeOfItsWeatherAtItsStartAndDeletesItAtItsEnd) {
