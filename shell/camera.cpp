@@ -27,9 +27,6 @@
 #include "simulation/soldier.h"
 #include "ui/current_screen.h"
 
-float MarkerScaleByHeight = 1.0f;
-CameraFollowState CameraFollow;
-
 namespace {
 kit::Camera* g_camera = nullptr;
 kit::Frame* g_camera_frame = nullptr;

@@ -6,6 +6,7 @@
 
 #include "core/angles.h"
 #include "environment/geometry.h"
+#include "presentation/camera_follow.h"
 
 namespace kit { class Camera; }
 class soldier;
@@ -51,15 +52,6 @@ struct CameraControls {
     int16_t* wheelDeltaMiddle = nullptr;
     float mouseMotionX = 0, mouseMotionY = 0;
 };
-
-// Follow modes: 0 free, 1 a unit, 2 a group.
-struct CameraFollowState {
-    int32_t mode = 2;
-    int32_t modeChanged = 0;
-    float unitYaw = 0, unitPitch = 0.52359878f;
-    float groupYaw = 0, groupPitch = QuarterPi;
-};
-extern CameraFollowState CameraFollow;
 
 class CameraClass {
 public:
@@ -111,9 +103,6 @@ void CameraFollowUnit(const soldier& unit);
 // Tests stand in for the buildings' lookup and roof heights (null: the
 // buildings' own).
 void SetBuildingLookupForTest(int (*find)(int), float (*roofHeight)(int));
-
-// Read by the soldier markers: larger the higher the eye.
-extern float MarkerScaleByHeight;
 
 // Tests draw through their own camera (kept by the test; null ends that).
 void UseCameraForTest(kit::Camera* camera);
