@@ -12,8 +12,8 @@
 #include "environment/land.h"
 #include "environment/world_layout.h"
 #include "network/net_manager.h"
-#include "shell/world_load.h"
 #include "simulation/battle_tables.h"
+#include "view/world_load.h"
 
 namespace {
 constexpr int kPhaseDeployment = 3;

@@ -8,6 +8,7 @@
 #include "network/net_manager.h"
 #include "services/input_tables.h"
 #include "ui/text_edit.h"
+#include "view/input_controller.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void ChatPanel::Open() {
     SetFocus(entry);
     LockFocus();
     typing_ = false;
+    TellTyping();
     SetOpen(true);
 }
 
@@ -79,7 +81,20 @@ void ChatPanel::Reset() {
     endedThisPass_ = false;
     QV_Net::ChatHistory::Clear();
     QV_Net::ChatHistory::SetCapacity(KeptLines);
+    TellTyping();
 }
+
+void ChatPanel::OnPush() {
+    GameWindowClass::OnPush();
+    TellTyping();
+}
+
+void ChatPanel::OnPop() {
+    GameWindowClass::OnPop();
+    TellTyping();
+}
+
+void ChatPanel::TellTyping() const { TellChatTyping(TakesKeys()); }
 
 void ChatPanel::StartTyping() {
     QV_UI::TextEdit* entry = GetEntry();
@@ -88,6 +103,7 @@ void ChatPanel::StartTyping() {
     entry->Enable();
     entry->Show();
     typing_ = true;
+    TellTyping();
 }
 
 void ChatPanel::StopTyping() {
@@ -98,10 +114,12 @@ void ChatPanel::StopTyping() {
     }
     typing_ = false;
     endedThisPass_ = true;
+    TellTyping();
 }
 
 bool ChatPanel::HandleInput(float seconds) {
     endedThisPass_ = false;
+    TellTyping();
     GameWindowClass::HandleInput(seconds);
     if (!typing_) {
         if (WasPressed(kEnter)) StartTyping();
@@ -124,6 +142,7 @@ bool ChatPanel::HandleInput(float seconds) {
 void ChatPanel::Update(float seconds) {
     GameWindowClass::Update(seconds);
     endedThisPass_ = false;
+    TellTyping();
 }
 
 void ChatPanel::RenderLines() {
@@ -152,7 +171,6 @@ void ChatPanel::Render() {
     RenderLines();
 }
 
-bool ChatPanel::IsTyping() {
-    const ChatPanel& panel = Get();
-    return panel.IsOnStack() && (panel.typing_ || panel.endedThisPass_);
-}
+bool ChatPanel::TakesKeys() const { return IsOnStack() && (typing_ || endedThisPass_); }
+
+bool ChatPanel::IsTyping() { return Get().TakesKeys(); }

@@ -2,9 +2,10 @@
 // The in-battle chat: a strip along the top of the screen that shows the
 // chat history's lines for 16 seconds each (fading over the last), and,
 // after Enter, a one-line entry whose text goes to both players as a chat
-// event. While the entry is active the shell's camera and hot keys, the
-// in-battle screen and the orders menu leave the keyboard alone
-// (IsTyping). The panel never takes the input from the windows below.
+// event. While the entry is active the camera, the shell's hot keys, the
+// in-battle screen and the orders menu leave the keyboard alone (IsTyping;
+// the camera and the hot keys are told, TellChatTyping). The panel never
+// takes the input from the windows below.
 #include <cstdint>
 
 #include "ui/game_window.h"
@@ -35,8 +36,14 @@ public:
 
 private:
     ChatPanel();
+    void OnPush() override;
+    void OnPop() override;
     void StartTyping();
     void StopTyping();
+    // Tells the view below (camera, input) whether the entry takes the
+    // keyboard, after every change of what IsTyping answers.
+    void TellTyping() const;
+    bool TakesKeys() const;
     void RenderLines();
 
     bool typing_ = false;

@@ -23,11 +23,11 @@
 #include "network/net_manager.h"
 #include "presentation/unit_focus.h"
 #include "services/direct_input.h"
-#include "shell/camera.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
 #include "ui/interface_controller.h"
+#include "view/camera.h"
 
 namespace {
 

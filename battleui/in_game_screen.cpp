@@ -30,12 +30,12 @@
 #include "services/debug_switches.h"
 #include "services/direct_input.h"
 #include "services/input_tables.h"
-#include "shell/world_load.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 #include "ui/screen_seam.h"
+#include "view/world_load.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "services/audio.h"
 #include "services/debug_switches.h"
 #include "services/direct_input.h"
-#include "shell/camera.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "ui/interface_controller.h"
+#include "view/camera.h"
 
 namespace {
 

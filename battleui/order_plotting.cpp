@@ -19,13 +19,13 @@
 #include "presentation/unit_models.h"
 #include "services/debug_switches.h"
 #include "services/direct_input.h"
-#include "shell/camera.h"
-#include "shell/input_controller.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 #include "ui/current_screen.h"
+#include "view/camera.h"
+#include "view/input_controller.h"
 
 OrderPlottingController* TheOrderPlottingController = nullptr;
 

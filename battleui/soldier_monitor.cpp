@@ -8,11 +8,11 @@
 #include "battlefield/data_base.h"
 #include "battleui/in_game_panel.h"
 #include "core/util_library.h"
-#include "shell/input_controller.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
 #include "simulation/weapon_rows.h"
+#include "view/input_controller.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "battleui/in_game_screen.h"
 #include "battleui/jump_map_screen.h"
 #include "shell/app.h"
-#include "shell/camera.h"
 #include "shell/game_tick.h"
 #include "shell/main_window.h"
 #include "simulation/soldier.h"
 #include "ui/current_screen.h"
 #include "ui/interface_controller.h"
+#include "view/camera.h"
 
 #ifndef QOVA_GAME_DIR
 #define QOVA_GAME_DIR "build/game"

@@ -26,11 +26,11 @@
 #include "gfx/device.h"
 #include "screens/main_menu_screen.h"
 #include "shell/app.h"
-#include "shell/camera.h"
 #include "shell/game_tick.h"
 #include "shell/main_window.h"
 #include "ui/current_screen.h"
 #include "ui/interface_controller.h"
+#include "view/camera.h"
 
 #ifndef QOVA_GAME_DIR
 #define QOVA_GAME_DIR "build/game"

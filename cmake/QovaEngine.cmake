@@ -1,6 +1,6 @@
 # The engine library: the game code of every subsystem folder.
 set(QOVA_ENGINE_DIRS core ui services shell environment battlefield simulation battle
-    modelfiles presentation network battleui ai screens editor)
+    modelfiles presentation network battleui ai view screens editor)
 set(QOVA_ENGINE_SOURCES)
 foreach(dir ${QOVA_ENGINE_DIRS})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)

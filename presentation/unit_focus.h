@@ -3,7 +3,7 @@
 // drawing and the in-battle interface: the unit in focus (the order keys
 // plot for it, the fire and smoke lines are measured from it and the
 // markers take the local side from it) and the unit under the cursor. The
-// shell's input controller writes both; the focus is null while no
+// view's input controller writes both; the focus is null while no
 // controller exists, the hovered unit null when none is under the cursor.
 class soldier;
 

@@ -9,6 +9,7 @@
 
 DirectInputClass* TheDirectInput = nullptr;
 uint8_t SpaceHeldFlag = 0;
+WindowMouseRecord WindowMouse;
 
 namespace {
 

@@ -80,3 +80,13 @@ extern DirectInputClass* TheDirectInput;
 
 // Space held on the battlefield: the shell's show-all key.
 extern uint8_t SpaceHeldFlag;
+
+// The middle button and the wheel as the window's messages report them
+// (the shell's main loop writes them); the camera reads them.
+struct WindowMouseRecord {
+    bool middleHeld = false;
+    bool middleClicked = false;    // latch, cleared by its reader
+    int16_t wheelDelta = 0;
+    int16_t wheelDeltaMiddle = 0;  // wheel turned with the middle button held
+};
+extern WindowMouseRecord WindowMouse;

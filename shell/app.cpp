@@ -17,18 +17,19 @@
 #include "screens/video_screen.h"
 #include "services/audio.h"
 #include "services/input_tables.h"
-#include "shell/camera.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/frame_drawing.h"
 #include "shell/game_seams.h"
 #include "shell/hot_keys.h"
-#include "shell/input_controller.h"
 #include "shell/kit_world.h"
 #include "shell/main_window.h"
 #include "shell/render_kit.h"
 #include "shell/test_switches.h"
 #include "ui/interface_controller.h"
+#include "view/camera.h"
+#include "view/input_controller.h"
+#include "view/world_load.h"
 #include "win/clock.h"
 #include "win/message_box.h"
 #include "win/paths.h"
@@ -38,8 +39,6 @@ AppSettingsRecord AppSettings;
 ShellStateRecord ShellState;
 int BattleClock = 0;
 int32_t FrameAccumulator = 0;
-EnvironmentSettings* EnvSettings = nullptr;
-void* EnvTextureManager = nullptr;
 char ErrorMessageText[1024];
 char WarningMessageText[1024];
 
@@ -226,13 +225,6 @@ int QovaMain(const std::vector<std::string>& args) {
     UnloadTestWorld();
     AppShutdown();
     return result;
-}
-
-void CopyEnvironmentObjects() {
-    EnvironmentObjects objects;
-    GetEnvironmentObjects(&objects);
-    EnvSettings = objects.settings;
-    EnvTextureManager = objects.textureManager;
 }
 
 void ShowErrorMessage(const char* text) {

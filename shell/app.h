@@ -20,17 +20,13 @@ struct AppSettingsRecord {
 };
 extern AppSettingsRecord AppSettings;
 
-// The window-side state the main loop and the camera read.
+// The window-side state the main loop reads.
 struct ShellStateRecord {
     bool fullScreen = false;
     bool windowActive = true;
     bool loopActive = true;
     bool minimised = false;
     bool skipNextActivateApp = true;
-    bool middleHeld = false;
-    bool middleClicked = false;    // latch, cleared by its reader
-    int16_t wheelDelta = 0;
-    int16_t wheelDeltaMiddle = 0;  // wheel turned with the middle button held
     int previousPassTime = 0;
     int passDelta = 0;
 };
@@ -41,14 +37,6 @@ extern ShellStateRecord ShellState;
 extern int BattleClock;
 // Real milliseconds not yet consumed by ticks; never clamped.
 extern int32_t FrameAccumulator;
-
-// The environment library's objects the shell keeps: the settings (the
-// frame's fog) and the texture manager. Copied after the library starts
-// and after each world load; copying after its shutdown forgets them.
-class EnvironmentSettings;
-extern EnvironmentSettings* EnvSettings;
-extern void* EnvTextureManager;
-void CopyEnvironmentObjects();
 
 enum class ShellMessageKind {
     Quit,           // param1: the loop's result

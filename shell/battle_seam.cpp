@@ -8,11 +8,11 @@
 #include "presentation/shell_holes.h"
 #include "presentation/unit_models.h"
 #include "shell/app.h"
-#include "shell/camera.h"
-#include "shell/input_controller.h"
+#include "view/camera.h"
+#include "view/input_controller.h"
 #include "battlefield/map_bounds.h"
 #include "shell/test_switches.h"
-#include "shell/world_load.h"
+#include "view/world_load.h"
 
 namespace {
 

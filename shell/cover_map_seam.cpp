@@ -4,9 +4,9 @@
 
 #include "shell/console.h"
 #include "shell/game_tick.h"
-#include "shell/camera.h"
+#include "view/camera.h"
 #include "shell/render_kit.h"
-#include "shell/world_load.h"
+#include "view/world_load.h"
 
 GameCoverMapSeam TheGameCoverMapSeam;
 

@@ -9,11 +9,11 @@
 #include "presentation/unit_models.h"
 #include "presentation/weather_globe.h"
 #include "services/audio.h"
-#include "shell/camera.h"
 #include "shell/sound_facade.h"
 #include "shell/test_switches.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
+#include "view/camera.h"
 #include "win/message_box.h"
 
 GameDisplaySeam TheGameDisplaySeam;

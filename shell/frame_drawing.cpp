@@ -5,10 +5,10 @@
 
 #include "gfx/gfx.h"
 #include "gfx/kit_render.h"
-#include "shell/camera.h"
 #include "shell/kit_world.h"
 #include "shell/main_window.h"
 #include "shell/render_kit.h"
+#include "view/camera.h"
 
 namespace {
 std::unique_ptr<gfx::CharSet> g_charset;

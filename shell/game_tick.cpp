@@ -10,10 +10,10 @@
 #include "environment/environment.h"
 #include "environment/update_list.h"
 #include "network/net_manager.h"
-#include "shell/camera.h"
-#include "shell/world_load.h"
 #include "simulation/debug_cell_markers.h"
 #include "simulation/soldier.h"
+#include "view/camera.h"
+#include "view/world_load.h"
 #include "win/clock.h"
 
 int32_t TickStepMs = 0;

@@ -2,14 +2,13 @@
 #include "shell/hot_keys.h"
 
 #include "battle/options.h"
-#include "battleui/chat_panel.h"
 #include "battleui/orders_menu.h"
 #include "environment/display_gamma.h"
 #include "environment/static_models.h"
-#include "shell/camera.h"
-#include "shell/input_controller.h"
 #include "ui/current_screen.h"
 #include "ui/interface_controller.h"
+#include "view/camera.h"
+#include "view/input_controller.h"
 
 namespace {
 
@@ -19,8 +18,6 @@ constexpr float kBrightnessPerSecond = 0.13f;
 constexpr float kOrdersMenuKeyGap = 0.5f;  // seconds between Shift+J presses that count
 
 bool Held(const uint8_t* keys, uint8_t code) { return (keys[code] & 0x80) != 0; }
-
-bool ChatTyping() { return TheInputHooks.chatTyping ? TheInputHooks.chatTyping() : ChatPanel::IsTyping(); }
 
 float Brightness() {
     return TheInputHooks.displayBrightness ? TheInputHooks.displayBrightness() : DisplayBrightness();

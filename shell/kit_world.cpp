@@ -3,7 +3,7 @@
 
 #include "environment/clump.h"
 #include "kit/kit.h"
-#include "shell/camera.h"
+#include "view/camera.h"
 
 namespace {
 kit::World* g_world = nullptr;

@@ -2,13 +2,14 @@
 #include "battle/options.h"
 #include "core/texture.h"
 #include "network/net_manager.h"
+#include "services/direct_input.h"
 #include "shell/app.h"
-#include "shell/camera.h"
 #include "shell/game_tick.h"
 #include "shell/main_window.h"
 #include "shell/sound_facade.h"
 #include "shell/test_switches.h"
 #include "ui/current_screen.h"
+#include "view/camera.h"
 #include "win/clock.h"
 
 namespace {
@@ -156,16 +157,16 @@ int MainWindowProc(const ShellMessage& message) {
         PostQuitMessage(0);
         return 0;
     case ShellMessageKind::MiddleButtonDown:
-        ShellState.middleHeld = true;
+        WindowMouse.middleHeld = true;
         return 0;
     case ShellMessageKind::MiddleButtonUp:
-        if (ShellState.middleHeld) ShellState.middleClicked = true;
-        ShellState.middleHeld = false;
+        if (WindowMouse.middleHeld) WindowMouse.middleClicked = true;
+        WindowMouse.middleHeld = false;
         return 0;
     case ShellMessageKind::MouseWheel:
-        ShellState.wheelDelta = static_cast<int16_t>(message.param1);
-        ShellState.middleHeld = message.param2 != 0;
-        if (ShellState.middleHeld) ShellState.wheelDeltaMiddle = ShellState.wheelDelta;
+        WindowMouse.wheelDelta = static_cast<int16_t>(message.param1);
+        WindowMouse.middleHeld = message.param2 != 0;
+        if (WindowMouse.middleHeld) WindowMouse.wheelDeltaMiddle = WindowMouse.wheelDelta;
         return 0;
     case ShellMessageKind::Quit:
         return 0;

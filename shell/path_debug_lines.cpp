@@ -4,9 +4,9 @@
 #include "battleui/in_game_panel.h"
 #include "environment/environment.h"
 #include "environment/lines.h"
-#include "shell/camera.h"
 #include "shell/console.h"
 #include "simulation/soldier.h"
+#include "view/camera.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "shell/game_tick.h"
 #include "shell/kit_world.h"
 #include "ui/interface_controller.h"
+#include "view/world_load.h"
 #include "win/debug.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "core/angles.h"
 #include "services/audio.h"
 #include "services/direct_input.h"
-#include "shell/camera.h"
 #include "ui/current_screen.h"
+#include "view/camera.h"
 
 namespace {
 

@@ -31,10 +31,10 @@
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
 
-#include "shell/camera.h"
+#include "view/camera.h"
 #include "battlefield/map_bounds.h"
 #include "environment/environment.h"
-#include "shell/world_load.h"
+#include "view/world_load.h"
 #include "ui/interface_controller.h"
 #include "win/debug.h"
 

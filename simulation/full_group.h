@@ -150,8 +150,10 @@ public:
     uint8_t may_move = 1;    // kinds 0-2
 
     int32_t visibility = 0;  // 3 while a member outside a vehicle is seen
-    // The selection ring's phase (0-4), advanced as its markers are drawn;
-    // only shown.
+
+    // Shown only: no step of the battle decides by it, and the state list
+    // leaves it out. The selection ring's phase (0-4), advanced as its
+    // markers are drawn.
     int32_t ring_phase = 0;
 
     // Engagement record.

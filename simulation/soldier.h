@@ -220,7 +220,7 @@ struct anim_state {
     int32_t blood_turn = 0;
     float blood_distance = 0.45f;
     int32_t blood_index = 0;
-    float camera_distance = 45678.0f;  // from the camera at the last update
+    float camera_distance = 45678.0f;  // from the camera at the last update; only shown
 
     anim_state() { init(); }
     anim_state(const anim_state&) = delete;
@@ -332,7 +332,7 @@ public:
     soldier* next_in_team = nullptr;
     soldier* next_in_group = nullptr;
     soldier* next_in_battle = nullptr;
-    soldier* next_marker = nullptr;
+    soldier* next_marker = nullptr;  // only shown: farthest first
     int32_t team_position = -1;
     int32_t model_slot = 0;
     int32_t anim_class = -1;
@@ -397,8 +397,8 @@ public:
     int32_t path_cell_index = 0;
     uint8_t path_tripled = 0;
     uint8_t visible = 0;  // shown to the local player
-    uint8_t model_visible = 0;
-    uint8_t model_error_logged = 0;  // "Couldn't load anim" was told for this unit
+    uint8_t model_visible = 0;       // only shown
+    uint8_t model_error_logged = 0;  // "Couldn't load anim" was told for this unit; only logged
     uint8_t spotted = 0;
     int32_t spotted_timer = 0;
     uint8_t closing_in[3] = {};
@@ -420,11 +420,15 @@ public:
     int32_t idle_jitter = 0;
     void (*idle_callback)(soldier& unit) = nullptr;  // of the loaded idle step
     pending_idle pending_states[MaxPendingIdle];
+    // Shown or heard only: no step of the battle decides by these, and the
+    // state list leaves them out. The engine sound's voice slot and the
+    // voice playing in it; the marker's flag, effect and blink (0-2,
+    // advanced each time the marker is drawn).
     int32_t engine_sound = 0;
     int32_t engine_sound_state = 0;
     int32_t marker_flag = 0;
     int32_t marker_effect = -1;
-    int32_t marker_blink = 0;  // 0-2, advanced each time its marker is drawn; only shown
+    int32_t marker_blink = 0;
     void* model_instances[3] = {};
     // Orders.
     AIGroupOrderList orders;

@@ -28,7 +28,6 @@
 #include "input/input.h"
 #include "network/net_manager.h"
 #include "shell/app.h"
-#include "shell/camera.h"
 #include "shell/game_tick.h"
 #include "shell/main_window.h"
 #include "simulation/battle_tables.h"
@@ -38,6 +37,7 @@
 #include "tests/shell/game_run.h"
 #include "ui/current_screen.h"
 #include "ui/interface_controller.h"
+#include "view/camera.h"
 
 namespace fs = std::filesystem;
 

@@ -30,7 +30,6 @@
 #include "input/input.h"
 #include "network/chat.h"
 #include "network/net_manager.h"
-#include "shell/camera.h"
 #include "shell/console.h"
 #include "simulation/group_fixture.h"
 #include "simulation/soldier.h"
@@ -40,6 +39,8 @@
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
+#include "view/camera.h"
+#include "view/input_controller.h"
 
 namespace {
 
@@ -334,6 +335,35 @@ TEST_F(BattlePanels, TypingKeepsTheKeysFromTheScreenTheMenuAndTheCamera) {
     ASSERT_TRUE(ChatPanel::IsTyping());
     EXPECT_FALSE(moved());
     Tap(key::Escape);
+}
+
+TEST_F(BattlePanels, TheChatTellsTheViewBelowWhileItsEntryTakesTheKeyboard) {
+    ChatPanel& panel = ChatPanel::Get();
+    ASSERT_TRUE(panel.IsOnStack());
+    EXPECT_FALSE(ChatTyping());
+    Tap(key::Return);
+    EXPECT_TRUE(ChatTyping());
+    // Taken off the stack while typing, the entry takes no key; pushed again
+    // it starts idle.
+    stack->RemoveWindow(&panel);
+    EXPECT_FALSE(ChatTyping());
+    stack->PushWindow(&panel);
+    EXPECT_FALSE(ChatTyping());
+
+    // Esc ends the line: the rest of its pass still belongs to the chat, the
+    // tick's update frees the keyboard.
+    Tap(key::Return);
+    ASSERT_TRUE(ChatTyping());
+    inject::PressKey(key::Escape);
+    devices->Update(kTick);
+    panel.HandleInput(kTick);
+    EXPECT_TRUE(ChatTyping());
+    panel.Update(kTick);
+    EXPECT_FALSE(ChatTyping());
+    tables->Update(kTick);
+    inject::ReleaseKey(key::Escape);
+    Tick();
+    EXPECT_FALSE(ChatTyping());
 }
 
 TEST_F(BattlePanels, ChatLinesKeepTheirRowsAndFadeOverTheSixteenthSecond) {

@@ -28,9 +28,7 @@
 #include "services/direct_input.h"
 #include "services/input_tables.h"
 #include "shell/battle_seam.h"
-#include "shell/camera.h"
 #include "shell/game_net_seam.h"
-#include "shell/input_controller.h"
 #include "simulation/group_fixture.h"
 #include "simulation/orders.h"
 #include "support/single_players.h"
@@ -38,6 +36,8 @@
 #include "ui/drawing.h"
 #include "ui/game_dir.h"
 #include "ui/interface_controller.h"
+#include "view/camera.h"
+#include "view/input_controller.h"
 #include "win/paths.h"
 
 namespace {

@@ -43,7 +43,6 @@
 #include "services/input_tables.h"
 #include "shell/console.h"
 #include "shell/game_net_seam.h"
-#include "shell/input_controller.h"
 #include "simulation/group_fixture.h"
 #include "support/current_campaign.h"
 #include "support/single_players.h"
@@ -52,6 +51,7 @@
 #include "ui/drawing.h"
 #include "ui/game_dir.h"
 #include "ui/interface_controller.h"
+#include "view/input_controller.h"
 #include "win/paths.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "services/input_tables.h"
 #include "shell/game_net_seam.h"
 #include "shell/hot_keys.h"
-#include "shell/input_controller.h"
 #include "shell/interface_seam.h"
 #include "shell/screen_seam.h"
 #include "ui/game_dir.h"
+#include "view/input_controller.h"
 #include "win/paths.h"
 
 class InterfaceRig {

@@ -19,7 +19,6 @@
 #include "input/input.h"
 #include "services/direct_input.h"
 #include "shell/app.h"
-#include "shell/camera.h"
 #include "shell/main_window.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
@@ -27,6 +26,7 @@
 #include "tests/shell/battle_in_process.h"
 #include "tests/shell/game_run.h"
 #include "ui/current_screen.h"
+#include "view/camera.h"
 
 namespace fs = std::filesystem;
 

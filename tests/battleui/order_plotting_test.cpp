@@ -20,12 +20,12 @@
 #include "services/input_tables.h"
 #include "shell/game_tick.h"
 #include "shell/hot_keys.h"
-#include "shell/input_controller.h"
 #include "simulation/group_fixture.h"
 #include "simulation/voice_cues.h"
 #include "support/recording_display.h"
 #include "support/single_players.h"
 #include "ui/current_screen.h"
+#include "view/input_controller.h"
 
 namespace {
 

@@ -137,13 +137,15 @@ CheckResult CheckIncludes(const fs::path& root, const IncludeRules& rules) {
 }
 
 // Allowed includes through which lock-step code would reach what is only
-// shown or heard: the shell's headers (sound, camera, audio) and the muzzle
-// flashes. Lock-step code goes through the display seam instead.
+// shown or heard: the shell's headers (sound, audio), the view's (camera,
+// input) and the muzzle flashes. Lock-step code goes through the display
+// seam instead.
 std::vector<std::string> LockStepDisplayAllowances(const IncludeRules& rules) {
     static const std::set<std::string> kLockStep = {"simulation", "battle"};
     std::vector<std::string> found;
     for (const Allowed& a : rules.allowed)
-        if (kLockStep.count(a.from) && (a.file.rfind("shell/", 0) == 0 || a.file == "presentation/muzzle_flashes.h"))
+        if (kLockStep.count(a.from) && (a.file.rfind("shell/", 0) == 0 || a.file.rfind("view/", 0) == 0 ||
+                                        a.file == "presentation/muzzle_flashes.h"))
             found.push_back(a.from + " " + a.file);
     return found;
 }
@@ -212,8 +214,9 @@ TEST(IncludeOrder, LockStepCodeReachesTheDisplayOnlyThroughItsSeam) {
         all << in.rdbuf();
         text = all.str();
     }
-    for (const char* edge : {"simulation shell/sound_facade.h", "simulation shell/camera.h",
-                             "simulation presentation/muzzle_flashes.h", "battle shell/camera.h"}) {
+    for (const char* edge : {"simulation shell/sound_facade.h", "simulation view/camera.h",
+                             "simulation presentation/muzzle_flashes.h", "battle view/camera.h",
+                             "battle view/world_load.h"}) {
         TempFolder folder;
         std::ofstream(folder.Path() / "rules.txt") << text << "allow " << edge << " voices, flashes, the eye\n";
         EXPECT_EQ(LockStepDisplayAllowances(ReadRules(folder.Path() / "rules.txt")),

@@ -17,7 +17,6 @@
 #include "environment/clump.h"
 #include "presentation/shell_holes.h"
 #include "presentation/soldier_markers.h"
-#include "shell/camera.h"
 #include "shell/main_window.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
@@ -26,6 +25,7 @@
 #include "tests/shell/battle_in_process.h"
 #include "tests/shell/game_run.h"
 #include "ui/current_screen.h"
+#include "view/camera.h"
 
 namespace fs = std::filesystem;
 

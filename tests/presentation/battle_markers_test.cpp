@@ -31,7 +31,6 @@
 #include "presentation/shell_holes.h"
 #include "presentation/soldier_markers.h"
 #include "services/direct_input.h"
-#include "shell/input_controller.h"
 #include "shell/interface_seam.h"
 #include "simulation/battle_tables.h"
 #include "simulation/debug_cell_markers.h"
@@ -39,6 +38,7 @@
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 #include "support/game_environment.h"
+#include "view/input_controller.h"
 #include "win/paths.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "platform/gfx/kit_scene.h"
 #include "presentation/drag_selection_box.h"
 #include "presentation/markers.h"
-#include "shell/input_controller.h"
+#include "view/input_controller.h"
 #include "simulation/group_fixture.h"
 #include "simulation/weapon_rows.h"
 #include "support/game_environment.h"

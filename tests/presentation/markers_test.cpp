@@ -12,7 +12,7 @@
 #include "battlefield/terrain_map.h"
 #include "environment/environment.h"
 #include "presentation/markers.h"
-#include "shell/input_controller.h"
+#include "view/input_controller.h"
 #include "battlefield/small_map.h"
 #include "simulation/group_fixture.h"
 #include "simulation/weapon_rows.h"

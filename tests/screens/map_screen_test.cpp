@@ -13,9 +13,9 @@
 #include "screens/map_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "shell/battle_seam.h"
-#include "shell/camera.h"
 #include "tests/screens/strategic_fixture.h"
 #include "ui/text_edit.h"
+#include "view/camera.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "services/direct_input.h"
 #include "services/input_tables.h"
 #include "shell/game_net_seam.h"
-#include "shell/input_controller.h"
 #include "tests/core/window_fixture.h"
 #include "tests/screens/soldier_detail_fixture.h"
 #include "tests/ui/game_dir.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
+#include "view/input_controller.h"
 #include "win/paths.h"
 
 namespace {

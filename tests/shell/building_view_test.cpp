@@ -13,10 +13,10 @@
 #include "gfx/recording_device.h"
 #include "platform/gfx/kit_scene.h"
 #include "shell/app.h"
-#include "shell/camera.h"
+#include "view/camera.h"
 #include "shell/game_tick.h"
 #include "battlefield/map_bounds.h"
-#include "shell/world_load.h"
+#include "view/world_load.h"
 #include "support/game_environment.h"
 #include "tests/battlefield/building_fixtures.h"
 

@@ -13,7 +13,7 @@
 #include "environment/update_list.h"
 #include "network/net_manager.h"
 #include "shell/game_tick.h"
-#include "shell/world_load.h"
+#include "view/world_load.h"
 #include "simulation/soldier.h"
 #include "win/clock.h"
 

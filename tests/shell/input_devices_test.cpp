@@ -1,5 +1,5 @@
 // DirectInputClass and the input tables, driven by injected device events.
-#include "shell/camera.h"
+#include "view/camera.h"
 #include "battlefield/map_bounds.h"
 #include "tests/shell/input_fixture.h"
 
@@ -322,7 +322,7 @@ TEST_F(HotKeys, WhileTheChatIsTypingNewPressesAreBlockedButReleasesCount) {
     inject::PressKey(key::Space);
     Tick();
     ASSERT_EQ(SpaceHeldFlag, 1);
-    typing = true;
+    TellChatTyping(true);
     inject::ReleaseKey(key::Space);
     Tick();
     EXPECT_EQ(SpaceHeldFlag, 0);  // the release still clears it
@@ -335,7 +335,7 @@ TEST_F(HotKeys, WhileTheChatIsTypingNewPressesAreBlockedButReleasesCount) {
     EXPECT_EQ(NearTreeClipDistanceSq, 225);
     EXPECT_EQ(brightness, 0.5f);
 
-    typing = false;  // still held: those presses went to the chat
+    TellChatTyping(false);  // still held: those presses went to the chat
     Tick();
     EXPECT_EQ(SpaceHeldFlag, 0);
     EXPECT_EQ(NearTreeClipDistanceSq, 225);

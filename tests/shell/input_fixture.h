@@ -10,8 +10,8 @@
 #include "input/input.h"
 #include "services/input_tables.h"
 #include "shell/hot_keys.h"
-#include "shell/input_controller.h"
 #include "ui/current_screen.h"
+#include "view/input_controller.h"
 #include "win/debug.h"
 
 class InputFixture : public ::testing::Test {
@@ -24,7 +24,7 @@ protected:
         input::test::SetWindowRect({kLeft, kTop, kLeft + 1024, kTop + 768});
         TheInputHooks = InputHooks{};
         screen = InBattleScreenId;
-        TheInputHooks.chatTyping = [this] { return typing; };
+        TellChatTyping(false);
         TheInputHooks.displayBrightness = [this] { return brightness; };
         TheInputHooks.setDisplayGamma = [this](float b) { brightness = std::clamp(b, 0.0f, 0.999f); };
         SpaceHeldFlag = 0;
@@ -40,6 +40,7 @@ protected:
         tables.reset();
         devices.reset();
         TheInputHooks = InputHooks{};
+        TellChatTyping(false);
         input::test::UseRealDevices();
         CurrentScreenId = 0;
     }
@@ -62,6 +63,5 @@ protected:
     bool initialized = false;
     std::string log;
     int& screen = CurrentScreenId;
-    bool typing = false;
     float brightness = 0.5f;
 };

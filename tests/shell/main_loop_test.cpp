@@ -4,6 +4,7 @@
 
 #include "environment/update_list.h"
 #include "network/net_manager.h"
+#include "services/direct_input.h"
 #include "shell/app.h"
 #include "shell/test_switches.h"
 #include "ui/current_screen.h"
@@ -48,6 +49,7 @@ protected:
         g_script.clear();
         AppSettings = AppSettingsRecord{};
         ShellState = ShellStateRecord{};
+        WindowMouse = WindowMouseRecord{};
         FrameAccumulator = 0;
         ClearShellMessages();
         win::SetTimeSourceForTest(FakeNow);
@@ -193,6 +195,7 @@ TEST_F(IdleLoop, InactiveOrMinimisedWindowSleepsBetweenPasses) {
         g_pass = 0;
         g_waits.clear();
         ShellState = ShellStateRecord{};
+        WindowMouse = WindowMouseRecord{};
         MainWindowProc({ShellMessageKind::Activate, 0, minimised});
         g_quit_pass = 50;
         RunMainLoop();
@@ -247,22 +250,23 @@ TEST_F(MainLoop, QuitFlagEndsTheLoop) {
 
 TEST(WindowProc, HandlesTheShellMessages) {
     ShellState = ShellStateRecord{};
+    WindowMouse = WindowMouseRecord{};
     ClearShellMessages();
 
     MainWindowProc({ShellMessageKind::MiddleButtonUp});
-    EXPECT_FALSE(ShellState.middleClicked) << "a release without a press is no click";
+    EXPECT_FALSE(WindowMouse.middleClicked) << "a release without a press is no click";
     MainWindowProc({ShellMessageKind::MiddleButtonDown});
-    EXPECT_TRUE(ShellState.middleHeld);
+    EXPECT_TRUE(WindowMouse.middleHeld);
     MainWindowProc({ShellMessageKind::MiddleButtonUp});
-    EXPECT_TRUE(ShellState.middleClicked);
-    EXPECT_FALSE(ShellState.middleHeld);
+    EXPECT_TRUE(WindowMouse.middleClicked);
+    EXPECT_FALSE(WindowMouse.middleHeld);
 
     MainWindowProc({ShellMessageKind::MouseWheel, -120, 0});
-    EXPECT_EQ(ShellState.wheelDelta, -120);
-    EXPECT_EQ(ShellState.wheelDeltaMiddle, 0);
+    EXPECT_EQ(WindowMouse.wheelDelta, -120);
+    EXPECT_EQ(WindowMouse.wheelDeltaMiddle, 0);
     MainWindowProc({ShellMessageKind::MouseWheel, 240, 1});
-    EXPECT_EQ(ShellState.wheelDelta, 240);
-    EXPECT_EQ(ShellState.wheelDeltaMiddle, 240);
+    EXPECT_EQ(WindowMouse.wheelDelta, 240);
+    EXPECT_EQ(WindowMouse.wheelDeltaMiddle, 240);
 
     MainWindowProc({ShellMessageKind::Activate, 0, 1});
     EXPECT_FALSE(ShellState.windowActive);

@@ -17,6 +17,7 @@
 #include "tests/ui/probe_window.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
+#include "view/world_load.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "core/random.h"
-#include "shell/camera.h"
 #include "tests/shell/audio_fixture.h"
 #include "ui/current_screen.h"
+#include "view/camera.h"
 
 namespace {
 

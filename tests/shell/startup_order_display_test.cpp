@@ -17,13 +17,13 @@
 #include "services/direct_input.h"
 #include "services/input_tables.h"
 #include "shell/app.h"
-#include "shell/camera.h"
 #include "shell/frame_drawing.h"
-#include "shell/input_controller.h"
 #include "shell/kit_world.h"
 #include "shell/main_window.h"
 #include "shell/test_switches.h"
 #include "ui/interface_controller.h"
+#include "view/camera.h"
+#include "view/input_controller.h"
 
 namespace {
 

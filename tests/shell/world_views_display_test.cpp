@@ -17,10 +17,10 @@
 
 #include "input/input.h"
 #include "shell/app.h"
-#include "shell/camera.h"
 #include "shell/game_tick.h"
 #include "shell/main_window.h"
 #include "tests/shell/game_run.h"
+#include "view/camera.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 
 #include "battle/options.h"
 #include "group_fixture.h"
-#include "shell/camera.h"
 #include "shell/display_seam.h"
 #include "simulation/idle_routines.h"
 #include "simulation/unit_actions.h"
 #include "support/recording_display.h"
 #include "tests/shell/audio_fixture.h"
+#include "view/camera.h"
 
 namespace action_fixture {
 

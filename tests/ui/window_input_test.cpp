@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "shell/input_controller.h"
 #include "tests/shell/input_fixture.h"
 #include "tests/ui/probe_window.h"
 #include "ui/interface_controller.h"
+#include "view/input_controller.h"
 
 namespace {
 

@@ -12,11 +12,12 @@
 #include "battleui/order_plotting.h"
 #include "environment/collideable.h"
 #include "network/net_manager.h"
+#include "presentation/interface_seam.h"
 #include "presentation/unit_models.h"
-#include "shell/input_controller.h"
 #include "simulation/battle_tables.h"
 #include "simulation/soldier.h"
 #include "tests/shell/input_fixture.h"
+#include "view/input_controller.h"
 #include "win/paths.h"
 
 namespace {
@@ -55,8 +56,18 @@ FakeUnit& FromUnit(soldier* s) { return *reinterpret_cast<FakeUnit*>(s); }
 // of a world unit.
 class InputController : public InputFixture {
 protected:
+    // The in-battle interface above: the plotting's state, and the
+    // selections asked of it.
+    struct Interface : InterfaceSeam {
+        explicit Interface(InputController& test) : test(test) {}
+        bool PlotterIdle() override { return !test.plotter.IsPlotting(); }
+        void SelectUnit(int32_t index) override { test.events.push_back("interface select " + std::to_string(index)); }
+        InputController& test;
+    };
+
     void SetUp() override {
         InputFixture::SetUp();
+        SetInterfaceSeam(&interface);
         controller = std::make_unique<InputControllerClass>(tables.get());
         InputHooks& h = TheInputHooks;
         h.pickRay = [this](int x, int y, Vec3& start, Vec3& direction) {
@@ -67,7 +78,6 @@ protected:
         };
         h.windowsTakeInput = [this](float) { return windowTakes; };
         h.overlayMapShown = [this] { return overlay; };
-        TheOrderPlottingController = &plotter;
         QV_Net::Init();
         TheOptions = &options;
         h.dragBoxHidden = [this] { return boxHidden; };
@@ -91,7 +101,7 @@ protected:
         controller.reset();
         QV_Net::Shutdown();
         TheOptions = nullptr;
-        TheOrderPlottingController = nullptr;
+        SetInterfaceSeam(nullptr);
         InputFixture::TearDown();
     }
     void Tick() {
@@ -101,9 +111,17 @@ protected:
     }
     // Client pixels over world (x, z).
     void Over(float x, float z) { MoveTo(static_cast<int>(x * 10), static_cast<int>(z * 10)); }
+    // A left click over world (x, z), taken in one tick.
+    void ClickOver(float x, float z) {
+        Over(x, z);
+        inject::PressButton(0);
+        inject::ReleaseButton(0);
+        Tick();
+    }
 
     std::unique_ptr<InputControllerClass> controller;
     OrderPlottingController plotter;
+    Interface interface{*this};
     QV_AI::AIOptionsC options;
     Plate ground{CollideLand, 50, 0, 50, 50};
     Plate ownModel{CollideClump, 20, 2, 20, 1}, enemyModel{CollideClump, 40, 2, 40, 1};
@@ -158,13 +176,17 @@ TEST_F(InputController, AClickOnAnOwnUnitFocusesAndSelectsIt) {
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(controller->dragFlag, 0);  // the button was up at the poll: no box
 
-    Over(20, 20);
-    inject::PressButton(0);
-    inject::ReleaseButton(0);
-    Tick();
+    ClickOver(20, 20);
     EXPECT_EQ(FocusedUnit, AsUnit(own));
     EXPECT_EQ(events, (std::vector<std::string>{"cycling", "select 7"}));
     EXPECT_FLOAT_EQ(controller->elapsedTime, 0);
+}
+
+TEST_F(InputController, WithoutItsHookAClickAsksTheInterfaceAboveToSelect) {
+    TheInputHooks.selectUnit = nullptr;
+    ClickOver(20, 20);
+    EXPECT_EQ(FocusedUnit, AsUnit(own));
+    EXPECT_EQ(events, (std::vector<std::string>{"cycling", "interface select 7"}));
 }
 
 TEST_F(InputController, AFocusUnitRestartsTheBattlesCycling) {

@@ -1,20 +1,29 @@
 // The battle's world load.
-#include "shell/world_load.h"
+#include "view/world_load.h"
 
 #include "core/file_helpers.h"
-#include "battleui/order_plotting.h"
 #include "environment/environment.h"
+#include "presentation/interface_seam.h"
 #include "presentation/markers.h"
 #include "presentation/order_markers.h"
 #include "presentation/soldier_markers.h"
 #include "presentation/water.h"
-#include "shell/app.h"
 #include "simulation/rounds_in_flight.h"
+
+EnvironmentSettings* EnvSettings = nullptr;
+void* EnvTextureManager = nullptr;
 
 namespace {
 bool g_world_loaded = false;
 std::string g_world_path;
 }  // namespace
+
+void CopyEnvironmentObjects() {
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    EnvSettings = objects.settings;
+    EnvTextureManager = objects.textureManager;
+}
 
 void LoadWorld(const char* path) {
     TheWaterAnim = new WaterAnimClass;
@@ -25,7 +34,7 @@ void LoadWorld(const char* path) {
     TheMarkerElementController = new MarkerElementController;
     TheMarkerFactory = new MarkerFactory;
     TheSoldierDataGraphicsController = new SoldierDataGraphicsController;
-    TheOrderPlottingController = new OrderPlottingController;
+    BattleInterface().MakeWorldObjects();
     TheOrderMarkers = new OrderMarkersClass;
     g_world_loaded = true;
 }
@@ -42,7 +51,7 @@ bool UnloadWorld() {
     Delete(TheWaterAnim);
     clear_rounds_in_flight();
     Delete(TheOrderMarkers);
-    Delete(TheOrderPlottingController);
+    BattleInterface().DeleteWorldObjects();
     Delete(TheSoldierDataGraphicsController);
     Delete(TheMarkerElementController);
     Delete(TheMarkerFactory);

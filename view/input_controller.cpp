@@ -1,26 +1,32 @@
 // Picking under the cursor: the drag box on the ground, box selection and
 // unit clicks.
-#include "shell/input_controller.h"
+#include "view/input_controller.h"
 
 #include "ai/map_manager.h"
 #include "ai/player_manager.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
-#include "battleui/in_game_panel.h"
-#include "battleui/order_plotting.h"
 #include "environment/collideable.h"
 #include "network/net_manager.h"
 #include "presentation/drag_selection_box.h"
+#include "presentation/interface_seam.h"
 #include "presentation/unit_models.h"
 #include "input/input.h"
-#include "shell/camera.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 #include "ui/current_screen.h"
 #include "ui/interface_controller.h"
+#include "view/camera.h"
 
 InputHooks TheInputHooks;
 InputControllerClass* TheInputController = nullptr;
+
+namespace {
+bool g_chat_typing = false;
+}  // namespace
+
+void TellChatTyping(bool typing) { g_chat_typing = typing; }
+bool ChatTyping() { return g_chat_typing; }
 
 namespace {
 
@@ -53,7 +59,7 @@ void SelectUnitsInBox() {
     Through(TheInputHooks.selectUnitsInBox, [] {
         QV_AI::SelectList selection;
         if (TheScenario) TheScenario->select_units_in_box(g_box_start, g_box_end, selection, 1);
-        if (selection.GetCount() > 0) InGamePanel::SelectUnits(selection);
+        if (selection.GetCount() > 0) BattleInterface().SelectUnits(selection);
     });
 }
 
@@ -127,7 +133,7 @@ void InputControllerClass::PickAndSelect(float seconds) {
     if (!leftDown && !dragFlag && !clicked) {
         HoveredUnit = nullptr;
     } else {
-        bool plotterIdle = TheOrderPlottingController && !TheOrderPlottingController->IsPlotting();
+        bool plotterIdle = BattleInterface().PlotterIdle();
         if (leftDown || (dragFlag && plotterIdle)) {
             Collideable::FindHits(start, end, CollideLand);
             if (const HitRecord* ground = NearestHit(start)) {
@@ -170,7 +176,8 @@ void InputControllerClass::ClickUnit(Collideable* model, bool clicked) {
     if (unit && Through(h.unitSide, [](soldier* u) { return u->side; }, unit) ==
                     QAI::CPlayerManager::GetLocalSide()) {
         SetFocusUnit(unit);
-        Through(h.selectUnit, InGamePanel::SelectUnit, Through(h.unitIndex, [](soldier* u) { return u->index; }, unit));
+        Through(h.selectUnit, [](int index) { BattleInterface().SelectUnit(index); },
+                Through(h.unitIndex, [](soldier* u) { return u->index; }, unit));
     }
     elapsedTime = 0;
 }

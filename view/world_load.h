@@ -17,3 +17,11 @@ bool WorldLoaded();
 // A test reports a world loaded without loading one, so that the battle
 // part of the tick runs.
 void SetWorldLoadedForTest(bool loaded);
+
+// The environment library's objects the frame reads: the settings (the
+// fog) and the texture manager. Copied after the library starts and after
+// each world load; copying after its shutdown forgets them.
+class EnvironmentSettings;
+extern EnvironmentSettings* EnvSettings;
+extern void* EnvTextureManager;
+void CopyEnvironmentObjects();

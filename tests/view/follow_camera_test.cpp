@@ -7,12 +7,12 @@
 
 #include "battle/scenario.h"
 #include "battleui/in_game_panel.h"
-#include "shell/camera.h"
-#include "shell/world_load.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
+#include "view/camera.h"
+#include "view/world_load.h"
 
 namespace {
 

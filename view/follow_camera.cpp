@@ -4,14 +4,14 @@
 // of it: the order and the centre are read as they stand.
 #include <cmath>
 
-#include "battleui/in_game_panel.h"
 #include "core/angles.h"
 #include "environment/clump.h"
-#include "shell/camera.h"
-#include "shell/world_load.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
+#include "simulation/selection.h"
 #include "simulation/soldier.h"
+#include "view/camera.h"
+#include "view/world_load.h"
 
 namespace {
 

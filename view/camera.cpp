@@ -1,5 +1,5 @@
 // The battlefield camera's kit camera.
-#include "shell/camera.h"
+#include "view/camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,23 +9,22 @@
 #include "battle/scenario.h"
 #include "battlefield/buildings.h"
 #include "battlefield/map_bounds.h"
-#include "battleui/chat_panel.h"
-#include "battleui/in_game_panel.h"
 #include "core/angles.h"
 #include "environment/clump.h"
 #include "environment/environment.h"
 #include "environment/terrain_element_grid.h"
 #include "input/input.h"
 #include "kit/kit.h"
+#include "presentation/interface_seam.h"
 #include "presentation/water.h"
 #include "presentation/weather_globe.h"
 #include "services/direct_input.h"
-#include "shell/app.h"
-#include "shell/input_controller.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
+#include "simulation/selection.h"
 #include "simulation/soldier.h"
 #include "ui/current_screen.h"
+#include "view/input_controller.h"
 
 namespace {
 kit::Camera* g_camera = nullptr;
@@ -254,16 +253,14 @@ CameraControls ControlsFromDevices() {
     c.cursorX = TheDirectInput->cursorX;
     c.cursorY = TheDirectInput->cursorY;
     c.rightHeld = TheDirectInput->IsMouseButtonDown(1);
-    c.middleHeld = ShellState.middleHeld;
-    c.middleClicked = &ShellState.middleClicked;
-    c.wheelDelta = &ShellState.wheelDelta;
-    c.wheelDeltaMiddle = &ShellState.wheelDeltaMiddle;
+    c.middleHeld = WindowMouse.middleHeld;
+    c.middleClicked = &WindowMouse.middleClicked;
+    c.wheelDelta = &WindowMouse.wheelDelta;
+    c.wheelDeltaMiddle = &WindowMouse.wheelDeltaMiddle;
     c.mouseMotionX = TheDirectInput->mouseMotionX;
     c.mouseMotionY = TheDirectInput->mouseMotionY;
     return c;
 }
-
-bool ChatTyping() { return (TheInputHooks.chatTyping && TheInputHooks.chatTyping()) || ChatPanel::IsTyping(); }
 
 // The model record the unit shows, null while it has none.
 const ClumpWrapperClass* ModelInUse(const soldier& unit) {
@@ -322,7 +319,7 @@ void CycleGroup(int step) {
     if (!man) return;
     g_state.currentUnit = man;
     g_state.currentGroup = found;
-    InGamePanel::SelectUnit(man->index);
+    BattleInterface().SelectUnit(man->index);
 }
 
 // Right bracket: the next fit or wounded man of the selected group.
@@ -338,7 +335,7 @@ void CycleSoldier() {
         if (!unit || unit == selected) return;
         if (unit->is_vehicle_unit() || !fit_or_wounded(*unit)) continue;
         g_state.currentUnit = unit;
-        InGamePanel::SelectUnit(unit->index);
+        BattleInterface().SelectUnit(unit->index);
         return;
     }
 }

@@ -17,16 +17,18 @@
 #include "input/input.h"
 #include "platform/gfx/kit_scene.h"
 #include "shell/app.h"
-#include "shell/camera.h"
+#include "shell/interface_seam.h"
+#include "view/camera.h"
 #include "battlefield/map_bounds.h"
 #include "shell/test_switches.h"
-#include "shell/world_load.h"
+#include "view/world_load.h"
 #include "battle/scenario.h"
 #include "battlefield/data_base.h"
 #include "battleui/in_game_panel.h"
 #include "environment/clump.h"
 #include "environment/terrain_element_grid.h"
 #include "kit/kit.h"
+#include "presentation/interface_seam.h"
 #include "presentation/weather_globe.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
@@ -247,8 +249,16 @@ TEST(CameraJump, WalksTheUnitListOnceAndKeepsTheViewWithoutAUnitOfOurs) {
 //   5 ours: an incapacitated man, a fit man without a unit index, a fit man
 class CameraGroupKeys : public ::testing::Test {
 protected:
+    // The interface above, which the keys ask to select a man's group.
+    struct Interface : InterfaceSeam {
+        void SelectUnit(int32_t index) override { asked.push_back(index); }
+        std::vector<int> asked;
+    };
+
     SinglePlayers players_;
+    Interface interface_;
     void SetUp() override {
+        SetInterfaceSeam(&interface_);
         struct Member {
             int group, health, vehicle_kind;
             bool indexed;
@@ -283,6 +293,7 @@ protected:
         CameraFollow.mode = 0;
     }
     void TearDown() override {
+        SetInterfaceSeam(nullptr);
         TheSelection.Clear();
         for (full_group*& g : group_table) g = nullptr;
         for (soldier*& u : unit_table) u = nullptr;
@@ -312,23 +323,26 @@ TEST_F(CameraGroupKeys, TheKeysStepToTheNextGroupOfOursInPlayOrTheNextMan) {
         int group, unit;
         uint8_t key;
         int wantGroup, wantUnit;
+        std::vector<int> asked;  // the units whose groups the interface is asked to select
     } cases[] = {
-        {"back past a surrendered group and theirs", 3, 7, key::Backslash, 0, 0},
-        {"back from 0 wraps to 5; a fit man without index first gives the first man", 0, 0, key::Backslash, 5, 10},
-        {"forward past the gun and the incapacitated man", 0, 2, key::LBracket, 3, 7},
-        {"forward from 5 wraps to 0", 5, 12, key::LBracket, 0, 0},
-        {"next man skips the incapacitated", 0, 0, key::RBracket, 0, 2},
-        {"next man wraps to the group's first", 0, 2, key::RBracket, 0, 0},
-        {"no other man to show", 3, 7, key::RBracket, 3, 7},
+        {"back past a surrendered group and theirs", 3, 7, key::Backslash, 0, 0, {0}},
+        {"back from 0 wraps to 5; a fit man without index first gives the first man", 0, 0, key::Backslash, 5, 10, {10}},
+        {"forward past the gun and the incapacitated man", 0, 2, key::LBracket, 3, 7, {7}},
+        {"forward from 5 wraps to 0", 5, 12, key::LBracket, 0, 0, {0}},
+        {"next man skips the incapacitated", 0, 0, key::RBracket, 0, 2, {2}},
+        {"next man wraps to the group's first", 0, 2, key::RBracket, 0, 0, {0}},
+        {"no other man to show", 3, 7, key::RBracket, 3, 7, {}},
     };
     for (const Case& c : cases) {
         Select(c.group, c.unit);
         CameraClass::Reset();
         CameraFollow = CameraFollowState{};
         CameraFollow.mode = 1;
+        interface_.asked.clear();
         Press(c.key);
         EXPECT_EQ(CameraClass::CurrentGroup(), c.wantGroup) << c.name;
         EXPECT_EQ(CameraClass::CurrentUnit(), &men_[c.wantUnit]) << c.name;
+        EXPECT_EQ(interface_.asked, c.asked) << c.name;
         int wantMode = c.key == key::RBracket ? 1 : 2;
         EXPECT_EQ(CameraFollow.mode, wantMode) << c.name;
         EXPECT_EQ(CameraFollow.modeChanged, wantMode == 2 ? 2 : 0) << c.name;
@@ -354,7 +368,9 @@ TEST_F(CameraGroupKeys, APressIsIgnoredWithoutASelectedSoldierOrWithOnlyVehicles
         CameraClass::Reset();
         CameraFollow = CameraFollowState{};
         CameraFollow.mode = 0;
+        interface_.asked.clear();
         Press(c.key);
+        EXPECT_TRUE(interface_.asked.empty()) << c.name;
         EXPECT_EQ(CameraClass::CurrentUnit(), nullptr) << c.name;
         EXPECT_EQ(CameraClass::CurrentGroup(), -1) << c.name;
         EXPECT_EQ(CameraFollow.mode, 0) << c.name;
@@ -601,6 +617,8 @@ TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
     // the soldier markers after it; these two markers update nothing.
     const std::vector<std::string> battleObjects = {"WaterAnim", "OrdersMarkers", "MarkerElementController",
                                                     "SoldierMarkers"};
+    // The order plotting comes from the interface above, through its seam.
+    SetInterfaceSeam(&TheGameInterfaceSeam);
     LoadWorld("models\\world\\noon.wld");
     EXPECT_EQ(WorldPath(), "models\\world\\noon");
     EXPECT_TRUE(WorldLoaded());
@@ -621,6 +639,7 @@ TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
     EXPECT_EQ(TheWaterAnim, nullptr);
     UnloadWorld();
     EXPECT_FALSE(WorldLoaded());
+    SetInterfaceSeam(nullptr);
 }
 
 TEST(TestSwitches, ReadsTheWorldAndTheViewAndSaysWhenTheViewCannotBeRead) {

@@ -3,7 +3,9 @@
 // after the devices, before the tables are cleared). The window stack gets
 // the input first; when no window takes it and the battlefield or the map is
 // up, a pick ray under the cursor drives the drag-selection box on the
-// ground, box selection, and clicking or hovering over units.
+// ground, box selection, and clicking or hovering over units. The in-battle
+// interface above is asked to select (its HUD panel keeps the selection) and
+// tells this floor when its chat entry takes the keyboard.
 #include <cstdint>
 #include <functional>
 
@@ -19,7 +21,6 @@ class Collideable;
 // test can watch or steer it. An empty hook calls the subsystem itself; the
 // game leaves every hook empty.
 struct InputHooks {
-    std::function<bool()> chatTyping;                    // ChatPanel::IsTyping
     std::function<float()> displayBrightness;            // DisplayBrightness
     std::function<void(float)> setDisplayGamma;          // SetDisplayGamma
     std::function<bool(float)> windowsTakeInput;         // InterfaceControllerClass::HandleInput
@@ -31,11 +32,11 @@ struct InputHooks {
     std::function<void(const Vec3&)> dragBoxStart;
     std::function<void(const Vec3&)> dragBoxEnd;
     std::function<void(float)> dragBoxUpdate;
-    std::function<void()> selectUnitsInBox;              // scenario::select_units_in_box, InGamePanel::SelectUnits
+    std::function<void()> selectUnitsInBox;              // scenario::select_units_in_box, InterfaceSeam::SelectUnits
     std::function<soldier*(Collideable*)> unitOfModel;   // UnitOfModel
     std::function<int(soldier*)> unitSide;               // soldier::side
     std::function<int(soldier*)> unitIndex;              // soldier::index
-    std::function<void(int)> selectUnit;                 // InGamePanel::SelectUnit
+    std::function<void(int)> selectUnit;                 // InterfaceSeam::SelectUnit
     std::function<void()> resetUnitCycling;              // scenario::reset_unit_cycling
 };
 extern InputHooks TheInputHooks;
@@ -66,3 +67,9 @@ extern InputControllerClass* TheInputController;
 // The shell's debug flag: while it is set, F12 toggles the debug territory
 // switch (QAI::DebugTerritorySwitch). Nothing in the game sets it; tests do.
 extern uint8_t ShellDebugFlag;
+
+// The chat panel tells whenever its entry starts or stops taking the
+// keyboard; meanwhile the camera's keys and the shell's hot keys are left
+// alone.
+void TellChatTyping(bool typing);
+bool ChatTyping();
