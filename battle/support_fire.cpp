@@ -244,7 +244,12 @@ bool queue_pattern_point(scenario& s, const Vec3& c, float step, const Vec3& u, 
 }  // namespace
 
 uint8_t execute_battle_order(QV_Net::Order* event) {
-    const auto* support = dynamic_cast<const QV_Net::OrderSupport*>(event);
+    struct support_order final : order_visitor {
+        const QV_Net::OrderSupport* order = nullptr;
+        void support(const QV_Net::OrderSupport& support) override { order = &support; }
+    } found;
+    if (event) event->Visit(found);
+    const QV_Net::OrderSupport* support = found.order;
     if (!support || !TheScenario || TheScenario->stopped) return apply_order_event(event);
     if (!TheScenario->started) return 1;
     switch (support->GetKind()) {

@@ -21,6 +21,7 @@
 #include "services/direct_input.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
+#include "simulation/order_dispatch.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 #include "ui/current_screen.h"
@@ -374,25 +375,34 @@ bool OrderPlottingController::AnnounceBatch() {
     if (queue_.empty() || !TheScenario) return false;
     const QV_Net::Order& first = *queue_.front();
     battle_message_log& log = TheScenario->messages;
+    // The group's reply for the order's class and kind, or a support call.
+    struct reply final : order_visitor {
+        int32_t kind = -1;
+        bool support_call = false;
+        int32_t type = -1;
+        void move(const QV_Net::OrderMove&) override {
+            if (kind >= 0 && kind <= QV_Net::OrderMove::kDeploy) type = kFirstMoveReply + kind;
+        }
+        void defend(const QV_Net::OrderDefend&) override { type = kDefendReply; }
+        void attack_group(const QV_Net::OrderAttackGroup&) override { attack(); }
+        void attack_location(const QV_Net::OrderAttackLocation&) override { attack(); }
+        void support(const QV_Net::OrderSupport&) override { support_call = true; }
+        void attack() {
+            if (kind == 0) type = kAttackReply;
+            else if (kind == 1) type = kSmokeReply;
+        }
+    } found;
     const int32_t kind = first.GetKind();
-    if (dynamic_cast<const QV_Net::OrderSupport*>(&first)) {
+    found.kind = kind;
+    first.Visit(found);
+    if (found.support_call) {
         if (kind < 0 || kind > 2) return false;
         const int side = QAI::CPlayerManager::GetPlayerSide(first.GetPlayer());
         return log.announce_battle_event(kFirstSupportEvent + kind, side);
     }
     const int32_t group = first.GetSelection().GetPrimaryIndex();
     if (group < 0 || group >= TheScenario->group_count) return false;
-    int32_t type = -1;
-    if (dynamic_cast<const QV_Net::OrderMove*>(&first)) {
-        if (kind >= 0 && kind <= QV_Net::OrderMove::kDeploy) type = kFirstMoveReply + kind;
-    } else if (dynamic_cast<const QV_Net::OrderDefend*>(&first)) {
-        type = kDefendReply;
-    } else if (dynamic_cast<const QV_Net::OrderAttackGroup*>(&first) ||
-               dynamic_cast<const QV_Net::OrderAttackLocation*>(&first)) {
-        if (kind == 0) type = kAttackReply;
-        else if (kind == 1) type = kSmokeReply;
-    }
-    return type >= 0 && log.announce_group_event(type, group);
+    return found.type >= 0 && log.announce_group_event(found.type, group);
 }
 
 void OrderPlottingController::FlushOrders() {

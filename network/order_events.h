@@ -18,6 +18,7 @@
 #include "core/archive.h"
 #include "environment/geometry.h"
 #include "network/event.h"
+#include "simulation/order_dispatch.h"
 #include "simulation/selection.h"
 
 namespace QV_Net {
@@ -56,6 +57,8 @@ public:
     void SetAppend(uint8_t append) { append_ = append; }
     // Move, defend and attack mode, or the support kind.
     int32_t GetKind() const { return kind_; }
+    // Calls the visitor's handler of this order's class.
+    virtual void Visit(order_visitor& visitor) const = 0;
 
 protected:
     // The factory's defaults: phase -1, turn -2, player -3, no groups,
@@ -109,6 +112,8 @@ public:
     OrderMove(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
               const Vec3& position);
     OrderMove(const OrderMove& other) = default;
+
+    void Visit(order_visitor& visitor) const override { visitor.move(*this); }
 };
 
 // Kinds 0 defend, 1 ambush, 2 hide, facing the point.
@@ -119,6 +124,8 @@ public:
     OrderDefend(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
                 const Vec3& position);
     OrderDefend(const OrderDefend& other) = default;
+
+    void Visit(order_visitor& visitor) const override { visitor.defend(*this); }
 };
 
 // Kinds 0 fire, 1 smoke at the point.
@@ -129,6 +136,8 @@ public:
     OrderAttackLocation(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
                         const Vec3& position);
     OrderAttackLocation(const OrderAttackLocation& other) = default;
+
+    void Visit(order_visitor& visitor) const override { visitor.attack_location(*this); }
 };
 
 // Kinds 0 fire, 1 smoke at a group; the group index is the dispatcher's to
@@ -147,6 +156,7 @@ public:
     int32_t GetStreamSize() const override;
 
     int32_t GetTargetGroup() const { return targetGroup_; }
+    void Visit(order_visitor& visitor) const override { visitor.attack_group(*this); }
 
 private:
     int32_t targetGroup_ = -1;
@@ -160,6 +170,8 @@ public:
     OrderSupport() = default;
     OrderSupport(int32_t player, int32_t kind, uint8_t append, const Vec3& position);
     OrderSupport(const OrderSupport& other) = default;
+
+    void Visit(order_visitor& visitor) const override { visitor.support(*this); }
 };
 
 QV_REGISTER_CLASS(Order)

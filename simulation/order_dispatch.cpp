@@ -96,16 +96,19 @@ uint8_t apply_order_event(QV_Net::Order* event) {
     // Both machines refuse alike an order for a group its sender does not own.
     if (order_network_game() && primary->owning_player != event->GetPlayer()) return 0;
 
-    bool ok = false;
-    if (const auto* move = dynamic_cast<const QV_Net::OrderMove*>(event))
-        ok = full_group::apply_move_order(*move);
-    else if (const auto* defend = dynamic_cast<const QV_Net::OrderDefend*>(event))
-        ok = full_group::apply_defend_order(*defend);
-    else if (const auto* at_group = dynamic_cast<const QV_Net::OrderAttackGroup*>(event))
-        ok = full_group::apply_attack_group_order(*at_group);
-    else if (const auto* at_point = dynamic_cast<const QV_Net::OrderAttackLocation*>(event))
-        ok = full_group::apply_attack_location_order(*at_point);
-    return ok ? 1 : 0;
+    struct apply final : order_visitor {
+        bool ok = false;
+        void move(const QV_Net::OrderMove& order) override { ok = full_group::apply_move_order(order); }
+        void defend(const QV_Net::OrderDefend& order) override { ok = full_group::apply_defend_order(order); }
+        void attack_group(const QV_Net::OrderAttackGroup& order) override {
+            ok = full_group::apply_attack_group_order(order);
+        }
+        void attack_location(const QV_Net::OrderAttackLocation& order) override {
+            ok = full_group::apply_attack_location_order(order);
+        }
+    } apply;
+    event->Visit(apply);
+    return apply.ok ? 1 : 0;
 }
 
 bool full_group::apply_move_order(const QV_Net::OrderMove& event) {

@@ -6,7 +6,25 @@
 
 namespace QV_Net {
 class Order;
-}
+class OrderMove;
+class OrderDefend;
+class OrderAttackGroup;
+class OrderAttackLocation;
+class OrderSupport;
+}  // namespace QV_Net
+
+// An order event as the class it is, which says what its kind means: the
+// event calls the one handler of its class (QV_Net::Order::Visit). A
+// handler left alone does nothing.
+class order_visitor {
+public:
+    virtual ~order_visitor() = default;
+    virtual void move(const QV_Net::OrderMove&) {}
+    virtual void defend(const QV_Net::OrderDefend&) {}
+    virtual void attack_group(const QV_Net::OrderAttackGroup&) {}
+    virtual void attack_location(const QV_Net::OrderAttackLocation&) {}
+    virtual void support(const QV_Net::OrderSupport&) {}
+};
 
 // Applies one order event; the result is its success byte. The caller holds
 // a reference on the event for the whole call; the dispatcher keeps none.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,33 @@ TEST(OrderFactory, EachKindStartsFromTheDefaultsAndOrderMakesNothing) {
     QV_Util::Archive archive;
     EXPECT_FALSE(archive.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0));
     EXPECT_EQ(archive.GetCount(), 0);
+}
+
+// Each class hands itself to its own handler and to no other.
+TEST(OrderVisit, EachClassCallsItsOwnHandlerOnceWithItself) {
+    struct Recorder final : order_visitor {
+        std::vector<std::pair<std::string, const Order*>> calls;
+        void move(const QV_Net::OrderMove& o) override { calls.emplace_back("move", &o); }
+        void defend(const QV_Net::OrderDefend& o) override { calls.emplace_back("defend", &o); }
+        void attack_group(const QV_Net::OrderAttackGroup& o) override { calls.emplace_back("attack_group", &o); }
+        void attack_location(const QV_Net::OrderAttackLocation& o) override {
+            calls.emplace_back("attack_location", &o);
+        }
+        void support(const QV_Net::OrderSupport& o) override { calls.emplace_back("support", &o); }
+    };
+    const std::pair<Kind, const char*> cases[] = {{Kind::Move, "move"},
+                                                  {Kind::Defend, "defend"},
+                                                  {Kind::AttackLocation, "attack_location"},
+                                                  {Kind::AttackGroup, "attack_group"},
+                                                  {Kind::Support, "support"}};
+    for (const auto& [kind, handler] : cases) {
+        const Ref<Order> order = Make(kind, 0, SelectList(0), 0, 0);
+        Recorder recorder;
+        order->Visit(recorder);
+        ASSERT_EQ(recorder.calls.size(), 1u) << handler;
+        EXPECT_EQ(recorder.calls[0].first, handler);
+        EXPECT_EQ(recorder.calls[0].second, order.Get()) << handler;
+    }
 }
 
 TEST(OrderCopy, ACopyCarriesEveryFieldOfTheOriginal) {
