@@ -137,6 +137,12 @@ int Texture::Height(int level) const { return level < Levels() ? levels_[level].
 LockedRect Texture::Lock(int level) {
     if (level < 0 || level >= Levels() || levels_[level].locked) return {};
     Level& l = levels_[level];
+    if (l.held != Held::memory) {
+        l.texels.assign(size_t(l.width) * l.height * (DescribePixelFormat(format_).bits / 8), 0);
+        if (l.held == Held::device && Attached()) ReadBack(level, l.texels.data());
+        l.keep = l.held == Held::device;
+        l.held = Held::memory;
+    }
     l.locked = true;
     return {l.texels.data(), l.width * DescribePixelFormat(format_).bits / 8, l.width, l.height};
 }
@@ -147,11 +153,20 @@ void Texture::Unlock(int level) {
     Upload(level);
 }
 
+void Texture::DropTexels(int level) {
+    Level& l = levels_[size_t(level)];
+    if (l.keep || l.locked) return;
+    const bool zeros = std::all_of(l.texels.begin(), l.texels.end(), [](uint8_t b) { return b == 0; });
+    std::vector<uint8_t>().swap(l.texels);
+    l.held = zeros ? Held::zeros : Held::device;
+}
+
 Color Texture::ReadTexel(int level, int x, int y) const {
     const Level& l = levels_[level];
     const PixelFormatInfo& f = DescribePixelFormat(format_);
     uint32_t v = 0;
     size_t at = (size_t(y) * l.width + x) * (f.bits / 8);
+    if (at + f.bits / 8 > l.texels.size()) return 0;
     std::memcpy(&v, &l.texels[at], f.bits / 8);
     auto channel = [&](uint32_t mask) {
         return Expand((v & mask) >> MaskShift(mask), MaskBits(mask));

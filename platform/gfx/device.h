@@ -164,7 +164,10 @@ struct LockedRect {
 class Device;
 
 // A texture with its mip chain; texels live in memory and reach the GPU at
-// Unlock. Destroying it removes it from the stages and state blocks.
+// Unlock. A device that holds them itself may drop the memory once a level
+// has reached it: the next Lock reads them back and the level keeps its
+// memory from then on. Destroying it removes it from the stages and state
+// blocks.
 class Texture {
 public:
     Texture(Device* owner, int width, int height, PixelFormat format, int levels, uint32_t flags);
@@ -181,22 +184,33 @@ public:
     // Null bits for a level that does not exist or one already locked.
     LockedRect Lock(int level = 0);
     void Unlock(int level = 0);
+    // Empty for a level whose memory the device dropped.
     const std::vector<uint8_t>& Texels(int level = 0) const { return levels_[level].texels; }
-    // Texel (x, y) of a level as 0xAARRGGBB (alpha 255 without alpha bits).
+    // Texel (x, y) of a level as 0xAARRGGBB (alpha 255 without alpha bits);
+    // 0 for a dropped level.
     Color ReadTexel(int level, int x, int y) const;
 
-    // The device goes first: the texture stays readable but draws nowhere.
+    // The device goes first: the texture draws nowhere, and a level whose
+    // memory was dropped locks as zeros.
     void Detach() { owner_ = nullptr; }
     bool Attached() const { return owner_ != nullptr; }
 
 protected:
     virtual void Upload(int /*level*/) {}
+    // The level's texels as the device holds them, into bits.
+    virtual void ReadBack(int /*level*/, uint8_t* /*bits*/) {}
+    // Frees the level's memory after its upload, unless it was locked again
+    // after a drop (a level written more than once keeps it) or never filled.
+    void DropTexels(int level);
 
 private:
+    enum class Held : uint8_t { memory, zeros, device };
     struct Level {
         int width, height;
         std::vector<uint8_t> texels;
         bool locked = false;
+        Held held = Held::memory;
+        bool keep = false;
     };
     Device* owner_;
     PixelFormat format_;

@@ -90,6 +90,17 @@ protected:
         // Stored as 8 bits a channel after the 16-bit quantisation.
         glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, Width(level), Height(level), 0, format, type,
                      Texels(level).data());
+        // The driver keeps its own copy.
+        DropTexels(level);
+    }
+    // Eight bits a channel hold the 16-bit texels exactly: they read back
+    // as they were written.
+    void ReadBack(int level, uint8_t* bits) override {
+        GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;
+        UploadFormat(Format(), format, type);
+        glBindTexture(GL_TEXTURE_2D, id_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, level, format, type, bits);
     }
 
 private:

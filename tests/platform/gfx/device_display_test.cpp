@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "gfx/charset.h"
@@ -100,6 +101,42 @@ protected:
 };
 
 Window* DeviceDisplayTest::window_ = nullptr;
+
+// Once a level has reached the driver its memory goes; a later lock reads
+// the texels back as written, in every 16- and 32-bit format, and from then
+// on the level keeps its memory. A level never filled locks as zeros.
+TEST_F(DeviceDisplayTest, ATexturesMemoryGoesWithItsUploadAndALockReadsItBack) {
+    struct Case {
+        PixelFormat format;
+        int bytes;
+    };
+    for (const Case& c : {Case{PixelFormat::R5G6B5, 2}, Case{PixelFormat::A1R5G5B5, 2},
+                          Case{PixelFormat::A4R4G4B4, 2}, Case{PixelFormat::A8R8G8B8, 4}}) {
+        SCOPED_TRACE(int(c.format));
+        std::unique_ptr<Texture> t = Dev().CreateTexture(4, 2, c.format, 2);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->Texels(0).empty()) << "the driver holds the empty levels";
+        std::vector<uint8_t> written(size_t(4 * 2 * c.bytes));
+        for (size_t i = 0; i < written.size(); ++i) written[i] = uint8_t(i * 37 + 11);
+        LockedRect r = t->Lock(0);
+        ASSERT_NE(r.bits, nullptr);
+        EXPECT_TRUE(std::all_of(static_cast<uint8_t*>(r.bits), static_cast<uint8_t*>(r.bits) + written.size(),
+                                [](uint8_t b) { return b == 0; }));
+        std::memcpy(r.bits, written.data(), written.size());
+        t->Unlock(0);
+        EXPECT_TRUE(t->Texels(0).empty()) << "uploaded, its memory gone";
+        r = t->Lock(0);
+        ASSERT_NE(r.bits, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(r.bits), static_cast<uint8_t*>(r.bits) + written.size()),
+                  written);
+        t->Unlock(0);
+        EXPECT_EQ(t->Texels(0), written) << "a level written again keeps its memory";
+        r = t->Lock(1);
+        ASSERT_NE(r.bits, nullptr);
+        EXPECT_EQ(static_cast<uint8_t*>(r.bits)[0], 0);
+        t->Unlock(1);
+    }
+}
 
 TEST_F(DeviceDisplayTest, ClearGivesTheClearColourEverywhere) {
     Dev().Clear(ClearTarget | ClearZBuffer, MakeColor(40, 120, 200), 1.0f);
