@@ -5,20 +5,7 @@
 set(_scenery_recipes ${CMAKE_CURRENT_SOURCE_DIR}/recipes/scenery)
 set(_scenery_outputs)
 foreach(name wall hedge)
-  foreach(folder textures textureslr)
-    set(out ${QOVA_GAME_DIR}/${folder}/${name}.bmp)
-    set(mips)
-    foreach(level 2 3 4 5 6 7 8)
-      list(APPEND mips ${QOVA_GAME_DIR}/${folder}/${name}_MIP${level}.bmp)
-    endforeach()
-    add_custom_command(OUTPUT ${out} ${mips}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/${folder}
-      COMMAND qova-bitmap make ${_scenery_recipes}/${name}.txt ${out}
-      DEPENDS qova-bitmap ${_scenery_recipes}/${name}.txt
-      COMMENT "Drawing the scenery texture ${folder}/${name} and its mip files"
-      VERBATIM)
-    list(APPEND _scenery_outputs ${out} ${mips})
-  endforeach()
+  qova_mipped_texture(${_scenery_recipes}/${name}.txt ${name} 8 _scenery_outputs)
 endforeach()
 foreach(name fence_01 cart_01 crates_01 rock_01 bridge_01 well_01 water_2 water_3)
   # The water surfaces carry the name the water animation knows them by.

@@ -45,7 +45,7 @@ SkirtClass::~SkirtClass() {
 
 void SkirtClass::Render() {
     gfx::Device* d = EnvironmentDevice();
-    if (!d) return;
+    if (!d || hidden_) return;
     using gfx::RenderState;
     using gfx::StageState;
     d->SetStageState(0, StageState::AlphaArg1, gfx::ArgCurrent);

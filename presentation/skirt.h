@@ -1,7 +1,7 @@
 #pragma once
 // The world skirt: four ground models laid on the centre of the land,
-// around the battlefield. Nothing builds one, so TheSkirt stays null; the
-// console's "skirt" acts only on one.
+// around the battlefield. Each battle has one (TheSkirt, null between
+// battles); the console's "skirt" hides and shows it.
 #include <cstdint>
 
 #include "environment/render_list.h"
@@ -15,7 +15,7 @@ public:
 
     SkirtClass();
     ~SkirtClass() override;
-    // Draws every filled slot; the hidden flag is not consulted.
+    // Draws every filled slot unless hidden.
     void Render() override;
     int Query() override { return 0; }
 

@@ -255,7 +255,7 @@ void CloseConnection(const char*) { ConsolePrintf("%s", ConsoleCloseConnection()
 
 void CreateSession(const char*) { ConsolePrintf("%s", ConsoleCreateSession().c_str()); }
 
-// Nothing makes a skirt; without one the command does nothing.
+// A battle's skirt; between battles there is none and the command does nothing.
 void Skirt(const char* argument) {
     if (!TheSkirt || !argument) return;
     if (ReadSwitch(argument)) TheSkirt->Show();

@@ -6,6 +6,7 @@
 #include "environment/projectiles.h"
 #include "presentation/faces.h"
 #include "presentation/muzzle_flashes.h"
+#include "presentation/skirt.h"
 #include "presentation/unit_models.h"
 #include "presentation/weather_globe.h"
 #include "services/audio.h"
@@ -68,14 +69,20 @@ bool GameDisplaySeam::CameraEye(Vec3* eye) {
     return true;
 }
 
+// The world skirt lives beside the globe, so every battle's land meets the
+// sky at a horizon; nothing of the battle reads it.
 void GameDisplaySeam::CreateWeatherGlobe(int32_t weather) {
     delete TheWeatherGlobe;
     TheWeatherGlobe = new WeatherGlobeClass(weather);
+    delete TheSkirt;
+    TheSkirt = new SkirtClass;
 }
 
 void GameDisplaySeam::DeleteWeatherGlobe() {
     delete TheWeatherGlobe;
     TheWeatherGlobe = nullptr;
+    delete TheSkirt;
+    TheSkirt = nullptr;
 }
 
 void GameDisplaySeam::SetSkinSelection(bool set) {

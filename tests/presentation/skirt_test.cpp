@@ -46,9 +46,9 @@ TEST_F(SkirtTest, ItReadsWhatLoadsAndTurnsTheGroundsNormalsUp) {
     EXPECT_EQ(skirt.Texture(0)->GetFlags() & QV_Util::TextureColourKey, QV_Util::TextureColourKey);
 }
 
-TEST_F(SkirtTest, ItStandsOnTheLandsCentreAndDrawsWhetherHiddenOrNot) {
+TEST_F(SkirtTest, ItStandsOnTheLandsCentreAndDrawsNothingWhileHidden) {
     SkirtClass skirt;
-    for (bool hidden : {false, true}) {
+    for (bool hidden : {true, false}) {
         SCOPED_TRACE(hidden);
         if (hidden) skirt.Hide();
         else skirt.Show();
@@ -59,6 +59,11 @@ TEST_F(SkirtTest, ItStandsOnTheLandsCentreAndDrawsWhetherHiddenOrNot) {
         device_.SetTransform(gfx::Transform::World, world);
         device_.SetTexture(0, nullptr);
         skirt.Render();
+        if (hidden) {
+            EXPECT_TRUE(device_.Draws().empty());
+            EXPECT_EQ(device_.GetRenderState(gfx::RenderState::AlphaTestEnable), 0u);
+            continue;
+        }
         ASSERT_EQ(device_.Draws().size(), 3u);
         const gfx::RecordedDraw& ground = device_.Draws()[0];
         const gfx::Matrix& m = ground.state.transform[size_t(gfx::Transform::World)];

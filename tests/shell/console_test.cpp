@@ -13,6 +13,7 @@
 #include "battle/options.h"
 #include "network/dplay/directplay.h"
 #include "network/net_manager.h"
+#include "presentation/skirt.h"
 #include "presentation/water.h"
 #include "presentation/weather_globe.h"
 #include "shell/battle_seam.h"
@@ -263,6 +264,20 @@ TEST_F(GameConsole, DisplayCommandsFromADataFile) {
     EXPECT_EQ(ShowPath, 1);
     EXPECT_EQ(GrassClipDistanceSquared, 10000.0f);
     EXPECT_EQ(PathDisplayMode, 1);
+}
+
+TEST_F(GameConsole, SkirtHidesAndShowsTheBattlesSkirt) {
+    SkirtClass skirt;
+    TheSkirt = &skirt;
+    const struct {
+        const char* line;
+        bool hidden;
+    } steps[] = {{"skirt off", true}, {"skirt", true}, {"skirt on", false}, {"skirt yes", true}, {"skirt on", false}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(Run(step.line, ConsoleOrigin::DataFile), "") << step.line;
+        EXPECT_EQ(skirt.IsHidden(), step.hidden) << step.line;
+    }
+    TheSkirt = nullptr;
 }
 
 TEST_F(GameConsole, OtherCommandsAreRefusedFromADataFile) {

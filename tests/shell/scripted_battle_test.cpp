@@ -32,6 +32,7 @@
 #include "core/temp_folder.h"
 #include "environment/clump.h"
 #include "environment/environment.h"
+#include "environment/static_models.h"
 #include "kit/clump.h"
 #include "kit/frame.h"
 #include "network/frame.h"
@@ -40,6 +41,8 @@
 #include "network/packet.h"
 #include "network/packet_bytes.h"
 #include "network/replay_log.h"
+#include "presentation/skirt.h"
+#include "presentation/smoke.h"
 #include "presentation/weather_globe.h"
 #include "services/audio.h"
 #include "shell/display_seam.h"
@@ -262,7 +265,36 @@ TEST_F(ScriptedBattles, TheSmokeScreenMarksTheTerrainMapWhileItsEmittersLast) {
     EXPECT_EQ(TheBattleEffects, nullptr) << "the smoke goes with its battle";
 }
 
-TEST_F(ScriptedBattles, TheBattleMakesTheGlobeOfItsWeatherAtItsStartAndDeletesItAtItsEnd) {
+namespace {
+
+// The installation's skirt ground, as the skirt holds it: every normal
+// (0, 0, 1); past the far clip (1200) from every point of a 540-square demo
+// land on its centre; and, stood up (height -z), no higher than 1 under the
+// land, whose lowest edge lies above that.
+void ExpectTheSkirtsGroundFitsTheDemoLands(const StaticMesh& ground) {
+    float low[2] = {0, 0}, high[2] = {0, 0};
+    int under = 0;
+    for (const StaticMesh::Vertex& v : ground.vertices) {
+        ASSERT_EQ(v.nx, 0.0f);
+        ASSERT_EQ(v.ny, 0.0f);
+        ASSERT_EQ(v.nz, 1.0f);
+        low[0] = std::min(low[0], v.x), high[0] = std::max(high[0], v.x);
+        low[1] = std::min(low[1], v.y), high[1] = std::max(high[1], v.y);
+        if (std::fabs(v.x) <= 270 && std::fabs(v.y) <= 270) {
+            EXPECT_LE(-v.z, 1.0f) << v.x << "," << v.y;
+            ++under;
+        }
+    }
+    EXPECT_GT(under, 0);
+    for (int axis = 0; axis < 2; ++axis) {
+        EXPECT_LE(low[axis], -270.0f - 1200.0f) << axis;
+        EXPECT_GE(high[axis], 270.0f + 1200.0f) << axis;
+    }
+}
+
+}  // namespace
+
+TEST_F(ScriptedBattles, TheBattleMakesTheGlobeOfItsWeatherAndTheSkirtAtItsStartAndDeletesThemAtItsEnd) {
     struct Case {
         const char* script;
         int32_t weather, kind;
@@ -278,9 +310,16 @@ TEST_F(ScriptedBattles, TheBattleMakesTheGlobeOfItsWeatherAtItsStartAndDeletesIt
         EXPECT_EQ(seen.globes, (std::vector<int32_t>{c.weather}));
         ASSERT_NE(TheWeatherGlobe, nullptr);
         EXPECT_EQ(TheWeatherGlobe->Kind(), c.kind);
+        // The world skirt stands beside it, every model of the installation read.
+        ASSERT_NE(TheSkirt, nullptr);
+        for (int slot = 0; slot < SkirtClass::kSlots; ++slot) EXPECT_NE(TheSkirt->Mesh(slot), nullptr) << slot;
+        EXPECT_NE(TheSkirt->Texture(0), nullptr);
+        EXPECT_NE(TheSkirt->Texture(1), nullptr);
+        ExpectTheSkirtsGroundFitsTheDemoLands(*TheSkirt->Mesh(0));
         battle_.Destroy();
         EXPECT_EQ(seen.globe_deletions, 1);
         EXPECT_EQ(TheWeatherGlobe, nullptr);
+        EXPECT_EQ(TheSkirt, nullptr);
     }
 }
 

@@ -1,10 +1,13 @@
 // The model recipe's shapes beyond the plain box: faceted boxes, gabled
-// roofs and ribbons face out, keep their sizes and lay their textures.
+// roofs and ribbons face out, keep their sizes and lay their textures; the
+// skirt's ground follows its profile and its bands stand round the centre,
+// both laid a quarter turn over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tools/lib/model_recipe.h"
 
@@ -103,6 +106,48 @@ TEST(ModelShapes, ARibbonKeepsItsWidthRoundABend) {
     ExpectFacingOut(g, {10, 0, 0}, "ribbon");
 }
 
+TEST(ModelShapes, ALaidGroundFollowsItsProfileAndABandStandsRoundTheCentre) {
+    modelfiles::ClumpRecord clump;
+    std::string error;
+    ASSERT_TRUE(modelfiles::ParseModelRecipe("frame root\n"
+                                             "ground g frame=root size=100 inner=40 cells=4 profile=-10:-5;0:2;30:8 laid\n"
+                                             "band b frame=root radius=10 low=-1 high=4 sides=4 around=2 v=0.1,0.4 laid\n",
+                                             clump, error))
+        << error;
+    ASSERT_EQ(clump.geometries.size(), 2u);
+    const GeometryRecord& ground = clump.geometries[0];
+    // Lines at -50, -25, 0, 25, 50 and at the profile's bends +-10, +-20.
+    ASSERT_EQ(ground.vertexCount, 81);
+    // Laid: (x, y, z) stands at (x, z, -y), so a height h is z = -h.
+    const struct {
+        float x, y, height;
+    } points[] = {{0, 0, -5}, {10, 0, -5}, {20, 0, 2}, {0, -20, 2}, {25, 0, 3}, {50, 50, 8}, {-50, 10, 8}};
+    for (const auto& p : points) {
+        int found = 0;
+        for (int i = 0; i < ground.vertexCount; ++i) {
+            const V v = Position(ground, i);
+            if (v.x != p.x || v.y != p.y) continue;
+            ++found;
+            EXPECT_NEAR(v.z, -p.height, 1e-5f) << p.x << "," << p.y;
+            const V n = Normal(ground, i);
+            EXPECT_EQ(n.z, -1.0f);
+        }
+        EXPECT_EQ(found, 1) << p.x << "," << p.y;
+    }
+    const GeometryRecord& band = clump.geometries[1];
+    ASSERT_EQ(band.vertexCount, 10);  // a top and a foot at each of 5 angles, the first repeated
+    EXPECT_EQ(band.triangleCount, 8);
+    const V top = Position(band, 0), foot = Position(band, 1), quarter = Position(band, 3);
+    EXPECT_NEAR(top.x, 10, 1e-5f);
+    EXPECT_NEAR(top.z, -4, 1e-5f);
+    EXPECT_NEAR(foot.z, 1, 1e-5f);
+    EXPECT_NEAR(quarter.y, 10, 1e-5f);  // a quarter round, along the laid y
+    const std::vector<float>& uv = band.texCoords[0];
+    EXPECT_FLOAT_EQ(uv[1], 0.1f);
+    EXPECT_FLOAT_EQ(uv[3], 0.4f);
+    EXPECT_FLOAT_EQ(uv[2 * 8], 2.0f);
+}
+
 TEST(ModelShapes, BadShapeValuesNameTheirLine) {
     struct Case {
         const char* recipe;
@@ -113,6 +158,10 @@ TEST(ModelShapes, BadShapeValuesNameTheirLine) {
         {"frame root\nribbon r frame=root width=2 points=0,0;1\n", "line 2: bad point 1"},
         {"frame root\nbox b frame=root cylinder=y sides=2\n", "line 2: sides takes 3 to 64"},
         {"frame root\nbox b frame=root roof=y\n", "line 2: roof takes x or z"},
+        {"frame root\nground g frame=root\n", "line 2: ground needs size=S, and a good inner=, repeat= and cells="},
+        {"frame root\nground g frame=root size=9 profile=0:1;0:2\n", "line 2: bad profile point 0:2"},
+        {"frame root\nband b frame=root radius=5 low=0 high=1 wobble=1\n",
+         "line 2: band needs 3 sides or more and a wobble under 1"},
     };
     for (const Case& c : cases) {
         modelfiles::ClumpRecord clump;

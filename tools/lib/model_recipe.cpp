@@ -391,6 +391,76 @@ struct ModelBuilder {
         return true;
     }
 
+    // An atomic on a frame for a shape made from the statement.
+    bool AddShape(const Statement& st, GeometryRecord g) {
+        if (st.values.count("laid")) LayDown(g);
+        AtomicRecord a;
+        a.frame = frames.at(st.values.at("frame"));
+        a.geometry = static_cast<int32_t>(clump.geometries.size());
+        a.name = st.words[0];
+        clump.geometries.push_back(std::move(g));
+        boxes[st.words[0]] = static_cast<int>(clump.atomics.size());
+        clump.atomics.push_back(std::move(a));
+        return true;
+    }
+
+    bool NewShape(const Statement& st, float color[4]) {
+        if (st.words.size() != 1 || boxes.count(st.words[0])) return fail(st, st.verb + " needs a new name");
+        if (!frames.count(st.values.count("frame") ? st.values.at("frame") : ""))
+            return fail(st, st.verb + " needs frame=FRAME");
+        if (st.values.count("color") && !ParseReals(st.values.at("color"), color, 4)) return fail(st, "bad color");
+        return true;
+    }
+
+    bool Real(const Statement& st, const char* key, float& out, float least) {
+        if (st.values.count(key) && (!ParseReals(st.values.at(key), &out, 1) || out < least))
+            return fail(st, std::string("bad ") + key);
+        return true;
+    }
+
+    bool Count(const Statement& st, const char* key, int& out, long most) {
+        long n = out;
+        if (st.values.count(key) && (!ParseInt(st.values.at(key), n) || n < 1 || n > most))
+            return fail(st, std::string(key) + " takes 1 to " + std::to_string(most));
+        out = static_cast<int>(n);
+        return true;
+    }
+
+    bool Ground(const Statement& st) {
+        float color[4] = {255, 255, 255, 255};
+        if (!NewShape(st, color)) return false;
+        GroundShape shape;
+        if (!st.values.count("size") || !Real(st, "size", shape.size, 1e-3f) || !Real(st, "inner", shape.inner, 0) ||
+            !Real(st, "repeat", shape.repeat, 1e-3f) || !Count(st, "cells", shape.cells, 200))
+            return fail(st, "ground needs size=S, and a good inner=, repeat= and cells=");
+        for (const std::string& point : SplitList(st.values.count("profile") ? st.values.at("profile") : "", ';')) {
+            const std::vector<std::string> pair = SplitList(point, ':');
+            float out[2];
+            if (pair.size() != 2 || !ParseReals(pair[0], &out[0], 1) || !ParseReals(pair[1], &out[1], 1) ||
+                (!shape.profile.empty() && out[0] <= shape.profile.back().first))
+                return fail(st, "bad profile point " + point);
+            shape.profile.push_back({out[0], out[1]});
+        }
+        // 16-bit indices: the grid and the profile's lines must stay under them.
+        const size_t lines = size_t(shape.cells) + 1 + 2 * shape.profile.size();
+        if (lines * lines > 65535) return fail(st, "ground has too many vertices");
+        return AddShape(st, MakeGroundGeometry(shape, Material(st, color)));
+    }
+
+    bool Band(const Statement& st) {
+        float color[4] = {255, 255, 255, 255};
+        if (!NewShape(st, color)) return false;
+        BandShape shape;
+        if (!st.values.count("radius") || !Real(st, "radius", shape.radius, 1e-3f) || !st.values.count("low") ||
+            !st.values.count("high") || !Real(st, "low", shape.low, -1e9f) || !Real(st, "high", shape.high, shape.low) ||
+            !Real(st, "around", shape.around, 1e-3f) || !Real(st, "wobble", shape.wobble, 0) ||
+            !Count(st, "sides", shape.sides, 1000))
+            return fail(st, "band needs radius=R low=Y high=Y, and a good around=, wobble= and sides=");
+        if (shape.sides < 3 || shape.wobble >= 1) return fail(st, "band needs 3 sides or more and a wobble under 1");
+        if (st.values.count("v") && !ParseReals(st.values.at("v"), shape.v, 2)) return fail(st, "bad v");
+        return AddShape(st, MakeBandGeometry(shape, Material(st, color)));
+    }
+
     bool Hierarchy(const Statement& st) {
         auto it = st.words.size() == 1 ? frames.find(st.words[0]) : frames.end();
         if (it == frames.end() || hierarchyFrame >= 0) return fail(st, "hierarchy needs one known frame");
@@ -542,6 +612,8 @@ bool ParseModelRecipe(const std::string& text, ClumpRecord& clump, std::string& 
         bool ok = st.verb == "frame"            ? b.Frame(st)
                   : st.verb == "box"            ? b.Box(st)
                   : st.verb == "ribbon"         ? b.Ribbon(st)
+                  : st.verb == "ground"         ? b.Ground(st)
+                  : st.verb == "band"           ? b.Band(st)
                   : st.verb == "hierarchy"      ? b.Hierarchy(st)
                   : st.verb == "userdata"       ? b.UserData(st)
                   : st.verb == "frameanimation" ? b.FrameAnimation(st)

@@ -11,6 +11,10 @@
 //       [cylinder=x|y|z] [sides=N] [faceted] [roof=x|z]
 //   ribbon NAME frame=FRAME width=W points=X,Z;X,Z;... [y=Y] [repeat=L]
 //       [color=R,G,B,A] [texture=NAME]
+//   ground NAME frame=FRAME size=S [inner=I] [cells=N] [repeat=L]
+//       [profile=OUT:Y;OUT:Y;...] [color=R,G,B,A] [texture=NAME] [laid]
+//   band NAME frame=FRAME radius=R low=Y high=Y [sides=N] [around=U]
+//       [v=TOP,FOOT] [wobble=W] [color=R,G,B,A] [texture=NAME] [laid]
 //   hierarchy FRAME [flags=F]             (the skeleton: FRAME and the node
 //                                          frames below it, depth first;
 //                                          F the hierarchy's flags)
@@ -26,6 +30,15 @@
 // box (12 sides, an ellipse when the other two sizes differ).
 // A box named in skin= is skinned to that bone frame; with two bones the
 // lower half of the box follows the first and the upper half the second.
+// A ground is a square of side S on the origin, N cells a side, its
+// heights by the profile: OUT is how far a point lies out of the centred
+// square of side I (negative inside it), Y linear between the points; its
+// texture repeats every L units. A band is a ring of upright panels round
+// the y axis from height low to high, its radius wavering by the fraction
+// W; the texture runs U times round it, from row TOP (v) at its top to
+// FOOT at its foot. Both are lit as flat ground. laid turns the shape a
+// quarter about x, y up becoming -z, for a model that the game stands up
+// by a quarter turn (the world skirt).
 // The box's atomic carries NAME as its atomic name.
 //
 // Animation recipe:
@@ -61,6 +74,20 @@ GeometryRecord MakeRoofGeometry(const float size[3], const float centre[3], int 
                                 const MaterialRecord& material);
 GeometryRecord MakeRibbonGeometry(const std::vector<std::pair<float, float>>& line, float width, float y,
                                   float repeat, const MaterialRecord& material);
+struct GroundShape {
+    float size = 1, inner = 0, repeat = 16;
+    int cells = 16;
+    std::vector<std::pair<float, float>> profile;  // (out, height), out ascending
+};
+GeometryRecord MakeGroundGeometry(const GroundShape& shape, const MaterialRecord& material);
+struct BandShape {
+    float radius = 1, low = 0, high = 1, around = 1, wobble = 0;
+    float v[2] = {0, 1};
+    int sides = 32;
+};
+GeometryRecord MakeBandGeometry(const BandShape& shape, const MaterialRecord& material);
+// The quarter turn of laid: (x, y, z) to (x, z, -y).
+void LayDown(GeometryRecord& g);
 
 // False with a message naming the line on a bad recipe.
 bool ParseModelRecipe(const std::string& text, ClumpRecord& clump, std::string& error);

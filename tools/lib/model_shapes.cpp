@@ -1,8 +1,10 @@
 // Shapes of the model recipe beyond the plain box: a box whose faces are lit
-// and textured each on its own, a gabled roof, and a flat ribbon along a
-// line (a river's surface).
+// and textured each on its own, a gabled roof, a flat ribbon along a line
+// (a river's surface), and the world skirt's wide ground and upright bands.
 #include <algorithm>
 #include <cmath>
+
+#include "core/angles.h"
 
 #include "tools/lib/model_recipe.h"
 
@@ -174,6 +176,82 @@ GeometryRecord MakeRibbonGeometry(const std::vector<std::pair<float, float>>& li
         mesh.Triangle(b, d, c);
     }
     return mesh.Done();
+}
+
+GeometryRecord MakeGroundGeometry(const GroundShape& shape, const MaterialRecord& material) {
+    Mesh mesh(material);
+    // Grid lines at even steps and at every bend of the profile, so that
+    // the bends (the land's edge above all) lie on vertices.
+    const float half = 0.5f * shape.size, in = 0.5f * shape.inner;
+    std::vector<float> lines;
+    for (int i = 0; i <= shape.cells; ++i) lines.push_back(-half + shape.size * float(i) / float(shape.cells));
+    for (const auto& [out, height] : shape.profile)
+        for (float side : {-1.0f, 1.0f})
+            if (in + out > 0 && in + out < half) lines.push_back(side * (in + out));
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    const auto height = [&](float x, float z) {
+        const float out = std::max(std::fabs(x), std::fabs(z)) - in;
+        const auto& p = shape.profile;
+        if (p.empty()) return 0.0f;
+        if (out <= p.front().first) return p.front().second;
+        for (size_t i = 1; i < p.size(); ++i)
+            if (out <= p[i].first)
+                return p[i - 1].second +
+                       (p[i].second - p[i - 1].second) * (out - p[i - 1].first) / (p[i].first - p[i - 1].first);
+        return p.back().second;
+    };
+    const float up[3] = {0, 1, 0};
+    const size_t n = lines.size();
+    for (float z : lines)
+        for (float x : lines) {
+            const float p[3] = {x, height(x, z), z};
+            mesh.Vertex(p, up, x / shape.repeat, z / shape.repeat);
+        }
+    for (size_t j = 0; j + 1 < n; ++j)
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const auto a = uint16_t(j * n + i), b = uint16_t(a + 1), c = uint16_t(a + n), d = uint16_t(c + 1);
+            mesh.Triangle(a, b, c);
+            mesh.Triangle(b, d, c);
+        }
+    return mesh.Done();
+}
+
+GeometryRecord MakeBandGeometry(const BandShape& shape, const MaterialRecord& material) {
+    Mesh mesh(material);
+    // Lit as ground is, as the land before it.
+    const float up[3] = {0, 1, 0};
+    for (int i = 0; i <= shape.sides; ++i) {
+        const float a = 2.0f * Pi * float(i) / float(shape.sides);
+        // A slow, fixed waver of the radius, the same where the ring closes.
+        const float r = shape.radius * (1 + shape.wobble * (0.6f * std::sin(3 * a) + 0.4f * std::sin(7 * a + 1)));
+        const float u = shape.around * float(i) / float(shape.sides);
+        const float top[3] = {r * std::cos(a), shape.high, r * std::sin(a)};
+        const float foot[3] = {r * std::cos(a), shape.low, r * std::sin(a)};
+        mesh.Vertex(top, up, u, shape.v[0]);
+        mesh.Vertex(foot, up, u, shape.v[1]);
+    }
+    for (int i = 0; i < shape.sides; ++i) {
+        const auto a = uint16_t(2 * i), b = uint16_t(a + 1), c = uint16_t(a + 2), d = uint16_t(a + 3);
+        mesh.Triangle(a, b, c);
+        mesh.Triangle(b, d, c);
+    }
+    return mesh.Done();
+}
+
+void LayDown(GeometryRecord& g) {
+    // (x, y, z) to (x, z, -y): the quarter turn about x that the drawing's
+    // own quarter turn undoes.
+    const auto turn = [](float* v) {
+        const float y = v[1];
+        v[1] = v[2];
+        v[2] = -y;
+    };
+    for (MorphTargetRecord& m : g.morphTargets) {
+        for (size_t i = 0; i + 2 < m.positions.size(); i += 3) turn(&m.positions[i]);
+        for (size_t i = 0; i + 2 < m.normals.size(); i += 3) turn(&m.normals[i]);
+        turn(m.sphere);
+    }
 }
 
 }  // namespace modelfiles
