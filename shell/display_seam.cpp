@@ -6,6 +6,7 @@
 #include "environment/projectiles.h"
 #include "presentation/faces.h"
 #include "presentation/muzzle_flashes.h"
+#include "presentation/shell_holes.h"
 #include "presentation/unit_models.h"
 #include "presentation/weather_globe.h"
 #include "services/audio.h"
@@ -76,6 +77,16 @@ void GameDisplaySeam::CreateWeatherGlobe(int32_t weather) {
 void GameDisplaySeam::DeleteWeatherGlobe() {
     delete TheWeatherGlobe;
     TheWeatherGlobe = nullptr;
+}
+
+void GameDisplaySeam::CreateShellHoles() {
+    delete TheShellHoles;
+    TheShellHoles = new ShellHole;
+}
+
+void GameDisplaySeam::DeleteShellHoles() {
+    delete TheShellHoles;
+    TheShellHoles = nullptr;
 }
 
 void GameDisplaySeam::SetSkinSelection(bool set) {

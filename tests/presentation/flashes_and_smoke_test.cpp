@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/smoke_state.h"
+#include "battle/effects_state.h"
 #include "battle/state_hash.h"
 #include "battlefield/small_map.h"
 #include "core/picture_files.h"

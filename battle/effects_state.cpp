@@ -1,5 +1,5 @@
-// The smoke emitters' fields in the battle's state list.
-#include "battle/smoke_state.h"
+// The battle's effects in its state list.
+#include "battle/effects_state.h"
 
 #include "battle/state_fields.h"
 #include "simulation/battle_effects.h"
@@ -49,4 +49,13 @@ void visit_smoke_state(StateFieldVisitor& visitor) {
     for (int32_t i = 0; i < SmokeEmitters::kEmitters; ++i) VisitEmitter(f, s.Emitter(i), i);
 }
 
-void register_smoke_state() { register_battle_state_part(battle_state_part::smoke, visit_smoke_state); }
+void visit_shell_hole_state(StateFieldVisitor& visitor) {
+    if (!TheBattleEffects) return;
+    StateFields f(visitor);
+    f("shell_holes.holes_added", TheBattleEffects->shell_holes.holesAdded_);
+}
+
+void register_effects_state() {
+    register_battle_state_part(battle_state_part::smoke, visit_smoke_state);
+    register_battle_state_part(battle_state_part::shell_holes, visit_shell_hole_state);
+}
