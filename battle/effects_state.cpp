@@ -55,7 +55,33 @@ void visit_shell_hole_state(StateFieldVisitor& visitor) {
     f("shell_holes.holes_added", TheBattleEffects->shell_holes.holesAdded_);
 }
 
+void visit_explosion_state(StateFieldVisitor& visitor) {
+    if (!TheBattleEffects) return;
+    StateFields f(visitor);
+    for (int32_t i = 0; i < Explosions::kSlots; ++i) {
+        ExplosionSlot& s = TheBattleEffects->explosions.slots_[i];
+        f.enter("explosion", i);
+        f("size", s.size);
+        f("elapsed", s.elapsed);
+        f("position", s.position);
+        f("frame", s.frame);
+        f("smoke_frame", s.smoke_frame);
+        f("smoke_position", s.smoke_position);
+        f("frame_time", s.frame_time);
+        f("kind", s.kind);
+        f("variant", s.variant);
+        f("decal_rotation", s.decal_rotation);
+        f("decal_flag", s.decal_flag);
+        f("active", s.active);
+        f("decal_made", s.decal_made);
+        f("debris_made", s.debris_made);
+        f("weapon", s.weapon);
+        f.leave();
+    }
+}
+
 void register_effects_state() {
     register_battle_state_part(battle_state_part::smoke, visit_smoke_state);
     register_battle_state_part(battle_state_part::shell_holes, visit_shell_hole_state);
+    register_battle_state_part(battle_state_part::explosions, visit_explosion_state);
 }
