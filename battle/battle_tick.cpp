@@ -33,6 +33,9 @@ BattleTickCalls DefaultBattleTickCalls(void (*mapManagerUpdate)(), void (*player
         [](int32_t ms) { CountdownTimers.update(ms); },
         [](scenario& battle, uint8_t aiSwitch, int32_t stepMs) { battle.update_ai(aiSwitch, stepMs); },
         [](float seconds) {
+            if (TheBattleEffects) TheBattleEffects->explosions.Advance(seconds, TheBattleEffects->shell_holes);
+        },
+        [](float seconds) {
             if (TheBattleEffects) TheBattleEffects->smoke.Advance(seconds);
         },
     };
@@ -92,6 +95,7 @@ bool RunSteps(const BattleTickCalls& calls, const battle_tick_input& input) {
 bool RunBattleTick(const BattleTickCalls& calls, const battle_tick_input& input) {
     const bool stepsRan = RunSteps(calls, input);
     const float seconds = static_cast<float>(input.step_ms) * 0.001f;
+    calls.explosions_update(seconds);
     calls.smoke_update(seconds);
     return stepsRan;
 }

@@ -35,6 +35,7 @@ struct BattleTickCalls {
     void (*countdown_timers_update)(int32_t ms);
     void (*update_ai)(scenario& battle, uint8_t aiSwitch, int32_t stepMs);
     // The battle's effects, also once the battle has stopped.
+    void (*explosions_update)(float seconds);
     void (*smoke_update)(float seconds);
 };
 // The battle's own steps, with the players' as given.

@@ -8,7 +8,7 @@
 #include "battle/custom_battle_file.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
-#include "battle/smoke_state.h"
+#include "battle/effects_state.h"
 #include "battlefield/buildings.h"
 #include "battlefield/cover_map.h"
 #include "battlefield/debris.h"
@@ -182,8 +182,6 @@ public:
     void SnapToGround(Vec3*) override {}
     int CountFaceTextures() override { return 0; }
     void LoadTurnAnimDurations() override {}
-    void CreateShellHoles() override {}
-    void DeleteShellHoles() override {}
     void InitPlayers() override {}
     void PostPlayerInput(int32_t) override {}
     void ShutdownPlayers() override {}
@@ -231,10 +229,10 @@ bool create_battle() {
     TheDebris = new DebrisClass;
     delete_global(TheVictoryFlags);
     TheVictoryFlags = new VictoryFlagsClass;
-    LockStep().CreateShellHoles();
     delete_global(TheBattleEffects);
     TheBattleEffects = new BattleEffects;
-    register_smoke_state();
+    register_effects_state();
+    BattleDisplay().CreateShellHoles();
     give_terrain_map_the_world(phase, 7);
     Step(phase, 8, "scenario::start_battle");
     TheScenario->start_battle();
@@ -344,7 +342,7 @@ void destroy_battle() {
     BattleDisplay().DeleteWeatherGlobe();
     delete_global(TheDebris);
     delete_global(TheVictoryFlags);
-    if (g_steps) g_steps->DeleteShellHoles();
+    BattleDisplay().DeleteShellHoles();
     delete_global(TheBattleEffects);
     free_sector_map();
     free_region_map();

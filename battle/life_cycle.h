@@ -8,8 +8,8 @@
 // the shell installs. The display half (the step trace, the error box, the
 // camera, the focus unit, the battle clock) only shows: without it nothing
 // is shown and the battle is the same. The lock-step half (the world, the
-// map, the ground, the face and turn counts, the shell holes, the computer
-// player and the ownership map) changes the battle:
+// map, the ground, the face and turn counts, the computer player and the
+// ownership map) changes the battle:
 // it has no defaults, and no battle is built without it.
 #include <cstdint>
 #include <string>
@@ -64,10 +64,6 @@ public:
     // The faces the units draw theirs below.
     virtual int CountFaceTextures() = 0;
     virtual void LoadTurnAnimDurations() = 0;
-    // The shell holes, whose state and counted draws are the battle's:
-    // each creation replaces the old list; deleting none does nothing.
-    virtual void CreateShellHoles() = 0;
-    virtual void DeleteShellHoles() = 0;
     // The computer player.
     virtual void InitPlayers() = 0;
     // An input to the player manager's state machine.

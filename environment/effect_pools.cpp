@@ -10,17 +10,16 @@
 #include "environment/clump.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
-#include "environment/environment_seam.h"
-#include "environment/terrain_element_grid.h"
 #include "gfx/device.h"
 #include "kit/texture.h"
 
 namespace {
 
-constexpr int kShallowWater = 11, kDeepWater = 12;
 constexpr int kSequenceFrames = 45;
 constexpr int kKindTextures = 3 * kSequenceFrames;
-constexpr float kSmokeRise = 0.2f;
+
+// Where the battle's explosions are read.
+GrenadeExplosionController::ShownSlots g_shownExplosions = nullptr;
 
 EffectTexture ReadEffectTexture(const char* name, const char* mask) {
     EffectTexture t{name, mask, nullptr};
@@ -172,8 +171,7 @@ void DirtKickupController::Render() {
     }
 }
 
-GrenadeExplosionController::GrenadeExplosionController()
-    : Renderable(123, "GrenadeExplosions"), Updateable(-890, "GrenadeExplosions") {
+GrenadeExplosionController::GrenadeExplosionController() : Renderable(123, "GrenadeExplosions") {
     static const char* const kFireBases[kKinds] = {"AP_exp\\exp_ap", "HE_exp\\exp_he", "fire_exp\\exp_fe",
                                                    "SM_exp\\exp_he"};
     static const char* const kSmokeBases[kKinds] = {"AP_exp\\smk_ap1_", "HE_exp\\smk_he1_", "fire_exp\\smk_fe2_",
@@ -198,76 +196,26 @@ GrenadeExplosionController::GrenadeExplosionController()
 
 GrenadeExplosionController::~GrenadeExplosionController() { ReleaseTextures(textures_); }
 
-void GrenadeExplosionController::AddExplosion(int weapon, float x, float y, float z, float size, int kind,
-                                              float heading, uint8_t decal_flag, float frame_time) {
-    int n = FirstFreeSlot(slots_);
-    ExplosionSlot& s = slots_[n];
-    s.weapon = weapon;
-    s.size = size;
-    s.kind = kind;
-    s.decal_rotation = std::isfinite(heading) && std::fabs(heading) < 2e9f ? int(heading) : 0;
-    s.decal_flag = decal_flag;
-    s.frame_time = frame_time;
-    s.variant = int(DrawKitRand() & 1);
-    s.smoke_frame = int(DrawKitRand() & 15);
-    s.position = s.smoke_position = {x, y, z};
-    // A reused slot keeps nothing of its last explosion: a leftover part
-    // of a frame would bring this one's shell hole, and its counted draw,
-    // a tick early on a machine whose slot had another history.
-    s.elapsed = 0.0f;
-    s.frame = 0;
-    s.decal_made = s.debris_made = 0;
-    s.active = 1;
-}
-
-void GrenadeExplosionController::Advance(ExplosionSlot& s, float seconds) {
-    s.elapsed += seconds;
-    // A frame time of 0 or less would never end the explosion: it ends at once.
-    if (!(s.frame_time > 0)) s.frame = kFrames;
-    while (s.frame < kFrames && s.elapsed >= s.frame_time) {
-        ++s.frame;
-        s.elapsed -= s.frame_time;
-        s.smoke_position.y += kSmokeRise;
-    }
-    if (s.frame >= kFrames) s.active = 0;
-}
-
-void GrenadeExplosionController::Update(float seconds) {
-    EnvironmentObjects objects;
-    GetEnvironmentObjects(&objects);
-    const TerrainElementGrid* grid = objects.terrainElementGrid;
-    if (WorldHeld() || !grid) return;
-    for (ExplosionSlot& s : slots_) {
-        if (!s.active) continue;
-        Advance(s, seconds);
-        if (!s.active) continue;
-        if (s.frame >= 1 && !s.debris_made) {
-            EnvSeam().SpawnDebris(s.position, s.size, s.kind, s.variant);
-            s.debris_made = 1;
-        }
-        // Off the grid there is no cell, so no roof and no shell hole.
-        float fi = std::floor((s.position.x - grid->OriginX()) * 0.4f);
-        float fj = std::floor((s.position.z - grid->OriginZ()) * 0.4f);
-        if (!(fi >= 0 && fi < float(grid->Columns()) && fj >= 0 && fj < float(grid->Rows()))) continue;
-        const TerrainCell* cell = grid->GetCell(int(fi), int(fj));
-        if (!cell || cell->element == kShallowWater || cell->element == kDeepWater) continue;
-        if (EnvSeam().IsBuildingFloor(cell->element)) {
-            int building = EnvSeam().FindBuildingAtCell(int(fi) * grid->Rows() + int(fj));
-            if (building >= 0) s.position.y = EnvSeam().BuildingRoofHeight(building);
-        }
-        if (s.frame >= 5 && !s.decal_made) {
-            EnvSeam().AddShellHole(s.position, s.kind, float(s.decal_rotation), s.size, s.decal_flag);
-            s.decal_made = 1;
-        }
-    }
-}
+void GrenadeExplosionController::ShowFrom(ShownSlots slots) { g_shownExplosions = slots; }
 
 void GrenadeExplosionController::Render() {
     gfx::Device* d = EnvironmentDevice();
-    if (!d) return;
+    const ExplosionSlot* shown = g_shownExplosions ? g_shownExplosions() : nullptr;
+    if (!d || !shown) return;
     BillboardPass pass(*d);
-    for (ExplosionSlot& s : slots_) {
-        if (!s.active) continue;
+    for (int i = 0; i < kSlots; ++i) {
+        const ExplosionSlot& s = shown[i];
+        ShownSmoke& own = smoke_[i];
+        if (!s.active) {
+            own.started = false;
+            continue;
+        }
+        // A new explosion in the slot starts its smoke afresh.
+        if (!own.started || s.frame < own.frame || s.smoke_frame != own.first_frame) {
+            own.started = true;
+            own.first_frame = own.smoke_frame = s.smoke_frame;
+        }
+        own.frame = s.frame;
         // Only the four kinds have textures.
         if (s.kind < 0 || s.kind >= kKinds) continue;
         int base = s.kind * kKindTextures;
@@ -278,7 +226,7 @@ void GrenadeExplosionController::Render() {
         float alpha = s.frame < kFrames / 2 ? 1.0f : 1.0f - 2.0f * (float(s.frame) / float(kFrames) - 0.5f);
         pass.Blend(gfx::BlendOne);
         pass.Draw(s.smoke_position, 2.0f * s.size,
-                  TextureAt(textures_, base + 2 * kSequenceFrames + s.smoke_frame), alpha);
-        s.smoke_frame = s.smoke_frame >= kSmokeFrames - 1 ? 0 : s.smoke_frame + 1;
+                  TextureAt(textures_, base + 2 * kSequenceFrames + own.smoke_frame), alpha);
+        own.smoke_frame = own.smoke_frame >= kSmokeFrames - 1 ? 0 : own.smoke_frame + 1;
     }
 }

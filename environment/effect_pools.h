@@ -2,12 +2,13 @@
 // The billboard effect pools: camera-facing animated sprites for the dirt
 // that tracers kick up and the explosions of rounds that land.
 //
-// Both pools have fixed slots; a new effect takes the first free slot, or
-// slot 0 when all are busy. They advance in the tick's update (held while
-// the game is paused or the lock-step scheduler waits) and draw alpha-
-// blended quads turned toward the camera, one draw a layer, with the
-// layer's alpha in the material. The random draws they take come from the
-// kit's counted generator, so both machines of a game take them alike.
+// The dirt's pool has fixed slots; a new puff takes the first free slot,
+// or slot 0 when all are busy. It advances in the tick's update (held while
+// the game is paused or the lock-step scheduler waits); its trail's draws
+// come from the kit's counted generator. The explosions are the battle's:
+// it keeps and advances their slots, and the explosions' pool draws the
+// slots it is shown. Both draw alpha-blended quads turned toward the
+// camera, one draw a layer, with the layer's alpha in the material.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,7 +87,7 @@ struct ExplosionSlot {
     int weapon = 0;
 };
 
-class GrenadeExplosionController : public Renderable, public Updateable {
+class GrenadeExplosionController : public Renderable {
 public:
     static constexpr int kSlots = 20;
     static constexpr int kKinds = 4;
@@ -99,23 +100,28 @@ public:
     GrenadeExplosionController();
     ~GrenadeExplosionController() override;
 
-    // Starts an explosion; the fire variant and the first smoke frame are
-    // drawn, in that order.
-    void AddExplosion(int weapon, float x, float y, float z, float size, int kind, float heading,
-                      uint8_t decal_flag, float frame_time);
+    // Where the 20 slots to draw are read, read only; none, or null from
+    // it, shows nothing.
+    using ShownSlots = const ExplosionSlot* (*)();
+    static void ShowFrom(ShownSlots slots);
 
+    // The smoke layer's frame moves on with every draw: the pool keeps its
+    // own, from the slot's first smoke frame, as drawing changes no slot.
     void Render() override;
     int Query() override { return 0; }
-    void Update(float seconds) override;
 
-    ExplosionSlot& Slot(int n) { return slots_[size_t(n)]; }
     // Kind x 135 + sequence x 45 + frame; the smoke is sequence 2.
     const std::vector<EffectTexture>& Textures() const { return textures_; }
 
 private:
-    void Advance(ExplosionSlot& slot, float seconds);
+    struct ShownSmoke {
+        bool started = false;
+        int first_frame = 0;  // the slot's drawn start
+        int frame = 0;        // the explosion's frame at the last draw
+        int smoke_frame = 0;
+    };
 
-    ExplosionSlot slots_[kSlots];
+    ShownSmoke smoke_[kSlots];
     std::vector<EffectTexture> textures_;
 };
 

@@ -2,9 +2,8 @@
 // What the environment library asks of the folders above it: the deferred
 // drawing of a model it puts in the world, the tree models and a tracer's
 // rounds per shot, the effect controllers it makes and empties with its
-// own singletons, the world file's trees, water and buildings, and what an
-// explosion leaves behind. The shell's seam forwards to the battlefield and
-// the presentation; a test may leave the do-nothing default in place or put
+// own singletons, and the world file's trees, water and buildings. The
+// shell's seam forwards to the battlefield and the presentation; a test may leave the do-nothing default in place or put
 // a recorder there.
 #include <cstdint>
 #include <string>
@@ -55,16 +54,6 @@ public:
     virtual void CreateBuildings(const std::vector<WorldBuilding>& /*buildings*/) {}
     virtual void DestroyTrees() {}
     virtual void DestroyBuildings() {}
-
-    // An explosion: whether a terrain element is a building floor, the
-    // building standing on a grid cell (-1 none) and its roof, the debris it
-    // throws and the shell hole it leaves.
-    virtual bool IsBuildingFloor(int /*element*/) { return false; }
-    virtual int FindBuildingAtCell(int /*cell*/) { return -1; }
-    virtual float BuildingRoofHeight(int /*building*/) { return 0; }
-    virtual void SpawnDebris(const Vec3& /*position*/, float /*size*/, int /*model*/, int /*animation*/) {}
-    virtual void AddShellHole(const Vec3& /*position*/, int /*kind*/, float /*rotation*/, float /*size*/,
-                              uint8_t /*flag*/) {}
 };
 
 // Null puts the do-nothing default back.

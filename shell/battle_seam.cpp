@@ -49,12 +49,6 @@ void GameBattleLockStep::MapExtent(float* x, float* z) {
 void GameBattleLockStep::SnapToGround(Vec3* point) { ::SnapToGround(point); }
 int GameBattleLockStep::CountFaceTextures() { return count_face_textures(); }
 void GameBattleLockStep::LoadTurnAnimDurations() { ::LoadTurnAnimDurations(); }
-// The old list goes first: it takes its state part with it.
-void GameBattleLockStep::CreateShellHoles() {
-    Replace(TheShellHoles, static_cast<ShellHole*>(nullptr));
-    TheShellHoles = new ShellHole;
-}
-void GameBattleLockStep::DeleteShellHoles() { Replace(TheShellHoles, static_cast<ShellHole*>(nullptr)); }
 void GameBattleLockStep::InitPlayers() { QAI::CPlayerManager::InitForBattle(); }
 void GameBattleLockStep::PostPlayerInput(int32_t input) { QAI::CPlayerManager::PostInput(input); }
 void GameBattleLockStep::ShutdownPlayers() { QAI::CPlayerManager::Shutdown(); }

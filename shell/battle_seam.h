@@ -1,8 +1,8 @@
 #pragma once
 // The battle life cycle's two halves in the game: the display half (camera,
 // input controller, battle clock, trace, error box) and the lock-step steps
-// (world, map, ground, the presentation's counted objects, the computer
-// player and the ownership map).
+// (world, map, ground, the face and turn counts, the computer player and
+// the ownership map).
 #include "battle/life_cycle.h"
 
 // The display half.
@@ -30,8 +30,6 @@ public:
     void SnapToGround(Vec3* point) override;
     int CountFaceTextures() override;
     void LoadTurnAnimDurations() override;
-    void CreateShellHoles() override;
-    void DeleteShellHoles() override;
     void InitPlayers() override;
     void PostPlayerInput(int32_t input) override;
     void ShutdownPlayers() override;

@@ -6,6 +6,7 @@
 #include "environment/projectiles.h"
 #include "presentation/faces.h"
 #include "presentation/muzzle_flashes.h"
+#include "presentation/shell_holes.h"
 #include "presentation/skirt.h"
 #include "presentation/unit_models.h"
 #include "presentation/weather_globe.h"
@@ -83,6 +84,16 @@ void GameDisplaySeam::DeleteWeatherGlobe() {
     TheWeatherGlobe = nullptr;
     delete TheSkirt;
     TheSkirt = nullptr;
+}
+
+void GameDisplaySeam::CreateShellHoles() {
+    delete TheShellHoles;
+    TheShellHoles = new ShellHole;
+}
+
+void GameDisplaySeam::DeleteShellHoles() {
+    delete TheShellHoles;
+    TheShellHoles = nullptr;
 }
 
 void GameDisplaySeam::SetSkinSelection(bool set) {

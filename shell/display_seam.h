@@ -15,6 +15,8 @@ public:
     bool CameraEye(Vec3* eye) override;
     void CreateWeatherGlobe(int32_t weather) override;
     void DeleteWeatherGlobe() override;
+    void CreateShellHoles() override;
+    void DeleteShellHoles() override;
     void SetSkinSelection(bool set) override;
     void LoadUnitModel(soldier& unit, int32_t holder, int32_t model, int32_t mode) override;
     void UnloadUnitModel(soldier& unit, int32_t holder) override;

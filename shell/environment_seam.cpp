@@ -3,11 +3,9 @@
 
 #include "battlefield/buildings.h"
 #include "battlefield/data_base.h"
-#include "battlefield/debris.h"
 #include "battlefield/mini_data.h"
 #include "environment/environment.h"
 #include "presentation/muzzle_flashes.h"
-#include "presentation/shell_holes.h"
 #include "presentation/smoke.h"
 #include "presentation/translucent_parts.h"
 #include "presentation/trees.h"
@@ -19,9 +17,6 @@
 GameEnvironmentSeam TheGameEnvironmentSeam;
 
 namespace {
-
-constexpr int kElementFlags = 34;
-constexpr int32_t kBuildingFloorFlag = 8;
 
 // Made and deleted with the environment's singletons; every instance of the
 // seam shares them.
@@ -94,19 +89,3 @@ void GameEnvironmentSeam::DestroyTrees() { ::DestroyTrees(); }
 
 void GameEnvironmentSeam::DestroyBuildings() { CleanupAllBuildings(); }
 
-bool GameEnvironmentSeam::IsBuildingFloor(int element) {
-    return elements_data_base && element >= 0 && element < MaxElements &&
-           (elements_data_base[element][kElementFlags] & kBuildingFloorFlag) != 0;
-}
-
-int GameEnvironmentSeam::FindBuildingAtCell(int cell) { return ::FindBuildingAtCell(cell); }
-
-float GameEnvironmentSeam::BuildingRoofHeight(int building) { return ::BuildingRoofHeight(building); }
-
-void GameEnvironmentSeam::SpawnDebris(const Vec3& position, float size, int model, int animation) {
-    DebrisClass::Spawn(position, size, model, animation);
-}
-
-void GameEnvironmentSeam::AddShellHole(const Vec3& position, int kind, float rotation, float size, uint8_t flag) {
-    ShellHole::AddHole(position, kind, rotation, size, flag);
-}

@@ -2,6 +2,7 @@
 #include "shell/game_seams.h"
 
 #include "battle/life_cycle.h"
+#include "environment/effect_pools.h"
 #include "network/net_manager.h"
 #include "screens/screen_trace.h"
 #include "shell/battle_seam.h"
@@ -14,6 +15,7 @@
 #include "shell/screen_seam.h"
 #include "shell/test_switches.h"
 #include "shell/victory_flags_seam.h"
+#include "simulation/battle_effects.h"
 
 void InstallGameSeams() {
     SetCoverMapSeam(&TheGameCoverMapSeam);
@@ -27,9 +29,14 @@ void InstallGameSeams() {
     SetScreenTraceSink(Trace);
     SetScreenSeam(&TheGameScreenSeam);
     SetInterfaceSeam(&TheGameInterfaceSeam);
+    GrenadeExplosionController::ShowFrom([] {
+        const BattleEffects* shown = ShownBattleEffects();
+        return shown ? shown->explosions.Slots() : nullptr;
+    });
 }
 
 void RemoveGameSeams() {
+    GrenadeExplosionController::ShowFrom(nullptr);
     SetInterfaceSeam(nullptr);
     SetScreenSeam(nullptr);
     SetScreenTraceSink(nullptr);

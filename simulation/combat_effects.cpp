@@ -2,21 +2,12 @@
 #include "simulation/combat_effects.h"
 
 #include "battlefield/buildings.h"
-#include "environment/effect_pools.h"
-#include "environment/environment.h"
 #include "simulation/battle_effects.h"
 
 namespace {
 
-EnvironmentObjects environment() {
-    EnvironmentObjects objects;
-    GetEnvironmentObjects(&objects);
-    return objects;
-}
-
 void add_explosion(int32_t weapon, const Vec3& at, float size, int32_t kind, float heading) {
-    if (GrenadeExplosionController* e = environment().grenadeExplosions)
-        e->AddExplosion(weapon, at.x, at.y, at.z, size, kind, heading, 1, 0.0666667f);
+    if (TheBattleEffects) TheBattleEffects->explosions.Add(weapon, at, size, kind, heading, 1, 0.0666667f);
 }
 
 void damage_building(const Vec3& at, float amount) { DamageNearestBuilding(at, amount, 0); }

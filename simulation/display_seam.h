@@ -58,6 +58,10 @@ public:
     // end; deleting none does nothing.
     virtual void CreateWeatherGlobe(int32_t /*weather*/) {}
     virtual void DeleteWeatherGlobe() {}
+    // The drawing of the battle's shell holes, made at its start
+    // (replacing any before) and deleted at its end.
+    virtual void CreateShellHoles() {}
+    virtual void DeleteShellHoles() {}
 
     // Every battle build: the unit models' skins follow their group type's
     // uniform rather than a running count.

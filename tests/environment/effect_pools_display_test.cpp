@@ -18,6 +18,7 @@
 #include "tests/core/window_fixture.h"
 #include "kit/texture.h"
 #include "platform/gfx/kit_scene.h"
+#include "simulation/explosions.h"
 #include "win/paths.h"
 
 namespace {
@@ -51,7 +52,10 @@ TEST(EffectPoolsDisplay, AnExplosionShowsItsFireColoursAroundItsPoint) {
     ASSERT_TRUE(InitGameEnvironment(false, scene.camera, scene.world));
     EnvironmentObjects objects;
     GetEnvironmentObjects(&objects);
-    objects.grenadeExplosions->AddExplosion(1, 0, 10, 0, 10.0f, 1, 0.0f, 0, 0.0666667f);
+    // The battle's slots, which the pool is shown.
+    static Explosions explosions;
+    explosions.Add(1, {0, 10, 0}, 10.0f, 1, 0.0f, 0, 0.0666667f);
+    GrenadeExplosionController::ShowFrom([] { return explosions.Slots(); });
 
     const int width = device.TargetWidth(), height = device.TargetHeight();
     const gfx::Matrix view = gfx::LookAtLH({0, 10, -50}, {0, 10, 0}, {0, 1, 0});
@@ -85,6 +89,7 @@ TEST(EffectPoolsDisplay, AnExplosionShowsItsFireColoursAroundItsPoint) {
         EXPECT_EQ(c[1], 30);
         EXPECT_EQ(c[2], 120);
     }
+    GrenadeExplosionController::ShowFrom(nullptr);
     ShutdownGameEnvironment();
     kit::SetPathResolver(nullptr);
 }

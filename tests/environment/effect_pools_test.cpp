@@ -1,6 +1,7 @@
-// The billboard effect pools: dirt kick-ups with their trails and grenade
-// explosions with their fire and smoke layers, debris, shell holes and the
-// lift onto roofs, run on a small world through the environment library.
+// The billboard effect pools: dirt kick-ups with their trails, and grenade
+// explosions as a battle keeps them (debris, shell holes and the lift onto
+// roofs) drawn with their fire and smoke layers, run on a small world
+// through the environment library.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,8 @@
 #include "gfx/recording_device.h"
 #include "kit/texture.h"
 #include "platform/gfx/kit_scene.h"
+#include "simulation/explosions.h"
+#include "simulation/shell_hole_list.h"
 #include "support/game_environment.h"
 #include "win/paths.h"
 
@@ -32,33 +35,29 @@ struct DebrisCall {
     float size;
     int model, animation;
 };
-struct HoleCall {
-    Vec3 position;
-    int kind;
-    float rotation, size;
-    int flag;
-};
 std::vector<DebrisCall> g_debris;
-std::vector<HoleCall> g_holes;
 std::vector<int> g_cellsAsked;
 
-// The game's seam but for what an explosion leaves and where it stands: a
-// building stands on cells i 80-89, j 40-45 of the 144 x 144 grid, its roof
-// at 30. Which elements are building floors stays the element table's.
-struct RecordingNeighbours : GameEnvironmentSeam {
-    void SpawnDebris(const Vec3& p, float size, int model, int animation) override {
-        g_debris.push_back({p, size, model, animation});
-    }
-    void AddShellHole(const Vec3& p, int kind, float rotation, float size, uint8_t flag) override {
-        g_holes.push_back({p, kind, rotation, size, flag});
-    }
-    int FindBuildingAtCell(int cell) override {
-        g_cellsAsked.push_back(cell);
-        int i = cell / 144, j = cell % 144;
-        return i >= 80 && i < 90 && j >= 40 && j < 46 ? 3 : -1;
-    }
-    float BuildingRoofHeight(int building) override { return building == 3 ? 30.0f : -100.0f; }
-};
+// The game's neighbours but for the debris an explosion throws and where it
+// stands: a building stands on cells i 80-89, j 40-45 of the 144 x 144
+// grid, its roof at 30. Which elements are building floors stays the
+// element table's.
+explosion_neighbours RecordingNeighbours() {
+    return {
+        [](const Vec3& p, float size, int32_t model, int32_t animation) {
+            g_debris.push_back({p, size, model, animation});
+        },
+        [](int32_t cell) {
+            g_cellsAsked.push_back(cell);
+            int i = cell / 144, j = cell % 144;
+            return i >= 80 && i < 90 && j >= 40 && j < 46 ? 3 : -1;
+        },
+        [](int32_t building) { return building == 3 ? 30.0f : -100.0f; },
+    };
+}
+
+// The explosions the pool is shown.
+const Explosions* g_shown = nullptr;
 
 // The texel colour names the file: red 64 x sequence (smoke 3, dirt 0),
 // green 4 x frame.
@@ -107,20 +106,24 @@ protected:
         EnvironmentObjects objects;
         GetEnvironmentObjects(&objects);
         dirt_ = objects.dirtKickups;
-        explosions_ = objects.grenadeExplosions;
+        pool_ = objects.grenadeExplosions;
         grid_ = objects.terrainElementGrid;
-        ASSERT_TRUE(dirt_ && explosions_ && grid_);
+        ASSERT_TRUE(dirt_ && pool_ && grid_);
         savedElements_ = elements_data_base;
         elements_.assign(MaxElements, ElementRecord{});
         for (int e : {11, 12, 18}) elements_[size_t(e)][34] = 8;  // building floors
         elements_data_base = elements_.data();
         g_debris.clear();
-        g_holes.clear();
         g_cellsAsked.clear();
-        SetEnvironmentSeam(&neighbours_);
+        ExplosionNeighbours = RecordingNeighbours();
+        g_shown = &explosions_;
+        GrenadeExplosionController::ShowFrom([] { return g_shown ? g_shown->Slots() : nullptr; });
         SeedKitRand(1234);
     }
     void TearDown() override {
+        GrenadeExplosionController::ShowFrom(nullptr);
+        g_shown = nullptr;
+        ExplosionNeighbours = default_explosion_neighbours();
         SetClumpHoldCheck(nullptr);
         elements_data_base = savedElements_;
         UnloadEnvironment();
@@ -131,7 +134,7 @@ protected:
     // The fire and smoke draws of one render, told apart by their blending.
     void RenderLayers(std::vector<gfx::RecordedDraw>& fire, std::vector<gfx::RecordedDraw>& smoke) {
         device_.ClearLog();
-        explosions_->Render();
+        pool_->Render();
         fire.clear(), smoke.clear();
         for (const gfx::RecordedDraw& d : device_.Draws())
             (d.state.render[size_t(gfx::RenderState::DestBlend)] == gfx::BlendOne ? smoke : fire).push_back(d);
@@ -142,11 +145,12 @@ protected:
     test_pictures::ScratchInstall install_;
     gfx_test::KitScene scene_;
     DirtKickupController* dirt_ = nullptr;
-    GrenadeExplosionController* explosions_ = nullptr;
+    GrenadeExplosionController* pool_ = nullptr;
     TerrainElementGrid* grid_ = nullptr;
     ElementRecord* savedElements_ = nullptr;
-    RecordingNeighbours neighbours_;
     std::vector<ElementRecord> elements_;
+    Explosions explosions_;
+    ShellHoleList holes_;
 };
 
 TEST_F(EffectPools, DirtLastsFifteenFrames) {
@@ -254,13 +258,13 @@ TEST_F(EffectPools, DirtFacesTheCameraWithItsFrameTexture) {
 
 TEST_F(EffectPools, FireForFortyFiveFramesAndSmokeForNinetyFadingInTheSecondHalf) {
     SetEnvironmentCamera(0, 50, 0);
-    explosions_->AddExplosion(7, 100, 10, 100, 4.0f, 1, 1.7f, 1, kFrameTime);
+    explosions_.Add(7, {100, 10, 100}, 4.0f, 1, 1.7f, 1, kFrameTime);
     // Variant first, then the smoke frame, each one counted draw.
     EXPECT_EQ(KitRandomDrawCount, 2u);
     SeedKitRand(1234);
     const int variant = int(DrawKitRand() & 1);
     const int firstSmoke = int(DrawKitRand() & 15);
-    const ExplosionSlot& s = explosions_->Slot(0);
+    const ExplosionSlot& s = explosions_.Slot(0);
     EXPECT_EQ(s.variant, variant);
     EXPECT_EQ(s.smoke_frame, firstSmoke);
     EXPECT_EQ(s.decal_rotation, 1);
@@ -292,52 +296,56 @@ TEST_F(EffectPools, FireForFortyFiveFramesAndSmokeForNinetyFadingInTheSecondHalf
             for (const Alpha& a : alphas)
                 if (a.frame == tick) EXPECT_NEAR(smoke[0].state.material.diffuse.a, a.alpha, 1e-5) << tick;
         }
-        explosions_->Update(kFrameTime);
+        explosions_.Advance(kFrameTime, holes_);
     }
     EXPECT_EQ(fireFrames, 45) << "fire for 3 s";
     EXPECT_EQ(smokeFrames, 90) << "smoke for 6 s";
+    EXPECT_EQ(s.smoke_frame, firstSmoke) << "the pool's own smoke frame moved on, the battle's slot did not";
     EXPECT_FALSE(s.active);
     EXPECT_EQ(s.frame, 90);
 }
 
 TEST_F(EffectPools, DebrisFromFrameOneAndAShellHoleFromFrameFiveEachOnce) {
-    explosions_->AddExplosion(7, 100, 10, 100, 4.0f, 1, 1.7f, 1, kFrameTime);
-    const int variant = explosions_->Slot(0).variant;
-    explosions_->Update(kFrameTime / 2);
+    explosions_.Add(7, {100, 10, 100}, 4.0f, 1, 1.7f, 1, kFrameTime);
+    const int variant = explosions_.Slot(0).variant;
+    explosions_.Advance(kFrameTime / 2, holes_);
     EXPECT_TRUE(g_debris.empty()) << "thrown at frame 0";
-    explosions_->Update(kFrameTime / 2);
+    explosions_.Advance(kFrameTime / 2, holes_);
     ASSERT_EQ(g_debris.size(), 1u);
     EXPECT_EQ(g_debris[0].position.x, 100);
     EXPECT_EQ(g_debris[0].size, 4.0f);
     EXPECT_EQ(g_debris[0].model, 1) << "the kind is the model";
     EXPECT_EQ(g_debris[0].animation, variant) << "the variant is the animation";
-    for (int frame = 2; frame < 5; ++frame) explosions_->Update(kFrameTime);
-    EXPECT_TRUE(g_holes.empty()) << "a hole before frame 5";
-    explosions_->Update(kFrameTime);
-    ASSERT_EQ(g_holes.size(), 1u);
-    EXPECT_EQ(g_holes[0].position.y, 10);
-    EXPECT_EQ(g_holes[0].kind, 1);
-    EXPECT_EQ(g_holes[0].rotation, 1.0f);
-    EXPECT_EQ(g_holes[0].size, 4.0f);
-    EXPECT_EQ(g_holes[0].flag, 1);
-    for (int frame = 6; frame < 95; ++frame) explosions_->Update(kFrameTime);
+    for (int frame = 2; frame < 5; ++frame) explosions_.Advance(kFrameTime, holes_);
+    EXPECT_EQ(holes_.HolesAdded(), 0) << "a hole before frame 5";
+    const uint64_t draws = KitRandomDrawCount;
+    explosions_.Advance(kFrameTime, holes_);
+    ASSERT_EQ(holes_.HolesAdded(), 1);
+    const ShellHoleList::Decal& hole = holes_.GetDecal(0);
+    EXPECT_EQ(hole.position.y, 10);
+    EXPECT_EQ(hole.turn, 1.0f) << "the heading";
+    EXPECT_FLOAT_EQ(hole.size, 4.0f / 4.7f) << "the radius";
+    // The burn flag on a kind other than 2: "Blast_C", no draw.
+    EXPECT_EQ(hole.texture, 2);
+    EXPECT_EQ(KitRandomDrawCount, draws);
+    for (int frame = 6; frame < 95; ++frame) explosions_.Advance(kFrameTime, holes_);
     EXPECT_EQ(g_debris.size(), 1u);
-    EXPECT_EQ(g_holes.size(), 1u);
+    EXPECT_EQ(holes_.HolesAdded(), 1);
 }
 
 // A slot whose last explosion ended part-way into a frame: the next one
 // there makes its hole at frame 5 all the same (the draw it takes is
 // shared state).
 TEST_F(EffectPools, AnExplosionInAReusedSlotMakesItsHoleAtFrameFiveAsInAFreshOne) {
-    explosions_->AddExplosion(7, 100, 10, 100, 4.0f, 1, 0.0f, 1, kFrameTime);
-    explosions_->Update(kFrameTime * 0.6f);
-    explosions_->Slot(0).active = 0;
-    explosions_->AddExplosion(7, 100, 10, 100, 4.0f, 1, 0.0f, 1, kFrameTime);
-    EXPECT_EQ(explosions_->Slot(0).elapsed, 0.0f);
-    for (int frame = 0; frame < 4; ++frame) explosions_->Update(kFrameTime * 1.2f);
-    EXPECT_TRUE(g_holes.empty()) << "4.8 frames in: no hole yet";
-    explosions_->Update(kFrameTime * 0.3f);
-    EXPECT_EQ(g_holes.size(), 1u) << "5.1 frames in";
+    explosions_.Add(7, {100, 10, 100}, 4.0f, 1, 0.0f, 1, kFrameTime);
+    explosions_.Advance(kFrameTime * 0.6f, holes_);
+    explosions_.Slot(0).active = 0;
+    explosions_.Add(7, {100, 10, 100}, 4.0f, 1, 0.0f, 1, kFrameTime);
+    EXPECT_EQ(explosions_.Slot(0).elapsed, 0.0f);
+    for (int frame = 0; frame < 4; ++frame) explosions_.Advance(kFrameTime * 1.2f, holes_);
+    EXPECT_EQ(holes_.HolesAdded(), 0) << "4.8 frames in: no hole yet";
+    explosions_.Advance(kFrameTime * 0.3f, holes_);
+    EXPECT_EQ(holes_.HolesAdded(), 1) << "5.1 frames in";
 }
 
 TEST_F(EffectPools, OnABuildingFloorTheFireBurnsAtRoofHeight) {
@@ -363,38 +371,34 @@ TEST_F(EffectPools, OnABuildingFloorTheFireBurnsAtRoofHeight) {
         {100.0f, 361.0f, 10.0f, false, "off the grid's far side"},
     };
     for (const Case& c : cases) {
-        g_holes.clear();
-        explosions_->AddExplosion(1, c.x, 10, c.z, 2.0f, 0, 0.0f, 0, kFrameTime);
-        const ExplosionSlot& s = explosions_->Slot(0);
-        explosions_->Update(kFrameTime);
+        const int32_t before = holes_.HolesAdded();
+        explosions_.Add(1, {c.x, 10, c.z}, 2.0f, 0, 0.0f, 0, kFrameTime);
+        const ExplosionSlot& s = explosions_.Slot(0);
+        explosions_.Advance(kFrameTime, holes_);
         EXPECT_EQ(s.position.y, c.fireY) << c.why;
         EXPECT_NEAR(s.smoke_position.y, 10.2f, 1e-5) << c.why << ": the smoke stays on the ground";
-        for (int f = 1; f < 6; ++f) explosions_->Update(kFrameTime);
-        EXPECT_EQ(g_holes.size(), c.hole ? 1u : 0u) << c.why;
-        if (c.hole) EXPECT_EQ(g_holes[0].position.y, c.fireY) << c.why;
-        explosions_->Slot(0).active = 0;
+        for (int f = 1; f < 6; ++f) explosions_.Advance(kFrameTime, holes_);
+        EXPECT_EQ(holes_.HolesAdded() - before, c.hole ? 1 : 0) << c.why;
+        if (c.hole) EXPECT_EQ(holes_.GetDecal(before).position.y, c.fireY) << c.why;
+        explosions_.Slot(0).active = 0;
     }
 }
 
-TEST_F(EffectPools, TheTwentyFirstExplosionTakesSlotZeroAndAHeldGameWaits) {
-    for (int i = 0; i < 20; ++i) explosions_->AddExplosion(i, float(10 + i), 10, 10, 1, 1, 0, 0, kFrameTime);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(explosions_->Slot(i).weapon, i);
-    explosions_->Update(kFrameTime);
-    explosions_->AddExplosion(99, 300, 10, 300, 1, 3, 0, 0, kFrameTime);
-    EXPECT_EQ(explosions_->Slot(0).weapon, 99);
-    EXPECT_EQ(explosions_->Slot(0).frame, 0);
-    EXPECT_EQ(explosions_->Slot(0).position.x, 300);
-    EXPECT_EQ(explosions_->Slot(0).debris_made, 0);
-    EXPECT_EQ(explosions_->Slot(1).weapon, 1);
+TEST_F(EffectPools, TheTwentyFirstExplosionTakesSlotZeroAndAHeldGameHoldsTheDirt) {
+    for (int i = 0; i < 20; ++i) explosions_.Add(i, {float(10 + i), 10, 10}, 1, 1, 0, 0, kFrameTime);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(explosions_.Slot(i).weapon, i);
+    explosions_.Advance(kFrameTime, holes_);
+    explosions_.Add(99, {300, 10, 300}, 1, 3, 0, 0, kFrameTime);
+    EXPECT_EQ(explosions_.Slot(0).weapon, 99);
+    EXPECT_EQ(explosions_.Slot(0).frame, 0);
+    EXPECT_EQ(explosions_.Slot(0).position.x, 300);
+    EXPECT_EQ(explosions_.Slot(0).debris_made, 0);
+    EXPECT_EQ(explosions_.Slot(1).weapon, 1);
 
     SetClumpHoldCheck(HeldAlways);
     int dirt = dirt_->AddKickup(100, 10, 100, 1, 0, kDirtFrameTime);
     dirt_->Slot(dirt).trail_count = 0;
-    for (int i = 0; i < 200; ++i) {
-        explosions_->Update(kFrameTime);
-        dirt_->Update(kFrameTime);
-    }
-    EXPECT_EQ(explosions_->Slot(0).frame, 0);
+    for (int i = 0; i < 200; ++i) dirt_->Update(kFrameTime);
     EXPECT_TRUE(dirt_->Slot(dirt).active);
     EXPECT_EQ(dirt_->Slot(dirt).frame, 0);
 }

@@ -79,10 +79,10 @@ TEST_F(EnvironmentTest, StartUpCreatesTheSingletonsInOrderAndTheListsKeepIt) {
     EXPECT_EQ(RenderNames(), (std::vector<std::string>{
                                  "SkyClass", "LandSystem", "Tracers", "Projectiles", "early", "MuzzleFlashes",
                                  "DirtKickups", "late", "LineClass", "PLineClass", "Smokes", "GrenadeExplosions"}));
-    // The smoke only draws: the battle advances it.
-    EXPECT_EQ(UpdateNames(), (std::vector<std::string>{"GrenadeExplosions", "MuzzleFlashes",
-                                                       "DirtKickups", "Light System", "Tracers", "SkyClass",
-                                                       "LandSystem", "LineClass", "PLineClass", "Projectiles"}));
+    // The explosions and the smoke only draw: the battle advances them.
+    EXPECT_EQ(UpdateNames(), (std::vector<std::string>{"MuzzleFlashes", "DirtKickups", "Light System", "Tracers",
+                                                       "SkyClass", "LandSystem", "LineClass", "PLineClass",
+                                                       "Projectiles"}));
 
     EnvironmentObjects o;
     GetEnvironmentObjects(&o);

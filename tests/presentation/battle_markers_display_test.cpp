@@ -18,6 +18,7 @@
 #include "presentation/shell_holes.h"
 #include "presentation/soldier_markers.h"
 #include "shell/main_window.h"
+#include "simulation/battle_effects.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/selection.h"
@@ -63,7 +64,7 @@ Point OnScreen(const Vec3& p) {
 void MarkWhileTheBattleRuns() {
     PumpWindowEvents();
     ClearTheField();
-    if (!TheScenario || !group_table[0] || !TheShellHoles) return;
+    if (!TheScenario || !group_table[0] || !TheShellHoles || !TheBattleEffects) return;
     if (!g_seen.begun) {
         TheSelection.Clear();
         TheSelection.Add(0);
@@ -71,7 +72,7 @@ void MarkWhileTheBattleRuns() {
         // selected group.
         CameraFollow.mode = 0;
         for (const auto& at : kHoleAt)
-            g_seen.holes += ShellHole::AddHole(on_ground({at[0], 0, at[1]}), 0, 0, 20.0f, 0) >= 0;
+            g_seen.holes += TheBattleEffects->shell_holes.Add(on_ground({at[0], 0, at[1]}), 0, 0, 20.0f, 0) >= 0;
         g_seen.begun = true;
     }
     if (TicksRunForTest() >= kShotTick) return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/effects_state.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
@@ -32,6 +33,7 @@
 #include "presentation/soldier_markers.h"
 #include "services/direct_input.h"
 #include "shell/interface_seam.h"
+#include "simulation/battle_effects.h"
 #include "simulation/battle_tables.h"
 #include "simulation/debug_cell_markers.h"
 #include "simulation/full_group.h"
@@ -445,19 +447,27 @@ TEST_F(BattleMarkers, DebugPointsKeepKindSevenCellCentresOnTheGround) {
     TheTerrainMap = saved;
 }
 
+// The battle's holes and their drawing.
 class ShellHoles : public BattleMarkers {
 protected:
     void SetUp() override {
         BattleMarkers::SetUp();
+        effects_ = std::make_unique<BattleEffects>();
+        TheBattleEffects = effects_.get();
+        register_effects_state();
         holes_ = std::make_unique<ShellHole>();
         TheShellHoles = holes_.get();
     }
     void TearDown() override {
         TheShellHoles = nullptr;
         holes_.reset();
+        TheBattleEffects = nullptr;
+        effects_.reset();
         clear_battle_state_parts();
         BattleMarkers::TearDown();
     }
+    ShellHoleList& List() { return effects_->shell_holes; }
+    std::unique_ptr<BattleEffects> effects_;
     std::unique_ptr<ShellHole> holes_;
 };
 
@@ -465,12 +475,12 @@ TEST_F(ShellHoles, TheTableTakesTwoThousandHolesAndRefusesTheNext) {
     device_.ClearLog();
     holes_->Render();
     EXPECT_TRUE(device_.Calls().empty()) << "before any hole the pass changes nothing";
-    for (int i = 0; i < ShellHole::kSlots - 1; ++i) ASSERT_EQ(ShellHole::AddHole({0, 0, 0}, 0, 0, 4.7f, 0), i);
-    EXPECT_EQ(ShellHole::AddHole({0, 0, 0}, 0, 0, 4.7f, 0), 1999);
+    for (int i = 0; i < ShellHoleList::kSlots - 1; ++i) ASSERT_EQ(List().Add({0, 0, 0}, 0, 0, 4.7f, 0), i);
+    EXPECT_EQ(List().Add({0, 0, 0}, 0, 0, 4.7f, 0), 1999);
     const uint64_t draws = KitRandomDrawCount;
-    EXPECT_EQ(ShellHole::AddHole({0, 0, 0}, 0, 0, 4.7f, 0), -1);
+    EXPECT_EQ(List().Add({0, 0, 0}, 0, 0, 4.7f, 0), -1);
     EXPECT_EQ(KitRandomDrawCount, draws) << "a refused hole draws nothing";
-    EXPECT_EQ(holes_->HolesAdded(), 2000);
+    EXPECT_EQ(List().HolesAdded(), 2000);
     EXPECT_NE(battle_state_dump().find("part[4].shell_holes.holes_added 2000\n"), std::string::npos);
 }
 
@@ -483,10 +493,10 @@ TEST_F(ShellHoles, TheTextureComesFromTheKindTheBurnFlagAndOneCountedDraw) {
     for (const Case& c : cases) {
         for (uint32_t seed : {1u, 2u, 3u, 4u}) {
             SeedKitRand(seed);
-            const int slot = ShellHole::AddHole({10, 5, 10}, c.kind, 0.5f, 4.7f, c.burn);
+            const int slot = List().Add({10, 5, 10}, c.kind, 0.5f, 4.7f, c.burn);
             ASSERT_GE(slot, 0);
             EXPECT_EQ(KitRandomDrawCount, uint64_t(c.draws)) << c.kind;
-            const int t = holes_->GetDecal(slot).texture;
+            const int t = List().GetDecal(slot).texture;
             EXPECT_TRUE(t >= c.low && t <= c.high) << c.kind << " " << int(c.burn) << " " << t;
             if (c.draws) {
                 SeedKitRand(seed);
@@ -497,7 +507,7 @@ TEST_F(ShellHoles, TheTextureComesFromTheKindTheBurnFlagAndOneCountedDraw) {
 }
 
 TEST_F(ShellHoles, AHoleOfRadiusFourPointSevenIsASquareOfSideTwoPointTwoAndThePassPutsTheStatesBack) {
-    ShellHole::AddHole({30, 5, 40}, 0, 0, 4.7f, 1);
+    List().Add({30, 5, 40}, 0, 0, 4.7f, 1);
     const gfx::Matrix world = gfx::TranslationMatrix(1, 2, 3);
     device_.SetTransform(gfx::Transform::World, world);
     device_.SetRenderState(gfx::RenderState::DestBlend, gfx::BlendZero);

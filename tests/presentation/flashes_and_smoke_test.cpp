@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/smoke_state.h"
+#include "battle/effects_state.h"
 #include "battle/state_hash.h"
 #include "battlefield/small_map.h"
 #include "core/picture_files.h"
@@ -520,6 +520,14 @@ TEST_F(FlashesAndSmoke, TheSmokePartListsEveryByteOfItsEmittersAndPuffs) {
     EXPECT_EQ(FirstUnlistedByte(e.puffs.back(), list, {}), -1);
     // Every emitter is listed, the idle ones too.
     EXPECT_GT(list.places.size(), size_t(SmokeEmitters::kEmitters) * 12);
+}
+
+TEST_F(FlashesAndSmoke, TheExplosionPartListsEveryByteOfEachSlot) {
+    effects_.explosions.Add(7, {50, 0, 50}, 4.0f, 1, 1.0f, 1, 0.0666667f);
+    Places list;
+    visit_explosion_state(list);
+    EXPECT_EQ(FirstUnlistedByte(effects_.explosions.Slot(0), list, {}), -1);
+    EXPECT_EQ(FirstUnlistedByte(effects_.explosions.Slot(Explosions::kSlots - 1), list, {}), -1) << "idle too";
 }
 
 // A wreck smokes and burns only with its blast's explosion: once that has
