@@ -19,6 +19,7 @@
 #include "services/input_tables.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
+#include "shell/console_commands.h"
 #include "shell/frame_drawing.h"
 #include "shell/game_seams.h"
 #include "shell/hot_keys.h"
@@ -79,6 +80,7 @@ bool StartRenderKit() {
     if (!CameraCreate(AppSettings.width, AppSettings.height)) return false;
     CameraSetClipPlanes(1200.0f, 0.5f);
     CreateDebugConsole();
+    BuildCommandCompletionList();
     CreateEmptyWorld();
     return true;
 }

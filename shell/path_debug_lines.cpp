@@ -4,7 +4,7 @@
 #include "battleui/in_game_panel.h"
 #include "environment/environment.h"
 #include "environment/lines.h"
-#include "shell/console.h"
+#include "shell/console_commands.h"
 #include "simulation/soldier.h"
 #include "view/camera.h"
 

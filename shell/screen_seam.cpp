@@ -5,7 +5,7 @@
 #include "screens/debriefing_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "shell/app.h"
-#include "shell/console.h"
+#include "shell/console_commands.h"
 
 GameScreenSeam TheGameScreenSeam;
 

@@ -23,7 +23,7 @@
 #include "screens/multiplayer_screen.h"
 #include "shell/battle_seam.h"
 #include "services/audio.h"
-#include "shell/console.h"
+#include "shell/console_commands.h"
 #include "tests/core/temp_folder.h"
 #include "tests/screens/screens_rig.h"
 #include "ui/drawing.h"

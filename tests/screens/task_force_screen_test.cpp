@@ -24,7 +24,7 @@
 #include "screens/message_box_screen.h"
 #include "screens/task_force_screen.h"
 #include "shell/battle_seam.h"
-#include "shell/console.h"
+#include "shell/console_commands.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "support/current_campaign.h"

@@ -18,6 +18,7 @@
 #include "presentation/weather_globe.h"
 #include "shell/battle_seam.h"
 #include "shell/console.h"
+#include "shell/console_commands.h"
 #include "shell/game_tick.h"
 #include "simulation/movement_grid.h"
 #include "tests/core/temp_folder.h"
@@ -130,7 +131,9 @@ TEST(ConsoleText, DrawPrintsFilledCellsAtTheirPixelsAndBlinksTheCursor) {
 class GameConsole : public ::testing::Test {
 protected:
     void SetUp() override {
+        // As start-up makes it: the window, then the command names.
         ASSERT_TRUE(CreateDebugConsoleOn(std::make_unique<Recorder>(&printed_)));
+        BuildCommandCompletionList();
         FrameRateDisplay = 0;
         LineOfSightTest = 0;
         ShowPath = 0;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "battleui/in_game_panel.h"
-#include "shell/console.h"
+#include "shell/console_commands.h"
 #include "shell/path_debug_lines.h"
 #include "simulation/path_finder.h"
 #include "simulation/soldier.h"

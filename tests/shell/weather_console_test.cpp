@@ -11,7 +11,7 @@
 #include "gfx/recording_device.h"
 #include "presentation/water.h"
 #include "presentation/weather_globe.h"
-#include "shell/console.h"
+#include "shell/console_commands.h"
 
 namespace {
 
