@@ -4,9 +4,13 @@
 #include "battle/game_data.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "battle/options.h"
 #include "core/archive.h"
@@ -80,6 +84,24 @@ TEST_F(GameData, OptionsAreReadAtStartUpAndSavedAtShutdown) {
     EXPECT_EQ(back.player_name, QV_Util::String("Sasha"));
     EXPECT_EQ(back.texture_detail, 0);
     EXPECT_EQ(back.camera_min_height, 2);
+}
+
+// The 200,000-entry fire-effect table reads as zeros but holds no memory
+// until something writes it: at most its two edge pages are resident.
+TEST_F(GameData, TheFireEffectTableTakesNoMemoryUntilWritten) {
+    init_game_data();
+    ASSERT_NE(FireEffectTable, nullptr);
+    EXPECT_EQ(FireEffectTable[0].kind, 0);
+    EXPECT_EQ(FireEffectTable[FireEffectEntries - 1].values[3], 0.0f);
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(FireEffectTable) / page * page;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(FireEffectTable + FireEffectEntries);
+    std::vector<unsigned char> resident((end - begin + page - 1) / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()), 0);
+    int count = 0;
+    for (unsigned char r : resident) count += r & 1;
+    EXPECT_LE(count, 2) << "of " << resident.size() << " pages";
+    release_game_data();
 }
 
 // The start-up data lives from init to release and can be made again: the
