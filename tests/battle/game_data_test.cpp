@@ -4,17 +4,14 @@
 #include "battle/game_data.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 
 #include "battle/options.h"
 #include "core/archive.h"
 #include "core/demo_installation.h"
+#include "core/resident_pages.h"
 #include "core/texture.h"
 #include "shell/battle_seam.h"
 #include "simulation/battle_messages.h"
@@ -93,14 +90,7 @@ TEST_F(GameData, TheFireEffectTableTakesNoMemoryUntilWritten) {
     ASSERT_NE(FireEffectTable, nullptr);
     EXPECT_EQ(FireEffectTable[0].kind, 0);
     EXPECT_EQ(FireEffectTable[FireEffectEntries - 1].values[3], 0.0f);
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(FireEffectTable) / page * page;
-    const uintptr_t end = reinterpret_cast<uintptr_t>(FireEffectTable + FireEffectEntries);
-    std::vector<unsigned char> resident((end - begin + page - 1) / page);
-    ASSERT_EQ(mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()), 0);
-    int count = 0;
-    for (unsigned char r : resident) count += r & 1;
-    EXPECT_LE(count, 2) << "of " << resident.size() << " pages";
+    EXPECT_LE(ResidentPages(FireEffectTable, FireEffectEntries * sizeof(fire_effect_entry)), 2);
     release_game_data();
 }
 
