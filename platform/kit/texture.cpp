@@ -25,6 +25,7 @@ std::vector<ImageFormat>& Formats() {
 std::string g_image_path;
 bool g_mipmapping = false;
 bool g_auto_mipmapping = false;
+bool g_pixels_on_demand = false;
 TextureReleaseHook g_release_hook = nullptr;
 TextureMissingHook g_missing_hook = nullptr;
 
@@ -194,6 +195,7 @@ Texture* ReadTexture(std::string_view name, std::string_view mask) {
     t->mask = std::string(mask);
     t->file_ = file;
     t->mask_file_ = maskFile;
+    if (g_pixels_on_demand) t->DropPixels();
     t->filter = t->mipmapped ? kFilterLinearMipLinear : kFilterLinear;
     t->AddToLoaded();
     return t;
@@ -217,6 +219,7 @@ void ClearImageFormats() { Formats().clear(); }
 
 void SetPathResolver(PathResolver resolver) { g_resolver = resolver ? resolver : DefaultResolver; }
 
+void SetPixelsOnDemand(bool on) { g_pixels_on_demand = on; }
 void SetMipmapping(bool on) { g_mipmapping = on; }
 bool GetMipmapping() { return g_mipmapping; }
 void SetAutoMipmapping(bool on) { g_auto_mipmapping = on; }

@@ -148,6 +148,11 @@ std::unique_ptr<Image> ReadPng(const std::string& file_path);
 std::unique_ptr<Image> ReadBmpMemory(const uint8_t* data, size_t size);
 std::unique_ptr<Image> ReadPngMemory(const uint8_t* data, size_t size);
 
+// While on, a texture read from files keeps only its image's size and alpha
+// flag: the drawing layer restores the pixels when it uploads them (the
+// game's drawing turns it on; readers of pixels leave it off).
+void SetPixelsOnDemand(bool on);
+
 // Global switches read when a texture is made.
 void SetMipmapping(bool on);
 bool GetMipmapping();

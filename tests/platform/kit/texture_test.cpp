@@ -112,11 +112,25 @@ TEST_F(TextureFiles, BmpWithMaskTakesTheMaskAsAlpha) {
     EXPECT_EQ(kit::FindLoadedTexture("wall", "wallm"), nullptr);
 }
 
-// The drawing layer's copy lets the pixels of a texture read from files go:
-// size and alpha flag stay, and the same files give the pixels back, mask
-// and all. An image made in memory has no file and keeps its pixels; a file
-// changed to another size since leaves the image empty.
+// The drawing layer's copy lets the pixels of a texture read from files go
+// (or, pixels on demand, they go as it is read): size and alpha flag stay,
+// and the same files give the pixels back, mask and all. An image made in
+// memory has no file and keeps its pixels; a file changed to another size
+// since leaves the image empty.
 TEST_F(TextureFiles, PixelsReadFromFilesGoAndComeBackFromThem) {
+    // Pixels on demand: a texture read keeps none until they are asked for.
+    WriteMasked("barrel");
+    kit::SetPixelsOnDemand(true);
+    kit::Texture* onDemand = kit::ReadTexture("barrel", "barrelm");
+    kit::SetPixelsOnDemand(false);
+    ASSERT_NE(onDemand, nullptr);
+    EXPECT_TRUE(onDemand->image->pixels.empty());
+    EXPECT_EQ(onDemand->image->width, 3);
+    EXPECT_TRUE(onDemand->image->has_alpha);
+    ASSERT_TRUE(onDemand->RestorePixels());
+    ExpectMaskedPixels(*onDemand->image);
+    onDemand->Release();
+
     WriteMasked("crate");
     kit::Texture* t = kit::ReadTexture("crate", "cratem");
     ASSERT_NE(t, nullptr);
