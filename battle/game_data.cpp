@@ -1,6 +1,9 @@
 // The data bases and the options record, loaded and released together.
 #include "battle/game_data.h"
 
+#include <cstdlib>
+#include <type_traits>
+
 #include "battle/data_bases.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
@@ -11,8 +14,12 @@
 #include "simulation/unit_behaviour_tables.h"
 
 namespace {
+// Nothing writes most of the table: zeroed pages from calloc cost memory
+// only once written.
+static_assert(std::is_trivially_copyable_v<fire_effect_entry> && std::is_trivially_destructible_v<fire_effect_entry>);
+
 void free_fire_effect_table() {
-    delete[] FireEffectTable;
+    std::free(FireEffectTable);
     FireEffectTable = nullptr;
 }
 }  // namespace
@@ -20,7 +27,7 @@ void free_fire_effect_table() {
 int init_game_data() {
     free_fire_effect_table();
     create_data_base_tables();
-    FireEffectTable = new fire_effect_entry[FireEffectEntries]();
+    FireEffectTable = static_cast<fire_effect_entry*>(std::calloc(FireEffectEntries, sizeof(fire_effect_entry)));
     LockStep().LoadTurnAnimDurations();
     load_data_bases();
     load_battle_message_texts();

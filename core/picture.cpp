@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "core/texture.h"
 #include "win/paths.h"
@@ -32,7 +33,10 @@ std::vector<SizeEntry>& SizeCache() {
 }
 
 PictureBuffer& MakeBuffer(PictureBuffer& b) {
-    if (b.pixels.empty()) b.pixels.assign(size_t(kMaxPictureWidth) * kMaxPictureHeight, 0);
+    if (!b.pixels) {
+        b.pixels.reset(static_cast<uint32_t*>(std::calloc(size_t(kMaxPictureWidth) * kMaxPictureHeight, 4)));
+        if (!b.pixels) throw std::bad_alloc();
+    }
     return b;
 }
 
@@ -81,7 +85,7 @@ bool ReadPicture(const String& path, PictureBuffer& buffer) {
     if (!path.Empty() && buffer.path == path) return true;
     buffer.path = String();
     int32_t w = 0, h = 0;
-    if (!Texture::ReadBmp(path, w, h, buffer.pixels.data())) return false;
+    if (!Texture::ReadBmp(path, w, h, buffer.pixels.get())) return false;
     buffer.path = path;
     buffer.width = w;
     buffer.height = h;

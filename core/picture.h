@@ -3,15 +3,21 @@
 // picture and its mask) and the cache of picture sizes. Private to the
 // texture code.
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "core/string.h"
 
 namespace QV_Util {
 
-// 1024 x 768 pixels of 0x00RRGGBB; remembers the file it holds.
+struct FreePixels {
+    void operator()(uint32_t* p) const { std::free(p); }
+};
+
+// 1024 x 768 pixels of 0x00RRGGBB; remembers the file it holds. The pixels
+// come zeroed from calloc, so only the part pictures fill takes memory.
 struct PictureBuffer {
-    std::vector<uint32_t> pixels;
+    std::unique_ptr<uint32_t[], FreePixels> pixels;
     String path;  // empty when it holds no whole picture
     int32_t width = 0, height = 0;
 };

@@ -42,6 +42,8 @@ bool InRegistry(const kit::Atomic* atomic) {
 bool ImageHasTranslucentTexel(const kit::Texture* texture) {
     // A texture without an image counts as opaque.
     if (!texture || !texture->image) return false;
+    // Pixels the drawing let go of leave their alpha flag.
+    if (texture->image->pixels.empty()) return texture->image->has_alpha;
     const std::vector<uint8_t>& pixels = texture->image->pixels;
     for (size_t i = 3; i < pixels.size(); i += 4)
         if (pixels[i] < 255) return true;

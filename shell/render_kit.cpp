@@ -34,6 +34,8 @@ bool KitOpen() {
     gfx::Device* device = MainWindowDevice();
     if (!device) return false;
     g_renderer = std::make_unique<gfx::KitRenderer>(*device);
+    // Textures not drawn yet (effects, most of all) hold no pixels.
+    kit::SetPixelsOnDemand(true);
     return true;
 }
 bool KitChooseVideoMode(int* width, int* height, bool* exclusive) {
@@ -51,7 +53,10 @@ bool KitRegisterImageFormats() {
 }
 // The kit allocates as it goes; it keeps no resource arena.
 void KitSetResourceArena(int) {}
-void KitStopAndClose() { g_renderer.reset(); }
+void KitStopAndClose() {
+    kit::SetPixelsOnDemand(false);
+    g_renderer.reset();
+}
 gfx::KitRenderer* KitDrawing() { return g_renderer.get(); }
 
 void ForceKitStartFailureForTest(bool fail) { g_force_kit_failure = fail; }

@@ -64,6 +64,16 @@ void UploadFormat(PixelFormat f, GLenum& format, GLenum& type) {
     }
 }
 
+// The driver holds a texture at its own size: a 16-bit texture as 16 bits.
+GLint HeldFormat(PixelFormat f) {
+    switch (f) {
+        case PixelFormat::R5G6B5: return GL_RGB565;
+        case PixelFormat::A1R5G5B5: return GL_RGB5_A1;
+        case PixelFormat::A4R4G4B4: return GL_RGBA4;
+        default: return GL_RGBA8;
+    }
+}
+
 class GlTexture : public Texture {
 public:
     GlTexture(Device* owner, int w, int h, PixelFormat f, int levels, uint32_t flags)
@@ -87,14 +97,12 @@ protected:
         UploadFormat(Format(), format, type);
         glBindTexture(GL_TEXTURE_2D, id_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        // Stored as 8 bits a channel after the 16-bit quantisation.
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, Width(level), Height(level), 0, format, type,
+        glTexImage2D(GL_TEXTURE_2D, level, HeldFormat(Format()), Width(level), Height(level), 0, format, type,
                      Texels(level).data());
         // The driver keeps its own copy.
         DropTexels(level);
     }
-    // Eight bits a channel hold the 16-bit texels exactly: they read back
-    // as they were written.
+    // Held in their own format, the texels read back as they were written.
     void ReadBack(int level, uint8_t* bits) override {
         GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;
         UploadFormat(Format(), format, type);

@@ -360,6 +360,7 @@ Texture* KitRenderer::DeviceTexture(kit::Texture* texture) {
     auto it = std::find_if(textures_.begin(), textures_.end(),
                            [&](const Uploaded& u) { return u.texture == texture; });
     if (it != textures_.end() && it->revision == texture->revision) return it->copy.get();
+    texture->RestorePixels();
     const kit::Image& image = *texture->image;
     if (image.pixels.size() != size_t(image.width) * image.height * 4) return nullptr;
     PixelFormat format = ChooseFormat(image);
@@ -374,6 +375,8 @@ Texture* KitRenderer::DeviceTexture(kit::Texture* texture) {
         FillLevel(*copy, l, level);
     }
     Texture* result = copy.get();
+    // The device holds the texels now; the files give them again if needed.
+    texture->DropPixels();
     if (it != textures_.end()) {
         it->copy = std::move(copy);
         it->revision = texture->revision;

@@ -25,6 +25,7 @@ std::vector<ImageFormat>& Formats() {
 std::string g_image_path;
 bool g_mipmapping = false;
 bool g_auto_mipmapping = false;
+bool g_pixels_on_demand = false;
 TextureReleaseHook g_release_hook = nullptr;
 TextureMissingHook g_missing_hook = nullptr;
 
@@ -59,8 +60,8 @@ bool IsSafeImageName(std::string_view name) {
 }
 
 // Reads name.ext from the first folder of the search path that has it, for
-// each registered format in turn.
-std::unique_ptr<Image> ReadImageFromPath(std::string_view name) {
+// each registered format in turn; the file and its reader go to `from`.
+std::unique_ptr<Image> ReadImageFromPath(std::string_view name, ImageSource* from = nullptr) {
     if (!IsSafeImageName(name)) return nullptr;
     std::string path = g_image_path.empty() ? std::string(";") : g_image_path;
     size_t start = 0;
@@ -75,7 +76,10 @@ std::unique_ptr<Image> ReadImageFromPath(std::string_view name) {
             FILE* probe = std::fopen(host.c_str(), "rb");
             if (!probe) continue;
             std::fclose(probe);
-            if (auto image = f.reader(host)) return image;
+            if (auto image = f.reader(host)) {
+                if (from) *from = {host, f.reader};
+                return image;
+            }
         }
     }
     return nullptr;
@@ -135,6 +139,26 @@ void Texture::Release() {
     delete this;
 }
 
+bool Texture::DropPixels() {
+    if (!image || !file_.reader || image->pixels.empty()) return false;
+    std::vector<uint8_t>().swap(image->pixels);
+    return true;
+}
+
+bool Texture::RestorePixels() {
+    if (!image || !image->pixels.empty()) return image != nullptr;
+    if (!file_.reader) return false;
+    std::unique_ptr<Image> again = file_.reader(file_.path);
+    // A file changed since leaves the image empty rather than another size.
+    if (!again || again->width != image->width || again->height != image->height) return false;
+    if (mask_file_.reader) {
+        if (std::unique_ptr<Image> m = mask_file_.reader(mask_file_.path)) ApplyMask(*again, *m);
+    }
+    image->pixels = std::move(again->pixels);
+    image->has_alpha = again->has_alpha;
+    return true;
+}
+
 void Texture::AddToLoaded() {
     if (loaded_) return;
     loaded_ = true;
@@ -157,17 +181,21 @@ Texture* ReadTexture(std::string_view name, std::string_view mask) {
         t->AddRef();
         return t;
     }
-    std::unique_ptr<Image> image = ReadImageFromPath(name);
+    ImageSource file, maskFile;
+    std::unique_ptr<Image> image = ReadImageFromPath(name, &file);
     if (!image) {
         if (g_missing_hook) g_missing_hook(name);
         return nullptr;
     }
     if (!mask.empty()) {
-        if (std::unique_ptr<Image> m = ReadImageFromPath(mask)) ApplyMask(*image, *m);
+        if (std::unique_ptr<Image> m = ReadImageFromPath(mask, &maskFile)) ApplyMask(*image, *m);
     }
     Texture* t = Texture::Create(std::move(image));
     t->name = std::string(name);
     t->mask = std::string(mask);
+    t->file_ = file;
+    t->mask_file_ = maskFile;
+    if (g_pixels_on_demand) t->DropPixels();
     t->filter = t->mipmapped ? kFilterLinearMipLinear : kFilterLinear;
     t->AddToLoaded();
     return t;
@@ -191,6 +219,7 @@ void ClearImageFormats() { Formats().clear(); }
 
 void SetPathResolver(PathResolver resolver) { g_resolver = resolver ? resolver : DefaultResolver; }
 
+void SetPixelsOnDemand(bool on) { g_pixels_on_demand = on; }
 void SetMipmapping(bool on) { g_mipmapping = on; }
 bool GetMipmapping() { return g_mipmapping; }
 void SetAutoMipmapping(bool on) { g_auto_mipmapping = on; }

@@ -48,6 +48,15 @@ enum TextureAddress : uint8_t {
     kAddressBorder = 4,
 };
 
+// Image readers by file extension ("bmp", "png"); null on failure.
+using ImageReader = std::unique_ptr<Image> (*)(const std::string& file_path);
+
+// The file an image was read from and the reader that read it.
+struct ImageSource {
+    std::string path;
+    ImageReader reader = nullptr;
+};
+
 class Texture {
 public:
     static constexpr ObjectKind kKind = ObjectKind::Texture;
@@ -74,6 +83,13 @@ public:
 
     PluginData plugin;
 
+    // For the drawing layer once it holds its own copy: the pixels of an
+    // image read from files go (size and alpha flag stay) and
+    // RestorePixels reads the same files again. An image made in memory
+    // keeps its pixels. Restore is false when the image has none.
+    bool DropPixels();
+    bool RestorePixels();
+
     void AddRef() { ++ref_count; }
     // The last release destroys the texture and takes it from the loaded set.
     void Release();
@@ -85,6 +101,8 @@ private:
     Texture() = default;
     ~Texture();
     bool loaded_ = false;
+    ImageSource file_, mask_file_;
+    friend Texture* ReadTexture(std::string_view name, std::string_view mask);
 };
 
 // Called before any texture is destroyed (the drawing layer frees its copy).
@@ -115,8 +133,6 @@ Texture* ReadTexture(std::string_view name, std::string_view mask);
 void SetImagePath(std::string_view path);
 const std::string& GetImagePath();
 
-// Image readers by file extension ("bmp", "png"); null on failure.
-using ImageReader = std::unique_ptr<Image> (*)(const std::string& file_path);
 bool RegisterImageFormat(std::string_view extension, ImageReader reader);
 void ClearImageFormats();
 
@@ -131,6 +147,11 @@ std::unique_ptr<Image> ReadBmp(const std::string& file_path);
 std::unique_ptr<Image> ReadPng(const std::string& file_path);
 std::unique_ptr<Image> ReadBmpMemory(const uint8_t* data, size_t size);
 std::unique_ptr<Image> ReadPngMemory(const uint8_t* data, size_t size);
+
+// While on, a texture read from files keeps only its image's size and alpha
+// flag: the drawing layer restores the pixels when it uploads them (the
+// game's drawing turns it on; readers of pixels leave it off).
+void SetPixelsOnDemand(bool on);
 
 // Global switches read when a texture is made.
 void SetMipmapping(bool on);

@@ -11,6 +11,7 @@
 #include "battle/options.h"
 #include "core/archive.h"
 #include "core/demo_installation.h"
+#include "core/resident_pages.h"
 #include "core/texture.h"
 #include "shell/battle_seam.h"
 #include "simulation/battle_messages.h"
@@ -80,6 +81,17 @@ TEST_F(GameData, OptionsAreReadAtStartUpAndSavedAtShutdown) {
     EXPECT_EQ(back.player_name, QV_Util::String("Sasha"));
     EXPECT_EQ(back.texture_detail, 0);
     EXPECT_EQ(back.camera_min_height, 2);
+}
+
+// The 200,000-entry fire-effect table reads as zeros but holds no memory
+// until something writes it: at most its two edge pages are resident.
+TEST_F(GameData, TheFireEffectTableTakesNoMemoryUntilWritten) {
+    init_game_data();
+    ASSERT_NE(FireEffectTable, nullptr);
+    EXPECT_EQ(FireEffectTable[0].kind, 0);
+    EXPECT_EQ(FireEffectTable[FireEffectEntries - 1].values[3], 0.0f);
+    EXPECT_LE(ResidentPages(FireEffectTable, FireEffectEntries * sizeof(fire_effect_entry)), 2);
+    release_game_data();
 }
 
 // The start-up data lives from init to release and can be made again: the

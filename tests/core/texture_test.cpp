@@ -6,11 +6,15 @@
 
 #include "gfx/recording_device.h"
 #include "picture_files.h"
+#include "resident_pages.h"
 
 namespace {
 
 using QV_Util::String;
+using QV_Util::PictureBuffer;
 using QV_Util::Texture;
+using QV_Util::TheMaskBuffer;
+using QV_Util::ThePictureBuffer;
 using namespace test_pictures;
 
 // Holds one reference for the length of a test.
@@ -197,6 +201,24 @@ TEST_F(TextureTest, ImageSizeIsCachedByPath) {
     ASSERT_TRUE(Texture::GetImageSize(String("size.bmp"), w, h));
     EXPECT_EQ(w, 7);
     EXPECT_FALSE(Texture::GetImageSize(String("nothing.bmp"), w, h));
+}
+
+// The two 1024 x 768 picture buffers take memory only for what pictures
+// fill: a 16 x 16 picture leaves all but a page or two of each untouched.
+TEST_F(TextureTest, PictureBuffersHoldMemoryOnlyForWhatPicturesFill) {
+    WriteBmp(install.File("menus/small.bmp"), 16, 16, Solid(0x406080));
+    WriteBmp(install.File("menus/smallMask.bmp"), 16, 16, Solid(0xFFFFFF));
+    Ref t(Texture::Load(String("small.bmp"), QV_Util::TextureMaskAlpha, String("smallMask.bmp")));
+    ASSERT_NE(t.p, nullptr);
+    struct Case {
+        PictureBuffer* buffer;
+        uint32_t last;  // the picture's last pixel
+    };
+    for (const Case& c : {Case{&ThePictureBuffer(), 0x406080u}, Case{&TheMaskBuffer(), 0xFFFFFFu}}) {
+        ASSERT_NE(c.buffer->pixels, nullptr);
+        EXPECT_EQ(c.buffer->pixels[16 * 16 - 1], c.last);
+        EXPECT_LE(ResidentPages(c.buffer->pixels.get(), size_t(1024) * 768 * 4), 2);
+    }
 }
 
 TEST_F(TextureTest, EvictingManagedTexturesGoesToTheDevice) {

@@ -1,4 +1,5 @@
 // The GL device under a real (virtual) display: what reaches the frame.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,6 +136,34 @@ TEST_F(DeviceDisplayTest, ATexturesMemoryGoesWithItsUploadAndALockReadsItBack) {
         ASSERT_NE(r.bits, nullptr);
         EXPECT_EQ(static_cast<uint8_t*>(r.bits)[0], 0);
         t->Unlock(1);
+    }
+}
+
+// The driver holds each texture at its own format's bits a channel, so a
+// 16-bit texture costs it two bytes a texel, not four.
+TEST_F(DeviceDisplayTest, TheDriverHoldsATextureAtItsOwnFormatsSize) {
+    struct Case {
+        PixelFormat format;
+        GLint r, g, b, a;
+    };
+    for (const Case& c : {Case{PixelFormat::R5G6B5, 5, 6, 5, 0}, Case{PixelFormat::A1R5G5B5, 5, 5, 5, 1},
+                          Case{PixelFormat::A4R4G4B4, 4, 4, 4, 4}, Case{PixelFormat::A8R8G8B8, 8, 8, 8, 8}}) {
+        SCOPED_TRACE(int(c.format));
+        std::unique_ptr<Texture> t = Dev().CreateTexture(8, 8, c.format, 1);
+        ASSERT_NE(t, nullptr);
+        // Making the texture left it bound.
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        ASSERT_NE(bound, 0);
+        GLint r = 0, g = 0, b = 0, a = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &r);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_GREEN_SIZE, &g);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_BLUE_SIZE, &b);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &a);
+        EXPECT_EQ(r, c.r);
+        EXPECT_EQ(g, c.g);
+        EXPECT_EQ(b, c.b);
+        EXPECT_EQ(a, c.a);
     }
 }
 

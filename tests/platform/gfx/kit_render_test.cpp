@@ -2,8 +2,14 @@
 // what, through which callbacks.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gfx/image_file.h"
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
 #include "kit_scene.h"
@@ -216,6 +222,33 @@ TEST(KitRenderTest, TexturesUploadInTheFormatTheirAlphaNeeds) {
         EXPECT_NE(kr.DeviceTexture(t), nullptr);
         t->Release();  // the kit's release hook drops the copy
     }
+}
+
+// Once uploaded, a texture read from a file keeps no pixels of its own; a
+// later drawing layer reads the file again and uploads the same texels.
+TEST(KitRenderTest, AnUploadedFileTextureLetsItsPixelsGoAndALaterUploadReadsThemAgain) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qova_kit_render_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    // 2 x 1: pure red, pure blue.
+    ASSERT_TRUE(SaveBmp((dir / "tile.bmp").string(), 2, 1, {255, 0, 0, 255, 0, 0, 255, 255}));
+    kit::RegisterImageFormat("bmp", kit::ReadBmp);
+    kit::SetImagePath(dir.string());
+    kit::Texture* t = kit::ReadTexture("tile", "");
+    kit::SetImagePath("");
+    ASSERT_NE(t, nullptr);
+    for (int renderer = 0; renderer < 2; ++renderer) {
+        SCOPED_TRACE(renderer);
+        RecordingDevice device;
+        KitRenderer kr(device);
+        Texture* copy = kr.DeviceTexture(t);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_TRUE(t->image->pixels.empty());
+        EXPECT_EQ(copy->ReadTexel(0, 0, 0), MakeColor(255, 0, 0, 255));
+        EXPECT_EQ(copy->ReadTexel(0, 1, 0), MakeColor(0, 0, 255, 255));
+    }
+    t->Release();
+    fs::remove_all(dir);
 }
 
 }  // namespace

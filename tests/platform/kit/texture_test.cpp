@@ -67,23 +67,30 @@ protected:
         std::ofstream(dir / "b" / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
+    // A 3 x 2 picture NAME.bmp and its mask NAMEm.bmp.
+    void WriteMasked(const std::string& name) {
+        Write(name + ".bmp", Bmp24(3, 2, [](int x, int y) { return std::array<uint8_t, 3>{uint8_t(10 * x), uint8_t(100 + y), 7}; }));
+        Write(name + "m.bmp", Bmp24(3, 2, [](int x, int) { return std::array<uint8_t, 3>{uint8_t(x * 100), uint8_t(x * 100), uint8_t(x * 100)}; }));
+    }
+    static void ExpectMaskedPixels(const kit::Image& image) {
+        const uint8_t* p = image.Pixel(2, 1);
+        EXPECT_EQ(p[0], 20);
+        EXPECT_EQ(p[1], 101);
+        EXPECT_EQ(p[2], 7);
+        EXPECT_EQ(p[3], 200);
+        EXPECT_EQ(image.Pixel(0, 0)[3], 0);
+    }
 };
 
 TEST_F(TextureFiles, BmpWithMaskTakesTheMaskAsAlpha) {
-    Write("wall.bmp", Bmp24(3, 2, [](int x, int y) { return std::array<uint8_t, 3>{uint8_t(10 * x), uint8_t(100 + y), 7}; }));
-    Write("wallm.bmp", Bmp24(3, 2, [](int x, int) { return std::array<uint8_t, 3>{uint8_t(x * 100), uint8_t(x * 100), uint8_t(x * 100)}; }));
+    WriteMasked("wall");
     kit::SetMipmapping(true);
     kit::Texture* t = kit::ReadTexture("wall", "wallm");
     ASSERT_NE(t, nullptr);
     ASSERT_NE(t->image, nullptr);
     EXPECT_EQ(t->image->width, 3);
     EXPECT_EQ(t->image->height, 2);
-    const uint8_t* p = t->image->Pixel(2, 1);
-    EXPECT_EQ(p[0], 20);
-    EXPECT_EQ(p[1], 101);
-    EXPECT_EQ(p[2], 7);
-    EXPECT_EQ(p[3], 200);
-    EXPECT_EQ(t->image->Pixel(0, 0)[3], 0);
+    ExpectMaskedPixels(*t->image);
     EXPECT_TRUE(t->image->has_alpha);
     EXPECT_TRUE(t->mipmapped);
     EXPECT_FALSE(t->auto_mipmap);
@@ -103,6 +110,52 @@ TEST_F(TextureFiles, BmpWithMaskTakesTheMaskAsAlpha) {
     t->Release();
     EXPECT_EQ(kit::LoadedTextureCount(), loaded - 2);
     EXPECT_EQ(kit::FindLoadedTexture("wall", "wallm"), nullptr);
+}
+
+// The drawing layer's copy lets the pixels of a texture read from files go
+// (or, pixels on demand, they go as it is read): size and alpha flag stay,
+// and the same files give the pixels back, mask and all. An image made in
+// memory has no file and keeps its pixels; a file changed to another size
+// since leaves the image empty.
+TEST_F(TextureFiles, PixelsReadFromFilesGoAndComeBackFromThem) {
+    // Pixels on demand: a texture read keeps none until they are asked for.
+    WriteMasked("barrel");
+    kit::SetPixelsOnDemand(true);
+    kit::Texture* onDemand = kit::ReadTexture("barrel", "barrelm");
+    kit::SetPixelsOnDemand(false);
+    ASSERT_NE(onDemand, nullptr);
+    EXPECT_TRUE(onDemand->image->pixels.empty());
+    EXPECT_EQ(onDemand->image->width, 3);
+    EXPECT_TRUE(onDemand->image->has_alpha);
+    ASSERT_TRUE(onDemand->RestorePixels());
+    ExpectMaskedPixels(*onDemand->image);
+    onDemand->Release();
+
+    WriteMasked("crate");
+    kit::Texture* t = kit::ReadTexture("crate", "cratem");
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->DropPixels());
+    EXPECT_TRUE(t->image->pixels.empty());
+    EXPECT_EQ(t->image->width, 3);
+    EXPECT_EQ(t->image->height, 2);
+    EXPECT_TRUE(t->image->has_alpha);
+    // The search path no longer matters: the files found are read again.
+    kit::SetImagePath("");
+    ASSERT_TRUE(t->RestorePixels());
+    ASSERT_EQ(t->image->pixels.size(), size_t(3 * 2 * 4));
+    ExpectMaskedPixels(*t->image);
+
+    EXPECT_TRUE(t->DropPixels());
+    Write("crate.bmp", Bmp24(4, 2, [](int, int) { return std::array<uint8_t, 3>{1, 2, 3}; }));
+    EXPECT_FALSE(t->RestorePixels());
+    EXPECT_TRUE(t->image->pixels.empty());
+    t->Release();
+
+    kit::Texture* made = kit::Texture::Create(kit::Image::Create(2, 2));
+    EXPECT_FALSE(made->DropPixels());
+    EXPECT_EQ(made->image->pixels.size(), size_t(2 * 2 * 4));
+    EXPECT_TRUE(made->RestorePixels());
+    made->Release();
 }
 
 TEST_F(TextureFiles, PngReadsThroughLibpng) {
