@@ -1,13 +1,11 @@
-// The net manager's seam in the game: forwards to the real functions.
+// The net manager's seam in the game: forwards to the real functions above
+// the network folder.
 #include "shell/game_net_seam.h"
-
-#include <utility>
 
 #include "ai/player_manager.h"
 #include "battle/options.h"
 #include "battleui/in_game_briefing_screen.h"
 #include "battleui/in_game_screen.h"
-#include "network/dplay/directplay.h"
 #include "screens/debriefing_screen.h"
 #include "screens/lobby.h"
 #include "screens/message_box_screen.h"
@@ -21,14 +19,6 @@ constexpr int kHostLobbyScreenId = 6;
 constexpr int kDebriefingScreenId = 14;
 }  // namespace
 
-void GameNetSeam::ProcessMessages() { dp_process_messages(); }
-bool GameNetSeam::IsHost() { return dp_is_host(); }
-bool GameNetSeam::IsNetworkGame() { return dp_is_network_game(); }
-void GameNetSeam::ShutdownTransport() { dp_shutdown(); }
-bool GameNetSeam::ServerSendAll(const uint8_t* bytes, int32_t length) { return server_send_all(bytes, length); }
-bool GameNetSeam::ClientSend(const uint8_t* bytes, int32_t length) { return client_send(bytes, length); }
-bool GameNetSeam::ServerReceive(std::vector<uint8_t>& bytes) { return server_receive(bytes); }
-bool GameNetSeam::ClientReceive(std::vector<uint8_t>& bytes) { return client_receive(bytes); }
 bool GameNetSeam::IsMultiplayer() { return QAI::CPlayerManager::IsMultiplayer(); }
 int32_t GameNetSeam::GetLocalPlayerIndex() { return QAI::CPlayerManager::GetLocalPlayerIndex(); }
 void GameNetSeam::SetupSinglePlayer() { QAI::CPlayerManager::SetupSinglePlayer(); }
@@ -36,16 +26,6 @@ void GameNetSeam::CloseMessageBox() { MessageBoxScreen::Close(); }
 void GameNetSeam::ShowLostConnection(const char* text) {
     MessageBoxScreen::Show(text, MessageBoxScreen::OkButton, ::HandleLostSession, nullptr);
 }
-bool GameNetSeam::HostTransport(const char* playerName, const DpSettings& settings, int32_t maxPlayers,
-                                DpNotifyCallback notify) {
-    return server_host(playerName, settings, maxPlayers, "", std::move(notify));
-}
-bool GameNetSeam::JoinTransport(const char* playerName, const char* address, int32_t port) {
-    return client_connect(playerName, address, port);
-}
-void GameNetSeam::SetClientNotifyCallback(DpNotifyCallback notify) { client_set_notify_callback(std::move(notify)); }
-int32_t GameNetSeam::LastJoinError() { return client_last_error(); }
-void GameNetSeam::DropLastSender() { server_drop_player(server_last_sender()); }
 std::string GameNetSeam::GetPlayerName(int32_t index) { return QAI::CPlayerManager::GetPlayerName(index); }
 std::string GameNetSeam::GetOptionsPlayerName() {
     return TheOptions ? TheOptions->player_name.GetNarrow() : std::string("Player");

@@ -1,30 +1,16 @@
 #pragma once
-// The net manager's seam in the game: the session layer, the player manager,
-// the menus' message window, the task-force selection and the in-battle
-// screens.
-#include "network/net_seam.h"
+// The net manager's seam in the game: over the session layer's transport,
+// the player manager, the menus' message window, the task-force selection
+// and the in-battle screens.
+#include "network/dplay_seam.h"
 
-class GameNetSeam : public QV_Net::NetSeam {
+class GameNetSeam : public QV_Net::DirectPlaySeam {
 public:
-    void ProcessMessages() override;
-    bool IsHost() override;
-    bool IsNetworkGame() override;
-    void ShutdownTransport() override;
-    bool ServerSendAll(const uint8_t* bytes, int32_t length) override;
-    bool ClientSend(const uint8_t* bytes, int32_t length) override;
-    bool ServerReceive(std::vector<uint8_t>& bytes) override;
-    bool ClientReceive(std::vector<uint8_t>& bytes) override;
     bool IsMultiplayer() override;
     int32_t GetLocalPlayerIndex() override;
     void SetupSinglePlayer() override;
     void CloseMessageBox() override;
     void ShowLostConnection(const char* text) override;
-    bool HostTransport(const char* playerName, const DpSettings& settings, int32_t maxPlayers,
-                       DpNotifyCallback notify) override;
-    bool JoinTransport(const char* playerName, const char* address, int32_t port) override;
-    void SetClientNotifyCallback(DpNotifyCallback notify) override;
-    int32_t LastJoinError() override;
-    void DropLastSender() override;
     std::string GetPlayerName(int32_t index) override;
     std::string GetOptionsPlayerName() override;
     int32_t GetGameMode() override;
