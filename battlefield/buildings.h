@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "environment/clump.h"
-#include "environment/environment_seam.h"
 #include "environment/geometry.h"
+#include "environment/world_file.h"
 #include "environment/world_layout.h"
 
 namespace kit { class Atomic; }

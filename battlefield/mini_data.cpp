@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "core/random.h"
 #include "environment/environment_seam.h"
 #include "environment/parser.h"
 #include "environment/static_models.h"
@@ -13,7 +12,6 @@ int32_t WeatherSightCosts[WeatherKinds];
 int32_t TreeKindUsed[TreeKinds];
 float TreeLodDistanceSq[TreeLodBands];
 int32_t TreeLodCount;
-uint8_t TreeRandomHeading;
 uint8_t TreeAnimate;
 int32_t WindSpeed;
 int32_t TreeKindCount;
@@ -79,8 +77,6 @@ void reset_tuning_defaults() {
     TreeCommonSway = TreeSway{};
     for (TreeSway& s : TreeKindSway) s = TreeSway{};
 }
-
-float TreeRandomFactor() { return static_cast<float>((DrawKitRand() % 1000) * 0.001); }
 
 void load_damage_triggers_and_weather() {
     ParserClass parser;

@@ -6,6 +6,7 @@
 // start-up, the thresholds and weather at the end of the data-base load.
 #include <cstdint>
 #include "core/string.h"
+#include "environment/tree_planting.h"
 
 constexpr int BuildingClasses = 4;
 constexpr int DamageStages = 5;
@@ -22,7 +23,6 @@ extern int32_t WeatherSightCosts[WeatherKinds];
 extern int32_t TreeKindUsed[TreeKinds];
 extern float TreeLodDistanceSq[TreeLodBands];
 extern int32_t TreeLodCount;
-extern uint8_t TreeRandomHeading;
 extern uint8_t TreeAnimate;
 extern int32_t WindSpeed;
 extern int32_t TreeKindCount;
@@ -37,9 +37,6 @@ extern const char* const TreeKindPrefix[TreeKinds];
 void load_damage_triggers_and_weather();
 // A "TREE_ALPHASORT" of 0 has the environment seam load the tree models.
 void load_tree_and_ground_data();
-
-// (kit random % 1000) x 0.001, one counted kit draw.
-float TreeRandomFactor();
 
 // Puts every value back to its start-up default.
 void reset_tuning_defaults();

@@ -245,6 +245,7 @@ bool UnloadEnvironment() {
     DestroyAllDividers();
     Note("CleanupAllBuildings");
     EnvSeam().DestroyBuildings();
+    ForgetWorldBuildings();
     Note("LandSystemClass::Clear");
     if (g_env.land) g_env.land->Clear();
     Note("LightSystemClass::Unload");

@@ -1,10 +1,10 @@
 #pragma once
 // What the environment library asks of the folders above it: the deferred
-// drawing of a model it puts in the world, the tree models and a tracer's
-// rounds per shot, the effect controllers it makes and empties with its
-// own singletons, and the world file's trees, water and buildings. The
-// shell's seam forwards to the battlefield and the presentation; a test may leave the do-nothing default in place or put
-// a recorder there.
+// drawing of a model it puts in the world, the tree models, the effect
+// controllers it makes and empties with its own singletons, and the world
+// file's planted trees and water. The shell's seam forwards to the
+// battlefield and the presentation; a test may leave the do-nothing
+// default in place or put a recorder there: nothing here changes a battle.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,14 +14,7 @@
 
 namespace kit { class Clump; }
 struct EnvironmentObjects;
-struct weapon_slot;
-
-// One building of the world file: its model path (the default house when
-// the file's name was unreadable) and its record.
-struct WorldBuilding {
-    std::string modelPath;
-    world::Object record;
-};
+struct PlantedTree;
 
 class EnvironmentSeam {
 public:
@@ -31,8 +24,6 @@ public:
     virtual void ModelEnteredWorld(kit::Clump* /*clump*/) {}
     // The tree data turned the deferred drawing of translucent parts off.
     virtual void LoadTreeModels() {}
-    // The rounds one shot of the slot's weapon uses.
-    virtual int TracerRoundsPerShot(const weapon_slot& /*slot*/) { return 1; }
 
     // The controllers of the folders above that the library makes at
     // start-up, empties with each world and deletes at shutdown, each at
@@ -44,14 +35,14 @@ public:
     // Their entries in the library's table (left null when none).
     virtual void ListMembers(EnvironmentObjects& /*table*/) {}
 
-    // The world file: its trees, a static object that may be animated water
-    // (true when taken, so it does not become scenery), its buildings; and
-    // emptying a world deletes the trees and the buildings.
-    virtual void PlantTrees(const std::vector<world::Tree>& /*records*/) {}
+    // The world file: its trees once planted (to be drawn), a static object
+    // that may be animated water (true when taken, so it does not become
+    // scenery); and emptying a world deletes the trees and the buildings.
+    // The buildings themselves are made by the battle's world load.
+    virtual void PlaceTrees(const std::vector<PlantedTree>& /*planted*/) {}
     virtual bool TakeWater(const char* /*name*/, float /*x*/, float /*y*/, float /*z*/, float /*heading*/) {
         return false;
     }
-    virtual void CreateBuildings(const std::vector<WorldBuilding>& /*buildings*/) {}
     virtual void DestroyTrees() {}
     virtual void DestroyBuildings() {}
 };

@@ -9,7 +9,6 @@
 #include "environment/effect_slots.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
-#include "environment/environment_seam.h"
 #include "environment/matrix.h"
 #include "gfx/device.h"
 #include "kit/texture.h"
@@ -57,8 +56,7 @@ void RaiseDirt(const TracerSlot& t) {
     DirtSlot& puff = dirt.Slot(dirt.AddKickup(t.end.x, ground, t.end.z, kDirtScale, 0, kDirtFrameTime));
     puff.trail_interval = kTrailInterval;
     puff.trail_offset = {1, 0, 0};
-    const int rounds = t.weapon_slot ? EnvSeam().TracerRoundsPerShot(*t.weapon_slot) : 1;
-    puff.trail_count = t.weapon_slot ? rounds - 1 : 0;
+    puff.trail_count = t.rounds_per_shot > 0 ? t.rounds_per_shot - 1 : 0;
 }
 
 // The streak: a flat quad and an upright one crossing along +z, the
@@ -100,7 +98,7 @@ float TracerControllerClass::KindSpeed(int kind) {
     return 75.0f;
 }
 
-int TracerControllerClass::AddTracer(const Vec3& start, const Vec3& end, float, int kind, const weapon_slot* slot,
+int TracerControllerClass::AddTracer(const Vec3& start, const Vec3& end, float, int kind, int roundsPerShot,
                                      bool impactDirt) {
     const int n = FirstFreeSlot(slots_);
     TracerSlot& t = slots_[n];
@@ -108,7 +106,7 @@ int TracerControllerClass::AddTracer(const Vec3& start, const Vec3& end, float, 
     t.start = start;
     t.end = end;
     t.kind = kind;
-    t.weapon_slot = slot;
+    t.rounds_per_shot = roundsPerShot;
     t.impact_dirt = impactDirt ? 1 : 0;
     t.speed = KindSpeed(kind);
     t.progress = 0;

@@ -10,7 +10,6 @@
 #include "environment/update_list.h"
 
 namespace kit { class Texture; }
-struct weapon_slot;
 
 struct TracerSlot {
     uint8_t impact_dirt = 0;  // raise dirt at the landing point
@@ -19,7 +18,7 @@ struct TracerSlot {
     Vec3 start{0, 0, 0};
     Vec3 end{0, 0, 0};
     Vec3 head{0, 0, 0};  // the streak's front
-    const struct weapon_slot* weapon_slot = nullptr;  // the firing weapon, or none
+    int32_t rounds_per_shot = 0;  // of the firing weapon; 0 for none
     float speed = 0;      // units per second
     float last_step = 0;  // distance covered in the last update
     int32_t kind = 0;     // the firing weapon's kind
@@ -38,9 +37,9 @@ public:
     ~TracerControllerClass() override;
 
     // A streak from start to end (the third value is not used); returns its
-    // slot.
-    int AddTracer(const Vec3& start, const Vec3& end, float unused, int kind, const weapon_slot* slot,
-                  bool impactDirt);
+    // slot. The rounds one shot of the firing weapon uses (0 for none) trail
+    // its landing dirt: the shooter knows them when it fires.
+    int AddTracer(const Vec3& start, const Vec3& end, float unused, int kind, int roundsPerShot, bool impactDirt);
     void Stop(int n);
     // Every tracer stops (world unload).
     void StopAll();

@@ -2,6 +2,7 @@
 #include "environment/world_file.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "environment/dividers.h"
@@ -12,11 +13,14 @@
 #include "environment/lights.h"
 #include "environment/static_models.h"
 #include "environment/terrain_element_grid.h"
+#include "environment/tree_planting.h"
 #include "win/debug.h"
 
 int32_t WorldFileVersion = -1;
 
 namespace {
+
+std::vector<WorldBuilding> g_buildings;
 
 const char kDefaultHouse[] = "models\\buildings\\house_a_01.dff";
 
@@ -57,6 +61,7 @@ bool WorldFileReader::Read() {
     // Each file is read on its own: a version left by the previous world
     // would lay out this file's land textures.
     WorldFileVersion = -1;
+    g_buildings.clear();
     return world::WalkChunks(*source_, *this);
 }
 
@@ -96,7 +101,8 @@ std::string WorldFileReader::BuildingModelPath(const world::Object& record) {
 bool WorldFileReader::ReadTrees(world::Source& in) {
     std::vector<world::Tree> records;
     if (!world::ReadTrees(in, records)) return false;
-    EnvSeam().PlantTrees(records);
+    // Planted here, in the file's order, whatever draws them.
+    EnvSeam().PlaceTrees(PlantWorldTrees(records));
     return true;
 }
 
@@ -109,7 +115,7 @@ bool WorldFileReader::ReadBuildings(world::Source& in) {
         buildings[i].record = records[i];
         buildings[i].modelPath = BuildingModelPath(records[i]);
     }
-    EnvSeam().CreateBuildings(buildings);
+    g_buildings = std::move(buildings);
     return true;
 }
 
@@ -126,6 +132,10 @@ bool WorldFileReader::ReadStaticObjects(world::Source& in) {
     }
     return true;
 }
+
+const std::vector<WorldBuilding>& WorldBuildings() { return g_buildings; }
+
+void ForgetWorldBuildings() { g_buildings.clear(); }
 
 WorldExtent GetWorldExtent() {
     WorldExtent extent;

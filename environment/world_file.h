@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "environment/world_layout.h"
 
@@ -16,6 +17,19 @@ class LightSystemClass;
 // The version of the last world header read; -1 before any. Lays out the
 // land textures of the files read after it.
 extern int32_t WorldFileVersion;
+
+// One building of the world file: its model path (the default house when
+// the file's name was unreadable) and its record.
+struct WorldBuilding {
+    std::string modelPath;
+    world::Object record;
+};
+
+// The buildings of the last world read, each at its index, for the
+// battle's world load to make (they are lock-step: their damage is the
+// battle's); emptied by the next read and when the world is unloaded.
+const std::vector<WorldBuilding>& WorldBuildings();
+void ForgetWorldBuildings();
 
 class WorldFileReader : world::ChunkHandler {
 public:

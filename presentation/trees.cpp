@@ -8,7 +8,6 @@
 #include "battle/options.h"
 #include "battlefield/mini_data.h"
 #include "core/angles.h"
-#include "core/random.h"
 #include "core/texture.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
@@ -24,12 +23,6 @@ TreeUpdaterRenderer* TheTreeRenderer = nullptr;
 
 namespace {
 
-constexpr float kTileSize = 180.0f;
-constexpr int kFirstBushKind = 25;     // bushes: 25-29; above 24 nothing sways
-constexpr int kFirstExtraBushKind = 26;
-constexpr int kLastExtraBushKind = 29;
-constexpr int kLastSwayingKind = 24;
-constexpr int kMaxExtraBushes = 8;
 constexpr int kNearestFadingKind = 23;  // kinds below 24 fade and hide
 constexpr float kFarNearValue = 5625.0f;
 constexpr float kHiddenInsideSq = 9.0f;
@@ -74,72 +67,18 @@ void LinkAtHead(TreeInstance* t) {
     ++g_instanceCount;
 }
 
-// The tile under (x, z) in 180-unit land tiles; -1 off the land.
-void LinkTile(TreeInstance& t, const LandSystemClass* land) {
-    const float x = t.position[0], z = t.position[2];
-    t.tileColumn = t.tileRow = -1;
-    if (!land || !(x >= 0) || !(z >= 0)) return;
-    const float column = std::floor(x / kTileSize), row = std::floor(z / kTileSize);
-    if (column >= float(land->TilesX()) || row >= float(land->TilesZ())) return;
-    t.tileColumn = int32_t(column);
-    t.tileRow = int32_t(row);
-}
-
-float GroundHeight(const LandSystemClass* land, float x, float z) {
-    float y = 0;
-    if (land) land->Heights().GetHeight(x, z, &y);
-    return y;
-}
-
-// 0.000 to 0.999, one counted kit draw.
-float U() { return TreeRandomFactor(); }
-
 float Between(float u) { return 0.9f + 0.2f * u; }
 
-void SetSway(TreeInstance& t, const TreeSway& s) {
-    t.swayX = 0.9f * U() * s.x_max;
-    t.swayY = 0.9f * U() * s.y_max;
-    t.swayXSpeed = Between(U()) * s.x_delta;
-    t.swayYSpeed = Between(U()) * s.y_delta;
-    t.swayXMax = Between(U()) * s.x_max;
-    t.swayXMin = Between(U()) * s.x_min;
-    t.swayYMax = Between(U()) * s.y_max;
-    t.swayYMin = Between(U()) * s.y_min;
-}
-
-// Extra bush j around a bush: its offset's sign and size per coordinate.
-struct ExtraPlace {
-    float dx, dz;
-};
-constexpr ExtraPlace kExtraPlaces[kMaxExtraBushes] = {{2, 2},  {-2, 2},  {2, -2},  {-2, -2},
-                                                      {6, 6},  {-6, 6},  {6, -6},  {-10, -10}};
-
-// Extras stay inside the terrain-element grid: at least 2, at most
-// (cells - 1) x 2.5 on each axis.
-struct GridLimit {
-    float x = -1.0f, z = -1.0f;
-};
-
-void AddExtraBushes(const TreeInstance& bush, int m, float scale, const GridLimit& limit, const LandSystemClass* land) {
-    for (int j = 0; j < m; ++j) {
-        const int kind = kFirstExtraBushKind + int(DrawKitRand() % 4);
-        const float heading = 360.0f * U();
-        const ExtraPlace& p = kExtraPlaces[j];
-        const float x = bush.position[0] + p.dx + std::copysign(2.0f * U(), p.dx);
-        const float z = bush.position[2] + p.dz + std::copysign(2.0f * U(), p.dz);
-        const float raise = 0.3f + 0.5f * U();
-        if (!(x >= 2.0f && z >= 2.0f && x <= limit.x && z <= limit.z)) continue;
-        auto* extra = new TreeInstance;
-        extra->kind = kind;
-        extra->heading = heading;
-        extra->scale = scale;
-        extra->position[0] = x;
-        extra->position[1] = GroundHeight(land, x, z) + raise;
-        extra->position[2] = z;
-        extra->tileColumn = bush.tileColumn;
-        extra->tileRow = bush.tileRow;
-        LinkAtHead(extra);
-    }
+// The sway from its draws, in the order they were made.
+void SetSway(TreeInstance& t, const float (&u)[kTreeSwayDraws], const TreeSway& s) {
+    t.swayX = 0.9f * u[0] * s.x_max;
+    t.swayY = 0.9f * u[1] * s.y_max;
+    t.swayXSpeed = Between(u[2]) * s.x_delta;
+    t.swayYSpeed = Between(u[3]) * s.y_delta;
+    t.swayXMax = Between(u[4]) * s.x_max;
+    t.swayXMin = Between(u[5]) * s.x_min;
+    t.swayYMax = Between(u[6]) * s.y_max;
+    t.swayYMin = Between(u[7]) * s.y_min;
 }
 
 // The level for a squared distance: 4 inside the first band boundary down
@@ -329,51 +268,22 @@ void UnloadTreeModels() {
     g_loaded = false;
 }
 
-void PlantTrees(const std::vector<world::Tree>& records) {
+void PlaceTrees(const std::vector<PlantedTree>& planted) {
     if (g_present) DestroyTrees();
     delete TheTreeRenderer;
     TheTreeRenderer = new TreeUpdaterRenderer;
     kit::SetMipmapping(false);
     kit::SetAutoMipmapping(false);
-
-    EnvironmentObjects objects;
-    GetEnvironmentObjects(&objects);
-    const LandSystemClass* land = objects.land;
-    const int n = int(records.size());
-    int bushRecords = 0;
-    for (const world::Tree& r : records)
-        if (r.kind >= kFirstExtraBushKind && r.kind <= kLastExtraBushKind) ++bushRecords;
-
-    float scale = 1.0f;
-    for (const world::Tree& r : records) {
-        // A kind the tables do not hold places nothing.
-        if (r.kind < 0 || r.kind >= kTreeMeshKinds) continue;
-        const int kind = r.kind;  // the kind remap is the identity
+    for (const PlantedTree& p : planted) {
         auto* t = new TreeInstance;
-        t->kind = kind;
-        scale = 1.0f + 0.05f * U();
-        t->scale = scale;
-        t->heading = kind != kFirstBushKind && TreeRandomHeading ? 360.0f * U() : 0.0f;
-        t->position[0] = r.x;
-        t->position[1] = GroundHeight(land, r.x, r.z);
-        t->position[2] = r.z;
+        t->kind = p.kind;
+        t->scale = p.scale;
+        t->heading = p.heading;
+        for (int i = 0; i < 3; ++i) t->position[i] = p.position[i];
+        if (p.kind <= kLastSwayingKind) SetSway(*t, p.sway, TreeKindSway[p.kind]);
+        t->tileColumn = p.tileColumn;
+        t->tileRow = p.tileRow;
         LinkAtHead(t);
-        if (kind <= kLastSwayingKind) SetSway(*t, TreeKindSway[kind]);
-        LinkTile(*t, land);
-    }
-
-    // The world's bushes get company up to about 4000 instances in all.
-    const int m = bushRecords > 0 ? std::min((kTreeVisibleEntries - n) / bushRecords, kMaxExtraBushes) : kMaxExtraBushes;
-    if (m > 0) {
-        GridLimit limit;
-        if (const TerrainElementGrid* grid = objects.terrainElementGrid) {
-            limit.x = float(grid->Columns() - 1) * 2.5f;
-            limit.z = float(grid->Rows() - 1) * 2.5f;
-        }
-        std::vector<TreeInstance*> bushes;
-        for (TreeInstance* t = g_first; t; t = t->next)
-            if (t->kind > kFirstBushKind) bushes.push_back(t);
-        for (TreeInstance* bush : bushes) AddExtraBushes(*bush, m, scale, limit, land);
     }
     g_visible.reserve(size_t(g_instanceCount) + 1);
     g_present = true;
@@ -382,7 +292,7 @@ void PlantTrees(const std::vector<world::Tree>& records) {
 bool LoadWorldTrees(world::Source& file) {
     std::vector<world::Tree> records;
     if (!world::ReadTrees(file, records)) return false;
-    PlantTrees(records);
+    PlaceTrees(PlantWorldTrees(records));
     return true;
 }
 

@@ -5,21 +5,20 @@
 // with alpha blending through the device.
 //
 // The models are loaded only while the tree data's TreeAlphaSort is 0; the
-// instances are made whenever a world's tree chunk is read, and their
-// placement draws counted kit numbers (lock-step: the same on every
-// machine, whatever the options or the window). Update and drawing are
-// display only and follow the options' trees switch.
+// instances are made from the trees the world's read planted (the planting
+// draws are lock-step and made below, whatever is drawn). Update and
+// drawing are display only and follow the options' trees switch.
 #include <cstdint>
 #include <vector>
 
 #include "environment/render_list.h"
+#include "environment/tree_planting.h"
 #include "environment/update_list.h"
 
 namespace world { class Source; struct Tree; }
 namespace QV_Util { class Texture; }
 struct StaticMesh;
 
-constexpr int kTreeMeshKinds = 36;
 constexpr int kTreeLevels = 5;
 // The visible list's first size; it grows with a world's trees and extras.
 constexpr int kTreeVisibleEntries = 4000;
@@ -64,12 +63,13 @@ extern TreeUpdaterRenderer* TheTreeRenderer;
 void LoadTreeModels();
 // Destroys the tree renderer and every tree model (shutdown).
 void UnloadTreeModels();
-// Reads the tree chunk's payload (the world file then reads its end tag)
-// and plants the world's trees; false when the chunk is not valid.
+// Reads the tree chunk's payload (the world file then reads its end tag),
+// plants the world's trees and places them; false when the chunk is not
+// valid.
 bool LoadWorldTrees(world::Source& file);
-// Plants the trees of a world from its records (what LoadWorldTrees does
-// once the chunk is read).
-void PlantTrees(const std::vector<world::Tree>& records);
+// Makes an instance of each planted tree, in planting order (what the
+// world's read hands over once it has planted).
+void PlaceTrees(const std::vector<PlantedTree>& planted);
 // Deletes the tree renderer and every tree of the loaded world (per battle).
 void DestroyTrees();
 

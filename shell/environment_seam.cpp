@@ -12,7 +12,6 @@
 #include "presentation/water.h"
 #include "shell/sound_facade.h"
 #include "simulation/battle_effects.h"
-#include "simulation/weapon_rows.h"
 
 GameEnvironmentSeam TheGameEnvironmentSeam;
 
@@ -45,8 +44,6 @@ void GameEnvironmentSeam::ModelEnteredWorld(kit::Clump* clump) {
 
 void GameEnvironmentSeam::LoadTreeModels() { ::LoadTreeModels(); }
 
-int GameEnvironmentSeam::TracerRoundsPerShot(const weapon_slot& slot) { return weapon_slot_rounds_per_shot(&slot); }
-
 void GameEnvironmentSeam::CreateMember(Member member) {
     switch (member) {
         case Member::MuzzleFlashes: return Make(g_muzzleFlashes);
@@ -75,14 +72,10 @@ void GameEnvironmentSeam::ListMembers(EnvironmentObjects& table) {
     table.soundFacade = g_soundFacade;
 }
 
-void GameEnvironmentSeam::PlantTrees(const std::vector<world::Tree>& records) { ::PlantTrees(records); }
+void GameEnvironmentSeam::PlaceTrees(const std::vector<PlantedTree>& planted) { ::PlaceTrees(planted); }
 
 bool GameEnvironmentSeam::TakeWater(const char* name, float x, float y, float z, float heading) {
     return AddWaterModel(name, x, y, z, heading);
-}
-
-void GameEnvironmentSeam::CreateBuildings(const std::vector<WorldBuilding>& buildings) {
-    CreateWorldBuildings(buildings);
 }
 
 void GameEnvironmentSeam::DestroyTrees() { ::DestroyTrees(); }

@@ -9,16 +9,14 @@ class GameEnvironmentSeam : public EnvironmentSeam {
 public:
     void ModelEnteredWorld(kit::Clump* clump) override;
     void LoadTreeModels() override;
-    int TracerRoundsPerShot(const weapon_slot& slot) override;
 
     void CreateMember(Member member) override;
     void EmptyMember(Member member) override;
     void DeleteMember(Member member) override;
     void ListMembers(EnvironmentObjects& table) override;
 
-    void PlantTrees(const std::vector<world::Tree>& records) override;
+    void PlaceTrees(const std::vector<PlantedTree>& planted) override;
     bool TakeWater(const char* name, float x, float y, float z, float heading) override;
-    void CreateBuildings(const std::vector<WorldBuilding>& buildings) override;
     void DestroyTrees() override;
     void DestroyBuildings() override;
 };

@@ -197,7 +197,8 @@ void soldier::show_shot_effects() {
     if (has_part) get_model_node_position(from, *v, mount);
     const bool direct_tracer = fire.indirect == 0 && (!v || !main);
     if ((direct_tracer || has_part) && TheTracerController)
-        TheTracerController->AddTracer(from, fire.aim_point, 0.0f, fire.weapon_kind, record, true);
+        TheTracerController->AddTracer(from, fire.aim_point, 0.0f, fire.weapon_kind,
+                                       weapon_slot_rounds_per_shot(record), true);
     if (v && row)
         BattleDisplay().ShotFlash(*v, mount, main, static_cast<float>(weapon_stats(*row).flash_size()), FlashFade);
     if (row && weapon_stats(*row).area_radius(fire.ammo_type) >= 1)

@@ -1,8 +1,10 @@
 // The battle's world load.
 #include "view/world_load.h"
 
+#include "battlefield/buildings.h"
 #include "core/file_helpers.h"
 #include "environment/environment.h"
+#include "environment/world_file.h"
 #include "presentation/interface_seam.h"
 #include "presentation/markers.h"
 #include "presentation/order_markers.h"
@@ -30,6 +32,9 @@ void LoadWorld(const char* path) {
     StripExtension(std::string_view(path ? path : ""), g_world_path);
     // A world that fails to read is only logged by the library.
     LoadEnvironment(path);
+    // The buildings are the battle's (their damage is lock-step), made
+    // whatever draws them.
+    CreateWorldBuildings(WorldBuildings());
     CopyEnvironmentObjects();
     TheMarkerElementController = new MarkerElementController;
     TheMarkerFactory = new MarkerFactory;

@@ -24,7 +24,6 @@
 #include "environment/world_layout.h"
 #include "kit/kit.h"
 #include "modelfiles/modelfiles.h"
-#include "shell/environment_seam.h"
 #include "tests/battlefield/demo_installation.h"
 #include "tests/core/temp_folder.h"
 #include "tools/lib/model_recipe.h"
@@ -381,12 +380,12 @@ TEST_F(BuildingWorld, AWorldOfAHundredAndOneBuildingsLoadsAHundred) {
     world::MemorySource source(w.bytes.data(), w.bytes.size());
     EnvironmentSettings settings;
     WorldFileReader reader(source, settings);
-    // The world file hands its buildings to the battlefield through the
-    // game's seam.
-    SetEnvironmentSeam(&TheGameEnvironmentSeam);
-    const bool read = reader.Read();
-    SetEnvironmentSeam(nullptr);
-    ASSERT_TRUE(read) << reader.Error();
+    // The world file keeps its buildings for the battle's load to make,
+    // whatever seam draws the world.
+    ASSERT_TRUE(reader.Read()) << reader.Error();
+    EXPECT_EQ(BuildingCount, 0);
+    ASSERT_EQ(WorldBuildings().size(), 100u);
+    CreateWorldBuildings(WorldBuildings());
     EXPECT_EQ(BuildingCount, 100);
     ASSERT_NE(Buildings[99], nullptr);
     EXPECT_EQ(Buildings[99]->index, 99);

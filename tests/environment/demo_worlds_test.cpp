@@ -11,6 +11,7 @@
 #include "battlefield/buildings.h"
 #include "environment/environment.h"
 #include "environment/static_models.h"
+#include "environment/world_file.h"
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
 #include "platform/gfx/kit_scene.h"
@@ -75,6 +76,7 @@ TEST_F(DemoWorldLoad, EveryBuildingAndObjectHasItsOwnModel) {
     for (const DemoWorld& w : kWorlds) {
         win::DebugOutputCapture log;
         ASSERT_TRUE(LoadEnvironment(("models\\world\\" + std::string(w.file) + ".wld").c_str())) << w.file;
+        CreateWorldBuildings(WorldBuildings());
         ASSERT_EQ(BuildingCount, int(w.buildings.size())) << w.file;
         for (int i = 0; i < BuildingCount; ++i) {
             const BuildingClass& b = *Buildings[i];

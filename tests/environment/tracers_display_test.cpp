@@ -34,7 +34,7 @@ TEST(TracerDisplay, TheStreakAddsItsTexturesColourBehindItsFront) {
     // Across the view at 40 ahead, right to left on the screen; two updates
     // of 30 put the front at x 20 with 0.375 of the path behind it: the
     // streak runs back to x 9.2.
-    tracers->AddTracer({-40, -2, 40}, {40, -2, 40}, 0, 7, nullptr, false);
+    tracers->AddTracer({-40, -2, 40}, {40, -2, 40}, 0, 7, 0, false);
     tracers->Update(0.4f);
     tracers->Update(0.4f);
 

@@ -7,8 +7,6 @@
 #include "environment/effect_pools.h"
 #include "environment/environment.h"
 #include "environment/tracers.h"
-#include "simulation/weapon_rows.h"
-#include "simulation/weapon_slot.h"
 
 namespace {
 
@@ -49,7 +47,7 @@ protected:
 };
 
 TEST_F(TracerTest, ATracerToItsOwnStartArrivesOnItsFirstUpdate) {
-    const int n = tracers_->AddTracer({30, 20, 40}, {30, 20, 40}, 0, 0, nullptr, false);
+    const int n = tracers_->AddTracer({30, 20, 40}, {30, 20, 40}, 0, 0, 0, false);
     EXPECT_EQ(tracers_->Query(), 0);
     tracers_->Update(0.0667f);
     const TracerSlot& t = tracers_->Slot(n);
@@ -66,7 +64,7 @@ TEST_F(TracerTest, KindsFourAndFiveFlyAtThirtyAndTwentyTheOthersAtSeventyFive) {
     for (int kind = 0; kind <= 14; ++kind) {
         SCOPED_TRACE(kind);
         tracers_->StopAll();
-        const int n = tracers_->AddTracer({10, 20, 30}, {170, 20, 30}, 99, kind, nullptr, false);
+        const int n = tracers_->AddTracer({10, 20, 30}, {170, 20, 30}, 99, kind, 0, false);
         const TracerSlot& t = tracers_->Slot(n);
         EXPECT_EQ(t.speed, speeds[kind]);
         tracers_->Update(0.5f);
@@ -81,30 +79,22 @@ TEST_F(TracerTest, KindsFourAndFiveFlyAtThirtyAndTwentyTheOthersAtSeventyFive) {
 }
 
 TEST_F(TracerTest, ALandingTracerRaisesDirtTrailedByTheShotsFurtherRounds) {
-    create_data_base_tables();
-    Weapon_data_base->count = 2;
-    Weapon_data_base->rows[0][22] = 4;  // rounds per shot
-    Weapon_data_base->rows[1][22] = 1;
-    weapon_slot burst, single;
-    burst.weapon = 0;
-    single.weapon = 1;
-    // The game's environment seam reads the rounds from the weapon table.
     struct Case {
         const char* name;
-        const weapon_slot* slot;
+        int rounds;
         bool dirt;
         int trail;
     };
     const Case cases[] = {
-        {"four rounds a shot", &burst, true, 3},
-        {"one round a shot", &single, true, 0},
-        {"no weapon", nullptr, true, 0},
-        {"no dirt asked", &burst, false, 0},
+        {"four rounds a shot", 4, true, 3},
+        {"one round a shot", 1, true, 0},
+        {"no weapon", 0, true, 0},
+        {"no dirt asked", 4, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dirt_->StopAll();
-        const int n = tracers_->AddTracer({40, 30, 50}, {60, 5, 50}, 0, 7, c.slot, c.dirt);
+        const int n = tracers_->AddTracer({40, 30, 50}, {60, 5, 50}, 0, 7, c.rounds, c.dirt);
         EXPECT_GT(Fly(n, 0.1f), 1);
         const TracerSlot& t = tracers_->Slot(n);
         EXPECT_FLOAT_EQ(t.head.x, 60.0f);
@@ -129,15 +119,15 @@ TEST_F(TracerTest, ALandingTracerRaisesDirtTrailedByTheShotsFurtherRounds) {
 
 TEST_F(TracerTest, SlotsAreTheFirstFreeOrSlotZeroWhenAllFly) {
     for (int i = 0; i < TracerControllerClass::kSlots; ++i)
-        ASSERT_EQ(tracers_->AddTracer({10, 20, 30}, {170, 20, 30}, 0, 0, nullptr, false), i);
-    EXPECT_EQ(tracers_->AddTracer({0, 20, 0}, {9, 20, 0}, 0, 5, nullptr, true), 0);
+        ASSERT_EQ(tracers_->AddTracer({10, 20, 30}, {170, 20, 30}, 0, 0, 0, false), i);
+    EXPECT_EQ(tracers_->AddTracer({0, 20, 0}, {9, 20, 0}, 0, 5, 0, true), 0);
     EXPECT_EQ(tracers_->Slot(0).kind, 5);
     EXPECT_EQ(tracers_->Slot(0).impact_dirt, 1);
     EXPECT_EQ(tracers_->Slot(0).head.x, 0.0f);
     tracers_->Update(0.01f);
     EXPECT_EQ(tracers_->Query(), 4 * 64);
     tracers_->Stop(9);
-    EXPECT_EQ(tracers_->AddTracer({10, 20, 30}, {170, 20, 30}, 0, 0, nullptr, false), 9);
+    EXPECT_EQ(tracers_->AddTracer({10, 20, 30}, {170, 20, 30}, 0, 0, 0, false), 9);
     tracers_->StopAll();
     tracers_->Update(0.01f);
     EXPECT_EQ(tracers_->ActiveCount(), 0);
@@ -175,7 +165,7 @@ TEST_F(TracerTest, TheStreakRunsAlongItsPathFromWhereItsKindPlacesIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tracers_->StopAll();
-        tracers_->AddTracer(c.start, c.end, 0, c.kind, nullptr, false);
+        tracers_->AddTracer(c.start, c.end, 0, c.kind, 0, false);
         tracers_->Update(c.seconds);
         tracers_->Update(c.seconds);
         device_.ClearLog();
@@ -203,7 +193,7 @@ TEST_F(TracerTest, KindsPastTheTableDrawWithKindZerosTexture) {
     ASSERT_NE(tracers_->KindTexture(13), nullptr);
     EXPECT_NE(tracers_->KindTexture(13), tracers_->KindTexture(0));
     for (int kind : {0, 14, 13, -1, 1000})
-        tracers_->AddTracer({10, 20, 30}, {170, 20, 30}, 0, kind, nullptr, false);
+        tracers_->AddTracer({10, 20, 30}, {170, 20, 30}, 0, kind, 0, false);
     tracers_->Update(0.1f);
     device_.ClearLog();
     tracers_->Render();

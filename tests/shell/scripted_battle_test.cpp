@@ -32,6 +32,7 @@
 #include "core/temp_folder.h"
 #include "environment/clump.h"
 #include "environment/environment.h"
+#include "environment/environment_seam.h"
 #include "environment/static_models.h"
 #include "kit/clump.h"
 #include "kit/frame.h"
@@ -386,7 +387,17 @@ TEST_F(ScriptedBattles, WhatIsShownOrHeardNeverChangesTheBattle) {
             DisplaySeamScope scope(&near);
             close = Run(script, 3000, 50);
         }
+        // The do-nothing environment seam: the world's trees and buildings
+        // are read, planted and built, nothing of them drawn.
+        std::vector<HashLine> undrawn;
+        {
+            EnvironmentSeam& before = EnvSeam();
+            SetEnvironmentSeam(nullptr);
+            undrawn = Run(script, 3000, 50);
+            SetEnvironmentSeam(&before);
+        }
         EXPECT_EQ(silent, game) << name;
+        EXPECT_EQ(undrawn, game) << name;
         EXPECT_EQ(distant, game) << name;
         EXPECT_EQ(close, game) << name;
         EXPECT_FALSE(near.sounds.empty()) << name;
