@@ -186,7 +186,8 @@ GlDevice::GlDevice(int width, int height) : Device(width, height) {
 
     glGenTextures(1, &frameColor_);
     glBindTexture(GL_TEXTURE_2D, frameColor_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Laid out B, G, R, A, as the window's pixels are, for the present's blit.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -609,6 +610,20 @@ void GlDevice::ReadScreen(int width, int height, std::vector<uint8_t>& rgba) {
     ReadPixels(0, GL_BACK, width, height, rgba);
 }
 
+bool GlDevice::ScreenShowsNoAlpha() {
+    if (screenAlphaBits_ < 0) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLint bits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE,
+                                              &bits);
+        screenAlphaBits_ = glGetError() == GL_NO_ERROR ? bits : 8;
+        glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    }
+    return screenAlphaBits_ == 0;
+}
+
 void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
     // The present's own pass is not one of the frame's draws.
     if (counting_) TakeShadedPixels();
@@ -618,6 +633,9 @@ void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
     const GammaRamp& g = GetGammaRamp();
     const bool copy = !plain_ && fit.width == TargetWidth() && fit.height == TargetHeight() &&
                       g == GammaRamp::Identity();
+    // Where the screen keeps no alpha, the copy is the driver's blit, which
+    // costs the software rasteriser less than a pass of our own.
+    const bool moved = copy && ScreenShowsNoAlpha();
     if (!copy) {
         uint16_t ramp[256 * 3];
         for (int i = 0; i < 256; ++i) {
@@ -631,9 +649,11 @@ void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, ramp);
     }
-    glActiveTexture(GL_TEXTURE0);
-    glBindSampler(0, copy ? copySampler_ : 0);
-    glBindTexture(GL_TEXTURE_2D, frameColor_);
+    if (!moved) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindSampler(0, copy ? copySampler_ : 0);
+        glBindTexture(GL_TEXTURE_2D, frameColor_);
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
@@ -642,15 +662,22 @@ void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    glViewport(fit.x, screenHeight - fit.y - fit.height, fit.width, fit.height);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glUseProgram(copy ? copyProgram_ : blitProgram_);
-    glBindVertexArray(vao_);
-    for (GLuint i = 0; i < 7; ++i) glDisableVertexAttribArray(i);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    const int y = screenHeight - fit.y - fit.height;
+    if (moved) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_);
+        glBlitFramebuffer(0, 0, fit.width, fit.height, fit.x, y, fit.x + fit.width, y + fit.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        glViewport(fit.x, y, fit.width, fit.height);
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glUseProgram(copy ? copyProgram_ : blitProgram_);
+        glBindVertexArray(vao_);
+        for (GLuint i = 0; i < 7; ++i) glDisableVertexAttribArray(i);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
     glEnable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, frame_);
     if (counting_) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, shadedQuery_);

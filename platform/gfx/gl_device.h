@@ -60,6 +60,8 @@ private:
     void BindFrame(bool cut);
     // Does the depth clear held back, if any.
     void ClearDepthNow();
+    // Whether the window's back buffer has no alpha to receive the frame's.
+    bool ScreenShowsNoAlpha();
     void ReadPixels(GLuint framebuffer, GLenum buffer, int width, int height, std::vector<uint8_t>& rgba);
 
     bool ok_ = false;
@@ -74,6 +76,7 @@ private:
     GLuint samplers_[StageCount] = {};
     GLuint copySampler_ = 0;  // nearest, for the present's copy
     GLuint gammaTexture_ = 0;
+    int screenAlphaBits_ = -1;  // unknown till the first present
     // A depth clear of a target rectangle, held back till a draw tests depth.
     struct DepthClear {
         int x, y, width, height;
