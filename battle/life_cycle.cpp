@@ -42,11 +42,10 @@ namespace {
 
 BattleLifeCycleSeam g_windowless;
 BattleLifeCycleSeam* g_seam = &g_windowless;
-BattleLockStep* g_steps = nullptr;
 
 // Without the lock-step steps no battle is built: the box says why.
 bool refused_without_steps(const char* phase) {
-    if (g_steps) return false;
+    if (HasBattleLockStep()) return false;
     g_seam->Trace(std::string(phase) + " refused: " + kNoLockStepError);
     g_seam->ShowErrorMessage(kNoLockStepError);
     return true;
@@ -158,54 +157,8 @@ void place_camera_and_reset_clock(const char* phase, int camera, int clock) {
 
 }  // namespace
 
-const char* const kNoLockStepError = "The battle's lock-step steps are not installed: no battle is built.";
-
 void SetBattleLifeCycleSeam(BattleLifeCycleSeam* seam) { g_seam = seam ? seam : &g_windowless; }
 BattleLifeCycleSeam& BattleSeam() { return *g_seam; }
-
-void SetBattleLockStep(BattleLockStep* steps) {
-    g_steps = steps;
-    SetBattlePlayers(steps);
-}
-bool HasBattleLockStep() { return g_steps != nullptr; }
-namespace {
-
-// Outside a battle (no steps installed, the builders refuse) a question to
-// the steps gets the answer of a battle with no world, no map and no players.
-class NoBattleSteps final : public BattleLockStep {
-public:
-    bool WorldLoaded() override { return false; }
-    void LoadWorld(const std::string&) override {}
-    void UnloadWorld() override {}
-    void InitMapBounds() override {}
-    void MapExtent(float* x, float* z) override { *x = *z = 0; }
-    void SnapToGround(Vec3*) override {}
-    int CountFaceTextures() override { return 0; }
-    void LoadTurnAnimDurations() override {}
-    void InitPlayers() override {}
-    void PostPlayerInput(int32_t) override {}
-    void ShutdownPlayers() override {}
-    int32_t PlayerCount() override { return 0; }
-    int32_t PlayerSide(int32_t) override { return -1; }
-    const QAI::GroupList* PlayerForceList(int32_t) override { return nullptr; }
-    void BuyComputerReinforcements() override {}
-    void InitMapManager() override {}
-    void CreateGrid(int32_t, int32_t) override {}
-    void ImportControlLocations() override {}
-    void ImportVictoryLocations() override {}
-    void ComputeCellCorners() override {}
-    void BuildFrontLines() override {}
-    void ShutdownMapManager() override {}
-    int32_t LocalArmy() override { return -1; }
-    Vec3 FrontDirection(int32_t) override { return {0.0f, 0.0f, 0.0f}; }
-    void GroupIdle(int32_t) override {}
-};
-
-NoBattleSteps g_no_steps;
-
-}  // namespace
-
-BattleLockStep& LockStep() { return g_steps ? *g_steps : g_no_steps; }
 
 void reset_action_rates() {
     struct Run {
@@ -330,12 +283,12 @@ void destroy_battle() {
     const char* phase = "destroy_battle";
     Step(phase, 1, "CMapManager::Shutdown, CPlayerManager::Shutdown");
     // Without the steps no battle was built, nor its players or world.
-    if (g_steps) {
-        g_steps->ShutdownMapManager();
-        g_steps->ShutdownPlayers();
+    if (HasBattleLockStep()) {
+        LockStep().ShutdownMapManager();
+        LockStep().ShutdownPlayers();
     }
     Step(phase, 2, "UnloadWorld");
-    if (g_steps && g_steps->WorldLoaded()) g_steps->UnloadWorld();
+    if (HasBattleLockStep() && LockStep().WorldLoaded()) LockStep().UnloadWorld();
     Step(phase, 3, "per-battle objects");
     free_terrain_map();
     free_cover_map();

@@ -7,13 +7,13 @@
 // What the battle needs of the folders above it goes through two halves
 // the shell installs. The display half (the step trace, the error box, the
 // camera, the focus unit, the battle clock) only shows: without it nothing
-// is shown and the battle is the same. The lock-step half (the world, the
-// map, the ground, the face and turn counts, the computer player and the
-// ownership map) changes the battle:
-// it has no defaults, and no battle is built without it.
+// is shown and the battle is the same. The lock-step half
+// (battlefield/battle_lock_step.h) changes the battle: it has no defaults,
+// and no battle is built without it.
 #include <cstdint>
 #include <string>
 
+#include "battlefield/battle_lock_step.h"
 #include "environment/geometry.h"
 #include "simulation/battle_players.h"
 
@@ -44,57 +44,6 @@ public:
 // Null restores the windowless default.
 void SetBattleLifeCycleSeam(BattleLifeCycleSeam* seam);
 BattleLifeCycleSeam& BattleSeam();
-
-// Every step whose result both machines share: a battle built without one
-// of them would be another battle, so none has a default.
-class BattleLockStep : public BattlePlayers {
-public:
-    virtual ~BattleLockStep() = default;
-    virtual bool WorldLoaded() = 0;
-    // A world file by its game path; the map preview and the task-force
-    // selection load their battle's.
-    virtual void LoadWorld(const std::string& path) = 0;
-    virtual void UnloadWorld() = 0;
-    // Fills the map-bounds record from the loaded world.
-    virtual void InitMapBounds() = 0;
-    // The map's extent in x and z from the map-bounds record.
-    virtual void MapExtent(float* x, float* z) = 0;
-    // y becomes the ground height (a raised floor 0.36 higher).
-    virtual void SnapToGround(Vec3* point) = 0;
-    // The faces the units draw theirs below.
-    virtual int CountFaceTextures() = 0;
-    virtual void LoadTurnAnimDurations() = 0;
-    // The computer player.
-    virtual void InitPlayers() = 0;
-    // An input to the player manager's state machine.
-    virtual void PostPlayerInput(int32_t input) = 0;
-    virtual void ShutdownPlayers() = 0;
-    // The players the battle's forces and support belong to: their count,
-    // a player's side (-1 for no player) and force list (null for none).
-    virtual int32_t PlayerCount() = 0;
-    virtual int32_t PlayerSide(int32_t player) = 0;
-    virtual const QAI::GroupList* PlayerForceList(int32_t player) = 0;
-    virtual void BuyComputerReinforcements() = 0;
-    virtual void InitMapManager() = 0;
-    // The ownership grid of the battle map (cells of 10 units), then the
-    // current battle's control and victory locations on it.
-    virtual void CreateGrid(int32_t width, int32_t height) = 0;
-    virtual void ImportControlLocations() = 0;
-    virtual void ImportVictoryLocations() = 0;
-    virtual void ComputeCellCorners() = 0;
-    virtual void BuildFrontLines() = 0;
-    virtual void ShutdownMapManager() = 0;
-};
-// Null leaves none: battles are refused until one is installed.
-void SetBattleLockStep(BattleLockStep* steps);
-bool HasBattleLockStep();
-// The installed steps; with none installed (no battle can be built) the
-// answers of a battle with no world, no map and no players.
-BattleLockStep& LockStep();
-
-// The line create_battle and create_map_preview report when no lock-step
-// steps are installed.
-extern const char* const kNoLockStepError;
 
 // Replaces every per-battle object and the scenario, starts the battle and
 // sets BattleScene. Without the lock-step steps: the error box, nothing

@@ -1,4 +1,5 @@
 // The flags planted on a battle's victory locations.
+#include "battlefield/battle_lock_step.h"
 #include "battlefield/victory_flags.h"
 
 #include <cmath>
@@ -21,7 +22,6 @@ constexpr float kSectorSize = 10.0f;
 // Impassable for vehicle movement classes 0 to 4.
 constexpr uint8_t kBlockedForVehicles = 1 | 2 | 4 | 8 | 16;
 
-VictoryFlagsSeam* g_seam = nullptr;
 VictoryFlagsBattle* g_battle = nullptr;
 
 // A random draw of 0 gives no heading of its own; 0 serves.
@@ -55,7 +55,6 @@ void MarkCells(const Vec3& location, int32_t gridWidth) {
 
 }  // namespace
 
-void SetVictoryFlagsSeam(VictoryFlagsSeam* seam) { g_seam = seam; }
 void SetVictoryFlagsBattle(VictoryFlagsBattle* battle) { g_battle = battle; }
 
 VictoryFlagsClass::VictoryFlagsClass() {
@@ -75,7 +74,7 @@ void VictoryFlagsClass::ReadLocations() {
         VictoryFlagsBattle::Location l = g_battle->GetLocation(i);
         flag.location = {float(l.x), 0.0f, float(l.z)};
         flag.value = l.value;
-        flag.owner = flag.shown_owner = g_seam ? g_seam->CellOwner(l.x, l.z) : NoOwner;
+        flag.owner = flag.shown_owner = LockStep().CellOwner(l.x, l.z);
     }
 }
 

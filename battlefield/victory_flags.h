@@ -19,17 +19,6 @@ class Animation;
 constexpr int32_t kEventLocationCaptured = 2;
 constexpr int32_t kEventLocationLost = 3;
 
-// What the flags need of the computer player, which lies above the
-// battlefield data. The game installs its seam; tests give their own.
-// Without one every location starts unowned (2).
-class VictoryFlagsSeam {
-public:
-    virtual ~VictoryFlagsSeam() = default;
-    // The side owning a square of the computer player's ownership map, 2 none.
-    virtual int32_t CellOwner(int32_t x, int32_t z) = 0;
-};
-void SetVictoryFlagsSeam(VictoryFlagsSeam* seam);
-
 // What the flags need of the running battle, which both machines share:
 // the current battle's locations (the campaign's), the movement grid's
 // marks, the running flag and the battle's events. The battle sets it when

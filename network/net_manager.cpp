@@ -8,8 +8,6 @@
 #include "network/chat.h"
 #include "network/flow_events.h"
 #include "network/session_events.h"
-#include "simulation/order_dispatch.h"
-#include "simulation/net_turns.h"
 #include "win/clock.h"
 #include "win/debug.h"
 #include "win/resources.h"
@@ -514,10 +512,7 @@ bool Init() {
         LostConnectionText = StringTableText(kLostConnectionTextId);
     delete TheNetManager;
     TheNetManager = new NetManager();
-    NetTurns.current_turn = [] { return TheNetManager ? TheNetManager->GetCurrentTurn() : int64_t{0}; };
-    NetTurns.next_frame_turn = [] { return TheNetManager ? TheNetManager->GetNextFrameTurn() : int64_t{0}; };
     g_elapsedStarted = false;
-    OrderNetworkHooks.network_game = dp_is_network_game;
     SetClumpHoldCheck(ModelsHeld);
     return true;
 }

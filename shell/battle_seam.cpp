@@ -4,6 +4,8 @@
 #include "ai/map_manager.h"
 #include "ai/player_manager.h"
 #include "battle/life_cycle.h"
+#include "network/dplay/directplay.h"
+#include "network/net_manager.h"
 #include "presentation/faces.h"
 #include "presentation/shell_holes.h"
 #include "presentation/unit_models.h"
@@ -75,3 +77,7 @@ void GameBattleLockStep::ImportVictoryLocations() { QAI::CMapManager::ImportVict
 void GameBattleLockStep::ComputeCellCorners() { QAI::CMapManager::ComputeCellCorners(); }
 void GameBattleLockStep::BuildFrontLines() { QAI::CMapManager::BuildFrontLines(); }
 void GameBattleLockStep::ShutdownMapManager() { QAI::CMapManager::Shutdown(); }
+int32_t GameBattleLockStep::CellOwner(int32_t x, int32_t z) { return QAI::CMapManager::GetCellOwner(x, z); }
+int64_t GameBattleLockStep::CurrentTurn() { return TheNetManager ? TheNetManager->GetCurrentTurn() : 0; }
+int64_t GameBattleLockStep::NextFrameTurn() { return TheNetManager ? TheNetManager->GetNextFrameTurn() : 0; }
+bool GameBattleLockStep::NetworkGame() { return dp_is_network_game(); }

@@ -2,7 +2,7 @@
 // The battle life cycle's two halves in the game: the display half (camera,
 // input controller, battle clock, trace, error box) and the lock-step steps
 // (world, map, ground, the face and turn counts, the computer player and
-// the ownership map).
+// the ownership map, the turns and the session).
 #include "battle/life_cycle.h"
 
 // The display half.
@@ -47,6 +47,10 @@ public:
     int32_t LocalArmy() override;
     Vec3 FrontDirection(int32_t side) override;
     void GroupIdle(int32_t group) override;
+    int32_t CellOwner(int32_t x, int32_t z) override;
+    int64_t CurrentTurn() override;
+    int64_t NextFrameTurn() override;
+    bool NetworkGame() override;
 };
 
 // The game's two halves; InstallGameSeams points the life cycle at them.

@@ -14,13 +14,11 @@
 #include "shell/path_debug_lines.h"
 #include "shell/screen_seam.h"
 #include "shell/test_switches.h"
-#include "shell/victory_flags_seam.h"
 #include "simulation/battle_effects.h"
 
 void InstallGameSeams() {
     SetCoverMapSeam(&TheGameCoverMapSeam);
     SetEnvironmentSeam(&TheGameEnvironmentSeam);
-    SetVictoryFlagsSeam(&TheGameVictoryFlagsSeam);
     ThePathDebugLines = &TheGamePathDebugLines;
     SetBattleLifeCycleSeam(&TheGameBattleSeam);
     SetBattleLockStep(&TheGameBattleLockStep);

@@ -1,4 +1,5 @@
 // The battle's message log: composing, queueing and voicing battle events.
+#include "battlefield/battle_lock_step.h"
 #include "simulation/battle_messages.h"
 
 #include "battle/options.h"
@@ -85,7 +86,7 @@ QV_Util::String group_name(const full_group& group) {
 
 // The army whose voices speak side events: the local player's.
 int32_t local_army() {
-    return TheBattlePlayers().LocalArmy();
+    return LockStep().LocalArmy();
 }
 
 Vec3 camera_position() {

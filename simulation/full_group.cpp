@@ -1,5 +1,6 @@
 // Groups: the record, its archive form, building from a group type, the
 // centre, the counts, strength and condition, and the order permissions.
+#include "battlefield/battle_lock_step.h"
 #include "simulation/full_group.h"
 
 #include <algorithm>
@@ -420,7 +421,7 @@ void full_group::get_type_name(char* out) const {
 }
 
 Vec3 full_group::front_direction(int32_t side) {
-    return TheBattlePlayers().FrontDirection(side);
+    return LockStep().FrontDirection(side);
 }
 
 int32_t full_group::category() const {

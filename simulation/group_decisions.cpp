@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "battle/options.h"
+#include "battlefield/battle_lock_step.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
 #include "core/angles.h"
@@ -330,7 +331,7 @@ bool full_group::order_finished() {
 
 void full_group::next_order() {
     if (orders.morale.state == Steady) {
-        TheBattlePlayers().GroupIdle(index);
+        LockStep().GroupIdle(index);
         bool started = false;
         if (order_in_progress())
             started = restart_current_order();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "battlefield/battle_lock_step.h"
 #include "core/angles.h"
 #include "network/order_events.h"
 #include "simulation/battle_record.h"
@@ -16,9 +17,8 @@
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 
-order_network_hooks OrderNetworkHooks;
 
-bool order_network_game() { return OrderNetworkHooks.network_game && OrderNetworkHooks.network_game(); }
+bool order_network_game() { return LockStep().NetworkGame(); }
 
 int32_t order_current_turn() {
     const int64_t turn = net_current_turn();

@@ -30,14 +30,8 @@ public:
 // a reference on the event for the whole call; the dispatcher keeps none.
 uint8_t apply_order_event(QV_Net::Order* event);
 
-// What the orders ask of the network above: whether a two-player session is
-// up. The network fills it when it starts; while null the game is single
-// play. The turn comes through the net turn readers.
-struct order_network_hooks {
-    bool (*network_game)() = nullptr;
-};
-extern order_network_hooks OrderNetworkHooks;
-
+// Whether a two-player session is up, and the turn, as the battle's
+// lock-step steps answer.
 bool order_network_game();
 // The low 32 bits of the current turn: the value of every order the
 // simulation makes for itself.

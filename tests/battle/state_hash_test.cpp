@@ -26,6 +26,7 @@
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "kit/random.h"
+#include "shell/battle_seam.h"
 #include "simulation/anim_rows.h"
 #include "simulation/battle_tables.h"
 #include "simulation/countdown_timer_pool.h"
@@ -69,7 +70,7 @@ private:
 };
 
 // Every location held by side 1.
-class OneLocation : public VictoryFlagsSeam {
+class OneLocation : public GameBattleLockStep {
 public:
     int32_t CellOwner(int32_t, int32_t) override { return 1; }
 };
@@ -106,7 +107,8 @@ protected:
         house->damage = 40;
         Buildings[0] = house;
         BuildingCount = 1;
-        SetVictoryFlagsSeam(&location);
+        before = HasBattleLockStep() ? &LockStep() : nullptr;
+        SetBattleLockStep(&location);
         // One victory location of 2 points.
         ASSERT_TRUE(test_campaign::MakeCurrent("[Environment]\nWORLDFILE = \"models\\world\\one.wld\"\n"
                                                "[VICTORY_LOCATIONS]\nNUM_VLOCS = 1\n"
@@ -123,7 +125,7 @@ protected:
         CountdownTimers = countdown_timer_pool();
         delete TheVictoryFlags;
         TheVictoryFlags = nullptr;
-        SetVictoryFlagsSeam(nullptr);
+        SetBattleLockStep(before);
         QV_GameSystem::SetCurrentCampaign(nullptr);
         CleanupAllBuildings();
         clear_rounds_in_flight();
@@ -151,6 +153,7 @@ protected:
     scenario* battle = nullptr;
     uint32_t cells[2] = {0x00100005u, 0x00200011u};
     OneLocation location;
+    BattleLockStep* before = nullptr;
 };
 
 void Flip(const Place& p) {

@@ -12,20 +12,21 @@
 #include "battlefield/victory_flags.h"
 #include "core/random.h"
 #include "kit/kit.h"
+#include "shell/battle_seam.h"
 #include "win/message_box.h"
 
 namespace {
 
 // The battle as the flags see it: its locations, the ownership map's
 // answer, and what the flags posted and marked.
-class FakeBattle : public VictoryFlagsSeam, public VictoryFlagsBattle {
+class FakeBattle : public GameBattleLockStep, public VictoryFlagsBattle {
 public:
     FakeBattle() {
-        SetVictoryFlagsSeam(this);
+        SetBattleLockStep(this);
         SetVictoryFlagsBattle(this);
     }
     ~FakeBattle() override {
-        SetVictoryFlagsSeam(nullptr);
+        SetBattleLockStep(nullptr);
         SetVictoryFlagsBattle(nullptr);
     }
 

@@ -2,6 +2,7 @@
 #include "battle/state_hash.h"
 #include "core/stopwatch.h"
 #include "network/net_manager.h"
+#include "shell/battle_seam.h"
 #include "simulation/net_turns.h"
 #include "simulation/order_dispatch.h"
 
@@ -75,15 +76,18 @@ TEST_F(StopwatchTest, ResetCounterPutsOldStartInTheFuture) {
     EXPECT_EQ(watch.GetElapsed(), 0xffffffffu - 268u + 1u);
 }
 
-// The simulation reads the manager's turn counters through its readers:
-// the orders it makes for itself and the state hash take the same turn.
+// The simulation reads the manager's turn counters through the game's
+// lock-step steps: the orders it makes for itself and the state hash take
+// the same turn.
 TEST_F(StopwatchTest, TheSimulationReadsTheManagersTurns) {
+    SetBattleLockStep(&TheGameBattleLockStep);
     Turns(10);
     TheNetManager->AdvanceFrameTurn();  // frames every 10 turns
     EXPECT_EQ(net_current_turn(), 10);
     EXPECT_EQ(net_next_frame_turn(), 20);
     EXPECT_EQ(order_current_turn(), 10);
     EXPECT_EQ(battle_state_dump().rfind("net.turn 10\n", 0), 0u);
+    SetBattleLockStep(nullptr);
 }
 
 TEST(TurnReadersNoManager, ReadZero) {

@@ -36,7 +36,6 @@
 #include "shell/cover_map_seam.h"
 #include "battlefield/map_bounds.h"
 #include "shell/test_switches.h"
-#include "shell/victory_flags_seam.h"
 #include "view/world_load.h"
 #include "simulation/countdown_timer_pool.h"
 #include "support/game_environment.h"
@@ -283,7 +282,6 @@ TEST_F(BattleInTheGame, TheCampaignsWorldSizesTheGridAndItsLocationsReachTheMapA
         "[CONTROL_0]\nNUM_CONTROL = 1\nLOCATION_0 = <2 0 2>\n[CONTROL_1]\nNUM_CONTROL = 1\nLOCATION_0 = <12 0 10>\n"
         "[VICTORY_LOCATIONS]\nNUM_VLOCS = 2\n[VLOC_0]\nLOCATION = <2 0 2>\nCONTROL = 2\nPOINT_VALUE = 4\n"
         "[VLOC_1]\nLOCATION = <12 0 10>\nCONTROL = 1\nPOINT_VALUE = 1\n"));
-    SetVictoryFlagsSeam(&TheGameVictoryFlagsSeam);
     QAI::CPlayerManager::CreatePlayers();
     LoadWorld("models\\world\\one.wld");
     create_battle();
@@ -306,7 +304,6 @@ TEST_F(BattleInTheGame, TheCampaignsWorldSizesTheGridAndItsLocationsReachTheMapA
     destroy_battle();
     EXPECT_EQ(QAI::CMapManager::GetWidth(), 0);
     EXPECT_EQ(QAI::CPlayerManager::GetNumPlayers(), 0);
-    SetVictoryFlagsSeam(nullptr);
     QV_GameSystem::SetCurrentCampaign(nullptr);
     // The map the editor makes for itself belongs to no battle.
     QAI::CMapManager::Init();

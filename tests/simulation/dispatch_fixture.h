@@ -43,8 +43,12 @@ protected:
     static inline std::vector<SentMove> moves;
     static inline std::vector<soldier*> turned;
 
-    // The players answer the groups through the game's lock-step steps.
-    GameBattleLockStep steps_;
+    // The players answer the groups through the game's lock-step steps; a
+    // test may call the game a network one.
+    struct Steps : GameBattleLockStep {
+        bool network = false;
+        bool NetworkGame() override { return network; }
+    } steps_;
     void SetUp() override {
         DemoData::SetUp();
         SetBattleLockStep(&steps_);
@@ -74,7 +78,6 @@ protected:
 
     void TearDown() override {
         MemberRequests = saved_requests_;
-        OrderNetworkHooks = {};
         TheOptions = nullptr;
         TheTerrainMap = nullptr;
         SetGameClock(0);

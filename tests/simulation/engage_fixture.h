@@ -11,6 +11,7 @@
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "message_fixture.h"
+#include "shell/battle_seam.h"
 #include "simulation/net_turns.h"
 #include "simulation/unit_think.h"
 
@@ -22,17 +23,21 @@ protected:
     static inline int64_t next_frame_turn = 0;
     static int64_t Turn() { return turn; }
     static int64_t NextFrameTurn() { return next_frame_turn; }
+    struct FakeTurns : GameBattleLockStep {
+        int64_t CurrentTurn() override { return Turn(); }
+        int64_t NextFrameTurn() override { return EngageFixture::NextFrameTurn(); }
+    } turns_;
 
     void SetUp() override {
         MessageFixture::SetUp();
         turn = 1000;
         next_frame_turn = 1010;
-        NetTurns = {&Turn, &NextFrameTurn};
+        SetBattleLockStep(&turns_);
         SetGameClock(100000);
         SeedCrtRand(1);
     }
     void TearDown() override {
-        NetTurns = {};
+        SetBattleLockStep(nullptr);
         SetGameClock(0);
         MessageFixture::TearDown();
     }

@@ -258,7 +258,7 @@ TEST_F(Dispatch, APeerOrdersOnlyItsOwnGroups) {
     full_group* mine = Group(kRifleSquad, {100, 0, 100}, 0, 0);
     full_group* theirs = Group(kSchuetzen, {100, 0, 200}, 1, 1);
     Start();
-    OrderNetworkHooks.network_game = [] { return true; };
+    steps_.network = true;
     // Player 1 names player 0's group beside its own.
     EXPECT_EQ(Move(Select({theirs, mine}), 1, false, {150, 0, 150}, 1), 1);
     EXPECT_EQ(mine->orders.count, 0);
@@ -270,7 +270,7 @@ TEST_F(Dispatch, APeerOrdersOnlyItsOwnGroups) {
 
     // In single play the computer player orders with its side in the player
     // field, which is not checked.
-    OrderNetworkHooks.network_game = nullptr;
+    steps_.network = false;
     EXPECT_EQ(Move(Select({mine}), 1, false, {120, 0, 150}, 1), 1);
     EXPECT_EQ(mine->orders.count, 1);
 }
@@ -294,12 +294,18 @@ TEST_F(Dispatch, AShakenGroupStoresTheOrderButKeepsToItsOwn) {
 }  // namespace
 
 // The orders the simulation makes for itself carry the low word of the net
-// manager's turn, read through the same reader as every other turn.
+// manager's turn, read through the battle's lock-step steps as every other
+// turn.
 TEST(OrderTurn, IsTheLowWordOfTheNetTurn) {
-    NetTurns.current_turn = [] { return (int64_t{5} << 32) | int64_t{0x80000003}; };
+    struct Turns : GameBattleLockStep {
+        int64_t turn = 0;
+        int64_t CurrentTurn() override { return turn; }
+    } steps;
+    SetBattleLockStep(&steps);
+    steps.turn = (int64_t{5} << 32) | int64_t{0x80000003};
     EXPECT_EQ(order_current_turn(), -2147483645);
-    NetTurns.current_turn = [] { return int64_t{20}; };
+    steps.turn = 20;
     EXPECT_EQ(order_current_turn(), 20);
-    NetTurns = {};
+    SetBattleLockStep(nullptr);
     EXPECT_EQ(order_current_turn(), 0);
 }
