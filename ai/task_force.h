@@ -99,8 +99,6 @@ public:
     int32_t GetLifeState() const { return lifeState_; }
     int32_t GetMissionState() const { return missionState_; }
     int32_t GetMissionInput() const { return missionInput_; }
-    int32_t GetReadinessState() const { return readinessState_; }
-    int32_t GetReadinessInput() const { return readinessInput_; }
     int32_t GetDelay() const { return delay_; }
     int32_t GetTarget() const { return target_; }
     int32_t GetSecondTarget() const { return secondTarget_; }
@@ -201,7 +199,6 @@ private:
 class CCommanderTF : public CTaskForce {
 public:
     bool IsCommander() const override { return true; }
-    int32_t GetFollowedId() const { return followed_; }
     void VisitState(StateFieldVisitor& visitor) override;
 
 protected:

@@ -44,7 +44,6 @@ public:
     static EndReason GetEndReason() { return endReason_; }
     // "time_limit", "side_defeated", "victory_countdown", "surrender" or "none".
     static const char* EndReasonName(EndReason reason);
-    static bool IsEndSent() { return endSent_; }
     // Both machines' ends have run (the same turn on both).
     static bool HasEndDataArrived() { return endDataArrived_; }
     static bool IsDeployment() { return deployment_; }

@@ -63,8 +63,6 @@ public:
     // given, tells the two failures apart.
     bool ReadFile(const String& path, bool* headerAccepted = nullptr, const ClassKinds& kinds = {});
 
-    int32_t GetMajorVersion() const { return majorVersion_; }
-    int32_t GetMinorVersion() const { return minorVersion_; }
 
     // Primitives for the classes' Read and Write.
     void ReadString(String& text);

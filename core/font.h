@@ -65,9 +65,6 @@ public:
 
     const String& GetKey() const { return key_; }
     int32_t GetSize() const { return size_; }
-    int32_t GetStyle() const { return style_; }
-    int32_t GetTextureWidth() const { return textureWidth_; }
-    int32_t GetTextureHeight() const { return textureHeight_; }
     gfx::Texture* GetGlyphTexture() const { return texture_.get(); }
     // False (and an empty rectangle) for a character without a glyph.
     bool GetGlyph(char16_t ch, GlyphRect& rect) const;

@@ -101,7 +101,6 @@ public:
     int32_t GetCurrentSide() const { return currentSide_; }
     int32_t GetCurrentClass() const { return availableClass_; }
     int32_t GetCurrentTool() const { return currentTool_; }
-    int32_t GetPendingAction() const { return pendingAction_; }
     int32_t& SupplyStatus(int32_t side) { return supply_[Side(side)]; }
     int32_t& PurchasePoints(int32_t side) { return points_[Side(side)]; }
     int32_t& SupportCount(int32_t side, int32_t kind) { return support_[Side(side)][Kind(kind)]; }

@@ -27,7 +27,6 @@ public:
     int Priority() const { return priority_; }
     bool Enabled() const { return enabled_ != 0; }
     void SetEnabled(bool enabled) { enabled_ = enabled ? 1 : 0; }
-    bool RunsInPhase0() const { return phase0_ != Phase0Never; }
     // Called in every phase-0 pass.
     void SetRunsInPhase0(bool on);
     // Called in a phase-0 pass only when asked since the last call, and in

@@ -64,7 +64,6 @@ public:
     void SetAlphaBlended(bool on) { alphaBlended_ = on ? 1 : 0; }
     QV_Util::Texture* GetTexture() const { return texture_.Get(); }
     int32_t GetType() const { return type_; }
-    int32_t GetSegmentCount() const { return segments_; }
     int32_t GetVertexCount() const { return vertexCount_; }
     int32_t GetIndexCount() const { return indexCount_; }
     const uint16_t* GetIndices() const { return indices_; }

@@ -138,7 +138,6 @@ public:
     SmokeOrderLine() = default;
     explicit SmokeOrderLine(int32_t code);
     void Rebuild(int32_t argument) override;
-    const Vec3& GetBreakPoint() const { return breakPoint_; }
 
 private:
     // 1 when the black piece is shown.
@@ -166,7 +165,6 @@ public:
     void Rebuild(int32_t argument) override;
     // The five break points and their count: 5, or 0 without a focus unit.
     int32_t ComputeBreakPoints();
-    const Vec3& GetBreakPoint(int32_t i) const { return breakPoints_[i]; }
 
 private:
     Vec3 breakPoints_[kPieces] = {};

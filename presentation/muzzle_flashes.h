@@ -72,9 +72,6 @@ public:
     void SetFade(int slot, float pause, bool visible);
 
     const FlashSlot& Slot(int slot) const { return slots_[slot]; }
-    kit::Texture* SmallTexture() const { return textures_[0]; }
-    kit::Texture* NormalTexture() const { return textures_[1]; }
-    kit::Texture* FrontTexture() const { return textures_[2]; }
 
     // Scale of a flash of this size.
     static float ScaleFor(float size);

@@ -34,7 +34,6 @@ public:
 
     int32_t Kind() const { return kind_; }  // 0 none, 1 rain, 2 snow
     int32_t TextureCount() const { return textureCount_; }
-    int32_t CurrentTexture() const { return currentTexture_; }
     const StaticMesh* Mesh(int slot) const { return slot >= 0 && slot < kMeshSlots ? meshes_[slot] : nullptr; }
     QV_Util::Texture* Texture(int slot) const {
         return slot >= 0 && slot < kTextureSlots ? textures_[slot] : nullptr;

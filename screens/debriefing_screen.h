@@ -82,11 +82,8 @@ public:
     void Close() override;
 
     int32_t GetChosenAction() const { return chosenAction_; }
-    float GetActionCountdown() const { return actionCountdown_; }
     bool IsSessionLost() const { return sessionLost_; }
-    bool IsContinueReady() const { return continueReady_; }
     bool IsWaitingBoxUp() const { return waitingBox_; }
-    bool IsContinueFading() const { return continueFade_; }
     const QV_Util::String& GetVictoryText() const { return victoryText_; }
     // The levels the page shows, kept between openings.
     static int32_t GetAlliedResultLevel();

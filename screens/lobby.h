@@ -67,7 +67,6 @@ public:
     // hosting under the automatic name, and the session hosted.
     static void StartAutoHost();
 
-    bool IsClientReady() const { return clientReady_; }
     void Update(float seconds) override;
 
 protected:

@@ -30,7 +30,6 @@ public:
 
     int32_t GetChoice() const { return choice_; }
     float GetExitCountdown() const { return exitCountdown_; }
-    int32_t GetScreenId() const { return screenId_; }
     const char* GetClassName() const { return className_; }
 
 protected:

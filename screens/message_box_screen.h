@@ -50,9 +50,8 @@ public:
     void Close() override;
     void OnPop() override;
 
-    // -1 none, 1 OK, 2 Cancel; the countdown is 0 once a button is pressed.
+    // -1 none, 1 OK, 2 Cancel.
     int32_t GetPressedButton() const { return answer_; }
-    float GetCloseCountdown() const { return closeCountdown_; }
     int32_t GetMode() const { return mode_; }
     const std::string& GetText() const { return text_; }
     MessageBoxCallback GetOnOk() const { return onOk_; }

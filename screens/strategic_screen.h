@@ -32,7 +32,6 @@ public:
     // One marker gadget per world with a recorded result, in world order.
     void AddResultMarkers();
 
-    bool IsBriefingRequested() const { return briefingRequested_; }
     // Each opening's preparation of the players for the current battle
     // (the windowless operations of qova-battle take the same road).
     static void PreparePlayers();

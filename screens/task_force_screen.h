@@ -69,7 +69,6 @@ public:
     int32_t GetPoints(int32_t player) const { return points_[Slot(player)]; }
     int32_t GetReserveScroll() const { return reserveScroll_; }
     int32_t GetForceScroll() const { return forceScroll_; }
-    bool IsLoadPending() const { return loadPending_; }
 
 protected:
     void Build() override;

@@ -31,7 +31,6 @@ public:
 
     bool IsPlaying() const { return playing_; }
     bool HasVideo() const { return video_ != nullptr; }
-    float GetReturnCountdown() const { return returnCountdown_; }
 
 private:
     VictoryVideoScreen();

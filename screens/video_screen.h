@@ -41,7 +41,6 @@ public:
     int32_t GetItemCounter() const { return itemCounter_; }
     bool IsDone() const { return done_; }
     float GetPictureCountdown() const { return pictureCountdown_; }
-    float GetFinishCountdown() const { return finishCountdown_; }
 
 private:
     IntroVideoScreen();

@@ -30,7 +30,6 @@ public:
     bool Remove(int slot);
 
     int32_t HolesAdded() const { return holesAdded_; }
-    int32_t NextFreeSlot() const { return nextFree_; }
     const Decal& GetDecal(int slot) const { return decals_[slot]; }
 
 private:

@@ -82,18 +82,14 @@ public:
     const Rect& GetRect() const { return rect_; }
     const Rect& GetHitRect() const { return hitRect_; }
     int32_t GetImageIndex() const { return imageIndex_; }
-    bool IsImageLocked() const { return imageLocked_ != 0; }
     bool IsEnabled() const { return enabled_ != 0; }
     bool IsHidden() const { return hidden_ != 0; }
     bool IsMuted() const { return muted_ != 0; }
-    bool IsFocused() const { return focused_ != 0; }
     bool IsMouseOver() const { return over_ != 0; }
     bool IsLeftHeld() const { return leftHeld_ != 0; }
     bool WasLeftClicked() const { return leftClicked_ != 0; }
     bool WasRightClicked() const { return rightClicked_ != 0; }
-    const QV_Util::String& GetOverSound() const { return overSound_; }
     const QV_Util::String& GetClickSound() const { return clickSound_; }
-    const QV_Util::String& GetRightClickSound() const { return rightClickSound_; }
 
 protected:
     // Plays a sound name unless it is empty or the gadget is muted.

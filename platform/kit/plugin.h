@@ -69,7 +69,6 @@ public:
     const PluginEntry* Find(uint32_t id) const;
     // In attachment order.
     const std::vector<PluginEntry>& Entries() const { return entries_; }
-    int32_t DataSize() const { return data_size_; }
 
     // Object life: allocate the block and run the constructors in
     // attachment order; destructors run in reverse order.

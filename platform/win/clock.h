@@ -19,7 +19,6 @@ class PerfClock {
 public:
     void Init();
     int64_t NowMs() const;
-    int64_t CountsPerMs() const { return counts_per_ms_; }
 
 private:
     int64_t counts_per_ms_ = 0;
