@@ -110,8 +110,8 @@ void CacheImageSize(const String& path, int32_t width, int32_t height) {
 
 namespace QV_Util {
 void ForgetPictures() {
-    ThePictureBuffer().path = String();
-    TheMaskBuffer().path = String();
+    // The pixels go too, so the next picture reads into untouched memory.
+    for (PictureBuffer* b : {&ThePictureBuffer(), &TheMaskBuffer()}) *b = PictureBuffer{};
     SizeCache().clear();
 }
 }  // namespace QV_Util

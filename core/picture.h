@@ -35,6 +35,6 @@ void CacheImageSize(const String& path, int32_t width, int32_t height);
 }  // namespace QV_Util
 
 namespace QV_Util {
-// Empties both buffers and the size cache (for tests that reuse paths).
+// Frees both buffers and empties the size cache (for tests that reuse paths).
 void ForgetPictures();
 }  // namespace QV_Util
