@@ -409,6 +409,20 @@ TEST_F(ScriptedBattles, WhatIsShownOrHeardNeverChangesTheBattle) {
     EXPECT_EQ(far_engines, 0u);
 }
 
+// The scripts above fight on a bare field; the village has trees and
+// buildings, whose planting draws and building records are the battle's
+// whether or not anything above draws them.
+TEST_F(ScriptedBattles, AWorldOfTreesAndBuildingsRunsAsTheGamesUnderTheDoNothingEnvironment) {
+    const battle_script village = Read("demo/advance/village.txt");
+    const std::vector<HashLine> game = Run(village, 300, 10);
+    ASSERT_GE(game.size(), 30u);
+    EnvironmentSeam& before = EnvSeam();
+    SetEnvironmentSeam(nullptr);
+    const std::vector<HashLine> undrawn = Run(village, 300, 10);
+    SetEnvironmentSeam(&before);
+    EXPECT_EQ(undrawn, game);
+}
+
 namespace {
 
 int64_t g_audio_now = 0;
