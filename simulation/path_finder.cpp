@@ -194,7 +194,7 @@ struct search_context {
             n->h = heuristic(x, z);
             n->f = cost + g + n->h;
             n->parent = node;
-            request.open.insert(n);
+            request.open.insert_by_f(n);
             link_successor(node, n);
             if (debug) draw_debug_line(*node, *n);
         }
@@ -218,7 +218,7 @@ path_node* nearest_closed(const path_request& r, int32_t gx, int32_t gz) {
 
 void free_nodes(path_request& r) {
     r.nodes = r.start = r.closed = nullptr;
-    r.open.clear();
+    r.open.drop_all();
     for (auto& block : r.node_blocks)
         if (g_spare_blocks.size() < kSpareBlocks) g_spare_blocks.push_back(std::move(block));
     r.node_blocks.clear();
@@ -316,7 +316,7 @@ void open_list::put(int32_t b, int32_t at, path_node* node) {
     k.max_f = std::max(k.max_f, node->f);
 }
 
-void open_list::insert(path_node* node) {
+void open_list::insert_by_f(path_node* node) {
     const int32_t f = node->f;
     for (int32_t b = finger_ >= 0 && f >= finger_f_ ? finger_ : head_; b >= 0; b = blocks_[size_t(b)].next) {
         block& k = blocks_[size_t(b)];
@@ -353,7 +353,7 @@ path_node* open_list::pop() {
     return node;
 }
 
-void open_list::clear() {
+void open_list::drop_all() {
     // The larger room is kept for the next search.
     blocks_.clear();
     if (blocks_.capacity() > spare().capacity()) blocks_.swap(spare());
@@ -410,7 +410,7 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
         path_node* start = s.new_node(sx, sz);
         start->h = manhattan(sx, sz, gx, gz);
         start->f = start->h;
-        r.open.insert(start);
+        r.open.insert_by_f(start);
         r.start = start;
     }
 

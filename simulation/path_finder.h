@@ -45,9 +45,9 @@ struct alignas(64) path_node {
 class open_list {
 public:
     bool empty() const { return head_ < 0; }
-    void insert(path_node* node);
+    void insert_by_f(path_node* node);
     path_node* pop();  // the first node; the list must not be empty
-    void clear();
+    void drop_all();
     std::vector<const path_node*> nodes() const;  // in list order
     // Room for a search's blocks kept between searches, made now.
     static void make_room();

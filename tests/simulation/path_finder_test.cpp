@@ -135,9 +135,9 @@ TEST(OpenListTest, LoweredNodesKeepTheirPlace) {
     path_node a, b, c, d, e, f;
     a.f = 10, b.f = 20, c.f = 30, d.f = 25, e.f = 20, f.f = 15;
     open_list open;
-    for (path_node* n : {&a, &b, &c}) open.insert(n);
+    for (path_node* n : {&a, &b, &c}) open.insert_by_f(n);
     c.f = 5;
-    for (path_node* n : {&d, &e, &f}) open.insert(n);
+    for (path_node* n : {&d, &e, &f}) open.insert_by_f(n);
     EXPECT_EQ(open.nodes(), (std::vector<const path_node*>{&a, &f, &e, &b, &c, &d}));
     EXPECT_EQ(open.pop(), &a);
     EXPECT_EQ(open.pop(), &f);
@@ -162,7 +162,7 @@ TEST(OpenListTest, LongListsKeepThePlainListOrder) {
             n->f = int32_t(next(200));
             auto at = std::find_if(plain.begin(), plain.end(), [n](const path_node* o) { return o->f >= n->f; });
             plain.insert(at, n);
-            open.insert(n);
+            open.insert_by_f(n);
         } else if (what < 8 && !plain.empty()) {
             plain[next(uint32_t(plain.size()))]->f -= int32_t(next(30));
         } else if (!plain.empty()) {
@@ -184,13 +184,13 @@ TEST(OpenListTest, RoomLeftByOneListServesTheNextOnly) {
     open_list::make_room();
     for (int round = 0; round < 2; ++round) {
         open_list big;  // takes the room waiting
-        for (size_t i = 0; i < 300; ++i) big.insert(&many[i]);
+        for (size_t i = 0; i < 300; ++i) big.insert_by_f(&many[i]);
         open_list small;  // makes its own
-        small.insert(&many[300]);
-        big.clear();
+        small.insert_by_f(&many[300]);
+        big.drop_all();
         EXPECT_TRUE(big.empty());
         EXPECT_TRUE(big.nodes().empty());
-        for (size_t i = 301; i < many.size(); ++i) small.insert(&many[i]);
+        for (size_t i = 301; i < many.size(); ++i) small.insert_by_f(&many[i]);
         // 300 nodes of f 6, 0, 1 ... in turn: 43 of f 0 (301 to 595), ascending
         // f, newest first among equals; the first node (f 6) last.
         std::vector<const path_node*> order = small.nodes();
@@ -203,7 +203,7 @@ TEST(OpenListTest, RoomLeftByOneListServesTheNextOnly) {
         EXPECT_TRUE(next.empty());
         path_node a, b, c;
         a.f = 3, b.f = 1, c.f = 3;
-        for (path_node* n : {&a, &b, &c}) next.insert(n);
+        for (path_node* n : {&a, &b, &c}) next.insert_by_f(n);
         EXPECT_EQ(next.nodes(), (std::vector<const path_node*>{&b, &c, &a})) << round;
     }
 }
