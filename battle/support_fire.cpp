@@ -246,7 +246,7 @@ bool queue_pattern_point(scenario& s, const Vec3& c, float step, const Vec3& u, 
 uint8_t execute_battle_order(QV_Net::Order* event) {
     struct support_order final : order_visitor {
         const QV_Net::OrderSupport* order = nullptr;
-        void support(const QV_Net::OrderSupport& support) override { order = &support; }
+        void on_support(const QV_Net::OrderSupport& support) override { order = &support; }
     } found;
     if (event) event->Visit(found);
     const QV_Net::OrderSupport* support = found.order;

@@ -380,13 +380,13 @@ bool OrderPlottingController::AnnounceBatch() {
         int32_t kind = -1;
         bool support_call = false;
         int32_t type = -1;
-        void move(const QV_Net::OrderMove&) override {
+        void on_move(const QV_Net::OrderMove&) override {
             if (kind >= 0 && kind <= QV_Net::OrderMove::kDeploy) type = kFirstMoveReply + kind;
         }
-        void defend(const QV_Net::OrderDefend&) override { type = kDefendReply; }
-        void attack_group(const QV_Net::OrderAttackGroup&) override { attack(); }
-        void attack_location(const QV_Net::OrderAttackLocation&) override { attack(); }
-        void support(const QV_Net::OrderSupport&) override { support_call = true; }
+        void on_defend(const QV_Net::OrderDefend&) override { type = kDefendReply; }
+        void on_attack_group(const QV_Net::OrderAttackGroup&) override { attack(); }
+        void on_attack_location(const QV_Net::OrderAttackLocation&) override { attack(); }
+        void on_support(const QV_Net::OrderSupport&) override { support_call = true; }
         void attack() {
             if (kind == 0) type = kAttackReply;
             else if (kind == 1) type = kSmokeReply;

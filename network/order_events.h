@@ -113,7 +113,7 @@ public:
               const Vec3& position);
     OrderMove(const OrderMove& other) = default;
 
-    void Visit(order_visitor& visitor) const override { visitor.move(*this); }
+    void Visit(order_visitor& visitor) const override { visitor.on_move(*this); }
 };
 
 // Kinds 0 defend, 1 ambush, 2 hide, facing the point.
@@ -125,7 +125,7 @@ public:
                 const Vec3& position);
     OrderDefend(const OrderDefend& other) = default;
 
-    void Visit(order_visitor& visitor) const override { visitor.defend(*this); }
+    void Visit(order_visitor& visitor) const override { visitor.on_defend(*this); }
 };
 
 // Kinds 0 fire, 1 smoke at the point.
@@ -137,7 +137,7 @@ public:
                         const Vec3& position);
     OrderAttackLocation(const OrderAttackLocation& other) = default;
 
-    void Visit(order_visitor& visitor) const override { visitor.attack_location(*this); }
+    void Visit(order_visitor& visitor) const override { visitor.on_attack_location(*this); }
 };
 
 // Kinds 0 fire, 1 smoke at a group; the group index is the dispatcher's to
@@ -156,7 +156,7 @@ public:
     int32_t GetStreamSize() const override;
 
     int32_t GetTargetGroup() const { return targetGroup_; }
-    void Visit(order_visitor& visitor) const override { visitor.attack_group(*this); }
+    void Visit(order_visitor& visitor) const override { visitor.on_attack_group(*this); }
 
 private:
     int32_t targetGroup_ = -1;
@@ -171,7 +171,7 @@ public:
     OrderSupport(int32_t player, int32_t kind, uint8_t append, const Vec3& position);
     OrderSupport(const OrderSupport& other) = default;
 
-    void Visit(order_visitor& visitor) const override { visitor.support(*this); }
+    void Visit(order_visitor& visitor) const override { visitor.on_support(*this); }
 };
 
 QV_REGISTER_CLASS(Order)

@@ -98,12 +98,12 @@ uint8_t apply_order_event(QV_Net::Order* event) {
 
     struct apply final : order_visitor {
         bool ok = false;
-        void move(const QV_Net::OrderMove& order) override { ok = full_group::apply_move_order(order); }
-        void defend(const QV_Net::OrderDefend& order) override { ok = full_group::apply_defend_order(order); }
-        void attack_group(const QV_Net::OrderAttackGroup& order) override {
+        void on_move(const QV_Net::OrderMove& order) override { ok = full_group::apply_move_order(order); }
+        void on_defend(const QV_Net::OrderDefend& order) override { ok = full_group::apply_defend_order(order); }
+        void on_attack_group(const QV_Net::OrderAttackGroup& order) override {
             ok = full_group::apply_attack_group_order(order);
         }
-        void attack_location(const QV_Net::OrderAttackLocation& order) override {
+        void on_attack_location(const QV_Net::OrderAttackLocation& order) override {
             ok = full_group::apply_attack_location_order(order);
         }
     } apply;

@@ -19,11 +19,11 @@ class OrderSupport;
 class order_visitor {
 public:
     virtual ~order_visitor() = default;
-    virtual void move(const QV_Net::OrderMove&) {}
-    virtual void defend(const QV_Net::OrderDefend&) {}
-    virtual void attack_group(const QV_Net::OrderAttackGroup&) {}
-    virtual void attack_location(const QV_Net::OrderAttackLocation&) {}
-    virtual void support(const QV_Net::OrderSupport&) {}
+    virtual void on_move(const QV_Net::OrderMove&) {}
+    virtual void on_defend(const QV_Net::OrderDefend&) {}
+    virtual void on_attack_group(const QV_Net::OrderAttackGroup&) {}
+    virtual void on_attack_location(const QV_Net::OrderAttackLocation&) {}
+    virtual void on_support(const QV_Net::OrderSupport&) {}
 };
 
 // Applies one order event; the result is its success byte. The caller holds

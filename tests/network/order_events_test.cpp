@@ -241,13 +241,13 @@ TEST(OrderFactory, EachKindStartsFromTheDefaultsAndOrderMakesNothing) {
 TEST(OrderVisit, EachClassCallsItsOwnHandlerOnceWithItself) {
     struct Recorder final : order_visitor {
         std::vector<std::pair<std::string, const Order*>> calls;
-        void move(const QV_Net::OrderMove& o) override { calls.emplace_back("move", &o); }
-        void defend(const QV_Net::OrderDefend& o) override { calls.emplace_back("defend", &o); }
-        void attack_group(const QV_Net::OrderAttackGroup& o) override { calls.emplace_back("attack_group", &o); }
-        void attack_location(const QV_Net::OrderAttackLocation& o) override {
+        void on_move(const QV_Net::OrderMove& o) override { calls.emplace_back("move", &o); }
+        void on_defend(const QV_Net::OrderDefend& o) override { calls.emplace_back("defend", &o); }
+        void on_attack_group(const QV_Net::OrderAttackGroup& o) override { calls.emplace_back("attack_group", &o); }
+        void on_attack_location(const QV_Net::OrderAttackLocation& o) override {
             calls.emplace_back("attack_location", &o);
         }
-        void support(const QV_Net::OrderSupport& o) override { calls.emplace_back("support", &o); }
+        void on_support(const QV_Net::OrderSupport& o) override { calls.emplace_back("support", &o); }
     };
     const std::pair<Kind, const char*> cases[] = {{Kind::Move, "move"},
                                                   {Kind::Defend, "defend"},
