@@ -55,7 +55,7 @@ void free_table_up_to(Record* (&table)[N], int32_t count) {
 // Puts record at the tail of the chain through `next`; the cursor walks the
 // chain and is left on the former tail (an empty chain leaves it alone).
 template <class Record>
-void append(Record*& head, Record*& cursor, Record* record, Record* Record::*next) {
+void link_at_tail(Record*& head, Record*& cursor, Record* record, Record* Record::*next) {
     record->*next = nullptr;
     if (!head) {
         head = record;
@@ -106,7 +106,7 @@ int32_t battle_record::new_group() {
     if (!group) return -1;
     group->index = slot;
     full_group* tail = nullptr;
-    append(first_group, tail, group, &full_group::next_group);
+    link_at_tail(first_group, tail, group, &full_group::next_group);
     return slot;
 }
 
@@ -114,7 +114,7 @@ int32_t battle_record::new_team() {
     int32_t slot;
     team* record = place_new(team_table, team_count, slot);
     if (!record) return -1;
-    append(first_team, team_cursor, record, &team::next_team);
+    link_at_tail(first_team, team_cursor, record, &team::next_team);
     record->reset_for_group(slot);
     record->next_team = nullptr;
     return slot;
@@ -125,7 +125,7 @@ int32_t battle_record::new_unit(int32_t type_id, bool vehicle_flag) {
     soldier* unit = place_new(unit_table, unit_count, slot);
     if (!unit) return -1;
     unit->index = slot;
-    append(first_unit, unit_cursor, unit, &soldier::next_in_battle);
+    link_at_tail(first_unit, unit_cursor, unit, &soldier::next_in_battle);
     ++UnitSideChanges;
 
     // An id the data bases lack leaves the type blocks at their defaults and
