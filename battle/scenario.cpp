@@ -240,7 +240,7 @@ void unwire_battle() {
 scenario* create_battle_scenario() {
     scenario* battle = new scenario();
     battle->owns_battle_tables = true;
-    battle->sight_walks_ = std::make_unique<SightWalkMemo>();
+    battle->sight_walks_ = std::make_unique<SightWalkMemo>(MaxUnits * MaxUnits);
     SightWalks = battle->sight_walks_.get();
     battle->animation_lengths_ = std::make_unique<animation_lengths>();
     AnimationLengths = battle->animation_lengths_.get();

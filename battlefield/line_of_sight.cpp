@@ -252,14 +252,17 @@ constexpr int32_t kAnswers = 0xFFFF;
 }  // namespace
 
 // Both tables are made, and their pages touched, with the battle.
-SightWalkMemo::SightWalkMemo() : slots_(size_t(1) << kSlotBits), pairs_(size_t(kPairs)) {}
+SightWalkMemo::SightWalkMemo(int pairs)
+    : slots_(size_t(1) << kSlotBits),
+      pairs_(size_t(std::clamp(pairs, 0, int(kPairs)))),
+      pair_count_(uint32_t(pairs_.size())) {}
 
 // A pair has its own slot: its walk is seldom another pair's. The pair's
 // test is a branch of its own: nearly every ask names a pair. Inline: only
 // this file calls it, and under -fPIC a plain member would be called out of
 // line on every ask.
 [[gnu::always_inline]] inline SightWalkMemo::Slot& SightWalkMemo::slot_of(uint64_t key, uint64_t both, int pair) {
-    if (__builtin_expect(uint32_t(pair) < uint32_t(kPairs), 1)) return pairs_[size_t(pair)];
+    if (__builtin_expect(uint32_t(pair) < pair_count_, 1)) return pairs_[size_t(pair)];
     const uint64_t mixed = key * 0x9E3779B97F4A7C15ull ^ both * 0xC2B2AE3D27D4EB4Full;
     return slots_[size_t((mixed ^ (mixed >> 29)) >> (64 - kSlotBits))];
 }

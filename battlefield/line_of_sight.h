@@ -49,7 +49,7 @@ SightWalk walk_line_of_sight(const terrain_map& map, const Vec3& from, const Vec
 
 // The unit's walk as the unit keeps it: true when visible, with the
 // obscurement then. Answered from SightWalks where that holds the walk;
-// pair (0 up to SightWalkMemo::kPairs, else -1) names who looks at whom, so
+// pair (0 up to the memo's pair count, else -1) names who looks at whom, so
 // that a pair asking again finds its last walk at once.
 bool sight_line_visible(const terrain_map& map, const Vec3& from, const Vec3& to, int32_t* obscurement,
                         int pair = -1);
@@ -72,7 +72,9 @@ bool sight_line_walk(const terrain_map& map, const WalkEnd& from, const WalkEnd&
 class SightWalkMemo {
 public:
     static constexpr int kPairs = 1 << 17;
-    SightWalkMemo();
+    // Slots for pairs 0 to pairs - 1 (at most kPairs); the battle asks for
+    // as many as its units make.
+    explicit SightWalkMemo(int pairs = kPairs);
     // True with the kept answer (visible, and the obscurement then).
     bool find(const terrain_map& map, const WalkEnd& from, const WalkEnd& to, bool* visible, int32_t* obscurement,
               int pair = -1);
@@ -93,7 +95,7 @@ public:
     int pair_answer(int pair, const WalkEnd& from, const WalkEnd& to, int32_t* obscurement) const {
         uint64_t key = 0, both = 0;
         bool visible = false;
-        if (uint32_t(pair) >= uint32_t(kPairs) || !key_of(from, to, &key, &both) ||
+        if (uint32_t(pair) >= pair_count_ || !key_of(from, to, &key, &both) ||
             !answer_of(pairs_[size_t(pair)], key, both, &visible, obscurement))
             return 0;
         return visible ? 1 : -1;
@@ -150,6 +152,7 @@ private:
     int blocks_across_ = 0, blocks_down_ = 0;
     std::vector<Slot> slots_;
     std::vector<Slot> pairs_;
+    uint32_t pair_count_ = 0;
     bool filled_ = false;  // anything kept since the tables were last emptied
     const terrain_map* map_ = nullptr;
     const uint32_t* cells_ = nullptr;

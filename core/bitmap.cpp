@@ -67,25 +67,25 @@ Bitmap::Bitmap(const String& name, int32_t flags, const String& maskName)
     tilesAcross = (w + kTileSize - 1) / kTileSize;
     tilesDown = (h + kTileSize - 1) / kTileSize;
     tileCount = tilesAcross * tilesDown;
+    tiles.resize(size_t(tileCount));
     for (int32_t r = 0; r < tilesDown; ++r)
         for (int32_t c = 0; c < tilesAcross; ++c) {
-            int32_t i = c + r * tilesAcross;
+            Tile& t = tiles[size_t(c + r * tilesAcross)];
             int32_t pw = c == tilesAcross - 1 ? LastTileSize(w) : kTileSize;
             int32_t ph = r == tilesDown - 1 ? LastTileSize(h) : kTileSize;
-            tileWidth[i] = PowerOfTwoAtLeast(pw);
-            tileHeight[i] = PowerOfTwoAtLeast(ph);
-            tileRect[i] = {kTileSize * c, kTileSize * r, kTileSize * c + pw, kTileSize * r + ph};
-            tiles[i] = Texture::LoadTile(fileName, tileWidth[i], tileHeight[i], tileRect[i],
-                                         loadFlags | TextureTile, maskName);
-            if (tiles[i]) tiles[i]->AddRef();
+            t.width = PowerOfTwoAtLeast(pw);
+            t.height = PowerOfTwoAtLeast(ph);
+            t.rect = {kTileSize * c, kTileSize * r, kTileSize * c + pw, kTileSize * r + ph};
+            t.texture = Texture::LoadTile(fileName, t.width, t.height, t.rect, loadFlags | TextureTile, maskName);
+            if (t.texture) t.texture->AddRef();
         }
 }
 
 Bitmap::~Bitmap() {
-    for (Texture*& t : tiles)
-        if (t) {
-            t->Release();
-            t = nullptr;
+    for (Tile& t : tiles)
+        if (t.texture) {
+            t.texture->Release();
+            t.texture = nullptr;
         }
 }
 
@@ -97,18 +97,18 @@ void Bitmap::UpdateGeometry() {
     const float radians = float(angle) * RadiansPerDegree;
     const float cosA = std::cos(radians), sinA = std::sin(radians);
     const float cx = float(d.left + d.right) / 2, cy = float(d.top + d.bottom) / 2;
-    for (int i = 0; i < tileCount; ++i) {
-        const PixelRect& t = tileRect[i];
+    for (Tile& tile : tiles) {
+        const PixelRect& t = tile.rect;
         int32_t a = std::min(std::max(s.left, t.left), t.right);
         int32_t dd = std::min(std::max(s.right, t.left), t.right);
         int32_t e = std::min(std::max(s.top, t.top), t.bottom);
         int32_t h = std::min(std::max(s.bottom, t.top), t.bottom);
-        visible[i] = dd - a >= 1 && h - e >= 1;
-        if (!visible[i]) continue;
-        leftU[i] = float(a - t.left) / float(tileWidth[i]);
-        rightU[i] = float(dd - t.left) / float(tileWidth[i]);
-        topV[i] = float(e - t.top) / float(tileHeight[i]);
-        bottomV[i] = float(h - t.top) / float(tileHeight[i]);
+        tile.visible = dd - a >= 1 && h - e >= 1;
+        if (!tile.visible) continue;
+        tile.leftU = float(a - t.left) / float(tile.width);
+        tile.rightU = float(dd - t.left) / float(tile.width);
+        tile.topV = float(e - t.top) / float(tile.height);
+        tile.bottomV = float(h - t.top) / float(tile.height);
         const int32_t xs[4] = {a, dd, a, dd}, ys[4] = {e, e, h, h};
         for (int k = 0; k < 4; ++k) {
             Corner c;
@@ -121,7 +121,7 @@ void Bitmap::UpdateGeometry() {
                 c.x = px * cosA - py * sinA + cx;
                 c.y = px * sinA + py * cosA + cy;
             }
-            corners[i][k] = c;
+            tile.corners[k] = c;
         }
     }
     dirty = false;
@@ -134,17 +134,17 @@ bool Bitmap::CoversOpaquely(const PixelRect& area) {
         destRect.bottom != area.bottom)
         return false;
     if (dirty) UpdateGeometry();
-    for (int i = 0; i < tileCount; ++i) {
-        const gfx::Texture* surface = tiles[i] ? tiles[i]->GetSurface() : nullptr;
-        if (!visible[i] || !surface || surface->Format() != gfx::PixelFormat::R5G6B5) return false;
+    for (const Tile& tile : tiles) {
+        const gfx::Texture* surface = tile.texture ? tile.texture->GetSurface() : nullptr;
+        if (!tile.visible || !surface || surface->Format() != gfx::PixelFormat::R5G6B5) return false;
     }
     return tileCount > 0;
 }
 
-std::optional<PixelRect> Bitmap::WholePixelTile(int i) const {
+std::optional<PixelRect> Bitmap::WholePixelTile(const Tile& tile) const {
     if (angle != 0) return std::nullopt;
-    const Corner& a = corners[i][0];
-    const Corner& b = corners[i][3];
+    const Corner& a = tile.corners[0];
+    const Corner& b = tile.corners[3];
     const auto whole = [](float f) { return std::abs(f) < 1e6f && f == std::floor(f); };
     if (!whole(a.x) || !whole(a.y) || !whole(b.x) || !whole(b.y) || a.x >= b.x || a.y >= b.y) return std::nullopt;
     return PixelRect{int32_t(a.x), int32_t(a.y), int32_t(b.x), int32_t(b.y)};
@@ -185,9 +185,9 @@ bool Bitmap::Draw(int32_t filter, std::span<const PixelRect> hidden) {
     if (dev.PlainDrawing()) hidden = {};
     std::vector<gfx::ScreenVertex> pieceVertices;
     std::vector<uint16_t> pieceIndices;
-    for (int i = 0; i < tileCount; ++i) {
-        if (!visible[i] || !tiles[i]) continue;
-        const std::optional<PixelRect> whole = hidden.empty() ? std::nullopt : WholePixelTile(i);
+    for (const Tile& tile : tiles) {
+        if (!tile.visible || !tile.texture) continue;
+        const std::optional<PixelRect> whole = hidden.empty() ? std::nullopt : WholePixelTile(tile);
         const auto overWhole = [&](const PixelRect& h) { return Overlap(h, *whole); };
         if (whole && std::any_of(hidden.begin(), hidden.end(), overWhole)) {
             const std::vector<PixelRect> pieces = SubtractRects(*whole, hidden);
@@ -197,20 +197,20 @@ bool Bitmap::Draw(int32_t filter, std::span<const PixelRect> hidden) {
                 pieceVertices.clear();
                 pieceIndices.clear();
                 for (const PixelRect& piece : pieces)
-                    AddPiece(piece, *whole, {leftU[i], topV[i], rightU[i], bottomV[i]}, colour, pieceVertices,
-                             pieceIndices);
-                dev.SetTexture(0, tiles[i]->GetSurface());
+                    AddPiece(piece, *whole, {tile.leftU, tile.topV, tile.rightU, tile.bottomV}, colour,
+                             pieceVertices, pieceIndices);
+                dev.SetTexture(0, tile.texture->GetSurface());
                 dev.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfScreen, pieceVertices.data(),
                                          int(pieceVertices.size()), pieceIndices.data(), int(pieceIndices.size()));
                 continue;
             }
         }
-        const float us[4] = {leftU[i], rightU[i], leftU[i], rightU[i]};
-        const float vs[4] = {topV[i], topV[i], bottomV[i], bottomV[i]};
+        const float us[4] = {tile.leftU, tile.rightU, tile.leftU, tile.rightU};
+        const float vs[4] = {tile.topV, tile.topV, tile.bottomV, tile.bottomV};
         gfx::ScreenVertex v[4];
         for (int k = 0; k < 4; ++k)
-            v[k] = {corners[i][k].x - 0.5f, corners[i][k].y - 0.5f, 0.0f, 2.0f, colour, us[k], vs[k]};
-        dev.SetTexture(0, tiles[i]->GetSurface());
+            v[k] = {tile.corners[k].x - 0.5f, tile.corners[k].y - 0.5f, 0.0f, 2.0f, colour, us[k], vs[k]};
+        dev.SetTexture(0, tile.texture->GetSurface());
         dev.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfScreen, v, 4, kQuadIndices, 6);
     }
 

@@ -56,18 +56,22 @@ public:
     PixelRect destRect;
     PixelRect sourceRect;
     PixelRect clipRect{-1, -1, -1, -1};  // all -1: no clipping
-    int32_t tileWidth[kMaxTiles] = {}, tileHeight[kMaxTiles] = {};  // texture sizes
-    PixelRect tileRect[kMaxTiles];                                   // in the picture
-    Texture* tiles[kMaxTiles] = {};                                  // each holds a reference
-    bool visible[kMaxTiles] = {};
-    float leftU[kMaxTiles] = {}, topV[kMaxTiles] = {}, rightU[kMaxTiles] = {},
-          bottomV[kMaxTiles] = {};
-    Corner corners[kMaxTiles][4];  // top-left, top-right, bottom-left, bottom-right
+    // One per tile (at most kMaxTiles), index column + row x across; only
+    // as many as the picture needs, so that a small button holds one.
+    struct Tile {
+        int32_t width = 0, height = 0;  // texture size
+        PixelRect rect;                 // in the picture
+        Texture* texture = nullptr;     // holds a reference
+        bool visible = false;
+        float leftU = 0, topV = 0, rightU = 0, bottomV = 0;
+        Corner corners[4];  // top-left, top-right, bottom-left, bottom-right
+    };
+    std::vector<Tile> tiles;
     int32_t angle = 0;             // degrees, clockwise on the screen
 
 private:
     // The tile's screen rectangle when it lies unrotated on whole pixels.
-    std::optional<PixelRect> WholePixelTile(int i) const;
+    std::optional<PixelRect> WholePixelTile(const Tile& tile) const;
 };
 
 // The part of `from` outside every hole, as rectangles that do not overlap

@@ -5,6 +5,7 @@
 // listener; stereo waves play as they are.
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 
 #include <algorithm>
 #include <chrono>
@@ -211,7 +212,10 @@ private:
 std::unique_ptr<Device> OpenDevice() {
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // The game sends nothing to effect slots; each voice's send state would
+    // otherwise hold memory for every one of the context's voices.
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (!context || !alcMakeContextCurrent(context)) {
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);

@@ -28,20 +28,30 @@ struct FrameAnimation {
 
 // The animations of one key type, the first entry first. Kept oldest first
 // with their names beside them, so that adding to a long list neither
-// searches it nor moves it; read-only outside FrameAnimationSet::Add.
+// searches it nor moves it; read-only outside FrameAnimationSet::Add. Most
+// frames carry none: an empty list holds no more than a null pointer.
 class FrameAnimationList {
+    using Items = std::vector<std::shared_ptr<FrameAnimation>>;
+
 public:
-    size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
-    const std::shared_ptr<FrameAnimation>& operator[](size_t i) const { return items_[items_.size() - 1 - i]; }
-    const std::shared_ptr<FrameAnimation>& front() const { return items_.back(); }
-    auto begin() const { return items_.rbegin(); }
-    auto end() const { return items_.rend(); }
+    size_t size() const { return held_ ? held_->items.size() : 0; }
+    bool empty() const { return size() == 0; }
+    const std::shared_ptr<FrameAnimation>& operator[](size_t i) const { return Get()[Get().size() - 1 - i]; }
+    const std::shared_ptr<FrameAnimation>& front() const { return Get().back(); }
+    auto begin() const { return Get().rbegin(); }
+    auto end() const { return Get().rend(); }
 
 private:
     friend struct FrameAnimationSet;
-    std::vector<std::shared_ptr<FrameAnimation>> items_;
-    std::set<std::string> names_;
+    struct Held {
+        Items items;
+        std::set<std::string> names;
+    };
+    const Items& Get() const {
+        static const Items kNone;
+        return held_ ? held_->items : kNone;
+    }
+    std::unique_ptr<Held> held_;
 };
 
 struct FrameAnimationSet {

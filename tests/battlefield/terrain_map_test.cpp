@@ -404,6 +404,28 @@ TEST(LineOfSightWalk, APairsKeptAnswerIsReadWithoutWalking) {
     EXPECT_EQ(memo.pair_answer(Pair, eye, walled_off, &kept), 0) << "forgotten with the cells";
 }
 
+// A memo made for so many pairs keeps a slot for each of them; a pair past
+// them is walked and kept as a walk without a pair.
+TEST(LineOfSightWalk, AMemoKeepsSlotsForThePairsItIsMadeFor) {
+    WalledRowWithMemo walled;
+    SmallMap& m = walled.m;
+    SightWalkMemo memo(8);
+    SightWalks = &memo;
+    const Vec3 from = SmallMap::At(0, 3), to = SmallMap::At(10, 3);
+    int32_t obscurement = -1, kept = -1;
+    for (int pair : {7, 8}) {
+        EXPECT_TRUE(sight_line_visible(m.map, from, to, &obscurement, pair)) << pair;
+        EXPECT_EQ(obscurement, 100) << pair;
+    }
+    const WalkEnd eye = walk_end(m.map, from), open = walk_end(m.map, to);
+    EXPECT_EQ(memo.pair_answer(7, eye, open, &kept), 1);
+    EXPECT_EQ(kept, 100);
+    EXPECT_EQ(memo.pair_answer(8, eye, open, &kept), 0) << "no slot of its own";
+    const uint64_t before = memo.kept;
+    EXPECT_TRUE(sight_line_visible(m.map, from, to, &obscurement));
+    EXPECT_EQ(memo.kept - before, 1u) << "pair 8's walk was kept by its cells";
+}
+
 // With the battle's memo the walk passes over blocks of 8 x 8 cells the ray
 // clears at once: what it gathers must be what a walk cell by cell gathers,
 // with an element exactly as high as the ray, smoke, the limit reached

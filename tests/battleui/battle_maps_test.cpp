@@ -370,10 +370,11 @@ TEST_F(BattleMapsTest, DeploymentTerritoryAndLocationsAreDrawnAsTheLocalSideSees
         int32_t w = 0, h = 0;
         QV_UI::BitmapImageSize(probe, w, h);
         ASSERT_GT(w, 0) << s.picture;
-        ASSERT_NE(probe.tiles[0], nullptr);
+        ASSERT_FALSE(probe.tiles.empty());
+        ASSERT_NE(probe.tiles[0].texture, nullptr);
         const gfx::RecordedDraw* d = DrawAt(int(245 + 133.25f * s.cellX) - w / 2, int(50 + 133.25f * s.cellY) - h / 2);
         ASSERT_NE(d, nullptr) << s.picture << " centred on its cell";
-        EXPECT_EQ(d->state.texture[0], probe.tiles[0]->GetSurface()) << s.picture;
+        EXPECT_EQ(d->state.texture[0], probe.tiles[0].texture->GetSurface()) << s.picture;
     }
 
     // Outside deployment no territory.
@@ -403,8 +404,9 @@ TEST_F(BattleMapsTest, ASelectedSurrenderedGroupKeepsItsYellowDotAndTheArrowRest
     const gfx::RecordedDraw* dot = DrawAt(884, 50);
     ASSERT_NE(dot, nullptr);
     QV_Util::Bitmap yellow("Gizmos\\Yellow_Dot.bmp", 8);
-    ASSERT_NE(yellow.tiles[0], nullptr);
-    EXPECT_EQ(dot->state.texture[0], yellow.tiles[0]->GetSurface());
+    ASSERT_FALSE(yellow.tiles.empty());
+    ASSERT_NE(yellow.tiles[0].texture, nullptr);
+    EXPECT_EQ(dot->state.texture[0], yellow.tiles[0].texture->GetSurface());
 
     // The arrow: heading 45 degrees, so unturned, its tip on the camera's
     // point (929, 50); blending on; every state it changed put back.

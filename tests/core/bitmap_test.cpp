@@ -34,35 +34,38 @@ TEST_F(BitmapTest, PictureIsCutIntoPowerOfTwoTiles) {
     Bitmap b(String("wide.bmp"));
     ASSERT_TRUE(b.loaded);
     ASSERT_EQ(b.tileCount, 2);
+    // A bitmap keeps the tiles its picture has, not room for the most.
+    ASSERT_EQ(b.tiles.size(), 2u);
     EXPECT_EQ(b.tilesAcross, 2);
     EXPECT_EQ(b.tilesDown, 1);
-    EXPECT_EQ(b.tileWidth[0], 256);
-    EXPECT_EQ(b.tileHeight[0], 128);
-    EXPECT_EQ(b.tileWidth[1], 64);
-    EXPECT_EQ(b.tileHeight[1], 128);
-    EXPECT_EQ(b.tileRect[1].left, 256);
-    EXPECT_EQ(b.tileRect[1].right, 300);
-    EXPECT_EQ(b.tileRect[1].bottom, 100);
-    ASSERT_NE(b.tiles[1], nullptr);
-    EXPECT_EQ(b.tiles[1]->GetFileName(), String("menus\\wide.bmp Tile(256,0,300,100)"));
-    EXPECT_EQ(b.tiles[1]->GetFlags(), QV_Util::TextureTile);
-    EXPECT_EQ(b.tiles[1]->GetSurface()->Width(), 64);
+    EXPECT_EQ(b.tiles[0].width, 256);
+    EXPECT_EQ(b.tiles[0].height, 128);
+    EXPECT_EQ(b.tiles[1].width, 64);
+    EXPECT_EQ(b.tiles[1].height, 128);
+    EXPECT_EQ(b.tiles[1].rect.left, 256);
+    EXPECT_EQ(b.tiles[1].rect.right, 300);
+    EXPECT_EQ(b.tiles[1].rect.bottom, 100);
+    ASSERT_NE(b.tiles[1].texture, nullptr);
+    EXPECT_EQ(b.tiles[1].texture->GetFileName(), String("menus\\wide.bmp Tile(256,0,300,100)"));
+    EXPECT_EQ(b.tiles[1].texture->GetFlags(), QV_Util::TextureTile);
+    EXPECT_EQ(b.tiles[1].texture->GetSurface()->Width(), 64);
     EXPECT_EQ(b.destRect.right, 300);
     EXPECT_EQ(b.sourceRect.bottom, 100);
 
     WriteBmp(install.File("menus/full.bmp"), 1024, 768, Solid(0));
     Bitmap full(String("full.bmp"), QV_Util::TextureColourKey);
     ASSERT_EQ(full.tileCount, 12);
+    ASSERT_EQ(full.tiles.size(), 12u);
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(full.tileWidth[i], 256);
-        EXPECT_EQ(full.tileHeight[i], 256);
-        ASSERT_NE(full.tiles[i], nullptr);
-        EXPECT_EQ(full.tiles[i]->GetFlags(), QV_Util::TextureColourKey | QV_Util::TextureTile);
+        EXPECT_EQ(full.tiles[i].width, 256);
+        EXPECT_EQ(full.tiles[i].height, 256);
+        ASSERT_NE(full.tiles[i].texture, nullptr);
+        EXPECT_EQ(full.tiles[i].texture->GetFlags(), QV_Util::TextureColourKey | QV_Util::TextureTile);
     }
     // A second bitmap of the same picture shares its tiles.
     Bitmap again(String("wide.bmp"));
-    EXPECT_EQ(again.tiles[0], b.tiles[0]);
-    EXPECT_EQ(b.tiles[0]->GetRefCount(), 2);
+    EXPECT_EQ(again.tiles[0].texture, b.tiles[0].texture);
+    EXPECT_EQ(b.tiles[0].texture->GetRefCount(), 2);
 }
 
 TEST_F(BitmapTest, MissingOrOversizedPictureIsNotLoadedAndDrawsNothing) {
@@ -70,6 +73,7 @@ TEST_F(BitmapTest, MissingOrOversizedPictureIsNotLoadedAndDrawsNothing) {
     for (const char* name : {"nothing.bmp", "big.bmp"}) {
         Bitmap b{String(name)};
         EXPECT_FALSE(b.loaded) << name;
+        EXPECT_TRUE(b.tiles.empty()) << name;
         EXPECT_FALSE(b.Draw(0)) << name;
     }
     EXPECT_TRUE(device.Draws().empty());
@@ -83,30 +87,30 @@ TEST_F(BitmapTest, GeometryMapsTheSourceOntoTheDestination) {
     b.destRect = {100, 200, 140, 240};
     b.dirty = true;
     b.UpdateGeometry();
-    EXPECT_FALSE(b.visible[0]);
-    ASSERT_TRUE(b.visible[1]);
-    EXPECT_FLOAT_EQ(b.leftU[1], 4.0f / 64);
-    EXPECT_FLOAT_EQ(b.rightU[1], 24.0f / 64);
-    EXPECT_FLOAT_EQ(b.topV[1], 10.0f / 128);
-    EXPECT_FLOAT_EQ(b.bottomV[1], 30.0f / 128);
-    EXPECT_FLOAT_EQ(b.corners[1][0].x, 100);
-    EXPECT_FLOAT_EQ(b.corners[1][0].y, 200);
-    EXPECT_FLOAT_EQ(b.corners[1][3].x, 140);
-    EXPECT_FLOAT_EQ(b.corners[1][3].y, 240);
+    EXPECT_FALSE(b.tiles[0].visible);
+    ASSERT_TRUE(b.tiles[1].visible);
+    EXPECT_FLOAT_EQ(b.tiles[1].leftU, 4.0f / 64);
+    EXPECT_FLOAT_EQ(b.tiles[1].rightU, 24.0f / 64);
+    EXPECT_FLOAT_EQ(b.tiles[1].topV, 10.0f / 128);
+    EXPECT_FLOAT_EQ(b.tiles[1].bottomV, 30.0f / 128);
+    EXPECT_FLOAT_EQ(b.tiles[1].corners[0].x, 100);
+    EXPECT_FLOAT_EQ(b.tiles[1].corners[0].y, 200);
+    EXPECT_FLOAT_EQ(b.tiles[1].corners[3].x, 140);
+    EXPECT_FLOAT_EQ(b.tiles[1].corners[3].y, 240);
 
     // A quarter turn clockwise about the destination centre (120, 220).
     b.angle = 90;
     b.UpdateGeometry();
-    EXPECT_NEAR(b.corners[1][0].x, 140, 1e-3);  // top-left goes to the top-right
-    EXPECT_NEAR(b.corners[1][0].y, 200, 1e-3);
-    EXPECT_NEAR(b.corners[1][2].x, 100, 1e-3);  // bottom-left goes to the top-left
-    EXPECT_NEAR(b.corners[1][2].y, 200, 1e-3);
+    EXPECT_NEAR(b.tiles[1].corners[0].x, 140, 1e-3);  // top-left goes to the top-right
+    EXPECT_NEAR(b.tiles[1].corners[0].y, 200, 1e-3);
+    EXPECT_NEAR(b.tiles[1].corners[2].x, 100, 1e-3);  // bottom-left goes to the top-left
+    EXPECT_NEAR(b.tiles[1].corners[2].y, 200, 1e-3);
 
     // A source narrower than a pixel puts every corner at the origin.
     b.angle = 0;
     b.sourceRect = {260, 10, 260, 30};
     b.UpdateGeometry();
-    EXPECT_FALSE(b.visible[1]);
+    EXPECT_FALSE(b.tiles[1].visible);
 }
 
 TEST_F(BitmapTest, GeometryWaitsForDirty) {
@@ -148,7 +152,7 @@ TEST_F(BitmapTest, DrawSendsOneQuadPerVisibleTileAndRestoresTheStates) {
     EXPECT_FLOAT_EQ(v[3].u, 44.0f / 64);
     EXPECT_FLOAT_EQ(v[3].v, 100.0f / 128);
     // What the draw ran with.
-    EXPECT_EQ(d.state.texture[0], b.tiles[1]->GetSurface());
+    EXPECT_EQ(d.state.texture[0], b.tiles[1].texture->GetSurface());
     EXPECT_EQ(d.state.viewport, (gfx::Viewport{5, 6, 100, 50, 0, 1}));
     EXPECT_EQ(d.state.render[size_t(gfx::RenderState::ZEnable)], 0u);
     EXPECT_EQ(d.state.render[size_t(gfx::RenderState::AlphaBlendEnable)], 1u);
@@ -268,7 +272,7 @@ TEST(BitmapHiddenTest, HiddenPartsOfATileAreLeftOutOfItsDraw) {
     ASSERT_TRUE(b.Draw(0, hidden));
     ASSERT_EQ(device.Draws().size(), 1u) << "tile 1 is hidden whole";
     const gfx::RecordedDraw& d = device.Draws()[0];
-    EXPECT_EQ(d.state.texture[0], b.tiles[0]->GetSurface());
+    EXPECT_EQ(d.state.texture[0], b.tiles[0].texture->GetSurface());
     // Pieces {10,20,100,70}, {140,20,266,70}, {10,70,266,120}.
     ASSERT_EQ(d.vertexCount, 12);
     EXPECT_EQ(d.indices, (std::vector<uint16_t>{0, 3, 2, 0, 1, 3, 4, 7, 6, 4, 5, 7, 8, 11, 10, 8, 9, 11}));
