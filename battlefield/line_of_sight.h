@@ -152,7 +152,7 @@ private:
     int blocks_across_ = 0, blocks_down_ = 0;
     std::vector<Slot> slots_;
     std::vector<Slot> pairs_;
-    uint32_t pair_count_ = 0;
+    uint32_t pair_count_ = 0;  // pairs_.size(), for the one compare of every ask
     bool filled_ = false;  // anything kept since the tables were last emptied
     const terrain_map* map_ = nullptr;
     const uint32_t* cells_ = nullptr;

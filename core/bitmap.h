@@ -67,7 +67,7 @@ public:
         Corner corners[4];  // top-left, top-right, bottom-left, bottom-right
     };
     std::vector<Tile> tiles;
-    int32_t angle = 0;             // degrees, clockwise on the screen
+    int32_t angle = 0;  // degrees, clockwise on the screen
 
 private:
     // The tile's screen rectangle when it lies unrotated on whole pixels.
