@@ -47,7 +47,7 @@ outcome() { grep -E '^(tick |end |side )' "$1" || true; }
 
 # The end line's check; prints nothing when it holds.
 check_end() {
-    local out=$1 ms=$2 time_limit=$3
+    local out=$1 ms=$2 time_limit=$3 deployment=$4
     local end over
     end=$(grep -E '^end tick ' "$out" || true)
     over=$(grep -E '^tick [0-9]+ battle over$' "$out" | head -1 || true)
@@ -56,14 +56,23 @@ check_end() {
         return
     fi
     if [ -n "$over" ] && [ "$time_limit" -ge 0 ]; then
-        local t=${over#tick } begun
+        local t=${over#tick } begun base=0
         t=${t%% *}
-        # The run's ticks count deployment too: the clock runs from the start.
-        begun=$(grep -m1 -E '^tick [0-9]+ .* The battle has begun!$' "$out" || true)
-        begun=${begun#tick }
-        begun=${begun%% *}
-        # The first tick whose clock reaches the limit ends it.
-        [ $(((t - ${begun:-0}) * ms)) -le $((time_limit + ms)) ] || echo "over at tick $t, after the limit of $time_limit ms"
+        # The run's ticks count deployment too. A battle opened in
+        # deployment starts with the start event, whose phase change runs
+        # with the next frame, ten turns on, and sets the game clock back to
+        # 0: from there the clock reads (t - begun - 9) turns at tick t.
+        # Without deployment the clock runs from the run's start.
+        if [ "$deployment" = 1 ]; then
+            begun=$(grep -m1 -E '^tick [0-9]+ .* The battle has begun!$' "$out" || true)
+            begun=${begun#tick }
+            begun=${begun%% *}
+            [ -n "$begun" ] || { echo "the battle never began"; return; }
+            base=$((begun + 9))
+        fi
+        # The first tick whose clock reaches the limit ends it: the tick
+        # before it read less than the limit.
+        [ $(((t - base - 1) * ms)) -lt "$time_limit" ] || echo "over at tick $t, after the limit of $time_limit ms"
     fi
     echo "$end" | awk '{
         reason = $5; s0 = $7; s1 = $8; l0 = $10; l1 = $11
@@ -91,6 +100,8 @@ for demo in "$root"/tests/data/battles/demo/*.txt; do
         [ -n "$limit" ] && sed -i -e "s/^TIME_LIMIT = .*/TIME_LIMIT = $limit/" "$script"
         ms=$(sed -n 's/^MS_PER_TURN = \([0-9]*\).*/\1/p' "$script")
         time_limit=$(sed -n 's/^TIME_LIMIT = \(-\{0,1\}[0-9]*\).*/\1/p' "$script")
+        deployment=0
+        grep -qE '^START_TURN = [0-9]+' "$script" && deployment=1
         log=$work/$name-$seed.rpl
         start=$(date +%s)
         ok=1
@@ -114,7 +125,7 @@ for demo in "$root"/tests/data/battles/demo/*.txt; do
             fi
         done
         cmp -s "$log" "$work/replayed.rpl" || report "$id: the replay's own log differs from the recorded one"
-        fault=$(check_end "$work/record.out" "$ms" "$time_limit")
+        fault=$(check_end "$work/record.out" "$ms" "$time_limit" "$deployment")
         [ -z "$fault" ] || report "$id: $fault"
         echo "$id: $(grep -E '^end tick ' "$work/record.out" || echo 'no end'), $(($(date +%s) - start)) s"
     done
