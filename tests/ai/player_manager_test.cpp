@@ -141,7 +141,7 @@ TEST_F(PlayerManager, EndBattleCopiesGroupsOnlyInOperationsAndCampaigns) {
         ASSERT_EQ(battle->first_saved_group != nullptr, copies);
         EXPECT_EQ(CPlayerManager::GetPlayerForceList(1).GetCount(2), copies ? 1 : 2);
         EXPECT_EQ(CPlayerManager::GetPlayerForceList(1).GetCount(3), 1);
-        if (copies) EXPECT_EQ(battle->first_saved_group->status, -1);
+        if (copies) { EXPECT_EQ(battle->first_saved_group->status, -1); }
         CPlayerManager::Shutdown();
         CPlayerManager::CreatePlayers();
         release_battle_scenario();

@@ -467,13 +467,15 @@ std::string Answers(const Battle& b) {
     }
     for (int i = 0; i < b.GetControlCount(); ++i) {
         const ControlLocation& c = b.GetControl(i);
-        s += "c" + std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.value) + "," +
+        s += 'c';
+        s += std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.value) + "," +
              std::to_string(c.side) + " ";
     }
     for (int i = 0; i < b.GetVictoryLocationCount(); ++i) {
         const LocationPosition& p = b.GetVictoryLocation(i);
         const LocationValue& v = b.GetVictoryLocationValue(i);
-        s += "v" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(v.controller) + "," +
+        s += 'v';
+        s += std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(v.controller) + "," +
              std::to_string(v.control) + "," + std::to_string(v.points) + " ";
     }
     return s;

@@ -68,7 +68,7 @@ const char* const kScript =
 class BattleScript : public DemoData {
 protected:
     std::string Write(const std::string& text) {
-        const std::string path = (folder_.Path() / ("s" + std::to_string(n_++) + ".txt")).string();
+        const std::string path = (folder_.Path() / (std::string("s").append(std::to_string(n_++)) + ".txt")).string();
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }

@@ -130,7 +130,7 @@ TEST_F(BattleTool, SurvivorsOfAnOperationBattleAreWrittenAsASaveHoldsThem) {
     EXPECT_EQ(std::count(objects.begin(), objects.end(), "scenario"), 1);
     EXPECT_EQ(std::count(objects.begin(), objects.end(), "full_group"), group_count);
     EXPECT_GT(group_count, 0);
-    if (objects.size() > 1) EXPECT_EQ(objects[1], "full_group");
+    if (objects.size() > 1) { EXPECT_EQ(objects[1], "full_group"); }
     for (size_t i = 1; i < objects.size(); ++i)
         EXPECT_TRUE(objects[i] == "full_group" || objects[i] == "soldier") << objects[i];
     // The groups that carry on, summed over the sides, are the groups written.

@@ -105,7 +105,7 @@ TEST_F(CampaignTool, RoundTripAnswersTwiceAlike) {
         ASSERT_EQ(std::sscanf(output.c_str() + last, "bytes %ld stream size %ld", &bytes, &streamSize), 2);
         EXPECT_EQ(bytes, streamSize);
         EXPECT_GT(bytes, 0);
-        if (n == 1) EXPECT_EQ(first, CompleteDump(path));
+        if (n == 1) { EXPECT_EQ(first, CompleteDump(path)); }
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(CampaignTool, FilesThatCannotEndOrLostAPartAreInvalidWithTheReason) {
         EXPECT_EQ(Run("qova-campaign", "check " + path, output), c.fault.empty() ? 0 : 1);
         EXPECT_EQ(output, path + (c.fault.empty() ? " valid\n" : " invalid: " + c.fault + "\n"));
         EXPECT_EQ(Run("qova-campaign", "dump " + path, output), c.fault.empty() ? 0 : 1);
-        if (!c.fault.empty()) EXPECT_EQ(output, "invalid: " + c.fault + "\n");
+        if (!c.fault.empty()) { EXPECT_EQ(output, "invalid: " + c.fault + "\n"); }
     }
 
     // A save whose operation file is a device: its checksum read would
@@ -321,7 +321,7 @@ TEST_F(CampaignTool, TheDemoFilesCheckAgainstTheInstallation) {
     std::string files;
     for (const char* f : {"battles/village.btl", "battles/stclair.btl", "battles/vireriver.btl",
                           "operations/stclair_to_vire.op", "operations/village.op", "campaigns/normandy.cpn"})
-        files += " " + (GameDir() / "game" / f).string();
+        files.append(" ").append((GameDir() / "game" / f).string());
     std::string output;
     EXPECT_EQ(Run("qova-campaign", "check --installed" + files, output), 0) << output;
     EXPECT_EQ(output.find("invalid"), std::string::npos) << output;

@@ -176,10 +176,11 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
                 kept += begun.flags[i] == 1 && alone.flags[i] == 1;
                 new_ones += begun.flags[i] != 1 && alone.flags[i] == 1;
             }
-            if (begun.Held(1) == int(begun.flags.size()))
+            if (begun.Held(1) == int(begun.flags.size())) {
                 EXPECT_EQ(kept, int(begun.flags.size()));
-            else
+            } else {
                 EXPECT_GE(new_ones, 1);
+            }
         }
 
         const Played fought = Dump(Script(name, true, seed, false), advance_ticks);

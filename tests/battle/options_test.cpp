@@ -465,11 +465,12 @@ TEST_F(OptionsFile, UnreadableFilesChangeNothing) {
         EXPECT_EQ(StoredForm(o), StoredForm(defaults));
         // Said once, so the player learns why the settings are gone; a
         // record of another class is refused before it is built.
-        if (c.bytes == foreignFirst)
+        if (c.bytes == foreignFirst) {
             EXPECT_EQ(log.Text(), "Archive: refused an object of class \"_ScenarioOptionsStreamer\", which this "
                                   "reader does not accept.\n" + refused);
-        else
+        } else {
             EXPECT_EQ(log.Text(), refused);
+        }
     }
     std::filesystem::remove(OptionsPath());
     AIOptionsC o;

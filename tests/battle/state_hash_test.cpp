@@ -92,7 +92,7 @@ protected:
         TheSectorMap->cells.resize(2);
         TheRegionMap = new region_map;
         TheRegionMap->cells.resize(2);
-        TheMovementGrid.cells.resize(2);
+        TheMovementGrid.cells.assign(2, movement_cell{});
         SeedCrtRand(5);
         SeedKitRand(5);
         // Two rounds in flight, the second launched last.

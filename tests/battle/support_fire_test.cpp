@@ -288,7 +288,7 @@ TEST_F(SupportFire, ArtilleryAndNavalCallsQueueTheCallThenEveryRoundInside) {
             }
             const std::vector<AISupportFireC> q = Queue();
             ASSERT_EQ(q.size(), rounds.size() + 1);
-            if (c.target.x > 100 && c.target.x < 300) EXPECT_EQ(rounds.size(), size_t(4 * salvos));
+            if (c.target.x > 100 && c.target.x < 300) { EXPECT_EQ(rounds.size(), size_t(4 * salvos)); }
             EXPECT_GE(salvos, 3);
             EXPECT_LE(salvos, 5);
             EXPECT_EQ(q[0].message_code, c.call_code);
@@ -388,7 +388,7 @@ TEST_F(SupportFire, AirCallsQueueTheCallTheSoundAndTheirPatternsAcrossTheRun) {
                     base = 6000;
                 }
                 ASSERT_GE(pattern, 0) << "weapon " << e.weapon;
-                if (pattern >= 2) EXPECT_EQ(e.ammo_type, 1);
+                if (pattern >= 2) { EXPECT_EQ(e.ammo_type, 1); }
                 ++count[pattern];
                 const long step = std::lround(along);
                 EXPECT_NEAR(along, double(step), 1e-3);

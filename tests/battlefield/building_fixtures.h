@@ -18,7 +18,7 @@ namespace building_test {
 inline bool WriteNumberedModel(const std::string& path, const std::vector<std::string>& numbers) {
     std::string recipe = "frame root\n";
     for (size_t k = 0; k < numbers.size(); ++k) {
-        std::string f = "p" + std::to_string(k);
+        const std::string f = std::string("p").append(std::to_string(k));
         float angle = float(k) * 1.5707963f;
         recipe += "frame " + f + " parent=root\n";
         recipe += "box b" + std::to_string(k) + " frame=" + f + " size=6,3,0.2 at=" +
@@ -37,7 +37,10 @@ inline std::string HiddenParts(const BuildingClass& b) {
         if (!(b.parts[k].atomic->flags & kit::kAtomicRender)) numbers.push_back(b.parts[k].part_number);
     std::sort(numbers.begin(), numbers.end());
     std::string hidden;
-    for (int n : numbers) hidden += (hidden.empty() ? "" : " ") + std::to_string(n);
+    for (int n : numbers) {
+        if (!hidden.empty()) hidden += ' ';
+        hidden += std::to_string(n);
+    }
     return hidden;
 }
 

@@ -253,7 +253,7 @@ TEST_F(BuildingWorld, PartsTakeTheirNumbersClassAndFacing) {
     b->heading = 5.0f;
     b->CollectPositions();
     for (int k = 0; k < b->part_count; ++k)
-        if (b->parts[k].part_number == 30) EXPECT_NEAR(b->parts[k].facing, 5.0f + 1.5707964f - 6.2831853f, 1e-5);
+        if (b->parts[k].part_number == 30) { EXPECT_NEAR(b->parts[k].facing, 5.0f + 1.5707964f - 6.2831853f, 1e-5); }
 }
 
 TEST_F(BuildingWorld, AModelWithTwelveNumberedPartsKeepsTheFirstTen) {

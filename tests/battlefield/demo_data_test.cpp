@@ -102,7 +102,9 @@ TEST_F(DemoData, RowsAndCodesTheSimulationReliesOn) {
             const WeaponRow& weapon = w.rows[u[17 + slot]];
             const int code = weapon[9];
             // Indirect weapons belong to the mortar class set.
-            if (weapon[20] == 1) EXPECT_TRUE(code == 1018 || code == 1019 || code == 12031 || code == 12032) << u.text(0);
+            if (weapon[20] == 1) {
+                EXPECT_TRUE(code == 1018 || code == 1019 || code == 12031 || code == 12032) << u.text(0);
+            }
             // The ready special weapons sit in slot 1 or 2 with type-2 rounds.
             if (code >= 12027 && code <= 12029) {
                 EXPECT_NE(slot, 0) << u.text(0);
@@ -118,10 +120,11 @@ TEST_F(DemoData, RowsAndCodesTheSimulationReliesOn) {
         if (g[178] == 0) continue;
         const VehicleTypeRecord& v = Vehicle_data_base->rows[g[23]];
         EXPECT_EQ(v[35], g[180]) << g.text(0);  // every crewman rides aboard
-        if (v[24] > 3)
+        if (v[24] > 3) {
             EXPECT_TRUE(g[21] >= 14 && g[21] <= 16) << g.text(0);  // guns
-        else
+        } else {
             EXPECT_TRUE(g[21] >= 11 && g[21] <= 13) << g.text(0);  // tanks: hatches, kill tally
+        }
     }
 }
 

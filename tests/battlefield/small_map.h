@@ -13,8 +13,6 @@
 #include "environment/terrain_element_grid.h"
 #include "environment/world_layout.h"
 
-namespace {
-
 // A small square world: element bytes per cell (i + N j, as the world file
 // stores them), a flat height field, and the terrain map built from both.
 class SmallMap {
@@ -71,5 +69,3 @@ public:
     HeightFieldClass heights;
     terrain_map map;
 };
-
-}  // namespace

@@ -309,7 +309,7 @@ TEST(LineOfSightWalk, KeptWalksForgetEveryChangeOfWhatTheyRead) {
         if (change == "a cost of 100 a cell") SightCostPerCell = 100;
         int32_t obscurement = -1;
         EXPECT_EQ(sight_line_visible(m.map, from, to, &obscurement), s.visible) << s.change;
-        if (s.visible) EXPECT_EQ(obscurement, s.obscurement) << s.change;
+        if (s.visible) { EXPECT_EQ(obscurement, s.obscurement) << s.change; }
     }
     EXPECT_EQ(memo.walks, 6u);
     EXPECT_EQ(memo.kept, 1u) << "only the unchanged repeat is answered from the memo";
@@ -365,12 +365,12 @@ TEST(LineOfSightWalk, APairsKeptWalkHoldsOnlyForItsOwnEnds) {
         const uint64_t kept = memo.kept;
         int32_t obscurement = -1;
         EXPECT_EQ(sight_line_visible(m.map, s.from, s.to, &obscurement, Pair), s.visible) << s.what;
-        if (s.visible) EXPECT_EQ(obscurement, s.obscurement) << s.what;
+        if (s.visible) { EXPECT_EQ(obscurement, s.obscurement) << s.what; }
         EXPECT_EQ(memo.kept - kept, s.kept ? 1u : 0u) << s.what;
         // Another pair asking the same walk gets the same answer.
         int32_t other = -1;
         EXPECT_EQ(sight_line_visible(m.map, s.from, s.to, &other, Pair + 1), s.visible) << s.what;
-        if (s.visible) EXPECT_EQ(other, s.obscurement) << s.what;
+        if (s.visible) { EXPECT_EQ(other, s.obscurement) << s.what; }
     }
 }
 
@@ -472,7 +472,7 @@ TEST(LineOfSightWalk, PassingClearBlocksGathersWhatEveryCellAdds) {
         SightCostPerCell = s.cost;
         int32_t obscurement = -1;
         EXPECT_EQ(sight_line_visible(m.map, s.from, s.to, &obscurement), s.visible) << s.change;
-        if (s.visible) EXPECT_EQ(obscurement, s.obscurement) << s.change;
+        if (s.visible) { EXPECT_EQ(obscurement, s.obscurement) << s.change; }
     }
     SightWalks = nullptr;
 }

@@ -43,10 +43,11 @@ void ExpectLayout(const Row& r, std::initializer_list<Span> spans, int base,
     for (const auto& [first, last] : elsewhere)
         for (int p = first; p <= last; ++p) skip[p] = true;
     for (int p = 0; p < Row::Size; ++p) {
-        if (field[p] >= 0)
+        if (field[p] >= 0) {
             EXPECT_EQ(r[p], base + field[p]) << "position " << p;
-        else if (!skip[p])
+        } else if (!skip[p]) {
             EXPECT_EQ(r[p], 0) << "position " << p;
+        }
     }
 }
 

@@ -539,7 +539,7 @@ TEST_F(JumpMapOverLand, FourRightClicksTurnBothMapsRoundOnce) {
     for (int turn = 1; turn <= 4; ++turn) {
         RightClick(929, 95);
         EXPECT_EQ(options.overlay_rotation, turn % 4);
-        if (jump) EXPECT_EQ(jump->angle, 90 * (turn % 4));
-        if (overlay) EXPECT_EQ(overlay->angle, 90 * (turn % 4)) << "the overlay turns along";
+        if (jump) { EXPECT_EQ(jump->angle, 90 * (turn % 4)); }
+        if (overlay) { EXPECT_EQ(overlay->angle, 90 * (turn % 4)) << "the overlay turns along"; }
     }
 }

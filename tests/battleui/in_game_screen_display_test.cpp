@@ -157,12 +157,13 @@ TEST(InGameScreenDisplay, ShowsTheToolbarTheBriefingPanelAndTheHudStrip) {
     static const int kSlotX[4] = {590, 699, 807, 915};
     for (int n = 0; n < 12; ++n) {
         const int sx = kSlotX[n % 4], sy = 629 + 46 * (n / 4);
-        if (n >= g_hud.filledSlots)
+        if (n >= g_hud.filledSlots) {
             EXPECT_TRUE(near(at(sx + 50, sy + 20), 34, 38, 22)) << "empty slot " << n;
-        else if (n != g_hud.selectedSlot)
+        } else if (n != g_hud.selectedSlot) {
             EXPECT_TRUE(near(at(sx + 12, sy + 2), 200, 196, 170)) << "filled slot " << n;
-        else
+        } else {
             EXPECT_TRUE(near(at(sx - 1, sy + 20), 240, 210, 40)) << "the selected man's frame";
+        }
     }
     // The clock as this frame drew it, in dark letters on the parchment.
     const QV_UI::DrawnText* minutes = nullptr;

@@ -397,7 +397,7 @@ TEST_F(InGameScreenTest, HoldingEveryVictoryLocationEndsTheBattleTwoMinutesLater
         EXPECT_EQ(InGameFlow::IsCountdownRunning(), option);
         const bool posted = TheScenario->messages.pop_message(text, subject, priority);
         EXPECT_EQ(posted, option);
-        if (posted) EXPECT_NE(text.ToUtf8().find(" forces captured all victory locations!"), std::string::npos);
+        if (posted) { EXPECT_NE(text.ToUtf8().find(" forces captured all victory locations!"), std::string::npos); }
         // Lost by the holder, the countdown stops; the other side taking
         // it starts a fresh one.
         SetGameClock(60000);
@@ -414,7 +414,7 @@ TEST_F(InGameScreenTest, HoldingEveryVictoryLocationEndsTheBattleTwoMinutesLater
         SetGameClock(190000);
         Tick();
         EXPECT_EQ(InGameFlow::IsBattleOver(), option);
-        if (option) EXPECT_EQ(InGameFlow::GetEndReason(), InGameFlow::EndReason::VictoryCountdown);
+        if (option) { EXPECT_EQ(InGameFlow::GetEndReason(), InGameFlow::EndReason::VictoryCountdown); }
         stack->CloseAllWindows();
         Hold(255);
     }

@@ -199,7 +199,7 @@ TEST_F(BitmapTool, TextDrawsALabelInTheGamesFontAtItsAlignment) {
     int bounds[3][4] = {};
     for (int align = 0; align < 3; ++align) {
         std::string out;
-        const std::string name = "t" + std::to_string(align) + ".bmp";
+        const std::string name = std::string("t").append(std::to_string(align)) + ".bmp";
         ASSERT_EQ(Make(Recipe("size 120 30\ntext 255 255 255 60 5 16 " + std::to_string(align) + " \"OK\"\n") + " " +
                            File(name),
                        out),
@@ -289,7 +289,7 @@ TEST_F(BitmapTool, AListDrawsEachLineAsMakeDoesAndEndsAtABadLine) {
     std::ofstream(File("two two.txt")) << "size 2 2\ngradient 0 0 0 255 255 255 0 0 2 0\n";
     std::string out;
     ASSERT_EQ(Make(File("one.txt") + " " + File("m1.bmp") + " " + File("low/m1.bmp"), out), 0) << out;
-    ASSERT_EQ(Make("'" + File("two two.txt") + "' " + File("m2.bmp"), out), 0) << out;
+    ASSERT_EQ(Make(std::string("'").append(File("two two.txt")) + "' " + File("m2.bmp"), out), 0) << out;
     const std::string list = File("list.txt");
     std::ofstream(list) << File("one.txt") << "\t" << File("l1.bmp") << "\t" << File("low/l1.bmp") << "\r\n\r\n"
                         << File("two two.txt") << "\t" << File("l2.bmp") << "\r\n";

@@ -583,7 +583,7 @@ TEST(ReadDffClumpFromMemory, FreesTheImageUnlessToldToKeepIt) {
         uint8_t* buffer = image.buffer;
         kit::Clump* clump = ReadDffClumpFromMemory(&image, c.keep);
         EXPECT_EQ(clump != nullptr, c.clump);
-        if (clump) EXPECT_EQ(clump->CountAtomics(), 3);
+        if (clump) { EXPECT_EQ(clump->CountAtomics(), 3); }
         if (clump) kit::Clump::Destroy(clump);
         bool kept = (c.keep & 0xFF) != 0;
         EXPECT_EQ(image.buffer, kept ? buffer : nullptr);

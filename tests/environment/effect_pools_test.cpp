@@ -294,7 +294,7 @@ TEST_F(EffectPools, FireForFortyFiveFramesAndSmokeForNinetyFadingInTheSecondHalf
                 float alpha;
             } alphas[] = {{0, 1.0f}, {44, 1.0f}, {45, 1.0f}, {60, 0.666667f}, {89, 0.0222222f}};
             for (const Alpha& a : alphas)
-                if (a.frame == tick) EXPECT_NEAR(smoke[0].state.material.diffuse.a, a.alpha, 1e-5) << tick;
+                if (a.frame == tick) { EXPECT_NEAR(smoke[0].state.material.diffuse.a, a.alpha, 1e-5) << tick; }
         }
         explosions_.Advance(kFrameTime, holes_);
     }
@@ -379,7 +379,7 @@ TEST_F(EffectPools, OnABuildingFloorTheFireBurnsAtRoofHeight) {
         EXPECT_NEAR(s.smoke_position.y, 10.2f, 1e-5) << c.why << ": the smoke stays on the ground";
         for (int f = 1; f < 6; ++f) explosions_.Advance(kFrameTime, holes_);
         EXPECT_EQ(holes_.HolesAdded() - before, c.hole ? 1 : 0) << c.why;
-        if (c.hole) EXPECT_EQ(holes_.GetDecal(before).position.y, c.fireY) << c.why;
+        if (c.hole) { EXPECT_EQ(holes_.GetDecal(before).position.y, c.fireY) << c.why; }
         explosions_.Slot(0).active = 0;
     }
 }

@@ -90,7 +90,9 @@ TEST_F(ProjectileTest, AGrenadeMeetingTheGroundLiesOnItUntilItsTimeEnds) {
             const float ground = RampHeight(s.position.x);
             ASSERT_GE(s.position.y, ground - 1e-3f) << "after " << updates << " updates";
             if (landedAt < 0 && s.position.y <= ground + 1e-3f) landedAt = s.elapsed;
-            if (landedAt >= 0 && s.active) ASSERT_NEAR(s.position.y, ground, 1e-3f) << "after " << updates << " updates";
+            if (landedAt >= 0 && s.active) {
+                ASSERT_NEAR(s.position.y, ground, 1e-3f) << "after " << updates << " updates";
+            }
         }
         EXPECT_EQ(landedAt >= 0 && landedAt < time, c.lands) << landedAt;
         EXPECT_GT(s.elapsed, time);

@@ -509,7 +509,8 @@ TEST(WorldLayout, AGridOf256ASideIsTheLargestRead) {
         world::Contents c;
         std::string error;
         EXPECT_EQ(Parse(Write(in), c, &error), side == 256) << side << ": " << error;
-        if (side == 257)
+        if (side == 257) {
             EXPECT_EQ(error, "the element grid of 257 x 257 cells has more than 256 a side");
+        }
     }
 }

@@ -207,8 +207,9 @@ TEST(HostileSizes, MemoryGrowsWithTheFileNotFaster) {
             EXPECT_TRUE(cost.loaded) << scale << ": " << PendingModelErrorText();
             // Records, kit objects, the records captured for writing and
             // the bytes written: each a small multiple of what was read.
-            if (cost.peak >= 0)
+            if (cost.peak >= 0) {
                 EXPECT_LE(cost.peak, 24 * int64_t(bytes.size()) + (256 << 10)) << scale << "x, " << bytes.size() << " bytes";
+            }
         }
     }
 }

@@ -115,7 +115,7 @@ TEST(ChatWire, APeersLineOverTwoHundredFiftyFiveCharactersOrFromNoSenderIsRefuse
         SCOPED_TRACE(testing::Message() << c.sender << " " << c.length);
         const Ref<Chat> line = net_test::ReadBack<Chat>(ChatBytes(c.sender, std::string(c.length, 'a'), -2));
         EXPECT_EQ(static_cast<bool>(line), c.read);
-        if (line) EXPECT_EQ(line->GetText().Length(), static_cast<int>(c.length));
+        if (line) { EXPECT_EQ(line->GetText().Length(), static_cast<int>(c.length)); }
     }
 }
 

@@ -154,7 +154,7 @@ TEST_F(SessionLayer, AClientJoinsByNameAndMessagesArriveWholeAndInOrder) {
     // The server's sends are confirmed with their records.
     ASSERT_TRUE(AwaitNotification(hostNotified, kDpSendComplete));
     for (const Notified& n : hostNotified)
-        if (n.type == kDpSendComplete) EXPECT_EQ(n.send.playerId, server_players()[1].id);
+        if (n.type == kDpSendComplete) { EXPECT_EQ(n.send.playerId, server_players()[1].id); }
 }
 
 TEST_F(SessionLayer, ASecondClientIsRefusedAsFullAndNoHostIsNoAnswer) {

@@ -51,7 +51,8 @@ std::string Listing(const Frame& frame) {
     std::string text;
     for (int32_t i = 0; i < frame.Count(); ++i) {
         const Event* e = frame.Get(i);
-        text += std::string(1, static_cast<char>(e->GetClassInfo()->GetClassName()[0])) + std::to_string(e->GetTurn()) + " ";
+        text += static_cast<char>(e->GetClassInfo()->GetClassName()[0]);
+        text += std::to_string(e->GetTurn()) + " ";
     }
     return text;
 }

@@ -36,7 +36,7 @@ Bytes WriteOne(QV_Util::Object* object) { return QV_Net::Packet(object).GetBytes
 std::vector<Ref<Order>> ReadOrders(const Bytes& bytes, bool expectWhole = true) {
     QV_Util::Archive archive;
     const bool whole = archive.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), 0);
-    if (expectWhole) EXPECT_TRUE(whole);
+    if (expectWhole) { EXPECT_TRUE(whole); }
     std::vector<Ref<Order>> orders;
     for (int32_t i = 0; i < archive.GetCount(); ++i) {
         QV_Util::Object* object = archive.GetObject(static_cast<uint32_t>(i));

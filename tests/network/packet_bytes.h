@@ -10,14 +10,23 @@ namespace packet_bytes {
 
 using Bytes = std::vector<uint8_t>;
 
+// Grown once and copied into: GCC 12 takes a byte-wise insert into a
+// vector that grows for a write past its end.
+inline void Raw(Bytes& b, const void* data, size_t size) {
+    const size_t at = b.size();
+    b.resize(at + size);
+    if (size) std::memcpy(b.data() + at, data, size);
+}
+
 inline void Int32(Bytes& b, int32_t value) {
     const uint32_t v = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<uint8_t>(v >> shift));
+    const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    Raw(b, bytes, 4);
 }
 
 inline void Text(Bytes& b, const std::string& text) {
     Int32(b, static_cast<int32_t>(text.size()));
-    b.insert(b.end(), text.begin(), text.end());
+    Raw(b, text.data(), text.size());
 }
 
 // Class name, empty object name, phase, turn (two words), player.
@@ -87,6 +96,6 @@ inline Bytes PointOrder(const std::string& className, int32_t phase, int64_t tur
     return b;
 }
 
-inline void Append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
+inline void Append(Bytes& to, const Bytes& from) { Raw(to, from.data(), from.size()); }
 
 }  // namespace packet_bytes

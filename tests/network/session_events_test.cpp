@@ -97,7 +97,7 @@ TEST(SessionEventWire, TheWelcomeAndTheChecksumReadFromHandWrittenBytes) {
         b.insert(b.end(), static_cast<size_t>(c.present), uint8_t{7});
         Ref<DataChecksum> read = net_test::ReadBack<DataChecksum>(b);
         EXPECT_EQ(static_cast<bool>(read), c.reads);
-        if (read) EXPECT_EQ(read->GetBytes().size(), static_cast<size_t>(c.count));
+        if (read) { EXPECT_EQ(read->GetBytes().size(), static_cast<size_t>(c.count)); }
     }
 
     // The mismatch is the event part alone.

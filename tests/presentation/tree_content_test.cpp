@@ -102,10 +102,10 @@ TEST_F(DemoTrees, EveryNamedKindLoadsFiveLevelsAndItsTextureAtBothQualities) {
                 ASSERT_NE(mesh, nullptr) << l;
                 EXPECT_GT(mesh->vertexCount, 0);
                 EXPECT_EQ(mesh->materialCount, 1);
-                if (l > 0) EXPECT_GE(mesh->vertexCount, TreeMesh(k, l - 1)->vertexCount) << l;
+                if (l > 0) { EXPECT_GE(mesh->vertexCount, TreeMesh(k, l - 1)->vertexCount) << l; }
             }
             // Level 4, the nearest, is richer than level 0, except the wire's.
-            if (k != 24) EXPECT_GT(TreeMesh(k, 4)->vertexCount, TreeMesh(k, 0)->vertexCount);
+            if (k != 24) { EXPECT_GT(TreeMesh(k, 4)->vertexCount, TreeMesh(k, 0)->vertexCount); }
             QV_Util::Texture* texture = TreeTexture(k);
             ASSERT_NE(texture, nullptr);
             const std::string file = texture->GetFileName().GetNarrow();

@@ -77,7 +77,7 @@ TEST_F(WaterTest, KindsGoByNameInAnyCaseAndOnlyTheThirtyNamedOnesAreWater) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AddWaterModel(c.name, 10, 20, 30, 0), c.water);
-        if (c.water) EXPECT_EQ(GetWaterKind(c.kind).kindIndex, c.kind);
+        if (c.water) { EXPECT_EQ(GetWaterKind(c.kind).kindIndex, c.kind); }
     }
     EXPECT_EQ(GetWaterKind(5).instanceCount, 2);
     EXPECT_EQ(WaterKindsInUse(), 3);

@@ -22,7 +22,7 @@ using gfx::StageState;
 class WeatherGlobeTest : public effects_test::RampTest {
 protected:
     void Dress() override {
-        if (withModel_) ASSERT_TRUE(install_.Model("models/World/weather_globe_rain_0.dff", "20,20,20", "plain"));
+        if (withModel_) { ASSERT_TRUE(install_.Model("models/World/weather_globe_rain_0.dff", "20,20,20", "plain")); }
         for (int n = 0; n < 12; ++n)
             install_.Picture("textures/weatherGlobe/globe_rain_" + std::to_string(n) + ".bmp", 0x808080 + n);
         for (int n = 0; n < 3; ++n)
@@ -164,7 +164,7 @@ TEST_F(WeatherGlobeTest, AnEyeUnderARoofTheActiveFlagOffOrTheWeatherSwitchOffSto
         options_.weather_effects = c.weatherSwitch;
         globe.Render();
         EXPECT_EQ(device_.Draws().size(), c.draws ? 1u : 0u);
-        if (!c.draws) EXPECT_TRUE(device_.Calls().empty());
+        if (!c.draws) { EXPECT_TRUE(device_.Calls().empty()); }
     }
 }
 

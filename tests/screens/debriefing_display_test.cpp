@@ -105,7 +105,8 @@ TEST(DebriefingDisplay, ASurrenderShowsThePlayersDefeatAndItsFilmThenThePageAgai
                                      {kBackShot, "back"}}) {
         files.push_back(fs::absolute(std::string("debriefing_") + name + ".png").string());
         std::remove(files.back().c_str());
-        shots += (shots.empty() ? "" : ",") + std::to_string(tick) + ":" + files.back();
+        if (!shots.empty()) shots += ',';
+        shots += std::to_string(tick) + ":" + files.back();
     }
     const std::string command = "QOVA_BATTLE=" + script + " QOVA_INPUT_SCRIPT=" + input + " QOVA_SCREENSHOT=" + shots +
                                 " QOVA_QUIT_AFTER_TICKS=" + std::to_string(kBackShot + 1) + " QOVA_TRACE=1" +

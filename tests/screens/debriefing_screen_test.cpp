@@ -326,7 +326,7 @@ TEST_F(DebriefingTest, ButtonsLeaveOrGoOnAndSaveOnlyWhileTheCampaignGoesOn) {
         EXPECT_EQ(Page().GetGadget(DebriefingScreen::NextBattle)->IsEnabled(), !c.single);
         EXPECT_EQ(Page().GetGadget(DebriefingScreen::SaveGame)->IsEnabled(), !c.single);
         const int saves = SaveCampaignCallsForTest();
-        if (c.afterSwitch) ASSERT_TRUE(TickUntil([] { return TheNetManager->GetPhase() == 5; }));
+        if (c.afterSwitch) { ASSERT_TRUE(TickUntil([] { return TheNetManager->GetPhase() == 5; })); }
         ClickGadget(c.button);
         int fadeTicks = 0;
         while (fadeTicks < 40 && !(Page().IsFading() && Page().GetFadeAlpha() > 0.0f)) ++fadeTicks, Tick();
@@ -339,8 +339,11 @@ TEST_F(DebriefingTest, ButtonsLeaveOrGoOnAndSaveOnlyWhileTheCampaignGoesOn) {
         EXPECT_FALSE(Page().IsOnStack());
         EXPECT_EQ(SaveCampaignCallsForTest() - saves, c.saves);
         EXPECT_EQ(TheScenario, nullptr);
-        if (c.button == DebriefingScreen::Leave) EXPECT_EQ(QV_GameSystem::TheCampaign, nullptr);
-        else EXPECT_EQ(NextBattle(), "after0");
+        if (c.button == DebriefingScreen::Leave) {
+            EXPECT_EQ(QV_GameSystem::TheCampaign, nullptr);
+        } else {
+            EXPECT_EQ(NextBattle(), "after0");
+        }
     }
 }
 

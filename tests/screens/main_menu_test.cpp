@@ -33,7 +33,7 @@ TEST_F(MainMenu, OpeningStartsStopsOrKeepsTheMusicByTheOptions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.musicOption ? "on " : "off ") + (c.playing ? c.playing : "none"));
         stop_music();
-        if (c.playing) ASSERT_TRUE(play_music(c.playing));
+        if (c.playing) { ASSERT_TRUE(play_music(c.playing)); }
         options.music = c.musicOption ? 1 : 0;
         ForgetLoggedSoundFilesForTest();
         device->ClearCalls();

@@ -243,8 +243,11 @@ TEST_F(MenuPictures, TheEditorsLitFileButtonLeavesTheLabelToShow) {
     for (int y = 0; y < lit->height; ++y)
         for (int x = 0; x < lit->width; ++x) {
             const bool inside = x >= 5 && x < lit->width - 5 && y >= 5 && y < lit->height - 5;
-            if (inside) EXPECT_EQ(Sum(*lit, x, y), 0) << x << ", " << y;
-            else rim += Sum(*lit, x, y) > 400;
+            if (inside) {
+                EXPECT_EQ(Sum(*lit, x, y), 0) << x << ", " << y;
+            } else {
+                rim += Sum(*lit, x, y) > 400;
+            }
         }
     EXPECT_GT(rim, 100);
 }

@@ -148,9 +148,9 @@ TEST_F(OptionsTest, SteppersWalkTheirStepsAndAreDisabledAtTheEnds) {
             value = k.value;
         }
         Leave();
-        if (c.field == OptionsScreen::DrawDistanceField) EXPECT_EQ(options.draw_distance, float(value));
-        if (c.field == OptionsScreen::CameraMinField) EXPECT_EQ(options.camera_min_height, value);
-        if (c.field == OptionsScreen::CameraMaxField) EXPECT_EQ(options.camera_max_height, value);
+        if (c.field == OptionsScreen::DrawDistanceField) { EXPECT_EQ(options.draw_distance, float(value)); }
+        if (c.field == OptionsScreen::CameraMinField) { EXPECT_EQ(options.camera_min_height, value); }
+        if (c.field == OptionsScreen::CameraMaxField) { EXPECT_EQ(options.camera_max_height, value); }
         stack->CloseAllWindows();
     }
 }
@@ -231,8 +231,11 @@ TEST_F(OptionsTest, TextureSetAndTreeModelsAreReloadedOnlyWhenTheDetailChanged) 
         Leave();
         EXPECT_EQ(options.texture_detail, c.reloaded ? 0 : 1);
         EXPECT_EQ(TreeModelsLoaded(), c.reloaded);
-        if (c.reloaded) EXPECT_EQ(kit::GetImagePath().rfind("textureslr\\;", 0), 0u) << kit::GetImagePath();
-        else EXPECT_EQ(kit::GetImagePath(), "untouched");
+        if (c.reloaded) {
+            EXPECT_EQ(kit::GetImagePath().rfind("textureslr\\;", 0), 0u) << kit::GetImagePath();
+        } else {
+            EXPECT_EQ(kit::GetImagePath(), "untouched");
+        }
         stack->CloseAllWindows();
     }
     UnloadTreeModels();

@@ -171,7 +171,7 @@ TEST_F(SoldierDetail, OpensOnTheLocalSidesFirstGroupWithItsRowsNamesAndPictures)
         SCOPED_TRACE(row);
         const QV_UI::Gadget* weapon = Page().GetRowGadget(row, 1);
         EXPECT_EQ(weapon->IsHidden(), weapons[row] < 0);
-        if (weapons[row] > 0) EXPECT_EQ(weapon->GetImageIndex(), weapons[row]);
+        if (weapons[row] > 0) { EXPECT_EQ(weapon->GetImageIndex(), weapons[row]); }
     }
 
     // The type's name, member count and description.

@@ -250,8 +250,11 @@ TEST_F(StrategicScreenTest, BackNextBriefingAndALostSessionLeaveAsChosen) {
         EXPECT_TRUE(Screen().IsOnStack()) << c.gadget;
         for (int i = 0; i < 4; ++i) Tick();
         EXPECT_FALSE(Screen().IsOnStack()) << c.gadget;
-        if (*c.next) EXPECT_TRUE(Pushed(c.next)) << c.gadget;
-        else EXPECT_TRUE(TaskForceScreen::Get().IsOnStack());
+        if (*c.next) {
+            EXPECT_TRUE(Pushed(c.next)) << c.gadget;
+        } else {
+            EXPECT_TRUE(TaskForceScreen::Get().IsOnStack());
+        }
         stack->CloseAllWindows();
     }
 

@@ -59,7 +59,7 @@ TEST(ConsoleText, LinesWrapAtTheLastColumnAndScrollPastTheLastRow) {
     EXPECT_EQ(console->CursorRow(), 1);
 
     console->Clear();
-    for (int i = 0; i < 17; ++i) console->PutString("L" + std::to_string(i) + (i < 16 ? "\n" : ""));
+    for (int i = 0; i < 17; ++i) console->PutString(std::string("L").append(std::to_string(i)) + (i < 16 ? "\n" : ""));
     // Seventeen lines on sixteen rows: the first has gone.
     EXPECT_EQ(console->RowText(0), "L1");
     EXPECT_EQ(console->RowText(14), "L15");

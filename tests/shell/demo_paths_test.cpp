@@ -108,7 +108,7 @@ void DemoPaths::Reach(const std::string& name) {
             SCOPED_TRACE("side " + std::to_string(side) + " location at " + std::to_string(at.x) + " " +
                          std::to_string(at.z));
             EXPECT_EQ(SearchEnd(*man, man->position, at), goal) << "a man";
-            if (vehicle) EXPECT_EQ(SearchEnd(*vehicle, vehicle_start, at), goal) << "a vehicle";
+            if (vehicle) { EXPECT_EQ(SearchEnd(*vehicle, vehicle_start, at), goal) << "a vehicle"; }
         }
     }
 }

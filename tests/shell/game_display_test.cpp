@@ -38,8 +38,11 @@ TEST(Game, TracesStartUpThirtyTicksAndShutdownAndExitsZero) {
     for (size_t i = 0; i < want.size(); ++i) {
         // Steps are named after their number; ticks and frames exactly.
         bool step = want[i].rfind("start", 0) == 0 || want[i].rfind("shutdown", 0) == 0;
-        if (step) EXPECT_EQ(run.trace[i].rfind(want[i] + " ", 0), 0u) << i << ": " << run.trace[i];
-        else EXPECT_EQ(run.trace[i], want[i]) << i;
+        if (step) {
+            EXPECT_EQ(run.trace[i].rfind(want[i] + " ", 0), 0u) << i << ": " << run.trace[i];
+        } else {
+            EXPECT_EQ(run.trace[i], want[i]) << i;
+        }
     }
 }
 

@@ -124,7 +124,8 @@ inline std::vector<std::vector<uint8_t>> BattleShots(const std::string& script, 
     for (int tick : ticks) {
         files.push_back(::testing::TempDir() + name + "_" + std::to_string(tick) + ".png");
         std::remove(files.back().c_str());
-        shots += (shots.empty() ? "" : ",") + std::to_string(tick) + ":" + files.back();
+        if (!shots.empty()) shots += ',';
+        shots += std::to_string(tick) + ":" + files.back();
     }
     // Only the shots' frames are looked at: the ticks between run back to
     // back and draw one frame in kSkippedFrames (the battle is the same).

@@ -258,7 +258,7 @@ TEST_F(BattleTick, WhatRunsWhileStalledPausedOrStopped) {
         TickRate = -1;
         for (soldier& u : units) u.spotted = 1;
         EXPECT_EQ(Tick(), c.want) << c.name;
-        if (c.stalled || c.paused) EXPECT_EQ(TickRate, -1) << c.name << ": no frame meter";
+        if (c.stalled || c.paused) { EXPECT_EQ(TickRate, -1) << c.name << ": no frame meter"; }
         for (const soldier& u : units) EXPECT_EQ(u.spotted, 1) << c.name << ": no spotting";
     }
     TheNetManager->SetStalledForTest(false);

@@ -248,7 +248,7 @@ TEST_F(MouseLook, OverAWorldShownWithoutAScreenTheKeysAndMouseMoveTheCamera) {
         CameraFollow.mode = 2;
         CameraViewWorldWithoutScreen(c.worldView);
         screen = c.screenId;
-        if (c.worldView) EXPECT_EQ(CameraFollow.mode, 0);
+        if (c.worldView) { EXPECT_EQ(CameraFollow.mode, 0); }
         CameraClass::SetPosition(100, 50, 100);
         CameraClass::SetAngles(0, 0, 0);
         if (!c.worldView) CameraFollow.mode = 0;

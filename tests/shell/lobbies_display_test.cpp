@@ -38,8 +38,10 @@ constexpr int kInputTicks = 10;
 // own folder, as shot_TICK.png.
 std::string EveryFewTicks() {
     std::string shots;
-    for (int tick = kShotEvery; tick < 3000; tick += kShotEvery)
-        shots += (shots.empty() ? "" : ",") + std::to_string(tick) + ":shot_" + std::to_string(tick) + ".png";
+    for (int tick = kShotEvery; tick < 3000; tick += kShotEvery) {
+        if (!shots.empty()) shots += ',';
+        shots += std::to_string(tick) + ":shot_" + std::to_string(tick) + ".png";
+    }
     return "QOVA_SCREENSHOT=" + shots;
 }
 

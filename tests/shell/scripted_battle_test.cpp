@@ -255,8 +255,9 @@ TEST_F(ScriptedBattles, TheSmokeScreenMarksTheTerrainMapWhileItsEmittersLast) {
             if (!e.active) continue;
             const int cell_i = TheTerrainMap->cell_x(e.position.x), cell_j = TheTerrainMap->cell_z(e.position.z);
             EXPECT_NE(TheTerrainMap->cell(cell_i, cell_j) & kCellSmokeMask, 0u) << i;
-            if (e.kind == SmokeEmitters::kFire)
+            if (e.kind == SmokeEmitters::kFire) {
                 EXPECT_NE(TheTerrainMap->cell(cell_i, cell_j) & kCellBurning, 0u) << i;
+            }
             ++checked;
         }
     }

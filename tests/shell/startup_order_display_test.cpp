@@ -86,7 +86,8 @@ std::vector<std::string> Changes(const std::vector<Seen>& seen) {
         for (size_t k = 0; k < std::size(kProbes); ++k) {
             if (seen[i].state[k] == seen[i - 1].state[k]) continue;
             if (!change.empty()) change += ", ";
-            change += (seen[i].state[k] ? "+" : "-") + std::string(kProbes[k].name);
+            change += seen[i].state[k] ? '+' : '-';
+            change += kProbes[k].name;
         }
         if (!change.empty()) changes.push_back(change);
     }

@@ -133,16 +133,18 @@ void CheckFacts(const std::string& world, const View& v, const Shot& shot) {
             for (int x = 20; x < kWidth; x += 140) fitting += fits(shot.Pixel(x, y)) ? 1 : 0;
         return fitting;
     };
-    if (v.Has("sky"))
+    if (v.Has("sky")) {
         // Blue sky, not the lilac fog (198, 166, 208) of a frame without it.
         EXPECT_GE(most({0, 12},
                        [](const uint8_t* p) {
                            return p[2] > p[0] + 25 && std::abs(p[0] - 198) + std::abs(p[1] - 166) + std::abs(p[2] - 208) > 40;
                        }),
                   12);
-    if (v.Has("land"))
+    }
+    if (v.Has("land")) {
         // Grass, fields and roads are greener than they are blue.
         EXPECT_GE(most({700, 760}, [](const uint8_t* p) { return p[1] > p[2] + 5; }), 12);
+    }
     if (v.Has("water")) {
         const double green = shot.Mean(1, kBox[0], kBox[1], kBox[2], kBox[3]);
         const double blue = shot.Mean(2, kBox[0], kBox[1], kBox[2], kBox[3]);

@@ -196,12 +196,13 @@ TEST_F(AnimationTiming, LoopingNeverEndsAndShortAnimationsStepEveryTick) {
             const int frame = u.anim.frame_index;
             u.update_model();
             if (u.anim.animation_id != 17) ended_at = tick;
-            else if (c.length < 0.5f) EXPECT_EQ(u.anim.frame_index, frame + 1) << tick;
+            else if (c.length < 0.5f) { EXPECT_EQ(u.anim.frame_index, frame + 1) << tick; }
         }
-        if (c.ends)
+        if (c.ends) {
             EXPECT_EQ(ended_at, 15) << "1.0 s of 0.067-s ticks";
-        else
+        } else {
             EXPECT_EQ(ended_at, -1) << c.length;
+        }
     }
 }
 

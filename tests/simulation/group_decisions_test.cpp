@@ -71,8 +71,8 @@ TEST_F(Decisions, ASteadyEngagedGroupBreaksOrGoesBerserkByItsDraws) {
         EXPECT_EQ(g->orders.replan, k.state != 0 ? 1 : 0);
         EXPECT_EQ(Messages(k.message ? k.message : "."), k.message ? 1 : 0);
         // Broken pushes only men better than 4 down to 4.
-        if (k.state == 1) EXPECT_EQ(g->first_unit->morale_state, 5);
-        if (k.state == 2) EXPECT_EQ(g->first_unit->morale_state, 0);
+        if (k.state == 1) { EXPECT_EQ(g->first_unit->morale_state, 5); }
+        if (k.state == 2) { EXPECT_EQ(g->first_unit->morale_state, 0); }
         battle->delete_group(g->index);
     }
 }
@@ -386,7 +386,7 @@ TEST_F(Decisions, OwnDefenceSpreadsTheMenByTheirPlaceInTheGroup) {
     const int want[12] = {90, -1, 135, 75, 105, 30, 150, 90, 60, 120, 75, 105};
     int i = 0;
     for (const soldier* u = g->first_unit; u; u = u->next_in_group, ++i)
-        if (u->health == 1) EXPECT_EQ(u->orders.own_order.facing, want[i]) << i;
+        if (u->health == 1) { EXPECT_EQ(u->orders.own_order.facing, want[i]) << i; }
     EXPECT_EQ(g->first_team->orders.own_order.facing, 90);
     EXPECT_EQ(g->first_team->orders.own_order.range, 150);
 }

@@ -103,7 +103,7 @@ TEST_F(Idle, EveryStepLastsWithinItsJitterAndCostsOneDraw) {
             lowest = std::min(lowest, u.idle_ms_left);
             highest = std::max(highest, u.idle_ms_left);
         }
-        if (c.draws) EXPECT_GT(highest - lowest, (c.high - c.low) / 2) << c.kind << " " << c.step << ": spread";
+        if (c.draws) { EXPECT_GT(highest - lowest, (c.high - c.low) / 2) << c.kind << " " << c.step << ": spread"; }
     }
 }
 

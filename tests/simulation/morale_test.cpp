@@ -130,10 +130,11 @@ TEST_F(Morale, CheckOutcomesAroundScoreZeroAndHalfTheMoraleValue) {
         EXPECT_TRUE(u.morale_check());
         EXPECT_EQ(u.morale_state, c.after) << c.what;
         EXPECT_EQ(RandDrawCount, static_cast<uint64_t>(c.draws)) << c.what;
-        if (c.after == c.state)
+        if (c.after == c.state) {
             EXPECT_EQ(u.orders.morale.previous_state, previous) << c.what << ": no state was set";
-        else
+        } else {
             EXPECT_EQ(u.orders.morale.previous_state, c.state) << c.what;
+        }
         EXPECT_EQ(u.orders.morale.check_interval, 10000) << c.what;
         EXPECT_EQ(u.orders.morale.check_watch.GetElapsed(), 0u) << c.what;
     }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "core/command_run.h"
 #include "core/demo_installation.h"
 #include "core/temp_folder.h"
+#include "network/packet_bytes.h"
 #include "three_groups.h"
 
 using QV_AI::SelectList;
@@ -38,12 +38,11 @@ void ExpectList(const SelectList& list, std::vector<int> groups, int primary, in
 struct Bytes {
     std::vector<uint8_t> data;
     Bytes& Int(int32_t v) {
-        for (int i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+        packet_bytes::Int32(data, v);
         return *this;
     }
     Bytes& Text(const char* s) {
-        Int(static_cast<int32_t>(std::strlen(s)));
-        data.insert(data.end(), s, s + std::strlen(s));
+        packet_bytes::Text(data, s);
         return *this;
     }
     // The class name "SelectList" and an empty object name.

@@ -65,7 +65,7 @@ TEST_F(TargetChoiceTest, SectorByOrder) {
         u.position = {0, 0, 0};
         u.facing = 0.0f;
         int kind = 1;
-        if (c.own == March) ASSERT_TRUE(u.orders.AddMove(false, 1, 5, {0, 0, -200}));
+        if (c.own == March) { ASSERT_TRUE(u.orders.AddMove(false, 1, 5, {0, 0, -200})); }
         if (c.own == Assault || c.own == DrivingOnAssault) {
             ASSERT_TRUE(u.orders.AddMove(false, 0, 5, {0, 0, -200}));
             kind = 0;
@@ -416,8 +416,11 @@ TEST_F(TargetChoiceTest, ATanksHatchTogglesWithSound704) {
         vehicle& v = *vehicle_table[u.own_vehicle];
         v.hatch_open = c.before;
         g.last_engagement_ms = 100000 - c.engaged_ago_ms;
-        if (c.order_kind >= 3) ASSERT_TRUE(g.orders.AddDefend(false, c.order_kind, 1, 0, c.range, 90));
-        else if (c.order_kind >= 0) ASSERT_TRUE(g.orders.AddMove(false, c.order_kind, 1, {0, 0, -100}));
+        if (c.order_kind >= 3) {
+            ASSERT_TRUE(g.orders.AddDefend(false, c.order_kind, 1, 0, c.range, 90));
+        } else if (c.order_kind >= 0) {
+            ASSERT_TRUE(g.orders.AddMove(false, c.order_kind, 1, {0, 0, -100}));
+        }
         std::string log;
         {
             win::DebugOutputCapture capture;
@@ -497,12 +500,13 @@ TEST_F(EngagementTest, WhenAUnitLooksForATarget) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUpPair();
-        if (c.change == ShakenDefending || c.change == Hiding)
+        if (c.change == ShakenDefending || c.change == Hiding) {
             ASSERT_TRUE(u_->orders.AddDefend(false, c.change == Hiding ? 5 : 3, 5, 0, 60, 90));
-        else if (c.change == AttackingGroup)
+        } else if (c.change == AttackingGroup) {
             ASSERT_TRUE(u_->orders.AddGroupFire(false, 7, 5, enemy_->group));
-        else
+        } else {
             ASSERT_TRUE(u_->orders.AddMove(false, 1, 5, {0, 0, -200}));
+        }
         if (c.change == Cooling) u_->fire.cooldown_ms = 0;
         if (c.change == FiringAtIt) {
             u_->fire.firing = 1;
@@ -512,7 +516,7 @@ TEST_F(EngagementTest, WhenAUnitLooksForATarget) {
         if (c.change == Shaken || c.change == ShakenDefending) own().orders.morale.state = 1;
         u_->engagement_step();
         EXPECT_EQ(searched(), c.searches);
-        if (c.searches && c.change != Basic) EXPECT_EQ(u_->chosen_target, enemy_);
+        if (c.searches && c.change != Basic) { EXPECT_EQ(u_->chosen_target, enemy_); }
         Again();
     }
 }

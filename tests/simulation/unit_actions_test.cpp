@@ -94,7 +94,7 @@ TEST_F(Runner, SurrenderLetsOnlyDeathOnAndBailOutOrDeathNothing) {
         u.run_actions(67);
         EXPECT_EQ(u.action, c.want_action) << c.action << " " << c.head;
         EXPECT_EQ(Free(u.actions[0]), c.taken) << c.action << " " << c.head;
-        if (!c.taken) EXPECT_EQ(u.actions[0].type, c.head) << c.action << " " << c.head;
+        if (!c.taken) { EXPECT_EQ(u.actions[0].type, c.head) << c.action << " " << c.head; }
     }
 }
 

@@ -303,7 +303,7 @@ TEST_F(UnitHits, ExplosionIgnitingOneThirdStartsAFire) {
         smokes.clear();
         SeedWhere(9, [&](const std::vector<int>& d) {
             const int lit = (d[0] % 1000 < 800) + (d[4] % 1000 < 800) + (d[8] % 1000 < 800);
-            return lit == c.below && d[8] % 1000 < 800 == (c.below == 3);
+            return lit == c.below && (d[8] % 1000 < 800) == (c.below == 3);
         });
         apply_round_area_effect(point, 1, 1);
         EXPECT_EQ(RandDrawCount, 9u);
@@ -373,7 +373,7 @@ TEST_F(UnitHits, ACratersOwnRoundMakesNoCraters) {
             update_rounds_in_flight();
             ASSERT_EQ(FirstRoundInFlight, nullptr);
             const bool cratered = (map->map.cell(4, 5) & kCellElementMask) == 59u;
-            if (crater) EXPECT_FALSE(cratered) << seed;
+            if (crater) { EXPECT_FALSE(cratered) << seed; }
             plain += !crater && cratered;
         }
     }

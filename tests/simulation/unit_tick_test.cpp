@@ -228,7 +228,7 @@ TEST_F(UnitTickTest, ALineAskedAgainFromTheKeptWalksGetsTheSameAnswer) {
         EXPECT_EQ(o.can_see(t), s.seen) << s.what;
         EXPECT_EQ(o.can_see(t, o.sight_view_of()), s.seen) << s.what << ", asked by a search";
         if (std::string(s.what) == "open ground ahead") open_obscurement = o.fire.obscurement;
-        if (std::string(s.what) == "turned back") EXPECT_EQ(o.fire.obscurement, open_obscurement);
+        if (std::string(s.what) == "turned back") { EXPECT_EQ(o.fire.obscurement, open_obscurement); }
     }
     EXPECT_GE(open_obscurement, 0);
     SightWalks = nullptr;
@@ -494,7 +494,7 @@ TEST_F(UnitTickTest, TargetCheckDropsATargetNoLongerFit) {
         }
         u.update();
         EXPECT_EQ(u.fire.target_unit, c.dropped ? -1 : ti) << (&c - cases);
-        if (!c.removed) EXPECT_EQ(u.last_attacker == nullptr, c.dropped) << (&c - cases);
+        if (!c.removed) { EXPECT_EQ(u.last_attacker == nullptr, c.dropped) << (&c - cases); }
     }
 }
 

@@ -24,7 +24,7 @@ TEST(VehicleAmmoRoll, StaysWithinTheFormulaAndDrawsTwice) {
             saw_high |= rolled == c.high;
         }
         // The extremes of the larger counts need rare draws; the small ones show both.
-        if (c.count == 5) EXPECT_TRUE(saw_low && saw_high) << c.count << " " << c.factor;
+        if (c.count == 5) { EXPECT_TRUE(saw_low && saw_high) << c.count << " " << c.factor; }
     }
     SeedCrtRand(1);
     EXPECT_EQ(roll_vehicle_ammo(0, 1000), 0);

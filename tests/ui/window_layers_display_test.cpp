@@ -94,7 +94,7 @@ TEST_F(WindowLayers, CoveredPartsAreLeftOutWithTheSamePicture) {
         // background under the first two (2 x 96 x 96 - 48 x 48), 18432 in
         // all. The counter counts the 2 x 2 blocks along each triangle's
         // edges whole, and the pieces bring more edges, so at least half.
-        if (plainShaded >= 0) EXPECT_LE(leanShaded, plainShaded - 18432 / 2) << c.picture;
+        if (plainShaded >= 0) { EXPECT_LE(leanShaded, plainShaded - 18432 / 2) << c.picture; }
     }
 }
 

@@ -175,7 +175,7 @@ TEST(Frame, NoFrameBecomesAChildOfItsOwnDescendant) {
         w.broken = child->parent != (c.taken ? parent : before);
         EXPECT_FALSE(w.broken) << (c.taken ? "refused" : "taken");
         if (w.broken) continue;
-        if (c.taken) EXPECT_EQ(parent->child, child);
+        if (c.taken) { EXPECT_EQ(parent->child, child); }
         EXPECT_EQ(w.r->Root()->Count() + (w.s->Root() == w.r->Root() ? 0 : w.s->Root()->Count()), 8);
     }
 }

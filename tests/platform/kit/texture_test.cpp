@@ -305,7 +305,7 @@ TEST(PngReader, HeaderDeclaringTheLargestImageFailsWithoutHoldingIt) {
     heap_peak::HeapPeak::Start();
     EXPECT_EQ(kit::ReadPngMemory(b.data(), b.size()), nullptr);
     int64_t peak = heap_peak::HeapPeak::Stop();
-    if (heap_peak::HeapPeak::Available()) EXPECT_LT(peak, 1 << 20);
+    if (heap_peak::HeapPeak::Available()) { EXPECT_LT(peak, 1 << 20); }
 
     // One pixel wider than allowed fails on its header alone.
     std::vector<uint8_t> wide = b;
@@ -328,7 +328,7 @@ TEST(PngReader, DataThatStopsCostsOnlyTheRowsItCarried) {
     EXPECT_EQ(kit::ReadPngMemory(cut.data(), cut.size()), nullptr);
     int64_t peak = heap_peak::HeapPeak::Stop();
     // A tenth of the data, well under half of the 16 MB image.
-    if (heap_peak::HeapPeak::Available()) EXPECT_LT(peak, int64_t(pixels.size()) / 2);
+    if (heap_peak::HeapPeak::Available()) { EXPECT_LT(peak, int64_t(pixels.size()) / 2); }
 }
 
 TEST(PngReader, EveryLayoutBecomesRgba) {

@@ -77,7 +77,7 @@ TEST(Hello, ReaderRefusesAnythingButOneWholeHello) {
         net::AppId app{};
         std::string name = "unchanged";
         EXPECT_EQ(net::ReadHello(c.bytes.data(), c.bytes.size(), app, name), c.accepted);
-        if (c.accepted) EXPECT_EQ(app, kApp);
+        if (c.accepted) { EXPECT_EQ(app, kApp); }
     }
 }
 

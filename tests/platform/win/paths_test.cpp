@@ -99,7 +99,7 @@ TEST_F(InstallFolder, ReadsOpenRegularFilesOnlyAndNeverWait) {
         FILE* f = win::FOpen(c.path, c.mode);
         EXPECT_EQ(f != nullptr, c.opens) << c.path;
         EXPECT_EQ(win::IsRegularFile(c.path), c.opens) << c.path;
-        if (f) EXPECT_EQ(ReadAll(f), "save");
+        if (f) { EXPECT_EQ(ReadAll(f), "save"); }
     }
     // Writing is not a read: the file is made.
     FILE* out = win::FOpen("Game\\Save\\new.sav", "wb");
