@@ -93,7 +93,11 @@ protected:
     std::vector<HashLine> Run(const battle_script& script, int64_t ticks, int64_t every) {
         std::string error;
         std::vector<HashLine> lines;
-        EXPECT_TRUE(battle_.Build(script, error)) << error;
+        // A battle that is not built never advances its turns: fail now.
+        if (!battle_.Build(script, error)) {
+            ADD_FAILURE() << "the battle is not built: " << error;
+            return lines;
+        }
         while (TheNetManager->GetCurrentTurn() < ticks) {
             battle_.Tick();
             const int64_t turn = TheNetManager->GetCurrentTurn();
