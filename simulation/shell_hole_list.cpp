@@ -39,10 +39,3 @@ void ShellHoleList::FindFreeSlot() {
             }
     }
 }
-
-bool ShellHoleList::Remove(int slot) {
-    if (slot < 0 || slot >= kSlots || !decals_[slot].active) return false;
-    decals_[slot].active = 0;
-    nextFree_ = slot;
-    return true;
-}

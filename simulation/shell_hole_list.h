@@ -26,8 +26,6 @@ public:
     // Adds a decal at the point; its slot, -1 once 2000 holes were added.
     // One counted kit draw for a hole without the burn flag or of kind 2.
     int Add(const Vec3& position, int kind, float rotation, float radius, uint8_t burn);
-    // Nothing calls it; the count of holes added stays.
-    bool Remove(int slot);
 
     int32_t HolesAdded() const { return holesAdded_; }
     const Decal& GetDecal(int slot) const { return decals_[slot]; }
