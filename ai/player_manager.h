@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "battle/group_list.h"
-#include "simulation/battle_players.h"
+#include "battlefield/battle_lock_step.h"
 
 class StateFieldVisitor;
 namespace QV_Util {

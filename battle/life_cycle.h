@@ -15,7 +15,6 @@
 
 #include "battlefield/battle_lock_step.h"
 #include "environment/geometry.h"
-#include "simulation/battle_players.h"
 
 class soldier;
 namespace QAI {

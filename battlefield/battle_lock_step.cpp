@@ -49,3 +49,9 @@ NoBattleSteps g_no_steps;
 void SetBattleLockStep(BattleLockStep* steps) { g_steps = steps; }
 bool HasBattleLockStep() { return g_steps != nullptr; }
 BattleLockStep& LockStep() { return g_steps ? *g_steps : g_no_steps; }
+
+int32_t OpposingSide(int32_t side) {
+    if (side == 0) return 1;
+    if (side == 1) return 0;
+    return side;
+}

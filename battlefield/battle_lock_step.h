@@ -76,3 +76,6 @@ BattleLockStep& LockStep();
 
 // The line the battle's builders report when no steps are installed.
 extern const char* const kNoLockStepError;
+
+// The side a player of SIDE fights: 0 and 1 swap; any other side is its own.
+int32_t OpposingSide(int32_t side);

@@ -3,7 +3,6 @@
 #include "simulation/battle_messages.h"
 
 #include "battle/options.h"
-#include "simulation/battle_players.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/full_group.h"

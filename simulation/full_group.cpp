@@ -12,7 +12,6 @@
 #include "battlefield/terrain_map.h"
 #include "core/archive.h"
 #include "environment/environment.h"
-#include "simulation/battle_players.h"
 #include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"

@@ -11,7 +11,6 @@
 #include "core/angles.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
-#include "simulation/battle_players.h"
 #include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/distances.h"
