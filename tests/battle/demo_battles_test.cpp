@@ -4,6 +4,8 @@
 // entry of its own, so that the battles play side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +46,24 @@ struct Played {
     std::vector<int> flags;                  // each victory location's holder
     int last_turn = -1;                      // of the battle, from the trace
     std::vector<std::string> computer_orders;  // its orders run after the start
+    // The messages about a group, with where its centre stood and where it
+    // was last sent; distances as the battle measures them, the larger of
+    // the two across the ground.
+    struct GroupMessage {
+        int group = -1;
+        float centre_x = 0, centre_z = 0, sent_x = 0, sent_z = 0;
+        std::string text, line;
+        float From(float x, float z) const { return std::max(std::fabs(centre_x - x), std::fabs(centre_z - z)); }
+        float FromWhereSent() const { return From(sent_x, sent_z); }
+    };
+    std::vector<GroupMessage> group_messages;
+    std::vector<GroupMessage> Told(const std::string& text) const {
+        std::vector<GroupMessage> told;
+        for (const GroupMessage& m : group_messages)
+            if (m.text.size() >= text.size() && m.text.compare(m.text.size() - text.size(), text.size(), text) == 0)
+                told.push_back(m);
+        return told;
+    }
 
     int Hurt(int side) const {
         int n = 0;
@@ -89,6 +109,12 @@ Played Read(const std::string& output) {
             if (begun) p.last_turn = turn;
         } else if (std::sscanf(line.c_str(), "order executed turn %d player %d", &turn, &player) == 2) {
             if (begun && player == 1) p.computer_orders.push_back(line);
+        } else if (Played::GroupMessage m; std::sscanf(line.c_str(),
+                                                      "trace message tick %*d group %d centre %f %f destination %f %f:",
+                                                      &m.group, &m.centre_x, &m.centre_z, &m.sent_x, &m.sent_z) == 5) {
+            m.text = line.substr(line.find(": ") + 2);
+            m.line = line;
+            p.group_messages.push_back(m);
         }
     }
     for (const auto& [slot, kind] : vehicle_kind)
@@ -140,6 +166,8 @@ protected:
 };
 
 // For seeds 1 to 3:
+// - with the player's groups sent on a location, no group is told at its
+//   objective farther than 30 units from where it was sent;
 // - left alone, the battle is not over within five minutes of battle clock,
 //   and no name is carried by more than two men of a side, nor two names
 //   twice;
@@ -183,6 +211,8 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
         }
 
         const Played fought = Dump(Script(name, true, seed, false), advance_ticks);
+        for (const Played::GroupMessage& m : fought.Told(" at objective."))
+            EXPECT_LE(m.FromWhereSent(), 30.0f) << m.line;
         EXPECT_GT(fought.Hurt(0), 0);
         EXPECT_GT(fought.Hurt(1), 0);
         ASSERT_EQ(fought.flags.size(), begun.flags.size());
@@ -195,6 +225,29 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
 }
 
 }  // namespace
+
+// The Sherman marched alone on the crossroads' marker is fired on some 170
+// units short of it and halts: it is not told at its objective there, nor
+// anywhere farther than 20 units from the marker.
+TEST_F(DemoBattle, ATankHaltedOnItsMarchIsNotAtItsObjective) {
+    std::string text = Text(SourceDir() / "tests" / "data" / "battles" / "demo" / "crossroads.txt");
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"ORDERS = 0\n", "ORDERS = 1\n"},
+          {"[End]", "[Order0]\nTURN = 5\nPLAYER = 0\nCLASS = \"move\"\nMODE = 1\nAPPEND = 0\nGROUPS = \"7\"\n"
+                    "PRIMARY = 7\nX = 275\nZ = 275\n\n[End]"}}) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    const fs::path script = folder_.Path() / "crossroads-sherman.txt";
+    std::ofstream(script) << text;
+    const Played marched = Dump(script.string(), 700);
+    ASSERT_FALSE(marched.Told("Sherman Tank under fire.").empty());
+    for (const Played::GroupMessage& m : marched.Told(" at objective.")) {
+        EXPECT_EQ(m.group, 7) << m.line;
+        EXPECT_LE(m.From(275.0f, 275.0f), 20.0f) << m.line;
+    }
+}
 
 TEST_F(DemoBattle, Crossroads) { Play("crossroads", 9000, true); }
 TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 9000, true); }
