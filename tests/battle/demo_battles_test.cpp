@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,13 +25,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // A whole turn is 67 ms of battle clock: its first five minutes are the
-// turns before 4478, its objective timer (started as the computer plans,
-// START_TURN turns before the battle's) passes 600 s after turn 8805 of the
-// battle, and its fifteen minutes end at turn 13433, where the time limit
-// ends the battle.
+// turns before 4478, and its fifteen minutes end at turn 13433, where the
+// time limit ends the battle. The computer's task forces ask for an
+// objective once their objective timer shows more than 600 s.
 constexpr int kFiveMinutes = 4478;
-constexpr int kObjectiveTimer = 8805;
 constexpr int kFifteenMinutes = 13700;
+constexpr int64_t kObjectiveMs = 600000;
 // The tool counts its ticks from the run's start: on every demo script
 // (START_TURN = 150) the battle's first turn is the run's 171st, after the
 // deployment's planning and the start.
@@ -46,6 +46,13 @@ struct Played {
     std::vector<int> flags;                  // each victory location's holder
     int last_turn = -1;                      // of the battle, from the trace
     std::vector<std::string> computer_orders;  // its orders run after the start
+    // The game clock before the tick that ran each of those orders, the
+    // clock at the end, and the longest-running objective timer of the
+    // computer's task forces at the end.
+    std::vector<int64_t> computer_order_clocks;
+    int64_t last_clock = -1, objective_timer = -1;
+    // The objective timer when the computer's order k ran.
+    int64_t ObjectiveTimerAt(size_t k) const { return objective_timer - (last_clock - computer_order_clocks[k]); }
     // The messages about a group, with where its centre stood and where it
     // was last sent; distances as the battle measures them, the larger of
     // the two across the ground.
@@ -92,7 +99,8 @@ Played Read(const std::string& output) {
     bool begun = false;
     int previous_turn = -1;
     for (std::string line; std::getline(in, line);) {
-        int slot = -1, value = 0, turn = 0, player = -1;
+        int slot = -1, value = 0, turn = 0, player = -1, part = 0, force = 0;
+        long long clock = 0;
         char field[64] = {}, text[64] = {};
         if (std::sscanf(line.c_str(), "unit[%d].%63s %63[^\n]", &slot, field, text) == 3) {
             const std::string f = field;
@@ -102,19 +110,26 @@ Played Read(const std::string& output) {
             if (f == "name") p.men[slot].name = text;
         } else if (std::sscanf(line.c_str(), "victory_flag[%d].owner %d", &slot, &value) == 2) {
             p.flags.push_back(value);
-        } else if (std::sscanf(line.c_str(), "trace turn %d", &turn) == 1) {
+        } else if (std::sscanf(line.c_str(), "trace turn %d clock %lld", &turn, &clock) == 2) {
             // The turns count again from the battle's start.
             begun = begun || turn < previous_turn;
             previous_turn = turn;
             if (begun) p.last_turn = turn;
+            p.last_clock = clock;
         } else if (std::sscanf(line.c_str(), "order executed turn %d player %d", &turn, &player) == 2) {
-            if (begun && player == 1) p.computer_orders.push_back(line);
+            if (begun && player == 1) {
+                p.computer_orders.push_back(line);
+                p.computer_order_clocks.push_back(p.last_clock);
+            }
         } else if (Played::GroupMessage m; std::sscanf(line.c_str(),
                                                       "trace message tick %*d group %d centre %f %f destination %f %f:",
                                                       &m.group, &m.centre_x, &m.centre_z, &m.sent_x, &m.sent_z) == 5) {
             m.text = line.substr(line.find(": ") + 2);
             m.line = line;
             p.group_messages.push_back(m);
+        } else if (std::sscanf(line.c_str(), "part[%d].player[1].task_force[%d].objective_timer %lld", &part, &force,
+                               &clock) == 3) {
+            p.objective_timer = std::max<int64_t>(p.objective_timer, clock);
         }
     }
     for (const auto& [slot, kind] : vehicle_kind)
@@ -193,11 +208,9 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
         EXPECT_GE(alone.last_turn, long_run ? 13433 : kFiveMinutes) << "the battle is over";
         for (int side = 0; side < 2; ++side) EXPECT_LE(alone.Repeats(side), 1) << "side " << side;
         if (long_run) {
-            for (const std::string& order : alone.computer_orders) {
-                int turn = 0;
-                ASSERT_EQ(std::sscanf(order.c_str(), "order executed turn %d", &turn), 1) << order;
-                EXPECT_GT(turn, kObjectiveTimer) << order;
-            }
+            ASSERT_GT(alone.objective_timer, kObjectiveMs);
+            for (size_t k = 0; k < alone.computer_orders.size(); ++k)
+                EXPECT_GT(alone.ObjectiveTimerAt(k), kObjectiveMs) << alone.computer_orders[k];
             int kept = 0, new_ones = 0;
             ASSERT_EQ(alone.flags.size(), begun.flags.size());
             for (size_t i = 0; i < begun.flags.size(); ++i) {
