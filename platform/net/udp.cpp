@@ -422,29 +422,28 @@ UdpEndpoint::~UdpEndpoint() {
     closing_ = true;
     // A bye sent once is lost with the datagram that carries it, and the
     // other side then waits out its time-out: each peer is asked to
-    // acknowledge it, for a moment, before the connection is cut.
-    size_t open = 0;
+    // acknowledge it, for a moment, before the connection is cut. Peers
+    // dropped before are still closing (Drop).
     for (auto& entry : peers_) {
         entry.second.peer->data = nullptr;
-        if (entry.second.peer->state == ENET_PEER_STATE_CONNECTED) {
-            enet_peer_disconnect(entry.second.peer, kByeData);
-            ++open;
-        }
+        if (entry.second.peer->state == ENET_PEER_STATE_CONNECTED)
+            enet_peer_disconnect_later(entry.second.peer, kByeData);
     }
+    peers_.clear();
+    const auto closing = [this] {
+        return std::any_of(host_->peers, host_->peers + host_->peerCount, [](const ENetPeer& peer) {
+            return peer.state == ENET_PEER_STATE_DISCONNECT_LATER || peer.state == ENET_PEER_STATE_DISCONNECTING;
+        });
+    };
     const auto deadline = Clock::now() + std::chrono::milliseconds(kByeWaitMs);
     ENetEvent event;
-    while (open > 0 && Clock::now() < deadline) {
-        if (enet_host_service(host_, &event, kServiceWaitMs) <= 0)
-            continue;
-        if (event.type == ENET_EVENT_TYPE_RECEIVE)
+    while (closing() && Clock::now() < deadline) {
+        if (enet_host_service(host_, &event, kServiceWaitMs) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(event.packet);
-        else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
-            --open;
     }
-    for (auto& entry : peers_)
-        if (entry.second.peer->state != ENET_PEER_STATE_DISCONNECTED)
-            enet_peer_disconnect_now(entry.second.peer, kByeData);
-    peers_.clear();
+    for (size_t i = 0; i < host_->peerCount; ++i)
+        if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
+            enet_peer_disconnect_now(&host_->peers[i], kByeData);
     RetellDrops(true);
     enet_host_destroy(host_);
 }
@@ -505,7 +504,10 @@ void UdpEndpoint::Drop(PeerId peer) {
     PeerRecord* record = Find(peer);
     if (!record)
         return;
-    enet_peer_disconnect_now(record->peer, kByeData);
+    // The bye follows what was sent before, once the peer has it: a bye
+    // taken with it in one pass would make ENet drop it unread.
+    enet_peer_disconnect_later(record->peer, kByeData);
+    enet_host_flush(host_);
     TellDropped(*record, false);
     Forget(*record);
     FlushFailedSends();

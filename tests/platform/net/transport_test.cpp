@@ -865,3 +865,37 @@ TEST(UdpTransport, AHostStoppedWhileItsClientGivesUpIsToldWhenItRuns) {
         EXPECT_EQ(host->Send(ann, b, 1, 1), net::SendResult::NoConnection);
     }
 }
+
+// What an end sends just before it ends the connection (a last frame whose
+// event ends the session) reaches the other end before the end does, also
+// when both come in one pass of its own: the host dropping its client, and
+// the client closing, ten times each.
+TEST(UdpTransport, TheLastMessageBeforeAnEndArrivesBeforeTheEnd) {
+    for (bool hostEnds : {true, false}) {
+        SCOPED_TRACE(hostEnds ? "the host drops" : "the client closes");
+        for (int round = 0; round < 10; ++round) {
+            net::HostOptions hostOptions;
+            net::JoinOptions options;
+            ASSERT_TRUE(OnAFreePort(hostOptions, options));
+            std::unique_ptr<net::Endpoint> host, client;
+            const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
+            ASSERT_NE(ann, -1);
+            const Bytes last = Numbered(round);
+            net::Endpoint& ending = hostEnds ? *host : *client;
+            net::Endpoint& told = hostEnds ? *client : *host;
+            ASSERT_EQ(ending.Send(hostEnds ? ann : net::kHostPeer, last.data(), last.size(), 0), net::SendResult::Sent);
+            if (hostEnds)
+                host->Drop(ann);
+            else
+                client.reset();
+            net::Notice n;
+            ASSERT_TRUE(polling::WaitUntil([&] {
+                return told.TakeNotice(n) && n.kind != net::Notice::SendComplete && n.kind != net::Notice::SendFailed;
+            }));
+            EXPECT_EQ(n.kind, net::Notice::Left);
+            net::Message m;
+            ASSERT_TRUE(told.Receive(m)) << round;
+            EXPECT_EQ(m.bytes, last);
+        }
+    }
+}
