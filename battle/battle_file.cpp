@@ -126,14 +126,21 @@ bool IsPlainRelativePath(const String& path) {
     }
 }
 
-Battle* Battle::ReadFile(const String& fileName, int32_t gameMode) {
-    ParserClass parser;
-    if (!parser.ParseFile(fileName)) return nullptr;
-    std::unique_ptr<Battle> battle(FromParsed(parser, fileName, gameMode));
-    if (!battle) return nullptr;
-    if (!battle->IsValid()) {
-        win::DebugOutput((String("GS Warning: File \"") + fileName + String("\" is invalid.\n")).GetNarrow());
+Battle* Battle::ReadFile(const String& fileName, int32_t gameMode, std::string* fault) {
+    auto refused = [fault](const std::string& why) -> Battle* {
+        if (fault) *fault = why;
         return nullptr;
+    };
+    ParserClass parser;
+    if (!parser.ParseFile(fileName)) return refused("the file cannot be read");
+    std::unique_ptr<Battle> battle(FromParsed(parser, fileName, gameMode));
+    if (!battle)
+        return refused(parser.SetKey(String("Environment")) ? "WORLDFILE is missing, empty or not a plain relative path"
+                                                           : "the Environment section is missing");
+    const std::string why = battle->Fault();
+    if (!why.empty()) {
+        win::DebugOutput((String("GS Warning: File \"") + fileName + String("\" is invalid.\n")).GetNarrow());
+        return refused(why);
     }
     return battle.release();
 }
@@ -163,15 +170,16 @@ Battle* Battle::FromParsed(ParserClass& parser, const String& fileName, int32_t 
     return battle.release();
 }
 
-bool Battle::IsValid() const {
-    if (!world_) return false;
+std::string Battle::Fault() const {
+    if (!world_) return "no world";
     for (int32_t side = 0; side < 2; ++side) {
-        if (groupLists_[side].GetTotalCount() < 1 && reserveLists_[side].GetTotalCount() < 1) return false;
+        if (groupLists_[side].GetTotalCount() < 1 && reserveLists_[side].GetTotalCount() < 1)
+            return "side " + std::to_string(side) + " has no group and no reserve";
         bool controls = false;
         for (const ControlLocation& c : controls_) controls = controls || c.side == side;
-        if (!controls) return false;
+        if (!controls) return "side " + std::to_string(side) + " holds no control location";
     }
-    return true;
+    return "";
 }
 
 bool Battle::ReadGroupLists(ParserClass& parser) {

@@ -27,6 +27,7 @@
 // archive on a nested class other than "World"; counts are bounded by the
 // bytes left. The battle owns one reference to its world.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "battle/group_list.h"
@@ -93,14 +94,17 @@ public:
 
     // A new battle (count 0, for the caller to take) or null: the file
     // cannot be read, WORLDFILE is missing, empty or not a plain relative
-    // path, or the battle is invalid.
-    static Battle* ReadFile(const QV_Util::String& fileName, int32_t gameMode);
+    // path, or the battle is invalid; then fault, when given, says which in
+    // one line.
+    static Battle* ReadFile(const QV_Util::String& fileName, int32_t gameMode, std::string* fault = nullptr);
     // The battle that parsed sections describe, valid or not (ReadFile's
     // sections, without the file; scripted battles compose theirs); null
     // when WORLDFILE is missing, empty or not a plain relative path.
     static Battle* FromParsed(ParserClass& parser, const QV_Util::String& fileName, int32_t gameMode);
     // A world; for each side groups or reserves, and a control location.
-    bool IsValid() const;
+    bool IsValid() const { return Fault().empty(); }
+    // What IsValid misses, in one line; empty when valid.
+    std::string Fault() const;
 
     // The section readers; each returns whether its sections were complete
     // and keeps what it stored before a failure.

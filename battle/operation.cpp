@@ -93,8 +93,9 @@ Operation* Operation::ReadFile(const String& fileName, int32_t gameMode, std::st
 
 Operation* Operation::WrapBattle(const String& fileName, int32_t gameMode, std::string* fault) {
     std::unique_ptr<Operation> operation(new Operation(fileName, gameMode));
-    QV_Util::Ref<Battle> battle(Battle::ReadFile(fileName, gameMode));
-    if (!battle) return Refused(fault, "the battle cannot be read or is invalid");
+    std::string why;
+    QV_Util::Ref<Battle> battle(Battle::ReadFile(fileName, gameMode, &why));
+    if (!battle) return Refused(fault, why);
     operation->AppendEntry(battle.Get(), {-1, -1, -1, -1, -1});
     return Started(std::move(operation), fault);
 }

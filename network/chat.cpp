@@ -53,7 +53,9 @@ void Chat::Write(QV_Util::Archive& archive) const {
 }
 
 int32_t Chat::GetMemorySize() const {
-    return Event::GetMemorySize() + text_.Length() + static_cast<int32_t>(sizeof(text_) + sizeof(target_) + sizeof(time_));
+    return Event::GetMemorySize() + text_.Length() +
+           static_cast<int32_t>(sizeof(text_) + sizeof(target_) + sizeof(time_) + sizeof(senderName_) +
+                                senderName_.size());
 }
 
 int32_t Chat::GetStreamSize() const { return Event::GetStreamSize() + text_.Length() + kChatBytes; }
@@ -65,6 +67,8 @@ void Chat::Execute() {
     if (target_ != kEverybody && target_ != manager->GetSeam().GetLocalPlayerIndex())
         return;
     time_ = manager->GetElapsedTime();
+    if (GetPlayer() != kSystemPlayer)
+        senderName_ = manager->GetSeam().GetPlayerName(GetPlayer());
     ChatHistory::Append(this);
 }
 

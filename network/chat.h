@@ -11,6 +11,7 @@
 // text above 255 characters or a sender outside -1 to 1 fails the read:
 // the game sends at most 40 typed characters, or a name and a notice.
 #include <cstdint>
+#include <string>
 
 #include "core/archive.h"
 #include "core/string.h"
@@ -47,11 +48,16 @@ public:
     int32_t GetTarget() const { return target_; }
     // The elapsed time in milliseconds when the line executed; -1 before.
     int32_t GetTime() const { return time_; }
+    // The sender's name on this machine when the line executed (not sent):
+    // the line keeps it after the session, whose players' names go back to
+    // single play's. Empty for the system's lines and before.
+    const std::string& GetSenderName() const { return senderName_; }
 
 private:
     QV_Util::String text_;
     int32_t target_ = kEverybody;
     int32_t time_ = -1;
+    std::string senderName_;
 };
 
 QV_REGISTER_CLASS(Chat)

@@ -86,9 +86,13 @@ void EventFileMismatch::Execute() {
     NetManager* manager = ExecutingManager();
     if (GetClassInfo() != &StaticClassInfo() || !manager)
         return;
-    if (manager->GetSeam().IsNetworkGame())
+    NetSeam& seam = manager->GetSeam();
+    if (seam.IsNetworkGame())
         manager->Disconnect();
-    manager->GetSeam().ShowLostConnection(StringTableText(kFileMismatchTextId).c_str());
+    // Whatever box is open (the client's wait for the host) gives way: the
+    // session ends here, and this is why.
+    seam.CloseMessageBox();
+    seam.ShowLostConnection(StringTableText(kFileMismatchTextId).c_str());
 }
 
 }  // namespace QV_Net

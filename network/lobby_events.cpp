@@ -81,10 +81,12 @@ void EventClientCanceled::Execute() {
     if (!manager)
         return;
     NetSeam& seam = manager->GetSeam();
-    if (GetPlayer() == seam.GetLocalPlayerIndex())
+    if (GetPlayer() == seam.GetLocalPlayerIndex()) {
         seam.HandleLostSession();
-    else
+    } else {
+        seam.CloseMessageBox();
         seam.ShowLostConnection(StringTableText(kClientLeftTextId).c_str());
+    }
     if (seam.IsNetworkGame())
         manager->Disconnect();
 }
@@ -94,6 +96,7 @@ void EventVersionMismatch::Execute() {
     if (!manager)
         return;
     static const std::string text = StringTableText(kVersionMismatchTextId);
+    manager->GetSeam().CloseMessageBox();
     manager->GetSeam().ShowLostConnection(text.c_str());
 }
 

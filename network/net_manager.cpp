@@ -34,6 +34,11 @@ constexpr int32_t kClientPlayer = 1;
 // The second expiry without an answer gives the connection up.
 constexpr int32_t kLostAfterExpiries = 2;
 
+// Wrapping difference: the system timer runs over after 49 days.
+int32_t MsSince(int32_t start, int32_t now) {
+    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
+}
+
 // Wrapping add: the clocks are allowed to run over.
 int32_t AddWrapping(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -182,6 +187,7 @@ QV_Util::Ref<Packet> NetManager::ReceivePacket() {
 
 void NetManager::SetSessionActive(bool active) {
     sessionActive_ = active ? 1 : 0;
+    frameWaitArmed_ = 0;
     handShakes_ = {};
 }
 
@@ -426,9 +432,7 @@ void NetManager::KeepAlive() {
         pingCheckTime_ = now;
         return;
     }
-    // Wrapping difference: the system timer runs over after 49 days.
-    const auto waited = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(pingCheckTime_));
-    if (waited < kKeepAliveMs)
+    if (MsSince(pingCheckTime_, now) < kKeepAliveMs)
         return;
     ++pingCounter_;
     if (pingCounter_ >= kLostAfterExpiries) {
@@ -438,6 +442,17 @@ void NetManager::KeepAlive() {
         SendEvent(ping.Get());
     }
     pingCheckTime_ = now;
+}
+
+void NetManager::WaitForFrame() {
+    const int32_t now = win::GetTimeMs();
+    if (!frameWaitArmed_) {
+        frameWaitArmed_ = 1;
+        frameWaitStart_ = now;
+    } else if (MsSince(frameWaitStart_, now) >= kFrameWaitMs) {
+        frameWaitArmed_ = 0;
+        LoseConnection(true);
+    }
 }
 
 void NetManager::Update() {
@@ -460,6 +475,10 @@ void NetManager::Update() {
         } else {
             bool anyPacket = false;
             ReceiveFrame(hostSide, anyPacket);
+            if (!frameReady_ && pingEnabled_ && sessionActive_)
+                WaitForFrame();
+            else
+                frameWaitArmed_ = 0;
             if (!anyPacket && pingEnabled_ && sessionActive_)
                 KeepAlive();
         }

@@ -31,6 +31,10 @@ constexpr int kPhaseQueueCount = 6;
 // A machine that hears nothing while it waits asks after this long, and
 // gives the connection up after twice this long.
 constexpr int32_t kKeepAliveMs = 30000;
+// A machine that waits this long for a frame gives the connection up, even
+// while its pings are answered: a peer that answers but sends no frame
+// would hold both machines for ever.
+constexpr int32_t kFrameWaitMs = 3 * kKeepAliveMs;
 // More events than this in one client frame is no player's doing: the
 // interface issues a few orders a second, and a frame spans ten turns.
 constexpr int32_t kMaxClientFrameEvents = 1000;
@@ -212,6 +216,10 @@ private:
     uint8_t pingArmed_ = 0;
     int32_t pingCheckTime_ = 0;
     int32_t pingCounter_ = 0;
+    // The wait for a frame: armed on the first tick this machine waits,
+    // with the time it began; not while pings are off (a battle loading).
+    uint8_t frameWaitArmed_ = 0;
+    int32_t frameWaitStart_ = 0;
 
     void ReceiveFrame(bool hostSide, bool& anyPacket);
     // False, with nothing merged, for a frame past kMaxClientFrameEvents.
@@ -222,6 +230,8 @@ private:
     void RefusePeer();
     void AnswerPing(Ping* ping);
     void KeepAlive();
+    // Gives the connection up once the wait for a frame has run out.
+    void WaitForFrame();
     void LoseConnection(bool showMessage);
     // Silent after the battle.
     void LoseConnectionUnlessOver();

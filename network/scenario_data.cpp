@@ -386,13 +386,24 @@ void EventFileMissing::Execute() {
     std::vector<QV_Util::String> files;
     if (QV_GameSystem::TheCampaign) files = QV_GameSystem::TheCampaign->GetFileList();
     std::vector<std::string> sent;
+    std::vector<QV_Util::Ref<Event>> transfers;
     for (const QV_Util::String& file : files) {
         const std::string key = ScenarioPathKey(file.GetNarrow());
         if (std::find(sent.begin(), sent.end(), key) != sent.end()) continue;
         sent.push_back(key);
-        QV_Util::Ref<Event> transfer(new FileXfer(file, true));
-        manager->Enqueue(transfer.Get());
+        QV_Util::Ref<FileXfer> transfer(new FileXfer(file, true));
+        // A file the host cannot send (unreadable, or larger than a
+        // transfer holds) leaves the client's files unlike the host's for
+        // good: both machines are told so, and nothing is sent.
+        if (transfer->GetPath().Empty()) {
+            QV_Util::Ref<Event> mismatch(
+                new EventFileMismatch(manager->GetPhase(), manager->GetNextFrameTurn(), kSystemPlayer));
+            manager->Enqueue(mismatch.Get());
+            return;
+        }
+        transfers.emplace_back(transfer.Get());
     }
+    for (const QV_Util::Ref<Event>& transfer : transfers) manager->Enqueue(transfer.Get());
     QV_Util::Ref<Event> setUp(new ScenarioData(*TheOptions));
     manager->Enqueue(setUp.Get());
 }

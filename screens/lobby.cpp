@@ -146,8 +146,11 @@ bool LobbyScreen::RenderText() {
         const QV_Net::Chat* line = QV_Net::ChatHistory::Get(n);
         if (!line) continue;
         const int32_t sender = line->GetPlayer();
-        const QV_Util::String name = sender == QV_Net::kSystemPlayer
-                                         ? QV_Util::String::LoadResource(systemNameTextId_)
+        // A line keeps the name it was written under once the session has
+        // ended and the players are single play's again.
+        const QV_Util::String name = sender == QV_Net::kSystemPlayer ? QV_Util::String::LoadResource(systemNameTextId_)
+                                     : !line->GetSenderName().empty()
+                                         ? QV_Util::String(line->GetSenderName().c_str())
                                          : QV_Util::String(QAI::CPlayerManager::GetPlayerName(sender).c_str());
         QV_UI::DrawWrappedFontText(*font, name + ": " + line->GetText(), float(kChatX), float(y), kChatScale,
                                    kChatWidth, kChatRows, 0);

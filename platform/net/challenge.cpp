@@ -14,38 +14,6 @@ constexpr uint8_t kAnswerMagic[5] = {'Q', 'O', 'V', 'A', '!'};
 constexpr uint8_t kDropMagic[5] = {'Q', 'O', 'V', 'A', '-'};
 constexpr size_t kMagicSize = sizeof(kRequestMagic);
 
-uint64_t Rotate(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
-
-void SipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3) {
-    v0 += v1;
-    v1 = Rotate(v1, 13) ^ v0;
-    v0 = Rotate(v0, 32);
-    v2 += v3;
-    v3 = Rotate(v3, 16) ^ v2;
-    v0 += v3;
-    v3 = Rotate(v3, 21) ^ v0;
-    v2 += v1;
-    v1 = Rotate(v1, 17) ^ v2;
-    v2 = Rotate(v2, 32);
-}
-
-// SipHash-2-4 of two 64-bit words (a 16-byte message).
-uint64_t SipHash(const ChallengeKey& key, uint64_t m0, uint64_t m1) {
-    uint64_t v0 = key.k0 ^ 0x736f6d6570736575ull, v1 = key.k1 ^ 0x646f72616e646f6dull;
-    uint64_t v2 = key.k0 ^ 0x6c7967656e657261ull, v3 = key.k1 ^ 0x7465646279746573ull;
-    const uint64_t words[3] = {m0, m1, uint64_t{16} << 56};
-    for (uint64_t m : words) {
-        v3 ^= m;
-        SipRound(v0, v1, v2, v3);
-        SipRound(v0, v1, v2, v3);
-        v0 ^= m;
-    }
-    v2 ^= 0xff;
-    for (int i = 0; i < 4; ++i)
-        SipRound(v0, v1, v2, v3);
-    return v0 ^ v1 ^ v2 ^ v3;
-}
-
 // A message of `size` bytes, zeros after its head. Made at its full size at
 // once: GCC 12 warns falsely about a byte vector grown after construction.
 std::vector<uint8_t> Headed(const uint8_t (&magic)[kMagicSize], const AppId& app, size_t size) {
@@ -74,6 +42,64 @@ uint32_t CookieAfterHead(const uint8_t* bytes) {
 
 }  // namespace
 
+namespace {
+
+uint64_t Rotate(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
+
+}  // namespace
+
+SipHash::SipHash(const ChallengeKey& key)
+    : v0_(key.k0 ^ 0x736f6d6570736575ull),
+      v1_(key.k1 ^ 0x646f72616e646f6dull),
+      v2_(key.k0 ^ 0x6c7967656e657261ull),
+      v3_(key.k1 ^ 0x7465646279746573ull) {}
+
+void SipHash::Round() {
+    v0_ += v1_;
+    v1_ = Rotate(v1_, 13) ^ v0_;
+    v0_ = Rotate(v0_, 32);
+    v2_ += v3_;
+    v3_ = Rotate(v3_, 16) ^ v2_;
+    v0_ += v3_;
+    v3_ = Rotate(v3_, 21) ^ v0_;
+    v2_ += v1_;
+    v1_ = Rotate(v1_, 17) ^ v2_;
+    v2_ = Rotate(v2_, 32);
+}
+
+void SipHash::Compress(uint64_t m) {
+    v3_ ^= m;
+    Round();
+    Round();
+    v0_ ^= m;
+}
+
+void SipHash::Add(const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        tail_ |= uint64_t{bytes[i]} << (8 * (length_ % 8));
+        if (++length_ % 8 == 0) {
+            Compress(tail_);
+            tail_ = 0;
+        }
+    }
+}
+
+void SipHash::AddWord(uint64_t word) {
+    uint8_t bytes[8];
+    for (size_t k = 0; k < 8; ++k) bytes[k] = static_cast<uint8_t>(word >> (8 * k));
+    Add(bytes, sizeof(bytes));
+}
+
+uint64_t SipHash::Finish() {
+    Compress(tail_ | (length_ << 56));
+    v2_ ^= 0xff;
+    for (int i = 0; i < 4; ++i)
+        Round();
+    return v0_ ^ v1_ ^ v2_ ^ v3_;
+}
+
+uint32_t Fold(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
+
 ChallengeKey NewChallengeKey() {
     std::random_device source;
     auto word = [&source] { return (uint64_t{source()} << 32) ^ source(); };
@@ -83,9 +109,18 @@ ChallengeKey NewChallengeKey() {
     return key;
 }
 
+ChallengeKey DatagramCheckKey(const AppId& app, uint32_t cookie, uint32_t connectId) {
+    // The application's id keeps another program's checks apart.
+    uint64_t appWord = 0;
+    for (size_t k = 0; k < kAppIdSize; ++k) appWord ^= uint64_t{app[k]} << (8 * (k % 8));
+    return {connectId == 0 ? 0 : (uint64_t{cookie} << 32) | connectId, appWord};
+}
+
 uint32_t MakeCookie(const ChallengeKey& key, uint32_t host, uint16_t port, uint64_t period) {
-    const uint64_t hash = SipHash(key, (uint64_t{host} << 16) | port, period);
-    return static_cast<uint32_t>(hash ^ (hash >> 32));
+    SipHash hash(key);
+    hash.AddWord((uint64_t{host} << 16) | port);
+    hash.AddWord(period);
+    return Fold(hash.Finish());
 }
 
 std::vector<uint8_t> WriteChallengeRequest(const AppId& app) {

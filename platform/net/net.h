@@ -3,9 +3,11 @@
 // clients that join it by answering its challenge (so that a forged source
 // takes no slot) and saying hello (the application's id and a player
 // name), reliable ordered messages both ways, and notices of peers joining,
-// leaving and being lost (over UDP: nothing acknowledged for 15 s). A host
-// says more than once that it ended a client's connection, so that a client
-// stopped meanwhile learns it as soon as it runs again.
+// leaving and being lost (over UDP: nothing acknowledged for 15 s). Each
+// end says more than once that it ended the other's connection, so that a
+// peer stopped meanwhile learns it as soon as it runs again. Over UDP every
+// datagram of a session carries a check keyed by what only its two ends
+// know; one without it is dropped unread.
 //
 // Arrivals never reach the caller from another thread: each endpoint copies
 // them into its own queues, which the caller drains (Receive, TakeNotice).
@@ -16,9 +18,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace net {
@@ -48,8 +53,8 @@ struct Notice {
         Joined,        // a peer said hello and was admitted (host only)
         Left,          // a peer closed its end
         Lost,          // a peer went silent (over UDP: nothing acknowledged for
-                       // 15 s), or was cut off for what it sent; on a client
-                       // also the host's word that it lost us so
+                       // 15 s), or was cut off for what it sent; also the
+                       // peer's word that it lost us so
         SendComplete,  // the peer acknowledged a send (sendId)
         SendFailed,    // the connection ended before it acknowledged (sendId)
     };
@@ -92,6 +97,9 @@ struct HostOptions {
     size_t noticeCapacity = 32;
     // Tests, UDP only: in place of kLostAfterMs.
     int lostAfterMsForTest = kLostAfterMs;
+    // Tests, UDP only: while it holds true the endpoint's thread does
+    // nothing, as in a stopped process; datagrams wait in its socket.
+    std::shared_ptr<const std::atomic<bool>> pausedForTest;
 };
 
 // Tests: a share of the datagrams lost each way (0 to 1) and a delay for
@@ -106,6 +114,18 @@ struct Lossy {
     int silentMs = 0;
 };
 
+// Tests: datagrams put on a relayed link (JoinOptions::forgedForTest) as
+// if a peer had sent them, from its address and port: toHost as the client
+// to the host, else as the host to the client.
+struct ForgedDatagrams {
+    void Put(bool toHost, std::vector<uint8_t> bytes) {
+        std::lock_guard<std::mutex> hold(lock);
+        waiting.push_back({toHost, std::move(bytes)});
+    }
+    std::mutex lock;
+    std::deque<std::pair<bool, std::vector<uint8_t>>> waiting;
+};
+
 struct JoinOptions {
     std::string address;  // dotted IPv4 or a host name
     uint16_t port = 0;
@@ -115,8 +135,9 @@ struct JoinOptions {
     // Tests: game messages sent ahead of the hello, which the host ignores.
     std::vector<std::vector<uint8_t>> sentBeforeHelloForTest;
     // Tests, UDP only: every datagram both ways passes a relay that loses
-    // and delays them so.
+    // and delays them so, and sends these besides.
     Lossy lossyForTest;
+    std::shared_ptr<ForgedDatagrams> forgedForTest;
     int lostAfterMsForTest = kLostAfterMs;
     // Tests, UDP only: while it holds true the endpoint's thread does
     // nothing, as in a stopped process; datagrams wait in its socket.

@@ -89,8 +89,9 @@ std::string DottedAddress(const ENetAddress& address) {
 class LossyRelay {
 public:
     // Null when the sockets cannot be made.
-    static std::unique_ptr<LossyRelay> Start(const ENetAddress& host, const Lossy& lossy) {
-        auto relay = std::unique_ptr<LossyRelay>(new LossyRelay(lossy));
+    static std::unique_ptr<LossyRelay> Start(const ENetAddress& host, const Lossy& lossy,
+                                             std::shared_ptr<ForgedDatagrams> forged) {
+        auto relay = std::unique_ptr<LossyRelay>(new LossyRelay(lossy, std::move(forged)));
         if (!relay->Open(host))
             return nullptr;
         relay->thread_ = std::thread([r = relay.get()] { r->Run(); });
@@ -114,7 +115,8 @@ private:
         std::vector<uint8_t> bytes;
     };
 
-    explicit LossyRelay(const Lossy& lossy) : lossy_(lossy), random_(lossy.seed) {}
+    LossyRelay(const Lossy& lossy, std::shared_ptr<ForgedDatagrams> forged)
+        : lossy_(lossy), forged_(std::move(forged)), random_(lossy.seed) {}
 
     bool Open(const ENetAddress& host) {
         front_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -160,6 +162,7 @@ private:
                 if (n >= 0)
                     Take(false, buffer.data(), size_t(n));
             }
+            SendForged();
             const auto now = std::chrono::steady_clock::now();
             while (!queue_.empty() && queue_.front().due <= now) {
                 const Datagram& d = queue_.front();
@@ -171,6 +174,21 @@ private:
                 queue_.pop_front();
             }
         }
+    }
+
+    // Sent at once, lost never: from the socket the peer's datagrams leave.
+    void SendForged() {
+        if (!forged_)
+            return;
+        std::lock_guard<std::mutex> hold(forged_->lock);
+        for (const auto& [toHost, bytes] : forged_->waiting) {
+            if (toHost)
+                send(back_, bytes.data(), bytes.size(), 0);
+            else if (haveClient_)
+                sendto(front_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&client_),
+                       sizeof(client_));
+        }
+        forged_->waiting.clear();
     }
 
     void Take(bool toHost, const uint8_t* bytes, size_t count) {
@@ -186,6 +204,7 @@ private:
     }
 
     Lossy lossy_;
+    std::shared_ptr<ForgedDatagrams> forged_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::mt19937 random_;
     int front_ = -1, back_ = -1;
@@ -197,8 +216,27 @@ private:
     std::thread thread_;
 };
 
+// Every datagram of a session carries in ENet's checksum field a check: a
+// keyed hash of the datagram (with the connection's id in that field while
+// it is hashed) under the cookie the client joined with and that id, which
+// only the two ends know. A datagram whose check fails goes no further, so
+// that no one who merely knows both addresses, or forges one, can speak
+// for a peer. A connection request, which has no connection yet, is
+// checked under no secret: it is taken only with its source's cookie.
+//
+// Where the check lies: after the peer word and, when flagged, the send
+// time. 0 when the datagram has no room for it.
+size_t CheckAt(const uint8_t* bytes, size_t count) {
+    if (count < 2)
+        return 0;
+    const auto header = static_cast<enet_uint16>((bytes[0] << 8) | bytes[1]);
+    const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    return count >= at + sizeof(enet_uint32) ? at : 0;
+}
+
 class UdpEndpoint;
 int InterceptDatagram(ENetHost* host, ENetEvent* event);
+enet_uint32 CheckDatagram(const ENetBuffer* buffers, size_t count);
 
 // Rides on every packet we send, to tell its owner when ENet lets it go.
 struct SendContext {
@@ -213,6 +251,7 @@ public:
         : host_(host), inbox_(noticeCapacity), app_(app), clients_(clients) {
         host_->maximumPacketSize = kEnetPacketLimit;
         host_->intercept = InterceptDatagram;
+        host_->checksum = CheckDatagram;
     }
     ~UdpEndpoint() override;
 
@@ -224,6 +263,9 @@ public:
     void StartService() { thread_ = std::thread([this] { Service(); }); }
     // Every datagram, before ENet reads it; true when it goes no further.
     bool Intercept(const ENetAddress& from, const uint8_t* bytes, size_t count);
+    // The check ENet puts in a datagram it sends and compares with the one
+    // a datagram it takes carries.
+    enet_uint32 Check(const ENetBuffer* buffers, size_t count) const;
     // Client: connects to the host and waits for its answer to the hello.
     JoinResult Join(const ENetAddress& address, const JoinOptions& options);
 
@@ -233,12 +275,12 @@ private:
         ENetPeer* peer;
         bool answered = false;  // host: its hello was answered
         bool admitted = false;
-        // Host: the client's cookie, which only the two ends know, and
-        // where it is, to tell it of a drop after ENet has forgotten it.
+        // The client's cookie, which only the two ends know, and where the
+        // peer is, to tell it of a drop after ENet has forgotten it.
         uint32_t cookie = 0;
         ENetAddress address{};
     };
-    // Host: a client whose connection it ended, still to be told so.
+    // A peer whose connection this end ended, still to be told so.
     struct Dropped {
         ENetAddress address;
         uint32_t cookie;
@@ -247,6 +289,11 @@ private:
         std::chrono::steady_clock::time_point next;
     };
     enum class JoinState { Waiting, Joined, Full, Failed };
+    // A peer's word that it ended our connection: lost or left.
+    struct DropNoticed {
+        PeerId peer;
+        bool lost;
+    };
 
     void Service();
     void Handle(const ENetEvent& event);
@@ -261,18 +308,25 @@ private:
     // Host: frees the slots of peers that have not said hello in time.
     void ExpireStrangers();
     // Host: whether a datagram to no peer is a connection request with the
-    // cookie of its source. ENet takes nothing else from no peer.
-    bool CarriesCookie(const ENetAddress& from, const uint8_t* bytes, size_t count) const;
+    // cookie of its source, and which; the connection's id. ENet takes
+    // nothing else from no peer.
+    bool CarriesCookie(const ENetAddress& from, const uint8_t* bytes, size_t count, uint32_t& cookie,
+                       enet_uint32& connectId) const;
+    // The key of the checks of a connection (0: none yet).
+    ChallengeKey CheckKey(enet_uint32 connectId) const;
+    bool CheckHolds(const uint8_t* bytes, size_t count, enet_uint32 connectId) const;
+    // Keys of connections ENet no longer holds go.
+    void ForgetStaleCheckKeys();
     // Client: asks for the challenge again, or connects once it came.
     void Challenge();
     // Retries of unacknowledged sends at least every kRetryCapMs.
     void CapRetries();
     void SetTimeouts(ENetPeer* peer) const { enet_peer_timeout(peer, 0, lostAfterMs_, lostAfterMs_); }
-    // Host: tells the client its connection was ended, now and later.
+    // Tells the peer its connection was ended, now and later.
     void TellDropped(const PeerRecord& record, bool lost);
     void RetellDrops(bool all);
-    // Client: the host said it ended our connection.
-    void EndDroppedConnection();
+    // Peers said they ended our connections.
+    void EndNoticedDrops();
     static uint64_t CookiePeriod() {
         return static_cast<uint64_t>(Clock::now().time_since_epoch() / kCookiePeriod);
     }
@@ -292,9 +346,7 @@ private:
     enet_uint32 lostAfterMs_ = kLostAfterMs;
     std::shared_ptr<const std::atomic<bool>> pausedForTest_;
     std::vector<Dropped> dropped_;
-    // Client: the host's drop notice came; lost or left.
-    bool dropNoticed_ = false;
-    bool dropLost_ = false;
+    std::vector<DropNoticed> dropsNoticed_;
     PeerId nextId_ = kHostPeer + 1;
     std::map<PeerId, PeerRecord> peers_;
     std::vector<Notice> failedSends_;  // told after the end of their connection
@@ -316,6 +368,10 @@ private:
     };
     std::map<enet_uint32, Strikes> strikes_;  // by source address
     ChallengeKey key_ = NewChallengeKey();
+    // The cookie each connection joined with, by the connection's id; a
+    // connection not found here is checked under a key no one knows.
+    std::map<enet_uint32, uint32_t> checkCookies_;
+    ChallengeKey unknownCheckKey_ = NewChallengeKey();
     // Client: where it joins, and its challenge until it connects.
     ENetAddress target_{};
     bool challenging_ = false;
@@ -344,6 +400,11 @@ int InterceptDatagram(ENetHost* host, ENetEvent*) {
                : 0;
 }
 
+enet_uint32 CheckDatagram(const ENetBuffer* buffers, size_t count) {
+    // Outside an endpoint's call no check is known: one that holds nothing.
+    return t_servicing ? t_servicing->Check(buffers, count) : 0;
+}
+
 struct Servicing {
     UdpEndpoint* outer = t_servicing;
     explicit Servicing(UdpEndpoint* endpoint) { t_servicing = endpoint; }
@@ -361,29 +422,28 @@ UdpEndpoint::~UdpEndpoint() {
     closing_ = true;
     // A bye sent once is lost with the datagram that carries it, and the
     // other side then waits out its time-out: each peer is asked to
-    // acknowledge it, for a moment, before the connection is cut.
-    size_t open = 0;
+    // acknowledge it, for a moment, before the connection is cut. Peers
+    // dropped before are still closing (Drop).
     for (auto& entry : peers_) {
         entry.second.peer->data = nullptr;
-        if (entry.second.peer->state == ENET_PEER_STATE_CONNECTED) {
-            enet_peer_disconnect(entry.second.peer, kByeData);
-            ++open;
-        }
+        if (entry.second.peer->state == ENET_PEER_STATE_CONNECTED)
+            enet_peer_disconnect_later(entry.second.peer, kByeData);
     }
+    peers_.clear();
+    const auto closing = [this] {
+        return std::any_of(host_->peers, host_->peers + host_->peerCount, [](const ENetPeer& peer) {
+            return peer.state == ENET_PEER_STATE_DISCONNECT_LATER || peer.state == ENET_PEER_STATE_DISCONNECTING;
+        });
+    };
     const auto deadline = Clock::now() + std::chrono::milliseconds(kByeWaitMs);
     ENetEvent event;
-    while (open > 0 && Clock::now() < deadline) {
-        if (enet_host_service(host_, &event, kServiceWaitMs) <= 0)
-            continue;
-        if (event.type == ENET_EVENT_TYPE_RECEIVE)
+    while (closing() && Clock::now() < deadline) {
+        if (enet_host_service(host_, &event, kServiceWaitMs) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(event.packet);
-        else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
-            --open;
     }
-    for (auto& entry : peers_)
-        if (entry.second.peer->state != ENET_PEER_STATE_DISCONNECTED)
-            enet_peer_disconnect_now(entry.second.peer, kByeData);
-    peers_.clear();
+    for (size_t i = 0; i < host_->peerCount; ++i)
+        if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
+            enet_peer_disconnect_now(&host_->peers[i], kByeData);
     RetellDrops(true);
     enet_host_destroy(host_);
 }
@@ -397,6 +457,7 @@ SendResult UdpEndpoint::Send(PeerId peer, const uint8_t* bytes, size_t count, ui
     if (count > kMaxMessageSize)
         return SendResult::TooLarge;
     std::lock_guard<std::mutex> hold(enetLock_);
+    const Servicing servicing(this);
     PeerRecord* record = Find(peer);
     if (!record || !record->admitted || record->peer->state != ENET_PEER_STATE_CONNECTED)
         return SendResult::NoConnection;
@@ -439,10 +500,14 @@ void UdpEndpoint::OnPacketFreed(ENetPacket* packet) {
 
 void UdpEndpoint::Drop(PeerId peer) {
     std::lock_guard<std::mutex> hold(enetLock_);
+    const Servicing servicing(this);
     PeerRecord* record = Find(peer);
     if (!record)
         return;
-    enet_peer_disconnect_now(record->peer, kByeData);
+    // The bye follows what was sent before, once the peer has it: a bye
+    // taken with it in one pass would make ENet drop it unread.
+    enet_peer_disconnect_later(record->peer, kByeData);
+    enet_host_flush(host_);
     TellDropped(*record, false);
     Forget(*record);
     FlushFailedSends();
@@ -463,44 +528,40 @@ void UdpEndpoint::Service() {
         while (!stopping_ && enet_host_service(host_, &event, 0) > 0)
             Handle(event);
         FlushFailedSends();
-        if (!isClient_) {
+        EndNoticedDrops();
+        RetellDrops(false);
+        if (!isClient_)
             ExpireStrangers();
-            RetellDrops(false);
-        } else if (dropNoticed_) {
-            EndDroppedConnection();
-        } else if (challenging_) {
+        else if (challenging_)
             Challenge();
-        }
+        ForgetStaleCheckKeys();
         CapRetries();
     }
 }
 
 bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_t count) {
+    uint32_t cookie = 0;
+    bool lost = false;
+    if (ReadDropNotice(bytes, count, app_, cookie, lost)) {
+        // Only from where the peer is, with its cookie, for a live session.
+        for (const auto& [id, record] : peers_)
+            if (record.admitted && record.cookie == cookie && record.address.host == from.host &&
+                record.address.port == from.port)
+                dropsNoticed_.push_back({id, lost});
+        return true;
+    }
     if (isClient_) {
-        uint32_t cookie = 0;
-        bool lost = false;
-        if (ReadDropNotice(bytes, count, app_, cookie, lost)) {
-            // Only from where we joined, with our cookie, for a live session.
-            const PeerRecord* record = Find(kHostPeer);
-            if (record && record->admitted && from.host == target_.host && from.port == target_.port &&
-                cookie == cookie_) {
-                dropNoticed_ = true;
-                dropLost_ = lost;
+        if (ReadChallengeAnswer(bytes, count, app_, cookie)) {
+            if (challenging_ && !cookieArrived_ && from.host == target_.host && from.port == target_.port) {
+                cookie_ = cookie;
+                cookieArrived_ = true;
+                std::lock_guard<std::mutex> hold(joinLock_);
+                hostAnswered_ = true;
+                joinChanged_.notify_all();
             }
             return true;
         }
-        if (!ReadChallengeAnswer(bytes, count, app_, cookie))
-            return false;
-        if (challenging_ && !cookieArrived_ && from.host == target_.host && from.port == target_.port) {
-            cookie_ = cookie;
-            cookieArrived_ = true;
-            std::lock_guard<std::mutex> hold(joinLock_);
-            hostAnswered_ = true;
-            joinChanged_.notify_all();
-        }
-        return true;
-    }
-    if (IsChallengeRequest(bytes, count, app_)) {
+    } else if (IsChallengeRequest(bytes, count, app_)) {
         // Stateless: the answer is all the host does for it.
         const std::vector<uint8_t> answer =
             WriteChallengeAnswer(app_, MakeCookie(key_, from.host, from.port, CookiePeriod()));
@@ -510,30 +571,94 @@ bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_
         enet_socket_send(host_->socket, &from, &buffer, 1);
         return true;
     }
-    if (count < 2)
+    if (!CheckAt(bytes, count))
         return true;
     const auto header = static_cast<enet_uint16>((bytes[0] << 8) | bytes[1]);
-    const bool toNoPeer = (header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK)) ==
-                          ENET_PROTOCOL_MAXIMUM_PEER_ID;
-    // To a peer, ENet checks the datagram against that peer's address.
-    return toNoPeer && !CarriesCookie(from, bytes, count);
+    // Nothing here is ever compressed.
+    if (header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED)
+        return true;
+    const enet_uint16 peerId = header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    if (peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
+        enet_uint32 connectId = 0;
+        if (isClient_ || !CheckHolds(bytes, count, 0) || !CarriesCookie(from, bytes, count, cookie, connectId))
+            return true;
+        // A request sent again finds its key kept; none replaces another's.
+        if (connectId != 0)
+            checkCookies_.emplace(connectId, cookie);
+        return false;
+    }
+    // ENet checks the source against the peer's address as well.
+    if (peerId >= host_->peerCount)
+        return true;
+    const ENetPeer& peer = host_->peers[peerId];
+    if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.state == ENET_PEER_STATE_ZOMBIE)
+        return true;
+    return !CheckHolds(bytes, count, peer.connectID);
 }
 
-bool UdpEndpoint::CarriesCookie(const ENetAddress& from, const uint8_t* bytes, size_t count) const {
-    const auto header = static_cast<enet_uint16>((bytes[0] << 8) | bytes[1]);
-    if (header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED)
+ChallengeKey UdpEndpoint::CheckKey(enet_uint32 connectId) const {
+    if (connectId == 0)
+        return DatagramCheckKey(app_, 0, 0);
+    const auto found = checkCookies_.find(connectId);
+    return found == checkCookies_.end() ? unknownCheckKey_ : DatagramCheckKey(app_, found->second, connectId);
+}
+
+enet_uint32 UdpEndpoint::Check(const ENetBuffer* buffers, size_t count) const {
+    if (count == 0)
+        return 0;
+    const auto* head = static_cast<const uint8_t*>(buffers[0].data);
+    const size_t at = CheckAt(head, buffers[0].dataLength);
+    if (!at)
+        return 0;
+    // ENet has put the connection's id (0 for none) where the check goes.
+    enet_uint32 connectId = 0;
+    std::memcpy(&connectId, head + at, sizeof(connectId));
+    SipHash hash(CheckKey(connectId));
+    for (size_t i = 0; i < count; ++i) hash.Add(static_cast<const uint8_t*>(buffers[i].data), buffers[i].dataLength);
+    return ENET_HOST_TO_NET_32(Fold(hash.Finish()));
+}
+
+bool UdpEndpoint::CheckHolds(const uint8_t* bytes, size_t count, enet_uint32 connectId) const {
+    const size_t at = CheckAt(bytes, count);
+    if (!at)
         return false;
-    const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    enet_uint32 carried = 0;
+    std::memcpy(&carried, bytes + at, sizeof(carried));
+    // Hashed as it was sent: with the connection's id in place of the check.
+    SipHash hash(CheckKey(connectId));
+    hash.Add(bytes, at);
+    hash.Add(reinterpret_cast<const uint8_t*>(&connectId), sizeof(connectId));
+    hash.Add(bytes + at + sizeof(carried), count - at - sizeof(carried));
+    return carried == ENET_HOST_TO_NET_32(Fold(hash.Finish()));
+}
+
+void UdpEndpoint::ForgetStaleCheckKeys() {
+    std::erase_if(checkCookies_, [this](const auto& entry) {
+        for (size_t i = 0; i < host_->peerCount; ++i)
+            if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED && host_->peers[i].connectID == entry.first)
+                return false;
+        return true;
+    });
+}
+
+bool UdpEndpoint::CarriesCookie(const ENetAddress& from, const uint8_t* bytes, size_t count, uint32_t& cookie,
+                                enet_uint32& connectId) const {
+    const size_t at = CheckAt(bytes, count);
     ENetProtocolConnect connect;
-    if (count < at + sizeof(connect))
+    if (!at || count < at + sizeof(enet_uint32) + sizeof(connect))
         return false;
-    std::memcpy(&connect, bytes + at, sizeof(connect));
+    std::memcpy(&connect, bytes + at + sizeof(enet_uint32), sizeof(connect));
     if ((connect.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
         return false;
     const enet_uint32 data = ENET_NET_TO_HOST_32(connect.data);
     const uint64_t period = CookiePeriod();
-    return data == MakeCookie(key_, from.host, from.port, period) ||
-           data == MakeCookie(key_, from.host, from.port, period - 1);
+    if (data != MakeCookie(key_, from.host, from.port, period) &&
+        data != MakeCookie(key_, from.host, from.port, period - 1))
+        return false;
+    cookie = data;
+    // As ENet keeps it: the bytes as they came.
+    connectId = connect.connectID;
+    return true;
 }
 
 void UdpEndpoint::Challenge() {
@@ -546,7 +671,10 @@ void UdpEndpoint::Challenge() {
         }
         SetTimeouts(peer);
         PeerRecord& record = peers_.emplace(kHostPeer, PeerRecord{kHostPeer, peer}).first->second;
+        record.cookie = cookie_;
+        record.address = target_;
         peer->data = &record;
+        checkCookies_.emplace(peer->connectID, cookie_);
         return;
     }
     const Clock::time_point now = Clock::now();
@@ -722,9 +850,9 @@ void UdpEndpoint::OnDisconnect(PeerRecord& record, enet_uint32 data) {
         notice.kind = data == kByeData ? Notice::Left : Notice::Lost;
         notice.peer = record.id;
         inbox_.PushNotice(std::move(notice));
-        // A client silent this long may only be stopped: ENet says nothing
+        // A peer silent this long may only be stopped: ENet says nothing
         // to a peer it times out.
-        if (!isClient_ && data != kByeData)
+        if (data != kByeData)
             TellDropped(record, true);
     }
     Forget(record);
@@ -744,8 +872,7 @@ void UdpEndpoint::CutOff(PeerRecord& record) {
         notice.kind = Notice::Lost;
         notice.peer = record.id;
         inbox_.PushNotice(std::move(notice));
-        if (!isClient_)
-            TellDropped(record, true);
+        TellDropped(record, true);
     }
     Forget(record);
 }
@@ -771,18 +898,20 @@ void UdpEndpoint::RetellDrops(bool all) {
     std::erase_if(dropped_, [](const Dropped& drop) { return drop.tellingsLeft <= 0; });
 }
 
-void UdpEndpoint::EndDroppedConnection() {
-    dropNoticed_ = false;
-    PeerRecord* record = Find(kHostPeer);
-    if (!record)
-        return;
-    // The host has forgotten us: nothing to say back.
-    enet_peer_reset(record->peer);
-    Notice notice;
-    notice.kind = dropLost_ ? Notice::Lost : Notice::Left;
-    notice.peer = record->id;
-    inbox_.PushNotice(std::move(notice));
-    Forget(*record);
+void UdpEndpoint::EndNoticedDrops() {
+    for (const DropNoticed& drop : dropsNoticed_) {
+        PeerRecord* record = Find(drop.peer);
+        if (!record)
+            continue;
+        // The peer has forgotten us: nothing to say back.
+        enet_peer_reset(record->peer);
+        Notice notice;
+        notice.kind = drop.lost ? Notice::Lost : Notice::Left;
+        notice.peer = record->id;
+        inbox_.PushNotice(std::move(notice));
+        Forget(*record);
+    }
+    dropsNoticed_.clear();
     FlushFailedSends();
 }
 
@@ -843,7 +972,7 @@ public:
         if (!host)
             return nullptr;
         auto endpoint = std::make_unique<UdpEndpoint>(host, options.app, options.noticeCapacity, options.clients);
-        endpoint->SetForTest(options.lostAfterMsForTest, nullptr);
+        endpoint->SetForTest(options.lostAfterMsForTest, options.pausedForTest);
         endpoint->StartService();
         return endpoint;
     }
@@ -861,8 +990,9 @@ public:
             return nullptr;
         auto endpoint = std::make_unique<UdpEndpoint>(host, options.app, options.noticeCapacity, 1);
         endpoint->SetForTest(options.lostAfterMsForTest, options.pausedForTest);
-        if (options.lossyForTest.loss > 0.0 || options.lossyForTest.delayMs > 0 || options.lossyForTest.silentMs > 0) {
-            std::unique_ptr<LossyRelay> relay = LossyRelay::Start(address, options.lossyForTest);
+        if (options.lossyForTest.loss > 0.0 || options.lossyForTest.delayMs > 0 || options.lossyForTest.silentMs > 0 ||
+            options.forgedForTest) {
+            std::unique_ptr<LossyRelay> relay = LossyRelay::Start(address, options.lossyForTest, options.forgedForTest);
             if (!relay)
                 return nullptr;
             address = relay->Address();

@@ -300,3 +300,25 @@ TEST(BattleCampaign, AReserveGrowingPastWhatASaveHoldsStillSavesAndPlaysOn) {
         ++full;
     EXPECT_EQ(full, 2u) << dump;
 }
+
+// A save of the tool's own name that was there before a run stays as it
+// was, also when the run fails after it chose the operation (here: the
+// first battle does not end within one turn).
+TEST(BattleCampaign, ASaveOfTheToolsNameFoundBeforeTheRunStays) {
+    const fs::path tool = BuiltTool("qova-battle");
+    if (!fs::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
+    if (!fs::exists(DemoGameDir() / "models" / "world" / "St Clair.cov"))
+        GTEST_SKIP() << "St Clair.cov is not built (QOVA_WORLD_COVER=ON)";
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const fs::path install = folder.Path() / "install";
+    fs::create_directories(install);
+    LinkDemoInstallationWithOwnSaves(install);
+    const fs::path save = install / "game" / "save" / "operations" / "qova-battle.sav";
+    std::ofstream(save, std::ios::binary) << "a player's own";
+    const std::string operation = (install / "game" / "operations" / "stclair_to_vire.op").string();
+    std::string out;
+    EXPECT_EQ(RunBuiltTool(tool, "campaign " + operation + " --ticks 1 --install " + install.string(), out), 1) << out;
+    EXPECT_NE(out.find("qova-battle: battle 1 does not end within 1 turns\n"), std::string::npos) << out;
+    EXPECT_EQ(Bytes(save), "a player's own");
+}

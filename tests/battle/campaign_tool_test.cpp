@@ -115,9 +115,10 @@ TEST_F(CampaignTool, InvalidFilesAreNamedSo) {
     const std::string above = Write("above.btl", fx::Changed({{"Environment", "WORLDFILE = \"..\\x.wld\"\n"}}));
     std::string output;
     EXPECT_EQ(Run("qova-campaign", "dump " + bad, output), 1);
-    EXPECT_EQ(output, "invalid\n");
+    EXPECT_EQ(output, "invalid: side 1 holds no control location\n");
     EXPECT_EQ(Run("qova-campaign", "check " + good + " " + bad + " " + above, output), 1);
-    EXPECT_EQ(output, good + " valid\n" + bad + " invalid\n" + above + " invalid\n");
+    EXPECT_EQ(output, good + " valid\n" + bad + " invalid: side 1 holds no control location\n" + above +
+                          " invalid: WORLDFILE is missing, empty or not a plain relative path\n");
     EXPECT_EQ(Run("qova-campaign", "check " + good, output), 0);
     EXPECT_EQ(output, good + " valid\n");
     const std::string missing = folder_.File("missing.btl");

@@ -3,12 +3,14 @@
 #include "network/lobby_events.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/counted_ref.h"
 #include "network/chat.h"
+#include "network/flow_events.h"
 #include "network/link_seam.h"
 #include "network/net_manager.h"
 #include "network/packet_bytes.h"
@@ -82,6 +84,25 @@ protected:
         Ref<Event> event(made);
         from.Enqueue(event.Get());
         Step(40);
+    }
+    // Sends with a box open on both machines: each machine with a text
+    // (empty: none) closed its box once and showed that text.
+    void EndWithBoxesOpen(NetManager& from, Event* made, const std::string& hostText, const std::string& clientText) {
+        const std::string name = made->GetClassInfo()->GetClassName().GetNarrow();
+        for (LinkSeam* s : {&hostSeam, &clientSeam})
+            s->message = "The host has entered the game scenario screen.  Please wait.";
+        Send(from, made);
+        ASSERT_TRUE(hostRan.Executed(name));
+        ASSERT_TRUE(clientRan.Executed(name));
+        for (auto [seam, text] : {std::pair{&hostSeam, hostText}, std::pair{&clientSeam, clientText}}) {
+            SCOPED_TRACE(seam == &hostSeam ? "host" : "client");
+            if (text.empty()) {
+                EXPECT_TRUE(seam->shown.empty());
+                continue;
+            }
+            EXPECT_EQ(seam->closes, 1);
+            EXPECT_EQ(seam->shown, std::vector<std::string>{text});
+        }
     }
 
     ByteQueue toClient, toHost;
@@ -185,6 +206,24 @@ TEST_F(LobbyEvents, ACancelTakesTheClientBackAtOnceAndTellsTheHostTextSixtyTwo) 
     EXPECT_TRUE(hostSeam.calls.empty());
     EXPECT_EQ(hostSeam.shutdowns, 1);
     EXPECT_EQ(clientSeam.shutdowns, 1);
+}
+
+// Each end of a session is told whatever box is open there (the client's
+// wait for the host, with its Cancel): the box is closed before the text
+// is shown, on every machine that shows one.
+TEST_F(LobbyEvents, TheDataMismatchClosesTheOpenBoxOnBothMachines) {
+    const std::string mismatch = "Data files do not match.  The game will abort.";
+    EndWithBoxesOpen(client, new QV_Net::EventFileMismatch(1, client.GetNextFrameTurn(), 1), mismatch, mismatch);
+}
+
+TEST_F(LobbyEvents, TheVersionMismatchClosesTheOpenBoxOnBothMachines) {
+    const std::string versions =
+        "The local and remote versions were not the same. Run the latest patch and try again.";
+    EndWithBoxesOpen(host, new QV_Net::EventVersionMismatch(0, -1, 0), versions, versions);
+}
+
+TEST_F(LobbyEvents, AClientsCancelClosesTheHostsOpenBox) {
+    EndWithBoxesOpen(client, new QV_Net::EventClientCanceled(1, client.GetNextFrameTurn(), 1), kClientLeft, "");
 }
 
 TEST_F(LobbyEvents, EndGameAndVersionMismatchActOnlyWhenAPacketNamesThem) {

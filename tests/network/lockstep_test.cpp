@@ -476,6 +476,32 @@ TEST_F(TwoMachines, AnAnsweredPingRestartsTheWait) {
     EXPECT_TRUE(client.IsSessionActive());
 }
 
+// A host that answers every ping but sends no frame (its own send refused
+// it): the client gives the connection up once it has waited ninety
+// seconds for a frame, and says so; the host then hears it leave.
+TEST_F(TwoMachines, AWaitForAFrameEndsAfterNinetySecondsThoughPingsAreAnswered) {
+    QV_Net::Init();  // the lost-connection text
+    win::SetTimeSourceForTest(TestNow);
+    g_now = 0;
+    RunTo(client, 12);  // waiting since 0
+    for (int64_t at = 10000; at <= 80000; at += 10000) {
+        g_now = at;
+        toClient.push_back(packet_bytes::Ping(-1, 0, -1, 1));
+        client.Update();
+        client.Update();
+    }
+    g_now = 89999;
+    client.Update();
+    EXPECT_TRUE(clientSeam.shown.empty());
+    EXPECT_TRUE(client.IsSessionActive());
+    g_now = 90000;
+    client.Update();
+    EXPECT_EQ(clientSeam.shown, (std::vector<std::string>{"Connection lost. Press OK to abort."}));
+    EXPECT_EQ(clientSeam.shutdowns, 1);
+    EXPECT_FALSE(client.IsSessionActive());
+    QV_Net::Shutdown();
+}
+
 namespace {
 
 // A client frame holding the given orders of player 1, and its byte.

@@ -472,6 +472,30 @@ TEST_F(SetUpEvents, AMissingFileIsAskedForOnceByTheClientArrivesWholeAndThenLoad
     EXPECT_TRUE(link.clientSeam.shown.empty());
 }
 
+// A battle larger than a transfer holds (256 KB): the host cannot answer
+// the client's request, so it sends nothing and both machines end their
+// sessions saying the data files do not match.
+TEST_F(SetUpEvents, AFileTooLargeToSendEndsBothSessionsAsAMismatch) {
+    Link link;
+    std::string file = BattleText();
+    while (file.size() <= 262144) file += "# " + std::string(62, 'x') + "\r\n";
+    Link::Put(link.hostInstall, kBattle, file);
+    Link::Inside(link.hostInstall, [] {
+        QV_GameSystem::SetCurrentCampaign(QV_GameSystem::Campaign::LoadBattle(String(kBattle.c_str()), 0));
+    });
+    ASSERT_TRUE(QV_GameSystem::TheCampaign);
+    win::DebugOutputCapture log;
+    link.Send(link.host, new ScenarioData(options));
+    EXPECT_EQ(link.hostRan.Count("EventFileMissing"), 1);
+    EXPECT_EQ(link.hostRan.Count("FileXfer"), 0);
+    const std::vector<std::string> mismatch{"Data files do not match.  The game will abort."};
+    EXPECT_EQ(link.hostSeam.shown, mismatch);
+    EXPECT_EQ(link.clientSeam.shown, mismatch);
+    EXPECT_FALSE(link.host.IsSessionActive());
+    EXPECT_FALSE(link.client.IsSessionActive());
+    EXPECT_FALSE(fs::exists(link.clientInstall.Path() / Real(kBattle)));
+}
+
 TEST_F(SetUpEvents, AHostWithoutTheFileClearsTheFlagAndAsksNobody) {
     Link link;
     Link::Put(link.clientInstall, kBattle, BattleText());

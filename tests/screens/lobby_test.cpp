@@ -192,6 +192,25 @@ TEST_F(LobbyTest, SixLinesDrawTheLastFiveFromTheTopRowAndTheSystemsAsSystem) {
     EXPECT_EQ(chat[4].text, "System: line 6");
 }
 
+// A line stands under the name it was written under, also once the players
+// have gone back to single play's names as a session ends.
+TEST_F(LobbyTest, AChatLineKeepsItsWritersNameWhenThePlayersNamesChange) {
+    Open(MPJoinScreen::Get());
+    QAI::CPlayerManager::SetPlayerName(0, "Anna");
+    QV_Util::Ref<QV_Net::Event> line(new QV_Net::Chat(0, QV_Util::String("hello"), -2));
+    TheNetManager->Enqueue(line.Get());
+    TheNetManager->StartTurnClock();
+    for (int i = 0; i < 20 && QV_Net::ChatHistory::Count() == 0; ++i) TheNetManager->Update();
+    ASSERT_EQ(QV_Net::ChatHistory::Count(), 1u);
+    QAI::CPlayerManager::SetPlayerName(0, "Player");
+    g_drawn.clear();
+    stack->Render();
+    std::vector<std::string> chat;
+    for (const Drawn& d : g_drawn)
+        if (d.text.find("hello") != std::string::npos) chat.push_back(d.text);
+    EXPECT_EQ(chat, std::vector<std::string>{"Anna: hello"});
+}
+
 TEST_F(LobbyTest, TheHostsNextWaitsForAReadyClientAndBackTellsAJoinedClient) {
     Host();
     Open(MPHostScreen::Get());

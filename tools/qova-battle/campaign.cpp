@@ -118,6 +118,24 @@ void PrintForces() {
     }
 }
 
+// A save of the tool's name found before the run: its bytes, put back
+// over whatever the run wrote there.
+struct SaveFound {
+    bool there = false;
+    std::vector<char> bytes;
+};
+
+SaveFound ReadSave(const std::string& path) {
+    SaveFound found;
+    FILE* file = win::FOpen(path, "rb");
+    if (!file) return found;
+    found.there = true;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), file)) > 0;) found.bytes.insert(found.bytes.end(), chunk, chunk + n);
+    std::fclose(file);
+    return found;
+}
+
 // The after-battle groups that carry on, with their men, as the save
 // writes them.
 void PrintCarryOver() {
@@ -220,10 +238,12 @@ int64_t PlayBattle(const CampaignRunOptions& o) {
 
 // The debriefing's Next battle: the continue hand-shake, the automatic
 // save, the battle torn down.
-bool NextBattle(const CampaignRunOptions& o, int32_t battle, std::string& error) {
+bool NextBattle(const CampaignRunOptions& o, int32_t battle, bool& saved, std::string& error) {
     if (!RunEvent(new QV_Net::EventContinueOp(QV_Net::PhaseDebriefing, TheNetManager->GetNextFrameTurn(),
                                               CPlayerManager::GetLocalPlayerIndex())))
         return (error = "the continue hand-shake does not complete"), false;
+    // A failed write may have left part of one.
+    saved = true;
     if (!SaveCampaign()) return (error = std::string(TheOptions->GetSavePath().GetNarrow()) + ": not written"), false;
     std::printf("saved \"%s\"\n", TheOptions->GetSavePath().GetNarrow());
     if (!o.keep.empty() && !KeepSave(o.keep, battle)) return (error = o.keep + ": the save cannot be kept"), false;
@@ -245,6 +265,8 @@ int RunCampaign(const CampaignRunOptions& o) {
     int result = 0;
     const std::string save = SelectCampaign(o, error) ? std::string(TheOptions->GetSavePath().GetNarrow()) : "";
     if (save.empty()) result = Fail(error);
+    const SaveFound before = save.empty() ? SaveFound{} : ReadSave(save);
+    bool saved = false;
     for (int32_t battle = 1; result == 0 && !QV_GameSystem::TheCampaign->IsFinished(); ++battle) {
         const Campaign& campaign = *QV_GameSystem::TheCampaign;
         StrategicScreen::PreparePlayers();
@@ -266,11 +288,15 @@ int RunCampaign(const CampaignRunOptions& o) {
         PrintDebriefing();
         PrintCarryOver();
         if (QV_GameSystem::TheCampaign->IsFinished()) break;
-        if (!NextBattle(o, battle, error)) result = Fail("battle " + std::to_string(battle) + ": " + error);
+        if (!NextBattle(o, battle, saved, error)) result = Fail("battle " + std::to_string(battle) + ": " + error);
     }
     if (result == 0) std::printf("campaign finished\n");
-    // The installation is left as it was found.
-    if (!save.empty()) win::RemoveFile(save);
+    // The installation is left as it was found: only a save this run wrote
+    // goes, and one that was there before comes back.
+    if (saved && before.there)
+        win::WriteFileSafely(save, before.bytes.data(), before.bytes.size());
+    else if (saved)
+        win::RemoveFile(save);
     CPlayerManager::SetComputerPlayersForTest(-1);
     if (TheScenario) destroy_battle();
     QV_GameSystem::SetCurrentCampaign(nullptr);

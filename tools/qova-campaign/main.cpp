@@ -2,8 +2,9 @@
 // (".btl") with the game's reader and prints what every query of the battle
 // answers: the world, both sides' group and reserve lists by group id and
 // count, purchase points, control and victory locations, briefings and the
-// ten victory texts by side and outcome; "invalid" and exit status 1 when
-// the game would not take the file. With --roundtrip the battle is then
+// ten victory texts by side and outcome; "invalid: " with the reason (the
+// file unreadable, no world, a side without forces or control) and exit
+// status 1 when the game would not take the file. With --roundtrip the battle is then
 // written into an archive, read back through the class factory and printed
 // again after a line "read back", and a last line gives "bytes N stream
 // size M": the bytes written and what the battle said it would write.
@@ -18,7 +19,8 @@
 // and the world results are printed.
 // qova-campaign check FILE... [--installed] [--install DIR]: one line "FILE
 // valid" or "FILE invalid" per file, of any kind, the latter followed by
-// ": " and the reason for an operation, campaign or save; with --installed a file
+// ": " and the reason, except when only --installed finds it missing
+// something; with --installed a file
 // is invalid too when one of its files, worlds or group ids is missing from
 // the installation (the build checks its demo files so). Exit status 1 when
 // one is not valid.
@@ -56,11 +58,12 @@ int Usage() {
     return tool::kBadUsage;
 }
 
-// The battle, or null; the reader's "GS Warning" lines go to standard
-// error, the parser's notes on each missing key do not.
-QV_Util::Ref<Battle> Load(const std::string& path) {
+// The battle, or null with the reason in fault; the reader's "GS Warning"
+// lines go to standard error, the parser's notes on each missing key do
+// not.
+QV_Util::Ref<Battle> Load(const std::string& path, std::string& fault) {
     win::DebugOutputCapture notes;
-    QV_Util::Ref<Battle> battle(Battle::ReadFile(QV_Util::String(path.c_str()), 0));
+    QV_Util::Ref<Battle> battle(Battle::ReadFile(QV_Util::String(path.c_str()), 0, &fault));
     const std::string& text = notes.Text();
     for (size_t at = text.find("GS Warning"); at != std::string::npos; at = text.find("GS Warning", at + 1))
         std::fprintf(stderr, "%s", text.substr(at, text.find('\n', at) + 1 - at).c_str());
@@ -203,9 +206,9 @@ int Dump(const std::string& path, bool roundTrip, const std::vector<int>& outcom
         return DumpCampaign(QV_Util::Ref<Campaign>(Campaign::LoadBattle(QV_Util::String(path.c_str()), 0)), "",
                             outcomes);
     }
-    QV_Util::Ref<Battle> battle = Load(path);
+    QV_Util::Ref<Battle> battle = Load(path, fault);
     if (!battle) {
-        std::printf("invalid\n");
+        std::printf("invalid: %s\n", fault.c_str());
         return tool::kBadInput;
     }
     Print(*battle);
@@ -234,7 +237,7 @@ int Check(const std::vector<std::string>& paths, bool installed) {
         bool valid = false;
         std::string fault;
         if (IsBattleFile(path)) {
-            valid = static_cast<bool>(Load(path));
+            valid = static_cast<bool>(Load(path, fault));
             win::DebugOutputCapture notes;
             QV_Util::Ref<Campaign> campaign(valid ? Campaign::LoadBattle(QV_Util::String(path.c_str()), 0) : nullptr);
             valid = valid && campaign && (!installed || InstallationHasAll(*campaign));

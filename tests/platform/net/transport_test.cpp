@@ -396,16 +396,18 @@ TEST(LoopbackTransport, HeldAcknowledgementsComeOnReleaseOrFailWithTheLink) {
 namespace {
 
 // A UDP connection request as a peer's first datagram carries it, written
-// field by field (big-endian): no peer id yet, the send time, then the
-// connect command asking for an acknowledgement, on no channel, sequence 1,
-// and its settings. 52 bytes; nothing after it is ever needed to take a
-// slot, so its source may be forged.
+// field by field (big-endian): no peer id yet, the send time, the check of
+// a request (under no secret), then the connect command asking for an
+// acknowledgement, on no channel, sequence 1, and its settings. 56 bytes;
+// nothing after it is ever needed to take a slot, so its source may be
+// forged.
 Bytes ConnectRequest(uint32_t connectId) {
     Bytes b;
     auto u16 = [&b](uint16_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
     auto u32 = [&b](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
     u16(0x0FFF | 0x8000);  // peer id "none", send time follows
     u16(0x1234);           // send time
+    u32(0);                 // the check, hashed as 0
     b.push_back(0x80 | 2);  // connect, acknowledge
     b.push_back(0xFF);      // no channel
     u16(1);                 // reliable sequence number
@@ -422,6 +424,10 @@ Bytes ConnectRequest(uint32_t connectId) {
     u32(2);                 // throttle deceleration
     u32(connectId);
     u32(0);                 // data
+    net::SipHash check(net::DatagramCheckKey(kApp, 0, 0));
+    check.Add(b.data(), b.size());
+    const uint32_t folded = net::Fold(check.Finish());
+    for (size_t k = 0; k < 4; ++k) b[4 + k] = uint8_t(folded >> (24 - 8 * k));
     return b;
 }
 
@@ -445,9 +451,9 @@ TEST(UdpTransport, FiveConnectionRequestsWithoutAHelloLeaveRoomForARealJoin) {
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     for (uint32_t k = 0; k < 5; ++k) {
         const Bytes request = ConnectRequest(0x5100 + k);
-        ASSERT_EQ(request.size(), 52u);
+        ASSERT_EQ(request.size(), 56u);
         ASSERT_EQ(sendto(sender, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
-                  52);
+                  56);
     }
 
     net::JoinOptions options = JoinAt(port);
@@ -696,4 +702,200 @@ TEST(Challenge, DatagramsAreTheMagicTheIdAndTheCookie) {
     EXPECT_NE(net::MakeCookie(key, 0x0100007f, 5001, 9), base);
     EXPECT_NE(net::MakeCookie(key, 0x0100007f, 5000, 10), base);
     EXPECT_NE(net::MakeCookie({key.k0 ^ 1, key.k1}, 0x0100007f, 5000, 9), base);
+}
+
+// The keyed hash the cookie and every datagram's check are made with: the
+// published SipHash-2-4 values for the key 00 01 .. 0f and the messages
+// 00 01 .. of 0, 7, 8 and 15 bytes, added whole and in pieces.
+TEST(Challenge, KeyedHashGivesThePublishedValues) {
+    const net::ChallengeKey key{0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull};
+    uint8_t message[15];
+    for (uint8_t i = 0; i < 15; ++i) message[i] = i;
+    struct Case {
+        size_t length;
+        uint64_t hash;
+    };
+    for (const Case& c : {Case{0, 0x726fdb47dd0e0e31ull}, Case{7, 0xab0200f58b01d137ull},
+                          Case{8, 0x93f5f5799a932462ull}, Case{15, 0xa129ca6149be45e5ull}}) {
+        net::SipHash whole(key);
+        whole.Add(message, c.length);
+        EXPECT_EQ(whole.Finish(), c.hash) << c.length;
+        net::SipHash pieces(key);
+        for (size_t at = 0; at < c.length; at += 3) pieces.Add(message + at, std::min<size_t>(3, c.length - at));
+        EXPECT_EQ(pieces.Finish(), c.hash) << c.length;
+    }
+}
+
+namespace {
+
+// ENet's disconnect as an 8-byte command behind the peer word: to peer id
+// peer in session session, unacknowledged, with no check; with zeros where
+// the check goes when zeroCheck. Sent with the right peer and session it
+// would end the connection if it were taken.
+Bytes ForgedDisconnect(uint16_t peer, uint16_t session, bool zeroCheck) {
+    Bytes b{uint8_t((peer | session << 12) >> 8), uint8_t(peer | session << 12)};
+    if (zeroCheck) b.insert(b.end(), {0, 0, 0, 0});
+    b.insert(b.end(), {0x04, 0xFF, 0, 0});  // disconnect; no channel, sequence 0
+    b.insert(b.end(), {0, 0, 0, 0});          // data
+    return b;
+}
+
+}  // namespace
+
+namespace {
+
+// A UDP host's options on a free port and Ann's to join it; false when no
+// port is free.
+bool OnAFreePort(net::HostOptions& host, net::JoinOptions& join) {
+    const uint16_t port = polling::FreeUdpPort();
+    host = HostOn(port);
+    join = JoinAt(port);
+    return port != 0;
+}
+
+}  // namespace
+
+// Datagrams forged with the peer's address and port, both ways, while both
+// ends send: ENet's own disconnect for every peer id a session of two may
+// use and every session id, without the check or with a wrong one, and
+// random bytes. Nothing of them is taken: no end hears of a leave or a
+// loss, and every message arrives whole and in order, also at 20 % loss.
+TEST(UdpTransport, DatagramsForgedAsThePeerWithoutTheCheckChangeNothing) {
+    struct Case {
+        const char* what;
+        double loss;
+    };
+    for (const Case& c : {Case{"clear link", 0.0}, Case{"20 % loss", 0.2}}) {
+        SCOPED_TRACE(c.what);
+        net::HostOptions hostOptions;
+        net::JoinOptions options;
+        ASSERT_TRUE(OnAFreePort(hostOptions, options));
+        hostOptions.noticeCapacity = 4096;
+        options.noticeCapacity = 4096;
+        options.lossyForTest.loss = c.loss;
+        options.lossyForTest.delayMs = 5;
+        auto forged = std::make_shared<net::ForgedDatagrams>();
+        options.forgedForTest = forged;
+        std::unique_ptr<net::Endpoint> host, client;
+        const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
+        ASSERT_NE(ann, -1);
+
+        std::mt19937 random(11);
+        constexpr int kMessages = 40;
+        for (int i = 0; i < kMessages; ++i) {
+            const Bytes message = Numbered(i);
+            ASSERT_EQ(client->Send(net::kHostPeer, message.data(), message.size(), 0), net::SendResult::Sent) << i;
+            ASSERT_EQ(host->Send(ann, message.data(), message.size(), 0), net::SendResult::Sent) << i;
+            for (bool toHost : {true, false}) {
+                if (i < 8) {
+                    for (uint16_t session = 0; session < 4; ++session) {
+                        forged->Put(toHost, ForgedDisconnect(uint16_t(i % 4), session, i >= 4));
+                    }
+                }
+                for (int k = 0; k < 5; ++k) {
+                    Bytes noise(1 + random() % 600);
+                    for (uint8_t& b : noise) b = uint8_t(random());
+                    forged->Put(toHost, noise);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        for (net::Endpoint* end : {host.get(), client.get()}) {
+            for (int i = 0; i < kMessages; ++i) {
+                net::Message message;
+                ASSERT_TRUE(polling::WaitUntil([&] { return end->Receive(message); })) << i;
+                ASSERT_EQ(message.bytes, Numbered(i)) << i;
+            }
+        }
+        // A forged leave would have been told by now; the links still carry.
+        const uint8_t b[] = {7};
+        net::Message m;
+        ASSERT_EQ(client->Send(net::kHostPeer, b, 1, 0), net::SendResult::Sent);
+        ASSERT_TRUE(polling::WaitUntil([&] { return host->Receive(m); }));
+        ASSERT_EQ(host->Send(ann, b, 1, 0), net::SendResult::Sent);
+        ASSERT_TRUE(polling::WaitUntil([&] { return client->Receive(m); }));
+        net::Notice n;
+        for (net::Endpoint* end : {host.get(), client.get()})
+            while (end->TakeNotice(n)) EXPECT_EQ(n.kind, net::Notice::SendComplete) << int(n.kind);
+    }
+}
+
+// The host stopped (its thread not run, as under SIGSTOP) while its client
+// gives up on it and closes, as the game does on a lost session. The
+// host's own time-out is far off: it learns of the end only from what the
+// client said, which waits in its socket until it runs.
+TEST(UdpTransport, AHostStoppedWhileItsClientGivesUpIsToldWhenItRuns) {
+    struct Case {
+        const char* what;
+        bool clientCloses;  // else the client loses the silent host
+        net::Notice::Kind told;
+    };
+    for (const Case& c :
+         {Case{"lost to silence", false, net::Notice::Lost}, Case{"closed", true, net::Notice::Left}}) {
+        SCOPED_TRACE(c.what);
+        net::HostOptions hostOptions;
+        net::JoinOptions options;
+        ASSERT_TRUE(OnAFreePort(hostOptions, options));
+        hostOptions.lostAfterMsForTest = 600000;
+        auto paused = std::make_shared<std::atomic<bool>>(false);
+        hostOptions.pausedForTest = paused;
+        options.lostAfterMsForTest = 1000;
+        std::unique_ptr<net::Endpoint> host, client;
+        const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
+        ASSERT_NE(ann, -1);
+        net::Notice n;
+
+        *paused = true;
+        if (!c.clientCloses) {
+            ASSERT_TRUE(polling::WaitUntil([&] { return client->TakeNotice(n) && n.kind == net::Notice::Lost; }));
+        }
+        client.reset();
+        *paused = false;
+        const auto resumed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(polling::WaitUntil([&] {
+            return host->TakeNotice(n) && n.kind != net::Notice::SendComplete && n.kind != net::Notice::SendFailed;
+        }));
+        std::printf("%s: told %lld ms after it ran again\n", c.what,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - resumed)
+                                               .count()));
+        EXPECT_EQ(n.kind, c.told);
+        EXPECT_EQ(n.peer, ann);
+        const uint8_t b[] = {1};
+        EXPECT_EQ(host->Send(ann, b, 1, 1), net::SendResult::NoConnection);
+    }
+}
+
+// What an end sends just before it ends the connection (a last frame whose
+// event ends the session) reaches the other end before the end does, also
+// when both come in one pass of its own: the host dropping its client, and
+// the client closing, ten times each.
+TEST(UdpTransport, TheLastMessageBeforeAnEndArrivesBeforeTheEnd) {
+    for (bool hostEnds : {true, false}) {
+        SCOPED_TRACE(hostEnds ? "the host drops" : "the client closes");
+        for (int round = 0; round < 10; ++round) {
+            net::HostOptions hostOptions;
+            net::JoinOptions options;
+            ASSERT_TRUE(OnAFreePort(hostOptions, options));
+            std::unique_ptr<net::Endpoint> host, client;
+            const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
+            ASSERT_NE(ann, -1);
+            const Bytes last = Numbered(round);
+            net::Endpoint& ending = hostEnds ? *host : *client;
+            net::Endpoint& told = hostEnds ? *client : *host;
+            ASSERT_EQ(ending.Send(hostEnds ? ann : net::kHostPeer, last.data(), last.size(), 0), net::SendResult::Sent);
+            if (hostEnds)
+                host->Drop(ann);
+            else
+                client.reset();
+            net::Notice n;
+            ASSERT_TRUE(polling::WaitUntil([&] {
+                return told.TakeNotice(n) && n.kind != net::Notice::SendComplete && n.kind != net::Notice::SendFailed;
+            }));
+            EXPECT_EQ(n.kind, net::Notice::Left);
+            net::Message m;
+            ASSERT_TRUE(told.Receive(m)) << round;
+            EXPECT_EQ(m.bytes, last);
+        }
+    }
 }
