@@ -44,5 +44,6 @@ BattleTickCalls DefaultBattleTickCalls(void (*mapManagerUpdate)(), void (*player
 
 // One tick of TheScenario's battle; true when its own steps ran (a battle
 // not stopped, its scene made and its world loaded). Its effects advance
-// after them whenever the battle has them.
+// after them whenever the battle has them. The units step by the input's
+// step and see by the line-of-sight switch.
 bool RunBattleTick(const BattleTickCalls& calls, const battle_tick_input& input);

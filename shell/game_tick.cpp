@@ -63,11 +63,7 @@ void RunFrameMeter() {
     g_previous_meter_reading = now;
 }
 
-void RunSimulation() {
-    battle_tick_input input;
-    input.step_ms = TickStepMs;
-    input.ai_switch = AISwitch;
-    input.world_loaded = WorldLoaded();
+void RunSimulation(const battle_tick_input& input) {
     const bool stepsRan = RunBattleTick(TheTickCalls.battle, input);
     RunFrameMeter();
     if (stepsRan) TheTickCalls.update_building_visibility();
@@ -84,15 +80,22 @@ void RunCamera() {
 
 }  // namespace
 
+std::optional<battle_tick_input> BattleTickInput(int stepMs) {
+    if (TheNetManager && (TheNetManager->IsStalled() || TheNetManager->IsPaused())) return std::nullopt;
+    battle_tick_input input;
+    input.step_ms = stepMs;
+    input.ai_switch = AISwitch;
+    input.world_loaded = WorldLoaded();
+    return input;
+}
+
 bool GameTick(int stepMs) {
     TickStepMs = stepMs;
-    UnitStepMs = stepMs;
-    UnitSightTest = LineOfSightTest;
     DebugCellMarkers::Clear();
     TickStepSeconds = static_cast<float>(stepMs) * 0.001f;
     bool stalled = TheNetManager && TheNetManager->IsStalled();
     bool paused = TheNetManager && TheNetManager->IsPaused();
-    if (!stalled && !paused) RunSimulation();
+    if (const std::optional<battle_tick_input> input = BattleTickInput(stepMs)) RunSimulation(*input);
     Updateable::UpdateAll(TickStepSeconds, 0);
     bool updateWhilePaused = !TheOptions || TheOptions->update_while_paused;
     if (!stalled && (updateWhilePaused || !paused)) RunCamera();

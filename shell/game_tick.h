@@ -8,6 +8,7 @@
 // the update list's phase 1, which starts with the input devices. Other
 // code relies on that order.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "battle/battle_tick.h"
@@ -25,6 +26,13 @@ extern float TickStepSeconds;
 extern float TickRate;
 
 bool GameTick(int stepMs);
+
+// What the battle's tick is handed this tick: the step, the thinking switch
+// and whether the world is loaded. None while the net manager holds the
+// battle (stalled or paused), when the battle's tick does not run. The
+// tools and the scripted battles run RunBattleTick with it and then the net
+// manager's update, without the display passes.
+std::optional<battle_tick_input> BattleTickInput(int stepMs);
 
 // What the tick calls: the battle's tick with its calls, then the display
 // passes, one entry each, named after the call. The game keeps the
