@@ -1,7 +1,8 @@
 #pragma once
 // The battle's fixed tick: its lock-step steps in their order. Whoever runs
-// a battle (the game's tick, the tools) calls it once a tick, unless the
-// net manager holds the battle, and then runs its display passes.
+// a battle calls it once a tick, unless the net manager holds the battle:
+// the game's tick, which runs its display passes after it, and the tools
+// and scripted battles, which show nothing.
 #include <cstdint>
 
 class scenario;
