@@ -93,6 +93,8 @@ bool RunSteps(const BattleTickCalls& calls, const battle_tick_input& input) {
 }  // namespace
 
 bool RunBattleTick(const BattleTickCalls& calls, const battle_tick_input& input) {
+    UnitStepMs = input.step_ms;
+    UnitSightTest = LineOfSightTest;
     const bool stepsRan = RunSteps(calls, input);
     const float seconds = static_cast<float>(input.step_ms) * 0.001f;
     calls.explosions_update(seconds);

@@ -1,7 +1,8 @@
 #pragma once
 // The battle's fixed tick: its lock-step steps in their order. Whoever runs
-// a battle (the game's tick, the tools) calls it once a tick, unless the
-// net manager holds the battle, and then runs its display passes.
+// a battle calls it once a tick, unless the net manager holds the battle:
+// the game's tick, which runs its display passes after it, and the tools
+// and scripted battles, which show nothing.
 #include <cstdint>
 
 class scenario;
@@ -44,5 +45,6 @@ BattleTickCalls DefaultBattleTickCalls(void (*mapManagerUpdate)(), void (*player
 
 // One tick of TheScenario's battle; true when its own steps ran (a battle
 // not stopped, its scene made and its world loaded). Its effects advance
-// after them whenever the battle has them.
+// after them whenever the battle has them. The units step by the input's
+// step and see by the line-of-sight switch.
 bool RunBattleTick(const BattleTickCalls& calls, const battle_tick_input& input);

@@ -41,9 +41,7 @@ class Archive;
 namespace QAI {
 class GroupList;
 }
-namespace QV_Net {
-class OrderSupport;
-}
+struct order_record;
 
 class scenario : public QV_Util::Object, public battle_record {
     QV_DECLARE_FACTORY_CLASS(scenario)
@@ -149,9 +147,9 @@ public:
     // without effect for a player with none left, an invalid player or
     // side, or a target outside the battlefield; false after the call is
     // used when no weapon row of the kind exists or an entry was refused.
-    bool request_artillery_support(const QV_Net::OrderSupport& order);
-    bool request_air_support(const QV_Net::OrderSupport& order);
-    bool request_naval_support(const QV_Net::OrderSupport& order);
+    bool request_artillery_support(const order_record& order);
+    bool request_air_support(const order_record& order);
+    bool request_naval_support(const order_record& order);
     // Whether the player (0 to the player count - 1) still has artillery,
     // air or naval support to call.
     bool has_artillery(int32_t player) const;

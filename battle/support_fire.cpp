@@ -12,12 +12,11 @@
 #include "battlefield/terrain_map.h"
 #include "core/angles.h"
 #include "core/random.h"
-#include "network/order_events.h"
 #include "simulation/battle_tables.h"
 #include "simulation/combat_effects.h"
 #include "simulation/display_seam.h"
 #include "simulation/distances.h"
-#include "simulation/order_dispatch.h"
+#include "simulation/order_record.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_fire.h"
 #include "simulation/unit_hits.h"
@@ -207,9 +206,9 @@ struct support_call {
     Vec3 target = {0, 0, 0};
 };
 
-bool read_call(const QV_Net::OrderSupport& order, support_call& call) {
-    call.player = order.GetPlayer();
-    call.target = order.GetPosition();
+bool read_call(const order_record& order, support_call& call) {
+    call.player = order.player;
+    call.target = order.point;
     if (!valid_player(call.player)) return false;
     call.side = LockStep().PlayerSide(call.player);
     return (call.side == 0 || call.side == 1) && std::isfinite(call.target.x) && std::isfinite(call.target.y) &&
@@ -243,24 +242,7 @@ bool queue_pattern_point(scenario& s, const Vec3& c, float step, const Vec3& u, 
 
 }  // namespace
 
-uint8_t execute_battle_order(QV_Net::Order* event) {
-    struct support_order final : order_visitor {
-        const QV_Net::OrderSupport* order = nullptr;
-        void on_support(const QV_Net::OrderSupport& support) override { order = &support; }
-    } found;
-    if (event) event->Visit(found);
-    const QV_Net::OrderSupport* support = found.order;
-    if (!support || !TheScenario || TheScenario->stopped) return apply_order_event(event);
-    if (!TheScenario->started) return 1;
-    switch (support->GetKind()) {
-        case 0: return TheScenario->request_artillery_support(*support) ? 1 : 0;
-        case 1: return TheScenario->request_air_support(*support) ? 1 : 0;
-        case 2: return TheScenario->request_naval_support(*support) ? 1 : 0;
-        default: return 0;
-    }
-}
-
-bool scenario::request_artillery_support(const QV_Net::OrderSupport& order) {
+bool scenario::request_artillery_support(const order_record& order) {
     support_call call;
     if (!read_call(order, call)) return false;
     const int32_t kind = artillery_kind(call.player);
@@ -272,7 +254,7 @@ bool scenario::request_artillery_support(const QV_Net::OrderSupport& order) {
     return ok;
 }
 
-bool scenario::request_naval_support(const QV_Net::OrderSupport& order) {
+bool scenario::request_naval_support(const order_record& order) {
     support_call call;
     if (!read_call(order, call)) return false;
     if (naval_support_kind(call.player) == -1) return false;
@@ -283,7 +265,7 @@ bool scenario::request_naval_support(const QV_Net::OrderSupport& order) {
     return ok;
 }
 
-bool scenario::request_air_support(const QV_Net::OrderSupport& order) {
+bool scenario::request_air_support(const order_record& order) {
     support_call call;
     if (!read_call(order, call)) return false;
     const int32_t kind = air_support_kind(call.player);

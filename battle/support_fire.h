@@ -15,9 +15,6 @@
 #include "environment/geometry.h"
 
 class soldier;
-namespace QV_Net {
-class Order;
-}
 
 // Off-map support kinds: 0-3 artillery, 4 naval, 5-8 air.
 constexpr int32_t SupportKinds = 9;
@@ -70,13 +67,6 @@ bool point_on_battlefield(const Vec3& point);
 // (a - 0.5) r / 2 + (c - b) r, z alike; y is the ground height inside the
 // grid, 0 outside.
 Vec3 scatter_point(const Vec3& centre, float r);
-
-// An order event whose frame executes: nothing once the battle stopped (0);
-// a support order before the start succeeds without effect (1), after it
-// goes to the running battle's support requests by its kind 0-2 (others
-// fail); any other order goes to the order dispatcher
-// (simulation/order_dispatch.h).
-uint8_t execute_battle_order(QV_Net::Order* event);
 
 // A landing round's impact on the unit nearest it (null none); the game's
 // is resolve_shell_impact, tests record.

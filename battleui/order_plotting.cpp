@@ -21,7 +21,6 @@
 #include "services/direct_input.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
-#include "simulation/order_dispatch.h"
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 #include "ui/current_screen.h"
@@ -375,34 +374,30 @@ bool OrderPlottingController::AnnounceBatch() {
     if (queue_.empty() || !TheScenario) return false;
     const QV_Net::Order& first = *queue_.front();
     battle_message_log& log = TheScenario->messages;
-    // The group's reply for the order's class and kind, or a support call.
-    struct reply final : order_visitor {
-        int32_t kind = -1;
-        bool support_call = false;
-        int32_t type = -1;
-        void on_move(const QV_Net::OrderMove&) override {
-            if (kind >= 0 && kind <= QV_Net::OrderMove::kDeploy) type = kFirstMoveReply + kind;
-        }
-        void on_defend(const QV_Net::OrderDefend&) override { type = kDefendReply; }
-        void on_attack_group(const QV_Net::OrderAttackGroup&) override { attack(); }
-        void on_attack_location(const QV_Net::OrderAttackLocation&) override { attack(); }
-        void on_support(const QV_Net::OrderSupport&) override { support_call = true; }
-        void attack() {
+    // The group's reply for the order's kind and mode, or a support call.
+    const int32_t kind = first.GetKind();
+    int32_t type = -1;
+    bool support_call = false;
+    switch (first.GetOrderKind()) {
+        case order_kind::move:
+            if (kind >= 0 && kind <= DeployPace) type = kFirstMoveReply + kind;
+            break;
+        case order_kind::defend: type = kDefendReply; break;
+        case order_kind::attack_group:
+        case order_kind::attack_location:
             if (kind == 0) type = kAttackReply;
             else if (kind == 1) type = kSmokeReply;
-        }
-    } found;
-    const int32_t kind = first.GetKind();
-    found.kind = kind;
-    first.Visit(found);
-    if (found.support_call) {
+            break;
+        case order_kind::support: support_call = true; break;
+    }
+    if (support_call) {
         if (kind < 0 || kind > 2) return false;
         const int side = QAI::CPlayerManager::GetPlayerSide(first.GetPlayer());
         return log.announce_battle_event(kFirstSupportEvent + kind, side);
     }
     const int32_t group = first.GetSelection().GetPrimaryIndex();
     if (group < 0 || group >= TheScenario->group_count) return false;
-    return found.type >= 0 && log.announce_group_event(found.type, group);
+    return type >= 0 && log.announce_group_event(type, group);
 }
 
 void OrderPlottingController::FlushOrders() {

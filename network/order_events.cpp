@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "battle/support_fire.h"
+#include "battle/battle_orders.h"
 #include "core/counted_ref.h"
 #include "network/net_manager.h"
 
@@ -28,11 +28,16 @@ OrderDispatcher g_dispatcher = nullptr;
 
 void SetOrderDispatcherForTest(OrderDispatcher dispatcher) { g_dispatcher = dispatcher; }
 
-Order::Order(int32_t phase, int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append)
-    : Event(phase, StampTurn(phase), player), selection_(selection), append_(append), kind_(kind) {}
+Order::Order(order_kind kind, int32_t phase, int32_t player, const QV_AI::SelectList& selection, int32_t mode,
+             uint8_t append)
+    : Event(phase, StampTurn(phase), player) {
+    record_.kind = kind;
+    record_.selection = selection;
+    record_.mode = mode;
+    record_.append = append;
+}
 
-Order::Order(const Order& other)
-    : Event(other), selection_(other.selection_), append_(other.append_), kind_(other.kind_) {}
+Order::Order(const Order& other) : Event(other), record_(other.record_) {}
 
 Order::~Order() = default;
 
@@ -48,45 +53,53 @@ void Order::Read(QV_Util::Archive& archive) {
     // know already.
     QV_Util::String className;
     archive.ReadString(className);
-    selection_.Read(archive);
-    append_ = archive.ReadByte();
-    kind_ = archive.ReadInt32();
+    record_.selection.Read(archive);
+    record_.append = archive.ReadByte();
+    record_.mode = archive.ReadInt32();
 }
 
 void Order::Write(QV_Util::Archive& archive) const {
     Event::Write(archive);
-    selection_.Write(archive);
-    archive.WriteByte(append_);
-    archive.WriteInt32(kind_);
+    record_.selection.Write(archive);
+    archive.WriteByte(record_.append);
+    archive.WriteInt32(record_.mode);
 }
 
 int32_t Order::GetMemorySize() const {
-    return Event::GetMemorySize() + selection_.GetMemorySize() + kOrderBytes;
+    return Event::GetMemorySize() + record_.selection.GetMemorySize() + kOrderBytes;
 }
 
 int32_t Order::GetStreamSize() const {
-    return Event::GetStreamSize() + selection_.GetStreamSize() + kOrderBytes;
+    return Event::GetStreamSize() + record_.selection.GetStreamSize() + kOrderBytes;
+}
+
+order_record Order::Record() const {
+    order_record record = record_;
+    record.turn = GetTurn();
+    record.player = GetPlayer();
+    return record;
 }
 
 uint8_t Order::ExecuteOrder() {
     QV_Util::Ref<Order> held(this);
-    return g_dispatcher ? g_dispatcher(this) : execute_battle_order(this);
+    return g_dispatcher ? g_dispatcher(this) : execute_battle_order(Record());
 }
 
 void PointOrder::Read(QV_Util::Archive& archive) {
     Order::Read(archive);
-    position_.x = archive.ReadFloat();
-    position_.y = archive.ReadFloat();
-    position_.z = archive.ReadFloat();
-    if (!std::isfinite(position_.x) || !std::isfinite(position_.y) || !std::isfinite(position_.z))
+    Vec3& point = record_.point;
+    point.x = archive.ReadFloat();
+    point.y = archive.ReadFloat();
+    point.z = archive.ReadFloat();
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
         archive.Fail();
 }
 
 void PointOrder::Write(QV_Util::Archive& archive) const {
     Order::Write(archive);
-    archive.WriteFloat(position_.x);
-    archive.WriteFloat(position_.y);
-    archive.WriteFloat(position_.z);
+    archive.WriteFloat(record_.point.x);
+    archive.WriteFloat(record_.point.y);
+    archive.WriteFloat(record_.point.z);
 }
 
 int32_t PointOrder::GetMemorySize() const { return Order::GetMemorySize() + kPointBytes; }
@@ -95,28 +108,31 @@ int32_t PointOrder::GetStreamSize() const { return Order::GetStreamSize() + kPoi
 
 OrderMove::OrderMove(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
                      const Vec3& position)
-    : PointOrder(kind == kDeploy ? PhaseLoading : PhaseBattle, player, selection, kind, append, position) {}
+    : PointOrder(order_kind::move, kind == kDeploy ? PhaseLoading : PhaseBattle, player, selection, kind, append,
+                 position) {}
 
 OrderDefend::OrderDefend(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
                          const Vec3& position)
-    : PointOrder(PhaseBattle, player, selection, kind, append, position) {}
+    : PointOrder(order_kind::defend, PhaseBattle, player, selection, kind, append, position) {}
 
 OrderAttackLocation::OrderAttackLocation(int32_t player, const QV_AI::SelectList& selection, int32_t kind,
                                          uint8_t append, const Vec3& position)
-    : PointOrder(PhaseBattle, player, selection, kind, append, position) {}
+    : PointOrder(order_kind::attack_location, PhaseBattle, player, selection, kind, append, position) {}
 
 OrderAttackGroup::OrderAttackGroup(int32_t player, const QV_AI::SelectList& selection, int32_t kind,
                                    uint8_t append, int32_t targetGroup)
-    : Order(PhaseBattle, player, selection, kind, append), targetGroup_(targetGroup) {}
+    : Order(order_kind::attack_group, PhaseBattle, player, selection, kind, append) {
+    record_.target_group = targetGroup;
+}
 
 void OrderAttackGroup::Read(QV_Util::Archive& archive) {
     Order::Read(archive);
-    targetGroup_ = archive.ReadInt32();
+    record_.target_group = archive.ReadInt32();
 }
 
 void OrderAttackGroup::Write(QV_Util::Archive& archive) const {
     Order::Write(archive);
-    archive.WriteInt32(targetGroup_);
+    archive.WriteInt32(record_.target_group);
 }
 
 int32_t OrderAttackGroup::GetMemorySize() const { return Order::GetMemorySize() + kGroupBytes; }
@@ -124,6 +140,6 @@ int32_t OrderAttackGroup::GetMemorySize() const { return Order::GetMemorySize() 
 int32_t OrderAttackGroup::GetStreamSize() const { return Order::GetStreamSize() + kGroupBytes; }
 
 OrderSupport::OrderSupport(int32_t player, int32_t kind, uint8_t append, const Vec3& position)
-    : PointOrder(PhaseBattle, player, QV_AI::SelectList(), kind, append, position) {}
+    : PointOrder(order_kind::support, PhaseBattle, player, QV_AI::SelectList(), kind, append, position) {}
 
 }  // namespace QV_Net

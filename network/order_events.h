@@ -1,8 +1,8 @@
 #pragma once
 // Unit orders as lock-step events. The player's interface and the computer
 // player make them, enqueue them with the net manager and record them in
-// its replay log; when their frame executes they go to the order
-// dispatcher, which writes order records into the selected groups.
+// its replay log; each carries the battle's order record, which the battle
+// applies when the event's frame executes.
 //
 // Wire form after the event part: the selection as a nested object (class
 // name "SelectList", object name, int32 count n, n int32 group indices
@@ -18,16 +18,17 @@
 #include "core/archive.h"
 #include "environment/geometry.h"
 #include "network/event.h"
-#include "simulation/order_dispatch.h"
+#include "simulation/order_record.h"
 #include "simulation/selection.h"
 
 namespace QV_Net {
 
 class Order;
 
-// What executing an order calls; the game's is execute_battle_order.
+// What executing an order calls; the game's hands the order's record to
+// execute_battle_order.
 using OrderDispatcher = uint8_t (*)(Order* order);
-// Null restores execute_battle_order. Tests watch what reaches the dispatcher.
+// Null restores the game's. Tests watch what reaches the dispatcher.
 void SetOrderDispatcherForTest(OrderDispatcher dispatcher);
 
 class Order : public Event {
@@ -51,31 +52,34 @@ public:
     // A client sends its own player's orders to the host.
     bool IsClientSendable() const override { return true; }
 
-    const QV_AI::SelectList& GetSelection() const { return selection_; }
-    uint8_t GetAppend() const { return append_; }
+    // The order as the battle applies it. The turn and player are the
+    // event's, which the sender may restamp after making the order.
+    order_record Record() const;
+
+    // Fixed by the event's class.
+    order_kind GetOrderKind() const { return record_.kind; }
+    const QV_AI::SelectList& GetSelection() const { return record_.selection; }
+    uint8_t GetAppend() const { return record_.append; }
     // The sender may rewrite it before it enqueues the order.
-    void SetAppend(uint8_t append) { append_ = append; }
-    // Move, defend and attack mode, or the support kind.
-    int32_t GetKind() const { return kind_; }
-    // Calls the visitor's handler of this order's class.
-    virtual void Visit(order_visitor& visitor) const = 0;
+    void SetAppend(uint8_t append) { record_.append = append; }
+    // Move pace, defend stance, attack mode, or the support kind.
+    int32_t GetKind() const { return record_.mode; }
 
 protected:
     // The factory's defaults: phase -1, turn -2, player -3, no groups,
     // append 0, kind -1.
-    Order() = default;
+    explicit Order(order_kind kind) { record_.kind = kind; }
     // Phase 4 (battle), turn stamped by StampTurn.
-    Order(int32_t phase, int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append);
+    Order(order_kind kind, int32_t phase, int32_t player, const QV_AI::SelectList& selection, int32_t mode,
+          uint8_t append);
     Order(const Order& other);
 
     // The turn a new order of this phase carries: the net manager's next
     // frame turn when it is in that phase, else 0 (the creator restamps).
     static int64_t StampTurn(int32_t phase);
 
-private:
-    QV_AI::SelectList selection_;
-    uint8_t append_ = 0;
-    int32_t kind_ = -1;
+    // Its turn and player are left unset: the event part holds them.
+    order_record record_;
 };
 
 // The four kinds aimed at a point. A position that is not finite fails the
@@ -88,17 +92,16 @@ public:
     int32_t GetMemorySize() const override;
     int32_t GetStreamSize() const override;
 
-    const Vec3& GetPosition() const { return position_; }
+    const Vec3& GetPosition() const { return record_.point; }
 
 protected:
-    PointOrder() = default;
-    PointOrder(int32_t phase, int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
-               const Vec3& position)
-        : Order(phase, player, selection, kind, append), position_(position) {}
+    explicit PointOrder(order_kind kind) : Order(kind) {}
+    PointOrder(order_kind kind, int32_t phase, int32_t player, const QV_AI::SelectList& selection, int32_t mode,
+               uint8_t append, const Vec3& position)
+        : Order(kind, phase, player, selection, mode, append) {
+        record_.point = position;
+    }
     PointOrder(const PointOrder& other) = default;
-
-private:
-    Vec3 position_ = {0.0f, 0.0f, 0.0f};
 };
 
 // Kinds 0 assault, 1 march, 2 caution; 3 deploys the groups at once and is
@@ -106,38 +109,32 @@ private:
 class OrderMove : public PointOrder {
     QV_DECLARE_FACTORY_CLASS(OrderMove)
 public:
-    static constexpr int32_t kDeploy = 3;
+    static constexpr int32_t kDeploy = DeployPace;
 
-    OrderMove() = default;
+    OrderMove() : PointOrder(order_kind::move) {}
     OrderMove(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
               const Vec3& position);
     OrderMove(const OrderMove& other) = default;
-
-    void Visit(order_visitor& visitor) const override { visitor.on_move(*this); }
 };
 
 // Kinds 0 defend, 1 ambush, 2 hide, facing the point.
 class OrderDefend : public PointOrder {
     QV_DECLARE_FACTORY_CLASS(OrderDefend)
 public:
-    OrderDefend() = default;
+    OrderDefend() : PointOrder(order_kind::defend) {}
     OrderDefend(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
                 const Vec3& position);
     OrderDefend(const OrderDefend& other) = default;
-
-    void Visit(order_visitor& visitor) const override { visitor.on_defend(*this); }
 };
 
 // Kinds 0 fire, 1 smoke at the point.
 class OrderAttackLocation : public PointOrder {
     QV_DECLARE_FACTORY_CLASS(OrderAttackLocation)
 public:
-    OrderAttackLocation() = default;
+    OrderAttackLocation() : PointOrder(order_kind::attack_location) {}
     OrderAttackLocation(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
                         const Vec3& position);
     OrderAttackLocation(const OrderAttackLocation& other) = default;
-
-    void Visit(order_visitor& visitor) const override { visitor.on_attack_location(*this); }
 };
 
 // Kinds 0 fire, 1 smoke at a group; the group index is the dispatcher's to
@@ -145,7 +142,7 @@ public:
 class OrderAttackGroup : public Order {
     QV_DECLARE_FACTORY_CLASS(OrderAttackGroup)
 public:
-    OrderAttackGroup() = default;
+    OrderAttackGroup() : Order(order_kind::attack_group) {}
     OrderAttackGroup(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
                      int32_t targetGroup);
     OrderAttackGroup(const OrderAttackGroup& other) = default;
@@ -155,11 +152,7 @@ public:
     int32_t GetMemorySize() const override;
     int32_t GetStreamSize() const override;
 
-    int32_t GetTargetGroup() const { return targetGroup_; }
-    void Visit(order_visitor& visitor) const override { visitor.on_attack_group(*this); }
-
-private:
-    int32_t targetGroup_ = -1;
+    int32_t GetTargetGroup() const { return record_.target_group; }
 };
 
 // Kinds 0 artillery, 1 air, 2 naval support at the point; it names no
@@ -167,11 +160,9 @@ private:
 class OrderSupport : public PointOrder {
     QV_DECLARE_FACTORY_CLASS(OrderSupport)
 public:
-    OrderSupport() = default;
+    OrderSupport() : PointOrder(order_kind::support) {}
     OrderSupport(int32_t player, int32_t kind, uint8_t append, const Vec3& position);
     OrderSupport(const OrderSupport& other) = default;
-
-    void Visit(order_visitor& visitor) const override { visitor.on_support(*this); }
 };
 
 QV_REGISTER_CLASS(Order)

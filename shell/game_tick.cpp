@@ -7,7 +7,9 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/buildings.h"
+#include "environment/effect_pools.h"
 #include "environment/environment.h"
+#include "environment/tracers.h"
 #include "environment/update_list.h"
 #include "network/net_manager.h"
 #include "simulation/debug_cell_markers.h"
@@ -63,11 +65,7 @@ void RunFrameMeter() {
     g_previous_meter_reading = now;
 }
 
-void RunSimulation() {
-    battle_tick_input input;
-    input.step_ms = TickStepMs;
-    input.ai_switch = AISwitch;
-    input.world_loaded = WorldLoaded();
+void RunSimulation(const battle_tick_input& input) {
     const bool stepsRan = RunBattleTick(TheTickCalls.battle, input);
     RunFrameMeter();
     if (stepsRan) TheTickCalls.update_building_visibility();
@@ -84,15 +82,32 @@ void RunCamera() {
 
 }  // namespace
 
+std::optional<battle_tick_input> BattleTickInput(int stepMs) {
+    if (TheNetManager && (TheNetManager->IsStalled() || TheNetManager->IsPaused())) return std::nullopt;
+    battle_tick_input input;
+    input.step_ms = stepMs;
+    input.ai_switch = AISwitch;
+    input.world_loaded = WorldLoaded();
+    return input;
+}
+
+void RunToolTick(int stepMs) {
+    if (const std::optional<battle_tick_input> input = BattleTickInput(stepMs))
+        RunBattleTick(TheTickCalls.battle, *input);
+    const float seconds = static_cast<float>(stepMs) * 0.001f;
+    EnvironmentObjects objects;
+    GetEnvironmentObjects(&objects);
+    if (objects.dirtKickups) objects.dirtKickups->Update(seconds);
+    if (objects.tracers) objects.tracers->Update(seconds);
+}
+
 bool GameTick(int stepMs) {
     TickStepMs = stepMs;
-    UnitStepMs = stepMs;
-    UnitSightTest = LineOfSightTest;
     DebugCellMarkers::Clear();
     TickStepSeconds = static_cast<float>(stepMs) * 0.001f;
     bool stalled = TheNetManager && TheNetManager->IsStalled();
     bool paused = TheNetManager && TheNetManager->IsPaused();
-    if (!stalled && !paused) RunSimulation();
+    if (const std::optional<battle_tick_input> input = BattleTickInput(stepMs)) RunSimulation(*input);
     Updateable::UpdateAll(TickStepSeconds, 0);
     bool updateWhilePaused = !TheOptions || TheOptions->update_while_paused;
     if (!stalled && (updateWhilePaused || !paused)) RunCamera();

@@ -8,6 +8,7 @@
 // the update list's phase 1, which starts with the input devices. Other
 // code relies on that order.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "battle/battle_tick.h"
@@ -25,6 +26,24 @@ extern float TickStepSeconds;
 extern float TickRate;
 
 bool GameTick(int stepMs);
+
+// What the battle's tick is handed this tick: the step, the thinking switch
+// and whether the world is loaded. None while the net manager holds the
+// battle (stalled or paused), when the battle's tick does not run. The
+// tools and the scripted battles run RunBattleTick with it and then the net
+// manager's update, without the display passes.
+std::optional<battle_tick_input> BattleTickInput(int stepMs);
+
+// The tools' and the scripted battles' tick: the battle's tick with that
+// input, nothing shown (no camera, building view or update lists). Then
+// they run the net manager's update.
+//
+// The tracers and their landing dirt still keep lock-step slots and
+// counted draws in the environment's objects, which the update list's pass
+// advances after the battle's tick; until the battle advances them itself,
+// this tick advances those two as that pass does (dirt first), stalled or
+// not, and only those.
+void RunToolTick(int stepMs);
 
 // What the tick calls: the battle's tick with its calls, then the display
 // passes, one entry each, named after the call. The game keeps the

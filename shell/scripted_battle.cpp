@@ -408,7 +408,7 @@ void ScriptedBattle::Tick() {
     QV_Net::NetManager* net = TheNetManager;
     QV_Net::ReplayLog& log = net->GetReplayLog();
     const int32_t logged = log.GetCount();
-    GameTick(net->GetMsPerTurn());
+    RunToolTick(net->GetMsPerTurn());
     QV_Net::Update();
     RestampFramedOrders(logged);
     ++ticks_;

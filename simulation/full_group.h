@@ -18,12 +18,7 @@
 class team;
 class soldier;
 class vehicle;
-namespace QV_Net {
-class OrderMove;
-class OrderDefend;
-class OrderAttackLocation;
-class OrderAttackGroup;
-}  // namespace QV_Net
+struct order_record;
 
 struct group_waypoint {
     Vec3 point = {0, 0, 0};
@@ -169,11 +164,11 @@ public:
 
     // Order dispatch and the group's own decisions (order_dispatch.cpp,
     // group_decisions.cpp).
-    // One order event each; false when a group addressed could not take it.
-    static bool apply_move_order(const QV_Net::OrderMove& event);
-    static bool apply_defend_order(const QV_Net::OrderDefend& event);
-    static bool apply_attack_location_order(const QV_Net::OrderAttackLocation& event);
-    static bool apply_attack_group_order(const QV_Net::OrderAttackGroup& event);
+    // One order of each kind; false when a group addressed could not take it.
+    static bool apply_move_order(const order_record& order);
+    static bool apply_defend_order(const order_record& order);
+    static bool apply_attack_location_order(const order_record& order);
+    static bool apply_attack_group_order(const order_record& order);
     // One order to every team and every fit or wounded unit; true when all
     // took it (each is asked even after a refusal). A move goes to each
     // receiver's own place (or last move point) plus the offset.

@@ -1,7 +1,7 @@
-// The order dispatcher: an executed order event becomes order records in the
+// The order dispatcher: an executed order becomes order records in the
 // selected groups, their teams and their active units, keeping the
 // selection's formation; deployment before the start places groups at once.
-// Support orders never reach it: the battle takes them (battle/support_fire.h).
+// Support orders never reach it: the battle takes them (battle/battle_orders.h).
 #include "simulation/order_dispatch.h"
 
 #include <algorithm>
@@ -9,11 +9,11 @@
 
 #include "battlefield/battle_lock_step.h"
 #include "core/angles.h"
-#include "network/order_events.h"
 #include "simulation/battle_record.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/net_turns.h"
+#include "simulation/order_record.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 
@@ -42,19 +42,19 @@ struct dispatch {
     QV_AI::SelectList selection;
     full_group* primary = nullptr;
     int32_t player = -1;
-    int32_t value = -1;  // the event's turn, low 32 bits
+    int32_t value = -1;  // the order's turn, low 32 bits
     bool append = false;
     Vec3 reference = {0, 0, 0};
 };
 
-bool begin(const QV_Net::Order& event, bool deployment, dispatch& d) {
-    d.selection = event.GetSelection();
+bool begin(const order_record& order, bool deployment, dispatch& d) {
+    d.selection = order.selection;
     d.primary = d.selection.GetCount() > 0 ? d.selection.GetPrimaryGroup() : nullptr;
     if (!d.primary) return false;
-    d.player = event.GetPlayer();
-    d.value = static_cast<int32_t>(static_cast<uint32_t>(event.GetTurn()));
+    d.player = order.player;
+    d.value = static_cast<int32_t>(static_cast<uint32_t>(order.turn));
     const AIGroupOrderList& orders = d.primary->orders;
-    d.append = !deployment && event.GetAppend() && orders.EndsInMove();
+    d.append = !deployment && order.append && orders.EndsInMove();
     d.reference = d.append ? orders.slots[orders.count - 1].first_point : d.primary->centre;
     return true;
 }
@@ -89,35 +89,19 @@ Vec3 last_move_point(const AIGroupOrderList& orders) { return orders.slots[order
 
 }  // namespace
 
-uint8_t apply_order_event(QV_Net::Order* event) {
-    if (!event || !TheBattleRecord || TheBattleRecord->stopped) return 0;
-    const full_group* primary = counted_group(event->GetSelection().GetPrimaryIndex());
-    if (!primary) return 0;
-    // Both machines refuse alike an order for a group its sender does not own.
-    if (order_network_game() && primary->owning_player != event->GetPlayer()) return 0;
-
-    struct apply final : order_visitor {
-        bool ok = false;
-        void on_move(const QV_Net::OrderMove& order) override { ok = full_group::apply_move_order(order); }
-        void on_defend(const QV_Net::OrderDefend& order) override { ok = full_group::apply_defend_order(order); }
-        void on_attack_group(const QV_Net::OrderAttackGroup& order) override {
-            ok = full_group::apply_attack_group_order(order);
-        }
-        void on_attack_location(const QV_Net::OrderAttackLocation& order) override {
-            ok = full_group::apply_attack_location_order(order);
-        }
-    } apply;
-    event->Visit(apply);
-    return apply.ok ? 1 : 0;
+bool order_reaches_groups(const order_record& order) {
+    if (!TheBattleRecord || TheBattleRecord->stopped) return false;
+    const full_group* primary = counted_group(order.selection.GetPrimaryIndex());
+    return primary && (!order_network_game() || primary->owning_player == order.player);
 }
 
-bool full_group::apply_move_order(const QV_Net::OrderMove& event) {
-    const int32_t mode = event.GetKind();
-    if (mode < OrderAssault || mode > QV_Net::OrderMove::kDeploy) return false;
-    const bool deployment = mode == QV_Net::OrderMove::kDeploy;
+bool full_group::apply_move_order(const order_record& order) {
+    const int32_t mode = order.mode;
+    if (mode < OrderAssault || mode > DeployPace) return false;
+    const bool deployment = mode == DeployPace;
     dispatch d;
-    if (!begin(event, deployment, d)) return false;
-    const Vec3 offset = event.GetPosition() - d.reference;
+    if (!begin(order, deployment, d)) return false;
+    const Vec3 offset = order.point - d.reference;
     bool ok = true;
     for_each_group(d, [&](full_group& g) {
         if (deployment) {
@@ -150,17 +134,17 @@ bool full_group::apply_move_order(const QV_Net::OrderMove& event) {
     return ok;
 }
 
-bool full_group::apply_defend_order(const QV_Net::OrderDefend& event) {
+bool full_group::apply_defend_order(const order_record& order) {
     dispatch d;
-    if (!begin(event, false, d)) return false;
-    const Vec3 v = event.GetPosition() - d.reference;
+    if (!begin(order, false, d)) return false;
+    const Vec3 v = order.point - d.reference;
     const int32_t facing = static_cast<int32_t>(VectorHeading(v) * DegreesPerRadianLow);
     int32_t kind = OrderDefend;
     int32_t range = static_cast<int32_t>(Length(v));
-    if (event.GetKind() == 1) {
+    if (order.mode == 1) {
         kind = OrderAmbush;
         range = 50;
-    } else if (event.GetKind() == 2) {
+    } else if (order.mode == 2) {
         kind = OrderHide;
         range = 25;
     }
@@ -199,22 +183,22 @@ bool apply_fire_order(const dispatch& d, int32_t kind, Store store) {
 
 }  // namespace
 
-bool full_group::apply_attack_location_order(const QV_Net::OrderAttackLocation& event) {
-    const int32_t kind = fire_kind(event.GetKind(), OrderAttackLocation);
+bool full_group::apply_attack_location_order(const order_record& order) {
+    const int32_t kind = fire_kind(order.mode, OrderAttackLocation);
     dispatch d;
-    if (kind < 0 || !begin(event, false, d)) return false;
-    const Vec3 point = clamp_to_battlefield(event.GetPosition());
+    if (kind < 0 || !begin(order, false, d)) return false;
+    const Vec3 point = clamp_to_battlefield(order.point);
     return apply_fire_order(d, kind, [&](full_group& g) {
         return g.orders.AddPointFire(d.append, kind, d.value, point) &&
                g.pass_point_fire_order(d.append, kind, d.value, point);
     });
 }
 
-bool full_group::apply_attack_group_order(const QV_Net::OrderAttackGroup& event) {
-    const int32_t kind = fire_kind(event.GetKind(), OrderAttackGroup);
+bool full_group::apply_attack_group_order(const order_record& order) {
+    const int32_t kind = fire_kind(order.mode, OrderAttackGroup);
     dispatch d;
-    if (kind < 0 || !begin(event, false, d)) return false;
-    const int32_t target_index = event.GetTargetGroup();
+    if (kind < 0 || !begin(order, false, d)) return false;
+    const int32_t target_index = order.target_group;
     const full_group* target = counted_group(target_index);
     if (!target || target->side == d.primary->side) return false;
     const Vec3 point = clamp_to_battlefield(target->centre);

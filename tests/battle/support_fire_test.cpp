@@ -16,16 +16,26 @@
 #include "battlefield/terrain_map.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
-#include "network/order_events.h"
 #include "shell/battle_seam.h"
 #include "simulation/battle_tables.h"
 #include "simulation/combat_effects.h"
 #include "simulation/display_seam.h"
+#include "simulation/order_record.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_hits.h"
 #include "tests/simulation/empty_battle.h"
 
 namespace {
+
+// A player's support call of the kind (0 artillery, 1 air, 2 naval).
+order_record SupportCall(int32_t player, int32_t kind, const Vec3& target) {
+    order_record order;
+    order.kind = order_kind::support;
+    order.player = player;
+    order.mode = kind;
+    order.point = target;
+    return order;
+}
 
 // The C run-time generator, kept apart from the game's copy.
 struct CrtModel {
@@ -153,7 +163,7 @@ protected:
 
     bool Request(int32_t family, int32_t player, const Vec3& target, uint32_t seed) {
         SeedCrtRand(seed);
-        const QV_Net::OrderSupport order(player, family, 0, target);
+        const order_record order = SupportCall(player, family, target);
         switch (family) {
             case 0: return battle->request_artillery_support(order);
             case 1: return battle->request_air_support(order);
@@ -314,7 +324,7 @@ TEST_F(SupportFire, ArtilleryAndNavalCallsQueueTheCallThenEveryRoundInside) {
 TEST_F(SupportFire, WithoutAWeaponRowTheCallIsUsedAndMarkedButNothingQueued) {
     Counts(1, {0, 0, 0, 1, 0, 0, 0, 0, 0});  // kind 3: side 1 has no row 12078
     SeedCrtRand(5);
-    EXPECT_FALSE(battle->request_artillery_support(QV_Net::OrderSupport(1, 0, 0, kCentre)));
+    EXPECT_FALSE(battle->request_artillery_support(SupportCall(1, 0, kCentre)));
     EXPECT_EQ(battle->support_count(1, 3), 0);
     EXPECT_EQ(g_smoke.size(), 1u);
     EXPECT_TRUE(battle->support_fire.Empty());

@@ -237,30 +237,45 @@ TEST(OrderFactory, EachKindStartsFromTheDefaultsAndOrderMakesNothing) {
     EXPECT_EQ(archive.GetCount(), 0);
 }
 
-// Each class hands itself to its own handler and to no other.
-TEST(OrderVisit, EachClassCallsItsOwnHandlerOnceWithItself) {
-    struct Recorder final : order_visitor {
-        std::vector<std::pair<std::string, const Order*>> calls;
-        void on_move(const QV_Net::OrderMove& o) override { calls.emplace_back("move", &o); }
-        void on_defend(const QV_Net::OrderDefend& o) override { calls.emplace_back("defend", &o); }
-        void on_attack_group(const QV_Net::OrderAttackGroup& o) override { calls.emplace_back("attack_group", &o); }
-        void on_attack_location(const QV_Net::OrderAttackLocation& o) override {
-            calls.emplace_back("attack_location", &o);
+// Each class carries the battle's record of its own kind, with the event's
+// turn and player as they stand when it executes, also once read from bytes.
+TEST(OrderRecord, EachClassGivesItsKindTheEventsStampAndItsTarget) {
+    const std::pair<Kind, order_kind> cases[] = {{Kind::Move, order_kind::move},
+                                                 {Kind::Defend, order_kind::defend},
+                                                 {Kind::AttackLocation, order_kind::attack_location},
+                                                 {Kind::AttackGroup, order_kind::attack_group},
+                                                 {Kind::Support, order_kind::support}};
+    SelectList selection;
+    selection.Add(6);
+    selection.Add(2);
+    for (const auto& [kind, want] : cases) {
+        const Ref<Order> made = Make(kind, 1, selection, 2, 1);
+        made->SetTurn(0x100000007LL);
+        made->SetPlayer(0);
+        const std::vector<Ref<Order>> read = ReadOrders(WriteOne(made.Get()));
+        ASSERT_EQ(read.size(), 1u);
+        for (const Order* order : {made.Get(), read[0].Get()}) {
+            const order_record r = order->Record();
+            EXPECT_EQ(r.kind, want) << static_cast<int>(kind);
+            EXPECT_EQ(r.turn, 0x100000007LL);
+            EXPECT_EQ(r.player, 0);
+            EXPECT_EQ(r.mode, 2);
+            EXPECT_EQ(r.append, 1);
+            if (kind == Kind::Support) {
+                EXPECT_EQ(r.selection.GetCount(), 0);
+            } else {
+                EXPECT_EQ(Groups(r.selection), (std::vector<int32_t>{2, 6}));
+                EXPECT_EQ(r.selection.GetPrimaryIndex(), 6);
+            }
+            if (kind == Kind::AttackGroup) {
+                EXPECT_EQ(r.target_group, 2);
+            } else {
+                EXPECT_EQ(r.target_group, -1);
+                EXPECT_EQ(r.point.x, 12.5f);
+                EXPECT_EQ(r.point.y, -3.25f);
+                EXPECT_EQ(r.point.z, 1000.75f);
+            }
         }
-        void on_support(const QV_Net::OrderSupport& o) override { calls.emplace_back("support", &o); }
-    };
-    const std::pair<Kind, const char*> cases[] = {{Kind::Move, "move"},
-                                                  {Kind::Defend, "defend"},
-                                                  {Kind::AttackLocation, "attack_location"},
-                                                  {Kind::AttackGroup, "attack_group"},
-                                                  {Kind::Support, "support"}};
-    for (const auto& [kind, handler] : cases) {
-        const Ref<Order> order = Make(kind, 0, SelectList(0), 0, 0);
-        Recorder recorder;
-        order->Visit(recorder);
-        ASSERT_EQ(recorder.calls.size(), 1u) << handler;
-        EXPECT_EQ(recorder.calls[0].first, handler);
-        EXPECT_EQ(recorder.calls[0].second, order.Get()) << handler;
     }
 }
 

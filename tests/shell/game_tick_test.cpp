@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/single_players.h"
+#include "tests/battle/battle_tick_fixture.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
@@ -19,7 +21,8 @@
 
 namespace {
 
-std::vector<std::string> g_calls;
+// One log for the update lists, the battle's tick and the display passes.
+std::vector<std::string>& g_calls = battle_tick_fixture::Calls();
 
 class Recorder : public Updateable {
 public:
@@ -93,77 +96,39 @@ TEST_F(GameTickTest, IntervalTimerRunsOnTheGameClock) {
     EXPECT_TRUE(timer.Due());
 }
 
-// The battle part of the tick, with a world reported loaded, a scenario and
-// a sector map present, and every call of other subsystems recorded.
+// The game's tick around the battle's (whose own steps tests/battle covers),
+// with a world reported loaded, a scenario and a sector map present, and
+// every call of other subsystems recorded.
 namespace battle_tick {
 
-std::vector<std::string>& Calls() { return g_calls; }
-std::string Unit(const char* what, const soldier& u) { return std::string(what) + " " + std::to_string(u.index); }
+using battle_tick_fixture::Join;
+using battle_tick_fixture::Unit;
 
 TickCalls Recorders() {
     TickCalls c;
-    c.battle.map_manager_update = [] { Calls().push_back("map manager"); };
-    c.battle.player_manager_update = [] { Calls().push_back("player manager"); };
-    c.battle.local_side = [] {
-        Calls().push_back("local side");
-        return int32_t(1);
-    };
-    c.battle.update_rounds_in_flight = [] { Calls().push_back("rounds in flight"); };
-    c.battle.sector_map_decay = [](sector_map&) { Calls().push_back("danger decay"); };
-    c.battle.spot_enemies = [](soldier& u) { Calls().push_back(Unit("spot", u)); };
-    c.battle.update_group_status = [](scenario&) { Calls().push_back("group status"); };
-    c.battle.rebuild_occupancy = [] { Calls().push_back("occupancy"); };
-    c.battle.soldier_update = [](soldier& u) { Calls().push_back(Unit("update", u)); };
-    c.battle.victory_flags_update = [](int32_t side, float seconds) {
-        Calls().push_back("flags " + std::to_string(side) + " " + std::to_string(seconds));
-    };
-    c.battle.debris_update = [](float seconds) { Calls().push_back("debris " + std::to_string(seconds)); };
-    c.battle.countdown_timers_update = [](int32_t ms) { Calls().push_back("countdown timers " + std::to_string(ms)); };
-    c.battle.update_ai = [](scenario&, uint8_t aiSwitch, int32_t stepMs) {
-        Calls().push_back("battle thinking " + std::to_string(aiSwitch) + " " + std::to_string(stepMs));
-    };
-    c.battle.explosions_update = [](float seconds) { Calls().push_back("explosions " + std::to_string(seconds)); };
-    c.battle.smoke_update = [](float seconds) { Calls().push_back("smoke " + std::to_string(seconds)); };
-    c.update_building_visibility = [] { Calls().push_back("buildings"); };
-    c.update_follow_camera = [](soldier& u) { Calls().push_back(Unit("follow", u)); };
-    c.camera_update = [](float) { Calls().push_back("camera"); };
-    c.set_environment_camera = [](float, float, float) { Calls().push_back("environment camera"); };
+    c.battle = battle_tick_fixture::Recorders();
+    c.update_building_visibility = [] { g_calls.push_back("buildings"); };
+    c.update_follow_camera = [](soldier& u) { g_calls.push_back(Unit("follow", u)); };
+    c.camera_update = [](float) { g_calls.push_back("camera"); };
+    c.set_environment_camera = [](float, float, float) { g_calls.push_back("environment camera"); };
     return c;
 }
 
-// Units 0 and 5 may spot; 1 surrendered, 2 an empty slot, 3 rides in a
-// vehicle, 4 has status 3.
-class BattleTick : public GameTickTest {
+class GameTickAroundBattle : public GameTickTest {
 protected:
     SinglePlayers players_;
     void SetUp() override {
         GameTickTest::SetUp();
         TheNetManager->ResetTurnCounter();
         TheNetManager->SetBattleClockRunning(true);
-        for (int i = 0; i < 6; ++i) {
-            units[i].index = i;
-            units[i].facts.unit_class = 1;
-            units[i].spotted = 1;
-            if (i) units[i - 1].next_in_battle = &units[i];
-        }
-        units[1].surrendered = 1;
-        units[2].facts.unit_class = -1;
-        units[3].aboard_vehicle = 1;
-        units[4].status = 3;
-        battle.first_unit = &units[0];
-        battle.started = true;
-        use_scenario(&battle);
-        TheSectorMap = &sectors;
-        BattleScene = 1;
+        made.Make();
         SetWorldLoadedForTest(true);
         TheTickCalls = Recorders();
     }
     void TearDown() override {
         TheTickCalls = DefaultTickCalls();
         SetWorldLoadedForTest(false);
-        BattleScene = 0;
-        TheSectorMap = nullptr;
-        use_scenario(nullptr);
+        made.Release();
         TheOptions = nullptr;
         GameTickTest::TearDown();
     }
@@ -176,9 +141,9 @@ protected:
         return g_calls;
     }
 
-    soldier units[6];
-    scenario battle;
-    sector_map sectors;
+    battle_tick_fixture::SixUnitBattle made;
+    soldier (&units)[6] = made.units;
+    scenario& battle = made.battle;
     Recorder phase0{0, "phase 0", true};
     Recorder input{-6000, "phase 1", false};
 };
@@ -195,43 +160,38 @@ const std::vector<std::string> kAfterSimulation = {
     "follow 0", "follow 1", "follow 2", "follow 3", "follow 4", "follow 5", "camera", "environment camera",
     "phase 1/1", "phase 0/1"};
 
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
-TEST_F(BattleTick, RunsItsStepsInTheirFixedOrder) {
-    EXPECT_EQ(Tick(), Join({kSimulationStart, kSpotting, {"occupancy"}, kUnitsToBattleStep, kAfterSimulation}));
-    for (const soldier& u : units) EXPECT_EQ(u.spotted, 0) << "spotting clears every unit's flag, " << u.index;
-
-    // Spotting every 500 ms and occupancy every 9300 ms of game time.
-    const std::vector<std::string> plain = Join({kSimulationStart, kUnitsToBattleStep, kAfterSimulation});
-    EXPECT_EQ(Tick(), plain);
-    Advance(7);  // 469 ms
-    EXPECT_EQ(Tick(), plain);
-    Advance(1);  // 536 ms
-    EXPECT_EQ(Tick(), Join({kSimulationStart, kSpotting, kUnitsToBattleStep, kAfterSimulation}));
-    Advance(131);  // 9313 ms
+TEST_F(GameTickAroundBattle, RunsTheBattlesTickThenTheBuildingsThenTheDisplayPasses) {
     EXPECT_EQ(Tick(), Join({kSimulationStart, kSpotting, {"occupancy"}, kUnitsToBattleStep, kAfterSimulation}));
 }
 
-TEST_F(BattleTick, TheThinkingStepIsHandedTheAISwitchAndTheStep) {
+// What the battle's tick is handed, as the game's tick and the tools hand it.
+TEST_F(GameTickAroundBattle, TheBattlesInputIsTheStepTheAISwitchAndTheWorldUnlessTheBattleIsHeld) {
     struct Case {
+        const char* name;
+        bool stalled, paused, world;
         uint8_t aiSwitch;
         int stepMs;
-        const char* want;
-    } cases[] = {{1, 67, "battle thinking 1 67"}, {0, 67, "battle thinking 0 67"}, {1, 100, "battle thinking 1 100"}};
+    } cases[] = {{"running", false, false, true, 1, 67},  {"thinking off", false, false, true, 0, 67},
+                 {"no world", false, false, false, 1, 100}, {"stalled", true, false, true, 1, 67},
+                 {"paused", false, true, true, 1, 67}};
     for (const Case& c : cases) {
+        TheNetManager->SetStalledForTest(c.stalled);
+        TheNetManager->SetPaused(c.paused);
+        SetWorldLoadedForTest(c.world);
         AISwitch = c.aiSwitch;
-        g_calls.clear();
-        GameTick(c.stepMs);
-        EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), c.want), g_calls.end()) << c.want;
+        const std::optional<battle_tick_input> input = BattleTickInput(c.stepMs);
+        EXPECT_EQ(input.has_value(), !c.stalled && !c.paused) << c.name;
+        if (!input) continue;
+        EXPECT_EQ(input->step_ms, c.stepMs) << c.name;
+        EXPECT_EQ(input->ai_switch, c.aiSwitch) << c.name;
+        EXPECT_EQ(input->world_loaded, c.world) << c.name;
     }
+    TheNetManager->SetStalledForTest(false);
+    TheNetManager->SetPaused(false);
     AISwitch = 1;
 }
 
-TEST_F(BattleTick, WhatRunsWhileStalledPausedOrStopped) {
+TEST_F(GameTickAroundBattle, WhatRunsWhileStalledPausedOrStopped) {
     QV_AI::AIOptionsC options;
     TheOptions = &options;
     const std::vector<std::string> camera = {"follow 0", "follow 1", "follow 2", "follow 3",

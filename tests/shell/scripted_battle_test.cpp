@@ -34,6 +34,7 @@
 #include "environment/environment.h"
 #include "environment/environment_seam.h"
 #include "environment/static_models.h"
+#include "environment/update_list.h"
 #include "kit/clump.h"
 #include "kit/frame.h"
 #include "network/frame.h"
@@ -47,6 +48,7 @@
 #include "presentation/weather_globe.h"
 #include "services/audio.h"
 #include "shell/display_seam.h"
+#include "shell/game_tick.h"
 #include "shell/scripted_battle.h"
 #include "shell/windowless_battle_fixture.h"
 #include "shell/test_switches.h"
@@ -140,6 +142,32 @@ TEST_F(ScriptedBattles, TheSameScriptRunsToTheSameStatesAndAnotherSeedDoesNot) {
     script.seed += 1;
     const std::vector<HashLine> reseeded = Run(script, 600, 100);
     EXPECT_NE(reseeded.back().hash, first.back().hash);
+}
+
+// The scripted battles run the battle's tick and the net manager's update
+// alone: no camera, no building view, no update list. A march, whose first
+// shots come after turn 700, gives the hash lines the game's own tick gave.
+TEST_F(ScriptedBattles, AMarchOnTheBattlesTickAloneGivesTheGamesHashLines) {
+    static int displayCalls;
+    displayCalls = 0;
+    struct ListWatch final : Updateable {
+        ListWatch() : Updateable(0, "watch") { SetRunsInPhase0(true); }
+        void Update(float) override { ++displayCalls; }
+    } watch;
+    const TickCalls saved = TheTickCalls;
+    TheTickCalls.update_building_visibility = [] { ++displayCalls; };
+    TheTickCalls.update_follow_camera = [](soldier&) { ++displayCalls; };
+    TheTickCalls.camera_update = [](float) { ++displayCalls; };
+    TheTickCalls.set_environment_camera = [](float, float, float) { ++displayCalls; };
+    const std::vector<HashLine> lines = Run(Read("march_then_contact.txt"), 700, 100);
+    TheTickCalls = saved;
+    const std::vector<HashLine> game = {
+        {100, 0x9e819fa81f0cee85, 306, 5334}, {200, 0x0903c53f18b4f0b9, 380, 5334},
+        {300, 0x3aa2f921e8feb05c, 380, 5334}, {400, 0xf06a193678828c88, 446, 5334},
+        {500, 0xe3022503d7364681, 512, 5334}, {600, 0x142e56b9b0748979, 512, 5334},
+        {700, 0x0f80d02555994579, 578, 5334}};
+    EXPECT_EQ(lines, game);
+    EXPECT_EQ(displayCalls, 0);
 }
 
 TEST_F(ScriptedBattles, ABattleRunsAsInAFreshProcessWhateverRanBeforeIt) {

@@ -56,7 +56,7 @@ int Fail(const std::string& text) {
 }
 
 void Tick() {
-    GameTick(TheNetManager->GetMsPerTurn());
+    RunToolTick(TheNetManager->GetMsPerTurn());
     QV_Net::Update();
 }
 
