@@ -3,6 +3,7 @@
 
 #include "battle/life_cycle.h"
 #include "environment/effect_pools.h"
+#include "environment/tracers.h"
 #include "network/net_manager.h"
 #include "screens/screen_trace.h"
 #include "shell/battle_seam.h"
@@ -31,9 +32,19 @@ void InstallGameSeams() {
         const BattleEffects* shown = ShownBattleEffects();
         return shown ? shown->explosions.Slots() : nullptr;
     });
+    DirtKickupController::ShowFrom([] {
+        const BattleEffects* shown = ShownBattleEffects();
+        return shown ? shown->dirt.Slots() : nullptr;
+    });
+    TracerControllerClass::ShowFrom([] {
+        const BattleEffects* shown = ShownBattleEffects();
+        return shown ? shown->tracers.Slots() : nullptr;
+    });
 }
 
 void RemoveGameSeams() {
+    TracerControllerClass::ShowFrom(nullptr);
+    DirtKickupController::ShowFrom(nullptr);
     GrenadeExplosionController::ShowFrom(nullptr);
     SetInterfaceSeam(nullptr);
     SetScreenSeam(nullptr);

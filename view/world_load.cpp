@@ -10,6 +10,7 @@
 #include "presentation/order_markers.h"
 #include "presentation/soldier_markers.h"
 #include "presentation/water.h"
+#include "simulation/battle_effects.h"
 #include "simulation/rounds_in_flight.h"
 
 EnvironmentSettings* EnvSettings = nullptr;
@@ -55,6 +56,10 @@ void Delete(T*& object) {
 bool UnloadWorld() {
     Delete(TheWaterAnim);
     clear_rounds_in_flight();
+    if (TheBattleEffects) {
+        TheBattleEffects->tracers.StopAll();
+        TheBattleEffects->dirt.StopAll();
+    }
     Delete(TheOrderMarkers);
     BattleInterface().DeleteWorldObjects();
     Delete(TheSoldierDataGraphicsController);

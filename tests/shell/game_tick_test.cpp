@@ -124,6 +124,8 @@ TickCalls Recorders() {
     };
     c.battle.explosions_update = [](float seconds) { Calls().push_back("explosions " + std::to_string(seconds)); };
     c.battle.smoke_update = [](float seconds) { Calls().push_back("smoke " + std::to_string(seconds)); };
+    c.battle.dirt_update = [](float seconds) { Calls().push_back("dirt " + std::to_string(seconds)); };
+    c.battle.tracers_update = [](float seconds) { Calls().push_back("tracers " + std::to_string(seconds)); };
     c.update_building_visibility = [] { Calls().push_back("buildings"); };
     c.update_follow_camera = [](soldier& u) { Calls().push_back(Unit("follow", u)); };
     c.camera_update = [](float) { Calls().push_back("camera"); };
@@ -188,7 +190,8 @@ const std::vector<std::string> kSimulationStart = {"map manager", "player manage
 // The flags are told the side the players' steps left local.
 const std::vector<std::string> kUnitsToBattleStep = {
     "update 0", "update 1", "update 2", "update 3", "update 4", "update 5", "local side",
-    "flags 1 0.067000", "debris 0.067000", "countdown timers 67", "battle thinking 1 67", "explosions 0.067000", "smoke 0.067000", "buildings"};
+    "flags 1 0.067000", "debris 0.067000", "countdown timers 67", "battle thinking 1 67", "explosions 0.067000", "smoke 0.067000",
+    "dirt 0.067000", "tracers 0.067000", "buildings"};
 const std::vector<std::string> kSpotting = {"spot 0", "spot 5", "group status"};
 const std::vector<std::string> kAfterSimulation = {
     "phase 0/0",
@@ -248,7 +251,9 @@ TEST_F(BattleTick, WhatRunsWhileStalledPausedOrStopped) {
         {"paused, camera off", false, true, false, 0, {"phase 0/0", "phase 1/1", "phase 0/1"}},
         {"stopped: the computer player and the battle's effects only",
          false, false, true, 1,
-         Join({{"map manager", "player manager", "explosions 0.067000", "smoke 0.067000", "phase 0/0"}, camera, {"phase 1/1", "phase 0/1"}})},
+         Join({{"map manager", "player manager", "explosions 0.067000", "smoke 0.067000", "dirt 0.067000",
+                "tracers 0.067000", "phase 0/0"},
+               camera, {"phase 1/1", "phase 0/1"}})},
     };
     for (const Case& c : cases) {
         TheNetManager->SetStalledForTest(c.stalled);
