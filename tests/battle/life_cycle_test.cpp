@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_world.h"
 #include "battle/custom_battle_file.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
@@ -19,10 +20,12 @@
 #include "battlefield/terrain_map.h"
 #include "battlefield/victory_flags.h"
 #include "shell/battle_seam.h"
+#include "simulation/battle_effects.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/full_group.h"
 #include "simulation/movement_grid.h"
+#include "simulation/rounds_in_flight.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 #include "simulation/unit_behaviour_tables.h"
@@ -352,6 +355,27 @@ TEST_F(LifeCycle, UnitsDrawFacesBelowTheCountTheStartStored) {
     destroy_battle();
     Install(seam_);
     FaceTextureCount = 1;
+}
+
+// The battle's world goes with what the battle had in flight over it: the
+// next world starts with no round, tracer, dirt or smoke of the last.
+TEST_F(LifeCycle, UnloadingTheBattlesWorldClearsItsRoundsTracersDirtAndSmoke) {
+    create_battle();
+    ASSERT_NE(TheBattleEffects, nullptr);
+    BattleEffects& effects = *TheBattleEffects;
+    effects.tracers.Add({0, 0, 0}, {50, 0, 0}, 0, 7, 2, true);
+    effects.dirt.Add({5, 0, 5}, 0.5f, 0, 0.030303f);
+    effects.smoke.AddSmoke(4, 50, 0, 50, 6, 4, 1, 2, 1);
+    ASSERT_EQ(effects.smoke.Count(), 1);
+    FirstRoundInFlight = new round_in_flight;
+    SetWorldLoadedForTest(true);
+    UnloadBattleWorld();
+    EXPECT_FALSE(WorldLoaded());
+    EXPECT_EQ(FirstRoundInFlight, nullptr);
+    EXPECT_EQ(effects.tracers.Slot(0).active, 0);
+    EXPECT_EQ(effects.dirt.Slot(0).active, 0);
+    EXPECT_EQ(effects.smoke.Count(), 0);
+    EXPECT_EQ(effects.smoke.Emitter(0).active, 0);
 }
 
 }  // namespace
