@@ -217,6 +217,7 @@ void wire_battle(scenario& battle) {
     // The line of fire adds the running battle's eye heights by stance.
     LineOfFireEyeHeights = battle.posture_heights;
     CraterRoundLauncher = launch_crater_round;
+    CellElementChanged = movement_grid_keep_element;
     SetVictoryFlagsBattle(&g_flags_battle);
     // The countdowns are the battle's: one left running by a map preview or
     // an earlier battle would make this battle depend on what the player did
@@ -230,6 +231,7 @@ void unwire_battle() {
     SightWalks = nullptr;
     AnimationLengths = nullptr;
     CraterRoundLauncher = nullptr;
+    CellElementChanged = nullptr;
     SetVictoryFlagsBattle(nullptr);
     CountdownTimers = countdown_timer_pool();
     anim_row::StrideWrites = {};

@@ -3,7 +3,6 @@
 
 #include <iterator>
 
-#include "environment/clump.h"
 #include "network/dplay/directplay.h"
 #include "network/chat.h"
 #include "network/flow_events.h"
@@ -38,10 +37,6 @@ constexpr int32_t kLostAfterExpiries = 2;
 int32_t AddWrapping(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
-
-// Placed models keep their placement while the game waits for a frame or
-// is paused.
-bool ModelsHeld() { return TheNetManager && (TheNetManager->IsStalled() || TheNetManager->IsPaused()); }
 
 // What a client may put in its frame: events of the classes a client may
 // send, for player 1 only. Anything else would let it act for the host.
@@ -506,6 +501,8 @@ std::string StringTableText(int id) {
     return std::string(text, static_cast<size_t>(length > 0 ? length : 0));
 }
 
+bool ModelsHeld() { return TheNetManager && (TheNetManager->IsStalled() || TheNetManager->IsPaused()); }
+
 bool Init() {
     NetDebugFileName = "NetDebug.txt";
     if (LostConnectionText.empty())
@@ -513,7 +510,6 @@ bool Init() {
     delete TheNetManager;
     TheNetManager = new NetManager();
     g_elapsedStarted = false;
-    SetClumpHoldCheck(ModelsHeld);
     return true;
 }
 
@@ -521,7 +517,6 @@ bool Shutdown() {
     NetDebugFileName.clear();
     delete TheNetManager;
     TheNetManager = nullptr;
-    SetClumpHoldCheck(nullptr);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "shell/game_seams.h"
 
 #include "battle/life_cycle.h"
+#include "environment/clump.h"
 #include "environment/effect_pools.h"
 #include "environment/tracers.h"
 #include "network/net_manager.h"
@@ -28,6 +29,7 @@ void InstallGameSeams() {
     SetScreenTraceSink(Trace);
     SetScreenSeam(&TheGameScreenSeam);
     SetInterfaceSeam(&TheGameInterfaceSeam);
+    SetClumpHoldCheck(QV_Net::ModelsHeld);
     GrenadeExplosionController::ShowFrom([] {
         const BattleEffects* shown = ShownBattleEffects();
         return shown ? shown->explosions.Slots() : nullptr;
@@ -43,6 +45,7 @@ void InstallGameSeams() {
 }
 
 void RemoveGameSeams() {
+    SetClumpHoldCheck(nullptr);
     TracerControllerClass::ShowFrom(nullptr);
     DirtKickupController::ShowFrom(nullptr);
     GrenadeExplosionController::ShowFrom(nullptr);
