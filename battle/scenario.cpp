@@ -9,6 +9,7 @@
 #include "battle/life_cycle.h"
 #include "battle/state_hash.h"
 #include "battlefield/line_of_sight.h"
+#include "battlefield/map_bounds.h"
 #include "battlefield/terrain_map.h"
 #include "battlefield/victory_flags.h"
 #include "core/archive.h"
@@ -144,7 +145,7 @@ void scenario::place_teams() {
             const float d = 50.0f + 50.0f * static_cast<float>(t->index);
             point = {d, point.y, d};
         }
-        LockStep().SnapToGround(&point);
+        SnapToGround(&point);
         t->destination = point;
         t->deploy_in_formation();
         t->update_centre();
