@@ -38,6 +38,12 @@ BattleTickCalls DefaultBattleTickCalls(void (*mapManagerUpdate)(), void (*player
         [](float seconds) {
             if (TheBattleEffects) TheBattleEffects->smoke.Advance(seconds);
         },
+        [](float seconds) {
+            if (TheBattleEffects) TheBattleEffects->dirt.Advance(seconds);
+        },
+        [](float seconds) {
+            if (TheBattleEffects) TheBattleEffects->tracers.Advance(seconds, TheBattleEffects->dirt);
+        },
     };
 }
 
@@ -99,5 +105,7 @@ bool RunBattleTick(const BattleTickCalls& calls, const battle_tick_input& input)
     const float seconds = static_cast<float>(input.step_ms) * 0.001f;
     calls.explosions_update(seconds);
     calls.smoke_update(seconds);
+    calls.dirt_update(seconds);
+    calls.tracers_update(seconds);
     return stepsRan;
 }

@@ -38,6 +38,10 @@ struct BattleTickCalls {
     // The battle's effects, also once the battle has stopped.
     void (*explosions_update)(float seconds);
     void (*smoke_update)(float seconds);
+    // The tracers' dirt, then the tracers, whose landings raise dirt that
+    // first moves on at the next tick.
+    void (*dirt_update)(float seconds);
+    void (*tracers_update)(float seconds);
 };
 // The battle's own steps, with the players' as given.
 BattleTickCalls DefaultBattleTickCalls(void (*mapManagerUpdate)(), void (*playerManagerUpdate)(),

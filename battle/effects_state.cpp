@@ -80,8 +80,53 @@ void visit_explosion_state(StateFieldVisitor& visitor) {
     }
 }
 
+void visit_tracer_state(StateFieldVisitor& visitor) {
+    if (!TheBattleEffects) return;
+    StateFields f(visitor);
+    Tracers& tracers = TheBattleEffects->tracers;
+    f("tracers.active_count", tracers.active_count_);
+    for (int32_t i = 0; i < Tracers::kSlots; ++i) {
+        TracerSlot& t = tracers.slots_[i];
+        f.enter("tracer", i);
+        f("impact_dirt", t.impact_dirt);
+        f("progress", t.progress);
+        f("active", t.active);
+        f("start", t.start);
+        f("end", t.end);
+        f("head", t.head);
+        f("rounds_per_shot", t.rounds_per_shot);
+        f("speed", t.speed);
+        f("last_step", t.last_step);
+        f("kind", t.kind);
+        f.leave();
+    }
+}
+
+void visit_dirt_state(StateFieldVisitor& visitor) {
+    if (!TheBattleEffects) return;
+    StateFields f(visitor);
+    for (int32_t i = 0; i < DirtKickups::kSlots; ++i) {
+        DirtSlot& s = TheBattleEffects->dirt.slots_[i];
+        f.enter("dirt", i);
+        f("scale", s.scale);
+        f("elapsed", s.elapsed);
+        f("position", s.position);
+        f("frame", s.frame);
+        f("frame_time", s.frame_time);
+        f("texture_row", s.texture_row);
+        f("active", s.active);
+        f("trail_count", s.trail_count);
+        f("trail_interval", s.trail_interval);
+        f("trail_elapsed", s.trail_elapsed);
+        f("trail_offset", s.trail_offset);
+        f.leave();
+    }
+}
+
 void register_effects_state() {
     register_battle_state_part(battle_state_part::smoke, visit_smoke_state);
     register_battle_state_part(battle_state_part::shell_holes, visit_shell_hole_state);
     register_battle_state_part(battle_state_part::explosions, visit_explosion_state);
+    register_battle_state_part(battle_state_part::tracers, visit_tracer_state);
+    register_battle_state_part(battle_state_part::dirt, visit_dirt_state);
 }

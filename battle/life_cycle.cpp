@@ -12,6 +12,7 @@
 #include "battlefield/buildings.h"
 #include "battlefield/cover_map.h"
 #include "battlefield/debris.h"
+#include "battlefield/map_bounds.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
 #include "battlefield/victory_flags.h"
@@ -124,7 +125,7 @@ bool build_world_grids() {
         g_seam->ShowErrorMessage("Need a Main World at this time QLT");
         return false;
     }
-    LockStep().InitMapBounds();
+    MapBounds::Init();
     TheTerrainMap->build_cells();
     TheMovementGrid.build();
     path_finder::make_room(TheMovementGrid);
@@ -146,9 +147,8 @@ void load_preview_world() {
 
 void place_camera_and_reset_clock(const char* phase, int camera, int clock) {
     Step(phase, camera, "CameraClass::SetPosition, CameraClass::SetAngles");
-    float x, z;
-    LockStep().MapExtent(&x, &z);
-    g_seam->SetCameraPosition(x / 2, 50, z / 2);
+    const MapBoundsRecord& bounds = MapBounds::Get();
+    g_seam->SetCameraPosition(bounds.landExtentX / 2, 50, bounds.landExtentZ / 2);
     g_seam->SetCameraAngles(0.01f, 0.01f, 0);
     Step(phase, clock, "BattleClock");
     g_seam->ResetBattleClock();

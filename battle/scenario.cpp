@@ -9,6 +9,7 @@
 #include "battle/life_cycle.h"
 #include "battle/state_hash.h"
 #include "battlefield/line_of_sight.h"
+#include "battlefield/map_bounds.h"
 #include "battlefield/terrain_map.h"
 #include "battlefield/victory_flags.h"
 #include "core/archive.h"
@@ -144,7 +145,7 @@ void scenario::place_teams() {
             const float d = 50.0f + 50.0f * static_cast<float>(t->index);
             point = {d, point.y, d};
         }
-        LockStep().SnapToGround(&point);
+        SnapToGround(&point);
         t->destination = point;
         t->deploy_in_formation();
         t->update_centre();
@@ -217,6 +218,7 @@ void wire_battle(scenario& battle) {
     // The line of fire adds the running battle's eye heights by stance.
     LineOfFireEyeHeights = battle.posture_heights;
     CraterRoundLauncher = launch_crater_round;
+    CellElementChanged = movement_grid_keep_element;
     SetVictoryFlagsBattle(&g_flags_battle);
     // The countdowns are the battle's: one left running by a map preview or
     // an earlier battle would make this battle depend on what the player did
@@ -230,6 +232,7 @@ void unwire_battle() {
     SightWalks = nullptr;
     AnimationLengths = nullptr;
     CraterRoundLauncher = nullptr;
+    CellElementChanged = nullptr;
     SetVictoryFlagsBattle(nullptr);
     CountdownTimers = countdown_timer_pool();
     anim_row::StrideWrites = {};

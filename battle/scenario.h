@@ -192,9 +192,9 @@ public:
     // three cycling cursors that is not -2 becomes -1.
     void reset_unit_cycling();
 
-    // Keyboard cycling, the in-battle interface's alone (its unit keys, and
-    // the order plotting's control level): no step of the battle decides by
-    // it, and the state list leaves it out. Cursors -2 while another level
+    // Display only: keyboard cycling, the in-battle interface's alone (its
+    // unit keys, and the order plotting's control level); no step of the
+    // battle decides by it, and the state list leaves it out. Cursors -2 while another level
     // is active, -1 cleared; level 0 units, 1 teams, 2 groups.
     int32_t cycle_unit = 0;
     int32_t cycle_team = 0;

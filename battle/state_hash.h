@@ -13,11 +13,11 @@
 // terrain map's cell words, the sector, region and movement grids; the
 // buildings' damage, stage and fire; the victory flags' owners; the
 // countdown pool; then the numbered parts (those owned above the battle,
-// then the battle's smoke, shell holes and explosions), each after a
-// presence byte; last the strides the battle's drives wrote, row and stride
-// by row, with no count (none adds nothing). Numbers go little-endian at
-// their own width, floats by their bits, links to other records by their
-// slot (-1 none).
+// then the battle's smoke, shell holes, explosions, tracers and the
+// tracers' dirt), each after a presence byte; last the strides the
+// battle's drives wrote, row and stride by row, with no count (none adds
+// nothing). Numbers go little-endian at their own width, floats by their
+// bits, links to other records by their slot (-1 none).
 // Stopwatches go as their elapsed time, which with the game clock fixes
 // their start.
 //
@@ -57,7 +57,17 @@ void visit_battle_state(StateFieldVisitor& visitor);
 // the part's visit when it makes that state for a battle; the battle's
 // teardown clears every part. A part's visit reports its fields in a fixed
 // order through the visitor, written with `StateFields` (state_fields.h).
-enum class battle_state_part : int32_t { players, ownership_map, task_forces, smoke, shell_holes, explosions, count };
+enum class battle_state_part : int32_t {
+    players,
+    ownership_map,
+    task_forces,
+    smoke,
+    shell_holes,
+    explosions,
+    tracers,
+    dirt,
+    count
+};
 using battle_state_part_visit = void (*)(StateFieldVisitor& visitor);
 void register_battle_state_part(battle_state_part part, battle_state_part_visit visit);
 void clear_battle_state_parts();

@@ -70,6 +70,13 @@ int anim_next_animation(const AnimRecord& record) { return record[7] < 0 ? -1 : 
 
 bool load_elements_table() { return read_elements_data_base("3d_elements.txt"); }
 
+bool ElementIsBuildingFloor(int element) {
+    constexpr int kElementFlags = 34;
+    constexpr int32_t kBuildingFloor = 8;
+    return elements_data_base && element >= 0 && element < MaxElements &&
+           (elements_data_base[element][kElementFlags] & kBuildingFloor) != 0;
+}
+
 bool read_elements_data_base(std::string_view fileName) {
     std::string path;
     FILE* file = open_data_base_file(fileName, path);

@@ -8,15 +8,12 @@ namespace {
 BattleLockStep* g_steps = nullptr;
 
 // Outside a battle (no steps installed, the builders refuse) a question to
-// the steps gets the answer of a battle with no world, no map and no players.
+// the steps gets the answer of a battle with no world and no players.
 class NoBattleSteps final : public BattleLockStep {
 public:
     bool WorldLoaded() override { return false; }
     void LoadWorld(const std::string&) override {}
     void UnloadWorld() override {}
-    void InitMapBounds() override {}
-    void MapExtent(float* x, float* z) override { *x = *z = 0; }
-    void SnapToGround(Vec3*) override {}
     int CountFaceTextures() override { return 0; }
     void LoadTurnAnimDurations() override {}
     void InitPlayers() override {}

@@ -1,6 +1,6 @@
 #pragma once
 // Everything a battle needs of the folders above it whose answer both
-// machines share: the world, the map, the ground, the face and turn counts,
+// machines share: the world, the face and turn counts,
 // the computer player and its ownership map, the players' armies and
 // fronts, the net manager's turns and whether the game is played over the
 // network. A battle built without one of them would be another battle, so
@@ -23,12 +23,6 @@ public:
     // selection load their battle's.
     virtual void LoadWorld(const std::string& path) = 0;
     virtual void UnloadWorld() = 0;
-    // Fills the map-bounds record from the loaded world.
-    virtual void InitMapBounds() = 0;
-    // The map's extent in x and z from the map-bounds record.
-    virtual void MapExtent(float* x, float* z) = 0;
-    // y becomes the ground height (a raised floor 0.36 higher).
-    virtual void SnapToGround(Vec3* point) = 0;
     // The faces the units draw theirs below.
     virtual int CountFaceTextures() = 0;
     virtual void LoadTurnAnimDurations() = 0;

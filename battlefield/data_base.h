@@ -195,6 +195,9 @@ int anim_next_animation(const AnimRecord& record);
 // Terrain elements.
 bool load_elements_table();
 bool read_elements_data_base(std::string_view fileName);
+// The element's record has the building-floor flag (position 34, bit 3);
+// false for an element outside the table or with no table.
+bool ElementIsBuildingFloor(int element);
 
 // Soldier names: "Unknown" when nothing can be picked. out holds 26 bytes.
 constexpr int SoldierNameChars = 25;

@@ -33,13 +33,6 @@ void SnapToTerrain(Vec3* point) {
     if (GetGroundHeight(point->x, point->z, &height)) point->y = height;
 }
 
-bool ElementIsBuildingFloor(int element) {
-    constexpr int kElementFlags = 34;
-    constexpr int32_t kBuildingFloor = 8;
-    return elements_data_base && element >= 0 && element < MaxElements &&
-           (elements_data_base[element][kElementFlags] & kBuildingFloor) != 0;
-}
-
 namespace {
 
 bool OnBuildingFloor(const Vec3& point) {

@@ -28,8 +28,6 @@ private:
 
 // y becomes the ground height; unchanged without a height field.
 void SnapToTerrain(Vec3* point);
-// The terrain element's record has the building-floor flag.
-bool ElementIsBuildingFloor(int element);
 // As SnapToTerrain, 0.36 higher on a building floor. A point off the
 // terrain grid is never on a building floor.
 void SnapToGround(Vec3* point);

@@ -110,7 +110,8 @@ private:
 extern terrain_map* TheTerrainMap;
 
 // Told of every element set_cell_element writes (the movement grid keeps
-// its element bytes by it); while null nobody is told.
+// its element bytes by it): the battle's wiring sets it for the battle's
+// life; while null (no battle) nobody is told.
 extern void (*CellElementChanged)(int cell, int element);
 
 // Fires the crater round (weapon index, point) once rounds can fly; while

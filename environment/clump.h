@@ -175,8 +175,9 @@ void SetClumpWorld(kit::World* world);
 kit::World* ClumpWorld();
 
 // Wrappers hold their placement while the lock-step scheduler is stalled or
-// the game paused; the scheduler, which lies above this library, says so
-// through this check (none: never held).
+// the game paused; the scheduler lies above this library, and the game's
+// seam installer points this check at it (none: never held). Only what is
+// drawn waits on it: the battle's own steps are held by not being run.
 using ClumpHoldCheck = bool (*)();
 void SetClumpHoldCheck(ClumpHoldCheck check);
 // The same check for the rest of the library (the lights, the sky and the

@@ -1,12 +1,10 @@
 // The billboard effect pools.
 #include "environment/effect_pools.h"
-#include "environment/effect_slots.h"
 
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 
-#include "core/random.h"
 #include "environment/clump.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
@@ -18,7 +16,8 @@ namespace {
 constexpr int kSequenceFrames = 45;
 constexpr int kKindTextures = 3 * kSequenceFrames;
 
-// Where the battle's explosions are read.
+// Where the battle's dirt and explosions are read.
+DirtKickupController::ShownSlots g_shownDirt = nullptr;
 GrenadeExplosionController::ShownSlots g_shownExplosions = nullptr;
 
 EffectTexture ReadEffectTexture(const char* name, const char* mask) {
@@ -98,7 +97,7 @@ private:
 
 }  // namespace
 
-DirtKickupController::DirtKickupController() : Renderable(1, "DirtKickups"), Updateable(-890, "DirtKickups") {
+DirtKickupController::DirtKickupController() : Renderable(1, "DirtKickups") {
     char name[64], mask[64];
     for (int f = 0; f < kFrames; ++f) {
         std::snprintf(name, sizeof name, "DirtKick\\Dirt_a_00%d%d", f / 10, f % 10);
@@ -109,63 +108,15 @@ DirtKickupController::DirtKickupController() : Renderable(1, "DirtKickups"), Upd
 
 DirtKickupController::~DirtKickupController() { ReleaseTextures(textures_); }
 
-int DirtKickupController::AddKickup(float x, float y, float z, float scale, int texture_row, float frame_time) {
-    int n = FirstFreeSlot(slots_);
-    DirtSlot& s = slots_[n];
-    s.position = {x, y, z};
-    s.scale = scale;
-    s.texture_row = texture_row;
-    s.frame_time = frame_time;
-    s.frame = 0;
-    s.elapsed = 0;
-    s.trail_elapsed = 0;
-    s.active = 1;
-    return n;
-}
-
-void DirtKickupController::Stop(int n) {
-    if (n >= 0 && n < kSlots) slots_[n].active = 0;
-}
-
-void DirtKickupController::StopAll() {
-    for (DirtSlot& s : slots_) s.active = 0;
-}
-
-void DirtKickupController::Update(float seconds) {
-    if (WorldHeld()) return;
-    for (int i = 0; i < kSlots; ++i) {
-        DirtSlot& s = slots_[i];
-        if (!s.active) continue;
-        s.elapsed += seconds;
-        // A frame time of 0 or less would never end the puff: it ends at once.
-        if (!(s.frame_time > 0)) s.frame = kFrames;
-        while (s.frame < kFrames && s.elapsed >= s.frame_time) {
-            ++s.frame;
-            s.elapsed -= s.frame_time;
-        }
-        if (s.frame > kFrames - 1) s.active = 0;
-        if (s.trail_count < 1) continue;
-        s.trail_elapsed += seconds;
-        if (s.trail_elapsed < s.trail_interval) continue;
-        // Read before the new puff may take this very slot.
-        const DirtSlot from = s;
-        Vec3 at = from.position + from.trail_offset;
-        float ground;
-        if (GetGroundHeight(at.x, at.z, &ground)) at.y = ground;
-        int r = int(DrawKitRand() % 100);
-        float scale = from.scale * (1.0f + float(r) * 0.01f * 0.18f - 0.09f);
-        DirtSlot& puff = slots_[AddKickup(at.x, at.y, at.z, scale, from.texture_row, from.frame_time)];
-        puff.trail_offset = from.trail_offset;
-        puff.trail_interval = from.trail_interval;
-        puff.trail_count = 0;
-    }
-}
+void DirtKickupController::ShowFrom(ShownSlots slots) { g_shownDirt = slots; }
 
 void DirtKickupController::Render() {
     gfx::Device* d = EnvironmentDevice();
-    if (!d) return;
+    const DirtSlot* shown = g_shownDirt ? g_shownDirt() : nullptr;
+    if (!d || !shown) return;
     BillboardPass pass(*d);
-    for (const DirtSlot& s : slots_) {
+    for (int i = 0; i < kSlots; ++i) {
+        const DirtSlot& s = shown[i];
         if (!s.active || s.texture_row != 0) continue;
         pass.Draw(s.position, s.scale, TextureAt(textures_, s.frame), 1.0f);
     }

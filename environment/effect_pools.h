@@ -2,20 +2,16 @@
 // The billboard effect pools: camera-facing animated sprites for the dirt
 // that tracers kick up and the explosions of rounds that land.
 //
-// The dirt's pool has fixed slots; a new puff takes the first free slot,
-// or slot 0 when all are busy. It advances in the tick's update (held while
-// the game is paused or the lock-step scheduler waits); its trail's draws
-// come from the kit's counted generator. The explosions are the battle's:
-// it keeps and advances their slots, and the explosions' pool draws the
-// slots it is shown. Both draw alpha-blended quads turned toward the
-// camera, one draw a layer, with the layer's alpha in the material.
+// Both are the battle's: it keeps and advances their slots (a new effect
+// takes the first free slot, or slot 0 when all are busy), and each pool
+// draws the slots it is shown. Both draw alpha-blended quads turned toward
+// the camera, one draw a layer, with the layer's alpha in the material.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "environment/geometry.h"
 #include "environment/render_list.h"
-#include "environment/update_list.h"
 
 namespace kit { class Texture; }
 
@@ -40,7 +36,7 @@ struct DirtSlot {
     Vec3 trail_offset{0, 0, 0};
 };
 
-class DirtKickupController : public Renderable, public Updateable {
+class DirtKickupController : public Renderable {
 public:
     static constexpr int kSlots = 200;
     static constexpr int kFrames = 15;
@@ -49,22 +45,17 @@ public:
     DirtKickupController();
     ~DirtKickupController() override;
 
-    // Starts a puff and returns its slot; the caller sets its trail fields
-    // through Slot().
-    int AddKickup(float x, float y, float z, float scale, int texture_row, float frame_time);
-    void Stop(int n);
-    // Every puff stops (world unload).
-    void StopAll();
+    // Where the 200 slots to draw are read, read only; none, or null from
+    // it, shows nothing.
+    using ShownSlots = const DirtSlot* (*)();
+    static void ShowFrom(ShownSlots slots);
 
     void Render() override;
     int Query() override { return 0; }
-    void Update(float seconds) override;
 
-    DirtSlot& Slot(int n) { return slots_[size_t(n)]; }
     const std::vector<EffectTexture>& Textures() const { return textures_; }
 
 private:
-    DirtSlot slots_[kSlots];
     std::vector<EffectTexture> textures_;
 };
 

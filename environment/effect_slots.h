@@ -10,3 +10,14 @@ int FirstFreeSlot(const Slot (&slots)[N]) {
         if (!slots[i].active) return int(i);
     return 0;
 }
+
+// Slot n stops; a number outside the pool stops nothing.
+template <class Slot, size_t N>
+void StopSlot(Slot (&slots)[N], int n) {
+    if (n >= 0 && size_t(n) < N) slots[n].active = 0;
+}
+
+template <class Slot, size_t N>
+void StopAllSlots(Slot (&slots)[N]) {
+    for (Slot& s : slots) s.active = 0;
+}

@@ -234,11 +234,7 @@ bool UnloadEnvironment() {
     Note("ProjectileController::StopAll");
     if (g_env.projectiles) g_env.projectiles->StopAll();
     Empty(EnvironmentSeam::Member::MuzzleFlashes, "MuzzleFlashController::RemoveAll");
-    Note("TracerControllerClass::StopAll");
-    if (g_env.tracers) g_env.tracers->StopAll();
     Empty(EnvironmentSeam::Member::Smoke, "SmokeController::RemoveAll");
-    Note("DirtKickupController::StopAll");
-    if (g_env.dirtKickups) g_env.dirtKickups->StopAll();
     Note("ModelManager::Clear");
     TheModelManager().Clear();
     Note("DestroyAllDividers");

@@ -5,8 +5,6 @@
 #include <cstdint>
 
 #include "environment/clump.h"
-#include "environment/effect_pools.h"
-#include "environment/effect_slots.h"
 #include "environment/env_device.h"
 #include "environment/environment.h"
 #include "environment/matrix.h"
@@ -16,6 +14,9 @@
 TracerControllerClass* TheTracerController = nullptr;
 
 namespace {
+
+// Where the battle's tracers are read.
+TracerControllerClass::ShownSlots g_shownTracers = nullptr;
 
 struct KindTextureNames {
     const char* texture;
@@ -40,25 +41,6 @@ constexpr KindTextureNames kKindTextures[TracerControllerClass::kKinds] = {
 
 bool KnownKind(int kind) { return kind >= 0 && kind < TracerControllerClass::kKinds; }
 
-// The dirt where a tracer lands: one puff, trailed by one more per further
-// round of the shot.
-constexpr float kDirtScale = 0.5f;
-constexpr float kDirtFrameTime = 0.030303f;
-constexpr float kTrailInterval = 0.25f;
-
-void RaiseDirt(const TracerSlot& t) {
-    EnvironmentObjects objects;
-    GetEnvironmentObjects(&objects);
-    if (!objects.dirtKickups) return;
-    float ground = t.end.y;
-    GetGroundHeight(t.end.x, t.end.z, &ground);
-    DirtKickupController& dirt = *objects.dirtKickups;
-    DirtSlot& puff = dirt.Slot(dirt.AddKickup(t.end.x, ground, t.end.z, kDirtScale, 0, kDirtFrameTime));
-    puff.trail_interval = kTrailInterval;
-    puff.trail_offset = {1, 0, 0};
-    puff.trail_count = t.rounds_per_shot > 0 ? t.rounds_per_shot - 1 : 0;
-}
-
 // The streak: a flat quad and an upright one crossing along +z, the
 // texture's top row at the front (z 0).
 struct StreakVertex {
@@ -76,7 +58,7 @@ constexpr uint16_t kStreakIndices[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
 
 }  // namespace
 
-TracerControllerClass::TracerControllerClass() : Renderable(-889, "Tracers"), Updateable(0, "Tracers") {
+TracerControllerClass::TracerControllerClass() : Renderable(-889, "Tracers") {
     for (int k = 0; k < kKinds; ++k) textures_[k] = kit::ReadTexture(kKindTextures[k].texture, kKindTextures[k].mask);
     TheTracerController = this;
 }
@@ -92,63 +74,21 @@ const char* TracerControllerClass::MaskName(int kind) { return kKindTextures[Kno
 
 kit::Texture* TracerControllerClass::KindTexture(int kind) const { return textures_[KnownKind(kind) ? kind : 0]; }
 
-float TracerControllerClass::KindSpeed(int kind) {
-    if (kind == 4) return 30.0f;
-    if (kind == 5) return 20.0f;
-    return 75.0f;
-}
+void TracerControllerClass::ShowFrom(ShownSlots slots) { g_shownTracers = slots; }
 
-int TracerControllerClass::AddTracer(const Vec3& start, const Vec3& end, float, int kind, int roundsPerShot,
-                                     bool impactDirt) {
-    const int n = FirstFreeSlot(slots_);
-    TracerSlot& t = slots_[n];
-    t.head = start;
-    t.start = start;
-    t.end = end;
-    t.kind = kind;
-    t.rounds_per_shot = roundsPerShot;
-    t.impact_dirt = impactDirt ? 1 : 0;
-    t.speed = KindSpeed(kind);
-    t.progress = 0;
-    t.last_step = 0;
-    t.active = 1;
-    return n;
-}
-
-void TracerControllerClass::Stop(int n) {
-    if (n >= 0 && n < kSlots) slots_[n].active = 0;
-}
-
-void TracerControllerClass::StopAll() {
-    for (TracerSlot& t : slots_) t.active = 0;
-}
-
-int TracerControllerClass::Query() { return 4 * activeCount_; }
-
-void TracerControllerClass::Update(float seconds) {
-    if (WorldHeld()) return;
+int TracerControllerClass::Query() {
+    const TracerSlot* shown = g_shownTracers ? g_shownTracers() : nullptr;
+    if (!shown) return 0;
     int count = 0;
-    for (TracerSlot& t : slots_) {
-        if (!t.active) continue;
-        const float length = Length(t.end - t.start);
-        const float remaining = Length(t.end - t.head);
-        t.progress = length == 0 ? 1.0f : (length - remaining) / length;
-        float step = seconds * t.speed;
-        if (step > remaining) {
-            t.active = 0;
-            step = remaining;
-            if (t.impact_dirt) RaiseDirt(t);
-        }
-        t.head = t.start + Normalize(t.end - t.start) * (Length(t.head - t.start) + step);
-        t.last_step = step;
-        if (t.active) ++count;
-    }
-    activeCount_ = count;
+    for (int i = 0; i < kSlots; ++i)
+        if (shown[i].active) ++count;
+    return 4 * count;
 }
 
 void TracerControllerClass::Render() {
     gfx::Device* d = EnvironmentDevice();
-    if (!d) return;
+    const TracerSlot* shown = g_shownTracers ? g_shownTracers() : nullptr;
+    if (!d || !shown) return;
     gfx::SavedStates saved(*d);
     saved.Keep(gfx::Transform::World);
     saved.KeepTexture(0);
@@ -160,7 +100,8 @@ void TracerControllerClass::Render() {
     saved.Set(gfx::RenderState::Lighting, 0);
     saved.Set(gfx::RenderState::ZWriteEnable, 0);
     saved.Set(gfx::RenderState::CullMode, gfx::CullNone);
-    for (const TracerSlot& t : slots_) {
+    for (int i = 0; i < kSlots; ++i) {
+        const TracerSlot& t = shown[i];
         if (!t.active) continue;
         Vec3 direction, place;
         float length = t.progress;

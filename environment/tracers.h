@@ -1,13 +1,13 @@
 #pragma once
 // TracerControllerClass: the visible path of direct-fire shots, a textured
 // streak that runs from the muzzle to the landing point at a speed set by
-// the weapon's kind, raising dirt where it lands (and a trail of further
-// puffs beside it for weapons that fire several rounds a shot).
+// the weapon's kind. The tracers are the battle's: it keeps and advances
+// their slots (and the dirt they raise), and this controller draws the
+// slots it is shown.
 #include <cstdint>
 
 #include "environment/geometry.h"
 #include "environment/render_list.h"
-#include "environment/update_list.h"
 
 namespace kit { class Texture; }
 
@@ -24,7 +24,7 @@ struct TracerSlot {
     int32_t kind = 0;     // the firing weapon's kind
 };
 
-class TracerControllerClass : public Renderable, public Updateable {
+class TracerControllerClass : public Renderable {
 public:
     static constexpr int kSlots = 64;
     static constexpr int kKinds = 14;
@@ -36,33 +36,23 @@ public:
     TracerControllerClass();
     ~TracerControllerClass() override;
 
-    // A streak from start to end (the third value is not used); returns its
-    // slot. The rounds one shot of the firing weapon uses (0 for none) trail
-    // its landing dirt: the shooter knows them when it fires.
-    int AddTracer(const Vec3& start, const Vec3& end, float unused, int kind, int roundsPerShot, bool impactDirt);
-    void Stop(int n);
-    // Every tracer stops (world unload).
-    void StopAll();
+    // Where the 64 slots to draw are read, read only; none, or null from
+    // it, shows nothing.
+    using ShownSlots = const TracerSlot* (*)();
+    static void ShowFrom(ShownSlots slots);
 
     void Render() override;
-    // Four times the tracers in flight at the last update.
+    // Four times the tracers in flight in the slots shown.
     int Query() override;
-    void Update(float seconds) override;
 
-    TracerSlot& Slot(int n) { return slots_[n]; }
-    int ActiveCount() const { return activeCount_; }
     // The texture a kind draws with; kinds outside the table draw with
     // kind 0's.
     kit::Texture* KindTexture(int kind) const;
-    // Speed of a kind in units per second.
-    static float KindSpeed(int kind);
     // Texture and mask names of a kind, as the texture folders hold them.
     static const char* TextureName(int kind);
     static const char* MaskName(int kind);
 
 private:
-    TracerSlot slots_[kSlots];
-    int activeCount_ = 0;
     kit::Texture* textures_[kKinds] = {};  // one reference each
 };
 

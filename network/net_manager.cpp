@@ -3,7 +3,6 @@
 
 #include <iterator>
 
-#include "environment/clump.h"
 #include "network/dplay/directplay.h"
 #include "network/chat.h"
 #include "network/flow_events.h"
@@ -43,10 +42,6 @@ int32_t MsSince(int32_t start, int32_t now) {
 int32_t AddWrapping(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
-
-// Placed models keep their placement while the game waits for a frame or
-// is paused.
-bool ModelsHeld() { return TheNetManager && (TheNetManager->IsStalled() || TheNetManager->IsPaused()); }
 
 // What a client may put in its frame: events of the classes a client may
 // send, for player 1 only. Anything else would let it act for the host.
@@ -525,6 +520,8 @@ std::string StringTableText(int id) {
     return std::string(text, static_cast<size_t>(length > 0 ? length : 0));
 }
 
+bool ModelsHeld() { return TheNetManager && (TheNetManager->IsStalled() || TheNetManager->IsPaused()); }
+
 bool Init() {
     NetDebugFileName = "NetDebug.txt";
     if (LostConnectionText.empty())
@@ -532,7 +529,6 @@ bool Init() {
     delete TheNetManager;
     TheNetManager = new NetManager();
     g_elapsedStarted = false;
-    SetClumpHoldCheck(ModelsHeld);
     return true;
 }
 
@@ -540,7 +536,6 @@ bool Shutdown() {
     NetDebugFileName.clear();
     delete TheNetManager;
     TheNetManager = nullptr;
-    SetClumpHoldCheck(nullptr);
     return true;
 }
 

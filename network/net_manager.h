@@ -251,6 +251,10 @@ extern std::string LostConnectionText;
 // The debug log's name; the file is never opened.
 extern std::string NetDebugFileName;
 
+// True while the one manager waits for a frame or the game is paused: what
+// is drawn holds still (the game's seam installer hands this to the
+// environment library's hold check).
+bool ModelsHeld();
 // Creates the one manager; true.
 bool Init();
 // Destroys the manager and clears TheNetManager; true.

@@ -52,15 +52,8 @@ NewestFirstList<MarkerElement> g_elements;
 
 constexpr int kShallowWater = 11;
 constexpr int kDeepWater = 12;
-constexpr int kElementFlags = 34;
-constexpr int32_t kBuildingFloor = 8;
 constexpr float kFloorLift = 0.36f;
 constexpr float kAboveWater = 0.1f;
-
-bool IsBuildingFloor(int element) {
-    return elements_data_base && element >= 0 && element < MaxElements &&
-           (elements_data_base[element][kElementFlags] & kBuildingFloor) != 0;
-}
 
 // The strip's height at (x, z): the ground, lifted on a building floor, or
 // just above the water on a water cell. 0 where the ground does not answer.
@@ -74,7 +67,7 @@ float StripHeight(const LandSystemClass& land, const TerrainElementGrid* grid, f
     if (!(fi >= 0 && fi < float(grid->Columns()) && fj >= 0 && fj < float(grid->Rows()))) return y;
     const TerrainCell* cell = grid->GetCell(int(fi), int(fj));
     if (!cell) return y;
-    if (IsBuildingFloor(cell->element)) y += kFloorLift;
+    if (ElementIsBuildingFloor(cell->element)) y += kFloorLift;
     if (cell->element == kShallowWater || cell->element == kDeepWater) y = WaterLevel + kAboveWater;
     return y;
 }

@@ -12,7 +12,6 @@
 #include "shell/app.h"
 #include "view/camera.h"
 #include "view/input_controller.h"
-#include "battlefield/map_bounds.h"
 #include "shell/test_switches.h"
 #include "view/world_load.h"
 
@@ -43,12 +42,6 @@ void GameBattleSeam::ResetBattleClock() { BattleClock = 0; }
 bool GameBattleLockStep::WorldLoaded() { return ::WorldLoaded(); }
 void GameBattleLockStep::LoadWorld(const std::string& path) { ::LoadWorld(path.c_str()); }
 void GameBattleLockStep::UnloadWorld() { ::UnloadWorld(); }
-void GameBattleLockStep::InitMapBounds() { MapBounds::Init(); }
-void GameBattleLockStep::MapExtent(float* x, float* z) {
-    *x = MapBounds::Get().landExtentX;
-    *z = MapBounds::Get().landExtentZ;
-}
-void GameBattleLockStep::SnapToGround(Vec3* point) { ::SnapToGround(point); }
 int GameBattleLockStep::CountFaceTextures() { return count_face_textures(); }
 void GameBattleLockStep::LoadTurnAnimDurations() { ::LoadTurnAnimDurations(); }
 void GameBattleLockStep::InitPlayers() { QAI::CPlayerManager::InitForBattle(); }

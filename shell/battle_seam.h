@@ -1,7 +1,7 @@
 #pragma once
 // The battle life cycle's two halves in the game: the display half (camera,
 // input controller, battle clock, trace, error box) and the lock-step steps
-// (world, map, ground, the face and turn counts, the computer player and
+// (world, the face and turn counts, the computer player and
 // the ownership map, the turns and the session).
 #include "battle/life_cycle.h"
 
@@ -25,9 +25,6 @@ public:
     bool WorldLoaded() override;
     void LoadWorld(const std::string& path) override;
     void UnloadWorld() override;
-    void InitMapBounds() override;
-    void MapExtent(float* x, float* z) override;
-    void SnapToGround(Vec3* point) override;
     int CountFaceTextures() override;
     void LoadTurnAnimDurations() override;
     void InitPlayers() override;

@@ -11,7 +11,6 @@
 #include "presentation/trees.h"
 #include "presentation/water.h"
 #include "shell/sound_facade.h"
-#include "simulation/battle_effects.h"
 
 GameEnvironmentSeam TheGameEnvironmentSeam;
 
@@ -53,9 +52,9 @@ void GameEnvironmentSeam::CreateMember(Member member) {
 }
 
 void GameEnvironmentSeam::EmptyMember(Member member) {
+    // The drawn smoke holds nothing of a world: the battle clears its own
+    // smoke when it unloads its world.
     if (member == Member::MuzzleFlashes && g_muzzleFlashes) g_muzzleFlashes->RemoveAll();
-    // A world's unload takes the battle's smoke with it.
-    if (member == Member::Smoke && TheBattleEffects) TheBattleEffects->smoke.RemoveAll();
 }
 
 void GameEnvironmentSeam::DeleteMember(Member member) {

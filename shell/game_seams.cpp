@@ -2,7 +2,9 @@
 #include "shell/game_seams.h"
 
 #include "battle/life_cycle.h"
+#include "environment/clump.h"
 #include "environment/effect_pools.h"
+#include "environment/tracers.h"
 #include "network/net_manager.h"
 #include "screens/screen_trace.h"
 #include "shell/battle_seam.h"
@@ -27,13 +29,25 @@ void InstallGameSeams() {
     SetScreenTraceSink(Trace);
     SetScreenSeam(&TheGameScreenSeam);
     SetInterfaceSeam(&TheGameInterfaceSeam);
+    SetClumpHoldCheck(QV_Net::ModelsHeld);
     GrenadeExplosionController::ShowFrom([] {
         const BattleEffects* shown = ShownBattleEffects();
         return shown ? shown->explosions.Slots() : nullptr;
     });
+    DirtKickupController::ShowFrom([] {
+        const BattleEffects* shown = ShownBattleEffects();
+        return shown ? shown->dirt.Slots() : nullptr;
+    });
+    TracerControllerClass::ShowFrom([] {
+        const BattleEffects* shown = ShownBattleEffects();
+        return shown ? shown->tracers.Slots() : nullptr;
+    });
 }
 
 void RemoveGameSeams() {
+    SetClumpHoldCheck(nullptr);
+    TracerControllerClass::ShowFrom(nullptr);
+    DirtKickupController::ShowFrom(nullptr);
     GrenadeExplosionController::ShowFrom(nullptr);
     SetInterfaceSeam(nullptr);
     SetScreenSeam(nullptr);

@@ -7,9 +7,6 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/buildings.h"
-#include "environment/effect_pools.h"
-#include "environment/environment.h"
-#include "environment/tracers.h"
 #include "environment/update_list.h"
 #include "network/net_manager.h"
 #include "simulation/debug_cell_markers.h"
@@ -94,11 +91,6 @@ std::optional<battle_tick_input> BattleTickInput(int stepMs) {
 void RunToolTick(int stepMs) {
     if (const std::optional<battle_tick_input> input = BattleTickInput(stepMs))
         RunBattleTick(TheTickCalls.battle, *input);
-    const float seconds = static_cast<float>(stepMs) * 0.001f;
-    EnvironmentObjects objects;
-    GetEnvironmentObjects(&objects);
-    if (objects.dirtKickups) objects.dirtKickups->Update(seconds);
-    if (objects.tracers) objects.tracers->Update(seconds);
 }
 
 bool GameTick(int stepMs) {

@@ -37,12 +37,6 @@ std::optional<battle_tick_input> BattleTickInput(int stepMs);
 // The tools' and the scripted battles' tick: the battle's tick with that
 // input, nothing shown (no camera, building view or update lists). Then
 // they run the net manager's update.
-//
-// The tracers and their landing dirt still keep lock-step slots and
-// counted draws in the environment's objects, which the update list's pass
-// advances after the battle's tick; until the battle advances them itself,
-// this tick advances those two as that pass does (dirt first), stalled or
-// not, and only those.
 void RunToolTick(int stepMs);
 
 // What the tick calls: the battle's tick with its calls, then the display

@@ -66,13 +66,15 @@ public:
     team* team_cursor = nullptr;
     soldier* first_unit = nullptr;
     soldier* unit_cursor = nullptr;
-    soldier* first_marker = nullptr;
+    soldier* first_marker = nullptr;  // display only: the marker list
     full_group* first_saved_group = nullptr;  // after-battle group copies, one reference each
     bool running = false;  // begun and not paused
     bool started = false;
     bool stopped = false;
     bool basic_training = false;
     int32_t supply_status[2] = {1, 1};
+    // Display only: the messages and cues the player is told; no step of
+    // the battle decides by them, and the state list leaves them out.
     battle_message_log messages;
 
 protected:

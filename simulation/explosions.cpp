@@ -15,15 +15,8 @@
 namespace {
 
 constexpr int kShallowWater = 11, kDeepWater = 12;
-constexpr int kElementFlags = 34;
-constexpr int32_t kBuildingFloorFlag = 8;
 constexpr float kSmokeRise = 0.2f;
 constexpr int kDebrisFrame = 1, kHoleFrame = 5;
-
-bool IsBuildingFloor(int element) {
-    return elements_data_base && element >= 0 && element < MaxElements &&
-           (elements_data_base[element][kElementFlags] & kBuildingFloorFlag) != 0;
-}
 
 void Frames(ExplosionSlot& s, float seconds) {
     s.elapsed += seconds;
@@ -91,7 +84,7 @@ void Explosions::Advance(float seconds, ShellHoleList& holes) {
         if (!(fi >= 0 && fi < float(grid->Columns()) && fj >= 0 && fj < float(grid->Rows()))) continue;
         const TerrainCell* cell = grid->GetCell(int(fi), int(fj));
         if (!cell || cell->element == kShallowWater || cell->element == kDeepWater) continue;
-        if (IsBuildingFloor(cell->element)) {
+        if (ElementIsBuildingFloor(cell->element)) {
             int32_t building = ExplosionNeighbours.building_at_cell(int(fi) * grid->Rows() + int(fj));
             if (building >= 0) s.position.y = ExplosionNeighbours.roof_height(building);
         }

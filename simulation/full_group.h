@@ -144,11 +144,12 @@ public:
     uint8_t may_smoke = 1;   // kind 6
     uint8_t may_move = 1;    // kinds 0-2
 
-    int32_t visibility = 0;  // 3 while a member outside a vehicle is seen
-
-    // Shown only: no step of the battle decides by it, and the state list
-    // leaves it out. The selection ring's phase (0-4), advanced as its
+    // Display only: no step of the battle decides by these, and the state
+    // list leaves them out (the two machines differ there). The group's
+    // visibility on the maps (3 while a member outside a vehicle is seen by
+    // the local player); the selection ring's phase (0-4), advanced as its
     // markers are drawn.
+    int32_t visibility = 0;
     int32_t ring_phase = 0;
 
     // Engagement record.

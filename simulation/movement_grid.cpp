@@ -28,14 +28,14 @@ constexpr int kVehicleTerm = 27;  // + movement class
 constexpr int kElementFlags = 34;
 constexpr int32_t kWaterFlag = 1 << 2;
 
-void keep_element(int cell, int element) {
-    if (TheMovementGrid.inside(cell)) TheMovementGrid.cells[size_t(cell)].element = uint8_t(element);
-}
-
 // The stance as an index into the element's per-stance columns.
 int stance_of(const soldier& unit) { return std::clamp(unit.anim.stance, 0, 3); }
 
 }  // namespace
+
+void movement_grid_keep_element(int cell, int element) {
+    if (TheMovementGrid.inside(cell)) TheMovementGrid.cells[size_t(cell)].element = uint8_t(element);
+}
 
 int32_t vehicle_movement_class(const soldier& unit) {
     const vehicle* v = vehicle_at(unit.own_vehicle);
@@ -66,12 +66,10 @@ bool movement_grid::build() {
             c.flags = uint8_t((c.flags & ~kMoveSideMask) | (kMoveNoSide << kMoveSideShift));
         }
     }
-    CellElementChanged = keep_element;
     return true;
 }
 
 void movement_grid::release() {
-    if (CellElementChanged == keep_element && this == &TheMovementGrid) CellElementChanged = nullptr;
     cells.clear();
     cells.shrink_to_fit();
     row_starts.clear();

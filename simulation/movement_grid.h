@@ -115,6 +115,9 @@ private:
 
 // One per battle; empty before the battle starts and after teardown.
 extern movement_grid TheMovementGrid;
+// Keeps TheMovementGrid's element byte of a cell as the terrain map changes
+// it: the battle's wiring makes it the map's CellElementChanged.
+void movement_grid_keep_element(int cell, int element);
 
 // The movement class (0-4) of a vehicle unit's vehicle; 0 without one.
 int32_t vehicle_movement_class(const soldier& unit);

@@ -332,7 +332,7 @@ public:
     soldier* next_in_team = nullptr;
     soldier* next_in_group = nullptr;
     soldier* next_in_battle = nullptr;
-    soldier* next_marker = nullptr;  // only shown: farthest first
+    soldier* next_marker = nullptr;  // display only: farthest first
     int32_t team_position = -1;
     int32_t model_slot = 0;
     int32_t anim_class = -1;
@@ -396,10 +396,14 @@ public:
     int32_t path_cell_count = 0;
     int32_t path_cell_index = 0;
     uint8_t path_tripled = 0;
-    uint8_t visible = 0;  // shown to the local player
-    uint8_t model_visible = 0;       // only shown
-    uint8_t model_error_logged = 0;  // "Couldn't load anim" was told for this unit; only logged
     uint8_t spotted = 0;
+    // Display only: no step of the battle decides by these, and the state
+    // list leaves them out (the two machines differ there). Whether the
+    // local player sees the unit, whether its model is drawn, whether
+    // "Couldn't load anim" was logged for it, and how long it stays seen.
+    uint8_t visible = 0;
+    uint8_t model_visible = 0;
+    uint8_t model_error_logged = 0;
     int32_t spotted_timer = 0;
     uint8_t closing_in[3] = {};
     int32_t incoming_fire = 0;
@@ -420,10 +424,10 @@ public:
     int32_t idle_jitter = 0;
     void (*idle_callback)(soldier& unit) = nullptr;  // of the loaded idle step
     pending_idle pending_states[MaxPendingIdle];
-    // Shown or heard only: no step of the battle decides by these, and the
-    // state list leaves them out. The engine sound's voice slot and the
-    // voice playing in it; the marker's flag, effect and blink (0-2,
-    // advanced each time the marker is drawn).
+    // Display only: shown or heard, no step of the battle decides by these,
+    // and the state list leaves them out. The engine sound's voice slot and
+    // the voice playing in it; the marker's flag, effect and blink (0-2,
+    // advanced each time the marker is drawn); the model instances.
     int32_t engine_sound = 0;
     int32_t engine_sound_state = 0;
     int32_t marker_flag = 0;

@@ -8,7 +8,7 @@
 #include "battlefield/sector_map.h"
 #include "core/angles.h"
 #include "core/random.h"
-#include "environment/tracers.h"
+#include "simulation/battle_effects.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/distances.h"
@@ -196,9 +196,9 @@ void soldier::show_shot_effects() {
     const int32_t mount = record ? record->mount_position + MountsPerSet * record->mount_group : 0;
     if (has_part) get_model_node_position(from, *v, mount);
     const bool direct_tracer = fire.indirect == 0 && (!v || !main);
-    if ((direct_tracer || has_part) && TheTracerController)
-        TheTracerController->AddTracer(from, fire.aim_point, 0.0f, fire.weapon_kind,
-                                       weapon_slot_rounds_per_shot(record), true);
+    if ((direct_tracer || has_part) && TheBattleEffects)
+        TheBattleEffects->tracers.Add(from, fire.aim_point, 0.0f, fire.weapon_kind, weapon_slot_rounds_per_shot(record),
+                                      true);
     if (v && row)
         BattleDisplay().ShotFlash(*v, mount, main, static_cast<float>(weapon_stats(*row).flash_size()), FlashFade);
     if (row && weapon_stats(*row).area_radius(fire.ammo_type) >= 1)

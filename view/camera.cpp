@@ -8,6 +8,7 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/buildings.h"
+#include "battlefield/data_base.h"
 #include "battlefield/map_bounds.h"
 #include "core/angles.h"
 #include "environment/clump.h"

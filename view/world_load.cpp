@@ -1,24 +1,15 @@
-// The battle's world load.
+// The view's side of the battle's world load.
 #include "view/world_load.h"
 
-#include "battlefield/buildings.h"
-#include "core/file_helpers.h"
 #include "environment/environment.h"
-#include "environment/world_file.h"
 #include "presentation/interface_seam.h"
 #include "presentation/markers.h"
 #include "presentation/order_markers.h"
 #include "presentation/soldier_markers.h"
 #include "presentation/water.h"
-#include "simulation/rounds_in_flight.h"
 
 EnvironmentSettings* EnvSettings = nullptr;
 void* EnvTextureManager = nullptr;
-
-namespace {
-bool g_world_loaded = false;
-std::string g_world_path;
-}  // namespace
 
 void CopyEnvironmentObjects() {
     EnvironmentObjects objects;
@@ -28,20 +19,15 @@ void CopyEnvironmentObjects() {
 }
 
 void LoadWorld(const char* path) {
+    // Made first: the world file hands it the water models.
     TheWaterAnim = new WaterAnimClass;
-    StripExtension(std::string_view(path ? path : ""), g_world_path);
-    // A world that fails to read is only logged by the library.
-    LoadEnvironment(path);
-    // The buildings are the battle's (their damage is lock-step), made
-    // whatever draws them.
-    CreateWorldBuildings(WorldBuildings());
+    LoadBattleWorld(path);
     CopyEnvironmentObjects();
     TheMarkerElementController = new MarkerElementController;
     TheMarkerFactory = new MarkerFactory;
     TheSoldierDataGraphicsController = new SoldierDataGraphicsController;
     BattleInterface().MakeWorldObjects();
     TheOrderMarkers = new OrderMarkersClass;
-    g_world_loaded = true;
 }
 
 namespace {
@@ -54,18 +40,12 @@ void Delete(T*& object) {
 
 bool UnloadWorld() {
     Delete(TheWaterAnim);
-    clear_rounds_in_flight();
     Delete(TheOrderMarkers);
     BattleInterface().DeleteWorldObjects();
     Delete(TheSoldierDataGraphicsController);
     Delete(TheMarkerElementController);
     Delete(TheMarkerFactory);
-    bool result = UnloadEnvironment();
+    bool result = UnloadBattleWorld();
     CopyEnvironmentObjects();
-    g_world_loaded = false;
     return result;
 }
-
-const std::string& WorldPath() { return g_world_path; }
-bool WorldLoaded() { return g_world_loaded; }
-void SetWorldLoadedForTest(bool loaded) { g_world_loaded = loaded; }

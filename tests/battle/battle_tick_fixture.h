@@ -45,6 +45,8 @@ inline BattleTickCalls Recorders() {
     };
     c.explosions_update = [](float seconds) { Calls().push_back("explosions " + std::to_string(seconds)); };
     c.smoke_update = [](float seconds) { Calls().push_back("smoke " + std::to_string(seconds)); };
+    c.dirt_update = [](float seconds) { Calls().push_back("dirt " + std::to_string(seconds)); };
+    c.tracers_update = [](float seconds) { Calls().push_back("tracers " + std::to_string(seconds)); };
     return c;
 }
 

@@ -59,7 +59,7 @@ const std::vector<std::string> kUnitsToEffects = {
     "update 3",          "update 4",         "update 5",
     "local side",        "flags 1 0.067000", "debris 0.067000",
     "countdown timers 67", "battle thinking 1 67", "explosions 0.067000",
-    "smoke 0.067000"};
+    "smoke 0.067000",    "dirt 0.067000",    "tracers 0.067000"};
 const std::vector<std::string> kSpotting = {"spot 0", "spot 5", "group status"};
 
 TEST_F(BattleTick, RunsItsStepsInTheirFixedOrder) {
@@ -94,7 +94,8 @@ TEST_F(BattleTick, TheThinkingStepIsHandedTheAISwitchAndTheStep) {
 // The players' steps and the battle's effects run whatever else holds the
 // battle's own steps back.
 TEST_F(BattleTick, StoppedOrWithoutItsWorldOrSceneItsOwnStepsDoNotRun) {
-    const std::vector<std::string> effects = {"explosions 0.067000", "smoke 0.067000"};
+    const std::vector<std::string> effects = {"explosions 0.067000", "smoke 0.067000", "dirt 0.067000",
+                                                "tracers 0.067000"};
     struct Case {
         const char* name;
         bool stopped, worldLoaded;

@@ -9,20 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_world.h"
 #include "battle/custom_battle_file.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/cover_map.h"
 #include "battlefield/data_base.h"
 #include "battlefield/debris.h"
+#include "battlefield/map_bounds.h"
 #include "battlefield/sector_map.h"
 #include "battlefield/terrain_map.h"
 #include "battlefield/victory_flags.h"
 #include "shell/battle_seam.h"
+#include "simulation/battle_effects.h"
 #include "simulation/battle_tables.h"
 #include "simulation/display_seam.h"
 #include "simulation/full_group.h"
 #include "simulation/movement_grid.h"
+#include "simulation/rounds_in_flight.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 #include "simulation/unit_behaviour_tables.h"
@@ -40,7 +44,7 @@ inline std::vector<win::MessageBoxRecord> NoWorldBoxes(const win::MessageBoxCapt
 }
 
 // Both halves in one: the display half records, the lock-step steps do the
-// game's work but for the map extent, the ground and the computer player.
+// game's work but for the computer player.
 class RecordingSeam : public BattleLifeCycleSeam, public GameBattleLockStep {
 public:
     void Trace(const std::string& text) override { trace.push_back(text); }
@@ -48,8 +52,6 @@ public:
         calls.push_back("error");
         BattleLifeCycleSeam::ShowErrorMessage(text);
     }
-    void MapExtent(float* x, float* z) override { *x = 360, *z = 180; }
-    void SnapToGround(Vec3* point) override { snapped.push_back(*point); }
     void SetCameraPosition(float x, float y, float z) override { camera = {x, y, z}; }
     void SetCameraAngles(float yaw, float pitch, float roll) override { angles = {yaw, pitch, roll}; }
     void ResetCameraFollow() override { followMode = 2; }
@@ -58,7 +60,6 @@ public:
     void PostPlayerInput(int32_t input) override { calls.push_back("input " + std::to_string(input)); }
 
     std::vector<std::string> trace, calls;
-    std::vector<Vec3> snapped;
     Vec3 camera = {-1, -1, -1}, angles = {-1, -1, -1};
     int32_t followMode = -1;
 };
@@ -71,12 +72,18 @@ protected:
         options_.game_mode = 0;
         TheOptions = &options_;
         Install(seam_);
+        // A map of 360 x 180; no world is loaded, so nothing fills it anew.
+        MapBoundsRecord bounds;
+        bounds.landExtentX = 360;
+        bounds.landExtentZ = 180;
+        MapBounds::SetForTest(bounds);
     }
     void TearDown() override {
         destroy_battle();
         set_battle_forces({});
         SetBattleLifeCycleSeam(nullptr);
         SetBattleLockStep(nullptr);
+        MapBounds::SetForTest({});
         TheOptions = nullptr;
         free_data_base_tables();
     }
@@ -274,13 +281,9 @@ TEST_F(LifeCycle, TeamsWithoutStoredPositionsStandOnTheDiagonal) {
     for (int i = 0; i < 4; ++i) ASSERT_EQ(TheScenario->new_team(), i);
     team_table[1]->start_position = {30, 0, 40};
     team_table[2]->start_position = {70, 0, 80};
-    seam_.snapped.clear();
     TheScenario->place_teams();
     const float expected[4][2] = {{50, 50}, {30, 40}, {70, 80}, {200, 200}};
-    ASSERT_EQ(seam_.snapped.size(), 4u);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(seam_.snapped[size_t(i)].x, expected[i][0]) << i;
-        EXPECT_EQ(seam_.snapped[size_t(i)].z, expected[i][1]) << i;
         EXPECT_EQ(team_table[i]->destination.x, expected[i][0]) << i;
         EXPECT_EQ(team_table[i]->destination.z, expected[i][1]) << i;
     }
@@ -352,6 +355,27 @@ TEST_F(LifeCycle, UnitsDrawFacesBelowTheCountTheStartStored) {
     destroy_battle();
     Install(seam_);
     FaceTextureCount = 1;
+}
+
+// The battle's world goes with what the battle had in flight over it: the
+// next world starts with no round, tracer, dirt or smoke of the last.
+TEST_F(LifeCycle, UnloadingTheBattlesWorldClearsItsRoundsTracersDirtAndSmoke) {
+    create_battle();
+    ASSERT_NE(TheBattleEffects, nullptr);
+    BattleEffects& effects = *TheBattleEffects;
+    effects.tracers.Add({0, 0, 0}, {50, 0, 0}, 0, 7, 2, true);
+    effects.dirt.Add({5, 0, 5}, 0.5f, 0, 0.030303f);
+    effects.smoke.AddSmoke(4, 50, 0, 50, 6, 4, 1, 2, 1);
+    ASSERT_EQ(effects.smoke.Count(), 1);
+    FirstRoundInFlight = new round_in_flight;
+    SetWorldLoadedForTest(true);
+    UnloadBattleWorld();
+    EXPECT_FALSE(WorldLoaded());
+    EXPECT_EQ(FirstRoundInFlight, nullptr);
+    EXPECT_EQ(effects.tracers.Slot(0).active, 0);
+    EXPECT_EQ(effects.dirt.Slot(0).active, 0);
+    EXPECT_EQ(effects.smoke.Count(), 0);
+    EXPECT_EQ(effects.smoke.Emitter(0).active, 0);
 }
 
 }  // namespace

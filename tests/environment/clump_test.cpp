@@ -178,7 +178,9 @@ TEST_F(ClumpWrapperTest, NewPositionShowsAfterPhaseZeroOnlyAndNotWhilePausedOrSt
     Updateable::UpdateAll(0.067f, 0);
     ExpectNear(drawnAt(), {105, 0, 200});
 
+    // The game's seam installer hands the wrappers the net manager's hold.
     QV_Net::Init();
+    SetClumpHoldCheck(QV_Net::ModelsHeld);
     TheNetManager->SetPaused(true);
     wrapper.SetPosition(7, 0, 0);
     Tick();
@@ -191,6 +193,7 @@ TEST_F(ClumpWrapperTest, NewPositionShowsAfterPhaseZeroOnlyAndNotWhilePausedOrSt
     TheNetManager->SetStalledForTest(false);
     Tick();
     ExpectNear(drawnAt(), {107, 0, 200});
+    SetClumpHoldCheck(nullptr);
     QV_Net::Shutdown();
     wrapper.RemoveFromWorld();
 }

@@ -1,7 +1,7 @@
-// The billboard effect pools: dirt kick-ups with their trails, and grenade
+// The billboard effect pools: dirt kick-ups with their trails and grenade
 // explosions as a battle keeps them (debris, shell holes and the lift onto
-// roofs) drawn with their fire and smoke layers, run on a small world
-// through the environment library.
+// roofs), drawn by the pools with their frames and their fire and smoke
+// layers, run on a small world through the environment library.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,12 +23,11 @@
 #include "platform/gfx/kit_scene.h"
 #include "simulation/explosions.h"
 #include "simulation/shell_hole_list.h"
+#include "simulation/tracers.h"
 #include "support/game_environment.h"
 #include "win/paths.h"
 
 namespace {
-
-bool HeldAlways() { return true; }
 
 struct DebrisCall {
     Vec3 position;
@@ -56,8 +55,9 @@ explosion_neighbours RecordingNeighbours() {
     };
 }
 
-// The explosions the pool is shown.
+// The explosions and the dirt the pools are shown.
 const Explosions* g_shown = nullptr;
+const DirtKickups* g_shownDirt = nullptr;
 
 // The texel colour names the file: red 64 x sequence (smoke 3, dirt 0),
 // green 4 x frame.
@@ -105,10 +105,10 @@ protected:
         ASSERT_TRUE(LoadEnvironment("models\\flat.wld"));
         EnvironmentObjects objects;
         GetEnvironmentObjects(&objects);
-        dirt_ = objects.dirtKickups;
+        dirtPool_ = objects.dirtKickups;
         pool_ = objects.grenadeExplosions;
         grid_ = objects.terrainElementGrid;
-        ASSERT_TRUE(dirt_ && pool_ && grid_);
+        ASSERT_TRUE(dirtPool_ && pool_ && grid_);
         savedElements_ = elements_data_base;
         elements_.assign(MaxElements, ElementRecord{});
         for (int e : {11, 12, 18}) elements_[size_t(e)][34] = 8;  // building floors
@@ -118,10 +118,14 @@ protected:
         ExplosionNeighbours = RecordingNeighbours();
         g_shown = &explosions_;
         GrenadeExplosionController::ShowFrom([] { return g_shown ? g_shown->Slots() : nullptr; });
+        g_shownDirt = &dirt_;
+        DirtKickupController::ShowFrom([] { return g_shownDirt ? g_shownDirt->Slots() : nullptr; });
         SeedKitRand(1234);
     }
     void TearDown() override {
+        DirtKickupController::ShowFrom(nullptr);
         GrenadeExplosionController::ShowFrom(nullptr);
+        g_shownDirt = nullptr;
         g_shown = nullptr;
         ExplosionNeighbours = default_explosion_neighbours();
         SetClumpHoldCheck(nullptr);
@@ -144,37 +148,38 @@ protected:
     gfx::KitRenderer kitDrawing_;
     test_pictures::ScratchInstall install_;
     gfx_test::KitScene scene_;
-    DirtKickupController* dirt_ = nullptr;
+    DirtKickupController* dirtPool_ = nullptr;
     GrenadeExplosionController* pool_ = nullptr;
     TerrainElementGrid* grid_ = nullptr;
     ElementRecord* savedElements_ = nullptr;
     std::vector<ElementRecord> elements_;
     Explosions explosions_;
     ShellHoleList holes_;
+    DirtKickups dirt_;
 };
 
 TEST_F(EffectPools, DirtLastsFifteenFrames) {
-    int n = dirt_->AddKickup(100, 10, 100, 1, 0, kDirtFrameTime);
-    DirtSlot& s = dirt_->Slot(n);
+    int n = dirt_.Add({100, 10, 100}, 1, 0, kDirtFrameTime);
+    DirtSlot& s = dirt_.Slot(n);
     s.trail_count = 0;
-    for (int i = 0; i < 45; ++i) dirt_->Update(0.01f);
+    for (int i = 0; i < 45; ++i) dirt_.Advance(0.01f);
     EXPECT_TRUE(s.active) << "gone before 0.45 s";
     EXPECT_EQ(s.frame, 14);
-    dirt_->Update(0.01f);
+    dirt_.Advance(0.01f);
     EXPECT_FALSE(s.active) << "still there after 0.46 s";
 
     // One frame an update: the 15th update ends it.
-    n = dirt_->AddKickup(100, 10, 100, 1, 0, kDirtFrameTime);
-    for (int i = 0; i < 14; ++i) dirt_->Update(kDirtFrameTime);
-    EXPECT_TRUE(dirt_->Slot(n).active);
-    dirt_->Update(kDirtFrameTime);
-    EXPECT_FALSE(dirt_->Slot(n).active);
+    n = dirt_.Add({100, 10, 100}, 1, 0, kDirtFrameTime);
+    for (int i = 0; i < 14; ++i) dirt_.Advance(kDirtFrameTime);
+    EXPECT_TRUE(dirt_.Slot(n).active);
+    dirt_.Advance(kDirtFrameTime);
+    EXPECT_FALSE(dirt_.Slot(n).active);
 }
 
 TEST_F(EffectPools, ATrailAddsPuffsAtItsOffsetOnTheGroundWithACountedDraw) {
-    int n = dirt_->AddKickup(100, 50, 100, 2.0f, 0, kDirtFrameTime);
+    int n = dirt_.Add({100, 50, 100}, 2.0f, 0, kDirtFrameTime);
     ASSERT_EQ(n, 0);
-    DirtSlot& s = dirt_->Slot(n);
+    DirtSlot& s = dirt_.Slot(n);
     s.trail_count = 3;
     s.trail_interval = 0.25f;
     s.trail_offset = {5, 0, -5};
@@ -184,7 +189,7 @@ TEST_F(EffectPools, ATrailAddsPuffsAtItsOffsetOnTheGroundWithACountedDraw) {
     SeedKitRand(77);
     uint64_t expected = 0;
     for (int tick = 0; tick < 5; ++tick) {
-        dirt_->Update(0.1f);
+        dirt_.Advance(0.1f);
         expected += uint64_t(added[tick]);
         EXPECT_EQ(KitRandomDrawCount, expected) << tick;
     }
@@ -192,7 +197,7 @@ TEST_F(EffectPools, ATrailAddsPuffsAtItsOffsetOnTheGroundWithACountedDraw) {
     // just left.
     SeedKitRand(77);
     for (int k : {1, 2, 0}) {
-        const DirtSlot& puff = dirt_->Slot(k);
+        const DirtSlot& puff = dirt_.Slot(k);
         int r = int(DrawKitRand() % 100);
         EXPECT_TRUE(puff.active) << k;
         EXPECT_EQ(puff.position.x, 105) << k;
@@ -204,30 +209,26 @@ TEST_F(EffectPools, ATrailAddsPuffsAtItsOffsetOnTheGroundWithACountedDraw) {
         EXPECT_EQ(puff.trail_offset.z, -5) << k;
         EXPECT_EQ(puff.frame_time, kDirtFrameTime) << k;
     }
-    EXPECT_FALSE(dirt_->Slot(3).active);
+    EXPECT_FALSE(dirt_.Slot(3).active);
 }
 
 TEST_F(EffectPools, ANewPuffTakesTheFirstFreeSlotOrSlotZero) {
-    for (int i = 0; i < 200; ++i) ASSERT_EQ(dirt_->AddKickup(float(i), 10, 0, 1, 0, kDirtFrameTime), i);
-    EXPECT_EQ(dirt_->AddKickup(7, 10, 7, 1, 0, kDirtFrameTime), 0);
-    EXPECT_EQ(dirt_->Slot(0).position.x, 7);
-    dirt_->Stop(150);
-    EXPECT_EQ(dirt_->AddKickup(8, 10, 8, 1, 0, kDirtFrameTime), 150);
-    dirt_->StopAll();
-    for (int i = 0; i < 200; ++i) EXPECT_FALSE(dirt_->Slot(i).active) << i;
-    // A world unload stops them too.
-    dirt_->AddKickup(8, 10, 8, 1, 0, kDirtFrameTime);
-    UnloadEnvironment();
-    EXPECT_FALSE(dirt_->Slot(0).active);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(dirt_.Add({float(i), 10, 0}, 1, 0, kDirtFrameTime), i);
+    EXPECT_EQ(dirt_.Add({7, 10, 7}, 1, 0, kDirtFrameTime), 0);
+    EXPECT_EQ(dirt_.Slot(0).position.x, 7);
+    dirt_.Stop(150);
+    EXPECT_EQ(dirt_.Add({8, 10, 8}, 1, 0, kDirtFrameTime), 150);
+    dirt_.StopAll();
+    for (int i = 0; i < 200; ++i) EXPECT_FALSE(dirt_.Slot(i).active) << i;
 }
 
 TEST_F(EffectPools, DirtFacesTheCameraWithItsFrameTexture) {
     SetEnvironmentCamera(0, 5, 0);
-    int n = dirt_->AddKickup(10, 5, 10, 3.0f, 0, kDirtFrameTime);
-    dirt_->Slot(n).trail_count = 0;
-    for (int i = 0; i < 4; ++i) dirt_->Update(kDirtFrameTime);
+    int n = dirt_.Add({10, 5, 10}, 3.0f, 0, kDirtFrameTime);
+    dirt_.Slot(n).trail_count = 0;
+    for (int i = 0; i < 4; ++i) dirt_.Advance(kDirtFrameTime);
     device_.ClearLog();
-    dirt_->Render();
+    dirtPool_->Render();
     ASSERT_EQ(device_.Draws().size(), 1u);
     const gfx::RecordedDraw& d = device_.Draws()[0];
     EXPECT_EQ(NameOf(d.state.texture[0]).sequence, 0);
@@ -384,7 +385,7 @@ TEST_F(EffectPools, OnABuildingFloorTheFireBurnsAtRoofHeight) {
     }
 }
 
-TEST_F(EffectPools, TheTwentyFirstExplosionTakesSlotZeroAndAHeldGameHoldsTheDirt) {
+TEST_F(EffectPools, TheTwentyFirstExplosionTakesSlotZero) {
     for (int i = 0; i < 20; ++i) explosions_.Add(i, {float(10 + i), 10, 10}, 1, 1, 0, 0, kFrameTime);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(explosions_.Slot(i).weapon, i);
     explosions_.Advance(kFrameTime, holes_);
@@ -394,13 +395,6 @@ TEST_F(EffectPools, TheTwentyFirstExplosionTakesSlotZeroAndAHeldGameHoldsTheDirt
     EXPECT_EQ(explosions_.Slot(0).position.x, 300);
     EXPECT_EQ(explosions_.Slot(0).debris_made, 0);
     EXPECT_EQ(explosions_.Slot(1).weapon, 1);
-
-    SetClumpHoldCheck(HeldAlways);
-    int dirt = dirt_->AddKickup(100, 10, 100, 1, 0, kDirtFrameTime);
-    dirt_->Slot(dirt).trail_count = 0;
-    for (int i = 0; i < 200; ++i) dirt_->Update(kFrameTime);
-    EXPECT_TRUE(dirt_->Slot(dirt).active);
-    EXPECT_EQ(dirt_->Slot(dirt).frame, 0);
 }
 
 }  // namespace

@@ -79,10 +79,10 @@ TEST_F(EnvironmentTest, StartUpCreatesTheSingletonsInOrderAndTheListsKeepIt) {
     EXPECT_EQ(RenderNames(), (std::vector<std::string>{
                                  "SkyClass", "LandSystem", "Tracers", "Projectiles", "early", "MuzzleFlashes",
                                  "DirtKickups", "late", "LineClass", "PLineClass", "Smokes", "GrenadeExplosions"}));
-    // The explosions and the smoke only draw: the battle advances them.
-    EXPECT_EQ(UpdateNames(), (std::vector<std::string>{"MuzzleFlashes", "DirtKickups", "Light System", "Tracers",
-                                                       "SkyClass", "LandSystem", "LineClass", "PLineClass",
-                                                       "Projectiles"}));
+    // The explosions, the smoke, the tracers and their dirt only draw: the
+    // battle advances them.
+    EXPECT_EQ(UpdateNames(), (std::vector<std::string>{"MuzzleFlashes", "Light System", "SkyClass", "LandSystem",
+                                                       "LineClass", "PLineClass", "Projectiles"}));
 
     EnvironmentObjects o;
     GetEnvironmentObjects(&o);
@@ -192,8 +192,7 @@ TEST_F(EnvironmentTest, UnloadingRunsItsStepsInOrder) {
     EXPECT_TRUE(UnloadEnvironment());
     EXPECT_EQ(g_steps, (std::vector<std::string>{
                            "DestroyTrees", "ProjectileController::StopAll", "MuzzleFlashController::RemoveAll",
-                           "TracerControllerClass::StopAll", "SmokeController::RemoveAll",
-                           "DirtKickupController::StopAll", "ModelManager::Clear", "DestroyAllDividers",
+                           "SmokeController::RemoveAll", "ModelManager::Clear", "DestroyAllDividers",
                            "CleanupAllBuildings", "LandSystemClass::Clear", "LightSystemClass::Unload"}));
     // The singletons stay.
     EnvironmentObjects o;
@@ -233,9 +232,8 @@ TEST_F(EnvironmentTest, TheFoldersAboveMakeEmptyAndDeleteTheirMembersAtTheirStep
     UnloadEnvironment();
     EXPECT_EQ(g_steps, (std::vector<std::string>{
                            "DestroyTrees", "trees gone", "ProjectileController::StopAll",
-                           "MuzzleFlashController::RemoveAll", "empty flashes", "TracerControllerClass::StopAll",
-                           "SmokeController::RemoveAll", "empty smoke", "DirtKickupController::StopAll",
-                           "ModelManager::Clear", "DestroyAllDividers", "CleanupAllBuildings", "buildings gone",
+                           "MuzzleFlashController::RemoveAll", "empty flashes", "SmokeController::RemoveAll",
+                           "empty smoke", "ModelManager::Clear", "DestroyAllDividers", "CleanupAllBuildings", "buildings gone",
                            "LandSystemClass::Clear", "LightSystemClass::Unload"}));
 
     g_steps.clear();

@@ -9,6 +9,7 @@
 #include "environment/environment.h"
 #include "environment/render_list.h"
 #include "environment/tracers.h"
+#include "simulation/tracers.h"
 #include "gfx/kit_render.h"
 #include "gfx/window.h"
 #include "support/game_environment.h"
@@ -29,14 +30,17 @@ TEST(TracerDisplay, TheStreakAddsItsTexturesColourBehindItsFront) {
     install.Picture("textures/effects/Tracer0Mask_mg.bmp", 0xFFFFFF);
 
     ASSERT_TRUE(InitGameEnvironment(false, scene.camera, scene.world));
-    TracerControllerClass* tracers = TheTracerController;
-    ASSERT_NE(tracers, nullptr);
-    // Across the view at 40 ahead, right to left on the screen; two updates
-    // of 30 put the front at x 20 with 0.375 of the path behind it: the
-    // streak runs back to x 9.2.
-    tracers->AddTracer({-40, -2, 40}, {40, -2, 40}, 0, 7, 0, false);
-    tracers->Update(0.4f);
-    tracers->Update(0.4f);
+    ASSERT_NE(TheTracerController, nullptr);
+    // The battle's tracers, which the controller is shown. Across the view
+    // at 40 ahead, right to left on the screen; two advances of 30 put the
+    // front at x 20 with 0.375 of the path behind it: the streak runs back
+    // to x 9.2.
+    static Tracers tracers;
+    DirtKickups dirt;
+    tracers.Add({-40, -2, 40}, {40, -2, 40}, 0, 7, 0, false);
+    tracers.Advance(0.4f, dirt);
+    tracers.Advance(0.4f, dirt);
+    TracerControllerClass::ShowFrom([] { return tracers.Slots(); });
 
     const gfx::Color clear = gfx::MakeColor(20, 30, 40);
     ASSERT_TRUE(kitDrawing.CameraClear(*scene.camera, clear, gfx::ClearTarget | gfx::ClearZBuffer));
@@ -69,6 +73,7 @@ TEST(TracerDisplay, TheStreakAddsItsTexturesColourBehindItsFront) {
         EXPECT_EQ(p[1], 30);
         EXPECT_EQ(p[2], 40);
     }
+    TracerControllerClass::ShowFrom(nullptr);
     ShutdownGameEnvironment();
 }
 

@@ -1,5 +1,6 @@
-// Tracers over a ramp written by qova-world: speeds by kind, progress and
-// arrival, the dirt they raise, the slots, and where the streak is drawn.
+// Tracers over a ramp written by qova-world, as a battle keeps them: speeds
+// by kind, progress and arrival, the dirt they raise, the slots; and where
+// the environment's controller draws the streak of the slots it is shown.
 #include <gtest/gtest.h>
 
 #include "battlefield/data_base.h"
@@ -7,10 +8,14 @@
 #include "environment/effect_pools.h"
 #include "environment/environment.h"
 #include "environment/tracers.h"
+#include "simulation/tracers.h"
 
 namespace {
 
 using effects_test::RampHeight;
+
+// The tracers the controller is shown.
+const Tracers* g_shown = nullptr;
 
 class TracerTest : public effects_test::RampTest {
 protected:
@@ -23,58 +28,62 @@ protected:
     void SetUp() override {
         RampTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        tracers_ = objects_.tracers;
-        dirt_ = objects_.dirtKickups;
-        ASSERT_NE(tracers_, nullptr);
-        ASSERT_NE(dirt_, nullptr);
+        controller_ = objects_.tracers;
+        ASSERT_NE(controller_, nullptr);
+        g_shown = &tracers_;
+        TracerControllerClass::ShowFrom([] { return g_shown ? g_shown->Slots() : nullptr; });
     }
     void TearDown() override {
+        TracerControllerClass::ShowFrom(nullptr);
+        g_shown = nullptr;
         RampTest::TearDown();
         free_data_base_tables();
     }
     // Updates until the tracer lands; the number of updates.
     int Fly(int n, float seconds) {
         int updates = 0;
-        while (tracers_->Slot(n).active && updates < 1000) {
-            tracers_->Update(seconds);
+        while (tracers_.Slot(n).active && updates < 1000) {
+            tracers_.Advance(seconds, dirt_);
             ++updates;
         }
         return updates;
     }
 
-    TracerControllerClass* tracers_ = nullptr;
-    DirtKickupController* dirt_ = nullptr;
+    Tracers tracers_;
+    DirtKickups dirt_;
+    TracerControllerClass* controller_ = nullptr;
 };
 
 TEST_F(TracerTest, ATracerToItsOwnStartArrivesOnItsFirstUpdate) {
-    const int n = tracers_->AddTracer({30, 20, 40}, {30, 20, 40}, 0, 0, 0, false);
-    EXPECT_EQ(tracers_->Query(), 0);
-    tracers_->Update(0.0667f);
-    const TracerSlot& t = tracers_->Slot(n);
+    const int n = tracers_.Add({30, 20, 40}, {30, 20, 40}, 0, 0, 0, false);
+    EXPECT_EQ(controller_->Query(), 4) << "shown in flight";
+    tracers_.Advance(0.0667f, dirt_);
+    EXPECT_EQ(controller_->Query(), 0);
+    const TracerSlot& t = tracers_.Slot(n);
     EXPECT_EQ(t.active, 0);
     EXPECT_EQ(t.progress, 1.0f);
     EXPECT_EQ(t.head.x, 30.0f);
     EXPECT_EQ(t.head.y, 20.0f);
     EXPECT_EQ(t.last_step, 0.0f);
-    EXPECT_EQ(tracers_->ActiveCount(), 0);
+    EXPECT_EQ(tracers_.ActiveCount(), 0);
 }
 
 TEST_F(TracerTest, KindsFourAndFiveFlyAtThirtyAndTwentyTheOthersAtSeventyFive) {
     const float speeds[] = {75, 75, 75, 75, 30, 20, 75, 75, 75, 75, 75, 75, 75, 75, 75};
     for (int kind = 0; kind <= 14; ++kind) {
         SCOPED_TRACE(kind);
-        tracers_->StopAll();
-        const int n = tracers_->AddTracer({10, 20, 30}, {170, 20, 30}, 99, kind, 0, false);
-        const TracerSlot& t = tracers_->Slot(n);
+        tracers_.StopAll();
+        const int n = tracers_.Add({10, 20, 30}, {170, 20, 30}, 99, kind, 0, false);
+        const TracerSlot& t = tracers_.Slot(n);
         EXPECT_EQ(t.speed, speeds[kind]);
-        tracers_->Update(0.5f);
+        tracers_.Advance(0.5f, dirt_);
         EXPECT_EQ(t.progress, 0.0f) << "progress is measured before the front moves";
         EXPECT_FLOAT_EQ(t.head.x, 10 + 0.5f * speeds[kind]);
         EXPECT_FLOAT_EQ(t.last_step, 0.5f * speeds[kind]);
-        tracers_->Update(0.5f);
+        tracers_.Advance(0.5f, dirt_);
         EXPECT_FLOAT_EQ(t.progress, 0.5f * speeds[kind] / 160);
-        EXPECT_EQ(tracers_->ActiveCount(), 1);
-        EXPECT_EQ(tracers_->Query(), 4);
+        EXPECT_EQ(tracers_.ActiveCount(), 1);
+        EXPECT_EQ(controller_->Query(), 4);
     }
 }
 
@@ -93,16 +102,16 @@ TEST_F(TracerTest, ALandingTracerRaisesDirtTrailedByTheShotsFurtherRounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dirt_->StopAll();
-        const int n = tracers_->AddTracer({40, 30, 50}, {60, 5, 50}, 0, 7, c.rounds, c.dirt);
+        dirt_.StopAll();
+        const int n = tracers_.Add({40, 30, 50}, {60, 5, 50}, 0, 7, c.rounds, c.dirt);
         EXPECT_GT(Fly(n, 0.1f), 1);
-        const TracerSlot& t = tracers_->Slot(n);
+        const TracerSlot& t = tracers_.Slot(n);
         EXPECT_FLOAT_EQ(t.head.x, 60.0f);
         EXPECT_FLOAT_EQ(t.head.y, 5.0f);
-        const DirtSlot& puff = dirt_->Slot(0);
+        const DirtSlot& puff = dirt_.Slot(0);
         ASSERT_EQ(puff.active, c.dirt ? 1 : 0);
         if (!c.dirt) continue;
-        EXPECT_EQ(dirt_->Slot(1).active, 0);
+        EXPECT_EQ(dirt_.Slot(1).active, 0);
         EXPECT_FLOAT_EQ(puff.position.x, 60.0f);
         EXPECT_FLOAT_EQ(puff.position.y, RampHeight(60));
         EXPECT_FLOAT_EQ(puff.position.z, 50.0f);
@@ -118,19 +127,19 @@ TEST_F(TracerTest, ALandingTracerRaisesDirtTrailedByTheShotsFurtherRounds) {
 }
 
 TEST_F(TracerTest, SlotsAreTheFirstFreeOrSlotZeroWhenAllFly) {
-    for (int i = 0; i < TracerControllerClass::kSlots; ++i)
-        ASSERT_EQ(tracers_->AddTracer({10, 20, 30}, {170, 20, 30}, 0, 0, 0, false), i);
-    EXPECT_EQ(tracers_->AddTracer({0, 20, 0}, {9, 20, 0}, 0, 5, 0, true), 0);
-    EXPECT_EQ(tracers_->Slot(0).kind, 5);
-    EXPECT_EQ(tracers_->Slot(0).impact_dirt, 1);
-    EXPECT_EQ(tracers_->Slot(0).head.x, 0.0f);
-    tracers_->Update(0.01f);
-    EXPECT_EQ(tracers_->Query(), 4 * 64);
-    tracers_->Stop(9);
-    EXPECT_EQ(tracers_->AddTracer({10, 20, 30}, {170, 20, 30}, 0, 0, 0, false), 9);
-    tracers_->StopAll();
-    tracers_->Update(0.01f);
-    EXPECT_EQ(tracers_->ActiveCount(), 0);
+    for (int i = 0; i < Tracers::kSlots; ++i)
+        ASSERT_EQ(tracers_.Add({10, 20, 30}, {170, 20, 30}, 0, 0, 0, false), i);
+    EXPECT_EQ(tracers_.Add({0, 20, 0}, {9, 20, 0}, 0, 5, 0, true), 0);
+    EXPECT_EQ(tracers_.Slot(0).kind, 5);
+    EXPECT_EQ(tracers_.Slot(0).impact_dirt, 1);
+    EXPECT_EQ(tracers_.Slot(0).head.x, 0.0f);
+    tracers_.Advance(0.01f, dirt_);
+    EXPECT_EQ(controller_->Query(), 4 * 64);
+    tracers_.Stop(9);
+    EXPECT_EQ(tracers_.Add({10, 20, 30}, {170, 20, 30}, 0, 0, 0, false), 9);
+    tracers_.StopAll();
+    tracers_.Advance(0.01f, dirt_);
+    EXPECT_EQ(tracers_.ActiveCount(), 0);
 }
 
 // Where the world matrix of a draw takes a point of the streak mesh.
@@ -164,13 +173,13 @@ TEST_F(TracerTest, TheStreakRunsAlongItsPathFromWhereItsKindPlacesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tracers_->StopAll();
-        tracers_->AddTracer(c.start, c.end, 0, c.kind, 0, false);
-        tracers_->Update(c.seconds);
-        tracers_->Update(c.seconds);
+        tracers_.StopAll();
+        tracers_.Add(c.start, c.end, 0, c.kind, 0, false);
+        tracers_.Advance(c.seconds, dirt_);
+        tracers_.Advance(c.seconds, dirt_);
         device_.ClearLog();
         const auto before = device_.State().render;
-        tracers_->Render();
+        controller_->Render();
         EXPECT_EQ(device_.State().render, before) << "the states come back";
         ASSERT_EQ(device_.Draws().size(), 1u);
         const gfx::RecordedDraw& draw = device_.Draws()[0];
@@ -189,14 +198,14 @@ TEST_F(TracerTest, TheStreakRunsAlongItsPathFromWhereItsKindPlacesIt) {
 }
 
 TEST_F(TracerTest, KindsPastTheTableDrawWithKindZerosTexture) {
-    ASSERT_NE(tracers_->KindTexture(0), nullptr);
-    ASSERT_NE(tracers_->KindTexture(13), nullptr);
-    EXPECT_NE(tracers_->KindTexture(13), tracers_->KindTexture(0));
+    ASSERT_NE(controller_->KindTexture(0), nullptr);
+    ASSERT_NE(controller_->KindTexture(13), nullptr);
+    EXPECT_NE(controller_->KindTexture(13), controller_->KindTexture(0));
     for (int kind : {0, 14, 13, -1, 1000})
-        tracers_->AddTracer({10, 20, 30}, {170, 20, 30}, 0, kind, 0, false);
-    tracers_->Update(0.1f);
+        tracers_.Add({10, 20, 30}, {170, 20, 30}, 0, kind, 0, false);
+    tracers_.Advance(0.1f, dirt_);
     device_.ClearLog();
-    tracers_->Render();
+    controller_->Render();
     ASSERT_EQ(device_.Draws().size(), 5u);
     gfx::Texture* kindZero = device_.Draws()[0].state.texture[0];
     ASSERT_NE(kindZero, nullptr);

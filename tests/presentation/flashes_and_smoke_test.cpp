@@ -530,6 +530,16 @@ TEST_F(FlashesAndSmoke, TheExplosionPartListsEveryByteOfEachSlot) {
     EXPECT_EQ(FirstUnlistedByte(effects_.explosions.Slot(Explosions::kSlots - 1), list, {}), -1) << "idle too";
 }
 
+TEST_F(FlashesAndSmoke, TheTracerAndDirtPartsListEveryByteOfTheirSlotsAndTheCountInFlight) {
+    effects_.tracers.Add({10, 0, 10}, {90, 0, 10}, 0.0f, 7, 3, true);
+    effects_.dirt.Add({50, 0, 50}, 0.5f, 0, 0.030303f);
+    Places list;
+    visit_tracer_state(list);
+    visit_dirt_state(list);
+    EXPECT_EQ(FirstUnlistedByte(effects_.tracers, list, {}), -1);
+    EXPECT_EQ(FirstUnlistedByte(effects_.dirt, list, {}), -1);
+}
+
 // A wreck smokes and burns only with its blast's explosion: once that has
 // gone, a knocked-out or destroyed vehicle draws no smoke or flames.
 TEST_F(FlashesAndSmoke, AWreckDrawsNoSmokeOrFlamesOfItsOwn) {

@@ -153,7 +153,8 @@ const std::vector<std::string> kSimulationStart = {"map manager", "player manage
 // The flags are told the side the players' steps left local.
 const std::vector<std::string> kUnitsToBattleStep = {
     "update 0", "update 1", "update 2", "update 3", "update 4", "update 5", "local side",
-    "flags 1 0.067000", "debris 0.067000", "countdown timers 67", "battle thinking 1 67", "explosions 0.067000", "smoke 0.067000", "buildings"};
+    "flags 1 0.067000", "debris 0.067000", "countdown timers 67", "battle thinking 1 67", "explosions 0.067000", "smoke 0.067000",
+    "dirt 0.067000", "tracers 0.067000", "buildings"};
 const std::vector<std::string> kSpotting = {"spot 0", "spot 5", "group status"};
 const std::vector<std::string> kAfterSimulation = {
     "phase 0/0",
@@ -208,7 +209,9 @@ TEST_F(GameTickAroundBattle, WhatRunsWhileStalledPausedOrStopped) {
         {"paused, camera off", false, true, false, 0, {"phase 0/0", "phase 1/1", "phase 0/1"}},
         {"stopped: the computer player and the battle's effects only",
          false, false, true, 1,
-         Join({{"map manager", "player manager", "explosions 0.067000", "smoke 0.067000", "phase 0/0"}, camera, {"phase 1/1", "phase 0/1"}})},
+         Join({{"map manager", "player manager", "explosions 0.067000", "smoke 0.067000", "dirt 0.067000",
+                "tracers 0.067000", "phase 0/0"},
+               camera, {"phase 1/1", "phase 0/1"}})},
     };
     for (const Case& c : cases) {
         TheNetManager->SetStalledForTest(c.stalled);
