@@ -233,20 +233,24 @@ TEST_F(MenuPictures, TheOptionsBackArrowIsClearOfTheDisplayPanel) {
         for (int x = 40; x <= 360; x += 8) EXPECT_LT(Sum(*page, x, y), 400) << x << ", " << y;
 }
 
-// The editor's file buttons share one lit picture, drawn with black as
-// see-through: a rim round an inside all black, which leaves each button's
-// own label on the background showing.
-TEST_F(MenuPictures, TheEditorsLitFileButtonLeavesTheLabelToShow) {
+// The editor's file buttons and its exit are named beside them on the
+// background: their lit pictures cover the buttons whole, and so hide no
+// name. Inside each button the background is dark; left of it, between the
+// file list's page buttons and the button, stands its name.
+TEST_F(MenuPictures, TheEditorsFileButtonsAreNamedBesideThem) {
+    auto page = Read("menus/Editor/Editor_Screen_QOVA.bmp");
+    ASSERT_TRUE(page);
+    // Worlds, custom, stock, save, exit: (944, top, 988, bottom).
+    const int rows[][2] = {{630, 653}, {654, 679}, {676, 701}, {699, 724}, {724, 749}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r[0]);
+        for (int y = r[0] + 3; y <= r[1] - 6; ++y)
+            for (int x = 947; x <= 985; ++x) EXPECT_LT(Sum(*page, x, y), 300) << x << ", " << y;
+        EXPECT_GE(LabelHeight(*page, {892, r[0] + 2, 942, r[1] - 3}, 500), 6);
+    }
     auto lit = Read("menus/Gizmos/Editor_Save.bmp");
     ASSERT_TRUE(lit);
-    int rim = 0;
-    for (int y = 0; y < lit->height; ++y)
-        for (int x = 0; x < lit->width; ++x) {
-            const bool inside = x >= 5 && x < lit->width - 5 && y >= 5 && y < lit->height - 5;
-            if (inside) EXPECT_EQ(Sum(*lit, x, y), 0) << x << ", " << y;
-            else rim += Sum(*lit, x, y) > 400;
-        }
-    EXPECT_GT(rim, 100);
+    EXPECT_GT(Sum(*lit, lit->width / 2, lit->height / 2), 400);
 }
 
 // Until a world's picture covers it, the editor's map area says what
