@@ -180,6 +180,29 @@ TEST_F(MenuPictures, TheDebriefingsSideNamesAreNotCrossedByTheirPanels) {
     }
 }
 
+// The debriefing's plate behind Save game and Next battle, (353, 710) -
+// (661, 768), at rest and with either button lit: its frame closes above
+// the screen's bottom edge, so under each button the last two rows are
+// dark and a light row of the frame lies just above them.
+TEST_F(MenuPictures, TheDebriefingsPlateClosesAboveTheScreensBottomEdge) {
+    for (const char* file : {"Camp_Ops_Plate.bmp", "Next_Battle_DS.bmp", "Save_Game_DS.bmp"}) {
+        SCOPED_TRACE(file);
+        auto plate = Read(std::string("menus/Gizmos/") + file);
+        ASSERT_TRUE(plate);
+        ASSERT_EQ(plate->width, 661 - 353);
+        ASSERT_EQ(plate->height, 768 - 710);
+        for (int x : {2, 79, 229, 305}) {
+            SCOPED_TRACE(x);
+            EXPECT_LT(Sum(*plate, x, 57), 300);
+            EXPECT_LT(Sum(*plate, x, 56), 300);
+            int frame = -1;
+            for (int y = 55; y >= 40 && frame < 0; --y)
+                if (Sum(*plate, x, y) > 500) frame = y;
+            EXPECT_GE(frame, 50);
+        }
+    }
+}
+
 // A weapon's picture (105 x 15, in the soldier slots and the soldier
 // detail's rows) shows the whole name: no letter reaches its right edge.
 TEST_F(MenuPictures, EveryWeaponPictureHoldsItsWholeName) {
