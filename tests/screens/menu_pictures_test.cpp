@@ -203,6 +203,19 @@ TEST_F(MenuPictures, TheDebriefingsPlateClosesAboveTheScreensBottomEdge) {
     }
 }
 
+// The scenario selection's realism pictures are as large as their place,
+// (59, 425) - (248, 488): scaled down into it, a picture loses a column,
+// which can be the last stroke of "100%".
+TEST_F(MenuPictures, TheRealismPicturesFitTheirPlace) {
+    for (const char* percent : {"0", "25", "50", "75", "100"}) {
+        SCOPED_TRACE(percent);
+        auto realism = Read(std::string("menus/Gizmos/Realism_") + percent + ".bmp");
+        ASSERT_TRUE(realism);
+        EXPECT_EQ(realism->width, 248 - 59);
+        EXPECT_EQ(realism->height, 488 - 425);
+    }
+}
+
 // A weapon's picture (105 x 15, in the soldier slots and the soldier
 // detail's rows) shows the whole name: no letter reaches its right edge.
 TEST_F(MenuPictures, EveryWeaponPictureHoldsItsWholeName) {
