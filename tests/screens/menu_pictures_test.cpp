@@ -216,6 +216,14 @@ TEST_F(MenuPictures, TheRealismPicturesFitTheirPlace) {
     }
 }
 
+// Until a battle is chosen the jump-map picture, (791, 449) - (971, 629),
+// is hidden: the background there says so rather than lying black.
+TEST_F(MenuPictures, TheScenarioSelectionsMapPlaceSaysNoBattleIsChosen) {
+    auto page = Read("menus/GameScreen/Scenario_Selection_QOVA.bmp");
+    ASSERT_TRUE(page);
+    EXPECT_GE(LabelHeight(*page, {791, 449, 970, 628}, 300), 8);
+}
+
 // A weapon's picture (105 x 15, in the soldier slots and the soldier
 // detail's rows) shows the whole name: no letter reaches its right edge.
 TEST_F(MenuPictures, EveryWeaponPictureHoldsItsWholeName) {
