@@ -224,6 +224,20 @@ TEST_F(MenuPictures, TheScenarioSelectionsMapPlaceSaysNoBattleIsChosen) {
     EXPECT_GE(LabelHeight(*page, {791, 449, 970, 628}, 300), 8);
 }
 
+// The lobbies draw their chat lines in black from (213, 250) on: the chat
+// area under them is light paper, (211, 248) - (801, 580) all bright.
+TEST_F(MenuPictures, TheLobbiesChatLinesLieOnLightPaper) {
+    for (const char* file : {"Multiplayer_Host_QOVA.bmp", "Multiplayer_Join_QOVA.bmp"}) {
+        SCOPED_TRACE(file);
+        auto lobby = Read(std::string("menus/Multiplayer/") + file);
+        ASSERT_TRUE(lobby);
+        int dark = 0;
+        for (int y = 248; y <= 580; y += 4)
+            for (int x = 211; x <= 801; x += 4) dark += Sum(*lobby, x, y) < 500;
+        EXPECT_EQ(dark, 0);
+    }
+}
+
 // A weapon's picture (105 x 15, in the soldier slots and the soldier
 // detail's rows) shows the whole name: no letter reaches its right edge.
 TEST_F(MenuPictures, EveryWeaponPictureHoldsItsWholeName) {
