@@ -8,6 +8,7 @@
 
 #include "core/angles.h"
 #include "core/draw_device.h"
+#include "core/missing_files.h"
 #include "gfx/device.h"
 
 namespace QV_Util {
@@ -60,7 +61,14 @@ void AddPiece(const PixelRect& piece, const PixelRect& whole, const std::array<f
 Bitmap::Bitmap(const String& name, int32_t flags, const String& maskName)
     : fileName(name), loadFlags(flags) {
     int32_t w = 0, h = 0;
-    if (!Texture::GetImageSize(fileName, w, h)) return;
+    if (!Texture::GetImageSize(fileName, w, h)) {
+        // One that is there but cannot be read is a damaged installation:
+        // worth a line, as a missing screen would otherwise show nothing.
+        String present = fileName;
+        if (Texture::FindFullResFile(present))
+            ReportUnreadableFile(present.GetNarrow(), "the picture is drawn as nothing");
+        return;
+    }
     loaded = true;
     destRect = {0, 0, w, h};
     sourceRect = {0, 0, w, h};

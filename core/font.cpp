@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "core/draw_device.h"
 #include "gdi/gdi.h"
@@ -119,7 +118,9 @@ void Font2::ShutdownManager() {
 bool Font2::Build(const String& face) {
     gfx::Device& dev = *g_fonts.device;
     device_ = &dev;
-    const int32_t W = textureWidth_, fullHeight = textureHeight_;
+    const int32_t W = textureWidth_, H = textureHeight_;
+    texture_ = dev.CreateTexture(W, H, g_fonts.glyphFormat, 1, 0);
+    if (!texture_) return false;
 
     // The character height at the game's 120 pixels an inch.
     double pixels = double(size_) * std::trunc(double(scale_) * 120.0) / 72.0;
@@ -130,13 +131,8 @@ bool Font2::Build(const String& face) {
 
     // Pack the code page's characters row by row; the atlas ends at its
     // bottom edge and characters past it have no glyph.
-    struct Placed {
-        char16_t ch;
-        int x, y, cx, cy;
-    };
-    std::vector<Placed> placed;
-    gdi::Canvas canvas(W, fullHeight);
-    int x = 0, y = 0, used = 0;
+    gdi::Canvas canvas(W, H);
+    int x = 0, y = 0;
     for (int byte = 32; byte < 256; ++byte) {
         char16_t ch = win::Cp1252ToUnicode(uint8_t(byte));
         if (ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) continue;  // no character there
@@ -147,24 +143,12 @@ bool Font2::Build(const String& face) {
             x = 0;
             y += cy + 1;
         }
-        if (y + cy > fullHeight) break;
+        if (y + cy > H) break;
         raster->DrawChar(canvas, ch, x, y);
-        placed.push_back({ch, x, y, cx, cy});
-        used = std::max(used, y + cy);
+        glyphs_[ch] = {float(x) / float(W), float(y) / float(H), float(x + cx) / float(W),
+                       float(y + cy) / float(H)};
         x += cx + 1;
     }
-
-    // The texture is only as tall as the rows filled (a power of two, with
-    // an empty row under the last, as the full height has): the glyphs keep
-    // their pixels, and a small face does not hold a whole 1024-high atlas.
-    int32_t H = 1;
-    while (H < used + 1 && H < fullHeight) H *= 2;
-    textureHeight_ = H;
-    texture_ = dev.CreateTexture(W, H, g_fonts.glyphFormat, 1, 0);
-    if (!texture_) return false;
-    for (const Placed& p : placed)
-        glyphs_[p.ch] = {float(p.x) / float(W), float(p.y) / float(H), float(p.x + p.cx) / float(W),
-                         float(p.y + p.cy) / float(H)};
 
     // Four-bit coverage in the alpha, white colour.
     gfx::LockedRect locked = texture_->Lock(0);

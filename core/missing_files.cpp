@@ -1,4 +1,4 @@
-// Missing files, logged once each.
+// Missing and unreadable files, logged once each.
 #include "core/missing_files.h"
 
 #include <mutex>
@@ -15,15 +15,23 @@ std::set<std::string>& Reported() {
     return reported;
 }
 
-}  // namespace
-
-void ReportMissingFile(std::string_view kind, std::string_view name) {
-    std::string line = "Unable to open " + std::string(kind) + " " + std::string(name);
+// Logs the line unless this run has logged it already.
+void ReportOnce(const std::string& line) {
     {
         std::lock_guard<std::mutex> hold(g_lock);
         if (!Reported().insert(line).second) return;
     }
     win::DebugOutput(line + "\n");
+}
+
+}  // namespace
+
+void ReportMissingFile(std::string_view kind, std::string_view name) {
+    ReportOnce("Unable to open " + std::string(kind) + " " + std::string(name));
+}
+
+void ReportUnreadableFile(std::string_view path, std::string_view consequence) {
+    ReportOnce(std::string(path) + " cannot be read: " + std::string(consequence));
 }
 
 void ForgetMissingFilesForTest() {

@@ -6,5 +6,8 @@
 
 // kind: "texture", "model", "sound"; name: as the game asked for it.
 void ReportMissingFile(std::string_view kind, std::string_view name);
+// A file that is there but cannot be read, once a run by path:
+// "PATH cannot be read: CONSEQUENCE\n".
+void ReportUnreadableFile(std::string_view path, std::string_view consequence);
 // Tests start from a clean list.
 void ForgetMissingFilesForTest();

@@ -44,19 +44,21 @@ bool Opens(const String& path) {
     return true;
 }
 
-bool Locate(String& name, bool mayUseLowRes) {
+bool Locate(String& name, bool mayUseLowRes, bool (*found)(const String&) = Opens) {
     if (name.Empty()) return false;
-    if (Opens(name)) return true;
+    if (found(name)) return true;
     bool lowRes = mayUseLowRes && g_manager.lowResolution;
     for (const char* folder : lowRes ? kTextureFoldersLowRes : kTextureFolders) {
         String candidate = String(folder) + name;
-        if (Opens(candidate)) {
+        if (found(candidate)) {
             name = candidate;
             return true;
         }
     }
     return false;
 }
+
+bool IsThere(const String& path) { return win::FileExists(path.GetNarrow()); }
 
 // The format a texture with these flags uses; false when the device has none.
 bool ChooseFormat(int32_t flags, gfx::PixelFormat& format) {
@@ -175,6 +177,7 @@ void Texture::SetLowResolution(bool lowResolution) { g_manager.lowResolution = l
 
 bool Texture::LocateFile(String& name) { return Locate(name, true); }
 bool Texture::LocateFullResFile(String& name) { return Locate(name, false); }
+bool Texture::FindFullResFile(String& name) { return Locate(name, false, IsThere); }
 
 String Texture::MaskFileName(const String& name) {
     return name.RemoveExtension() + String("MASK.bmp");

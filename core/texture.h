@@ -68,6 +68,9 @@ public:
     // path found.
     static bool LocateFile(String& name);
     static bool LocateFullResFile(String& name);
+    // As LocateFullResFile, but finds a file that is there whether it opens
+    // or not (to tell an unreadable picture from a missing one).
+    static bool FindFullResFile(String& name);
     // "<name without extension>MASK.bmp"
     static String MaskFileName(const String& name);
     // "<path without extension>_MIP<level>.bmp"

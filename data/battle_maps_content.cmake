@@ -10,10 +10,12 @@ set(_hud_outputs)
 set(_maps_outputs)
 
 # The world pictures: every world of the demo installation, and the test
-# field when the tests are built.
-set(_map_worlds village crossroads crossroads_nobuildings rivercrossing rivercrossing_nobuildings
-    "St Clair" "Vire River")
-if(TARGET battle_field_world)
+# worlds when the tests (the test field also when the benchmarks) are built.
+set(_map_worlds village crossroads rivercrossing "St Clair" "Vire River")
+if(QOVA_TESTS)
+  list(APPEND _map_worlds crossroads_nobuildings rivercrossing_nobuildings)
+endif()
+if(QOVA_TESTS OR QOVA_BENCH)
   list(APPEND _map_worlds battle_field)
 endif()
 foreach(world ${_map_worlds})
@@ -98,6 +100,6 @@ fill 255 255 255
 
 add_custom_target(battle_maps_content ALL DEPENDS ${_maps_outputs} ${_hud_outputs})
 add_dependencies(battle_maps_content world_content)
-if(TARGET battle_field_world)
+if(QOVA_TESTS OR QOVA_BENCH)
   add_dependencies(battle_maps_content battle_field_world)
 endif()

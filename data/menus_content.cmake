@@ -2,7 +2,7 @@
 # data/recipes/menus in the menus' one palette and lettering: the three
 # message windows, the splash picture of the start-up sequence, the main
 # menu and the options screen with their buttons, lamps and steppers (held
-# down, and dulled at the end of their steps).
+# down).
 set(_menus_recipes ${CMAKE_CURRENT_SOURCE_DIR}/recipes/menus)
 set(_menus_pictures
   "ok_window|menus/Common/OK_Window_QOVA.bmp"
@@ -18,8 +18,6 @@ set(_menus_pictures
   "options_screen|menus/Options/OptionsScreen_QOVA.bmp"
   "minus_down|menus/Gizmos/Minus_Down.bmp"
   "plus_down|menus/Gizmos/Plus_Down.bmp"
-  "minus_off|menus/Gizmos/Minus_Off.bmp"
-  "plus_off|menus/Gizmos/Plus_Off.bmp"
   "on_button|menus/Gizmos/On_Button.bmp"
   "green_button_1|menus/Gizmos/Green_Button_1.bmp"
   "back_arrow|menus/Gizmos/Back_Arrow.bmp")

@@ -34,8 +34,10 @@ foreach(name village)
 endforeach()
 
 # The demo worlds, written from the recipes in data/worlds (their building
-# floors follow the building models, so the models come first), each also
-# without its buildings for the view that compares the two.
+# floors follow the building models, so the models come first); with the
+# tests, each also without its buildings for the views that compare the
+# two. Those are no worlds of the player's: the editor lists every world of
+# the folder, so the game's own build leaves them out.
 set(_building_models)
 foreach(name house_a_01 house_a_02 house_b_01 house_b_02 barn_b_01 stone_a_01 mill_a_01)
   list(APPEND _building_models ${QOVA_GAME_DIR}/models/Buildings/${name}.dff)
@@ -47,15 +49,24 @@ foreach(name crossroads rivercrossing)
   set(write qova-world write ${_demo_worlds}/${name}.recipe)
   set(options --elements ${CMAKE_CURRENT_SOURCE_DIR}/base/3d_elements.txt
       --models ${QOVA_GAME_DIR}/models/Buildings)
-  add_custom_command(OUTPUT ${out} ${bare}
+  set(inputs qova-world ${_demo_worlds}/${name}.recipe ${_demo_worlds}/palette.recipe
+      ${CMAKE_CURRENT_SOURCE_DIR}/base/3d_elements.txt ${_building_models})
+  add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/models/world
     COMMAND ${write} ${out} ${options}
-    COMMAND ${write} ${bare} ${options} --without-buildings
-    DEPENDS qova-world ${_demo_worlds}/${name}.recipe ${_demo_worlds}/palette.recipe
-      ${CMAKE_CURRENT_SOURCE_DIR}/base/3d_elements.txt ${_building_models}
-    COMMENT "Writing the world ${name}.wld, with and without its buildings"
+    DEPENDS ${inputs}
+    COMMENT "Writing the world ${name}.wld"
     VERBATIM)
-  list(APPEND _world_outputs ${out} ${bare})
+  list(APPEND _world_outputs ${out})
+  if(QOVA_TESTS)
+    add_custom_command(OUTPUT ${bare}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/models/world
+      COMMAND ${write} ${bare} ${options} --without-buildings
+      DEPENDS ${inputs}
+      COMMENT "Writing the world ${name}_nobuildings.wld, without its buildings"
+      VERBATIM)
+    list(APPEND _world_outputs ${bare})
+  endif()
   if(QOVA_WORLD_COVER)
     qova_world_cover(${name})
   endif()

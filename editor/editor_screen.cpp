@@ -9,7 +9,6 @@
 #include "battlefield/data_base.h"
 #include "core/bitmap.h"
 #include "core/file_helpers.h"
-#include "core/texture.h"
 #include "core/util_library.h"
 #include "editor/editor_battle_file.h"
 #include "screens/briefing_text_screen.h"
@@ -40,10 +39,6 @@ constexpr const char* kClick = "ClickD.wav";
 constexpr const char* kUpArrow = "Gizmos\\Scroll_Arrow_Up_2.bmp";
 constexpr const char* kDownArrow = "Gizmos\\Scroll_Arrow_Down_2.bmp";
 constexpr const char* kSaveImage = "Gizmos\\Editor_Save.bmp";
-// One lit picture serves the four file buttons, so it cannot carry their
-// labels: drawn with black as see-through, it lights the rim round the
-// label of the background beneath.
-constexpr int32_t kSeeThroughBlack = QV_Util::TextureColourKey;
 
 constexpr const char* kMarkers[6] = {
     "Gizmos\\Allied_VL_Major.bmp", "Gizmos\\Allied_VL_Minor.bmp", "Gizmos\\Axis_VL_Major.bmp",
@@ -62,13 +57,12 @@ constexpr int32_t kToolVictory[6][2] = {{0, 4}, {0, 2}, {1, 4}, {1, 2}, {2, 4}, 
 constexpr int32_t kListRowGadget[3] = {EditorScreen::AvailableRows, EditorScreen::ReserveRows,
                                        EditorScreen::ForceRows};
 
-QV_UI::Button* MakeButton(int32_t left, int32_t top, int32_t right, int32_t bottom, const char* image, bool overImage,
-                          int32_t imageFlags = 0) {
+QV_UI::Button* MakeButton(int32_t left, int32_t top, int32_t right, int32_t bottom, const char* image, bool overImage) {
     auto* button = new QV_UI::Button;
     button->SetRectLTRB(left, top, right, bottom);
     if (image) {
-        button->SetImage(1, image, imageFlags);
-        if (overImage) button->SetImage(2, image, imageFlags);
+        button->SetImage(1, image, 0);
+        if (overImage) button->SetImage(2, image, 0);
     }
     button->SetClickSound(kClick);
     return button;
@@ -289,17 +283,17 @@ void EditorScreen::BuildGadgets() {
     fileDown->Disable();
     SetGadget(fileDown.Get(), FileDown);
 
-    QV_UI::GadgetRef save(MakeButton(944, 699, 988, 724, kSaveImage, true, kSeeThroughBlack));
+    QV_UI::GadgetRef save(MakeButton(944, 699, 988, 724, kSaveImage, true));
     save->SetHitRect({944, 699, 988, 723});
     save->Disable();
     SetGadget(save.Get(), SaveButton);
-    QV_UI::GadgetRef stock(MakeButton(944, 676, 988, 701, kSaveImage, true, kSeeThroughBlack));
+    QV_UI::GadgetRef stock(MakeButton(944, 676, 988, 701, kSaveImage, true));
     stock->SetHitRect({944, 676, 988, 698});
     SetGadget(stock.Get(), StockBattlesButton);
-    QV_UI::GadgetRef custom(MakeButton(944, 654, 988, 679, kSaveImage, true, kSeeThroughBlack));
+    QV_UI::GadgetRef custom(MakeButton(944, 654, 988, 679, kSaveImage, true));
     custom->SetHitRect({944, 654, 988, 675});
     SetGadget(custom.Get(), CustomBattlesButton);
-    SetGadget(QV_UI::GadgetRef(MakeButton(944, 630, 988, 653, kSaveImage, true, kSeeThroughBlack)).Get(), WorldsButton);
+    SetGadget(QV_UI::GadgetRef(MakeButton(944, 630, 988, 653, kSaveImage, true)).Get(), WorldsButton);
     SetGadget(QV_UI::GadgetRef(MakeButton(944, 724, 988, 749, "Gizmos\\Editor_Exit.bmp", true)).Get(), ExitButton);
 
     QV_UI::GadgetRef map(new QV_UI::Gadget);

@@ -25,8 +25,6 @@ constexpr const char* kOnButton = "Gizmos\\On_Button.bmp";
 constexpr const char* kVoiceButton = "Gizmos\\Green_Button_1.bmp";
 constexpr const char* kMinusDown = "Gizmos\\Minus_Down.bmp";
 constexpr const char* kPlusDown = "Gizmos\\Plus_Down.bmp";
-constexpr const char* kMinusOff = "Gizmos\\Minus_Off.bmp";
-constexpr const char* kPlusOff = "Gizmos\\Plus_Off.bmp";
 
 template <typename T>
 T Clamp(T value, T low, T high) {
@@ -97,15 +95,11 @@ void OptionsScreen::BuildField(int32_t index, int32_t left, int32_t top, int32_t
     SetGadget(gadget.Get(), index);
 }
 
-void OptionsScreen::BuildStepper(int32_t index, const char* image, const char* endImage, int32_t left, int32_t top,
-                                 int32_t right, int32_t bottom) {
+void OptionsScreen::BuildStepper(int32_t index, const char* image, int32_t left, int32_t top, int32_t right,
+                                 int32_t bottom) {
     QV_UI::GadgetRef button(new QV_UI::Button);
     button->SetRectLTRB(left, top, right, bottom);
     button->SetImage(1, image, 0);
-    // At the end of its steps the button is disabled; without a face of its
-    // own it would show the background's, which looks pressable.
-    button->SetImage(3, endImage, 0);
-    button->SetImage(4, endImage, 0);
     button->SetClickSound(kClick);
     SetGadget(button.Get(), index);
 }
@@ -128,8 +122,8 @@ void OptionsScreen::Build() {
     SetBitmap(0, background.Get());
 
     BuildField(DrawDistanceField, 125, 619, 179, 649, s.drawDistance);
-    BuildStepper(DrawDistanceDown, kMinusDown, kMinusOff, 97, 617, 121, 643);
-    BuildStepper(DrawDistanceUp, kPlusDown, kPlusOff, 185, 618, 209, 643);
+    BuildStepper(DrawDistanceDown, kMinusDown, 97, 617, 121, 643);
+    BuildStepper(DrawDistanceUp, kPlusDown, 185, 618, 209, 643);
 
     QV_UI::GadgetRef detail(MakeRadio(kOnButton));
     auto& detailRadio = static_cast<QV_UI::Radio&>(*detail);
@@ -167,11 +161,11 @@ void OptionsScreen::Build() {
     }
 
     BuildField(CameraMinField, 567, 300, 621, 323, s.cameraMinHeight);
-    BuildStepper(CameraMinDown, kMinusDown, kMinusOff, 540, 300, 564, 326);
-    BuildStepper(CameraMinUp, kPlusDown, kPlusOff, 628, 301, 652, 326);
+    BuildStepper(CameraMinDown, kMinusDown, 540, 300, 564, 326);
+    BuildStepper(CameraMinUp, kPlusDown, 628, 301, 652, 326);
     BuildField(CameraMaxField, 567, 249, 621, 272, s.cameraMaxHeight);
-    BuildStepper(CameraMaxDown, kMinusDown, kMinusOff, 539, 248, 563, 274);
-    BuildStepper(CameraMaxUp, kPlusDown, kPlusOff, 627, 249, 651, 274);
+    BuildStepper(CameraMaxDown, kMinusDown, 539, 248, 563, 274);
+    BuildStepper(CameraMaxUp, kPlusDown, 627, 249, 651, 274);
 
     QV_UI::GadgetRef back(new QV_UI::Button);
     back->SetRectLTRB(269, 665, 351, 708);

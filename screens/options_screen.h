@@ -76,8 +76,7 @@ private:
     void TakeSettings();
     void WriteSettings() const;
     void BuildField(int32_t index, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t value);
-    void BuildStepper(int32_t index, const char* image, const char* endImage, int32_t left, int32_t top, int32_t right,
-                      int32_t bottom);
+    void BuildStepper(int32_t index, const char* image, int32_t left, int32_t top, int32_t right, int32_t bottom);
     void BuildSwitch(int32_t index, int32_t top, int32_t right, bool on);
     // Moves a value one step and shows it; the field's two buttons follow.
     void Step(int32_t& value, const int32_t* steps, int32_t field, int32_t direction);

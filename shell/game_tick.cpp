@@ -7,6 +7,7 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/buildings.h"
+#include "environment/environment.h"
 #include "environment/update_list.h"
 #include "network/net_manager.h"
 #include "simulation/debug_cell_markers.h"

@@ -3,16 +3,11 @@ cmake_minimum_required(VERSION 3.25)
 # second configure recompiles nothing: the play build's options, in a
 # scratch folder.
 # Run as: cmake -DSOURCE_DIR=<source> -DWORK_DIR=<scratch> -P configure_is_stable.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/play_build.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(_commands)
 foreach(pass 1 2)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR} -G Ninja -DCMAKE_BUILD_TYPE=Release
-            -DQOVA_TESTS=OFF -DQOVA_BENCH=OFF
-    RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "configure ${pass} failed: ${errors}")
-  endif()
+  configure_play_build(${SOURCE_DIR} ${WORK_DIR} ${pass})
   execute_process(COMMAND ninja -C ${WORK_DIR} -t commands
     RESULT_VARIABLE result OUTPUT_VARIABLE commands_${pass} ERROR_QUIET)
   if(NOT result EQUAL 0)

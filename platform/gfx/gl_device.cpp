@@ -48,6 +48,11 @@ GLuint Link(const std::string& vs, const std::string& fs) {
         if (!Succeeded(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "link")) {
             glDeleteProgram(p);
             p = 0;
+        } else {
+            // A shader still attached outlives its deletion, source and
+            // compiled form, as long as its program does.
+            glDetachShader(p, v);
+            glDetachShader(p, f);
         }
     }
     if (v) glDeleteShader(v);
@@ -242,7 +247,12 @@ bool GlDevice::Build(Program& p, const std::string& defines) {
 }
 
 bool GlDevice::BuildPrograms() {
-    if (!Build(smooth_, "#define SHADE smooth\n") || !Build(flat_, "#define SHADE flat\n")) return false;
+    // The general programs serve plain drawing and states whose own program
+    // would not build, so they are built at their first use; one built and
+    // dropped here shows that the text compiles on this driver.
+    Program probe;
+    if (!Build(probe, "#define SHADE smooth\n")) return false;
+    glDeleteProgram(probe.id);
     std::string head = "#version 330 core\n";
     blitProgram_ = Link(head + BlitVertexSource, head + BlitFragmentSource);
     if (!blitProgram_) return false;
@@ -254,6 +264,16 @@ bool GlDevice::BuildPrograms() {
     glUseProgram(copyProgram_);
     glUniform1i(glGetUniformLocation(copyProgram_, "uFrame"), 0);
     return true;
+}
+
+GlDevice::Program* GlDevice::General(bool flat) {
+    Program& p = flat ? flat_ : smooth_;
+    // A failed build stays as id 0, so it is tried once.
+    if (!p.tried) {
+        p.tried = true;
+        Build(p, flat ? "#define SHADE flat\n" : "#define SHADE smooth\n");
+    }
+    return p.id ? &p : nullptr;
 }
 
 GlDevice::Program* GlDevice::Specialised(uint64_t key) {
@@ -519,10 +539,11 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
         if (WhiteVertices(state_, layout, vertices, vertexCount)) drawn.diffuse = -1;
         p = Specialised(ProgramKey(state_, drawn));
     }
-    if (!p) p = state_.render[size_t(RenderState::ShadeMode)] == ShadeFlat ? &flat_ : &smooth_;
-    ApplyState(drawn, *p);
+    if (!p) p = General(state_.render[size_t(RenderState::ShadeMode)] == ShadeFlat);
+    if (p) ApplyState(drawn, *p);
     blend = blendWas;
     fog = fogWas;
+    if (!p) return;
 
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);

@@ -46,8 +46,12 @@ private:
     struct Program {
         GLuint id = 0;
         std::vector<GLint> loc;
+        bool tried = false;
     };
     bool BuildPrograms();
+    // The general program for smooth or flat shading, built at its first
+    // use; null when it would not build.
+    Program* General(bool flat);
     // The program whose knobs are the given key's constants, built at its
     // first use; null when it would not build.
     Program* Specialised(uint64_t key);

@@ -8,6 +8,7 @@
 #include "gfx/gl_shaders.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gfx {
 
@@ -270,6 +271,14 @@ enum KeyBit {
 uint64_t Op(uint32_t op) { return op >= OpDisable && op <= OpAddSigned ? op : OpSelectArg1; }
 uint64_t Arg(uint32_t arg) { return arg == ArgCurrent || arg == ArgTexture ? arg : ArgDiffuse; }
 
+// An op that reads its two arguments alike (products and sums) gives the
+// same bits whichever comes first, so the pair is kept in one order and
+// "diffuse times texture" shares the program of "texture times diffuse".
+void PutPair(uint64_t op, uint64_t a, uint64_t b, int at, uint64_t& key) {
+    if (op >= OpModulate && op <= OpAddSigned && a > b) std::swap(a, b);
+    key |= op << at | a << (at + 4) | b << (at + 6);
+}
+
 uint64_t Field(uint64_t key, int at, int bits) { return (key >> at) & ((uint64_t(1) << bits) - 1); }
 
 }  // namespace
@@ -294,18 +303,19 @@ uint64_t ProgramKey(const DeviceState& state, const VertexLayout& layout) {
             break;
         }
         put(std::min<uint32_t>(ss(StageState::TexCoordIndex), 2), KTexIndex + 2 * i);
-        put(Op(ss(StageState::ColorOp)), at);
-        put(Arg(ss(StageState::ColorArg1)), at + 4);
-        put(Arg(ss(StageState::ColorArg2)), at + 6);
-        put(Op(ss(StageState::AlphaOp)), at + 8);
-        put(Arg(ss(StageState::AlphaArg1)), at + 12);
-        put(Arg(ss(StageState::AlphaArg2)), at + 14);
+        PutPair(Op(ss(StageState::ColorOp)), Arg(ss(StageState::ColorArg1)), Arg(ss(StageState::ColorArg2)), at,
+                key);
+        PutPair(Op(ss(StageState::AlphaOp)), Arg(ss(StageState::AlphaArg1)), Arg(ss(StageState::AlphaArg2)),
+                at + 8, key);
         put(state.texture[i] != nullptr, at + 16);
     }
     put(rs(RenderState::FogEnable) && rs(RenderState::FogTableMode) == FogLinear, KFog);
-    put(rs(RenderState::AlphaTestEnable) != 0, KAlphaTest);
-    const uint32_t func = rs(RenderState::AlphaFunc);
-    put(func >= CmpNever && func <= CmpAlways ? func : CmpAlways, KAlphaFunc);
+    // Without the test its compare is never read.
+    if (rs(RenderState::AlphaTestEnable)) {
+        put(1, KAlphaTest);
+        const uint32_t func = rs(RenderState::AlphaFunc);
+        put(func >= CmpNever && func <= CmpAlways ? func : CmpAlways, KAlphaFunc);
+    }
     return key;
 }
 

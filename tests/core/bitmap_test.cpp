@@ -6,10 +6,13 @@
 
 #include <cstring>
 #include <ostream>
+#include <string>
 #include <vector>
 
+#include "core/missing_files.h"
 #include "gfx/recording_device.h"
 #include "picture_files.h"
+#include "win/debug.h"
 
 namespace {
 
@@ -68,14 +71,30 @@ TEST_F(BitmapTest, PictureIsCutIntoPowerOfTwoTiles) {
     EXPECT_EQ(b.tiles[0].texture->GetRefCount(), 2);
 }
 
+// A picture that is there but cannot be read (too large, cut short) is
+// named in the log, once a run; a missing one is not.
 TEST_F(BitmapTest, MissingOrOversizedPictureIsNotLoadedAndDrawsNothing) {
     WriteBmp(install.File("menus/big.bmp"), 1025, 4, Solid(0));
-    for (const char* name : {"nothing.bmp", "big.bmp"}) {
-        Bitmap b{String(name)};
-        EXPECT_FALSE(b.loaded) << name;
-        EXPECT_TRUE(b.tiles.empty()) << name;
-        EXPECT_FALSE(b.Draw(0)) << name;
-    }
+    std::vector<uint8_t> cut = BmpBytes(8, 8, Solid(0x336699));
+    cut.resize(cut.size() - 20);
+    WriteFile(install.File("menus/Gizmos/cut.bmp"), cut);
+    ForgetMissingFilesForTest();
+    const struct {
+        const char* name;
+        const char* line;
+    } cases[] = {{"nothing.bmp", ""},
+                 {"big.bmp", "menus\\big.bmp cannot be read: the picture is drawn as nothing\n"},
+                 {"Gizmos\\cut.bmp", "menus\\Gizmos\\cut.bmp cannot be read: the picture is drawn as nothing\n"}};
+    for (const auto& c : cases)
+        for (int again = 0; again < 2; ++again) {
+            SCOPED_TRACE(std::string(c.name) + (again ? " again" : ""));
+            win::DebugOutputCapture log;
+            Bitmap b{String(c.name)};
+            EXPECT_FALSE(b.loaded);
+            EXPECT_TRUE(b.tiles.empty());
+            EXPECT_FALSE(b.Draw(0));
+            EXPECT_EQ(log.Text(), again ? "" : c.line);
+        }
     EXPECT_TRUE(device.Draws().empty());
 }
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "core/util_library.h"
@@ -66,10 +64,13 @@ TEST_F(FontTest, OneFontPerKey) {
 }
 
 TEST_F(FontTest, AtlasHoldsTheCodePageWithFourBitCoverage) {
+    // One 1024 x 1024 texture a font, whatever its rows fill.
+    ASSERT_EQ(font->GetGlyphTexture()->Width(), 1024);
+    ASSERT_EQ(font->GetGlyphTexture()->Height(), 1024);
     Font2::GlyphRect g;
     for (char16_t ch : {u'A', u' ', u'~', u'\u00E9', u'\u20AC', u'\u00FF'}) {
         ASSERT_TRUE(font->GetGlyph(ch, g)) << int(ch);
-        EXPECT_FLOAT_EQ((g.bottom - g.top) * float(font->GetGlyphTexture()->Height()), font->LineHeight());
+        EXPECT_FLOAT_EQ((g.bottom - g.top) * 1024, font->LineHeight());
     }
     EXPECT_FALSE(font->GetGlyph(u'\u0100', g));
     EXPECT_FALSE(font->GetGlyph(u'\u0416', g));
@@ -87,27 +88,6 @@ TEST_F(FontTest, AtlasHoldsTheCodePageWithFourBitCoverage) {
         ASSERT_EQ(t & 0x0FFF, 0x0FFF);
     }
     EXPECT_GT(inked, 1000);
-}
-
-TEST_F(FontTest, TheAtlasIsAsTallAsItsRowsWithAnEmptyRowBelow) {
-    // 20 points: 218 characters of about 39 pixels in rows 1024 wide.
-    const gfx::Texture* atlas = font->GetGlyphTexture();
-    ASSERT_EQ(atlas->Width(), 1024);
-    const int height = atlas->Height();
-    EXPECT_LT(height, 1024);
-    EXPECT_EQ(height & (height - 1), 0) << height;
-    int lowest = 0;
-    Font2::GlyphRect g;
-    for (int b = 32; b < 256; ++b)
-        if (font->GetGlyph(win::Cp1252ToUnicode(uint8_t(b)), g))
-            lowest = std::max(lowest, int(std::lround(g.bottom * float(height))));
-    EXPECT_LT(lowest, height);
-    EXPECT_GE(lowest * 2, height - 1);
-    // Nothing is drawn in the last row, which linear filtering wraps onto
-    // the first.
-    const auto& texels = atlas->Texels(0);
-    const size_t row = size_t(height - 1) * 1024 * 2;
-    for (size_t i = row; i < row + 1024 * 2; ++i) ASSERT_EQ(texels[i], 0) << i;
 }
 
 TEST_F(FontTest, LargeFaceStopsPackingAtTheBottomEdge) {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "core/bitmap.h"
-#include "core/texture.h"
 #include "screens/message_box_screen.h"
 #include "screens/save_popup_screen.h"
 #include "tests/editor/editor_fixture.h"
@@ -278,17 +277,24 @@ TEST_F(EditorScreenTest, FileListsAndWorldsWithAndWithoutASize) {
     EXPECT_FALSE(Gadget(EditorScreen::FileRows).IsEnabled());
 }
 
-// The four file buttons share one lit picture: loaded with black as
-// see-through, lit under the mouse and pressed, so each keeps its label.
-TEST_F(EditorScreenTest, TheFileButtonsLightRoundTheirLabels) {
-    for (int id : {EditorScreen::SaveButton, EditorScreen::StockBattlesButton, EditorScreen::CustomBattlesButton,
-                   EditorScreen::WorldsButton})
+// The file buttons and the exit show their lit pictures under the mouse
+// and pressed, loaded as they are (no flags: nothing in them see-through).
+TEST_F(EditorScreenTest, TheFileButtonsShowTheirLitPicturesWhole) {
+    const struct {
+        int id;
+        const char* image;
+    } buttons[] = {{EditorScreen::SaveButton, "Gizmos\\Editor_Save.bmp"},
+                   {EditorScreen::StockBattlesButton, "Gizmos\\Editor_Save.bmp"},
+                   {EditorScreen::CustomBattlesButton, "Gizmos\\Editor_Save.bmp"},
+                   {EditorScreen::WorldsButton, "Gizmos\\Editor_Save.bmp"},
+                   {EditorScreen::ExitButton, "Gizmos\\Editor_Exit.bmp"}};
+    for (const auto& b : buttons)
         for (int image : {1, 2}) {
-            SCOPED_TRACE(std::to_string(id) + " image " + std::to_string(image));
-            const QV_Util::Bitmap* lit = Gadget(id).GetImage(image);
+            SCOPED_TRACE(std::to_string(b.id) + " image " + std::to_string(image));
+            const QV_Util::Bitmap* lit = Gadget(b.id).GetImage(image);
             ASSERT_NE(lit, nullptr);
-            EXPECT_EQ(lit->fileName.ToUtf8(), "Gizmos\\Editor_Save.bmp");
-            EXPECT_NE(lit->loadFlags & QV_Util::TextureColourKey, 0);
+            EXPECT_EQ(lit->fileName.ToUtf8(), b.image);
+            EXPECT_EQ(lit->loadFlags, 0);
         }
 }
 

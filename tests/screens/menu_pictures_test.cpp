@@ -180,6 +180,64 @@ TEST_F(MenuPictures, TheDebriefingsSideNamesAreNotCrossedByTheirPanels) {
     }
 }
 
+// The debriefing's plate behind Save game and Next battle, (353, 710) -
+// (661, 768), at rest and with either button lit: its frame closes above
+// the screen's bottom edge, so under each button the last two rows are
+// dark and a light row of the frame lies just above them.
+TEST_F(MenuPictures, TheDebriefingsPlateClosesAboveTheScreensBottomEdge) {
+    for (const char* file : {"Camp_Ops_Plate.bmp", "Next_Battle_DS.bmp", "Save_Game_DS.bmp"}) {
+        SCOPED_TRACE(file);
+        auto plate = Read(std::string("menus/Gizmos/") + file);
+        ASSERT_TRUE(plate);
+        ASSERT_EQ(plate->width, 661 - 353);
+        ASSERT_EQ(plate->height, 768 - 710);
+        for (int x : {2, 79, 229, 305}) {
+            SCOPED_TRACE(x);
+            EXPECT_LT(Sum(*plate, x, 57), 300);
+            EXPECT_LT(Sum(*plate, x, 56), 300);
+            int frame = -1;
+            for (int y = 55; y >= 40 && frame < 0; --y)
+                if (Sum(*plate, x, y) > 500) frame = y;
+            EXPECT_GE(frame, 50);
+        }
+    }
+}
+
+// The scenario selection's realism pictures are as large as their place,
+// (59, 425) - (248, 488): scaled down into it, a picture loses a column,
+// which can be the last stroke of "100%".
+TEST_F(MenuPictures, TheRealismPicturesFitTheirPlace) {
+    for (const char* percent : {"0", "25", "50", "75", "100"}) {
+        SCOPED_TRACE(percent);
+        auto realism = Read(std::string("menus/Gizmos/Realism_") + percent + ".bmp");
+        ASSERT_TRUE(realism);
+        EXPECT_EQ(realism->width, 248 - 59);
+        EXPECT_EQ(realism->height, 488 - 425);
+    }
+}
+
+// Until a battle is chosen the jump-map picture, (791, 449) - (971, 629),
+// is hidden: the background there says so rather than lying black.
+TEST_F(MenuPictures, TheScenarioSelectionsMapPlaceSaysNoBattleIsChosen) {
+    auto page = Read("menus/GameScreen/Scenario_Selection_QOVA.bmp");
+    ASSERT_TRUE(page);
+    EXPECT_GE(LabelHeight(*page, {791, 449, 970, 628}, 300), 8);
+}
+
+// The lobbies draw their chat lines in black from (213, 250) on: the chat
+// area under them is light paper, (211, 248) - (801, 580) all bright.
+TEST_F(MenuPictures, TheLobbiesChatLinesLieOnLightPaper) {
+    for (const char* file : {"Multiplayer_Host_QOVA.bmp", "Multiplayer_Join_QOVA.bmp"}) {
+        SCOPED_TRACE(file);
+        auto lobby = Read(std::string("menus/Multiplayer/") + file);
+        ASSERT_TRUE(lobby);
+        int dark = 0;
+        for (int y = 248; y <= 580; y += 4)
+            for (int x = 211; x <= 801; x += 4) dark += Sum(*lobby, x, y) < 500;
+        EXPECT_EQ(dark, 0);
+    }
+}
+
 // A weapon's picture (105 x 15, in the soldier slots and the soldier
 // detail's rows) shows the whole name: no letter reaches its right edge.
 TEST_F(MenuPictures, EveryWeaponPictureHoldsItsWholeName) {
@@ -233,23 +291,24 @@ TEST_F(MenuPictures, TheOptionsBackArrowIsClearOfTheDisplayPanel) {
         for (int x = 40; x <= 360; x += 8) EXPECT_LT(Sum(*page, x, y), 400) << x << ", " << y;
 }
 
-// The editor's file buttons share one lit picture, drawn with black as
-// see-through: a rim round an inside all black, which leaves each button's
-// own label on the background showing.
-TEST_F(MenuPictures, TheEditorsLitFileButtonLeavesTheLabelToShow) {
+// The editor's file buttons and its exit are named beside them on the
+// background: their lit pictures cover the buttons whole, and so hide no
+// name. Inside each button the background is dark; left of it, between the
+// file list's page buttons and the button, stands its name.
+TEST_F(MenuPictures, TheEditorsFileButtonsAreNamedBesideThem) {
+    auto page = Read("menus/Editor/Editor_Screen_QOVA.bmp");
+    ASSERT_TRUE(page);
+    // Worlds, custom, stock, save, exit: (944, top, 988, bottom).
+    const int rows[][2] = {{630, 653}, {654, 679}, {676, 701}, {699, 724}, {724, 749}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r[0]);
+        for (int y = r[0] + 3; y <= r[1] - 6; ++y)
+            for (int x = 947; x <= 985; ++x) EXPECT_LT(Sum(*page, x, y), 300) << x << ", " << y;
+        EXPECT_GE(LabelHeight(*page, {892, r[0] + 2, 942, r[1] - 3}, 500), 6);
+    }
     auto lit = Read("menus/Gizmos/Editor_Save.bmp");
     ASSERT_TRUE(lit);
-    int rim = 0;
-    for (int y = 0; y < lit->height; ++y)
-        for (int x = 0; x < lit->width; ++x) {
-            const bool inside = x >= 5 && x < lit->width - 5 && y >= 5 && y < lit->height - 5;
-            if (inside) {
-                EXPECT_EQ(Sum(*lit, x, y), 0) << x << ", " << y;
-            } else {
-                rim += Sum(*lit, x, y) > 400;
-            }
-        }
-    EXPECT_GT(rim, 100);
+    EXPECT_GT(Sum(*lit, lit->width / 2, lit->height / 2), 400);
 }
 
 // Until a world's picture covers it, the editor's map area says what

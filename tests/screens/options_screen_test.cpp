@@ -51,11 +51,18 @@ protected:
         const QV_Util::Bitmap* image = g->GetImage(g->GetImageIndex());
         return image ? image->fileName.ToUtf8() : "";
     }
-    // A stepper shows the background's face while it can be pressed and a
-    // dulled face of its own at the end of its steps.
-    void ExpectStepperFaces(int field, bool down, bool up) {
-        EXPECT_EQ(Face(field + 1), down ? "" : "Gizmos\\Minus_Off.bmp");
-        EXPECT_EQ(Face(field + 2), up ? "" : "Gizmos\\Plus_Off.bmp");
+    // A stepper has one picture, its pressed face in slot 1; enabled or at
+    // the end of its steps it shows the background's.
+    void ExpectStepperFaces(int field) {
+        for (int i : {1, 2}) {
+            const QV_UI::Gadget* g = Screen().GetGadget(field + i);
+            EXPECT_EQ(Face(field + i), "");
+            for (int slot = 0; slot < 5; ++slot) {
+                const QV_Util::Bitmap* image = g->GetImage(slot);
+                const std::string name = image ? image->fileName.ToUtf8() : "";
+                EXPECT_EQ(name, slot != 1 ? "" : i == 1 ? "Gizmos\\Minus_Down.bmp" : "Gizmos\\Plus_Down.bmp") << slot;
+            }
+        }
     }
     // The back arrow, then the ticks until the main menu is up.
     void Leave() {
@@ -136,7 +143,7 @@ TEST_F(OptionsTest, SteppersWalkTheirStepsAndAreDisabledAtTheEnds) {
         EXPECT_EQ(Field(c.field), std::to_string(c.opening));
         EXPECT_EQ(Enabled(c.field + 1), c.downAtOpening);
         EXPECT_EQ(Enabled(c.field + 2), c.upAtOpening);
-        ExpectStepperFaces(c.field, c.downAtOpening, c.upAtOpening);
+        ExpectStepperFaces(c.field);
         int value = c.opening;
         for (const Click& k : c.clicks) {
             SCOPED_TRACE(k.value);
@@ -144,7 +151,7 @@ TEST_F(OptionsTest, SteppersWalkTheirStepsAndAreDisabledAtTheEnds) {
             EXPECT_EQ(Field(c.field), std::to_string(k.value));
             EXPECT_EQ(Enabled(c.field + 1), k.down);
             EXPECT_EQ(Enabled(c.field + 2), k.up);
-            ExpectStepperFaces(c.field, k.down, k.up);
+            ExpectStepperFaces(c.field);
             value = k.value;
         }
         Leave();
