@@ -173,7 +173,9 @@ TEST(ModelShapes, ATiledGroundShowsItsTilePerCellAndLeavesItsHoleOut) {
             ++atBend;
             EXPECT_NEAR(p.y, 2.0f, 1e-5f);
         }
-        if (p.x == 50 && p.z == -50) EXPECT_NEAR(p.y, 8.0f, 1e-5f);
+        if (p.x == 50 && p.z == -50) {
+            EXPECT_NEAR(p.y, 8.0f, 1e-5f);
+        }
     }
     EXPECT_EQ(atBend, 4);  // a corner of each of its four cells
     // The first cell, from (-50, -50): u grows with x and v with z.
