@@ -4,15 +4,16 @@
 //   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -s "-screen 0 1024x768x24" bench_frame_cost
 // The game itself, in this process, shows the main menu, a battle view over
 // the crossroads fight (bench/battles/battle_frame.txt, the in-battle
-// screen with its HUD, jump map and message panel) and the overlay map
-// over it. Each scene's fixed frame is drawn first the plain way (every
-// draw through the one general program, none left out: the device as it
-// was) and then the lean way, so one run gives both: CPU ms per frame (all
-// threads of the process, the rasteriser's among them), draws and draws
-// left out per frame, and the fragments shaded per frame as screens of
-// 1024 x 768. FRAME_COST_SHOTS=DIR saves each scene's frame both ways
-// (DIR/SCENE-plain.png, DIR/SCENE-lean.png). The battle world's cover
-// cache must be built, as for bench_battle_frame.
+// screen with its HUD, jump map and message panel), the overlay map over
+// it, and a view of the same fight out to the horizon. Each scene's fixed
+// frame is drawn first the plain way (every draw through the one general
+// program, none left out: the device as it was) and then the lean way, so
+// one run gives both: CPU ms per frame (all threads of the process, the
+// rasteriser's among them), draws and draws left out per frame, and the
+// fragments shaded per frame as screens of 1024 x 768. FRAME_COST_SHOTS=DIR
+// saves each scene's frame both ways (DIR/SCENE-plain.png,
+// DIR/SCENE-lean.png). The battle world's cover cache must be built, as
+// for bench_battle_frame.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <stdlib.h>
@@ -44,7 +45,7 @@ namespace {
 constexpr int kWarmFrames = 5, kTimedFrames = 30, kCountedFrames = 3;
 constexpr double kScreen = 1024.0 * 768.0;
 
-enum class Scene { MainMenu, Battle, OverlayMap };
+enum class Scene { MainMenu, Battle, OverlayMap, Horizon };
 
 struct Run {
     Scene scene;
@@ -147,8 +148,10 @@ void FrameCost(benchmark::State& state, Scene scene, const char* name) {
     } else {
         const std::string battle = std::string(QOVA_SOURCE_DIR) + "/bench/battles/battle_frame.txt";
         ::setenv("QOVA_BATTLE", battle.c_str(), 1);
-        // South of the two lines, looking north over both.
-        ::setenv("QOVA_VIEW", "245,110,120,180,40", 1);
+        // South of the two lines, looking north over both; for the horizon,
+        // lower and farther west, looking north over the land's far edge
+        // to the skirt's ground, tree line and hills in the haze.
+        ::setenv("QOVA_VIEW", scene == Scene::Horizon ? "150,70,180,180,30" : "245,110,120,180,40", 1);
     }
     // The in-battle screen fades in after the first frame's turn.
     g_run = Run{scene, name, &state, scene == Scene::MainMenu ? 5 : 30};
@@ -162,5 +165,6 @@ void FrameCost(benchmark::State& state, Scene scene, const char* name) {
 BENCHMARK_CAPTURE(FrameCost, MainMenu, Scene::MainMenu, "menu")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FrameCost, Battle, Scene::Battle, "battle")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FrameCost, OverlayMap, Scene::OverlayMap, "overlay")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FrameCost, Horizon, Scene::Horizon, "horizon")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,12 +20,13 @@ foreach(_side Allied Axis)
 endforeach()
 qova_bitmap_pictures(debriefing_content ${_debriefing_recipes} ${_debriefing_pictures})
 
-# The ten result films by side and outcome, written by qova-video: three
+# The ten result films by side and outcome, written by qova-video: six
 # seconds of the outcome's word over footage the game rendered of a demo
 # world (the Allied films over the crossroads battle's US platoon and its
 # Sherman, the Axis ones over the river crossing; kept in
 # data/recipes/views, made by scripts/make-views.sh), tinted in the
-# side's colours, with a swell of sound.
+# side's colours, with a swell of sound. They are the screen's size, so
+# the film, drawn at its own size in the centre, fills the screen.
 set(_films)
 set(_views ${CMAKE_CURRENT_SOURCE_DIR}/recipes/views)
 foreach(_film
@@ -48,7 +49,7 @@ foreach(_film
   set(_out ${QOVA_GAME_DIR}/Videos/${_name}.avi)
   add_custom_command(OUTPUT ${_out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/Videos
-    COMMAND qova-video --size 320x240 --rate 15 --frames 45 --font ${QOVA_DEJAVU_DIR}/DejaVuSans-Bold.ttf
+    COMMAND qova-video --size 1024x768 --rate 15 --frames 90 --font ${QOVA_DEJAVU_DIR}/DejaVuSans-Bold.ttf
       --title ${_word} --colours ${_from},${_to} --footage ${_views}/${_footage}.avi ${_out}
     DEPENDS qova-video ${QOVA_DEJAVU_DIR}/DejaVuSans-Bold.ttf ${_views}/${_footage}.avi
     COMMENT "Writing the result film Videos/${_name}.avi"

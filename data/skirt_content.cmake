@@ -14,7 +14,7 @@ foreach(n 1 2 3 4)
     VERBATIM)
   list(APPEND _skirt_outputs ${out})
 endforeach()
-# Mip files down to one pixel: 128 square gives levels 2-8, 256 x 128 2-9.
+# Mip files down to one pixel: 128 square gives levels 2-8, 256 square 2-9.
 qova_mipped_texture(${_skirt_recipes}/skirt_grass.txt skirt_grass 8 _skirt_outputs)
 qova_mipped_texture(${_skirt_recipes}/skirt_h.txt skirt_h 9 _skirt_outputs)
 add_custom_target(skirt_content ALL DEPENDS ${_skirt_outputs})

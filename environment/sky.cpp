@@ -195,14 +195,7 @@ void SkyClass::DrawBehindLand(const gfx::Device::Cut* open) {
     if (!d || kept_.empty()) return;
     const gfx::DeviceState after = d->State();
     const std::optional<gfx::Device::Cut> cut = d->CurrentCut();
-    if (open) {
-        const gfx::Device::Cut now = cut.value_or(gfx::Device::Cut{0, 0, d->TargetWidth(), d->TargetHeight()});
-        const int left = std::max(now.x, open->x), top = std::max(now.y, open->y);
-        const int right = std::min(now.x + now.width, open->x + open->width);
-        const int bottom = std::min(now.y + now.height, open->y + open->height);
-        if (right <= left || bottom <= top) kept_.clear();
-        d->CutDraws(left, top, right - left, bottom - top);
-    }
+    if (open && !d->NarrowDrawCut(*open)) kept_.clear();
     for (KeptLayer& layer : kept_) {
         gfx::DeviceState& s = layer.state;
         s.render[size_t(gfx::RenderState::ZEnable)] = 1;

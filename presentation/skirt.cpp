@@ -1,6 +1,8 @@
 // The world skirt.
 #include "presentation/skirt.h"
 
+#include <optional>
+
 #include "core/angles.h"
 #include "core/texture.h"
 #include "environment/environment.h"
@@ -62,12 +64,22 @@ void SkirtClass::Render() {
     saved.Set(gfx::Transform::World,
                     gfx::RotationYawPitchRoll(0, kStandUp, 0) *
                         gfx::TranslationMatrix(float(extent.landTilesX) * half, 0, float(extent.landTilesZ) * half));
-    for (int i = 0; i < kSlots; ++i) {
+    // Where the land surely shows, the skirt lies beyond it or under its
+    // edge, below the land's lowest, so the depth test would throw all of
+    // it away there; cut to the rest of the screen, the rasteriser never
+    // reaches those pixels. With nothing left, nothing is drawn.
+    const std::optional<gfx::Device::Cut> cut = d->CurrentCut();
+    EnvironmentObjects env;
+    GetEnvironmentObjects(&env);
+    const bool shows = d->PlainDrawing() || !env.land || !env.land->HasTiles() ||
+                       d->NarrowDrawCut(env.land->NotSurelyLand(*d));
+    for (int i = 0; i < kSlots && shows; ++i) {
         const StaticMesh* mesh = meshes_[i];
         if (!mesh) continue;
         if (i < 2) d->SetTexture(0, textures_[i] ? textures_[i]->GetSurface() : nullptr);
         DrawStaticMesh(*d, *mesh);
     }
+    d->RestoreCut(cut);
     d->SetStageState(0, StageState::MinFilter, gfx::FilterLinear);
     d->SetStageState(0, StageState::MagFilter, gfx::FilterLinear);
     d->SetRenderState(RenderState::CullMode, gfx::CullCW);

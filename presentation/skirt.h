@@ -15,7 +15,8 @@ public:
 
     SkirtClass();
     ~SkirtClass() override;
-    // Draws every filled slot unless hidden.
+    // Draws every filled slot unless hidden, only where the land may not
+    // cover the screen.
     void Render() override;
     int Query() override { return 0; }
 

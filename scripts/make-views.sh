@@ -55,8 +55,8 @@ stills=(
 # the first tick (DirectInput codes: 29 Ctrl slows every move to a quarter,
 # 17 W forward, 18 E sideways to the right, 30 A turns left, 19 R rises).
 clips=(
-  "platoon_glide battle:crossroads 198,26,2,185,12 60 29,18"
-  "river_glide rivercrossing 250,34,90,200,14 60 29,17,19"
+  "platoon_glide battle:crossroads 198,26,2,185,12 90 29,18"
+  "river_glide rivercrossing 250,34,90,200,14 90 29,17,19"
 )
 # A battle's first ticks: the briefing's OK, the HUD panel put away by the
 # toolbar's first button, the jump map (J) and the messages (I) hidden,

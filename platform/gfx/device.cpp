@@ -366,6 +366,15 @@ Device::~Device() {
     for (Texture* t : textures_) t->Detach();
 }
 
+bool Device::NarrowDrawCut(const Cut& to) {
+    const Cut now = cut_.value_or(Cut{0, 0, width_, height_});
+    const int left = std::max(now.x, to.x), top = std::max(now.y, to.y);
+    const int right = std::min(now.x + now.width, to.x + to.width);
+    const int bottom = std::min(now.y + now.height, to.y + to.height);
+    CutDraws(left, top, right - left, bottom - top);
+    return right > left && bottom > top;
+}
+
 void Device::NoteRender(RenderState s) {
     if (recording_ && std::find(recording_->render.begin(), recording_->render.end(), s) ==
                           recording_->render.end())

@@ -408,6 +408,9 @@ public:
     };
     // The cut as set (none when lifted), to put back after narrowing it.
     std::optional<Cut> CurrentCut() const { return cut_; }
+    // Narrows the cut to its overlap with a rectangle (the whole target
+    // when no cut is set); false when nothing of it is left.
+    bool NarrowDrawCut(const Cut& to);
     void RestoreCut(const std::optional<Cut>& cut) { cut_ = cut; }
 
 protected:

@@ -160,7 +160,7 @@ void RecordingDevice::Record(const char* name, Primitive type, uint32_t fvf, con
                    vertexCount, indexCount));
     else
         Log(Format("%s %s fvf=0x%x vertices=%d", name, PrimitiveName(type), fvf, vertexCount));
-    RecordedDraw d{type, fvf, vertexCount, {}, {}, state_};
+    RecordedDraw d{type, fvf, vertexCount, {}, {}, state_, cut_};
     auto* bytes = static_cast<const uint8_t*>(vertices);
     d.vertices.assign(bytes, bytes + size_t(vertexCount) * layout.stride);
     if (indices) d.indices.assign(indices, indices + indexCount);

@@ -2,6 +2,7 @@
 // A device that draws nothing and records every state change and draw, in
 // order, for tests of code that draws. State, state blocks and textures
 // behave as on the GL device.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct RecordedDraw {
     std::vector<uint8_t> vertices;
     std::vector<uint16_t> indices;
     DeviceState state;
+    std::optional<Device::Cut> cut;  // as set, even on a plain-drawing device
 };
 
 class RecordingDevice : public Device {

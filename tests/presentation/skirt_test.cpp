@@ -7,6 +7,8 @@
 
 #include "core/texture.h"
 #include "environment/effects_world.h"
+#include "environment/environment.h"
+#include "environment/land.h"
 #include "environment/static_models.h"
 #include "gfx/recording_device.h"
 #include "presentation/skirt.h"
@@ -86,6 +88,51 @@ TEST_F(SkirtTest, ItStandsOnTheLandsCentreAndDrawsNothingWhileHidden) {
         EXPECT_EQ(device_.GetStageState(0, gfx::StageState::MinFilter), uint32_t(gfx::FilterLinear));
         EXPECT_TRUE(device_.GetTransform(gfx::Transform::World) == world);
     }
+}
+
+// Where the land surely fills the screen the skirt is hidden behind or
+// under it, so its draws are cut to the rest; a plain-drawing device
+// leaves nothing out. A 100 x 100 view of 90 degrees.
+TEST_F(SkirtTest, ItDrawsOnlyWhereTheLandMayNotFillTheScreen) {
+    SkirtClass skirt;
+    struct Case {
+        const char* what;
+        gfx::Vector3 eye, at;
+        bool plain;
+        size_t draws;
+        gfx::Device::Cut cut;  // on each draw, the device's own cut inside
+    } cases[] = {
+        // 52 over the ramp (28 there), all of it within the tile.
+        {"down over the middle", {90, 80, 90}, {90, 0, 91}, false, 0, {}},
+        {"down over the middle, plain", {90, 80, 90}, {90, 0, 91}, true, 3, {0, 0, 100, 60}},
+        {"from beyond the land's edge", {-10, 80, 90}, {90, 80, 90}, false, 3, {0, 0, 100, 60}},
+    };
+    device_.SetViewport({0, 0, 100, 100, 0, 1});
+    device_.SetTransform(gfx::Transform::Projection, gfx::PerspectiveFovLH(1.5707963f, 1, 1, 1000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device_.SetTransform(gfx::Transform::View, gfx::LookAtLH(c.eye, c.at, {0, 1, 0}));
+        SetEnvironmentCamera(c.eye.x, c.eye.y, c.eye.z);
+        objects_.land->Update(0);
+        device_.SetPlainDrawing(c.plain);
+        device_.CutDraws(0, 0, 100, 60);
+        device_.ClearLog();
+        skirt.Render();
+        ASSERT_EQ(device_.Draws().size(), c.draws);
+        for (const gfx::RecordedDraw& draw : device_.Draws()) {
+            ASSERT_TRUE(draw.cut.has_value());
+            EXPECT_EQ(draw.cut->x, c.cut.x);
+            EXPECT_EQ(draw.cut->y, c.cut.y);
+            EXPECT_EQ(draw.cut->width, c.cut.width);
+            EXPECT_EQ(draw.cut->height, c.cut.height);
+        }
+        // The cut it found is put back.
+        ASSERT_TRUE(device_.CurrentCut().has_value());
+        EXPECT_EQ(device_.CurrentCut()->height, 60);
+        EXPECT_EQ(device_.GetRenderState(gfx::RenderState::AlphaTestEnable), 0u);
+    }
+    device_.SetPlainDrawing(false);
+    device_.LiftDrawCut();
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPageShot = 110, kFilmShot = 150, kBackShot = 262;
+constexpr int kPageShot = 110, kFilmShot = 150, kBackShot = 310;
 // The briefing's OK, Esc, the surrender popup's yes; later the page's
 // video button.
 constexpr const char* kInput =
@@ -141,16 +141,15 @@ TEST(DebriefingDisplay, ASurrenderShowsThePlayersDefeatAndItsFilmThenThePageAgai
     }
     {
         SCOPED_TRACE("film");
-        // The film at its own size (320 x 240) in the centre, (352, 264) to
-        // (672, 504), over the black background.
+        // The film at its own size in the centre: the installation's films
+        // are the screen's size, so it fills the screen to its corners.
         int lit = 0;
-        for (int y = 274; y < 500; y += 8)
-            for (int x = 362; x < 668; x += 8) lit += s[1].At(x, y)[0] + s[1].At(x, y)[1] + s[1].At(x, y)[2] > 60;
-        EXPECT_GT(lit, 29 * 39 * 9 / 10);
-        for (auto [x, y] : {std::pair{100, 100}, std::pair{344, 384}, std::pair{680, 384}, std::pair{512, 256},
-                            std::pair{512, 512}}) {
+        for (int y = 4; y < 768; y += 16)
+            for (int x = 4; x < 1024; x += 16) lit += s[1].At(x, y)[0] + s[1].At(x, y)[1] + s[1].At(x, y)[2] > 60;
+        EXPECT_GT(lit, 48 * 64 * 9 / 10);
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{1023, 0}, std::pair{0, 767}, std::pair{1023, 767}}) {
             const uint8_t* p = s[1].At(x, y);
-            EXPECT_LT(p[0] + p[1] + p[2], 10) << x << "," << y;
+            EXPECT_GT(p[0] + p[1] + p[2], 60) << x << "," << y;
         }
     }
     {

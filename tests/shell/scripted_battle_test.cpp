@@ -301,24 +301,27 @@ TEST_F(ScriptedBattles, TheSmokeScreenMarksTheTerrainMapWhileItsEmittersLast) {
 
 namespace {
 
-// The installation's skirt ground, as the skirt holds it: every normal
-// (0, 0, 1); past the far clip (1200) from every point of a 540-square demo
-// land on its centre; and, stood up (height -z), no higher than 1 under the
-// land, whose lowest edge lies above that.
-void ExpectTheSkirtsGroundFitsTheDemoLands(const StaticMesh& ground) {
+// The installation's skirt ground, as the skirt holds it: the far ground
+// (slot 0) with every normal (0, 0, 1), past the far clip (1200) from
+// every point of a 540-square demo land on its centre; the near ground
+// (slot 1) with the normals its model gives, which the quarter turn
+// stands up, so it is lit as the land is; and both, stood up (height -z),
+// no higher than 1 under the land, whose lowest edge lies above that.
+void ExpectTheSkirtsGroundFitsTheDemoLands(const StaticMesh& far, const StaticMesh& near) {
     float low[2] = {0, 0}, high[2] = {0, 0};
     int under = 0;
-    for (const StaticMesh::Vertex& v : ground.vertices) {
-        ASSERT_EQ(v.nx, 0.0f);
-        ASSERT_EQ(v.ny, 0.0f);
-        ASSERT_EQ(v.nz, 1.0f);
-        low[0] = std::min(low[0], v.x), high[0] = std::max(high[0], v.x);
-        low[1] = std::min(low[1], v.y), high[1] = std::max(high[1], v.y);
-        if (std::fabs(v.x) <= 270 && std::fabs(v.y) <= 270) {
-            EXPECT_LE(-v.z, 1.0f) << v.x << "," << v.y;
-            ++under;
+    for (const StaticMesh* ground : {&far, &near})
+        for (const StaticMesh::Vertex& v : ground->vertices) {
+            ASSERT_EQ(v.nx, 0.0f);
+            ASSERT_EQ(v.ny, 0.0f);
+            ASSERT_EQ(v.nz, ground == &far ? 1.0f : -1.0f);
+            low[0] = std::min(low[0], v.x), high[0] = std::max(high[0], v.x);
+            low[1] = std::min(low[1], v.y), high[1] = std::max(high[1], v.y);
+            if (std::fabs(v.x) <= 270 && std::fabs(v.y) <= 270) {
+                EXPECT_LE(-v.z, 1.0f) << v.x << "," << v.y;
+                if (ground == &near) ++under;
+            }
         }
-    }
     EXPECT_GT(under, 0);
     for (int axis = 0; axis < 2; ++axis) {
         EXPECT_LE(low[axis], -270.0f - 1200.0f) << axis;
@@ -349,7 +352,7 @@ TEST_F(ScriptedBattles, TheBattleMakesTheGlobeOfItsWeatherAndTheSkirtAtItsStartA
         for (int slot = 0; slot < SkirtClass::kSlots; ++slot) EXPECT_NE(TheSkirt->Mesh(slot), nullptr) << slot;
         EXPECT_NE(TheSkirt->Texture(0), nullptr);
         EXPECT_NE(TheSkirt->Texture(1), nullptr);
-        ExpectTheSkirtsGroundFitsTheDemoLands(*TheSkirt->Mesh(0));
+        ExpectTheSkirtsGroundFitsTheDemoLands(*TheSkirt->Mesh(0), *TheSkirt->Mesh(1));
         battle_.Destroy();
         EXPECT_EQ(seen.globe_deletions, 1);
         EXPECT_EQ(TheWeatherGlobe, nullptr);

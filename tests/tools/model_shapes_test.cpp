@@ -148,6 +148,48 @@ TEST(ModelShapes, ALaidGroundFollowsItsProfileAndABandStandsRoundTheCentre) {
     EXPECT_FLOAT_EQ(uv[2 * 8], 2.0f);
 }
 
+TEST(ModelShapes, ATiledGroundShowsItsTilePerCellAndLeavesItsHoleOut) {
+    modelfiles::ClumpRecord clump;
+    std::string error;
+    ASSERT_TRUE(modelfiles::ParseModelRecipe(
+        "frame root\n"
+        "ground g frame=root size=100 inner=40 cells=10 profile=-10:-5;0:2;30:8 tile=0,0.5,0.5,1 hole=30\n",
+        clump, error))
+        << error;
+    const GeometryRecord& ground = clump.geometries[0];
+    // Even lines only, every 10; the four cells within 15 of the centre
+    // each way are the hole: 96 cells of four corners each.
+    ASSERT_EQ(ground.vertexCount, 384);
+    EXPECT_EQ(ground.triangleCount, 192);
+    const std::vector<float>& uv = ground.texCoords[0];
+    int atBend = 0;
+    for (int i = 0; i < ground.vertexCount; ++i) {
+        const V p = Position(ground, i);
+        EXPECT_FALSE(p.x == 0 && p.z == 0) << "the hole's middle corner is left out";
+        // Each corner shows a corner of the tile.
+        EXPECT_TRUE(uv[2 * i] == 0.0f || uv[2 * i] == 0.5f) << i;
+        EXPECT_TRUE(uv[2 * i + 1] == 0.5f || uv[2 * i + 1] == 1.0f) << i;
+        if (p.x == 20 && p.z == 0) {
+            ++atBend;
+            EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+        }
+        if (p.x == 50 && p.z == -50) {
+            EXPECT_NEAR(p.y, 8.0f, 1e-5f);
+        }
+    }
+    EXPECT_EQ(atBend, 4);  // a corner of each of its four cells
+    // The first cell, from (-50, -50): u grows with x and v with z.
+    const V c0 = Position(ground, 0), c1 = Position(ground, 1), c2 = Position(ground, 2);
+    EXPECT_EQ(c0.x, -50.0f);
+    EXPECT_EQ(c0.z, -50.0f);
+    EXPECT_EQ(c1.x, -40.0f);
+    EXPECT_EQ(c2.z, -40.0f);
+    EXPECT_EQ(uv[0], 0.0f);
+    EXPECT_EQ(uv[1], 0.5f);
+    EXPECT_EQ(uv[2], 0.5f);
+    EXPECT_EQ(uv[5], 1.0f);
+}
+
 TEST(ModelShapes, BadShapeValuesNameTheirLine) {
     struct Case {
         const char* recipe;
@@ -160,6 +202,9 @@ TEST(ModelShapes, BadShapeValuesNameTheirLine) {
         {"frame root\nbox b frame=root roof=y\n", "line 2: roof takes x or z"},
         {"frame root\nground g frame=root\n", "line 2: ground needs size=S, and a good inner=, repeat= and cells="},
         {"frame root\nground g frame=root size=9 profile=0:1;0:2\n", "line 2: bad profile point 0:2"},
+        {"frame root\nground g frame=root size=9 tile=0,0,1\n", "line 2: bad tile"},
+        {"frame root\nground g frame=root size=9 hole=-1\n", "line 2: bad hole"},
+        {"frame root\nground g frame=root size=9 cells=128 tile=0,0,1,1\n", "line 2: ground has too many vertices"},
         {"frame root\nband b frame=root radius=5 low=0 high=1 wobble=1\n",
          "line 2: band needs 3 sides or more and a wobble under 1"},
     };

@@ -441,9 +441,15 @@ struct ModelBuilder {
                 return fail(st, "bad profile point " + point);
             shape.profile.push_back({out[0], out[1]});
         }
+        if (st.values.count("tile")) {
+            if (!ParseReals(st.values.at("tile"), shape.tile, 4)) return fail(st, "bad tile");
+            shape.tiled = true;
+        }
+        if (!Real(st, "hole", shape.hole, 0)) return false;
         // 16-bit indices: the grid and the profile's lines must stay under them.
         const size_t lines = size_t(shape.cells) + 1 + 2 * shape.profile.size();
-        if (lines * lines > 65535) return fail(st, "ground has too many vertices");
+        const size_t corners = shape.tiled ? 4 * size_t(shape.cells) * size_t(shape.cells) : lines * lines;
+        if (corners > 65535) return fail(st, "ground has too many vertices");
         return AddShape(st, MakeGroundGeometry(shape, Material(st, color)));
     }
 

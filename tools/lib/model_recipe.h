@@ -12,7 +12,8 @@
 //   ribbon NAME frame=FRAME width=W points=X,Z;X,Z;... [y=Y] [repeat=L]
 //       [color=R,G,B,A] [texture=NAME]
 //   ground NAME frame=FRAME size=S [inner=I] [cells=N] [repeat=L]
-//       [profile=OUT:Y;OUT:Y;...] [color=R,G,B,A] [texture=NAME] [laid]
+//       [profile=OUT:Y;OUT:Y;...] [tile=U0,V0,U1,V1] [hole=D]
+//       [color=R,G,B,A] [texture=NAME] [laid]
 //   band NAME frame=FRAME radius=R low=Y high=Y [sides=N] [around=U]
 //       [v=TOP,FOOT] [wobble=W] [color=R,G,B,A] [texture=NAME] [laid]
 //   hierarchy FRAME [flags=F]             (the skeleton: FRAME and the node
@@ -33,7 +34,12 @@
 // A ground is a square of side S on the origin, N cells a side, its
 // heights by the profile: OUT is how far a point lies out of the centred
 // square of side I (negative inside it), Y linear between the points; its
-// texture repeats every L units. A band is a ring of upright panels round
+// texture repeats every L units. With tile= each of its N x N even cells
+// has corners of its own and shows that part of the texture once, so a
+// texture shared with other shapes tiles it without wrapping (the
+// profile's bends then lie on the even lines or nowhere). hole= leaves out
+// the cells that lie wholly inside the centred square of side D, where the
+// land or a nearer ground covers them. A band is a ring of upright panels round
 // the y axis from height low to high, its radius wavering by the fraction
 // W; the texture runs U times round it, from row TOP (v) at its top to
 // FOOT at its foot. Both are lit as flat ground. laid turns the shape a
@@ -77,6 +83,9 @@ GeometryRecord MakeRibbonGeometry(const std::vector<std::pair<float, float>>& li
 struct GroundShape {
     float size = 1, inner = 0, repeat = 16;
     int cells = 16;
+    bool tiled = false;
+    float tile[4] = {0, 0, 1, 1};  // u0, v0, u1, v1 of each cell
+    float hole = 0;                // side of the square left out; 0 none
     std::vector<std::pair<float, float>> profile;  // (out, height), out ascending
 };
 GeometryRecord MakeGroundGeometry(const GroundShape& shape, const MaterialRecord& material);

@@ -180,14 +180,16 @@ GeometryRecord MakeRibbonGeometry(const std::vector<std::pair<float, float>>& li
 
 GeometryRecord MakeGroundGeometry(const GroundShape& shape, const MaterialRecord& material) {
     Mesh mesh(material);
-    // Grid lines at even steps and at every bend of the profile, so that
-    // the bends (the land's edge above all) lie on vertices.
+    // Grid lines at even steps and, unless each cell is tiled, at every bend
+    // of the profile, so that the bends (the land's edge above all) lie on
+    // vertices.
     const float half = 0.5f * shape.size, in = 0.5f * shape.inner;
     std::vector<float> lines;
     for (int i = 0; i <= shape.cells; ++i) lines.push_back(-half + shape.size * float(i) / float(shape.cells));
-    for (const auto& [out, height] : shape.profile)
-        for (float side : {-1.0f, 1.0f})
-            if (in + out > 0 && in + out < half) lines.push_back(side * (in + out));
+    if (!shape.tiled)
+        for (const auto& [out, height] : shape.profile)
+            for (float side : {-1.0f, 1.0f})
+                if (in + out > 0 && in + out < half) lines.push_back(side * (in + out));
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     const auto height = [&](float x, float z) {
@@ -203,6 +205,29 @@ GeometryRecord MakeGroundGeometry(const GroundShape& shape, const MaterialRecord
     };
     const float up[3] = {0, 1, 0};
     const size_t n = lines.size();
+    // A cell in the hole: all of it inside the hole's square.
+    const auto inHole = [&](size_t i, size_t j) {
+        if (shape.hole <= 0) return false;
+        const float reach = std::max({std::fabs(lines[i]), std::fabs(lines[i + 1]), std::fabs(lines[j]),
+                                      std::fabs(lines[j + 1])});
+        return reach <= 0.5f * shape.hole;
+    };
+    if (shape.tiled) {
+        const float* t = shape.tile;
+        for (size_t j = 0; j + 1 < n; ++j)
+            for (size_t i = 0; i + 1 < n; ++i) {
+                if (inHole(i, j)) continue;
+                uint16_t c[4];
+                for (int k = 0; k < 4; ++k) {
+                    const size_t a = i + size_t(k & 1), b = j + size_t(k >> 1);
+                    const float p[3] = {lines[a], height(lines[a], lines[b]), lines[b]};
+                    c[k] = mesh.Vertex(p, up, (k & 1) ? t[2] : t[0], (k >> 1) ? t[3] : t[1]);
+                }
+                mesh.Triangle(c[0], c[1], c[2]);
+                mesh.Triangle(c[1], c[3], c[2]);
+            }
+        return mesh.Done();
+    }
     for (float z : lines)
         for (float x : lines) {
             const float p[3] = {x, height(x, z), z};
@@ -210,6 +235,7 @@ GeometryRecord MakeGroundGeometry(const GroundShape& shape, const MaterialRecord
         }
     for (size_t j = 0; j + 1 < n; ++j)
         for (size_t i = 0; i + 1 < n; ++i) {
+            if (inHole(i, j)) continue;
             const auto a = uint16_t(j * n + i), b = uint16_t(a + 1), c = uint16_t(a + n), d = uint16_t(c + 1);
             mesh.Triangle(a, b, c);
             mesh.Triangle(b, d, c);
