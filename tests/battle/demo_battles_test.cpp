@@ -110,8 +110,12 @@ protected:
     // The shipped script of the battle (demo/NAME.txt, or the advance one)
     // at another seed, both sides the computer's when asked.
     std::string Script(const std::string& name, bool advance, int seed, bool computers) {
-        const fs::path shipped = SourceDir() / "tests" / "data" / "battles" / "demo" /
-                                 (advance ? "advance/" + name + ".txt" : name + ".txt");
+        return Script(advance ? "advance/" + name : name, seed, computers);
+    }
+    // The same for the script demo/PATH.txt.
+    std::string Script(const std::string& path, int seed, bool computers) {
+        const std::string name = fs::path(path).filename().string();
+        const fs::path shipped = SourceDir() / "tests" / "data" / "battles" / "demo" / (path + ".txt");
         std::string text = Text(shipped);
         const auto replace = [&](const std::string& from, const std::string& to) {
             const size_t at = text.find(from);
@@ -120,10 +124,10 @@ protected:
         };
         replace("SEED = 1\n", "SEED = " + std::to_string(seed) + "\n");
         if (computers) replace("ORDERS = ", "COMPUTER = \"0 1\"\nORDERS = ");
-        const fs::path path = folder_.Path() / (name + (advance ? "-advance-" : "-") + std::to_string(seed) +
-                                                (computers ? "-computers" : "") + ".txt");
-        std::ofstream(path) << text;
-        return path.string();
+        const fs::path written = folder_.Path() / (fs::path(path).parent_path().string() + "-" + name + "-" +
+                                                   std::to_string(seed) + (computers ? "-computers" : "") + ".txt");
+        std::ofstream(written) << text;
+        return written.string();
     }
     // The state after the battle's first TICKS turns.
     Played Dump(const std::string& script, int ticks) {
@@ -201,3 +205,13 @@ TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 9000, true); }
 TEST_F(DemoBattle, StClair) { Play("stclair", 9000, false); }
 TEST_F(DemoBattle, Village) { Play("village", 9000, false); }
 TEST_F(DemoBattle, VireRiver) { Play("vireriver", 9000, false); }
+
+// All four of St Clair's US groups marched on the crossroads' marker at
+// once: five minutes later the battle is still on, at seeds 1 to 3.
+TEST_F(DemoBattle, StClairOutlastsAMarchOfEveryoneOnTheCrossroads) {
+    for (int seed = 1; seed <= 3; ++seed) {
+        const Played marched = Dump(Script("march/stclair", seed, false), kFiveMinutes);
+        EXPECT_GE(marched.last_turn, kFiveMinutes) << "seed " << seed << ": the battle is over";
+        EXPECT_GT(marched.Hurt(0), 0) << "seed " << seed;
+    }
+}
