@@ -215,3 +215,38 @@ TEST_F(DemoBattle, StClairOutlastsAMarchOfEveryoneOnTheCrossroads) {
         EXPECT_GT(marched.Hurt(0), 0) << "seed " << seed;
     }
 }
+
+// A St Clair the advance wins outright scores as the debriefing shows it:
+// the beaten side nothing, the winner 50 for each point of the locations it
+// holds that are its own or nobody's (the crossroads, 4) and one for each
+// man its groups still count (30 at most).
+TEST_F(DemoBattle, AWonStClairScoresTheWinnersLocationsAndNothingForTheBeaten) {
+    int won = 0;
+    for (int seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string script = Script("advance/stclair", seed, false);
+        std::string out;
+        ASSERT_EQ(RunBuiltTool(BuiltTool("qova-battle"), "run " + script + " --ticks 14000 --hash-every 100000", out), 0)
+            << out.substr(0, 2000);
+        const size_t at = out.find("end tick ");
+        ASSERT_NE(at, std::string::npos) << out.substr(0, 2000);
+        int tick = 0, s0 = 0, s1 = 0, l0 = 0, l1 = 0;
+        char reason[32] = {};
+        ASSERT_EQ(std::sscanf(out.c_str() + at, "end tick %d reason %31s score %d %d level %d %d", &tick, reason, &s0, &s1,
+                              &l0, &l1),
+                  6);
+        if (std::string(reason) != "side_defeated" || l0 != 4) continue;
+        ++won;
+        const Played end = Dump(script, tick - kDeployment);
+        ASSERT_EQ(end.flags.size(), 3u);
+        ASSERT_EQ(end.flags[0], 0) << "the US holds the crossroads";
+        // The US's own location counts 2 when it holds it too; the Germans'
+        // own location never counts for the US.
+        const int points = 4 + (end.flags[1] == 0 ? 2 : 0);
+        EXPECT_EQ(s1, 0);
+        EXPECT_GE(s0, 50 * points);
+        EXPECT_LE(s0, 50 * points + 30);
+        EXPECT_EQ(l1, 0);
+    }
+    EXPECT_GE(won, 1) << "the advance wins St Clair outright in no seed";
+}
