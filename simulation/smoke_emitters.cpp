@@ -78,7 +78,9 @@ void SmokeEmitters::Start(SmokeEmitter& e, int32_t particles, const Vec3& at, fl
     e.emission_interval = particles > 0 ? duration / float(particles) : duration;
     e.live_puffs = 0;
     if (kind == kFire) {
-        DamageNearestBuilding(at, 1.0f, 0);
+        // A fire damages the building it stands in by its size and sets it
+        // burning.
+        DamageNearestBuilding(at, size2, 1);
         apply_area_damage(at, size2);
         if (TheTerrainMap) TheTerrainMap->mark_burning(at, size2, true);
     }
@@ -173,7 +175,7 @@ void SmokeEmitters::Emit(SmokeEmitter& e) {
         p->frame = p->target_frame = DrawCrtRand() % 16;
         p->frame_timer = 0;
         p->sway = kSway;
-        DamageNearestBuilding(p->position, 1.0f, 0);
+        DamageNearestBuilding(p->position, e.end_size, 1);
         return;
     }
     if (e.kind != 1) p->position.y += 0.5f;

@@ -491,7 +491,11 @@ bool soldier::stop_move() {
     turn_heading = facing;
     if (!path) return false;
     release_path();
+    // The unit holds where it stands, but the end of its path stays where it
+    // was sent: a stop is not an arrival.
+    const Vec3 path_end = path_destination;
     teleport_to(position);
+    path_destination = path_end;
     const int32_t c = terrain_cell_index_at(position);
     if (c >= 0) TheMovementGrid.reserve_cells(c, *this);
     clear_actions();

@@ -4,6 +4,9 @@
 // entry of its own, so that the battles play side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,13 +25,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // A whole turn is 67 ms of battle clock: its first five minutes are the
-// turns before 4478, its objective timer (started as the computer plans,
-// START_TURN turns before the battle's) passes 600 s after turn 8805 of the
-// battle, and its fifteen minutes end at turn 13433, where the time limit
-// ends the battle.
+// turns before 4478, and its fifteen minutes end at turn 13433, where the
+// time limit ends the battle. The computer's task forces ask for an
+// objective once their objective timer shows more than 600 s.
 constexpr int kFiveMinutes = 4478;
-constexpr int kObjectiveTimer = 8805;
 constexpr int kFifteenMinutes = 13700;
+constexpr int64_t kObjectiveMs = 600000;
 // The tool counts its ticks from the run's start: on every demo script
 // (START_TURN = 150) the battle's first turn is the run's 171st, after the
 // deployment's planning and the start.
@@ -44,6 +46,31 @@ struct Played {
     std::vector<int> flags;                  // each victory location's holder
     int last_turn = -1;                      // of the battle, from the trace
     std::vector<std::string> computer_orders;  // its orders run after the start
+    // The game clock before the tick that ran each of those orders, the
+    // clock at the end, and the longest-running objective timer of the
+    // computer's task forces at the end.
+    std::vector<int64_t> computer_order_clocks;
+    int64_t last_clock = -1, objective_timer = -1;
+    // The objective timer when the computer's order k ran.
+    int64_t ObjectiveTimerAt(size_t k) const { return objective_timer - (last_clock - computer_order_clocks[k]); }
+    // The messages about a group, with where its centre stood and where it
+    // was last sent; distances as the battle measures them, the larger of
+    // the two across the ground.
+    struct GroupMessage {
+        int group = -1;
+        float centre_x = 0, centre_z = 0, sent_x = 0, sent_z = 0;
+        std::string text, line;
+        float From(float x, float z) const { return std::max(std::fabs(centre_x - x), std::fabs(centre_z - z)); }
+        float FromWhereSent() const { return From(sent_x, sent_z); }
+    };
+    std::vector<GroupMessage> group_messages;
+    std::vector<GroupMessage> Told(const std::string& text) const {
+        std::vector<GroupMessage> told;
+        for (const GroupMessage& m : group_messages)
+            if (m.text.size() >= text.size() && m.text.compare(m.text.size() - text.size(), text.size(), text) == 0)
+                told.push_back(m);
+        return told;
+    }
 
     int Hurt(int side) const {
         int n = 0;
@@ -72,7 +99,8 @@ Played Read(const std::string& output) {
     bool begun = false;
     int previous_turn = -1;
     for (std::string line; std::getline(in, line);) {
-        int slot = -1, value = 0, turn = 0, player = -1;
+        int slot = -1, value = 0, turn = 0, player = -1, part = 0, force = 0;
+        long long clock = 0;
         char field[64] = {}, text[64] = {};
         if (std::sscanf(line.c_str(), "unit[%d].%63s %63[^\n]", &slot, field, text) == 3) {
             const std::string f = field;
@@ -82,13 +110,26 @@ Played Read(const std::string& output) {
             if (f == "name") p.men[slot].name = text;
         } else if (std::sscanf(line.c_str(), "victory_flag[%d].owner %d", &slot, &value) == 2) {
             p.flags.push_back(value);
-        } else if (std::sscanf(line.c_str(), "trace turn %d", &turn) == 1) {
+        } else if (std::sscanf(line.c_str(), "trace turn %d clock %lld", &turn, &clock) == 2) {
             // The turns count again from the battle's start.
             begun = begun || turn < previous_turn;
             previous_turn = turn;
             if (begun) p.last_turn = turn;
+            p.last_clock = clock;
         } else if (std::sscanf(line.c_str(), "order executed turn %d player %d", &turn, &player) == 2) {
-            if (begun && player == 1) p.computer_orders.push_back(line);
+            if (begun && player == 1) {
+                p.computer_orders.push_back(line);
+                p.computer_order_clocks.push_back(p.last_clock);
+            }
+        } else if (Played::GroupMessage m; std::sscanf(line.c_str(),
+                                                      "trace message tick %*d group %d centre %f %f destination %f %f:",
+                                                      &m.group, &m.centre_x, &m.centre_z, &m.sent_x, &m.sent_z) == 5) {
+            m.text = line.substr(line.find(": ") + 2);
+            m.line = line;
+            p.group_messages.push_back(m);
+        } else if (std::sscanf(line.c_str(), "part[%d].player[1].task_force[%d].objective_timer %lld", &part, &force,
+                               &clock) == 3) {
+            p.objective_timer = std::max<int64_t>(p.objective_timer, clock);
         }
     }
     for (const auto& [slot, kind] : vehicle_kind)
@@ -144,6 +185,8 @@ protected:
 };
 
 // For seeds 1 to 3:
+// - with the player's groups sent on a location, no group is told at its
+//   objective farther than 30 units from where it was sent;
 // - left alone, the battle is not over within five minutes of battle clock,
 //   and no name is carried by more than two men of a side, nor two names
 //   twice;
@@ -169,11 +212,9 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
         EXPECT_GE(alone.last_turn, long_run ? 13433 : kFiveMinutes) << "the battle is over";
         for (int side = 0; side < 2; ++side) EXPECT_LE(alone.Repeats(side), 1) << "side " << side;
         if (long_run) {
-            for (const std::string& order : alone.computer_orders) {
-                int turn = 0;
-                ASSERT_EQ(std::sscanf(order.c_str(), "order executed turn %d", &turn), 1) << order;
-                EXPECT_GT(turn, kObjectiveTimer) << order;
-            }
+            ASSERT_GT(alone.objective_timer, kObjectiveMs);
+            for (size_t k = 0; k < alone.computer_orders.size(); ++k)
+                EXPECT_GT(alone.ObjectiveTimerAt(k), kObjectiveMs) << alone.computer_orders[k];
             int kept = 0, new_ones = 0;
             ASSERT_EQ(alone.flags.size(), begun.flags.size());
             for (size_t i = 0; i < begun.flags.size(); ++i) {
@@ -187,6 +228,8 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
         }
 
         const Played fought = Dump(Script(name, true, seed, false), advance_ticks);
+        for (const Played::GroupMessage& m : fought.Told(" at objective."))
+            EXPECT_LE(m.FromWhereSent(), 30.0f) << m.line;
         EXPECT_GT(fought.Hurt(0), 0);
         EXPECT_GT(fought.Hurt(1), 0);
         ASSERT_EQ(fought.flags.size(), begun.flags.size());
@@ -199,6 +242,29 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
 }
 
 }  // namespace
+
+// The Sherman marched alone on the crossroads' marker is fired on some 170
+// units short of it and halts: it is not told at its objective there, nor
+// anywhere farther than 20 units from the marker.
+TEST_F(DemoBattle, ATankHaltedOnItsMarchIsNotAtItsObjective) {
+    std::string text = Text(SourceDir() / "tests" / "data" / "battles" / "demo" / "crossroads.txt");
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"ORDERS = 0\n", "ORDERS = 1\n"},
+          {"[End]", "[Order0]\nTURN = 5\nPLAYER = 0\nCLASS = \"move\"\nMODE = 1\nAPPEND = 0\nGROUPS = \"7\"\n"
+                    "PRIMARY = 7\nX = 275\nZ = 275\n\n[End]"}}) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    const fs::path script = folder_.Path() / "crossroads-sherman.txt";
+    std::ofstream(script) << text;
+    const Played marched = Dump(script.string(), 700);
+    ASSERT_FALSE(marched.Told("Sherman Tank under fire.").empty());
+    for (const Played::GroupMessage& m : marched.Told(" at objective.")) {
+        EXPECT_EQ(m.group, 7) << m.line;
+        EXPECT_LE(m.From(275.0f, 275.0f), 20.0f) << m.line;
+    }
+}
 
 TEST_F(DemoBattle, Crossroads) { Play("crossroads", 9000, true); }
 TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 9000, true); }

@@ -24,6 +24,7 @@
 #include "environment/world_layout.h"
 #include "kit/kit.h"
 #include "modelfiles/modelfiles.h"
+#include "simulation/smoke_emitters.h"
 #include "tests/battlefield/demo_installation.h"
 #include "tests/core/temp_folder.h"
 #include "tools/lib/model_recipe.h"
@@ -365,6 +366,26 @@ TEST_F(DamagedHouse, FireMarksTheFloorBurningUnlessClassTwoOrLastStage) {
         EXPECT_FALSE(Burning(3, 3));
         EXPECT_EQ(house->burning, c.burns ? 2 : 0);
     }
+}
+
+// A fire (an explosion's: 15 puffs of 60 s, sizes 1.5 to 5) started over
+// the house damages it by its end size and sets it burning in fire mode 1,
+// the floor beyond the fire's own burning window too; every puff it sends
+// out damages the house by the end size again.
+TEST_F(DamagedHouse, AFireOverTheHouseDamagesItByItsEndSizeAndSetsItBurning) {
+    SmokeEmitters fires;
+    const Vec3 p = house->position;
+    const int n = fires.AddSmoke(15, p.x, p.y, p.z, 60.0f, 15, 1.5f, 5.0f, 3);
+    EXPECT_EQ(house->damage, 5);
+    EXPECT_EQ(house->burning, 1);
+    EXPECT_TRUE(Burning(6, 6));
+    EXPECT_TRUE(Burning(4, 8)) << "the house's floor outside the fire's window";
+    EXPECT_FALSE(Burning(3, 3));
+    fires.Advance(4.1f);  // one puff every 60 / 15 s
+    EXPECT_EQ(fires.Emitter(n).live_puffs, 1);
+    EXPECT_EQ(house->damage, 10);
+    EXPECT_EQ(house->stage, 0);
+    fires.RemoveAll();
 }
 
 TEST_F(BuildingWorld, AWorldOfAHundredAndOneBuildingsLoadsAHundred) {

@@ -187,6 +187,52 @@ TEST_F(UnitWalk, ArrivingReportsTheEndOfThePathOnce) {
     EXPECT_NE(u.path, nullptr);
 }
 
+// A halt on the way (as a group under fire halts its members) reserves the
+// point where the unit stands but is no end of its path: standing there,
+// whatever its animation's stride (a tank's rest carries the drive's once
+// played on a path), the unit reports no end of a path, so no arrival; at
+// the end of the move it was sent on it does. A report releases the path,
+// which each case gives the unit to show it.
+TEST_F(UnitWalk, AHaltIsNotTheEndOfThePath) {
+    Make(24);
+    Build();
+    elements_data_base[kOpen][26] = 100;
+    struct Case {
+        const char* who;
+        bool tank, halted, reports;
+    };
+    for (const Case& c : {Case{"a man halted while his move is current", false, true, false},
+                          Case{"a tank halted, at rest", true, true, false},
+                          Case{"a man at the end of a short move", false, false, true}}) {
+        SCOPED_TRACE(c.who);
+        soldier& u = c.tank ? Vehicle(2, 0) : Walker(Centre(2, 2));
+        if (c.tank) {
+            u.position = Centre(2, 2);
+            u.cell = Cell(2, 2);
+            anim_row::StrideWrites.write(8001, 2.021f);
+            u.anim.animation_row = 8001;
+            u.anim.speed_factor_a = 1.0f;
+        }
+        if (c.halted) {
+            u.plan_move(u.position, Centre(18, 2));
+            ASSERT_NE(u.path_spline, nullptr);
+            for (int k = 0; k < 10; ++k) u.update_model();
+            ASSERT_TRUE(u.stop_move());
+            EXPECT_EQ(u.reserved_position.x, u.position.x) << "the halt reserves where the unit stands";
+            EXPECT_EQ(u.anchor.z, u.position.z);
+            u.action = c.tank ? UNIT_ACT_REST : UNIT_ACT_MOVE_AVG;
+        } else {
+            u.plan_move(u.position, u.position + Vec3{0.5f, 0.0f, 0.0f});
+        }
+        ASSERT_EQ(u.path_spline, nullptr);
+        u.path = new path_request;
+        for (int k = 0; k < 5; ++k) u.update_model();
+        EXPECT_EQ(u.path == nullptr, c.reports);
+        delete u.path;
+        u.path = nullptr;
+    }
+}
+
 TEST_F(UnitWalk, OccupiedCellsAheadSlowTheWalk) {
     Make(24);
     Build();

@@ -193,15 +193,22 @@ void PrintHash(int64_t tick) {
 }
 
 // The battle's messages, drained as the message panel drains them; shown
-// unless quiet.
-void PrintMessages(int64_t tick, bool quiet) {
+// unless quiet. The trace adds, for each message about a group, where the
+// group's centre stood when it was told and where the group was last sent.
+void PrintMessages(int64_t tick, bool quiet, bool trace) {
     if (!TheScenario) return;
     QV_Util::String text;
     int32_t subject = -1, priority = 0;
-    while (TheScenario->messages.pop_message(text, subject, priority))
+    while (TheScenario->messages.pop_message(text, subject, priority)) {
         if (!quiet)
             std::printf("tick %" PRId64 " message priority %d subject %d: %s\n", tick, priority, subject,
                         text.GetNarrow());
+        const full_group* group = trace && subject >= 0 && subject < MaxGroups ? group_table[subject] : nullptr;
+        if (group)
+            std::printf("trace message tick %" PRId64 " group %d centre %.2f %.2f destination %.2f %.2f: %s\n", tick,
+                        subject, double(group->centre.x), double(group->centre.z), double(group->destination.x),
+                        double(group->destination.z), text.GetNarrow());
+    }
 }
 
 // The end of the battle as an operation has it (its end-of-battle step
@@ -434,7 +441,7 @@ int Run(const Options& o) {
         if (!dump && !over && InGameFlow::IsBattleOver()) std::printf("tick %" PRId64 " battle over\n", tick);
         // Messages are shown on the local side only: the dump of two
         // machines' sides must compare.
-        PrintMessages(tick, dump);
+        PrintMessages(tick, dump, o.trace);
         if (step == InGameFlow::Step::Debriefing) {
             ended = true;
             if (!dump) std::printf("tick %" PRId64 " battle ended\n", tick);
