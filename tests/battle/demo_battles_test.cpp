@@ -151,8 +151,12 @@ protected:
     // The shipped script of the battle (demo/NAME.txt, or the advance one)
     // at another seed, both sides the computer's when asked.
     std::string Script(const std::string& name, bool advance, int seed, bool computers) {
-        const fs::path shipped = SourceDir() / "tests" / "data" / "battles" / "demo" /
-                                 (advance ? "advance/" + name + ".txt" : name + ".txt");
+        return Script(advance ? "advance/" + name : name, seed, computers);
+    }
+    // The same for the script demo/PATH.txt.
+    std::string Script(const std::string& path, int seed, bool computers) {
+        const std::string name = fs::path(path).filename().string();
+        const fs::path shipped = SourceDir() / "tests" / "data" / "battles" / "demo" / (path + ".txt");
         std::string text = Text(shipped);
         const auto replace = [&](const std::string& from, const std::string& to) {
             const size_t at = text.find(from);
@@ -161,10 +165,10 @@ protected:
         };
         replace("SEED = 1\n", "SEED = " + std::to_string(seed) + "\n");
         if (computers) replace("ORDERS = ", "COMPUTER = \"0 1\"\nORDERS = ");
-        const fs::path path = folder_.Path() / (name + (advance ? "-advance-" : "-") + std::to_string(seed) +
-                                                (computers ? "-computers" : "") + ".txt");
-        std::ofstream(path) << text;
-        return path.string();
+        const fs::path written = folder_.Path() / (fs::path(path).parent_path().string() + "-" + name + "-" +
+                                                   std::to_string(seed) + (computers ? "-computers" : "") + ".txt");
+        std::ofstream(written) << text;
+        return written.string();
     }
     // The state after the battle's first TICKS turns.
     Played Dump(const std::string& script, int ticks) {
@@ -268,3 +272,48 @@ TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 9000, true); }
 TEST_F(DemoBattle, StClair) { Play("stclair", 9000, false); }
 TEST_F(DemoBattle, Village) { Play("village", 9000, false); }
 TEST_F(DemoBattle, VireRiver) { Play("vireriver", 9000, false); }
+
+// All four of St Clair's US groups marched on the crossroads' marker at
+// once: five minutes later the battle is still on, at seeds 1 to 3.
+TEST_F(DemoBattle, StClairOutlastsAMarchOfEveryoneOnTheCrossroads) {
+    for (int seed = 1; seed <= 3; ++seed) {
+        const Played marched = Dump(Script("march/stclair", seed, false), kFiveMinutes);
+        EXPECT_GE(marched.last_turn, kFiveMinutes) << "seed " << seed << ": the battle is over";
+        EXPECT_GT(marched.Hurt(0), 0) << "seed " << seed;
+    }
+}
+
+// A St Clair the advance wins outright scores as the debriefing shows it:
+// the beaten side nothing, the winner 50 for each point of the locations it
+// holds that are its own or nobody's (the crossroads, 4) and one for each
+// man its groups still count (30 at most).
+TEST_F(DemoBattle, AWonStClairScoresTheWinnersLocationsAndNothingForTheBeaten) {
+    int won = 0;
+    for (int seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string script = Script("advance/stclair", seed, false);
+        std::string out;
+        ASSERT_EQ(RunBuiltTool(BuiltTool("qova-battle"), "run " + script + " --ticks 14000 --hash-every 100000", out), 0)
+            << out.substr(0, 2000);
+        const size_t at = out.find("end tick ");
+        ASSERT_NE(at, std::string::npos) << out.substr(0, 2000);
+        int tick = 0, s0 = 0, s1 = 0, l0 = 0, l1 = 0;
+        char reason[32] = {};
+        ASSERT_EQ(std::sscanf(out.c_str() + at, "end tick %d reason %31s score %d %d level %d %d", &tick, reason, &s0, &s1,
+                              &l0, &l1),
+                  6);
+        if (std::string(reason) != "side_defeated" || l0 != 4) continue;
+        ++won;
+        const Played end = Dump(script, tick - kDeployment);
+        ASSERT_EQ(end.flags.size(), 3u);
+        ASSERT_EQ(end.flags[0], 0) << "the US holds the crossroads";
+        // The US's own location counts 2 when it holds it too; the Germans'
+        // own location never counts for the US.
+        const int points = 4 + (end.flags[1] == 0 ? 2 : 0);
+        EXPECT_EQ(s1, 0);
+        EXPECT_GE(s0, 50 * points);
+        EXPECT_LE(s0, 50 * points + 30);
+        EXPECT_EQ(l1, 0);
+    }
+    EXPECT_GE(won, 1) << "the advance wins St Clair outright in no seed";
+}

@@ -2,6 +2,7 @@
 // flags and the computer player's map take their locations from it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "ai/map_manager.h"
@@ -11,6 +12,7 @@
 #include "battlefield/victory_flags.h"
 #include "core/counted_ref.h"
 #include "group_types_fixture.h"
+#include "platform/win/paths.h"
 #include "ui/game_dir.h"
 
 namespace {
@@ -54,7 +56,7 @@ TEST_F(DemoCampaign, TheVillageBattlesLocationsReachTheFlagsAndTheMap) {
     struct Expected {
         float x, z;
         int32_t value;
-    } expected[] = {{19, 29, 100}, {4, 4, 50}, {26, 23, 50}};
+    } expected[] = {{19, 29, 4}, {4, 4, 2}, {26, 23, 2}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(flags.Get(i).location.x, expected[i].x) << i;
         EXPECT_EQ(flags.Get(i).location.z, expected[i].z) << i;
@@ -74,3 +76,40 @@ TEST_F(DemoCampaign, TheVillageBattlesLocationsReachTheFlagsAndTheMap) {
 }
 
 }  // namespace
+
+// The overlay map draws a location of 4 points as major and one of 2 as
+// minor, and nothing for any other value: every location of every demo
+// battle, as the battles themselves and the campaign that chains them
+// carry it, is one of the two.
+TEST_F(DemoCampaign, EveryVictoryLocationIsMajorOrMinor) {
+    const auto check = [](const QV_GameSystem::Campaign& campaign, const std::string& what) {
+        const auto& battle = campaign.CurrentBattleOrNone();
+        EXPECT_GT(battle.GetVictoryLocationCount(), 0) << what;
+        for (int32_t i = 0; i < battle.GetVictoryLocationCount(); ++i) {
+            const int32_t points = battle.GetVictoryLocationValue(i).points;
+            EXPECT_TRUE(points == 4 || points == 2) << what << " location " << i << ": " << points;
+        }
+    };
+    for (const char* name : {"crossroads", "rivercrossing", "stclair", "village", "vireriver"}) {
+        const std::string file = (GameDir() / "game" / "battles" / (std::string(name) + ".btl")).string();
+        QV_Util::Ref<QV_GameSystem::Campaign> campaign(
+            QV_GameSystem::Campaign::LoadBattle(QV_Util::String(file.c_str()), 0));
+        ASSERT_TRUE(campaign) << file;
+        check(*campaign, name);
+    }
+    // The campaign names its operations, and they their battles, from the
+    // installation's folder.
+    ::setenv("QOVA_INSTALL_PATH", GameDir().c_str(), 1);
+    win::ClearPathCache();
+    QV_Util::Ref<QV_GameSystem::Campaign> campaign(
+        QV_GameSystem::Campaign::LoadCampaign(QV_Util::String("game\\campaigns\\normandy.cpn"), 2));
+    ::unsetenv("QOVA_INSTALL_PATH");
+    win::ClearPathCache();
+    ASSERT_TRUE(campaign);
+    int battles = 0;
+    for (; !campaign->IsFinished() && battles < 10; ++battles) {
+        check(*campaign, campaign->GetBattleFileName().GetNarrow());
+        campaign->ApplyResult(0);
+    }
+    EXPECT_EQ(battles, 3);
+}
