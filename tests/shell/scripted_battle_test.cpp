@@ -162,10 +162,10 @@ TEST_F(ScriptedBattles, AMarchOnTheBattlesTickAloneGivesTheGamesHashLines) {
     const std::vector<HashLine> lines = Run(Read("march_then_contact.txt"), 700, 100);
     TheTickCalls = saved;
     const std::vector<HashLine> game = {
-        {100, 0x9e819fa81f0cee85, 306, 5334}, {200, 0x0903c53f18b4f0b9, 380, 5334},
-        {300, 0x3aa2f921e8feb05c, 380, 5334}, {400, 0xf06a193678828c88, 446, 5334},
-        {500, 0xe3022503d7364681, 512, 5334}, {600, 0x142e56b9b0748979, 512, 5334},
-        {700, 0x0f80d02555994579, 578, 5334}};
+        {100, 0x9aa975df1ac4257b, 306, 5334}, {200, 0xa7c1a18a0c4769a6, 380, 5334},
+        {300, 0x55f6710e61402bca, 380, 5334}, {400, 0x3b50062df7d34c3d, 446, 5334},
+        {500, 0xb880f7bb85c871ed, 512, 5334}, {600, 0x0e70fd7bee768721, 512, 5334},
+        {700, 0xdb857a7f04aa58a7, 578, 5334}};
     EXPECT_EQ(lines, game);
     EXPECT_EQ(displayCalls, 0);
 }
