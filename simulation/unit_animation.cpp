@@ -631,7 +631,9 @@ void soldier::on_animation_end() {
                 queue_action(UNIT_ACT_REST, -1, 0, 0);
                 queue_action(UNIT_ACT_REST, -1, 0, 0);
             } else {
-                discharge_weapon();
+                // Only the heavy classes spend their round here: the others
+                // spent it at the fire frame.
+                if (heavy_weapon_class(anim_class)) discharge_weapon();
                 if (shoots_again_at_once(fire.weapon_kind)) fire_once();
                 if (++fire.shots_fired < fire.burst_length)
                     fire_once();

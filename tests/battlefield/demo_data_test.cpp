@@ -142,22 +142,6 @@ TEST_F(DemoData, AnimationSetsAndElementRoles) {
     EXPECT_EQ(BuildingDamageTriggers[3][4], 0);
 }
 
-// A fire animation (10, 28, 44 of a set) spends its round when it ends;
-// a fire kind other than 0 or 2 would spend one more at its fire frame, so
-// that each shot cost two rounds. The grenade and anti-tank throws (121 to
-// 123) spend theirs at the fire frame alone.
-TEST_F(DemoData, EachShotOfAnInfantryFireAnimationSpendsOneRound) {
-    constexpr int kFireKind = 8;
-    for (int base : {0, 500, 1500, 4000}) {
-        for (int n : {10, 28, 44}) {
-            ASSERT_TRUE(AnimRecordRead[base + n]) << base + n;
-            const int kind = Anim_data_base[base + n][kFireKind];
-            EXPECT_TRUE(kind == 0 || kind == 2) << base + n << " kind " << kind;
-        }
-        for (int n : {121, 122, 123}) EXPECT_EQ(Anim_data_base[base + n][kFireKind], 1) << base + n;
-    }
-}
-
 TEST_F(DemoData, EveryTreeKindInUseSways) {
     // A kind without an "_ON" key follows the kind before it: when that one
     // took its own values, the kind needs its own keys too.

@@ -237,6 +237,29 @@ TEST_F(AnimationTiming, AFireFrameExpendsOneRound) {
     }
 }
 
+// The end of a fire animation spends a round only for the heavy classes
+// (5, 7, 11-19); the others spent theirs at the fire frame, so a rifleman's
+// shot costs one round, not two.
+TEST_F(AnimationTiming, TheEndOfAFireAnimationSpendsARoundOnlyForTheHeavyClasses) {
+    Row(10, 3, 2, 0.0f, 0, -1, 12, 1);
+    Row(11, 0, 0, 0.0f, 0, 1, 20);
+    struct Case {
+        int anim_class, spent;
+    } cases[] = {{0, 0}, {1, 0}, {9, 0}, {5, 1}, {7, 1}, {11, 1}, {19, 1}};
+    for (const Case& c : cases) {
+        soldier& u = Rifleman();
+        u.anim_class = c.anim_class;
+        Burst(u, 3);
+        u.fire.fire_slot = 0;
+        const weapon_slot& record = *weapon_slot_table[u.weapon_slots[0]];
+        const int32_t loaded = record.magazine_rounds;
+        u.anim.animation_id = u.anim_set_base() + 10;
+        u.anim.animation_row = 10;
+        u.on_animation_end();
+        EXPECT_EQ(loaded - record.magazine_rounds, c.spent) << "class " << c.anim_class;
+    }
+}
+
 TEST_F(AnimationTiming, BurstsEndAfterTheirLength) {
     Row(10, 3, 2, 0.0f, 0, -1, 12, 1);
     Row(11, 0, 0, 0.0f, 0, 1, 20);
