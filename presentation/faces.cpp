@@ -117,6 +117,10 @@ const std::vector<uint8_t>* ModelFile(const std::string& path) {
         if (auto found = g_files.find(path); found != g_files.end()) return &found->second;
     FILE* f = win::FOpen(path, "rb");
     if (!f) {
+        // Logged once, with no box and no second try: every man who takes
+        // the model asks again, and each of its coarser levels, and a box
+        // at each ask would hold the one loop that runs the battle's tick.
+        // The caller falls back to the plain file, then to the default man.
         ReportMissingFile("model", path);
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "battle/temp_installation.h"
+#include "core/missing_files.h"
 #include "environment/clump.h"
 #include "environment/model_loading.h"
 #include "kit/anim.h"
@@ -19,6 +20,7 @@
 #include "presentation/unit_models.h"
 #include "simulation/soldier.h"
 #include "tools/lib/model_recipe.h"
+#include "win/debug.h"
 #include "win/message_box.h"
 
 namespace {
@@ -252,6 +254,52 @@ TEST_F(UnitModelLevels, AskedModelsAreBuiltOnceWhenRead) {
     EXPECT_EQ(SkinCounter(), 2);
     for (soldier* m : unload.men) BindUnitModelHierarchy(*m, 0, nullptr);
     kit::AnimHierarchy::Destroy(skin);
+}
+
+// A missing model file, or a missing coarse level of one, is named once in
+// the log and shows no box, however many men ask for it: each man who takes
+// a model asks again, and a box would hold the game's loop at every ask.
+// The man without a file is left without a drawn model; the others are
+// drawn with the finer level in the missing one's slots.
+TEST_F(UnitModelLevels, AMissingModelFileIsLoggedOnceAndShowsNoBox) {
+    WriteBox("models/unit_dff/1003.dff", 1.0f);  // no "n", "p", "r" or "u"
+    ForgetMissingFilesForTest();
+    win::MessageBoxCapture boxes;
+    win::DebugOutputCapture log;
+    soldier men[4];
+    struct Unload {
+        soldier* men;
+        ~Unload() {
+            for (int i = 0; i < 4; ++i) UnloadUnitModelInstance(men[i], 0);
+        }
+    } unload{men};
+    for (int i = 0; i < 4; ++i) RequestUnitModelInstance(men[i], 0, i % 2 ? 1009 : 1003, -1);
+    BuildUnitModels();
+    CompleteUnitModelLevels();
+    // And again, as after a change of animation.
+    for (int i = 0; i < 4; ++i) RequestUnitModelInstance(men[i], 0, i % 2 ? 1009 : 1003, -1);
+    BuildUnitModels();
+    CompleteUnitModelLevels();
+
+    EXPECT_TRUE(boxes.Boxes().empty());
+    auto times = [&log](const std::string& line) {
+        int n = 0;
+        for (size_t at = log.Text().find(line); at != std::string::npos; at = log.Text().find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(times("Unable to open model models\\unit_dff\\1009.dff\n"), 1) << log.Text();
+    for (const char* level : {"n", "p", "r", "u"})
+        EXPECT_EQ(times(std::string("Unable to open model models\\unit_dff\\1003") + level + ".dff\n"), 1) << level;
+    for (int i = 0; i < 4; ++i) {
+        auto* w = static_cast<ClumpWrapperClass*>(men[i].model_instances[0]);
+        ASSERT_NE(w, nullptr) << i;
+        if (i % 2) {
+            EXPECT_EQ(w->GetClump(), nullptr) << i;
+        } else {
+            ASSERT_NE(w->GetClump(), nullptr) << i;
+            EXPECT_EQ(SlotsOf(w->GetClump()), (std::vector<float>(10, 1.0f))) << i;
+        }
+    }
 }
 
 TEST_F(ModelFiles, CollectAtomicsAndTheFirstGeometry) {
