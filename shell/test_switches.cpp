@@ -400,7 +400,7 @@ void LoadTestWorld() {
         ApplyTestView();
         return;
     }
-    // Without a view, from above the south of the land looking north (+z)
+    // Without a view, from above the north of the land looking south (+z)
     // across it, rather than from the map's corner out at nothing.
     const MapBoundsRecord& bounds = MapBounds::Get();
     const float x = bounds.landExtentX * 0.5f, z = bounds.landExtentZ * 0.2f;

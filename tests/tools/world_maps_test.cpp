@@ -5,6 +5,7 @@
 // and row 0 at world z = 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +105,44 @@ TEST_F(WorldMaps, ThePicturesShowTheLandsColoursAndBuildingsWhereTheyLie) {
         // Not turned: the road's row is near the top, not the bottom.
         ExpectNear(p->At(px(*p, 200), px(*p, 270)), 51, 153, 51, 9, "no road at z = 270");
     }
+}
+
+// A river across the flat world at z 240-280, a road along x = 180 and a
+// stone bridge 10 wide carrying it over the water: the land under the deck
+// is painted as the water it spans, yet the picture shows the deck, its
+// parapets along the water and none where the road runs on.
+constexpr char kBridgeRecipe[] = R"(size 2 2
+height 5
+element grass
+colour grass 0.2 0.6 0.2 0
+colour road 0.55 0.5 0.42 0
+colour shallow_water 0.1 0.2 0.9 0
+colour bridge 0.1 0.2 0.9 0
+area shallow_water 0 240 360 280
+strip road 7 180,0 180,360
+strip bridge 10 180,236 180,284
+)";
+
+TEST_F(WorldMaps, ABridgesDeckIsDrawnOverTheWaterItSpans) {
+    std::ofstream(dir_ / "bridge.recipe") << kBridgeRecipe;
+    const fs::path world = dir_ / "bridge.wld", editor = dir_ / "bridge.bmp", jump = dir_ / "bridge_jump.bmp";
+    std::string out;
+    ASSERT_EQ(Run("write " + (dir_ / "bridge.recipe").string() + " " + world.string(), out), 0) << out;
+    ASSERT_EQ(Run("map " + world.string() + " " + editor.string() + " " + jump.string(), out), 0) << out;
+    Picture big;
+    ASSERT_TRUE(ReadBmp(editor, big));
+    auto at = [&](float x, float z) { return big.At(int(x * 512.0f / 360.0f), int(z * 512.0f / 360.0f)); };
+    auto stone = [](const std::vector<int>& p) {
+        const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+        return lo >= 150 && hi - lo <= 40;
+    };
+    auto dark = [](const std::vector<int>& p) { return std::max({p[0], p[1], p[2]}) < 110; };
+    ExpectNear(at(150, 260), 26, 51, 230, 9, "the river beside the bridge");
+    EXPECT_TRUE(stone(at(180, 260))) << "the deck's middle";
+    EXPECT_TRUE(stone(at(180, 238))) << "the deck's end, where the road runs on";
+    EXPECT_TRUE(dark(at(175.5f, 260))) << "the west parapet";
+    EXPECT_TRUE(dark(at(184.5f, 260))) << "the east parapet";
+    ExpectNear(at(180, 120), 140, 128, 107, 9, "the road off the bridge");
 }
 
 TEST_F(WorldMaps, TheDemoWorldsGetBothPicturesAtTheirSizes) {

@@ -1,9 +1,11 @@
 // qova-world map: the top-down pictures of a world that the overlay map and
 // the jump map show, drawn from the world file itself so they match its
 // land: the land textures' colours, shaded by the slope of the height field
-// (water left flat), and the building footprints of the element grid.
-// Column 0 is world x = 0 and row 0 world z = 0; the picture spans the
-// battlefield's extents as the game scales its maps by them.
+// (water left flat), the building footprints of the element grid and the
+// bridges' decks, which the land under them paints as the water they span.
+// Column 0 is world x = 0 and row 0 world z = 0 (north, as heading 0 looks
+// along -z); the picture spans the battlefield's extents as the game scales
+// its maps by them.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +26,11 @@ int Fail(const std::string& path, const std::string& text) { return tool::Fail("
 
 // A building's roof, seen from above.
 constexpr uint8_t kRoof[3] = {128, 62, 48};
+// A bridge's stone deck, and its parapets along the sides that do not run
+// on into a road.
+constexpr uint8_t kDeck[3] = {198, 190, 170};
+constexpr uint8_t kParapet[3] = {88, 82, 72};
+constexpr float kParapetWidth = 1.5f;
 
 struct Rgb {
     float r = 0.5f, g = 0.5f, b = 0.5f;
@@ -38,8 +45,11 @@ public:
         // game's terrain map takes it.
         const int n = std::min(g.columns, g.rows);
         extent_ = float(n) * world::kCellSize;
-        for (size_t e = 0; e < names.size(); ++e)
+        for (size_t e = 0; e < names.size(); ++e) {
             if (names[e].find("water") != std::string::npos) water_.push_back(uint8_t(e));
+            if (names[e].find("bridge") != std::string::npos) bridge_.push_back(uint8_t(e));
+            if (names[e].find("road") != std::string::npos) road_.push_back(uint8_t(e));
+        }
     }
 
     float Extent() const { return extent_; }
@@ -69,7 +79,23 @@ private:
         return at + world::kCellBytes <= c_.grid.cells.size() ? &c_.grid.cells[at] : nullptr;
     }
 
-    bool IsWater(uint8_t element) const { return std::find(water_.begin(), water_.end(), element) != water_.end(); }
+    static bool Among(const std::vector<uint8_t>& set, uint8_t element) {
+        return std::find(set.begin(), set.end(), element) != set.end();
+    }
+    bool IsWater(uint8_t element) const { return Among(water_, element); }
+    bool IsBridge(const uint8_t* cell) const { return cell && Among(bridge_, cell[0]); }
+
+    // A point of a bridge's deck is on a parapet when the ground beside it,
+    // across or along, is neither deck nor the road it carries.
+    bool OnParapet(float x, float z) const {
+        const float d = kParapetWidth;
+        const float steps[4][2] = {{-d, 0}, {d, 0}, {0, -d}, {0, d}};
+        for (const auto& s : steps) {
+            const uint8_t* beside = Cell(x + s[0], z + s[1]);
+            if (beside && !IsBridge(beside) && !Among(road_, beside[0])) return true;
+        }
+        return false;
+    }
 
     float Height(float x, float z) const {
         const world::Land& land = c_.land;
@@ -123,6 +149,11 @@ private:
             for (int k = 0; k < 3; ++k) p[k] = kRoof[k];
             return;
         }
+        if (IsBridge(cell)) {
+            const uint8_t* stone = OnParapet(x, z) ? kParapet : kDeck;
+            for (int k = 0; k < 3; ++k) p[k] = stone[k];
+            return;
+        }
         Rgb c;
         Texel(x, z, c);
         const float shade = cell && IsWater(cell[0]) ? 1.0f : Shade(x, z);
@@ -133,7 +164,7 @@ private:
     const std::vector<uint8_t>& bytes_;
     const world::Contents& c_;
     float extent_ = 0;
-    std::vector<uint8_t> water_;
+    std::vector<uint8_t> water_, bridge_, road_;
 };
 
 }  // namespace
