@@ -73,12 +73,7 @@ int32_t Order::GetStreamSize() const {
     return Event::GetStreamSize() + record_.selection.GetStreamSize() + kOrderBytes;
 }
 
-order_record Order::Record() const {
-    order_record record = record_;
-    record.turn = GetTurn();
-    record.player = GetPlayer();
-    return record;
-}
+order_record Order::Record() const { return {record_, GetPlayer(), GetTurn()}; }
 
 uint8_t Order::ExecuteOrder() {
     QV_Util::Ref<Order> held(this);

@@ -1,8 +1,8 @@
 #pragma once
 // Unit orders as lock-step events. The player's interface and the computer
 // player make them, enqueue them with the net manager and record them in
-// its replay log; each carries the battle's order record, which the battle
-// applies when the event's frame executes.
+// its replay log; each carries what the order says, which the battle
+// applies with the event's turn and player when the event's frame executes.
 //
 // Wire form after the event part: the selection as a nested object (class
 // name "SelectList", object name, int32 count n, n int32 group indices
@@ -78,8 +78,8 @@ protected:
     // frame turn when it is in that phase, else 0 (the creator restamps).
     static int64_t StampTurn(int32_t phase);
 
-    // Its turn and player are left unset: the event part holds them.
-    order_record record_;
+    // The turn and player are the event part's.
+    order_body record_;
 };
 
 // The four kinds aimed at a point. A position that is not finite fails the
