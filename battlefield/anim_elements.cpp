@@ -71,10 +71,9 @@ int anim_next_animation(const AnimRecord& record) { return record[7] < 0 ? -1 : 
 bool load_elements_table() { return read_elements_data_base("3d_elements.txt"); }
 
 bool ElementIsBuildingFloor(int element) {
-    constexpr int kElementFlags = 34;
     constexpr int32_t kBuildingFloor = 8;
     return elements_data_base && element >= 0 && element < MaxElements &&
-           (elements_data_base[element][kElementFlags] & kBuildingFloor) != 0;
+           (elements_data_base[element][ElementFlagsColumn] & kBuildingFloor) != 0;
 }
 
 bool read_elements_data_base(std::string_view fileName) {
@@ -101,7 +100,7 @@ bool read_elements_data_base(std::string_view fileName) {
         for (int p = 21; p <= 33; ++p) r[p] = fields->as_int(p - 4);
         int flags = (fields->as_int(15) & 1) | (fields->as_int(16) & 1) << 1;
         for (int k = 2; k <= 18; ++k) flags |= (fields->as_int(k + 28) & 1) << k;
-        r[34] = flags;
+        r[ElementFlagsColumn] = flags;
         for (int p = 35; p <= 39; ++p) r[p] = fields->as_int(p + 12);
         r.set_real(40, -1000.0f);
     }

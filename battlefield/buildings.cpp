@@ -29,7 +29,6 @@ namespace {
 constexpr char kDefaultHouse[] = "models\\buildings\\house_a_01.dff";
 constexpr float kFloorLift = 0.36f;
 constexpr float kRoofAboveFloor = 0.2f;
-constexpr int kElementFlags = 34;
 constexpr int kElementRubble = 36;
 constexpr int32_t kBuildingFloor = 8;
 constexpr int kNoFloorFill = 29;  // a floor element the marking never crosses
@@ -119,7 +118,7 @@ TerrainCell* CellOf(int cell) {
 
 bool IsFloorElement(int element) {
     return elements_data_base && element >= 0 && element < MaxElements &&
-           (elements_data_base[element][kElementFlags] & kBuildingFloor) != 0;
+           (elements_data_base[element][ElementFlagsColumn] & kBuildingFloor) != 0;
 }
 
 bool IsFloor(const TerrainCell* c) { return c && IsFloorElement(c->element); }

@@ -26,7 +26,7 @@ void CoverJob::PackLanes() {
         for (uint32_t e = 0; e <= kCellElementMask; ++e) {
             for (int band = 0; band < 4; ++band) {
                 const int32_t v = elements[e][kElementBands + band];
-                if (elements[e][kElementFlags] & kOpaque) {
+                if (elements[e][ElementFlagsColumn] & kOpaque) {
                     laneBands_[e * 4 + uint32_t(band)] = kLaneOpaque;
                 } else {
                     if (v < -kLaneMaxCost || v > kLaneMaxCost) return;

@@ -28,7 +28,6 @@ constexpr int kOctants = 8;
 // Element record positions the walk reads.
 constexpr int kElementHeight = 8;
 constexpr int kElementBands = 17;  // 17-20, by clearance
-constexpr int kElementFlags = 34;
 constexpr int32_t kOpaque = 1;
 
 // The x of every row's eye points and the z of every column's.

@@ -109,7 +109,7 @@ uint64_t WorldInputs(const terrain_map& map) {
         for (uint32_t e = 0; e <= kCellElementMask; ++e) {
             const ElementRecord& row = elements_data_base[e];
             for (int field : {kElementHeight, kElementBands, kElementBands + 1, kElementBands + 2, kElementBands + 3,
-                              kElementFlags})
+                              ElementFlagsColumn})
                 fnv.Word(uint32_t(row[field]));
         }
     }

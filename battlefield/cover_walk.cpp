@@ -107,7 +107,7 @@ int CoverJob::Steps(const Packed* cells, ptrdiff_t at, ptrdiff_t majorStep, ptrd
         if (ray <= c.ground) break;
         if (ray <= c.top && k > 0) {
             const ElementRecord& e = elements_data_base[c.element];
-            if (e[kElementFlags] & kOpaque) break;
+            if (e[ElementFlagsColumn] & kOpaque) break;
             const int64_t clearance = ray - c.ground;
             const int band = clearance > 16 ? 3 : clearance > 12 ? 2 : clearance > 6 ? 1 : 0;
             sum += e[kElementBands + band];

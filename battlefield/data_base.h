@@ -67,6 +67,8 @@ constexpr int GroupSecondNameAt = 26;
 constexpr int GroupDescriptionAt = 40 * 4;
 constexpr int GroupDescriptionChars = 499;
 constexpr int ElementNameChars = 24;   // positions 0-5; position 6 stays 0
+// The element's flag bits, made from the file's flag columns as it is read.
+constexpr int ElementFlagsColumn = 34;
 
 struct unit_data_base {
     int count = 0;
@@ -195,7 +197,7 @@ int anim_next_animation(const AnimRecord& record);
 // Terrain elements.
 bool load_elements_table();
 bool read_elements_data_base(std::string_view fileName);
-// The element's record has the building-floor flag (position 34, bit 3);
+// The element's record has the building-floor flag (its flags column, bit 3);
 // false for an element outside the table or with no table.
 bool ElementIsBuildingFloor(int element);
 

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kElementHeight = 8;
 constexpr int kElementBands = 17;  // 17-20, by clearance
-constexpr int kElementFlags = 34;
 constexpr int32_t kOpaque = 1;
 constexpr int kStages = 3;
 
@@ -108,7 +107,7 @@ WalkResult WalkCellsOf(const terrain_map& map, int i, int j, int n, int minor, b
         if (elements) {
             const ElementRecord& e = elements[w & kCellElementMask];
             if (e[kElementHeight] >= clearance) {
-                if (e[kElementFlags] & kOpaque) return true;
+                if (e[ElementFlagsColumn] & kOpaque) return true;
                 const int band = clearance > 16 ? 3 : clearance > 12 ? 2 : clearance > 6 ? 1 : 0;
                 sum += e[kElementBands + band];
             }

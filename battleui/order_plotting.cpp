@@ -375,25 +375,25 @@ bool OrderPlottingController::AnnounceBatch() {
     const QV_Net::Order& first = *queue_.front();
     battle_message_log& log = TheScenario->messages;
     // The group's reply for the order's kind and mode, or a support call.
-    const int32_t kind = first.GetKind();
+    const int32_t mode = first.GetMode();
     int32_t type = -1;
     bool support_call = false;
     switch (first.GetOrderKind()) {
         case order_kind::move:
-            if (kind >= 0 && kind <= DeployPace) type = kFirstMoveReply + kind;
+            if (mode >= 0 && mode <= DeployPace) type = kFirstMoveReply + mode;
             break;
         case order_kind::defend: type = kDefendReply; break;
         case order_kind::attack_group:
         case order_kind::attack_location:
-            if (kind == 0) type = kAttackReply;
-            else if (kind == 1) type = kSmokeReply;
+            if (mode == 0) type = kAttackReply;
+            else if (mode == 1) type = kSmokeReply;
             break;
         case order_kind::support: support_call = true; break;
     }
     if (support_call) {
-        if (kind < 0 || kind > 2) return false;
+        if (mode < 0 || mode > 2) return false;
         const int side = QAI::CPlayerManager::GetPlayerSide(first.GetPlayer());
-        return log.announce_battle_event(kFirstSupportEvent + kind, side);
+        return log.announce_battle_event(kFirstSupportEvent + mode, side);
     }
     const int32_t group = first.GetSelection().GetPrimaryIndex();
     if (group < 0 || group >= TheScenario->group_count) return false;

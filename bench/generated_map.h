@@ -26,7 +26,7 @@ struct GeneratedMap {
         wood[17] = 20, wood[18] = 30, wood[19] = 40, wood[20] = 50;
         ElementRecord& wall = elements_data_base[2];
         wall[8] = 24;
-        wall[34] = 1;
+        wall[ElementFlagsColumn] = 1;
         std::vector<uint8_t> b;
         auto put = [&b](const void* p, size_t k) { b.insert(b.end(), (const uint8_t*)p, (const uint8_t*)p + k); };
         int32_t n = N;

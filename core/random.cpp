@@ -8,14 +8,16 @@ uint64_t KitRandomDrawCount = 0;
 
 namespace {
 uint32_t g_crtState = 1;
+
+int NextCrt(uint32_t& state) {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7fff);
 }
+}  // namespace
 
 void CrtSrand(uint32_t seed) { g_crtState = seed; }
 
-int CrtRand() {
-    g_crtState = g_crtState * 214013u + 2531011u;
-    return static_cast<int>((g_crtState >> 16) & 0x7fff);
-}
+int CrtRand() { return NextCrt(g_crtState); }
 
 uint32_t CrtRandState() { return g_crtState; }
 
@@ -27,6 +29,11 @@ int DrawCrtRand() {
 uint32_t DrawKitRand() {
     ++KitRandomDrawCount;
     return kit::Random();
+}
+
+int DisplayRandom::Draw() {
+    ++draws_;
+    return NextCrt(state_);
 }
 
 void SeedCrtRand(uint32_t seed) {

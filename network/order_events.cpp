@@ -17,7 +17,7 @@ QV_DEFINE_FACTORY_CLASS(QV_Net::OrderSupport, "OrderSupport", QV_Net::Order)
 namespace QV_Net {
 namespace {
 
-// The append byte and the kind.
+// The append byte and the mode.
 constexpr int32_t kOrderBytes = 1 + 4;
 constexpr int32_t kPointBytes = 3 * 4;
 constexpr int32_t kGroupBytes = 4;
@@ -73,12 +73,7 @@ int32_t Order::GetStreamSize() const {
     return Event::GetStreamSize() + record_.selection.GetStreamSize() + kOrderBytes;
 }
 
-order_record Order::Record() const {
-    order_record record = record_;
-    record.turn = GetTurn();
-    record.player = GetPlayer();
-    return record;
-}
+order_record Order::Record() const { return {record_, GetPlayer(), GetTurn()}; }
 
 uint8_t Order::ExecuteOrder() {
     QV_Util::Ref<Order> held(this);
@@ -106,22 +101,22 @@ int32_t PointOrder::GetMemorySize() const { return Order::GetMemorySize() + kPoi
 
 int32_t PointOrder::GetStreamSize() const { return Order::GetStreamSize() + kPointBytes; }
 
-OrderMove::OrderMove(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
+OrderMove::OrderMove(int32_t player, const QV_AI::SelectList& selection, int32_t mode, uint8_t append,
                      const Vec3& position)
-    : PointOrder(order_kind::move, kind == kDeploy ? PhaseLoading : PhaseBattle, player, selection, kind, append,
+    : PointOrder(order_kind::move, mode == kDeploy ? PhaseLoading : PhaseBattle, player, selection, mode, append,
                  position) {}
 
-OrderDefend::OrderDefend(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
+OrderDefend::OrderDefend(int32_t player, const QV_AI::SelectList& selection, int32_t mode, uint8_t append,
                          const Vec3& position)
-    : PointOrder(order_kind::defend, PhaseBattle, player, selection, kind, append, position) {}
+    : PointOrder(order_kind::defend, PhaseBattle, player, selection, mode, append, position) {}
 
-OrderAttackLocation::OrderAttackLocation(int32_t player, const QV_AI::SelectList& selection, int32_t kind,
+OrderAttackLocation::OrderAttackLocation(int32_t player, const QV_AI::SelectList& selection, int32_t mode,
                                          uint8_t append, const Vec3& position)
-    : PointOrder(order_kind::attack_location, PhaseBattle, player, selection, kind, append, position) {}
+    : PointOrder(order_kind::attack_location, PhaseBattle, player, selection, mode, append, position) {}
 
-OrderAttackGroup::OrderAttackGroup(int32_t player, const QV_AI::SelectList& selection, int32_t kind,
+OrderAttackGroup::OrderAttackGroup(int32_t player, const QV_AI::SelectList& selection, int32_t mode,
                                    uint8_t append, int32_t targetGroup)
-    : Order(order_kind::attack_group, PhaseBattle, player, selection, kind, append) {
+    : Order(order_kind::attack_group, PhaseBattle, player, selection, mode, append) {
     record_.target_group = targetGroup;
 }
 
@@ -139,7 +134,7 @@ int32_t OrderAttackGroup::GetMemorySize() const { return Order::GetMemorySize() 
 
 int32_t OrderAttackGroup::GetStreamSize() const { return Order::GetStreamSize() + kGroupBytes; }
 
-OrderSupport::OrderSupport(int32_t player, int32_t kind, uint8_t append, const Vec3& position)
-    : PointOrder(order_kind::support, PhaseBattle, player, QV_AI::SelectList(), kind, append, position) {}
+OrderSupport::OrderSupport(int32_t player, int32_t mode, uint8_t append, const Vec3& position)
+    : PointOrder(order_kind::support, PhaseBattle, player, QV_AI::SelectList(), mode, append, position) {}
 
 }  // namespace QV_Net

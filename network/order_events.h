@@ -1,14 +1,14 @@
 #pragma once
 // Unit orders as lock-step events. The player's interface and the computer
 // player make them, enqueue them with the net manager and record them in
-// its replay log; each carries the battle's order record, which the battle
-// applies when the event's frame executes.
+// its replay log; each carries what the order says, which the battle
+// applies with the event's turn and player when the event's frame executes.
 //
 // Wire form after the event part: the selection as a nested object (class
 // name "SelectList", object name, int32 count n, n int32 group indices
 // ascending, int32 primary group, int32 selected soldier), one append byte
 // (1: behind the groups' present orders, a waypoint; 0: replace them), the
-// int32 kind, then the target: three float32 x, y, z, or for an
+// int32 mode, then the target: three float32 x, y, z, or for an
 // attack-group order one int32 group index.
 //
 // A move with empty object names and n selected groups is 80 + 4n bytes,
@@ -63,11 +63,11 @@ public:
     // The sender may rewrite it before it enqueues the order.
     void SetAppend(uint8_t append) { record_.append = append; }
     // Move pace, defend stance, attack mode, or the support kind.
-    int32_t GetKind() const { return record_.mode; }
+    int32_t GetMode() const { return record_.mode; }
 
 protected:
     // The factory's defaults: phase -1, turn -2, player -3, no groups,
-    // append 0, kind -1.
+    // append 0, mode -1.
     explicit Order(order_kind kind) { record_.kind = kind; }
     // Phase 4 (battle), turn stamped by StampTurn.
     Order(order_kind kind, int32_t phase, int32_t player, const QV_AI::SelectList& selection, int32_t mode,
@@ -78,8 +78,8 @@ protected:
     // frame turn when it is in that phase, else 0 (the creator restamps).
     static int64_t StampTurn(int32_t phase);
 
-    // Its turn and player are left unset: the event part holds them.
-    order_record record_;
+    // The turn and player are the event part's.
+    order_body record_;
 };
 
 // The four kinds aimed at a point. A position that is not finite fails the
@@ -104,7 +104,7 @@ protected:
     PointOrder(const PointOrder& other) = default;
 };
 
-// Kinds 0 assault, 1 march, 2 caution; 3 deploys the groups at once and is
+// Modes 0 assault, 1 march, 2 caution; 3 deploys the groups at once and is
 // the one order of the loading phase (3).
 class OrderMove : public PointOrder {
     QV_DECLARE_FACTORY_CLASS(OrderMove)
@@ -112,38 +112,38 @@ public:
     static constexpr int32_t kDeploy = DeployPace;
 
     OrderMove() : PointOrder(order_kind::move) {}
-    OrderMove(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
+    OrderMove(int32_t player, const QV_AI::SelectList& selection, int32_t mode, uint8_t append,
               const Vec3& position);
     OrderMove(const OrderMove& other) = default;
 };
 
-// Kinds 0 defend, 1 ambush, 2 hide, facing the point.
+// Modes 0 defend, 1 ambush, 2 hide, facing the point.
 class OrderDefend : public PointOrder {
     QV_DECLARE_FACTORY_CLASS(OrderDefend)
 public:
     OrderDefend() : PointOrder(order_kind::defend) {}
-    OrderDefend(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
+    OrderDefend(int32_t player, const QV_AI::SelectList& selection, int32_t mode, uint8_t append,
                 const Vec3& position);
     OrderDefend(const OrderDefend& other) = default;
 };
 
-// Kinds 0 fire, 1 smoke at the point.
+// Modes 0 fire, 1 smoke at the point.
 class OrderAttackLocation : public PointOrder {
     QV_DECLARE_FACTORY_CLASS(OrderAttackLocation)
 public:
     OrderAttackLocation() : PointOrder(order_kind::attack_location) {}
-    OrderAttackLocation(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
+    OrderAttackLocation(int32_t player, const QV_AI::SelectList& selection, int32_t mode, uint8_t append,
                         const Vec3& position);
     OrderAttackLocation(const OrderAttackLocation& other) = default;
 };
 
-// Kinds 0 fire, 1 smoke at a group; the group index is the dispatcher's to
+// Modes 0 fire, 1 smoke at a group; the group index is the dispatcher's to
 // check against the group table.
 class OrderAttackGroup : public Order {
     QV_DECLARE_FACTORY_CLASS(OrderAttackGroup)
 public:
     OrderAttackGroup() : Order(order_kind::attack_group) {}
-    OrderAttackGroup(int32_t player, const QV_AI::SelectList& selection, int32_t kind, uint8_t append,
+    OrderAttackGroup(int32_t player, const QV_AI::SelectList& selection, int32_t mode, uint8_t append,
                      int32_t targetGroup);
     OrderAttackGroup(const OrderAttackGroup& other) = default;
 
@@ -155,13 +155,13 @@ public:
     int32_t GetTargetGroup() const { return record_.target_group; }
 };
 
-// Kinds 0 artillery, 1 air, 2 naval support at the point; it names no
+// Modes 0 artillery, 1 air, 2 naval support at the point; it names no
 // groups, so its selection is always empty.
 class OrderSupport : public PointOrder {
     QV_DECLARE_FACTORY_CLASS(OrderSupport)
 public:
     OrderSupport() : PointOrder(order_kind::support) {}
-    OrderSupport(int32_t player, int32_t kind, uint8_t append, const Vec3& position);
+    OrderSupport(int32_t player, int32_t mode, uint8_t append, const Vec3& position);
     OrderSupport(const OrderSupport& other) = default;
 };
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/angles.h"
-#include "core/random.h"
 #include "environment/clump.h"
 #include "environment/environment.h"
 #include "environment/land.h"
@@ -46,7 +45,7 @@ void PlaceMatrix(Matrix4& m, const Vec3& position) {
 
 }  // namespace
 
-float AnimalController::RandomFraction() { return float(DrawCrtRand() % 10000) * 0.0001f; }
+float AnimalController::RandomFraction() { return float(random_.Draw() % 10000) * 0.0001f; }
 
 Vec3 AnimalController::RandomOffset(float length) {
     Vec3 out;
@@ -65,8 +64,8 @@ AnimalController::AnimalController() : Updateable(8, "Animals"), Renderable(8, "
     }
     LoadKind(0);
     for (int i = 0; i < kStartBirds; ++i) {
-        const float z = float(DrawCrtRand() % 800);
-        const float x = float(DrawCrtRand() % 800);
+        const float z = float(random_.Draw() % 800);
+        const float x = float(random_.Draw() % 800);
         AddBird(0, {x, 50, z}, camera);
     }
 }
@@ -122,7 +121,7 @@ void AnimalController::Render() {
 
 void Bird::Update(float seconds) {
     const EnvironmentObjects objects = Environment();
-    if (WorldHeld() || !objects.land) return;
+    if (WorldHeld() || !objects.land || !owner) return;
     wingPhase += seconds * kWingBeat;
     if (curve) {
         progress += seconds * kCurveSpeed;
@@ -149,9 +148,9 @@ void Bird::Update(float seconds) {
     controlPoints[0] = curvePoint;
     for (int i = 1; i < 4; ++i) {
         const Vec3& before = controlPoints[i - 1];
-        controlPoints[i].x = before.x + AnimalController::RandomOffset(50).x;
-        controlPoints[i].y = before.y + AnimalController::RandomOffset(50).y;
-        controlPoints[i].z = before.z + AnimalController::RandomOffset(50).z;
+        controlPoints[i].x = before.x + owner->RandomOffset(50).x;
+        controlPoints[i].y = before.y + owner->RandomOffset(50).y;
+        controlPoints[i].z = before.z + owner->RandomOffset(50).z;
     }
     const WorldExtent extent = GetWorldExtent();
     const float width = float(extent.landTilesX) * LandSystemClass::kTileSize;
@@ -162,7 +161,7 @@ void Bird::Update(float seconds) {
         c.z = std::clamp(c.z, 0.0f, depth);
         float ground = 0;
         if (!GetGroundHeight(c.x, c.z, &ground)) ground = 0;
-        c.y = ground + 30 + 10 * AnimalController::RandomFraction();
+        c.y = ground + 30 + 10 * owner->RandomFraction();
     }
     kit::Spline::Destroy(curve);
     std::vector<kit::V3d> points;

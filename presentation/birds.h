@@ -1,10 +1,12 @@
 #pragma once
 // Birds: flat, textured, flapping shapes that fly along smooth curves
 // through way points chosen at random 30 to 40 units above the ground.
-// Nothing in the game makes an AnimalController yet: 48 birds would add
-// 96 counted draws to a battle at their birth and more with every curve.
+// Nothing in the game makes an AnimalController yet. The birds are display
+// only, so they draw from a generator of their own and leave the lock-step
+// generators alike on a machine that shows them and one that does not.
 #include <cstdint>
 
+#include "core/random.h"
 #include "environment/geometry.h"
 #include "environment/matrix.h"
 #include "environment/render_list.h"
@@ -55,16 +57,18 @@ public:
     void Render() override;
     int Query() override { return 0; }
 
-    // 0 to 0.9999 from one counted draw.
-    static float RandomFraction();
+    // 0 to 0.9999 from one draw of the birds' generator.
+    float RandomFraction();
     // A horizontal vector of the length in a random direction (one draw).
-    static Vec3 RandomOffset(float length);
+    Vec3 RandomOffset(float length);
 
     int BirdCount() const { return count_; }
     Bird& GetBird(int i) { return birds_[i]; }
     Kind& GetKind() { return kind_; }
+    const DisplayRandom& Generator() const { return random_; }
 
 private:
+    DisplayRandom random_;
     Kind kind_;
     Bird birds_[kMaxBirds];
     int count_ = 0;

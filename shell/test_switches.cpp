@@ -199,7 +199,7 @@ public:
             line += " groups";
             const QV_AI::SelectList& groups = order->GetSelection();
             for (int32_t i = 0; i < groups.GetCount(); ++i) line.append(" ").append(std::to_string(groups.GetAt(i)));
-            line += " kind " + std::to_string(order->GetKind());
+            line += " kind " + std::to_string(order->GetMode());
         }
         if (const auto* point = dynamic_cast<const QV_Net::PointOrder*>(&event)) {
             char text[96];

@@ -39,7 +39,7 @@ int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, i
     auto qualifies = [&](int32_t cell) {
         const uint32_t word = map->cells[cell];
         const ElementRecord& e = elements_data_base[word & kCellElementMask];
-        if ((word & kCellBurning) || (e[34] & (1 << 2))) return false;
+        if ((word & kCellBurning) || (e[ElementFlagsColumn] & (1 << 2))) return false;
         if (!vehicle && e[24 + stance] == 0) return false;
         if (vehicle) {
             const bool class_bit = grid.inside(cell) && move_class >= 0 && move_class <= 4 &&

@@ -1,5 +1,5 @@
 #pragma once
-// The lock-step half of the battle's explosions: 20 slots, each counting
+// The lock-step half of the battle's explosions: slots, each counting
 // its frames, throwing its debris once, standing on a roof where it bursts
 // on a building floor and leaving its shell hole once. Their draws are
 // counted kit numbers and their shell holes the battle's, so both machines
@@ -26,8 +26,9 @@ extern explosion_neighbours ExplosionNeighbours;
 
 class Explosions {
 public:
-    static constexpr int kSlots = 20;
-    static constexpr int kFrames = 90;
+    // As many slots and frames as the explosion pool draws.
+    static constexpr int kSlots = GrenadeExplosionController::kSlots;
+    static constexpr int kFrames = GrenadeExplosionController::kFrames;
 
     // Starts an explosion in the first free slot, else slot 0; the fire
     // variant and the first smoke frame are drawn, in that order.

@@ -25,7 +25,6 @@ constexpr int kConcealment = 9;  // + stance
 constexpr int kInfantryPassable = 24;  // + stance
 constexpr int kInfantryCost = 26;
 constexpr int kVehicleTerm = 27;  // + movement class
-constexpr int kElementFlags = 34;
 constexpr int32_t kWaterFlag = 1 << 2;
 
 // The stance as an index into the element's per-stance columns.
@@ -209,7 +208,7 @@ int32_t step_costs::cost_of_element(uint8_t e) const {
     if (man_) {
         if (row[kInfantryPassable + stance_] == 0) return -1;
         cost = 100 - row[kInfantryCost];
-        if (row[kElementFlags] & kWaterFlag) cost = row[kElementHeight] <= 12 ? 45 : -150;
+        if (row[ElementFlagsColumn] & kWaterFlag) cost = row[kElementHeight] <= 12 ? 45 : -150;
     } else {
         cost = 100 - (vehicle_term_ >= 0 ? row[vehicle_term_] : 0);
     }

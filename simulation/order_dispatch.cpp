@@ -42,7 +42,7 @@ struct dispatch {
     QV_AI::SelectList selection;
     full_group* primary = nullptr;
     int32_t player = -1;
-    int32_t value = -1;  // the order's turn, low 32 bits
+    int32_t turn = -1;  // the order's turn, low 32 bits
     bool append = false;
     Vec3 reference = {0, 0, 0};
 };
@@ -52,7 +52,7 @@ bool begin(const order_record& order, bool deployment, dispatch& d) {
     d.primary = d.selection.GetCount() > 0 ? d.selection.GetPrimaryGroup() : nullptr;
     if (!d.primary) return false;
     d.player = order.player;
-    d.value = static_cast<int32_t>(static_cast<uint32_t>(order.turn));
+    d.turn = static_cast<int32_t>(static_cast<uint32_t>(order.turn));
     const AIGroupOrderList& orders = d.primary->orders;
     d.append = !deployment && order.append && orders.EndsInMove();
     d.reference = d.append ? orders.slots[orders.count - 1].first_point : d.primary->centre;
@@ -127,8 +127,8 @@ bool full_group::apply_move_order(const order_record& order) {
         g.update_centre();
         const Vec3 from = d.append && g.orders.EndsInMove() ? last_move_point(g.orders) : g.centre;
         const Vec3 target = on_ground(clamp_to_battlefield(from + offset));
-        const bool stored = g.orders.AddMove(d.append, mode, d.value, target) &&
-                            g.pass_move_order(d.append, mode, d.value, target, target - from);
+        const bool stored = g.orders.AddMove(d.append, mode, d.turn, target) &&
+                            g.pass_move_order(d.append, mode, d.turn, target, target - from);
         ok &= follow_and_start(g, stored, d.append, false);
     });
     return ok;
@@ -151,8 +151,8 @@ bool full_group::apply_defend_order(const order_record& order) {
     bool ok = true;
     for_each_group(d, [&](full_group& g) {
         g.update_centre();
-        const bool stored = g.orders.AddDefend(d.append, kind, d.value, facing, range, DefendArc) &&
-                            g.pass_defend_order(d.append, kind, d.value, facing, range, DefendArc);
+        const bool stored = g.orders.AddDefend(d.append, kind, d.turn, facing, range, DefendArc) &&
+                            g.pass_defend_order(d.append, kind, d.turn, facing, range, DefendArc);
         const bool done = follow_and_start(g, stored, d.append, true);
         if (done) TheBattleRecord->messages.post_group_event(DefendingMessage, g.index);
         ok &= done;
@@ -189,8 +189,8 @@ bool full_group::apply_attack_location_order(const order_record& order) {
     if (kind < 0 || !begin(order, false, d)) return false;
     const Vec3 point = clamp_to_battlefield(order.point);
     return apply_fire_order(d, kind, [&](full_group& g) {
-        return g.orders.AddPointFire(d.append, kind, d.value, point) &&
-               g.pass_point_fire_order(d.append, kind, d.value, point);
+        return g.orders.AddPointFire(d.append, kind, d.turn, point) &&
+               g.pass_point_fire_order(d.append, kind, d.turn, point);
     });
 }
 
@@ -204,10 +204,10 @@ bool full_group::apply_attack_group_order(const order_record& order) {
     const Vec3 point = clamp_to_battlefield(target->centre);
     return apply_fire_order(d, kind, [&](full_group& g) {
         if (kind == OrderSmoke)
-            return g.orders.AddPointFire(d.append, kind, d.value, point) &&
-                   g.pass_point_fire_order(d.append, kind, d.value, point);
-        return g.orders.AddGroupFire(d.append, kind, d.value, target_index) &&
-               g.pass_group_fire_order(d.append, kind, d.value, target_index);
+            return g.orders.AddPointFire(d.append, kind, d.turn, point) &&
+                   g.pass_point_fire_order(d.append, kind, d.turn, point);
+        return g.orders.AddGroupFire(d.append, kind, d.turn, target_index) &&
+               g.pass_group_fire_order(d.append, kind, d.turn, target_index);
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The lock-step half of the battle's tracers and of the dirt they raise:
-// 64 tracer slots, each running its front from the muzzle to the landing
-// point at its kind's speed and raising dirt where it lands, and 200 dirt
+// tracer slots, each running its front from the muzzle to the landing
+// point at its kind's speed and raising dirt where it lands, and dirt
 // slots, each counting its frames and trailing further puffs for a shot of
 // several rounds. A trail puff's size is a counted kit draw, so both
 // machines keep them alike; the environment's tracer and dirt pools draw
@@ -16,8 +16,9 @@ class StateFieldVisitor;
 
 class DirtKickups {
 public:
-    static constexpr int kSlots = 200;
-    static constexpr int kFrames = 15;
+    // As many slots and frames as the dirt pool draws.
+    static constexpr int kSlots = DirtKickupController::kSlots;
+    static constexpr int kFrames = DirtKickupController::kFrames;
 
     // Starts a puff in the first free slot, else slot 0, and returns the
     // slot; its trail fields are the caller's to set.
@@ -40,7 +41,8 @@ private:
 
 class Tracers {
 public:
-    static constexpr int kSlots = 64;
+    // As many slots as the tracer pool draws.
+    static constexpr int kSlots = TracerControllerClass::kSlots;
 
     // A streak from start to end (the third value is not used) in the first
     // free slot, else slot 0; returns the slot. The rounds one shot of the

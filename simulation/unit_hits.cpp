@@ -47,7 +47,6 @@ constexpr int ElementCoverProne = 13;
 constexpr int ElementCoverStanding = 15;
 constexpr int ElementCoverFourth = 16;
 constexpr int ElementHullCover = 23;
-constexpr int ElementFlags = 34;
 constexpr int32_t ElementCraters = 1 << 11;
 constexpr int32_t ElementBurns = 1 << 17;
 
@@ -111,7 +110,7 @@ CellWindow blast_window(const terrain_map& m, const Vec3& point, int32_t area_ra
 }
 
 int32_t element_flags_of(uint32_t word) {
-    return elements_data_base ? elements_data_base[word & kCellElementMask][ElementFlags] : 0;
+    return elements_data_base ? elements_data_base[word & kCellElementMask][ElementFlagsColumn] : 0;
 }
 
 }  // namespace

@@ -155,7 +155,6 @@ constexpr float LowestRamp = 0.2f;
 constexpr int ElementSpeedColumn = 24;         // + stance
 constexpr int ElementVehicleSpeedColumn = 27;  // + mobility class
 constexpr int ElementKindColumn = 22;
-constexpr int ElementFlagsColumn = 34;
 constexpr int32_t LowObstacleFlag = 4;
 constexpr int VehicleTopSpeed = 25;      // vehicle type: real
 constexpr int VehicleTurnRate = 29;      // vehicle type: real, degrees per second

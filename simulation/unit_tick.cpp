@@ -42,7 +42,6 @@ constexpr int32_t EngineSoundTracked = 607;  // group categories 8 and 9
 constexpr int32_t EngineSoundWheeled = 605;
 constexpr int32_t BuildingFloorFlag = 1 << 3;
 constexpr int32_t MineFlag = 1 << 4;
-constexpr int ElementFlags = 34;
 constexpr int ElementConcealment = 9;
 constexpr int ElementCover = 13;
 constexpr int VehicleModelClass = 10;
@@ -137,7 +136,7 @@ int32_t soldier::anim_set_base() const {
 
 void soldier::place_on_ground(Vec3& point) {
     const ElementRecord* e = element_of_cell(cell);
-    if (e && ((*e)[ElementFlags] & BuildingFloorFlag)) {
+    if (e && ((*e)[ElementFlagsColumn] & BuildingFloorFlag)) {
         if (building == -1 || !battle_started()) building = FindBuildingAtCell(cell);
         if (building >= 0) {
             point.y = building_floor_height(building);
@@ -437,7 +436,7 @@ void soldier::move_to(const Vec3& point, float heading) {
         if (cell >= 0) TheMovementGrid.mark_occupied_cells(cell, *this);
         set_cell_and_areas(*this, cell);
         const ElementRecord* e = element_of_cell(cell);
-        if (e && ((*e)[ElementFlags] & MineFlag) && mine_draw()) {
+        if (e && ((*e)[ElementFlagsColumn] & MineFlag) && mine_draw()) {
             if (TheBattleRecord) TheBattleRecord->messages.post_group_event(MineMessage, group);
             if (TheTerrainMap) TheTerrainMap->make_crater(position);
             report_event(UnderFireEvent);

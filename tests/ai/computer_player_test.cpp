@@ -213,7 +213,7 @@ TEST_F(ComputerPlayer, AdvancePlanTakesTheFrontCellAndItsFreeNeighbourThenKeepsT
     for (int32_t i = 0; i < 4; ++i) {
         auto* move = dynamic_cast<QV_Net::OrderMove*>(Queue(3).Get(i));
         ASSERT_NE(move, nullptr);
-        EXPECT_EQ(move->GetKind(), 3);
+        EXPECT_EQ(move->GetMode(), 3);
         EXPECT_EQ(move->GetAppend(), 0);
         EXPECT_EQ(move->GetPhase(), 3);
         EXPECT_EQ(move->GetPlayer(), 0);

@@ -226,7 +226,7 @@ TEST_F(OrderPlotting, AShiftBatchOfThreeMarchesIsAnnouncedOnceAndFlushedAsWaypoi
     for (int i = 0; i < 3; ++i) {
         const auto* move = Queued<QV_Net::OrderMove>(4, i);
         ASSERT_NE(move, nullptr) << i;
-        EXPECT_EQ(move->GetKind(), 1) << "pace 1";
+        EXPECT_EQ(move->GetMode(), 1) << "pace 1";
         EXPECT_EQ(move->GetAppend(), i == 0 ? 0 : 1) << i;
         EXPECT_EQ(move->GetTurn(), 20) << "the next frame turn at the flush";
         EXPECT_EQ(move->GetPhase(), 4);
@@ -277,8 +277,8 @@ TEST_F(OrderPlotting, DuringDeploymentOrdersGetADeploymentCopyAndDeployStaysInOw
         const auto* copy = Queued<QV_Net::OrderMove>(3, i);
         ASSERT_NE(battleMove, nullptr);
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(battleMove->GetKind(), 0);
-        EXPECT_EQ(copy->GetKind(), 0);
+        EXPECT_EQ(battleMove->GetMode(), 0);
+        EXPECT_EQ(copy->GetMode(), 0);
         EXPECT_EQ(battleMove->GetTurn(), 1) << "not the scheduler's phase";
         EXPECT_EQ(copy->GetTurn(), 10) << "the next frame turn";
         EXPECT_EQ(battleMove->GetAppend(), i) << "first of its phase replaces";
@@ -303,7 +303,7 @@ TEST_F(OrderPlotting, DuringDeploymentOrdersGetADeploymentCopyAndDeployStaysInOw
     EXPECT_EQ(Queue(4).Count(), 2);
     const auto* deploy = Queued<QV_Net::OrderMove>(3, 2);
     ASSERT_NE(deploy, nullptr);
-    EXPECT_EQ(deploy->GetKind(), 3);
+    EXPECT_EQ(deploy->GetMode(), 3);
     EXPECT_EQ(deploy->GetAppend(), 0);
     EXPECT_EQ(deploy->GetTurn(), 10);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Squad ordered to deploy."});
@@ -364,11 +364,11 @@ TEST_F(OrderPlotting, FireTakesTheGroupUnderTheCursorOrTheGroundSmokeAndSupportT
             const auto* attack = dynamic_cast<QV_Net::OrderAttackGroup*>(event);
             ASSERT_NE(attack, nullptr) << c.what;
             EXPECT_EQ(attack->GetTargetGroup(), c.targetGroup) << c.what;
-            EXPECT_EQ(attack->GetKind(), c.mode) << c.what;
+            EXPECT_EQ(attack->GetMode(), c.mode) << c.what;
         } else {
             const auto* attack = dynamic_cast<QV_Net::OrderAttackLocation*>(event);
             ASSERT_NE(attack, nullptr) << c.what;
-            EXPECT_EQ(attack->GetKind(), c.mode) << c.what;
+            EXPECT_EQ(attack->GetMode(), c.mode) << c.what;
             EXPECT_FLOAT_EQ(attack->GetPosition().x, c.x) << c.what;
             EXPECT_FLOAT_EQ(attack->GetPosition().y, 0) << c.what;
         }
@@ -388,7 +388,7 @@ TEST_F(OrderPlotting, FireTakesTheGroupUnderTheCursorOrTheGroundSmokeAndSupportT
     EXPECT_FALSE(InGamePanel::IsDistanceShown());
     const auto* support = dynamic_cast<QV_Net::OrderSupport*>(Queue(4).Get(Queue(4).Count() - 1));
     ASSERT_NE(support, nullptr);
-    EXPECT_EQ(support->GetKind(), 0);
+    EXPECT_EQ(support->GetMode(), 0);
     EXPECT_EQ(support->GetSelection().GetCount(), 0);
     EXPECT_EQ(support->GetSelection().GetPrimaryIndex(), -1);
     EXPECT_FLOAT_EQ(support->GetPosition().z, 35);
@@ -501,7 +501,7 @@ TEST_F(OrderPlotting, AnOutOfRangePrimaryGroupIsNotAnnouncedButFlushed) {
     ASSERT_EQ(Queue(4).Count(), 1);
     const auto* defend = Queued<QV_Net::OrderDefend>(4, 0);
     ASSERT_NE(defend, nullptr);
-    EXPECT_EQ(defend->GetKind(), 0);
+    EXPECT_EQ(defend->GetMode(), 0);
     EXPECT_EQ(defend->GetSelection().GetPrimaryIndex(), -1);
 }
 

@@ -142,7 +142,7 @@ TEST_F(OrderWire, EveryKindSurvivesTheWireWithItsSelectionAppendKindAndTarget) {
                     EXPECT_EQ(o->GetSelection().GetPrimaryIndex(), support ? -1 : pick.primary) << where;
                     EXPECT_EQ(o->GetSelection().GetSelectedIndex(), support ? -1 : pick.soldier) << where;
                     EXPECT_EQ(o->GetAppend(), append) << where;
-                    EXPECT_EQ(o->GetKind(), 2) << where;
+                    EXPECT_EQ(o->GetMode(), 2) << where;
                     if (k.kind == Kind::AttackGroup) {
                         EXPECT_EQ(static_cast<QV_Net::OrderAttackGroup&>(*o).GetTargetGroup(), 2) << where;
                     } else {
@@ -216,7 +216,7 @@ TEST(OrderFactory, EachKindStartsFromTheDefaultsAndOrderMakesNothing) {
         EXPECT_EQ(order->GetSelection().GetPrimaryIndex(), -1) << k.name;
         EXPECT_EQ(order->GetSelection().GetSelectedIndex(), -1) << k.name;
         EXPECT_EQ(order->GetAppend(), 0) << k.name;
-        EXPECT_EQ(order->GetKind(), -1) << k.name;
+        EXPECT_EQ(order->GetMode(), -1) << k.name;
         if (k.kind == Kind::AttackGroup) {
             EXPECT_EQ(static_cast<QV_Net::OrderAttackGroup&>(*order).GetTargetGroup(), -1);
         } else {
@@ -294,7 +294,7 @@ TEST(OrderCopy, ACopyCarriesEveryFieldOfTheOriginal) {
     EXPECT_EQ(Groups(copy->GetSelection()), (std::vector<int32_t>{4, 9}));
     EXPECT_EQ(copy->GetSelection().GetPrimaryIndex(), 4);
     EXPECT_EQ(copy->GetAppend(), 1);
-    EXPECT_EQ(copy->GetKind(), 2);
+    EXPECT_EQ(copy->GetMode(), 2);
     EXPECT_EQ(copy->GetPosition().z, 7.0f);
     EXPECT_EQ(WriteOne(copy.Get()), WriteOne(original.Get()));
 }

@@ -139,7 +139,7 @@ TEST_F(ReplayFiles, ReadingStopsAtAnUnknownClassOrAnOrderWithANaNAndStillSucceed
         EXPECT_TRUE(log.Load(File("cut.rpl").c_str())) << c.what;
         ASSERT_EQ(log.GetCount(), 2) << c.what;
         EXPECT_EQ(OrderAt(log, 0).GetTurn(), 30) << c.what;
-        EXPECT_EQ(OrderAt(log, 0).GetKind(), 1) << c.what;
+        EXPECT_EQ(OrderAt(log, 0).GetMode(), 1) << c.what;
         EXPECT_EQ(OrderAt(log, 1).GetPhase(), 3) << c.what;
         EXPECT_EQ(OrderAt(log, 1).GetTurn(), 40) << c.what;
         EXPECT_EQ(OrderAt(log, 1).GetPlayer(), 1) << c.what;

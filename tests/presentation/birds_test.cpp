@@ -1,6 +1,7 @@
-// Birds over the ramp world (one 180 x 180 tile): the flock's counted
-// draws, held birds, way points pulled onto the land, the next curve, the
-// flock's limit and the flapping draw.
+// Birds over the ramp world (one 180 x 180 tile): the flock's draws from
+// its own generator, never the lock-step ones, held birds, way points
+// pulled onto the land, the next curve, the flock's limit and the flapping
+// draw.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +17,8 @@
 
 namespace {
 
-// The C run-time generator as the game specifies it.
+// The C run-time generator as the game specifies it; the birds' own starts
+// at 1, as the run time does before anything seeds it.
 struct Crt {
     uint32_t state;
     int Next() {
@@ -32,6 +34,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         SetEnvironmentCamera(90, 70, 90);
         SeedCrtRand(1234);
+        SeedKitRand(1234);
         animals_ = new AnimalController;
     }
     void TearDown() override {
@@ -41,10 +44,18 @@ protected:
     AnimalController* animals_ = nullptr;
 };
 
+// Birds are display only: the lock-step generators must not see them.
+void ExpectLockStepUntouched() {
+    EXPECT_EQ(RandDrawCount, 0u);
+    EXPECT_EQ(CrtRandState(), 1234u);
+    EXPECT_EQ(KitRandomDrawCount, 0u);
+}
+
 TEST_F(BirdsTest, FortyEightBirdsAreBornFromNinetySixDrawsTheirZBeforeTheirX) {
-    EXPECT_EQ(RandDrawCount, 96u);
+    ExpectLockStepUntouched();
+    EXPECT_EQ(animals_->Generator().DrawCount(), 96u);
     ASSERT_EQ(animals_->BirdCount(), 48);
-    Crt crt{1234};
+    Crt crt{1};
     for (int i = 0; i < 48; ++i) {
         const float z = float(crt.Next() % 800);
         const float x = float(crt.Next() % 800);
@@ -65,9 +76,9 @@ TEST_F(BirdsTest, FortyEightBirdsAreBornFromNinetySixDrawsTheirZBeforeTheirX) {
 TEST_F(BirdsTest, HeldBirdsKeepTheirPlaceAndDrawNothingFromTheGenerator) {
     static bool held = true;
     SetClumpHoldCheck([] { return held; });
-    const uint64_t draws = RandDrawCount;
+    const uint64_t draws = animals_->Generator().DrawCount();
     animals_->Update(1.0f);
-    EXPECT_EQ(RandDrawCount, draws);
+    EXPECT_EQ(animals_->Generator().DrawCount(), draws);
     for (int i = 0; i < animals_->BirdCount(); ++i) {
         EXPECT_EQ(animals_->GetBird(i).wingPhase, 0.0f);
         EXPECT_EQ(animals_->GetBird(i).curve, nullptr);
@@ -80,10 +91,11 @@ TEST_F(BirdsTest, HeldBirdsKeepTheirPlaceAndDrawNothingFromTheGenerator) {
 TEST_F(BirdsTest, WayPointsOffTheLandArePulledToItsEdgeAndFlownTo) {
     Bird& b = animals_->GetBird(0);
     b.curvePoint = {-300, 50, -300};
-    const uint64_t draws = RandDrawCount;
+    const uint64_t draws = animals_->Generator().DrawCount();
     b.Update(0.25f);
     // Three offsets for each of three points, then three heights.
-    EXPECT_EQ(RandDrawCount - draws, 12u);
+    EXPECT_EQ(animals_->Generator().DrawCount() - draws, 12u);
+    ExpectLockStepUntouched();
     EXPECT_NEAR(b.wingPhase, 0.25f * 6.2831855f, 1e-6f);
     EXPECT_EQ(b.progress, 0.0f);
     EXPECT_EQ(b.controlPoints[0].x, -300.0f);
@@ -124,9 +136,10 @@ TEST_F(BirdsTest, AtTheCurvesEndANewCurveStartsFromTheBirdsPoint) {
 
     b.progress = 0.985f;
     const kit::V3d end = b.curve->Point(0.99f);
-    const uint64_t draws = RandDrawCount;
+    const uint64_t draws = animals_->Generator().DrawCount();
     b.Update(1.0f);
-    EXPECT_EQ(RandDrawCount - draws, 12u);
+    EXPECT_EQ(animals_->Generator().DrawCount() - draws, 12u);
+    ExpectLockStepUntouched();
     EXPECT_EQ(b.progress, 0.0f);
     EXPECT_EQ(b.curvePoint.x, end.x);
     EXPECT_EQ(b.curvePoint.y, end.y);

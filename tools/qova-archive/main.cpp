@@ -230,7 +230,7 @@ void PrintOrder(int depth, const QV_Net::Order& order) {
     PrintHeader(depth, order.GetSelection());
     SelectionFields(depth + 1, order.GetSelection());
     FieldAt(depth, "append", order.GetAppend());
-    FieldAt(depth, "kind", order.GetKind());
+    FieldAt(depth, "kind", order.GetMode());
     if (order.IsKindOf(&QV_Net::OrderAttackGroup::StaticClassInfo())) {
         FieldAt(depth, "target_group", static_cast<const QV_Net::OrderAttackGroup&>(order).GetTargetGroup());
         return;

@@ -273,7 +273,7 @@ struct Trace : QV_Net::NetObserver {
         if (!order) return;
         std::printf("order executed turn %" PRId64 " player %d class %s stamp %" PRId64 " kind %d\n",
                     TheNetManager->GetCurrentTurn(), order->GetPlayer(), order->GetClassInfo()->GetClassName().GetNarrow(),
-                    order->GetTurn(), order->GetKind());
+                    order->GetTurn(), order->GetMode());
     }
     void OnFrameExecuted(int64_t) override {}
     void Line(int64_t turn) {
