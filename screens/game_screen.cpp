@@ -782,6 +782,12 @@ void GameScreen::OnSessionLost() {
 }
 
 GameWindowClass* GameScreen::NextScreen() {
+    // A session that ended while the screen was leaving ends its road here,
+    // whatever had been chosen before.
+    if (sessionLost_) {
+        sessionLost_ = false;
+        return &MultiplayerScreen::Get();
+    }
     if (backChosen_) {
         if (!QAI::CPlayerManager::IsMultiplayer()) return &MainMenuScreen::Get();
         return QAI::CPlayerManager::IsHost() ? static_cast<GameWindowClass*>(&MPHostScreen::Get())
@@ -797,10 +803,6 @@ GameWindowClass* GameScreen::NextScreen() {
         create_map_preview();
         Screens().RunBattleConsoleLines();
         return &MapScreen::Get();
-    }
-    if (sessionLost_) {
-        sessionLost_ = false;
-        return &MultiplayerScreen::Get();
     }
     return nullptr;
 }

@@ -295,7 +295,8 @@ void MPJoinScreen::Update(float seconds) {
             StartAutoJoin();
         }
     }
-    const bool moveOn = nextScreen_ && ScenarioDataReceived;
+    // A host that moved on before the session ended is not followed.
+    const bool moveOn = nextScreen_ && ScenarioDataReceived && !sessionLost_;
     if (moveOn && !moveStarted_) {
         exitCountdown_ = kExitSeconds;
         StartFade(1, kFadeSeconds);
@@ -303,14 +304,15 @@ void MPJoinScreen::Update(float seconds) {
         return;
     }
     if (exitCountdown_ > 0.0f) return;
-    if (moveOn) {
+    if (sessionLost_) {
+        sessionLost_ = false;
+        nextScreen_ = false;
+        LeaveFor(&MultiplayerScreen::Get());
+    } else if (moveOn) {
         // The host's wait message is still up.
         MessageBoxScreen::Close();
         nextScreen_ = false;
         LeaveFor(&GameScreen::Get());
-    } else if (sessionLost_) {
-        sessionLost_ = false;
-        LeaveFor(&MultiplayerScreen::Get());
     } else if (choice_ == BackChosen) {
         LeaveFor(&MultiplayerScreen::Get());
     }

@@ -61,6 +61,8 @@ MessageBoxCallback MessageBoxScreen::GetOnCancel() { return MessageBoxWindow::Ge
 
 MessageBoxWindow::MessageBoxWindow() : PopupWindow(false) {}
 
+bool MessageBoxWindow::EndsSession() const { return onOk_ == ::HandleLostSession; }
+
 MessageBoxWindow& MessageBoxWindow::Get() {
     static MessageBoxWindow box;
     return box;
@@ -73,6 +75,13 @@ void MessageBoxWindow::Open() {
         SetFlags(GetFlags() | QV_UI::WindowShowsCursor);
     else
         SetFlags(GetFlags() & ~uint32_t(QV_UI::WindowShowsCursor));
+    // A box that says why the session ended holds the screens below it: no
+    // fade, countdown or pending choice of theirs may close it and carry
+    // the machine on alone. Its OK decides where they go.
+    if (EndsSession())
+        SetFlags(GetFlags() | QV_UI::WindowModal);
+    else
+        SetFlags(GetFlags() & ~uint32_t(QV_UI::WindowModal));
     PopupWindow::Open();
 }
 

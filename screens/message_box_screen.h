@@ -6,8 +6,12 @@
 // Close (the window stack's) is not the requesters' Close.
 //
 // There is one box: a request while it is on the window stack is dropped,
-// so the text on screen is the first of overlapping requests. The box is
-// not modal (the windows below keep updating) but takes all input. A
+// so the text on screen is the first of overlapping requests. The box
+// takes all input; it is not modal (the windows below keep updating, their
+// waits go on) unless it tells why a session ended (its OK leads to
+// HandleLostSession): then the windows below stand still until the OK, so
+// no pending choice, fade or countdown of theirs closes it and carries the
+// machine on into a set-up or a battle with nobody. A
 // button box closes itself at the update after the click, having called
 // the button's callback while still on the stack (a Show from inside a
 // callback is therefore dropped); a box without a button hides the mouse
@@ -56,6 +60,8 @@ public:
     const std::string& GetText() const { return text_; }
     MessageBoxCallback GetOnOk() const { return onOk_; }
     MessageBoxCallback GetOnCancel() const { return onCancel_; }
+    // Its OK leads to the lost-session state: it tells why a session ended.
+    bool EndsSession() const;
 
 private:
     friend class MessageBoxScreen;

@@ -280,7 +280,8 @@ void MultiplayerScreen::Update(float seconds) {
         exitCountdown_ -= seconds;
     if (exitCountdown_ > 0.0f)
         return;
-    if (choice_ == -1 && sessionLost_) {
+    // The lost session goes before any choice made before it.
+    if (sessionLost_) {
         sessionLost_ = false;
         Leave(this);
     } else if (choice_ == SessionStarted) {

@@ -417,7 +417,9 @@ void TaskForceScreen::Update(float seconds) {
     const bool first = IsFirstUpdate();
     GameWindowClass::Update(seconds);
     keep_music_playing();
-    if (RunLoadingStep()) return;
+    // A lost session loads no battle: task forces or loads that come after
+    // it come from a game that is over.
+    if (!sessionLost_ && RunLoadingStep()) return;
     if (!first) exitCountdown_ -= seconds;
     if (exitCountdown_ <= 0.0f) Leave();
 }
@@ -425,17 +427,18 @@ void TaskForceScreen::Update(float seconds) {
 void TaskForceScreen::Leave() {
     InterfaceControllerClass* stack = TheInterfaceController;
     if (!stack) return;
-    if (choice_ == kBackAction) {
+    // The lost session goes before any leave chosen before it.
+    if (sessionLost_) {
+        stack->CloseAllWindows();
+        stack->PushWindow(&MultiplayerScreen::Get(), 0);
+        sessionLost_ = false;
+    } else if (choice_ == kBackAction) {
         stack->CloseAllWindows();
         stack->PushWindow(&StrategicScreen::Get(), 0);
     } else if (choice_ == kBattleAction) {
         stack->CloseAllWindows();
         if (TheNetManager) TheNetManager->SendPhaseChange(QV_Net::PhaseLoading);
         stack->PushWindow(&InGameScreen::Get(), 0);
-    } else if (sessionLost_) {
-        stack->CloseAllWindows();
-        stack->PushWindow(&MultiplayerScreen::Get(), 0);
-        sessionLost_ = false;
     }
 }
 

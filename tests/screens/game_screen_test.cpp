@@ -561,4 +561,21 @@ TEST_F(GameScreenTest, ALostSessionLeadsToTheMultiplayerScreen) {
     EXPECT_FALSE(Screen().IsOnStack());
 }
 
+// Next clicked, then the session ends before the 0.5 s have run: the box
+// that says so holds the screen, and its OK leads to the multiplayer
+// screen, not on to the strategic map.
+TEST_F(GameScreenTest, ASessionEndedWhileNextLeavesLeadsToTheMultiplayerScreen) {
+    Battles(1);
+    Open();
+    ClickGadget(G::NextButton);
+    MessageBoxScreen::Show("Data files do not match.  The game will abort.", MessageBoxScreen::OkButton,
+                           HandleLostSession, nullptr);
+    for (int i = 0; i < 12; ++i) Tick();
+    EXPECT_TRUE(Screen().IsOnStack());
+    Click(512, 437);
+    for (int i = 0; i < 10; ++i) Tick();
+    EXPECT_TRUE(MultiplayerScreen::Get().IsOnStack());
+    EXPECT_FALSE(Pushed("StrategicScreen"));
+}
+
 }  // namespace

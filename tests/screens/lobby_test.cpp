@@ -310,6 +310,26 @@ TEST_F(LobbyTest, TheJoinLobbyWaitsForTheScenarioDataWithInputIgnoredThenMovesHa
     }
 }
 
+// The host moved on and its data arrived, then the session ended before the
+// lobby left: the box that says so holds the lobby, and its OK leads to the
+// multiplayer screen, not to the scenario selection.
+TEST_F(LobbyTest, TheJoinLobbyFollowsNoHostOnceItsSessionHasEnded) {
+    Open(MPJoinScreen::Get());
+    MPJoinScreen::RequestNextScreen();
+    ScenarioDataReceived = true;
+    Tick();
+    ASSERT_TRUE(MPJoinScreen::Get().IsFading());
+    MessageBoxScreen::Show("Connection lost. Press OK to abort.", MessageBoxScreen::OkButton, HandleLostSession,
+                           nullptr);
+    for (int i = 0; i < 12; ++i) Tick();
+    EXPECT_TRUE(MPJoinScreen::Get().IsOnStack());
+    Click(512, 437);
+    for (int i = 0; i < 10; ++i) Tick();
+    EXPECT_TRUE(MultiplayerScreen::Get().IsOnStack());
+    EXPECT_FALSE(GameScreen::Get().IsOnStack());
+    ScenarioDataReceived = false;
+}
+
 TEST_F(LobbyTest, ALostSessionCallsTheCurrentScreensHookThenGoesToSinglePlay) {
     struct Case {
         int32_t id;

@@ -11,6 +11,7 @@
 #include "battleui/in_game_briefing_screen.h"
 #include "core/archive.h"
 #include "core/bitmap.h"
+#include "screens/message_box_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "screens/strategic_screen.h"
 #include "screens/task_force_screen.h"
@@ -279,6 +280,49 @@ TEST_F(StrategicScreenTest, BackNextBriefingAndALostSessionLeaveAsChosen) {
     for (int i = 0; i < 2; ++i) Tick();
     EXPECT_TRUE(MultiplayerScreen::Get().IsOnStack());
     EXPECT_FALSE(Screen().IsOnStack());
+}
+
+// Next clicked, then the session ends before the 0.45 s have run: the
+// connection is lost, and the data mismatch's box takes the place of that
+// box. Neither the pending Next nor a click behind the boxes opens the task
+// forces; the OK leads to the multiplayer screen. A box that does not end
+// the session (an OK without the lost-session road) lets the Next go on.
+TEST_F(StrategicScreenTest, ABoxThatEndsTheSessionHoldsAPendingNextAndItsOkLeadsToTheMultiplayerScreen) {
+    WriteBattle("first", "St Clair");
+    WriteOperation("one", {"first"});
+    ASSERT_TRUE(UseOperation("one"));
+    const char* const lost = "Connection lost. Press OK to abort.";
+    const char* const mismatch = "Data files do not match.  The game will abort.";
+
+    Open();
+    ClickGadget(S::NextButton);
+    MessageBoxScreen::Show("Please enter a name.", MessageBoxScreen::OkButton, nullptr, nullptr);
+    for (int i = 0; i < 8; ++i) Tick();
+    EXPECT_TRUE(TaskForceScreen::Get().IsOnStack()) << "a plain box holds nothing";
+    stack->CloseAllWindows();
+    Lines().clear();
+
+    Open();
+    ClickGadget(S::NextButton);
+    MessageBoxScreen::Show(lost, MessageBoxScreen::OkButton, HandleLostSession, nullptr);
+    for (int i = 0; i < 10; ++i) Tick();
+    MessageBoxScreen::Close();
+    MessageBoxScreen::Show(mismatch, MessageBoxScreen::OkButton, HandleLostSession, nullptr);
+    for (int i = 0; i < 10; ++i) Tick();
+    // Behind the box, on Next.
+    ClickGadget(S::NextButton);
+    for (int i = 0; i < 10; ++i) Tick();
+    EXPECT_TRUE(Screen().IsOnStack());
+    ASSERT_TRUE(MessageBoxScreen::IsOpen());
+    EXPECT_EQ(MessageBoxScreen::GetText(), mismatch);
+
+    Click(512, 437);
+    // And Next once more while the map leaves.
+    ClickGadget(S::NextButton);
+    for (int i = 0; i < 10; ++i) Tick();
+    EXPECT_TRUE(MultiplayerScreen::Get().IsOnStack());
+    EXPECT_FALSE(Pushed("TaskForceScreen"));
+    EXPECT_FALSE(TaskForceScreen::Get().IsOnStack());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "battleui/in_game_screen.h"
 #include "network/net_manager.h"
 #include "screens/message_box_screen.h"
+#include "screens/multiplayer_screen.h"
 #include "screens/task_force_screen.h"
 #include "shell/battle_seam.h"
 #include "shell/console_commands.h"
@@ -495,6 +496,28 @@ TEST_F(TaskForceTest, BackLeavesThePlayersAsTheyWereAndALostSessionLeadsToTheMul
     bool multiplayer = false;
     for (const std::string& line : Lines()) multiplayer = multiplayer || line.rfind("screen MultiplayerScreen", 0) == 0;
     EXPECT_TRUE(multiplayer);
+}
+
+// The session ends while the battle is to load: the box that says so
+// replaces "Loading Battlefield...", as the lost connection's does. No
+// battle is made or entered behind it, nor after its OK, which leads to
+// the multiplayer screen.
+TEST_F(TaskForceTest, ABoxThatEndsTheSessionWhileTheBattleLoadsLeadsIntoNoBattle) {
+    PrepareFixtureBattle();
+    Open();
+    ClickGadget(T::NextButton);
+    ASSERT_EQ(MessageBoxScreen::GetText(), "Loading Battlefield...");
+    MessageBoxScreen::Close();
+    MessageBoxScreen::Show("Connection lost. Press OK to abort.", MessageBoxScreen::OkButton, HandleLostSession,
+                           nullptr);
+    for (int i = 0; i < 12; ++i) Tick();
+    EXPECT_TRUE(Screen().IsOnStack());
+    EXPECT_EQ(MessageBoxScreen::GetText(), "Connection lost. Press OK to abort.");
+    Click(512, 437);
+    for (int i = 0; i < 12; ++i) Tick();
+    EXPECT_TRUE(MultiplayerScreen::Get().IsOnStack());
+    EXPECT_FALSE(InGameScreen::Get().IsOnStack());
+    EXPECT_EQ(lifeCycle_.Count("create_battle 10 BattleScene"), 0);
 }
 
 // The road from a demo battle file: the strategic map's preparation, one
