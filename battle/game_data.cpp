@@ -1,7 +1,7 @@
 // The data bases and the options record, loaded and released together.
 #include "battle/game_data.h"
 
-#include <cstdlib>
+#include <new>
 #include <type_traits>
 
 #include "battle/data_bases.h"
@@ -12,22 +12,30 @@
 #include "environment/texture_cache.h"
 #include "simulation/battle_messages.h"
 #include "simulation/unit_behaviour_tables.h"
+#include "win/memory.h"
 
 namespace {
-// Nothing writes most of the table: zeroed pages from calloc cost memory
-// only once written.
+// Nothing writes most of the table: its own zeroed pages cost memory only
+// once written, and zeros are its entries' defaults.
 static_assert(std::is_trivially_copyable_v<fire_effect_entry> && std::is_trivially_destructible_v<fire_effect_entry>);
+win::ZeroedPages fire_effect_pages;
 
 void free_fire_effect_table() {
-    std::free(FireEffectTable);
     FireEffectTable = nullptr;
+    fire_effect_pages = win::ZeroedPages();
+}
+
+void make_fire_effect_table() {
+    fire_effect_pages = win::ZeroedPages(size_t(FireEffectEntries) * sizeof(fire_effect_entry));
+    if (!fire_effect_pages) throw std::bad_alloc();
+    FireEffectTable = static_cast<fire_effect_entry*>(fire_effect_pages.Data());
 }
 }  // namespace
 
 int init_game_data() {
     free_fire_effect_table();
     create_data_base_tables();
-    FireEffectTable = static_cast<fire_effect_entry*>(std::calloc(FireEffectEntries, sizeof(fire_effect_entry)));
+    make_fire_effect_table();
     LockStep().LoadTurnAnimDurations();
     load_data_bases();
     load_battle_message_texts();

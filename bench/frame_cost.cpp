@@ -9,14 +9,17 @@
 // frame is drawn first the plain way (every draw through the one general
 // program, none left out: the device as it was) and then the lean way, so
 // one run gives both: CPU ms per frame (all threads of the process, the
-// rasteriser's among them), draws and draws left out per frame, and the
-// fragments shaded per frame as screens of 1024 x 768. FRAME_COST_SHOTS=DIR
+// rasteriser's among them), minor page faults per frame (memory handed back
+// to the system and faulted in again can cost more than the drawing), draws
+// and draws left out per frame, and the fragments shaded per frame as
+// screens of 1024 x 768. FRAME_COST_SHOTS=DIR
 // saves each scene's frame both ways (DIR/SCENE-plain.png,
 // DIR/SCENE-lean.png). The battle world's cover cache must be built, as
 // for bench_battle_frame.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <string>
@@ -62,6 +65,12 @@ double ProcessCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void DrawFrames(int n) {
     for (int i = 0; i < n; ++i) Render(KitCamera());
     glFinish();
@@ -73,9 +82,11 @@ void Measure(gfx::Device& device, bool plain, const std::string& prefix) {
     device.SetPlainDrawing(plain);
     DrawFrames(kWarmFrames);
     const gfx::DrawCounts before = device.Counts();
+    const long faultsBefore = MinorFaults();
     const double start = ProcessCpuMs();
     DrawFrames(kTimedFrames);
     const double cpu = ProcessCpuMs() - start;
+    const long faults = MinorFaults() - faultsBefore;
     const gfx::DrawCounts after = device.Counts();
     device.CountShadedPixels(true);
     const gfx::DrawCounts countStart = device.Counts();
@@ -83,6 +94,7 @@ void Measure(gfx::Device& device, bool plain, const std::string& prefix) {
     device.CountShadedPixels(false);
     const gfx::DrawCounts countEnd = device.Counts();
     state.counters[prefix + "_ms"] = cpu / kTimedFrames;
+    state.counters[prefix + "_faults"] = double(faults) / kTimedFrames;
     state.counters[prefix + "_draws"] = double(after.draws - before.draws) / kTimedFrames;
     state.counters[prefix + "_left_out"] = double(after.skipped - before.skipped) / kTimedFrames;
     state.counters[prefix + "_screens"] =

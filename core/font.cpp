@@ -132,7 +132,7 @@ bool Font2::Build(const String& face) {
     // Pack the code page's characters row by row; the atlas ends at its
     // bottom edge and characters past it have no glyph.
     gdi::Canvas canvas(W, H);
-    int x = 0, y = 0;
+    int x = 0, y = 0, used = 0;
     for (int byte = 32; byte < 256; ++byte) {
         char16_t ch = win::Cp1252ToUnicode(uint8_t(byte));
         if (ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) continue;  // no character there
@@ -147,16 +147,18 @@ bool Font2::Build(const String& face) {
         raster->DrawChar(canvas, ch, x, y);
         glyphs_[ch] = {float(x) / float(W), float(y) / float(H), float(x + cx) / float(W),
                        float(y + cy) / float(H)};
+        used = std::max(used, y + cy);
         x += cx + 1;
     }
 
-    // Four-bit coverage in the alpha, white colour.
+    // Four-bit coverage in the alpha, white colour. A new texture is all
+    // zeros, as empty canvas converts: only the rows glyphs lie in need it.
     gfx::LockedRect locked = texture_->Lock(0);
     if (!locked.bits) return false;
     const gfx::PixelFormatInfo& f = gfx::DescribePixelFormat(g_fonts.glyphFormat);
     const uint32_t white = f.redMask | f.greenMask | f.blueMask;
     const int alphaShift = ChannelShift(f.alphaMask);
-    for (int row = 0; row < H; ++row) {
+    for (int row = 0; row < used; ++row) {
         auto* out = static_cast<uint8_t*>(locked.bits) + size_t(row) * size_t(locked.pitch);
         for (int col = 0; col < W; ++col) {
             uint32_t n = canvas.At(col, row) >> 4;

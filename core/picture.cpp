@@ -33,9 +33,9 @@ std::vector<SizeEntry>& SizeCache() {
 }
 
 PictureBuffer& MakeBuffer(PictureBuffer& b) {
-    if (!b.pixels) {
-        b.pixels.reset(static_cast<uint32_t*>(std::calloc(size_t(kMaxPictureWidth) * kMaxPictureHeight, 4)));
-        if (!b.pixels) throw std::bad_alloc();
+    if (!b.pages) {
+        b.pages = win::ZeroedPages(size_t(kMaxPictureWidth) * kMaxPictureHeight * 4);
+        if (!b.pages) throw std::bad_alloc();
     }
     return b;
 }
@@ -85,7 +85,7 @@ bool ReadPicture(const String& path, PictureBuffer& buffer) {
     if (!path.Empty() && buffer.path == path) return true;
     buffer.path = String();
     int32_t w = 0, h = 0;
-    if (!Texture::ReadBmp(path, w, h, buffer.pixels.get())) return false;
+    if (!Texture::ReadBmp(path, w, h, buffer.Pixels())) return false;
     buffer.path = path;
     buffer.width = w;
     buffer.height = h;

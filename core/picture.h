@@ -3,21 +3,18 @@
 // picture and its mask) and the cache of picture sizes. Private to the
 // texture code.
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 #include "core/string.h"
+#include "win/memory.h"
 
 namespace QV_Util {
 
-struct FreePixels {
-    void operator()(uint32_t* p) const { std::free(p); }
-};
-
 // 1024 x 768 pixels of 0x00RRGGBB; remembers the file it holds. The pixels
-// come zeroed from calloc, so only the part pictures fill takes memory.
+// are zeroed pages of their own, so only the part pictures fill takes
+// memory.
 struct PictureBuffer {
-    std::unique_ptr<uint32_t[], FreePixels> pixels;
+    win::ZeroedPages pages;
+    uint32_t* Pixels() const { return static_cast<uint32_t*>(pages.Data()); }
     String path;  // empty when it holds no whole picture
     int32_t width = 0, height = 0;
 };

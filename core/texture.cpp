@@ -98,8 +98,8 @@ bool FillSurface(gfx::Texture& surface, int level, int32_t flags, const PixelRec
     const gfx::PixelFormatInfo& f = gfx::DescribePixelFormat(surface.Format());
     const Channel red(f.redMask), green(f.greenMask), blue(f.blueMask), alpha(f.alphaMask);
     const uint32_t white = f.redMask | f.greenMask | f.blueMask;
-    const uint32_t* picture = ThePictureBuffer().pixels.get();
-    const uint32_t* mask = TheMaskBuffer().pixels.get();
+    const uint32_t* picture = ThePictureBuffer().Pixels();
+    const uint32_t* mask = TheMaskBuffer().Pixels();
     const int32_t insideW = rect.right - rect.left, insideH = rect.bottom - rect.top;
     for (int y = 0; y < locked.height; ++y) {
         auto* row = reinterpret_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch);

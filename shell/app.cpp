@@ -32,6 +32,7 @@
 #include "view/input_controller.h"
 #include "view/world_load.h"
 #include "win/clock.h"
+#include "win/memory.h"
 #include "win/message_box.h"
 #include "win/paths.h"
 #include "win/resources.h"
@@ -208,6 +209,7 @@ bool AppCreate(const std::vector<std::string>& args) {
 }
 
 int QovaMain(const std::vector<std::string>& args) {
+    win::KeepFreedHeapMemory();
     ReadTestSwitches();
     // An automated run must not wait for a click on a box.
     if (CurrentTestSwitches().quitAfterTicks >= 0) win::SetMessageBoxesOnScreen(false);

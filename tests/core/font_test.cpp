@@ -88,6 +88,18 @@ TEST_F(FontTest, AtlasHoldsTheCodePageWithFourBitCoverage) {
         ASSERT_EQ(t & 0x0FFF, 0x0FFF);
     }
     EXPECT_GT(inked, 1000);
+    // The last character packed, in the lowest row of glyphs, keeps its ink
+    // down to its descender: the rows below it are empty, not cut off.
+    ASSERT_TRUE(font->GetGlyph(u'\u00FF', g));
+    auto inkIn = [&](float top, float bottom) {
+        int n = 0;
+        for (int y = int(top * 1024); y < int(bottom * 1024); ++y)
+            for (int x = int(g.left * 1024); x < int(g.right * 1024); ++x)
+                n += texels[(size_t(y) * 1024 + size_t(x)) * 2 + 1] != 0;
+        return n;
+    };
+    EXPECT_GT(inkIn(g.top + (g.bottom - g.top) * 0.7f, g.bottom), 0);
+    EXPECT_EQ(inkIn(g.bottom, 1.0f), 0);
 }
 
 TEST_F(FontTest, LargeFaceStopsPackingAtTheBottomEdge) {

@@ -215,9 +215,9 @@ TEST_F(TextureTest, PictureBuffersHoldMemoryOnlyForWhatPicturesFill) {
         uint32_t last;  // the picture's last pixel
     };
     for (const Case& c : {Case{&ThePictureBuffer(), 0x406080u}, Case{&TheMaskBuffer(), 0xFFFFFFu}}) {
-        ASSERT_NE(c.buffer->pixels, nullptr);
-        EXPECT_EQ(c.buffer->pixels[16 * 16 - 1], c.last);
-        EXPECT_LE(ResidentPages(c.buffer->pixels.get(), size_t(1024) * 768 * 4), 2);
+        ASSERT_NE(c.buffer->Pixels(), nullptr);
+        EXPECT_EQ(c.buffer->Pixels()[16 * 16 - 1], c.last);
+        EXPECT_LE(ResidentPages(c.buffer->Pixels(), size_t(1024) * 768 * 4), 2);
     }
 }
 
