@@ -1,10 +1,13 @@
-// The joiner's challenge: its datagrams and the host's cookie; and the
-// host's word that it ended a client's connection.
+// The joiner's challenge: its datagrams, the host's cookie and the
+// session's keys; and an end's word that it ended the other's connection.
 #include "net/challenge.h"
 
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <tuple>
+
+#include <sodium.h>
 
 namespace net {
 namespace {
@@ -12,12 +15,14 @@ namespace {
 constexpr uint8_t kRequestMagic[5] = {'Q', 'O', 'V', 'A', '?'};
 constexpr uint8_t kAnswerMagic[5] = {'Q', 'O', 'V', 'A', '!'};
 constexpr uint8_t kDropMagic[5] = {'Q', 'O', 'V', 'A', '-'};
+constexpr uint8_t kJoinerKeyMagic[5] = {'Q', 'O', 'V', 'A', '+'};
 constexpr size_t kMagicSize = sizeof(kRequestMagic);
+constexpr size_t kHeadSize = kMagicSize + kAppIdSize;
 
 // A message of `size` bytes, zeros after its head. Made at its full size at
 // once: GCC 12 warns falsely about a byte vector grown after construction.
 std::vector<uint8_t> Headed(const uint8_t (&magic)[kMagicSize], const AppId& app, size_t size) {
-    std::vector<uint8_t> bytes(std::max(size, kMagicSize + kAppIdSize), 0);
+    std::vector<uint8_t> bytes(std::max(size, kHeadSize), 0);
     std::memcpy(bytes.data(), magic, kMagicSize);
     std::memcpy(bytes.data() + kMagicSize, app.data(), kAppIdSize);
     return bytes;
@@ -28,16 +33,23 @@ bool HasHead(const uint8_t* bytes, size_t count, size_t size, const uint8_t (&ma
            std::memcmp(bytes + kMagicSize, app.data(), kAppIdSize) == 0;
 }
 
-// A head, then the cookie big-endian.
-std::vector<uint8_t> HeadedCookie(const uint8_t (&magic)[kMagicSize], const AppId& app, size_t size, uint32_t cookie) {
-    std::vector<uint8_t> bytes = Headed(magic, app, size);
-    for (size_t k = 0; k < 4; ++k) bytes[kMagicSize + kAppIdSize + k] = static_cast<uint8_t>(cookie >> (24 - 8 * k));
+// A head, the cookie big-endian, a public key.
+std::vector<uint8_t> HeadedCookieAndKey(const uint8_t (&magic)[kMagicSize], const AppId& app, uint32_t cookie,
+                                        const PublicKey& key) {
+    std::vector<uint8_t> bytes = Headed(magic, app, kHeadSize + 4 + kPublicKeySize);
+    for (size_t k = 0; k < 4; ++k) bytes[kHeadSize + k] = static_cast<uint8_t>(cookie >> (24 - 8 * k));
+    std::copy(key.begin(), key.end(), bytes.begin() + kHeadSize + 4);
     return bytes;
 }
 
-uint32_t CookieAfterHead(const uint8_t* bytes) {
-    const uint8_t* at = bytes + kMagicSize + kAppIdSize;
-    return (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | at[3];
+bool ReadCookieAndKey(const uint8_t* bytes, size_t count, size_t size, const uint8_t (&magic)[kMagicSize],
+                      const AppId& app, uint32_t& cookie, PublicKey& key) {
+    if (!HasHead(bytes, count, size, magic, app))
+        return false;
+    const uint8_t* at = bytes + kHeadSize;
+    cookie = (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) | at[3];
+    std::copy(at + 4, at + 4 + kPublicKeySize, key.begin());
+    return true;
 }
 
 }  // namespace
@@ -109,51 +121,130 @@ ChallengeKey NewChallengeKey() {
     return key;
 }
 
-ChallengeKey DatagramCheckKey(const AppId& app, uint32_t cookie, uint32_t connectId) {
-    // The application's id keeps another program's checks apart.
-    uint64_t appWord = 0;
-    for (size_t k = 0; k < kAppIdSize; ++k) appWord ^= uint64_t{app[k]} << (8 * (k % 8));
-    return {connectId == 0 ? 0 : (uint64_t{cookie} << 32) | connectId, appWord};
+namespace {
+
+bool SodiumReady() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
 }
 
-uint32_t MakeCookie(const ChallengeKey& key, uint32_t host, uint16_t port, uint64_t period) {
+// Fixed-length keys through fixed-length hashes: their sizes agree.
+static_assert(kPublicKeySize == crypto_kx_PUBLICKEYBYTES);
+static_assert(std::tuple_size_v<SessionKey> == crypto_kx_SESSIONKEYBYTES);
+static_assert(std::tuple_size_v<decltype(KeyPair::secretKey)> == crypto_kx_SECRETKEYBYTES);
+static_assert(kDropNoticeMacSize == crypto_generichash_BYTES_MIN);
+
+}  // namespace
+
+KeyPair NewKeyPair() {
+    KeyPair pair;
+    if (!SodiumReady() || crypto_kx_keypair(pair.publicKey.data(), pair.secretKey.data()) != 0) {
+        // Never on a working system; a pair of zeros makes no session.
+        pair = KeyPair{};
+    }
+    return pair;
+}
+
+bool JoinerSessionKeys(const KeyPair& own, const PublicKey& host, SessionKeys& keys) {
+    return SodiumReady() && crypto_kx_client_session_keys(keys.receive.data(), keys.send.data(), own.publicKey.data(),
+                                                          own.secretKey.data(), host.data()) == 0;
+}
+
+bool HostSessionKeys(const KeyPair& own, const PublicKey& joiner, SessionKeys& keys) {
+    return SodiumReady() && crypto_kx_server_session_keys(keys.receive.data(), keys.send.data(), own.publicKey.data(),
+                                                          own.secretKey.data(), joiner.data()) == 0;
+}
+
+ChallengeKey DatagramMacKey(const SessionKey& key) {
+    // Apart from the drop notice's MAC, which is keyed with the session key
+    // itself.
+    static constexpr char kPurpose[] = "datagram MAC";
+    uint8_t derived[16];
+    crypto_generichash(derived, sizeof(derived), reinterpret_cast<const uint8_t*>(kPurpose), sizeof(kPurpose) - 1,
+                       key.data(), key.size());
+    ChallengeKey mac;
+    for (size_t k = 0; k < 8; ++k) {
+        mac.k0 |= uint64_t{derived[k]} << (8 * k);
+        mac.k1 |= uint64_t{derived[8 + k]} << (8 * k);
+    }
+    return mac;
+}
+
+ChallengeKey ConnectRequestMacKey(const AppId& app) {
+    uint64_t appWord = 0;
+    for (size_t k = 0; k < kAppIdSize; ++k) appWord ^= uint64_t{app[k]} << (8 * (k % 8));
+    return {0, appWord};
+}
+
+uint32_t MakeCookie(const ChallengeKey& key, uint32_t host, uint16_t port, const PublicKey& joiner, uint64_t period) {
     SipHash hash(key);
     hash.AddWord((uint64_t{host} << 16) | port);
+    hash.Add(joiner.data(), joiner.size());
     hash.AddWord(period);
     return Fold(hash.Finish());
 }
 
-std::vector<uint8_t> WriteChallengeRequest(const AppId& app) {
-    return Headed(kRequestMagic, app, kChallengeRequestSize);
-}
-
-bool IsChallengeRequest(const uint8_t* bytes, size_t count, const AppId& app) {
-    return HasHead(bytes, count, kChallengeRequestSize, kRequestMagic, app) &&
-           std::all_of(bytes + kMagicSize + kAppIdSize, bytes + count, [](uint8_t b) { return b == 0; });
-}
-
-std::vector<uint8_t> WriteChallengeAnswer(const AppId& app, uint32_t cookie) {
-    return HeadedCookie(kAnswerMagic, app, kChallengeAnswerSize, cookie);
-}
-
-bool ReadChallengeAnswer(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie) {
-    if (!HasHead(bytes, count, kChallengeAnswerSize, kAnswerMagic, app))
-        return false;
-    cookie = CookieAfterHead(bytes);
-    return true;
-}
-
-std::vector<uint8_t> WriteDropNotice(const AppId& app, uint32_t cookie, bool lost) {
-    std::vector<uint8_t> bytes = HeadedCookie(kDropMagic, app, kDropNoticeSize, cookie);
-    bytes.back() = lost ? 1 : 0;
+std::vector<uint8_t> WriteChallengeRequest(const AppId& app, const PublicKey& joiner) {
+    std::vector<uint8_t> bytes = Headed(kRequestMagic, app, kChallengeRequestSize);
+    std::copy(joiner.begin(), joiner.end(), bytes.begin() + kHeadSize);
     return bytes;
 }
 
-bool ReadDropNotice(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie, bool& lost) {
-    if (!HasHead(bytes, count, kDropNoticeSize, kDropMagic, app) || bytes[count - 1] > 1)
+bool ReadChallengeRequest(const uint8_t* bytes, size_t count, const AppId& app, PublicKey& joiner) {
+    if (!HasHead(bytes, count, kChallengeRequestSize, kRequestMagic, app) ||
+        !std::all_of(bytes + kHeadSize + kPublicKeySize, bytes + count, [](uint8_t b) { return b == 0; }))
         return false;
-    cookie = CookieAfterHead(bytes);
-    lost = bytes[count - 1] == 1;
+    std::copy(bytes + kHeadSize, bytes + kHeadSize + kPublicKeySize, joiner.begin());
+    return true;
+}
+
+std::vector<uint8_t> WriteChallengeAnswer(const AppId& app, uint32_t cookie, const PublicKey& host) {
+    return HeadedCookieAndKey(kAnswerMagic, app, cookie, host);
+}
+
+bool ReadChallengeAnswer(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie, PublicKey& host) {
+    return ReadCookieAndKey(bytes, count, kChallengeAnswerSize, kAnswerMagic, app, cookie, host);
+}
+
+std::vector<uint8_t> WriteJoinerKey(const AppId& app, uint32_t cookie, const PublicKey& joiner) {
+    return HeadedCookieAndKey(kJoinerKeyMagic, app, cookie, joiner);
+}
+
+bool ReadJoinerKey(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie, PublicKey& joiner) {
+    return ReadCookieAndKey(bytes, count, kJoinerKeySize, kJoinerKeyMagic, app, cookie, joiner);
+}
+
+namespace {
+
+constexpr size_t kDropSignedSize = kHeadSize + 1;
+
+void DropNoticeMac(const uint8_t* signedBytes, const SessionKey& key, uint8_t (&mac)[kDropNoticeMacSize]) {
+    crypto_generichash(mac, sizeof(mac), signedBytes, kDropSignedSize, key.data(), key.size());
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteDropNotice(const AppId& app, const SessionKey& senderKey, bool lost) {
+    std::vector<uint8_t> bytes = Headed(kDropMagic, app, kDropNoticeSize);
+    bytes[kHeadSize] = lost ? 1 : 0;
+    uint8_t mac[kDropNoticeMacSize];
+    DropNoticeMac(bytes.data(), senderKey, mac);
+    std::copy(std::begin(mac), std::end(mac), bytes.begin() + kDropSignedSize);
+    return bytes;
+}
+
+bool LooksLikeDropNotice(const uint8_t* bytes, size_t count, const AppId& app) {
+    return HasHead(bytes, count, kDropNoticeSize, kDropMagic, app);
+}
+
+bool ReadDropNotice(const uint8_t* bytes, size_t count, const AppId& app, const SessionKey& senderKey, bool& lost) {
+    if (!LooksLikeDropNotice(bytes, count, app) || bytes[kHeadSize] > 1)
+        return false;
+    uint8_t mac[kDropNoticeMacSize];
+    DropNoticeMac(bytes, senderKey, mac);
+    if (crypto_verify_16(mac, bytes + kDropSignedSize) != 0)
+        return false;
+    lost = bytes[kHeadSize] == 1;
     return true;
 }
 

@@ -1,19 +1,32 @@
 #pragma once
 // Before a host gives a joiner a slot, the joiner shows that it receives
 // at the address it sends from: it asks for a challenge, the host answers
-// with a cookie made from that address, the time and a key only the host
-// knows, and the joiner's connection request carries the cookie back. The
-// host keeps nothing for a joiner until then, so connection requests from
-// forged addresses, however many, take no slot.
+// with a cookie made from that address, the joiner's public key, the time
+// and a key only the host knows, and the joiner's connection request
+// carries the cookie back. The host keeps nothing for a joiner until then,
+// so connection requests from forged addresses, however many, take no slot.
 //
-// Both datagrams go outside the session protocol, on the same socket. The
+// The same datagrams make the session's secret: the request carries the
+// joiner's public key, the answer the host's, and each end makes the
+// session's keys from its own secret key and the other's public key
+// (X25519), so the secret itself never crosses the wire. Since the host
+// keeps nothing for a request, the joiner says its key once more with the
+// cookie, just before its connection request (the joiner's key).
+//
+// The keys hold against a machine that reads the join and forges what it
+// likes afterwards; not against one that changes the join in flight (puts
+// its own public key in place of an end's), which nothing an end knows
+// beforehand can tell from the other end.
+//
+// The datagrams go outside the session protocol, on the same socket. The
 // request is larger than the answer, so that a forged request never makes
 // the host send more than it was sent.
 //
-// A third goes the same way, either way: one end's word to the other that
+// One more goes the same way, either way: one end's word to the other that
 // it ended their connection, said more than once, so that a peer stopped
-// meanwhile finds it waiting when it runs again. It carries the client's
-// cookie, which only the two ends know.
+// meanwhile finds it waiting when it runs again. It carries a MAC under
+// the sender's session key.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,33 +64,59 @@ private:
 // A hash folded to 32 bits.
 uint32_t Fold(uint64_t hash);
 
-// The key of the check every datagram of a session carries in ENet's
-// checksum field: the hash, folded and in network order, of the datagram
-// with the connection's id in that field. Made of the cookie the client
-// joined with and the connection's id, which only the two ends know; a
-// connection request, which has no connection yet, has id 0 and no cookie.
-ChallengeKey DatagramCheckKey(const AppId& app, uint32_t cookie, uint32_t connectId);
+// An end's key pair for one join (X25519), from the system's random source.
+struct KeyPair {
+    PublicKey publicKey{};
+    std::array<uint8_t, 32> secretKey{};
+};
+KeyPair NewKeyPair();
 
-// The keyed hash of the source address (network order), its port and the
-// period.
-uint32_t MakeCookie(const ChallengeKey& key, uint32_t host, uint16_t port, uint64_t period);
+// A session's keys from the two key pairs: false when the other's public
+// key is unusable. The joiner's send key is the host's receive key.
+bool JoinerSessionKeys(const KeyPair& own, const PublicKey& host, SessionKeys& keys);
+bool HostSessionKeys(const KeyPair& own, const PublicKey& joiner, SessionKeys& keys);
 
-constexpr size_t kChallengeRequestSize = 48;
-constexpr size_t kChallengeAnswerSize = 25;
+// Every datagram of a session carries in ENet's checksum field a MAC: the
+// keyed hash, folded and in network order, of the datagram with the
+// connection's id in that field. Its key for one way of a session, made
+// from the session key of that way.
+ChallengeKey DatagramMacKey(const SessionKey& key);
+// The key of a connection request, which has no session yet: it holds
+// nothing secret, only the application, so that another program's
+// requests are apart.
+ChallengeKey ConnectRequestMacKey(const AppId& app);
 
-// "QOVA?", the application id, zeros up to kChallengeRequestSize.
-std::vector<uint8_t> WriteChallengeRequest(const AppId& app);
-bool IsChallengeRequest(const uint8_t* bytes, size_t count, const AppId& app);
-// "QOVA!", the application id, the cookie (4 bytes, big-endian).
-std::vector<uint8_t> WriteChallengeAnswer(const AppId& app, uint32_t cookie);
-bool ReadChallengeAnswer(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie);
+// The keyed hash of the source address (network order), its port, the
+// joiner's public key and the period.
+uint32_t MakeCookie(const ChallengeKey& key, uint32_t host, uint16_t port, const PublicKey& joiner, uint64_t period);
 
-constexpr size_t kDropNoticeSize = 26;
+constexpr size_t kChallengeRequestSize = 64;
+constexpr size_t kChallengeAnswerSize = 57;
+constexpr size_t kJoinerKeySize = 57;
 
-// "QOVA-", the application id, the cookie the client joined with (4 bytes,
-// big-endian), then 1 when the sender lost its peer (silent, or cut off
-// for what it sent) or 0 when it closed the connection.
-std::vector<uint8_t> WriteDropNotice(const AppId& app, uint32_t cookie, bool lost);
-bool ReadDropNotice(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie, bool& lost);
+// "QOVA?", the application id, the joiner's public key, zeros up to
+// kChallengeRequestSize.
+std::vector<uint8_t> WriteChallengeRequest(const AppId& app, const PublicKey& joiner);
+bool ReadChallengeRequest(const uint8_t* bytes, size_t count, const AppId& app, PublicKey& joiner);
+// "QOVA!", the application id, the cookie (4 bytes, big-endian), the
+// host's public key.
+std::vector<uint8_t> WriteChallengeAnswer(const AppId& app, uint32_t cookie, const PublicKey& host);
+bool ReadChallengeAnswer(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie, PublicKey& host);
+// "QOVA+", the application id, the cookie, the joiner's public key.
+std::vector<uint8_t> WriteJoinerKey(const AppId& app, uint32_t cookie, const PublicKey& joiner);
+bool ReadJoinerKey(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie, PublicKey& joiner);
+
+constexpr size_t kDropNoticeSize = 38;
+constexpr size_t kDropNoticeMacSize = 16;
+
+// "QOVA-", the application id, 1 when the sender lost its peer (silent, or
+// cut off for what it sent) or 0 when it closed the connection, then the
+// MAC of those 22 bytes (BLAKE2b keyed with the sender's session key, 16
+// bytes).
+std::vector<uint8_t> WriteDropNotice(const AppId& app, const SessionKey& senderKey, bool lost);
+// Whether the bytes have a drop notice's size and head, whoever made them.
+bool LooksLikeDropNotice(const uint8_t* bytes, size_t count, const AppId& app);
+// False unless the MAC holds under the sender's key.
+bool ReadDropNotice(const uint8_t* bytes, size_t count, const AppId& app, const SessionKey& senderKey, bool& lost);
 
 }  // namespace net

@@ -5,9 +5,11 @@
 // name), reliable ordered messages both ways, and notices of peers joining,
 // leaving and being lost (over UDP: nothing acknowledged for 15 s). Each
 // end says more than once that it ended the other's connection, so that a
-// peer stopped meanwhile learns it as soon as it runs again. Over UDP every
-// datagram of a session carries a check keyed by what only its two ends
-// know; one without it is dropped unread.
+// peer stopped meanwhile learns it as soon as it runs again, but only once
+// the peer has acknowledged what was sent before. Over UDP every datagram
+// of a session carries a MAC under keys the two ends made at the join
+// without sending them (challenge.h says what that holds against); one
+// without it is dropped unread.
 //
 // Arrivals never reach the caller from another thread: each endpoint copies
 // them into its own queues, which the caller drains (Receive, TakeNotice).
@@ -114,16 +116,38 @@ struct Lossy {
     int silentMs = 0;
 };
 
+// An end's public key for one join, and the keys of a session made from
+// the two ends' key pairs: one for each way, the sender's.
+constexpr size_t kPublicKeySize = 32;
+using PublicKey = std::array<uint8_t, kPublicKeySize>;
+using SessionKey = std::array<uint8_t, 32>;
+struct SessionKeys {
+    SessionKey send{};
+    SessionKey receive{};
+};
+
 // Tests: datagrams put on a relayed link (JoinOptions::forgedForTest) as
 // if a peer had sent them, from its address and port: toHost as the client
-// to the host, else as the host to the client.
+// to the host, else as the host to the client. The relay keeps the first
+// datagrams it takes each way (before any is lost), as a machine on the
+// path reads them; and the client puts its session's keys here, so that a
+// test can show what a forger holding them could do.
 struct ForgedDatagrams {
+    static constexpr size_t kSeenLimit = 4096;
     void Put(bool toHost, std::vector<uint8_t> bytes) {
         std::lock_guard<std::mutex> hold(lock);
         waiting.push_back({toHost, std::move(bytes)});
     }
+    void See(bool toHost, const uint8_t* bytes, size_t count) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (seen.size() < kSeenLimit)
+            seen.push_back({toHost, std::vector<uint8_t>(bytes, bytes + count)});
+    }
     std::mutex lock;
     std::deque<std::pair<bool, std::vector<uint8_t>>> waiting;
+    std::deque<std::pair<bool, std::vector<uint8_t>>> seen;
+    SessionKeys clientKeys;
+    bool clientKeysKnown = false;
 };
 
 struct JoinOptions {

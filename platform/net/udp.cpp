@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "net/challenge.h"
@@ -51,16 +52,20 @@ constexpr int kByeWaitMs = 2000;
 constexpr auto kChallengeResend = std::chrono::milliseconds(200);
 // A cookie holds for its period and the next.
 constexpr auto kCookiePeriod = std::chrono::seconds(20);
+// Joiner keys a source may have waiting for their connection requests.
+constexpr size_t kJoinerKeysPerSource = 4;
 // A peer that has acknowledged nothing for kLostAfterMs is lost, however
 // lossy the link: a retry goes at least every kRetryCapMs (or two round
 // trips), where ENet would wait twice as long after each.
 constexpr enet_uint32 kRetryCapMs = 500;
-// A client whose connection the host ended is told at once, then again at
-// this pace for a while, and once more when the host closes: a lost
-// datagram, or a client stopped meanwhile, need not wait out its own
-// time-out.
+// A peer whose connection this end ended is told at once (or once it has
+// acknowledged what was sent before), then again at this pace for a
+// while, and a few times more when this end closes, as nothing is said
+// after that: a lost datagram, or a peer stopped meanwhile, need not wait
+// out its own time-out.
 constexpr auto kDropRetell = std::chrono::milliseconds(250);
 constexpr int kDropTellings = 8;
+constexpr int kClosingTellings = 3;
 // A peer that has not said hello by then loses its slot. A real client
 // says it the moment it is connected, but a lossy link may hold up the
 // connection and the hello as long as it may hold up anything else.
@@ -143,8 +148,12 @@ private:
 
     void Run() {
         std::vector<uint8_t> buffer(65536);
-        while (!stopping_) {
+        // What is on its way when the relay stops still arrives, as it
+        // would over a real link: the client's last words.
+        while (!stopping_ || !queue_.empty()) {
             pollfd fds[2] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}};
+            if (stopping_)
+                fds[0].fd = fds[1].fd = -1;
             poll(fds, 2, 1);
             if (fds[0].revents & POLLIN) {
                 sockaddr_in from{};
@@ -192,6 +201,8 @@ private:
     }
 
     void Take(bool toHost, const uint8_t* bytes, size_t count) {
+        if (forged_)
+            forged_->See(toHost, bytes, count);
         if (std::uniform_real_distribution<double>(0.0, 1.0)(random_) < lossy_.loss)
             return;
         const auto since = std::chrono::steady_clock::now() - started_;
@@ -216,17 +227,18 @@ private:
     std::thread thread_;
 };
 
-// Every datagram of a session carries in ENet's checksum field a check: a
-// keyed hash of the datagram (with the connection's id in that field while
-// it is hashed) under the cookie the client joined with and that id, which
-// only the two ends know. A datagram whose check fails goes no further, so
-// that no one who merely knows both addresses, or forges one, can speak
-// for a peer. A connection request, which has no connection yet, is
-// checked under no secret: it is taken only with its source's cookie.
+// Every datagram of a session carries in ENet's checksum field (the MAC
+// field) a MAC: a keyed hash of the datagram, with the connection's id in
+// that field while it is hashed, under the sender's key of the session
+// (challenge.h). A datagram whose MAC fails goes no further, so that no
+// one who merely knows both addresses, forges one, or read the join can
+// speak for a peer; one who changed the join in flight can. A connection
+// request, which has no session yet, carries a MAC under no secret: it is
+// taken only with the cookie of its source, which said its key before.
 //
-// Where the check lies: after the peer word and, when flagged, the send
-// time. 0 when the datagram has no room for it.
-size_t CheckAt(const uint8_t* bytes, size_t count) {
+// Where the MAC field lies: after the peer word and, when flagged, the
+// send time. 0 when the datagram has no room for it.
+size_t MacFieldAt(const uint8_t* bytes, size_t count) {
     if (count < 2)
         return 0;
     const auto header = static_cast<enet_uint16>((bytes[0] << 8) | bytes[1]);
@@ -236,7 +248,7 @@ size_t CheckAt(const uint8_t* bytes, size_t count) {
 
 class UdpEndpoint;
 int InterceptDatagram(ENetHost* host, ENetEvent* event);
-enet_uint32 CheckDatagram(const ENetBuffer* buffers, size_t count);
+enet_uint32 EnetDatagramMac(const ENetBuffer* buffers, size_t count);
 
 // Rides on every packet we send, to tell its owner when ENet lets it go.
 struct SendContext {
@@ -251,7 +263,7 @@ public:
         : host_(host), inbox_(noticeCapacity), app_(app), clients_(clients) {
         host_->maximumPacketSize = kEnetPacketLimit;
         host_->intercept = InterceptDatagram;
-        host_->checksum = CheckDatagram;
+        host_->checksum = EnetDatagramMac;
     }
     ~UdpEndpoint() override;
 
@@ -263,9 +275,9 @@ public:
     void StartService() { thread_ = std::thread([this] { Service(); }); }
     // Every datagram, before ENet reads it; true when it goes no further.
     bool Intercept(const ENetAddress& from, const uint8_t* bytes, size_t count);
-    // The check ENet puts in a datagram it sends and compares with the one
-    // a datagram it takes carries.
-    enet_uint32 Check(const ENetBuffer* buffers, size_t count) const;
+    // The MAC ENet puts in the MAC field of a datagram it sends, or
+    // compares with the one a datagram it takes carries.
+    enet_uint32 DatagramMac(const ENetBuffer* buffers, size_t count) const;
     // Client: connects to the host and waits for its answer to the hello.
     JoinResult Join(const ENetAddress& address, const JoinOptions& options);
 
@@ -275,18 +287,23 @@ private:
         ENetPeer* peer;
         bool answered = false;  // host: its hello was answered
         bool admitted = false;
-        // The client's cookie, which only the two ends know, and where the
-        // peer is, to tell it of a drop after ENet has forgotten it.
-        uint32_t cookie = 0;
+        // The session's keys and where the peer is, to tell it of a drop
+        // after ENet has forgotten it.
+        SessionKeys keys{};
         ENetAddress address{};
     };
-    // A peer whose connection this end ended, still to be told so.
+    // A peer whose connection this end ended, still to be told so: once it
+    // has acknowledged what was sent before the bye (while byePeer, with
+    // that connection's id, still waits to say the bye), so that the word
+    // never overtakes it.
     struct Dropped {
         ENetAddress address;
-        uint32_t cookie;
+        SessionKey sendKey;
         bool lost;
         int tellingsLeft;
         std::chrono::steady_clock::time_point next;
+        const ENetPeer* byePeer = nullptr;
+        enet_uint32 byeConnectId = 0;
     };
     enum class JoinState { Waiting, Joined, Full, Failed };
     // A peer's word that it ended our connection: lost or left.
@@ -308,22 +325,40 @@ private:
     // Host: frees the slots of peers that have not said hello in time.
     void ExpireStrangers();
     // Host: whether a datagram to no peer is a connection request with the
-    // cookie of its source, and which; the connection's id. ENet takes
-    // nothing else from no peer.
-    bool CarriesCookie(const ENetAddress& from, const uint8_t* bytes, size_t count, uint32_t& cookie,
-                       enet_uint32& connectId) const;
-    // The key of the checks of a connection (0: none yet).
-    ChallengeKey CheckKey(enet_uint32 connectId) const;
-    bool CheckHolds(const uint8_t* bytes, size_t count, enet_uint32 connectId) const;
+    // cookie of its source, whose key came before; the connection's id and
+    // the session's keys. ENet takes nothing else from no peer.
+    bool CarriesCookie(const ENetAddress& from, const uint8_t* bytes, size_t count, enet_uint32& connectId,
+                       SessionKeys& keys) const;
+    // Host: whether the cookie is the source's for this public key, now or
+    // in the period before.
+    bool CookieHolds(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) const;
+    // Host: keeps the session's keys for a joiner that said its key with
+    // its cookie.
+    void TakeJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner);
+    void ForgetStaleJoinerKeys();
+    // The MAC key of a connection (0: none yet), for what this end sends
+    // or for what it takes.
+    ChallengeKey MacKey(enet_uint32 connectId, bool sent) const;
+    // Whether the datagram's MAC holds; then it is kept for ENet's own
+    // check of the same datagram.
+    bool MacHolds(const uint8_t* bytes, size_t count, enet_uint32 connectId);
+    // The keys of a connection, unless it has them already.
+    void KeepSessionKeys(enet_uint32 connectId, const SessionKeys& keys) {
+        sessionKeys_.emplace(connectId, ConnectionKeys{keys, DatagramMacKey(keys.send), DatagramMacKey(keys.receive)});
+    }
     // Keys of connections ENet no longer holds go.
-    void ForgetStaleCheckKeys();
-    // Client: asks for the challenge again, or connects once it came.
+    void ForgetStaleSessionKeys();
+    // Client: asks for the challenge again, or connects once it came;
+    // says its key again until the host answers the connection.
     void Challenge();
+    // A datagram outside the session protocol.
+    void SendOutside(const ENetAddress& to, const std::vector<uint8_t>& bytes);
     // Retries of unacknowledged sends at least every kRetryCapMs.
     void CapRetries();
     void SetTimeouts(ENetPeer* peer) const { enet_peer_timeout(peer, 0, lostAfterMs_, lostAfterMs_); }
-    // Tells the peer its connection was ended, now and later.
-    void TellDropped(const PeerRecord& record, bool lost);
+    // Tells the peer its connection was ended, now (or once it has
+    // acknowledged what was sent, when afterBye) and later.
+    void TellDropped(const PeerRecord& record, bool lost, bool afterBye = false);
     void RetellDrops(bool all);
     // Peers said they ended our connections.
     void EndNoticedDrops();
@@ -368,22 +403,46 @@ private:
     };
     std::map<enet_uint32, Strikes> strikes_;  // by source address
     ChallengeKey key_ = NewChallengeKey();
-    // The cookie each connection joined with, by the connection's id; a
-    // connection not found here is checked under a key no one knows.
-    std::map<enet_uint32, uint32_t> checkCookies_;
-    ChallengeKey unknownCheckKey_ = NewChallengeKey();
+    // This end's key pair: the host's for the endpoint's life, the
+    // joiner's for its join.
+    KeyPair keyPair_ = NewKeyPair();
+    // Host: the session's keys of each joiner that said its key with its
+    // cookie, by source and cookie, until its cookie is out of date.
+    struct JoinerKey {
+        PublicKey publicKey;
+        SessionKeys keys{};
+        Clock::time_point taken;
+    };
+    std::map<std::tuple<enet_uint32, enet_uint16, uint32_t>, JoinerKey> joinerKeys_;
+    // The session's keys of each connection by the connection's id, and the
+    // MAC keys made of them; a connection not found here is checked under a
+    // key no one knows.
+    struct ConnectionKeys {
+        SessionKeys keys{};
+        ChallengeKey sentMacKey;
+        ChallengeKey takenMacKey;
+    };
+    std::map<enet_uint32, ConnectionKeys> sessionKeys_;
+    ChallengeKey unknownMacKey_ = NewChallengeKey();
+    // The MAC of the datagram Intercept passed last.
+    enet_uint32 takenMac_ = 0;
     // Client: where it joins, and its challenge until it connects.
     ENetAddress target_{};
     bool challenging_ = false;
     bool cookieArrived_ = false;
     uint32_t cookie_ = 0;
+    SessionKeys joinKeys_;
     Clock::time_point nextChallenge_;
+    std::shared_ptr<ForgedDatagrams> forgedForTest_;
 
     // Tests: the relay every datagram of a client passes through.
     std::unique_ptr<LossyRelay> relay_;
 
 public:
-    void SetRelay(std::unique_ptr<LossyRelay> relay) { relay_ = std::move(relay); }
+    void SetRelay(std::unique_ptr<LossyRelay> relay, std::shared_ptr<ForgedDatagrams> forged) {
+        relay_ = std::move(relay);
+        forgedForTest_ = std::move(forged);
+    }
     void SetForTest(int lostAfterMs, std::shared_ptr<const std::atomic<bool>> paused) {
         lostAfterMs_ = static_cast<enet_uint32>(std::max(lostAfterMs, 1));
         pausedForTest_ = std::move(paused);
@@ -400,9 +459,9 @@ int InterceptDatagram(ENetHost* host, ENetEvent*) {
                : 0;
 }
 
-enet_uint32 CheckDatagram(const ENetBuffer* buffers, size_t count) {
-    // Outside an endpoint's call no check is known: one that holds nothing.
-    return t_servicing ? t_servicing->Check(buffers, count) : 0;
+enet_uint32 EnetDatagramMac(const ENetBuffer* buffers, size_t count) {
+    // Outside an endpoint's call no key is known: a MAC that holds nothing.
+    return t_servicing ? t_servicing->DatagramMac(buffers, count) : 0;
 }
 
 struct Servicing {
@@ -422,12 +481,17 @@ UdpEndpoint::~UdpEndpoint() {
     closing_ = true;
     // A bye sent once is lost with the datagram that carries it, and the
     // other side then waits out its time-out: each peer is asked to
-    // acknowledge it, for a moment, before the connection is cut. Peers
-    // dropped before are still closing (Drop).
+    // acknowledge it, for a moment, before the connection is cut, and is
+    // told of the end besides, as a peer dropped is (Drop). Peers dropped
+    // before are still closing.
     for (auto& entry : peers_) {
-        entry.second.peer->data = nullptr;
-        if (entry.second.peer->state == ENET_PEER_STATE_CONNECTED)
-            enet_peer_disconnect_later(entry.second.peer, kByeData);
+        PeerRecord& record = entry.second;
+        record.peer->data = nullptr;
+        if (record.peer->state != ENET_PEER_STATE_CONNECTED)
+            continue;
+        enet_peer_disconnect_later(record.peer, kByeData);
+        if (record.admitted)
+            TellDropped(record, false, true);
     }
     peers_.clear();
     const auto closing = [this] {
@@ -440,11 +504,14 @@ UdpEndpoint::~UdpEndpoint() {
     while (closing() && Clock::now() < deadline) {
         if (enet_host_service(host_, &event, kServiceWaitMs) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(event.packet);
+        RetellDrops(false);
+        CapRetries();
     }
     for (size_t i = 0; i < host_->peerCount; ++i)
         if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
             enet_peer_disconnect_now(&host_->peers[i], kByeData);
-    RetellDrops(true);
+    for (int i = 0; i < kClosingTellings; ++i)
+        RetellDrops(true);
     enet_host_destroy(host_);
 }
 
@@ -505,10 +572,12 @@ void UdpEndpoint::Drop(PeerId peer) {
     if (!record)
         return;
     // The bye follows what was sent before, once the peer has it: a bye
-    // taken with it in one pass would make ENet drop it unread.
+    // taken with it in one pass would make ENet drop it unread. So does our
+    // word of the drop: the peer that took it would drop what is still to
+    // come again.
     enet_peer_disconnect_later(record->peer, kByeData);
     enet_host_flush(host_);
-    TellDropped(*record, false);
+    TellDropped(*record, false, true);
     Forget(*record);
     FlushFailedSends();
 }
@@ -530,29 +599,33 @@ void UdpEndpoint::Service() {
         FlushFailedSends();
         EndNoticedDrops();
         RetellDrops(false);
-        if (!isClient_)
+        if (!isClient_) {
             ExpireStrangers();
-        else if (challenging_)
+            ForgetStaleJoinerKeys();
+        } else {
             Challenge();
-        ForgetStaleCheckKeys();
+        }
+        ForgetStaleSessionKeys();
         CapRetries();
     }
 }
 
 bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_t count) {
-    uint32_t cookie = 0;
-    bool lost = false;
-    if (ReadDropNotice(bytes, count, app_, cookie, lost)) {
-        // Only from where the peer is, with its cookie, for a live session.
+    if (LooksLikeDropNotice(bytes, count, app_)) {
+        // Only from where the peer is, under its key, for a live session.
+        bool lost = false;
         for (const auto& [id, record] : peers_)
-            if (record.admitted && record.cookie == cookie && record.address.host == from.host &&
-                record.address.port == from.port)
+            if (record.admitted && record.address.host == from.host && record.address.port == from.port &&
+                ReadDropNotice(bytes, count, app_, record.keys.receive, lost))
                 dropsNoticed_.push_back({id, lost});
         return true;
     }
+    uint32_t cookie = 0;
+    PublicKey publicKey{};
     if (isClient_) {
-        if (ReadChallengeAnswer(bytes, count, app_, cookie)) {
-            if (challenging_ && !cookieArrived_ && from.host == target_.host && from.port == target_.port) {
+        if (ReadChallengeAnswer(bytes, count, app_, cookie, publicKey)) {
+            if (challenging_ && !cookieArrived_ && from.host == target_.host && from.port == target_.port &&
+                JoinerSessionKeys(keyPair_, publicKey, joinKeys_)) {
                 cookie_ = cookie;
                 cookieArrived_ = true;
                 std::lock_guard<std::mutex> hold(joinLock_);
@@ -561,17 +634,16 @@ bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_
             }
             return true;
         }
-    } else if (IsChallengeRequest(bytes, count, app_)) {
+    } else if (ReadChallengeRequest(bytes, count, app_, publicKey)) {
         // Stateless: the answer is all the host does for it.
-        const std::vector<uint8_t> answer =
-            WriteChallengeAnswer(app_, MakeCookie(key_, from.host, from.port, CookiePeriod()));
-        ENetBuffer buffer;
-        buffer.data = const_cast<uint8_t*>(answer.data());
-        buffer.dataLength = answer.size();
-        enet_socket_send(host_->socket, &from, &buffer, 1);
+        SendOutside(from, WriteChallengeAnswer(app_, MakeCookie(key_, from.host, from.port, publicKey, CookiePeriod()),
+                                               keyPair_.publicKey));
+        return true;
+    } else if (ReadJoinerKey(bytes, count, app_, cookie, publicKey)) {
+        TakeJoinerKey(from, cookie, publicKey);
         return true;
     }
-    if (!CheckAt(bytes, count))
+    if (!MacFieldAt(bytes, count))
         return true;
     const auto header = static_cast<enet_uint16>((bytes[0] << 8) | bytes[1]);
     // Nothing here is ever compressed.
@@ -580,11 +652,12 @@ bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_
     const enet_uint16 peerId = header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
     if (peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
         enet_uint32 connectId = 0;
-        if (isClient_ || !CheckHolds(bytes, count, 0) || !CarriesCookie(from, bytes, count, cookie, connectId))
+        SessionKeys keys{};
+        if (isClient_ || !MacHolds(bytes, count, 0) || !CarriesCookie(from, bytes, count, connectId, keys))
             return true;
-        // A request sent again finds its key kept; none replaces another's.
+        // A request sent again finds its keys kept; none replaces another's.
         if (connectId != 0)
-            checkCookies_.emplace(connectId, cookie);
+            KeepSessionKeys(connectId, keys);
         return false;
     }
     // ENet checks the source against the peer's address as well.
@@ -593,47 +666,55 @@ bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_
     const ENetPeer& peer = host_->peers[peerId];
     if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.state == ENET_PEER_STATE_ZOMBIE)
         return true;
-    return !CheckHolds(bytes, count, peer.connectID);
+    return !MacHolds(bytes, count, peer.connectID);
 }
 
-ChallengeKey UdpEndpoint::CheckKey(enet_uint32 connectId) const {
+ChallengeKey UdpEndpoint::MacKey(enet_uint32 connectId, bool sent) const {
     if (connectId == 0)
-        return DatagramCheckKey(app_, 0, 0);
-    const auto found = checkCookies_.find(connectId);
-    return found == checkCookies_.end() ? unknownCheckKey_ : DatagramCheckKey(app_, found->second, connectId);
+        return ConnectRequestMacKey(app_);
+    const auto found = sessionKeys_.find(connectId);
+    if (found == sessionKeys_.end())
+        return unknownMacKey_;
+    return sent ? found->second.sentMacKey : found->second.takenMacKey;
 }
 
-enet_uint32 UdpEndpoint::Check(const ENetBuffer* buffers, size_t count) const {
+enet_uint32 UdpEndpoint::DatagramMac(const ENetBuffer* buffers, size_t count) const {
     if (count == 0)
         return 0;
     const auto* head = static_cast<const uint8_t*>(buffers[0].data);
-    const size_t at = CheckAt(head, buffers[0].dataLength);
-    if (!at)
+    // ENet checks a datagram it takes with the same call; Intercept has
+    // checked it under the key of its way already.
+    if (head == host_->receivedData)
+        return takenMac_;
+    if (!MacFieldAt(head, buffers[0].dataLength))
         return 0;
-    // ENet has put the connection's id (0 for none) where the check goes.
+    // ENet has put the connection's id (0 for none) in the MAC field.
     enet_uint32 connectId = 0;
-    std::memcpy(&connectId, head + at, sizeof(connectId));
-    SipHash hash(CheckKey(connectId));
+    std::memcpy(&connectId, head + MacFieldAt(head, buffers[0].dataLength), sizeof(connectId));
+    SipHash hash(MacKey(connectId, true));
     for (size_t i = 0; i < count; ++i) hash.Add(static_cast<const uint8_t*>(buffers[i].data), buffers[i].dataLength);
     return ENET_HOST_TO_NET_32(Fold(hash.Finish()));
 }
 
-bool UdpEndpoint::CheckHolds(const uint8_t* bytes, size_t count, enet_uint32 connectId) const {
-    const size_t at = CheckAt(bytes, count);
-    if (!at)
+bool UdpEndpoint::MacHolds(const uint8_t* bytes, size_t count, enet_uint32 connectId) {
+    const size_t field = MacFieldAt(bytes, count);
+    if (!field)
         return false;
     enet_uint32 carried = 0;
-    std::memcpy(&carried, bytes + at, sizeof(carried));
-    // Hashed as it was sent: with the connection's id in place of the check.
-    SipHash hash(CheckKey(connectId));
-    hash.Add(bytes, at);
+    std::memcpy(&carried, bytes + field, sizeof(carried));
+    // Hashed as it was sent: with the connection's id in the MAC field.
+    SipHash hash(MacKey(connectId, false));
+    hash.Add(bytes, field);
     hash.Add(reinterpret_cast<const uint8_t*>(&connectId), sizeof(connectId));
-    hash.Add(bytes + at + sizeof(carried), count - at - sizeof(carried));
-    return carried == ENET_HOST_TO_NET_32(Fold(hash.Finish()));
+    hash.Add(bytes + field + sizeof(carried), count - field - sizeof(carried));
+    if (carried != ENET_HOST_TO_NET_32(Fold(hash.Finish())))
+        return false;
+    takenMac_ = carried;
+    return true;
 }
 
-void UdpEndpoint::ForgetStaleCheckKeys() {
-    std::erase_if(checkCookies_, [this](const auto& entry) {
+void UdpEndpoint::ForgetStaleSessionKeys() {
+    std::erase_if(sessionKeys_, [this](const auto& entry) {
         for (size_t i = 0; i < host_->peerCount; ++i)
             if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED && host_->peers[i].connectID == entry.first)
                 return false;
@@ -641,29 +722,76 @@ void UdpEndpoint::ForgetStaleCheckKeys() {
     });
 }
 
-bool UdpEndpoint::CarriesCookie(const ENetAddress& from, const uint8_t* bytes, size_t count, uint32_t& cookie,
-                                enet_uint32& connectId) const {
-    const size_t at = CheckAt(bytes, count);
+bool UdpEndpoint::CookieHolds(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) const {
+    const uint64_t period = CookiePeriod();
+    return cookie == MakeCookie(key_, from.host, from.port, joiner, period) ||
+           cookie == MakeCookie(key_, from.host, from.port, joiner, period - 1);
+}
+
+void UdpEndpoint::TakeJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) {
+    // Said again until the connection is answered: the keys are made once.
+    const auto at = std::make_tuple(from.host, from.port, cookie);
+    if (joinerKeys_.count(at) || !CookieHolds(from, cookie, joiner))
+        return;
+    JoinerKey taken{joiner, {}, Clock::now()};
+    if (!HostSessionKeys(keyPair_, joiner, taken.keys))
+        return;
+    // A source keeps its newest few: only a machine that receives at its
+    // address gets a cookie, and it needs one at a time.
+    size_t ofSource = 0;
+    auto oldest = joinerKeys_.end();
+    for (auto entry = joinerKeys_.begin(); entry != joinerKeys_.end(); ++entry) {
+        if (std::get<0>(entry->first) != from.host)
+            continue;
+        ++ofSource;
+        if (oldest == joinerKeys_.end() || entry->second.taken < oldest->second.taken)
+            oldest = entry;
+    }
+    if (ofSource >= kJoinerKeysPerSource)
+        joinerKeys_.erase(oldest);
+    joinerKeys_.emplace(at, taken);
+}
+
+void UdpEndpoint::ForgetStaleJoinerKeys() {
+    const Clock::time_point now = Clock::now();
+    std::erase_if(joinerKeys_, [now](const auto& entry) { return now - entry.second.taken > 2 * kCookiePeriod; });
+}
+
+bool UdpEndpoint::CarriesCookie(const ENetAddress& from, const uint8_t* bytes, size_t count, enet_uint32& connectId,
+                                SessionKeys& keys) const {
+    const size_t field = MacFieldAt(bytes, count);
     ENetProtocolConnect connect;
-    if (!at || count < at + sizeof(enet_uint32) + sizeof(connect))
+    if (!field || count < field + sizeof(enet_uint32) + sizeof(connect))
         return false;
-    std::memcpy(&connect, bytes + at + sizeof(enet_uint32), sizeof(connect));
+    std::memcpy(&connect, bytes + field + sizeof(enet_uint32), sizeof(connect));
     if ((connect.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
         return false;
-    const enet_uint32 data = ENET_NET_TO_HOST_32(connect.data);
-    const uint64_t period = CookiePeriod();
-    if (data != MakeCookie(key_, from.host, from.port, period) &&
-        data != MakeCookie(key_, from.host, from.port, period - 1))
+    const enet_uint32 cookie = ENET_NET_TO_HOST_32(connect.data);
+    const auto joiner = joinerKeys_.find(std::make_tuple(from.host, from.port, cookie));
+    if (joiner == joinerKeys_.end() || !CookieHolds(from, cookie, joiner->second.publicKey))
         return false;
-    cookie = data;
+    keys = joiner->second.keys;
     // As ENet keeps it: the bytes as they came.
     connectId = connect.connectID;
     return true;
 }
 
 void UdpEndpoint::Challenge() {
+    const Clock::time_point now = Clock::now();
+    if (!challenging_) {
+        // The joiner's key, again while the connection waits for its answer:
+        // the host takes no connection request before it.
+        const PeerRecord* record = Find(kHostPeer);
+        if (!record || record->peer->state != ENET_PEER_STATE_CONNECTING || now < nextChallenge_)
+            return;
+        nextChallenge_ = now + kChallengeResend;
+        SendOutside(target_, WriteJoinerKey(app_, cookie_, keyPair_.publicKey));
+        return;
+    }
     if (cookieArrived_) {
         challenging_ = false;
+        SendOutside(target_, WriteJoinerKey(app_, cookie_, keyPair_.publicKey));
+        nextChallenge_ = now + kChallengeResend;
         ENetPeer* peer = enet_host_connect(host_, &target_, kChannelCount, cookie_);
         if (!peer) {
             SetJoinState(JoinState::Failed);
@@ -671,21 +799,28 @@ void UdpEndpoint::Challenge() {
         }
         SetTimeouts(peer);
         PeerRecord& record = peers_.emplace(kHostPeer, PeerRecord{kHostPeer, peer}).first->second;
-        record.cookie = cookie_;
+        record.keys = joinKeys_;
         record.address = target_;
         peer->data = &record;
-        checkCookies_.emplace(peer->connectID, cookie_);
+        KeepSessionKeys(peer->connectID, joinKeys_);
+        if (forgedForTest_) {
+            std::lock_guard<std::mutex> hold(forgedForTest_->lock);
+            forgedForTest_->clientKeys = joinKeys_;
+            forgedForTest_->clientKeysKnown = true;
+        }
         return;
     }
-    const Clock::time_point now = Clock::now();
     if (now < nextChallenge_)
         return;
     nextChallenge_ = now + kChallengeResend;
-    const std::vector<uint8_t> request = WriteChallengeRequest(app_);
+    SendOutside(target_, WriteChallengeRequest(app_, keyPair_.publicKey));
+}
+
+void UdpEndpoint::SendOutside(const ENetAddress& to, const std::vector<uint8_t>& bytes) {
     ENetBuffer buffer;
-    buffer.data = const_cast<uint8_t*>(request.data());
-    buffer.dataLength = request.size();
-    enet_socket_send(host_->socket, &target_, &buffer, 1);
+    buffer.data = const_cast<uint8_t*>(bytes.data());
+    buffer.dataLength = bytes.size();
+    enet_socket_send(host_->socket, &to, &buffer, 1);
 }
 
 void UdpEndpoint::CapRetries() {
@@ -759,8 +894,9 @@ void UdpEndpoint::Handle(const ENetEvent& event) {
             SetTimeouts(event.peer);
             const PeerId id = nextId_++;
             PeerRecord& record = peers_.emplace(id, PeerRecord{id, event.peer}).first->second;
-            // The connection request carried the cookie (CarriesCookie).
-            record.cookie = event.data;
+            // The connection request came with the joiner's key (CarriesCookie).
+            if (const auto found = sessionKeys_.find(event.peer->connectID); found != sessionKeys_.end())
+                record.keys = found->second.keys;
             record.address = event.peer->address;
             event.peer->data = &record;
         }
@@ -877,8 +1013,13 @@ void UdpEndpoint::CutOff(PeerRecord& record) {
     Forget(record);
 }
 
-void UdpEndpoint::TellDropped(const PeerRecord& record, bool lost) {
-    dropped_.push_back({record.address, record.cookie, lost, kDropTellings, Clock::now()});
+void UdpEndpoint::TellDropped(const PeerRecord& record, bool lost, bool afterBye) {
+    Dropped drop{record.address, record.keys.send, lost, kDropTellings, Clock::now()};
+    if (afterBye) {
+        drop.byePeer = record.peer;
+        drop.byeConnectId = record.peer->connectID;
+    }
+    dropped_.push_back(drop);
     RetellDrops(false);
 }
 
@@ -887,11 +1028,14 @@ void UdpEndpoint::RetellDrops(bool all) {
     for (Dropped& drop : dropped_) {
         if (!all && now < drop.next)
             continue;
-        const std::vector<uint8_t> notice = WriteDropNotice(app_, drop.cookie, drop.lost);
-        ENetBuffer buffer;
-        buffer.data = const_cast<uint8_t*>(notice.data());
-        buffer.dataLength = notice.size();
-        enet_socket_send(host_->socket, &drop.address, &buffer, 1);
+        // ENet moves on from waiting to say the bye once the peer has
+        // acknowledged everything before it (or the peer is lost, or this
+        // end closes: then nothing more will come).
+        if (!all && drop.byePeer && drop.byePeer->connectID == drop.byeConnectId &&
+            drop.byePeer->state == ENET_PEER_STATE_DISCONNECT_LATER)
+            continue;
+        drop.byePeer = nullptr;
+        SendOutside(drop.address, WriteDropNotice(app_, drop.sendKey, drop.lost));
         --drop.tellingsLeft;
         drop.next = now + kDropRetell;
     }
@@ -996,7 +1140,7 @@ public:
             if (!relay)
                 return nullptr;
             address = relay->Address();
-            endpoint->SetRelay(std::move(relay));
+            endpoint->SetRelay(std::move(relay), options.forgedForTest);
         }
         result = endpoint->Join(address, options);
         if (result != JoinResult::Joined)

@@ -11,10 +11,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -396,7 +398,7 @@ TEST(LoopbackTransport, HeldAcknowledgementsComeOnReleaseOrFailWithTheLink) {
 namespace {
 
 // A UDP connection request as a peer's first datagram carries it, written
-// field by field (big-endian): no peer id yet, the send time, the check of
+// field by field (big-endian): no peer id yet, the send time, the MAC of
 // a request (under no secret), then the connect command asking for an
 // acknowledgement, on no channel, sequence 1, and its settings. 56 bytes;
 // nothing after it is ever needed to take a slot, so its source may be
@@ -407,7 +409,7 @@ Bytes ConnectRequest(uint32_t connectId) {
     auto u32 = [&b](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
     u16(0x0FFF | 0x8000);  // peer id "none", send time follows
     u16(0x1234);           // send time
-    u32(0);                 // the check, hashed as 0
+    u32(0);                 // the MAC field, hashed as 0
     b.push_back(0x80 | 2);  // connect, acknowledge
     b.push_back(0xFF);      // no channel
     u16(1);                 // reliable sequence number
@@ -424,9 +426,9 @@ Bytes ConnectRequest(uint32_t connectId) {
     u32(2);                 // throttle deceleration
     u32(connectId);
     u32(0);                 // data
-    net::SipHash check(net::DatagramCheckKey(kApp, 0, 0));
-    check.Add(b.data(), b.size());
-    const uint32_t folded = net::Fold(check.Finish());
+    net::SipHash mac(net::ConnectRequestMacKey(kApp));
+    mac.Add(b.data(), b.size());
+    const uint32_t folded = net::Fold(mac.Finish());
     for (size_t k = 0; k < 4; ++k) b[4 + k] = uint8_t(folded >> (24 - 8 * k));
     return b;
 }
@@ -649,59 +651,148 @@ TEST(UdpTransport, AJoinerStoppedWhileTheHostEndsItsConnectionIsToldWhenItRuns) 
     }
 }
 
-// The challenge's datagrams as bytes, and its cookie: one source's, for
-// one period, under one key.
-TEST(Challenge, DatagramsAreTheMagicTheIdAndTheCookie) {
-    Bytes request = net::WriteChallengeRequest(kApp);
-    Bytes expected = {'Q', 'O', 'V', 'A', '?'};
-    expected.insert(expected.end(), kApp.begin(), kApp.end());
-    expected.resize(48, 0);
+// The join's datagrams as bytes, and the cookie: one source's, for one
+// public key, for one period, under one key.
+TEST(Challenge, DatagramsAreTheMagicTheIdTheCookieAndThePublicKeys) {
+    net::PublicKey joiner, hostKey;
+    for (uint8_t k = 0; k < 32; ++k) {
+        joiner[k] = uint8_t(0x80 + k);
+        hostKey[k] = uint8_t(0xc0 + k);
+    }
+    Bytes request = net::WriteChallengeRequest(kApp, joiner);
+    Bytes expected = {'Q', 'O', 'V', 'A', '?', 0x51, 0x4f, 0x56, 0x41, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    for (uint8_t k = 0; k < 32; ++k) expected.push_back(uint8_t(0x80 + k));
+    expected.resize(64, 0);
     EXPECT_EQ(request, expected);
-    EXPECT_TRUE(net::IsChallengeRequest(request.data(), request.size(), kApp));
-    EXPECT_FALSE(net::IsChallengeRequest(request.data(), request.size(), kOtherApp));
-    EXPECT_FALSE(net::IsChallengeRequest(request.data(), request.size() - 1, kApp));
+    net::PublicKey read{};
+    EXPECT_TRUE(net::ReadChallengeRequest(request.data(), request.size(), kApp, read));
+    EXPECT_EQ(read, joiner);
+    EXPECT_FALSE(net::ReadChallengeRequest(request.data(), request.size(), kOtherApp, read));
+    EXPECT_FALSE(net::ReadChallengeRequest(request.data(), request.size() - 1, kApp, read));
     request.back() = 1;
-    EXPECT_FALSE(net::IsChallengeRequest(request.data(), request.size(), kApp));
+    EXPECT_FALSE(net::ReadChallengeRequest(request.data(), request.size(), kApp, read));
 
-    const Bytes answer = net::WriteChallengeAnswer(kApp, 0x01020304);
-    Bytes answerExpected = {'Q', 'O', 'V', 'A', '!'};
-    answerExpected.insert(answerExpected.end(), kApp.begin(), kApp.end());
-    answerExpected.insert(answerExpected.end(), {1, 2, 3, 4});
+    const Bytes answer = net::WriteChallengeAnswer(kApp, 0x01020304, hostKey);
+    Bytes answerExpected = {'Q', 'O', 'V', 'A', '!', 0x51, 0x4f, 0x56, 0x41, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                            1, 2, 3, 4};
+    for (uint8_t k = 0; k < 32; ++k) answerExpected.push_back(uint8_t(0xc0 + k));
     EXPECT_EQ(answer, answerExpected);
-    EXPECT_LT(answer.size(), request.size()) << "never more back than was sent";
+    EXPECT_EQ(answer.size(), 57u);
+    EXPECT_LT(answer.size(), expected.size()) << "never more back than was sent";
     uint32_t cookie = 0;
-    EXPECT_TRUE(net::ReadChallengeAnswer(answer.data(), answer.size(), kApp, cookie));
+    EXPECT_TRUE(net::ReadChallengeAnswer(answer.data(), answer.size(), kApp, cookie, read));
     EXPECT_EQ(cookie, 0x01020304u);
-    EXPECT_FALSE(net::ReadChallengeAnswer(answer.data(), answer.size(), kOtherApp, cookie));
-    EXPECT_FALSE(net::ReadChallengeAnswer(expected.data(), expected.size(), kApp, cookie));
+    EXPECT_EQ(read, hostKey);
+    EXPECT_FALSE(net::ReadChallengeAnswer(answer.data(), answer.size(), kOtherApp, cookie, read));
+    EXPECT_FALSE(net::ReadChallengeAnswer(expected.data(), expected.size(), kApp, cookie, read));
 
-    // The host's word of a drop: the cookie, then 1 lost or 0 closed.
-    const Bytes drop = {'Q', 'O', 'V', 'A', '-', 0x51, 0x4f, 0x56, 0x41, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
-                        0xa1, 0xb2, 0xc3, 0xd4, 1};
-    EXPECT_EQ(net::WriteDropNotice(kApp, 0xa1b2c3d4, true), drop);
+    // The joiner's key with its cookie: the answer's layout under its own
+    // magic, and neither is taken for the other.
+    Bytes keyExpected = answerExpected;
+    keyExpected[4] = '+';
+    keyExpected[21] = 0xa1;
+    for (uint8_t k = 0; k < 32; ++k) keyExpected[25 + k] = uint8_t(0x80 + k);
+    const Bytes joinerKey = net::WriteJoinerKey(kApp, 0xa1020304, joiner);
+    EXPECT_EQ(joinerKey, keyExpected);
+    EXPECT_TRUE(net::ReadJoinerKey(joinerKey.data(), joinerKey.size(), kApp, cookie, read));
+    EXPECT_EQ(cookie, 0xa1020304u);
+    EXPECT_EQ(read, joiner);
+    EXPECT_FALSE(net::ReadJoinerKey(answer.data(), answer.size(), kApp, cookie, read));
+    EXPECT_FALSE(net::ReadChallengeAnswer(joinerKey.data(), joinerKey.size(), kApp, cookie, read));
+    EXPECT_FALSE(net::ReadJoinerKey(joinerKey.data(), joinerKey.size(), kOtherApp, cookie, read));
+
+    // An end's word of a drop: 1 lost or 0 closed, then the MAC of what
+    // came before: BLAKE2b of 16 bytes keyed with the sender's key
+    // 20 21 .. 3f.
+    net::SessionKey key;
+    for (uint8_t k = 0; k < 32; ++k) key[k] = uint8_t(0x20 + k);
+    const Bytes drop = {'Q',  'O',  'V',  'A',  '-',  0x51, 0x4f, 0x56, 0x41, 1,    2,    3,    4,
+                        5,    6,    7,    8,    9,    10,   11,   12,   1,    0xc6, 0x4e, 0xdc, 0x16,
+                        0xab, 0x8d, 0x72, 0x86, 0x83, 0x54, 0x2d, 0xad, 0x31, 0x1e, 0x6f, 0x63};
+    EXPECT_EQ(net::WriteDropNotice(kApp, key, true), drop);
     bool lost = false;
-    EXPECT_TRUE(net::ReadDropNotice(drop.data(), drop.size(), kApp, cookie, lost));
-    EXPECT_EQ(cookie, 0xa1b2c3d4u);
+    EXPECT_TRUE(net::ReadDropNotice(drop.data(), drop.size(), kApp, key, lost));
     EXPECT_TRUE(lost);
-    Bytes closed = drop;
-    closed.back() = 0;
-    EXPECT_EQ(net::WriteDropNotice(kApp, 0xa1b2c3d4, false), closed);
-    EXPECT_TRUE(net::ReadDropNotice(closed.data(), closed.size(), kApp, cookie, lost));
+    const Bytes closed = {'Q',  'O',  'V',  'A',  '-',  0x51, 0x4f, 0x56, 0x41, 1,    2,    3,    4,
+                          5,    6,    7,    8,    9,    10,   11,   12,   0,    0x8c, 0xe7, 0x9c, 0x7c,
+                          0x83, 0x07, 0x69, 0xf3, 0x2b, 0xaf, 0x64, 0x90, 0x93, 0x6a, 0x3a, 0x3f};
+    EXPECT_EQ(net::WriteDropNotice(kApp, key, false), closed);
+    EXPECT_TRUE(net::ReadDropNotice(closed.data(), closed.size(), kApp, key, lost));
     EXPECT_FALSE(lost);
-    Bytes badKind = drop;
-    badKind.back() = 2;
-    for (const Bytes& bad : {badKind, Bytes(drop.begin(), drop.end() - 1), answer})
-        EXPECT_FALSE(net::ReadDropNotice(bad.data(), bad.size(), kApp, cookie, lost));
-    EXPECT_FALSE(net::ReadDropNotice(drop.data(), drop.size(), kOtherApp, cookie, lost));
-    EXPECT_FALSE(net::ReadChallengeAnswer(drop.data(), drop.size(), kApp, cookie));
+    // The kind changed under the MAC, the MAC changed, another key, short.
+    Bytes flipped = drop;
+    flipped[21] = 0;
+    Bytes badMac = drop;
+    badMac.back() ^= 1;
+    net::SessionKey otherKey = key;
+    otherKey[0] ^= 1;
+    for (const Bytes& bad : {flipped, badMac, Bytes(drop.begin(), drop.end() - 1), answer})
+        EXPECT_FALSE(net::ReadDropNotice(bad.data(), bad.size(), kApp, key, lost));
+    EXPECT_FALSE(net::ReadDropNotice(drop.data(), drop.size(), kApp, otherKey, lost));
+    EXPECT_FALSE(net::ReadDropNotice(drop.data(), drop.size(), kOtherApp, key, lost));
+    EXPECT_TRUE(net::LooksLikeDropNotice(badMac.data(), badMac.size(), kApp));
+    EXPECT_FALSE(net::ReadChallengeAnswer(drop.data(), drop.size(), kApp, cookie, read));
 
-    const net::ChallengeKey key{0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull};
-    const uint32_t base = net::MakeCookie(key, 0x0100007f, 5000, 9);
-    EXPECT_EQ(net::MakeCookie(key, 0x0100007f, 5000, 9), base);
-    EXPECT_NE(net::MakeCookie(key, 0x0200007f, 5000, 9), base);
-    EXPECT_NE(net::MakeCookie(key, 0x0100007f, 5001, 9), base);
-    EXPECT_NE(net::MakeCookie(key, 0x0100007f, 5000, 10), base);
-    EXPECT_NE(net::MakeCookie({key.k0 ^ 1, key.k1}, 0x0100007f, 5000, 9), base);
+    const net::ChallengeKey challengeKey{0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull};
+    const uint32_t base = net::MakeCookie(challengeKey, 0x0100007f, 5000, joiner, 9);
+    net::PublicKey otherJoiner = joiner;
+    otherJoiner[31] ^= 1;
+    EXPECT_EQ(net::MakeCookie(challengeKey, 0x0100007f, 5000, joiner, 9), base);
+    EXPECT_NE(net::MakeCookie(challengeKey, 0x0200007f, 5000, joiner, 9), base);
+    EXPECT_NE(net::MakeCookie(challengeKey, 0x0100007f, 5001, joiner, 9), base);
+    EXPECT_NE(net::MakeCookie(challengeKey, 0x0100007f, 5000, otherJoiner, 9), base);
+    EXPECT_NE(net::MakeCookie(challengeKey, 0x0100007f, 5000, joiner, 10), base);
+    EXPECT_NE(net::MakeCookie({challengeKey.k0 ^ 1, challengeKey.k1}, 0x0100007f, 5000, joiner, 9), base);
+}
+
+// The session's keys: X25519 of one end's secret key and the other's
+// public key, then BLAKE2b-512 of that, the joiner's public key and the
+// host's; the joiner receives under the first half and sends under the
+// second, the host the other way round. The keys 01 02 .. 20 (joiner) and
+// 41 42 .. 60 (host).
+TEST(Challenge, SessionKeysAreTheExchangeOfTheTwoKeyPairs) {
+    net::KeyPair joiner, host;
+    for (uint8_t k = 0; k < 32; ++k) {
+        joiner.secretKey[k] = uint8_t(1 + k);
+        host.secretKey[k] = uint8_t(0x41 + k);
+    }
+    joiner.publicKey = {0x07, 0xa3, 0x7c, 0xbc, 0x14, 0x20, 0x93, 0xc8, 0xb7, 0x55, 0xdc, 0x1b, 0x10, 0xe8, 0x6c, 0xb4,
+                        0x26, 0x37, 0x4a, 0xd1, 0x6a, 0xa8, 0x53, 0xed, 0x0b, 0xdf, 0xc0, 0xb2, 0xb8, 0x6d, 0x1c, 0x7c};
+    host.publicKey = {0x64, 0xb1, 0x01, 0xb1, 0xd0, 0xbe, 0x5a, 0x87, 0x04, 0xbd, 0x07, 0x8f, 0x98, 0x95, 0x00, 0x1f,
+                      0xc0, 0x3e, 0x8e, 0x9f, 0x95, 0x22, 0xf1, 0x88, 0xdd, 0x12, 0x8d, 0x98, 0x46, 0xd4, 0x84, 0x66};
+    const net::SessionKey joinerReceives = {0x15, 0xdc, 0x28, 0x3d, 0x94, 0x9c, 0xc8, 0xb8, 0xff, 0x3c, 0x52,
+                                            0x81, 0xf7, 0x8f, 0x04, 0x80, 0xe4, 0x30, 0x88, 0x15, 0xbf, 0xd0,
+                                            0x70, 0xb8, 0xe7, 0x33, 0xdd, 0x32, 0x77, 0xdc, 0xd5, 0xc1};
+    const net::SessionKey joinerSends = {0x22, 0x9f, 0xa5, 0xa1, 0x9c, 0x7e, 0x27, 0xf6, 0xcb, 0x15, 0x64,
+                                         0xfb, 0x8a, 0x65, 0x01, 0x50, 0xd2, 0x37, 0xcc, 0x1e, 0xac, 0x96,
+                                         0x2c, 0xf4, 0x23, 0x44, 0xb5, 0x42, 0x81, 0x38, 0xee, 0x3f};
+    net::SessionKeys ofJoiner, ofHost;
+    ASSERT_TRUE(net::JoinerSessionKeys(joiner, host.publicKey, ofJoiner));
+    ASSERT_TRUE(net::HostSessionKeys(host, joiner.publicKey, ofHost));
+    EXPECT_EQ(ofJoiner.receive, joinerReceives);
+    EXPECT_EQ(ofJoiner.send, joinerSends);
+    EXPECT_EQ(ofHost.receive, joinerSends);
+    EXPECT_EQ(ofHost.send, joinerReceives);
+    // A public key of a small order gives no key at all.
+    EXPECT_FALSE(net::JoinerSessionKeys(joiner, net::PublicKey{}, ofJoiner));
+    EXPECT_FALSE(net::HostSessionKeys(host, net::PublicKey{}, ofHost));
+
+    // Fresh pairs differ, and make keys both ends agree on.
+    const net::KeyPair a = net::NewKeyPair(), b = net::NewKeyPair();
+    EXPECT_NE(a.publicKey, b.publicKey);
+    ASSERT_TRUE(net::JoinerSessionKeys(a, b.publicKey, ofJoiner));
+    ASSERT_TRUE(net::HostSessionKeys(b, a.publicKey, ofHost));
+    EXPECT_EQ(ofJoiner.send, ofHost.receive);
+    EXPECT_EQ(ofJoiner.receive, ofHost.send);
+    EXPECT_NE(ofJoiner.send, ofJoiner.receive);
+
+    // A datagram's MAC key: BLAKE2b-128 of "datagram MAC" keyed with the
+    // way's session key, as two little-endian words.
+    net::SessionKey key;
+    for (uint8_t k = 0; k < 32; ++k) key[k] = uint8_t(0x20 + k);
+    const net::ChallengeKey mac = net::DatagramMacKey(key);
+    EXPECT_EQ(mac.k0, 0x251d6c55c0038dd1ull);
+    EXPECT_EQ(mac.k1, 0x1dff829bf93a627bull);
 }
 
 // The keyed hash the cookie and every datagram's check are made with: the
@@ -729,8 +820,8 @@ TEST(Challenge, KeyedHashGivesThePublishedValues) {
 namespace {
 
 // ENet's disconnect as an 8-byte command behind the peer word: to peer id
-// peer in session session, unacknowledged, with no check; with zeros where
-// the check goes when zeroCheck. Sent with the right peer and session it
+// peer in session session, unacknowledged, with no MAC; with zeros in the
+// MAC field when zeroCheck. Sent with the right peer and session it
 // would end the connection if it were taken.
 Bytes ForgedDisconnect(uint16_t peer, uint16_t session, bool zeroCheck) {
     Bytes b{uint8_t((peer | session << 12) >> 8), uint8_t(peer | session << 12)};
@@ -757,10 +848,10 @@ bool OnAFreePort(net::HostOptions& host, net::JoinOptions& join) {
 
 // Datagrams forged with the peer's address and port, both ways, while both
 // ends send: ENet's own disconnect for every peer id a session of two may
-// use and every session id, without the check or with a wrong one, and
+// use and every session id, without the MAC or with a wrong one, and
 // random bytes. Nothing of them is taken: no end hears of a leave or a
 // loss, and every message arrives whole and in order, also at 20 % loss.
-TEST(UdpTransport, DatagramsForgedAsThePeerWithoutTheCheckChangeNothing) {
+TEST(UdpTransport, DatagramsForgedAsThePeerWithoutTheMacChangeNothing) {
     struct Case {
         const char* what;
         double loss;
@@ -820,6 +911,202 @@ TEST(UdpTransport, DatagramsForgedAsThePeerWithoutTheCheckChangeNothing) {
     }
 }
 
+namespace {
+
+// What a machine on the path reads of a join: the application id (in
+// every datagram of the challenge), both public keys, the cookie, the
+// connection's id and the peer words each way.
+struct ReadJoin {
+    net::PublicKey joinerKey{};
+    net::PublicKey hostKey{};
+    uint32_t cookie = 0;
+    uint8_t connectId[4] = {};  // as on the wire
+    uint16_t toHostWord = 0, toClientWord = 0;
+    int found = 0;
+};
+
+bool IsOurs(const Bytes& b) { return b.size() >= 5 && b[0] == 'Q' && b[1] == 'O' && b[2] == 'V' && b[3] == 'A'; }
+
+ReadJoin Read(net::ForgedDatagrams& path) {
+    std::lock_guard<std::mutex> hold(path.lock);
+    ReadJoin join;
+    bool request = false, answer = false, connect = false, toHostSeen = false, toClientSeen = false;
+    for (const auto& [toHost, b] : path.seen) {
+        if (IsOurs(b)) {
+            // "QOVA?" app key zeros; "QOVA!" app cookie key.
+            if (toHost && b[4] == '?' && b.size() == 64) {
+                std::copy(b.begin() + 21, b.begin() + 53, join.joinerKey.begin());
+                request = true;
+            } else if (!toHost && b[4] == '!' && b.size() == 57) {
+                join.cookie = uint32_t(b[21]) << 24 | uint32_t(b[22]) << 16 | uint32_t(b[23]) << 8 | b[24];
+                std::copy(b.begin() + 25, b.end(), join.hostKey.begin());
+                answer = true;
+            }
+            continue;
+        }
+        if (b.size() < 4) continue;
+        const uint16_t word = uint16_t(b[0] << 8 | b[1]);
+        if ((word & 0x0FFF) == 0x0FFF) {
+            // The connection request: send time, MAC field, then the
+            // connect command, whose connection id is 40 bytes in.
+            if (toHost && b.size() >= 56 && (b[8] & 0x0F) == 2) {
+                std::copy(b.begin() + 48, b.begin() + 52, join.connectId);
+                connect = true;
+            }
+            continue;
+        }
+        // A regular datagram: its peer word without the flags.
+        (toHost ? join.toHostWord : join.toClientWord) = word & 0x3FFF;
+        (toHost ? toHostSeen : toClientSeen) = true;
+    }
+    join.found = request + answer + connect + toHostSeen + toClientSeen;
+    return join;
+}
+
+// The MAC field (behind a peer word without the send time) filled as an
+// end fills it: the keyed hash of the datagram with the connection's id
+// there, folded, big-endian.
+void PutMac(Bytes& b, const net::ChallengeKey& key, const uint8_t (&connectId)[4]) {
+    std::copy(connectId, connectId + 4, b.begin() + 2);
+    net::SipHash hash(key);
+    hash.Add(b.data(), b.size());
+    const uint32_t folded = net::Fold(hash.Finish());
+    for (size_t k = 0; k < 4; ++k) b[2 + k] = uint8_t(folded >> (24 - 8 * k));
+}
+
+// ENet's unacknowledged disconnect with a closing end's word, behind the
+// peer word and the MAC field.
+Bytes Disconnect(uint16_t peerWord, const net::ChallengeKey& key, const uint8_t (&connectId)[4]) {
+    Bytes b{uint8_t(peerWord >> 8), uint8_t(peerWord), 0, 0, 0, 0, 0x04, 0xFF, 0, 0, 0x51, 0x56, 0x42, 0x59};
+    PutMac(b, key, connectId);
+    return b;
+}
+
+// Keys a forger can make of what it read: the old check's (the cookie and
+// the connection's id), and session keys made of the public keys alone.
+std::vector<net::SessionKey> GuessedKeys(const ReadJoin& join) {
+    net::SessionKey fromIds{};
+    for (size_t k = 0; k < 4; ++k) fromIds[k] = uint8_t(join.cookie >> (24 - 8 * k));
+    std::copy(join.connectId, join.connectId + 4, fromIds.begin() + 4);
+    net::SessionKey mixed{};
+    for (size_t k = 0; k < mixed.size(); ++k) mixed[k] = join.joinerKey[k] ^ join.hostKey[k];
+    return {fromIds, join.joinerKey, join.hostKey, mixed};
+}
+
+std::vector<net::ChallengeKey> GuessedMacKeys(const ReadJoin& join) {
+    uint32_t connectId = 0;
+    std::memcpy(&connectId, join.connectId, 4);
+    uint64_t appWord = 0;
+    for (size_t k = 0; k < net::kAppIdSize; ++k) appWord ^= uint64_t{kApp[k]} << (8 * (k % 8));
+    // The old check's key, which the join gave away.
+    std::vector<net::ChallengeKey> keys{{(uint64_t{join.cookie} << 32) | connectId, appWord},
+                                        net::ConnectRequestMacKey(kApp)};
+    for (const net::SessionKey& key : GuessedKeys(join)) keys.push_back(net::DatagramMacKey(key));
+    return keys;
+}
+
+}  // namespace
+
+// A machine on the path reads the whole join (the application id, both
+// public keys, the cookie, the connection's id, the peer words) and then
+// forges, both ways, from each end's address: ENet's disconnect and our
+// drop notice under every key it can make of what it read (the old drop
+// notice with the cookie too), and 200 datagrams of random commands with
+// MACs under those keys. Nothing of it is taken, on a clear link and at
+// 20 % loss: no end hears of a leave or a loss and every message arrives
+// in order. The same disconnect and notice under the session's own keys
+// do end it.
+TEST(UdpTransport, ForgeriesFromWhatTheJoinShowsChangeNothingButTheRealKeysDo) {
+    struct Case {
+        const char* what;
+        double loss;
+    };
+    for (const Case& c : {Case{"clear link", 0.0}, Case{"20 % loss", 0.2}}) {
+        SCOPED_TRACE(c.what);
+        net::HostOptions hostOptions;
+        net::JoinOptions options;
+        ASSERT_TRUE(OnAFreePort(hostOptions, options));
+        hostOptions.noticeCapacity = 4096;
+        options.noticeCapacity = 4096;
+        options.lossyForTest.loss = c.loss;
+        options.lossyForTest.delayMs = 5;
+        auto path = std::make_shared<net::ForgedDatagrams>();
+        options.forgedForTest = path;
+        std::unique_ptr<net::Endpoint> host, client;
+        const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
+        ASSERT_NE(ann, -1);
+        const uint8_t one[] = {1};
+        ASSERT_EQ(host->Send(ann, one, 1, 0), net::SendResult::Sent);
+        net::Message m;
+        ASSERT_TRUE(polling::WaitUntil([&] { return client->Receive(m); }));
+        ReadJoin join;
+        ASSERT_TRUE(polling::WaitUntil([&] { return (join = Read(*path)).found == 5; })) << join.found;
+
+        std::mt19937 random(23);
+        constexpr int kMessages = 20;
+        const std::vector<net::ChallengeKey> macKeys = GuessedMacKeys(join);
+        for (int i = 0; i < kMessages; ++i) {
+            const Bytes message = Numbered(i);
+            ASSERT_EQ(client->Send(net::kHostPeer, message.data(), message.size(), 0), net::SendResult::Sent) << i;
+            ASSERT_EQ(host->Send(ann, message.data(), message.size(), 0), net::SendResult::Sent) << i;
+            for (bool toHost : {true, false}) {
+                const uint16_t word = toHost ? join.toHostWord : join.toClientWord;
+                if (i == 0) {
+                    for (const net::ChallengeKey& key : macKeys)
+                        path->Put(toHost, Disconnect(word, key, join.connectId));
+                    for (const net::SessionKey& key : GuessedKeys(join))
+                        for (bool lost : {true, false}) path->Put(toHost, net::WriteDropNotice(kApp, key, lost));
+                    Bytes oldNotice = {'Q', 'O', 'V', 'A', '-'};
+                    oldNotice.insert(oldNotice.end(), kApp.begin(), kApp.end());
+                    for (size_t k = 0; k < 4; ++k) oldNotice.push_back(uint8_t(join.cookie >> (24 - 8 * k)));
+                    oldNotice.push_back(1);
+                    path->Put(toHost, oldNotice);
+                }
+                // Ten a round, 200 each way.
+                for (int k = 0; k < 10; ++k) {
+                    Bytes noise(6 + random() % 200);
+                    for (uint8_t& b : noise) b = uint8_t(random());
+                    noise[0] = uint8_t(word >> 8);
+                    noise[1] = uint8_t(word);
+                    PutMac(noise, macKeys[random() % macKeys.size()], join.connectId);
+                    path->Put(toHost, noise);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        for (net::Endpoint* end : {host.get(), client.get()}) {
+            for (int i = 0; i < kMessages; ++i) {
+                ASSERT_TRUE(polling::WaitUntil([&] { return end->Receive(m); })) << i;
+                ASSERT_EQ(m.bytes, Numbered(i)) << i;
+            }
+        }
+        // A forged end would have been told by now; the links still carry.
+        ASSERT_EQ(client->Send(net::kHostPeer, one, 1, 0), net::SendResult::Sent);
+        ASSERT_TRUE(polling::WaitUntil([&] { return host->Receive(m); }));
+        ASSERT_EQ(host->Send(ann, one, 1, 0), net::SendResult::Sent);
+        ASSERT_TRUE(polling::WaitUntil([&] { return client->Receive(m); }));
+        net::Notice n;
+        for (net::Endpoint* end : {host.get(), client.get()})
+            while (end->TakeNotice(n)) EXPECT_EQ(n.kind, net::Notice::SendComplete) << int(n.kind);
+
+        // With the session's keys: the client's disconnect ends the host's
+        // end, the host's notice the client's.
+        net::SessionKeys real;
+        {
+            std::lock_guard<std::mutex> hold(path->lock);
+            ASSERT_TRUE(path->clientKeysKnown);
+            real = path->clientKeys;
+        }
+        path->Put(true, Disconnect(join.toHostWord, net::DatagramMacKey(real.send), join.connectId));
+        ASSERT_TRUE(polling::WaitUntil([&] { return host->TakeNotice(n) && n.kind != net::Notice::SendComplete; }));
+        EXPECT_EQ(n.kind, net::Notice::Left);
+        EXPECT_EQ(n.peer, ann);
+        path->Put(false, net::WriteDropNotice(kApp, real.receive, true));
+        ASSERT_TRUE(polling::WaitUntil([&] { return client->TakeNotice(n) && n.kind != net::Notice::SendComplete; }));
+        EXPECT_EQ(n.kind, net::Notice::Lost);
+    }
+}
+
 // The host stopped (its thread not run, as under SIGSTOP) while its client
 // gives up on it and closes, as the game does on a lost session. The
 // host's own time-out is far off: it learns of the end only from what the
@@ -868,34 +1155,50 @@ TEST(UdpTransport, AHostStoppedWhileItsClientGivesUpIsToldWhenItRuns) {
 
 // What an end sends just before it ends the connection (a last frame whose
 // event ends the session) reaches the other end before the end does, also
-// when both come in one pass of its own: the host dropping its client, and
-// the client closing, ten times each.
+// when both come in one pass of its own, and also at 20 % loss with 100 ms
+// each way, where the word of the end must not overtake a resent message:
+// the host dropping its client, and the client closing, several times
+// each; the other end is told it left, never that it was lost.
 TEST(UdpTransport, TheLastMessageBeforeAnEndArrivesBeforeTheEnd) {
-    for (bool hostEnds : {true, false}) {
-        SCOPED_TRACE(hostEnds ? "the host drops" : "the client closes");
-        for (int round = 0; round < 10; ++round) {
-            net::HostOptions hostOptions;
-            net::JoinOptions options;
-            ASSERT_TRUE(OnAFreePort(hostOptions, options));
-            std::unique_ptr<net::Endpoint> host, client;
-            const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
-            ASSERT_NE(ann, -1);
-            const Bytes last = Numbered(round);
-            net::Endpoint& ending = hostEnds ? *host : *client;
-            net::Endpoint& told = hostEnds ? *client : *host;
-            ASSERT_EQ(ending.Send(hostEnds ? ann : net::kHostPeer, last.data(), last.size(), 0), net::SendResult::Sent);
-            if (hostEnds)
-                host->Drop(ann);
-            else
-                client.reset();
-            net::Notice n;
-            ASSERT_TRUE(polling::WaitUntil([&] {
-                return told.TakeNotice(n) && n.kind != net::Notice::SendComplete && n.kind != net::Notice::SendFailed;
-            }));
-            EXPECT_EQ(n.kind, net::Notice::Left);
-            net::Message m;
-            ASSERT_TRUE(told.Receive(m)) << round;
-            EXPECT_EQ(m.bytes, last);
+    struct Case {
+        const char* what;
+        double loss;
+        int delayMs;
+        int rounds;
+        int firstMessage;  // under loss, of several datagrams
+    };
+    for (const Case& c : {Case{"clear link", 0.0, 0, 10, 0}, Case{"20 % loss", 0.2, 100, 5, 10}}) {
+        for (bool hostEnds : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (hostEnds ? ", the host drops" : ", the client closes"));
+            for (int round = 0; round < c.rounds; ++round) {
+                net::HostOptions hostOptions;
+                net::JoinOptions options;
+                ASSERT_TRUE(OnAFreePort(hostOptions, options));
+                options.lossyForTest.loss = c.loss;
+                options.lossyForTest.delayMs = c.delayMs;
+                options.lossyForTest.seed = uint32_t(1 + round);
+                std::unique_ptr<net::Endpoint> host, client;
+                const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
+                ASSERT_NE(ann, -1);
+                const Bytes last = Numbered(c.firstMessage + round);
+                net::Endpoint& ending = hostEnds ? *host : *client;
+                net::Endpoint& told = hostEnds ? *client : *host;
+                ASSERT_EQ(ending.Send(hostEnds ? ann : net::kHostPeer, last.data(), last.size(), 0),
+                          net::SendResult::Sent);
+                if (hostEnds)
+                    host->Drop(ann);
+                else
+                    client.reset();
+                net::Notice n;
+                ASSERT_TRUE(polling::WaitUntil([&] {
+                    return told.TakeNotice(n) && n.kind != net::Notice::SendComplete &&
+                           n.kind != net::Notice::SendFailed;
+                }));
+                EXPECT_EQ(int(n.kind), int(net::Notice::Left)) << round;
+                net::Message m;
+                ASSERT_TRUE(told.Receive(m)) << round;
+                EXPECT_EQ(m.bytes, last);
+            }
         }
     }
 }

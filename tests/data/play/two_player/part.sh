@@ -8,7 +8,8 @@
 # deployment each moves its first group, the host starts first and waits
 # with string 59 until the client starts; the host surrenders; both
 # debriefings show the same page and both logs the same end of battle;
-# leave brings both back to their lobbies. Each game runs on its own
+# leave brings both back to their lobbies; the client leaves, and the host
+# stays in its lobby, not told of a lost connection. Each game runs on its own
 # installation copy, display and port; host.txt and client.txt wait for
 # what the other game does, as each one's own trace shows it. Both log the
 # state hash of every turn: deployment and battle must agree turn by turn.
@@ -105,4 +106,9 @@ play_part() {
   # Then the client leaves first, and both quit from their main menus.
   expect_in_order host "^trace: screen MPHostScreen 6$" "^trace: chat .* has left the game\.$" \
     "^trace: screen MainMenuScreen "
+  # The host stays in its lobby, ready for another player: the client's
+  # leaving is not taken for a lost connection (also under loss, where its
+  # word of the end must not overtake what it sent last).
+  expect_no_log host "^Net Remark: Processing Connection Lost event\.$" "host: the client's leaving was taken for a lost connection"
+  expect_no_log host "^trace: message .*Connection lost\." "host: it showed the lost-connection message"
 }
