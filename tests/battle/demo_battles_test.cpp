@@ -305,8 +305,9 @@ TEST_F(DemoBattle, ASquadHaltedOnItsMarchKeepsItsOrderShortOfItsPoint) {
         ASSERT_EQ(marched.groups.count(LoneSquad), 1u) << ticks;
         const Played::Group& g = marched.groups.at(LoneSquad);
         if (g.morale != 0 || g.status != 0) continue;
-        if (g.From(275.0f, 275.0f) > 30.0f)
+        if (g.From(275.0f, 275.0f) > 30.0f) {
             EXPECT_GT(g.orders, 0) << "tick " << ticks << ": no order at " << g.centre_x << " " << g.centre_z;
+        }
     }
 }
 
