@@ -23,6 +23,7 @@
 #include "battlefield/mini_data.h"
 #include "core/random.h"
 #include "core/util_library.h"
+#include "environment/clump.h"
 #include "environment/environment.h"
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
