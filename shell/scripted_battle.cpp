@@ -31,7 +31,6 @@
 #include "network/net_manager.h"
 #include "network/order_events.h"
 #include "presentation/trees.h"
-#include "shell/app.h"
 #include "view/camera.h"
 #include "shell/game_seams.h"
 #include "shell/game_tick.h"

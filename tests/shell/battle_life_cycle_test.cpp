@@ -31,7 +31,7 @@
 #include "gfx/recording_device.h"
 #include "platform/gfx/kit_scene.h"
 #include "shell/battle_seam.h"
-#include "shell/app.h"
+#include "shell/battle_clock.h"
 #include "view/camera.h"
 #include "shell/cover_map_seam.h"
 #include "battlefield/map_bounds.h"

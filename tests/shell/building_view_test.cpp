@@ -12,7 +12,6 @@
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
 #include "platform/gfx/kit_scene.h"
-#include "shell/app.h"
 #include "view/camera.h"
 #include "shell/game_tick.h"
 #include "battlefield/map_bounds.h"

@@ -16,7 +16,6 @@
 #include "gfx/recording_device.h"
 #include "input/input.h"
 #include "platform/gfx/kit_scene.h"
-#include "shell/app.h"
 #include "shell/interface_seam.h"
 #include "view/camera.h"
 #include "battlefield/map_bounds.h"
