@@ -14,7 +14,6 @@
 #include "view/camera.h"
 #include "view/input_controller.h"
 #include "shell/test_switches.h"
-#include "view/world_load.h"
 
 namespace {
 
@@ -40,9 +39,6 @@ void GameBattleSeam::SetFocusUnit(soldier* unit) {
 }
 void GameBattleSeam::ResetBattleClock() { BattleClock = 0; }
 
-bool GameBattleLockStep::WorldLoaded() { return ::WorldLoaded(); }
-void GameBattleLockStep::LoadWorld(const std::string& path) { ::LoadWorld(path.c_str()); }
-void GameBattleLockStep::UnloadWorld() { ::UnloadWorld(); }
 int GameBattleLockStep::CountFaceTextures() { return count_face_textures(); }
 void GameBattleLockStep::LoadTurnAnimDurations() { ::LoadTurnAnimDurations(); }
 void GameBattleLockStep::InitPlayers() { QAI::CPlayerManager::InitForBattle(); }
