@@ -2,9 +2,9 @@
 // The battle's world: the world file read through the environment library
 // (land, heights, terrain elements) and the buildings made from it, whose
 // damage both machines share. Unloading it clears what the battle had in
-// flight over it: rounds, tracers and their dirt, smoke. What draws the
-// world (water, markers, the interface's per-world objects) is the view's,
-// made around these.
+// flight over it: rounds, tracers and their dirt, smoke. What is drawn
+// around it (water, markers, the interface's per-world objects) the
+// display seam makes and deletes with it; a windowless run makes none.
 #include <string>
 
 // Loads the world at a game path (".wld"); callers unload a previous world

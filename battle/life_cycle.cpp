@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "battle/battle_world.h"
 #include "battle/campaign.h"
 #include "battle/custom_battle_file.h"
 #include "battle/options.h"
@@ -121,7 +122,7 @@ void init_terrain_and_sector_maps() {
 
 // The world-dependent grids; without a world the error box, and on.
 bool build_world_grids() {
-    if (!LockStep().WorldLoaded()) {
+    if (!WorldLoaded()) {
         g_seam->ShowErrorMessage("Need a Main World at this time QLT");
         return false;
     }
@@ -138,8 +139,8 @@ bool build_world_grids() {
 void load_preview_world() {
     const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
     if (!campaign || !campaign->IsValid()) return;
-    if (LockStep().WorldLoaded()) LockStep().UnloadWorld();
-    LockStep().LoadWorld(campaign->GetWorldFile().GetNarrow());
+    if (WorldLoaded()) UnloadBattleWorld();
+    LoadBattleWorld(campaign->GetWorldFile().GetNarrow());
     EnvironmentObjects env;
     GetEnvironmentObjects(&env);
     if (TheTerrainMap) TheTerrainMap->set_world(env.terrainElementGrid, env.land ? &env.land->Heights() : nullptr);
@@ -212,7 +213,7 @@ void scenario::start_battle() {
     init_terrain_and_sector_maps();
     Step(phase, 7, "reset_action_rates");
     reset_action_rates();
-    if (LockStep().WorldLoaded()) {
+    if (WorldLoaded()) {
         Step(phase, 8, "MapBounds::Init, terrain_map::build_cells, movement_grid, CoverMapClass");
         build_world_grids();
         TheCoverMap->Allocate();
@@ -269,7 +270,7 @@ void start_map_preview() {
     if (TheTerrainMap && TheSectorMap) init_terrain_and_sector_maps();
     Step(phase, 4, "reset_action_rates");
     reset_action_rates();
-    Step(phase, 5, LockStep().WorldLoaded() ? "MapBounds::Init, terrain_map::build_cells, movement_grid"
+    Step(phase, 5, WorldLoaded() ? "MapBounds::Init, terrain_map::build_cells, movement_grid"
                                          : "ShowErrorMessage");
     if (TheTerrainMap) build_world_grids();
     Step(phase, 6, "idle_routine_table, countdown_timer_pool");
@@ -288,7 +289,7 @@ void destroy_battle() {
         LockStep().ShutdownPlayers();
     }
     Step(phase, 2, "UnloadWorld");
-    if (HasBattleLockStep() && LockStep().WorldLoaded()) LockStep().UnloadWorld();
+    if (HasBattleLockStep() && WorldLoaded()) UnloadBattleWorld();
     Step(phase, 3, "per-battle objects");
     free_terrain_map();
     free_cover_map();

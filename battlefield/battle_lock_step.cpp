@@ -8,12 +8,9 @@ namespace {
 BattleLockStep* g_steps = nullptr;
 
 // Outside a battle (no steps installed, the builders refuse) a question to
-// the steps gets the answer of a battle with no world and no players.
+// the steps gets the answer of a battle with no map and no players.
 class NoBattleSteps final : public BattleLockStep {
 public:
-    bool WorldLoaded() override { return false; }
-    void LoadWorld(const std::string&) override {}
-    void UnloadWorld() override {}
     int CountFaceTextures() override { return 0; }
     void LoadTurnAnimDurations() override {}
     void InitPlayers() override {}

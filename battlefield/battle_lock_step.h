@@ -1,13 +1,12 @@
 #pragma once
 // Everything a battle needs of the folders above it whose answer both
-// machines share: the world, the face and turn counts,
-// the computer player and its ownership map, the players' armies and
-// fronts, the net manager's turns and whether the game is played over the
-// network. A battle built without one of them would be another battle, so
-// none has a default: the game installs its own at start-up, tests and
-// tools theirs, and no battle is built while none is installed.
+// machines share: the face and turn counts, the computer player and its
+// ownership map, the players' armies and fronts, the net manager's turns
+// and whether the game is played over the network. A battle built without
+// one of them would be another battle, so none has a default: the game
+// installs its own at start-up, tests and tools theirs, and no battle is
+// built while none is installed.
 #include <cstdint>
-#include <string>
 
 #include "environment/geometry.h"
 
@@ -18,11 +17,6 @@ class GroupList;
 class BattleLockStep {
 public:
     virtual ~BattleLockStep() = default;
-    virtual bool WorldLoaded() = 0;
-    // A world file by its game path; the map preview and the task-force
-    // selection load their battle's.
-    virtual void LoadWorld(const std::string& path) = 0;
-    virtual void UnloadWorld() = 0;
     // The faces the units draw theirs below.
     virtual int CountFaceTextures() = 0;
     virtual void LoadTurnAnimDurations() = 0;
@@ -65,7 +59,7 @@ public:
 void SetBattleLockStep(BattleLockStep* steps);
 bool HasBattleLockStep();
 // The installed steps; with none installed (no battle can be built) the
-// answers of a battle with no world, no map, no players and no turns.
+// answers of a battle with no map, no players and no turns.
 BattleLockStep& LockStep();
 
 // The line the battle's builders report when no steps are installed.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "battle/battle_world.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "battlefield/terrain_map.h"
@@ -13,7 +14,6 @@
 #include "environment/world_layout.h"
 #include "network/net_manager.h"
 #include "simulation/battle_tables.h"
-#include "view/world_load.h"
 
 namespace {
 constexpr int kPhaseDeployment = 3;

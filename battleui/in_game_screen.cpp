@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ai/player_manager.h"
+#include "battle/battle_world.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/state_hash.h"
@@ -35,7 +36,6 @@
 #include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 #include "ui/screen_seam.h"
-#include "view/world_load.h"
 
 namespace {
 
@@ -280,7 +280,7 @@ void InGameScreen::Close() {
     if (!IsOpen()) return;
     CancelRunningPlot();
     if (TheOptions) TheOptions->overlay_map_shown = 0;
-    if (WorldLoaded()) UnloadWorld();
+    if (WorldLoaded()) UnloadBattleWorld();
     GameWindowClass::Close();
     InGameFlow::Close();
     for (GameWindowClass* panel :

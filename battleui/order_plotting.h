@@ -132,7 +132,8 @@ private:
     bool previewsHidden_ = false;
 };
 
-// Created by LoadWorld, deleted by UnloadWorld; null otherwise.
+// Made as a battle loads its world and deleted as it unloads it; null
+// otherwise, and in a windowless run.
 extern OrderPlottingController* TheOrderPlottingController;
 
 // Picks on screen coordinates (client pixels). The world picks take the hit

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "core/angles.h"
-#include "environment/environment.h"
 #include "environment/environment_seam.h"
 #include "environment/model_loading.h"
 #include "kit/frame_watch.h"

@@ -169,6 +169,9 @@ private:
 // bounding sphere's diameter becomes size (the grenade models).
 void ScaleClumpToSize(kit::Clump* clump, float size);
 
+// Every clump wrapper still alive at shutdown.
+void CleanupAllClumps();
+
 // The kit world wrappers put their clumps in, handed over by whoever makes
 // the world (null: models stay out of any world).
 void SetClumpWorld(kit::World* world);

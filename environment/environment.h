@@ -104,8 +104,6 @@ void SetEnvironmentStepObserver(void (*observer)(const char* step));
 
 // Texture folders for the kit's image search (full or low resolution).
 void ApplyTextureSearchPaths();
-// Every clump wrapper still alive at shutdown.
-void CleanupAllClumps();
 
 // The loaded world's extents as the battle's map bounds read them.
 struct WorldExtent {

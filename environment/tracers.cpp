@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "environment/clump.h"
 #include "environment/env_device.h"
-#include "environment/environment.h"
 #include "environment/matrix.h"
 #include "gfx/device.h"
 #include "kit/texture.h"

@@ -193,5 +193,6 @@ public:
     static void ReleaseElement(MarkerElement*) {}
 };
 
-// Created by LoadWorld, deleted by UnloadWorld; null otherwise.
+// Made as a battle loads its world and deleted as it unloads it; null
+// otherwise, and in a windowless run.
 extern MarkerElementController* TheMarkerElementController;

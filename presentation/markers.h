@@ -181,5 +181,6 @@ public:
     static void ReleaseMarker(Marker*) {}
 };
 
-// Created by LoadWorld, deleted by UnloadWorld; null otherwise.
+// Made as a battle loads its world and deleted as it unloads it; null
+// otherwise, and in a windowless run.
 extern MarkerFactory* TheMarkerFactory;

@@ -40,5 +40,6 @@ private:
     std::vector<QV_Util::Ref<Marker>> markers_;
 };
 
-// Created by LoadWorld, deleted by UnloadWorld; null otherwise.
+// Made as a battle loads its world and deleted as it unloads it; null
+// otherwise, and in a windowless run.
 extern OrderMarkersClass* TheOrderMarkers;

@@ -62,7 +62,8 @@ private:
     kit::Texture* textures_[kTextures] = {};
 };
 
-// Created by LoadWorld, deleted by UnloadWorld; null otherwise.
+// Made as a battle loads its world and deleted as it unloads it; null
+// otherwise, and in a windowless run.
 extern SoldierDataGraphicsController* TheSoldierDataGraphicsController;
 
 // The local side of a marker pass: the input controller's focus unit's, -1

@@ -31,9 +31,10 @@ struct WaterKind {
     QV_Util::Texture* textures[kWaterTextures] = {};  // one reference each
 };
 
-// Made first by LoadWorld (the world reader hands it the water models) and
-// deleted by UnloadWorld. Its construction resets the kind table; its
-// destruction frees the kinds' meshes and textures.
+// Made as a battle begins to load its world, before the world reader hands
+// it the water models, and deleted as it unloads it; a windowless run makes
+// none. Its construction resets the kind table; its destruction frees the
+// kinds' meshes and textures.
 class WaterAnimClass : public Renderable, public Updateable {
 public:
     WaterAnimClass();

@@ -2,6 +2,7 @@
 #include "screens/map_screen.h"
 
 #include "ai/player_manager.h"
+#include "battle/battle_world.h"
 #include "battle/campaign.h"
 #include "battle/life_cycle.h"
 #include "battle/scenario.h"
@@ -111,8 +112,7 @@ GameWindowClass* MapScreen::NextScreen() {
 
 void MapScreen::Close() {
     if (!IsOpen()) return;
-    BattleLockStep& steps = LockStep();
-    if (steps.WorldLoaded()) steps.UnloadWorld();
+    if (WorldLoaded()) UnloadBattleWorld();
     MenuScreen::Close();
     pauseFont_.Release();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ai/player_manager.h"
+#include "battle/battle_world.h"
 #include "battle/campaign.h"
 #include "battle/life_cycle.h"
 #include "battlefield/data_base.h"
@@ -375,9 +376,8 @@ void TaskForceScreen::LoadBattleWorld() {
     if (!campaign) return;
     const std::string world = campaign->GetWorldFile().GetNarrow();
     if (world.empty() || !win::FileExists(world)) return;
-    BattleLockStep& steps = LockStep();
-    if (steps.WorldLoaded()) steps.UnloadWorld();
-    steps.LoadWorld(world);
+    if (WorldLoaded()) UnloadBattleWorld();
+    ::LoadBattleWorld(world.c_str());
 }
 
 bool TaskForceScreen::RunLoadingStep() {

@@ -1,9 +1,7 @@
-// Process entry, start-up in its fixed order, and the message boxes.
+// Process entry and start-up in its fixed order.
 #include "shell/app.h"
 
 #include <unistd.h>
-
-#include <deque>
 
 #include "battle/game_data.h"
 #include "battle/scenario.h"
@@ -17,6 +15,7 @@
 #include "screens/video_screen.h"
 #include "services/audio.h"
 #include "services/input_tables.h"
+#include "shell/app_settings.h"
 #include "shell/command_line.h"
 #include "shell/console.h"
 #include "shell/console_commands.h"
@@ -24,7 +23,9 @@
 #include "shell/game_seams.h"
 #include "shell/hot_keys.h"
 #include "shell/kit_world.h"
+#include "shell/main_loop.h"
 #include "shell/main_window.h"
+#include "shell/message_boxes.h"
 #include "shell/render_kit.h"
 #include "shell/test_switches.h"
 #include "ui/interface_controller.h"
@@ -36,13 +37,6 @@
 #include "win/message_box.h"
 #include "win/paths.h"
 #include "win/resources.h"
-
-AppSettingsRecord AppSettings;
-ShellStateRecord ShellState;
-int BattleClock = 0;
-int32_t FrameAccumulator = 0;
-char ErrorMessageText[1024];
-char WarningMessageText[1024];
 
 namespace {
 
@@ -176,23 +170,7 @@ bool StartSingletons() {
     return true;
 }
 
-std::deque<ShellMessage>& Queue() {
-    static std::deque<ShellMessage> queue;
-    return queue;
-}
-
 }  // namespace
-
-void PostShellMessage(const ShellMessage& message) { Queue().push_back(message); }
-void PostQuitMessage(int result) { PostShellMessage({ShellMessageKind::Quit, result, 0}); }
-void ClearShellMessages() { Queue().clear(); }
-
-bool TakeShellMessage(ShellMessage* message) {
-    if (Queue().empty()) return false;
-    *message = Queue().front();
-    Queue().pop_front();
-    return true;
-}
 
 bool AppCreate(const std::vector<std::string>& args) {
     Step(1, "ReadInstallPath");
@@ -229,18 +207,4 @@ int QovaMain(const std::vector<std::string>& args) {
     UnloadTestWorld();
     AppShutdown();
     return result;
-}
-
-void ShowErrorMessage(const char* text) {
-    win::MessageBox(text, win::kErrorTitle, win::MessageBoxIcon::Error);
-    ErrorMessageText[0] = '\0';
-}
-
-void ShowWarningMessage(const char* text) {
-    win::MessageBox(text, win::kWarningTitle, win::MessageBoxIcon::Warning);
-    WarningMessageText[0] = '\0';
-}
-
-void SetCursorToClientPoint(float x, float y) {
-    WarpCursor(static_cast<int>(x), static_cast<int>(y));
 }

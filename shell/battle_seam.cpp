@@ -9,11 +9,11 @@
 #include "presentation/faces.h"
 #include "presentation/shell_holes.h"
 #include "presentation/unit_models.h"
-#include "shell/app.h"
+#include "shell/battle_clock.h"
+#include "shell/message_boxes.h"
 #include "view/camera.h"
 #include "view/input_controller.h"
 #include "shell/test_switches.h"
-#include "view/world_load.h"
 
 namespace {
 
@@ -39,9 +39,6 @@ void GameBattleSeam::SetFocusUnit(soldier* unit) {
 }
 void GameBattleSeam::ResetBattleClock() { BattleClock = 0; }
 
-bool GameBattleLockStep::WorldLoaded() { return ::WorldLoaded(); }
-void GameBattleLockStep::LoadWorld(const std::string& path) { ::LoadWorld(path.c_str()); }
-void GameBattleLockStep::UnloadWorld() { ::UnloadWorld(); }
 int GameBattleLockStep::CountFaceTextures() { return count_face_textures(); }
 void GameBattleLockStep::LoadTurnAnimDurations() { ::LoadTurnAnimDurations(); }
 void GameBattleLockStep::InitPlayers() { QAI::CPlayerManager::InitForBattle(); }

@@ -1,8 +1,8 @@
 #pragma once
 // The battle life cycle's two halves in the game: the display half (camera,
 // input controller, battle clock, trace, error box) and the lock-step steps
-// (world, the face and turn counts, the computer player and
-// the ownership map, the turns and the session).
+// (the face and turn counts, the computer player and the ownership map, the
+// turns and the session).
 #include "battle/life_cycle.h"
 
 // The display half.
@@ -22,9 +22,6 @@ public:
 // watch a step, and keep the game's work for the others.
 class GameBattleLockStep : public BattleLockStep {
 public:
-    bool WorldLoaded() override;
-    void LoadWorld(const std::string& path) override;
-    void UnloadWorld() override;
     int CountFaceTextures() override;
     void LoadTurnAnimDurations() override;
     void InitPlayers() override;

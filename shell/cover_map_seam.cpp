@@ -6,7 +6,7 @@
 #include "shell/game_tick.h"
 #include "view/camera.h"
 #include "shell/render_kit.h"
-#include "view/world_load.h"
+#include "battle/battle_world.h"
 
 GameCoverMapSeam TheGameCoverMapSeam;
 

@@ -16,6 +16,7 @@
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
 #include "view/camera.h"
+#include "view/world_load.h"
 #include "win/message_box.h"
 
 GameDisplaySeam TheGameDisplaySeam;
@@ -95,6 +96,17 @@ void GameDisplaySeam::DeleteShellHoles() {
     delete TheShellHoles;
     TheShellHoles = nullptr;
 }
+
+void GameDisplaySeam::CreateWorldWater() {
+    if (!windowless_) ::CreateWorldWater();
+}
+
+void GameDisplaySeam::CreateWorldObjects() {
+    if (!windowless_) ::CreateWorldObjects();
+}
+
+// None made: none deleted.
+void GameDisplaySeam::DeleteWorldObjects() { ::DeleteWorldObjects(); }
 
 void GameDisplaySeam::SetSkinSelection(bool set) {
     SetSkinSelectionFlag(set);

@@ -1,7 +1,8 @@
 #pragma once
 // The display seam in the game: voices and sounds through the sound facade,
 // flashes and thrown grenades through the environment's controllers, the
-// eye of the battlefield camera, the presentation's weather globe.
+// eye of the battlefield camera, the presentation's weather globe, and the
+// view's objects around the battle's world.
 #include "simulation/display_seam.h"
 
 class GameDisplaySeam : public DisplaySeam {
@@ -17,6 +18,9 @@ public:
     void DeleteWeatherGlobe() override;
     void CreateShellHoles() override;
     void DeleteShellHoles() override;
+    void CreateWorldWater() override;
+    void CreateWorldObjects() override;
+    void DeleteWorldObjects() override;
     void SetSkinSelection(bool set) override;
     void LoadUnitModel(soldier& unit, int32_t holder, int32_t model, int32_t mode) override;
     void UnloadUnitModel(soldier& unit, int32_t holder) override;
@@ -38,8 +42,13 @@ public:
     // log after that.
     void ShowModelError(const char* text) override;
 
+    // A windowless run (StartWindowless) draws no world: it makes none of
+    // the view's objects around it.
+    void SetWindowless(bool windowless) { windowless_ = windowless; }
+
 private:
     bool modelErrorShown_ = false;
+    bool windowless_ = false;
 };
 
 // The one the game installs.

@@ -3,6 +3,7 @@
 
 #include "ai/map_manager.h"
 #include "ai/player_manager.h"
+#include "battle/battle_world.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
@@ -13,7 +14,6 @@
 #include "simulation/debug_cell_markers.h"
 #include "simulation/soldier.h"
 #include "view/camera.h"
-#include "view/world_load.h"
 #include "win/clock.h"
 
 int32_t TickStepMs = 0;

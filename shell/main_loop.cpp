@@ -1,16 +1,22 @@
 // The main loop, its frame time and the window procedure.
+#include "shell/main_loop.h"
+
 #include "battle/options.h"
 #include "core/texture.h"
 #include "network/net_manager.h"
 #include "services/direct_input.h"
-#include "shell/app.h"
+#include "shell/app_settings.h"
+#include "shell/battle_clock.h"
 #include "shell/game_tick.h"
 #include "shell/main_window.h"
+#include "shell/shell_messages.h"
 #include "shell/sound_facade.h"
 #include "shell/test_switches.h"
 #include "ui/current_screen.h"
 #include "view/camera.h"
 #include "win/clock.h"
+
+int32_t FrameAccumulator = 0;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "gfx/gfx.h"
 #include "input/input.h"
-#include "shell/app.h"
+#include "shell/shell_messages.h"
 #include "win/debug.h"
 #include "win/window_messages.h"
 
@@ -86,3 +86,5 @@ void WarpCursor(int x, int y) {
 
 // The cursor is never clipped to the window, so there is no clip to release.
 void ReleaseCursorClip() {}
+
+void SetCursorToClientPoint(float x, float y) { WarpCursor(static_cast<int>(x), static_cast<int>(y)); }

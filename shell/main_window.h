@@ -22,4 +22,6 @@ void PumpWindowEvents();
 void WaitWindowEvent(int timeoutMs);
 // The cursor to a client point of the window.
 void WarpCursor(int x, int y);
+// The same from the interface's floating-point client coordinates.
+void SetCursorToClientPoint(float x, float y);
 void ReleaseCursorClip();

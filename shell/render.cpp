@@ -12,7 +12,7 @@
 #include "gfx/device.h"
 #include "presentation/translucent_parts.h"
 #include "presentation/unit_models.h"
-#include "shell/app.h"
+#include "shell/battle_clock.h"
 #include "shell/console.h"
 #include "shell/frame_drawing.h"
 #include "shell/game_tick.h"

@@ -4,7 +4,7 @@
 #include "editor/editor_screen.h"
 #include "screens/debriefing_screen.h"
 #include "screens/multiplayer_screen.h"
-#include "shell/app.h"
+#include "shell/app_settings.h"
 #include "shell/console_commands.h"
 
 GameScreenSeam TheGameScreenSeam;

@@ -10,6 +10,7 @@
 
 #include "ai/map_manager.h"
 #include "ai/player_manager.h"
+#include "battle/battle_world.h"
 #include "battle/campaign.h"
 #include "core/counted_ref.h"
 #include "environment/parser.h"
@@ -23,6 +24,7 @@
 #include "battlefield/mini_data.h"
 #include "core/random.h"
 #include "core/util_library.h"
+#include "environment/clump.h"
 #include "environment/environment.h"
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
@@ -30,8 +32,8 @@
 #include "network/net_manager.h"
 #include "network/order_events.h"
 #include "presentation/trees.h"
-#include "shell/app.h"
 #include "view/camera.h"
+#include "shell/display_seam.h"
 #include "shell/game_seams.h"
 #include "shell/game_tick.h"
 #include "shell/kit_world.h"
@@ -149,6 +151,7 @@ bool StartWindowless(const std::string& install, std::string& error) {
     }
     CameraSetClipPlanes(1200.0f, 0.5f);
     InstallGameSeams();
+    TheGameDisplaySeam.SetWindowless(true);
     if (!InitEnvironmentSystem(false, KitCamera(), KitWorld())) {
         error = "the environment library does not start";
         return false;
@@ -184,6 +187,7 @@ void StopWindowless() {
     CleanupAllClumps();
     WorldDestroy();
     CameraDestroy();
+    TheGameDisplaySeam.SetWindowless(false);
     RemoveGameSeams();
     g_renderer.reset();
     g_device.reset();
@@ -234,7 +238,7 @@ bool ScriptedBattle::Build(const battle_script& script, std::string& error, bool
         error = world + ": no such world";
         return false;
     }
-    LoadWorld(world.c_str());
+    LoadBattleWorld(world.c_str());
     std::vector<battle_force_entry> forces;
     for (const battle_script_group& g : script.groups) {
         battle_force_entry entry;

@@ -4,6 +4,7 @@
 #include "battle/life_cycle.h"
 #include "battlefield/buildings.h"
 #include "core/util_library.h"
+#include "environment/clump.h"
 #include "environment/environment.h"
 #include "network/net_manager.h"
 #include "presentation/trees.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/player_manager.h"
+#include "battle/battle_world.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "core/angles.h"
@@ -34,7 +35,6 @@
 #include "view/camera.h"
 #include "battlefield/map_bounds.h"
 #include "environment/environment.h"
-#include "view/world_load.h"
 #include "ui/interface_controller.h"
 #include "win/debug.h"
 
@@ -390,8 +390,8 @@ void EndTestBattle() {
 
 void LoadTestWorld() {
     if (g_switches.world.empty()) return;
-    Trace("LoadWorld " + g_switches.world);
-    LoadWorld(g_switches.world.c_str());
+    Trace("LoadBattleWorld " + g_switches.world);
+    LoadBattleWorld(g_switches.world.c_str());
     // Battle set-up would measure the map; the camera's edge clamps need it.
     MapBounds::Init();
     // No screen shows the world: the keys and mouse fly the camera over it.
@@ -412,9 +412,9 @@ void LoadTestWorld() {
 
 void UnloadTestWorld() {
     if (g_switches.world.empty()) return;
-    Trace("UnloadWorld");
+    Trace("UnloadBattleWorld");
     CameraViewWorldWithoutScreen(false);
-    UnloadWorld();
+    UnloadBattleWorld();
 }
 
 void KeepTestView() { ApplyTestView(); }

@@ -1,6 +1,7 @@
 #pragma once
 // What the lock-step code shows and sounds: voices and effect sounds, muzzle
-// flashes, the thrown grenade's flight, the camera's eye and the weather. The shell
+// flashes, the thrown grenade's flight, the camera's eye, the weather and
+// what is drawn around the battle's world. The shell
 // implements it over the sound facade, the environment's effect
 // controllers and the camera; a windowless run or a test may leave the
 // silent default in place or put a recorder there.
@@ -62,6 +63,14 @@ public:
     // (replacing any before) and deleted at its end.
     virtual void CreateShellHoles() {}
     virtual void DeleteShellHoles() {}
+
+    // What is drawn around the battle's world: the animated water, made
+    // before the world file is read (the reader hands it the water
+    // surfaces); the markers and the interface's per-world objects, made
+    // once it is read; all deleted before the world is emptied.
+    virtual void CreateWorldWater() {}
+    virtual void CreateWorldObjects() {}
+    virtual void DeleteWorldObjects() {}
 
     // Every battle build: the unit models' skins follow their group type's
     // uniform rather than a running count.

@@ -4,6 +4,7 @@
 // of it: the order and the centre are read as they stand.
 #include <cmath>
 
+#include "battle/battle_world.h"
 #include "core/angles.h"
 #include "environment/clump.h"
 #include "simulation/battle_tables.h"
@@ -11,7 +12,6 @@
 #include "simulation/selection.h"
 #include "simulation/soldier.h"
 #include "view/camera.h"
-#include "view/world_load.h"
 
 namespace {
 

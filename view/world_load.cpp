@@ -18,10 +18,9 @@ void CopyEnvironmentObjects() {
     EnvTextureManager = objects.textureManager;
 }
 
-void LoadWorld(const char* path) {
-    // Made first: the world file hands it the water models.
-    TheWaterAnim = new WaterAnimClass;
-    LoadBattleWorld(path);
+void CreateWorldWater() { TheWaterAnim = new WaterAnimClass; }
+
+void CreateWorldObjects() {
     CopyEnvironmentObjects();
     TheMarkerElementController = new MarkerElementController;
     TheMarkerFactory = new MarkerFactory;
@@ -38,14 +37,12 @@ void Delete(T*& object) {
 }
 }  // namespace
 
-bool UnloadWorld() {
+void DeleteWorldObjects() {
     Delete(TheWaterAnim);
     Delete(TheOrderMarkers);
     BattleInterface().DeleteWorldObjects();
     Delete(TheSoldierDataGraphicsController);
     Delete(TheMarkerElementController);
     Delete(TheMarkerFactory);
-    bool result = UnloadBattleWorld();
     CopyEnvironmentObjects();
-    return result;
 }

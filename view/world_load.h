@@ -1,16 +1,17 @@
 #pragma once
 // The view's side of a battle's world load and unload: the water, the
-// markers and the interface's per-world objects, made around the battle's
-// own world (battle/battle_world.h), which it loads and unloads.
-#include "battle/battle_world.h"
+// markers and the interface's per-world objects drawn around the battle's
+// own world (battle/battle_world.h). The game's display seam makes them as
+// the battle loads its world and deletes them as it unloads it.
 
-// Loads the world at a game path (".wld") with the view's per-world
-// objects; callers unload a previous world first. A file that cannot be
-// read leaves an empty battlefield.
-void LoadWorld(const char* path);
-// The reverse of LoadWorld; runs UnloadEnvironment even with no world.
-// Returns its result.
-bool UnloadWorld();
+// The animated water, made before the world file is read: the reader hands
+// it the water surfaces.
+void CreateWorldWater();
+// The markers and the interface's per-world objects, once the world is
+// read.
+void CreateWorldObjects();
+// Every object of the two above; none made deletes nothing.
+void DeleteWorldObjects();
 
 // The environment library's objects the frame reads: the settings (the
 // fog) and the texture manager. Copied after the library starts and after

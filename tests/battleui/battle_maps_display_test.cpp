@@ -29,6 +29,7 @@
 #include "network/net_manager.h"
 #include "shell/app.h"
 #include "shell/game_tick.h"
+#include "shell/main_loop.h"
 #include "shell/main_window.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"

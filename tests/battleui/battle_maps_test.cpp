@@ -15,6 +15,7 @@
 
 #include "ai/map_manager.h"
 #include "ai/ownership_map.h"
+#include "battle/battle_world.h"
 #include "battle/options.h"
 #include "battlefield/map_bounds.h"
 #include "battlefield/terrain_map.h"
@@ -37,7 +38,6 @@
 #include "platform/gfx/kit_scene.h"
 #include "view/camera.h"
 #include "shell/game_tick.h"
-#include "view/world_load.h"
 #include "simulation/group_fixture.h"
 #include "support/single_players.h"
 #include "tests/battleui/interface_rig.h"
@@ -474,7 +474,7 @@ protected:
         setenv("QOVA_INSTALL_PATH", folder_->Path().c_str(), 1);
         win::ClearPathCache();
         ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
-        LoadWorld("models\\world\\slope.wld");
+        LoadBattleWorld("models\\world\\slope.wld");
         MapBounds::SetForTest({});
         // Back to the built installation's pictures for the windows.
         setenv("QOVA_INSTALL_PATH", GameDir().c_str(), 1);
@@ -487,7 +487,7 @@ protected:
         Tick();
     }
     void TearDown() override {
-        UnloadWorld();
+        UnloadBattleWorld();
         ShutdownGameEnvironment();
         CameraClass::ResetFollow();
         BattleMapsTest::TearDown();

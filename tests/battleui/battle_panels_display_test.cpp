@@ -20,7 +20,7 @@
 #include "battleui/in_game_screen.h"
 #include "battleui/orders_menu.h"
 #include "network/chat.h"
-#include "shell/app.h"
+#include "shell/main_loop.h"
 #include "shell/main_window.h"
 #include "shell/test_switches.h"
 #include "simulation/battle_tables.h"

@@ -19,7 +19,7 @@
 #include "battleui/in_game_panel.h"
 #include "battleui/in_game_screen.h"
 #include "input/input.h"
-#include "shell/app.h"
+#include "shell/main_loop.h"
 #include "shell/main_window.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"

@@ -18,7 +18,7 @@
 #include "battleui/order_plotting.h"
 #include "input/input.h"
 #include "services/direct_input.h"
-#include "shell/app.h"
+#include "shell/main_loop.h"
 #include "shell/main_window.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <string>
 
+#include "battle/battle_world.h"
 #include "battle/scenario.h"
 #include "battlefield/map_bounds.h"
 #include "network/net_manager.h"
 #include "screens/map_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "shell/battle_seam.h"
+#include "simulation/display_seam.h"
 #include "tests/screens/strategic_fixture.h"
 #include "ui/text_edit.h"
 #include "view/camera.h"
@@ -29,16 +31,14 @@ public:
     void ShowErrorMessage(const char*) override {}
     // The preview frees the camera as in the game.
     void SetCameraFollowMode(int32_t mode) override { CameraFollow.mode = mode; }
-    bool WorldLoaded() override { return loaded; }
-    // The test installation has no world to load.
-    void LoadWorld(const std::string&) override {}
-    void UnloadWorld() override {
-        loaded = false;
-        ++unloads;
-    }
     static std::vector<std::string>& ScreensTestLines();
-    bool loaded = false;
-    int unloads = 0;
+};
+
+// Each unload of the battle's world deletes what is drawn around it.
+class WorldUnloads : public DisplaySeam {
+public:
+    void DeleteWorldObjects() override { ++count; }
+    int count = 0;
 };
 
 class MapScreenTest : public StrategicFixture {
@@ -47,6 +47,7 @@ protected:
         StrategicFixture::SetUp();
         SetBattleLifeCycleSeam(&lifeCycle_);
         SetBattleLockStep(&lifeCycle_);
+        SetDisplaySeam(&unloads_);
         WriteBattle("first", "St Clair");
         WriteOperation("one", {"first"});
         ASSERT_TRUE(UseOperation("one"));
@@ -55,6 +56,8 @@ protected:
         StrategicFixture::TearDown();
         SetBattleLifeCycleSeam(nullptr);
         SetBattleLockStep(nullptr);
+        SetDisplaySeam(nullptr);
+        SetWorldLoadedForTest(false);
     }
     M& Screen() { return M::Get(); }
     QV_UI::Gadget& Gadget(int id) { return *Screen().GetGadget(id); }
@@ -63,7 +66,8 @@ protected:
     // its fade-in.
     void Open() {
         create_map_preview();
-        lifeCycle_.loaded = true;
+        // The test installation has no world file: an empty battlefield.
+        ASSERT_TRUE(WorldLoaded());
         stack->PushWindow(&Screen(), 0);
         for (int i = 0; i < 8; ++i) Tick();
     }
@@ -82,6 +86,7 @@ protected:
     }
 
     TracedLifeCycle lifeCycle_;
+    WorldUnloads unloads_;
 };
 
 std::vector<std::string>& TracedLifeCycle::ScreensTestLines() {
@@ -105,7 +110,7 @@ TEST_F(MapScreenTest, BackTwiceActsOnceTearsThePreviewDownAndGivesTheScenarioSel
     // The map view tore the preview down before the selection opened.
     EXPECT_LT(FirstLine("destroy_battle 1 "), FirstLine("screen GameScreen 8"));
     EXPECT_FALSE(Screen().IsOnStack());
-    EXPECT_EQ(lifeCycle_.unloads, 1);
+    EXPECT_EQ(unloads_.count, 1);
 }
 
 TEST_F(MapScreenTest, TheBriefingIsTheLocalSidesAndItsArrowsScrollOnlyWhereThereIsMore) {
@@ -207,7 +212,7 @@ TEST_F(MapScreenTest, ALostSessionLeadsToTheMultiplayerScreenWithoutATeardown) {
     EXPECT_FALSE(Screen().IsOnStack());
     EXPECT_EQ(CountLines("destroy_battle"), 0);
     EXPECT_NE(TheScenario, nullptr);
-    EXPECT_EQ(lifeCycle_.unloads, 1);
+    EXPECT_EQ(unloads_.count, 1);
 }
 
 }  // namespace

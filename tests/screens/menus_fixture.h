@@ -13,6 +13,7 @@
 
 #include "ai/player_manager.h"
 #include "audio/audio.h"
+#include "shell/app_settings.h"
 #include "support/recording_audio.h"
 #include "battle/campaign.h"
 #include "battle/data_bases.h"
@@ -20,7 +21,6 @@
 #include "battle/options.h"
 #include "battlefield/data_base.h"
 #include "services/audio.h"
-#include "shell/app.h"
 #include "tests/core/demo_installation.h"
 #include "tests/core/temp_folder.h"
 #include "tests/screens/screens_rig.h"

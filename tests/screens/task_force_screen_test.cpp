@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ai/player_manager.h"
+#include "battle/battle_world.h"
 #include "battle/campaign.h"
 #include "battle/data_bases.h"
 #include "battle/group_list.h"
@@ -27,6 +28,7 @@
 #include "shell/battle_seam.h"
 #include "shell/console_commands.h"
 #include "simulation/battle_tables.h"
+#include "simulation/display_seam.h"
 #include "simulation/full_group.h"
 #include "support/current_campaign.h"
 #include "support/single_players.h"
@@ -57,13 +59,23 @@ class PlayersLifeCycle : public BattleLifeCycleSeam, public GameBattleLockStep {
 public:
     void Trace(const std::string& line) override { trace.push_back(line); }
     void ShowErrorMessage(const char*) override {}
-    void LoadWorld(const std::string& path) override { trace.push_back("LoadWorld " + path); }
     int Count(const std::string& step) const {
         int n = 0;
         for (const std::string& line : trace) n += line == step;
         return n;
     }
     std::vector<std::string> trace;
+};
+
+// The battle's world load begins with the water drawn on it: into the
+// same trace.
+class WorldLoads : public DisplaySeam {
+public:
+    explicit WorldLoads(std::vector<std::string>& trace) : trace_(trace) {}
+    void CreateWorldWater() override { trace_.push_back("CreateWorldWater"); }
+
+private:
+    std::vector<std::string>& trace_;
 };
 
 // Five group types of two armies, by table index.
@@ -113,6 +125,7 @@ protected:
         QV_UI::SetTextRecorder(&RecordText);
         SetBattleLifeCycleSeam(&lifeCycle_);
         SetBattleLockStep(&lifeCycle_);
+        SetDisplaySeam(&worldLoads_);
         g_texts.clear();
         g_consoleLines.clear();
         players_ = std::make_unique<SinglePlayers>(0);
@@ -125,6 +138,7 @@ protected:
         players_.reset();
         SetBattleLifeCycleSeam(nullptr);
         SetBattleLockStep(nullptr);
+        SetDisplaySeam(nullptr);
         QV_UI::SetTextRecorder(nullptr);
         TheOptions = nullptr;
         free_data_base_tables();
@@ -221,6 +235,7 @@ protected:
     TempFolder folder_;
     QV_AI::AIOptionsC options_;
     PlayersLifeCycle lifeCycle_;
+    WorldLoads worldLoads_{lifeCycle_.trace};
     std::unique_ptr<SinglePlayers> players_;
     bool runNet_ = false;
 };
@@ -450,7 +465,8 @@ TEST_F(TaskForceTest, NextLoadsTheBattleOnceAndOpensTheInBattleScreenInDeploymen
     EXPECT_EQ(lifeCycle_.Count("create_battle 10 BattleScene"), 1);
     // The battle's world first.
     ASSERT_FALSE(lifeCycle_.trace.empty());
-    EXPECT_EQ(lifeCycle_.trace.front(), "LoadWorld models\\world\\village.wld");
+    EXPECT_EQ(lifeCycle_.trace.front(), "CreateWorldWater");
+    EXPECT_EQ(WorldPath(), "models\\world\\village");
     EXPECT_FALSE(TheNetManager->IsPingEnabled()) << "off while the battle loads";
     int loaded = 0;
     for (int phase = 0; phase < QV_Net::kPhaseQueueCount; ++phase) {

@@ -19,6 +19,7 @@
 #include "battleui/orders_menu.h"
 #include "input/input.h"
 #include "shell/app.h"
+#include "shell/main_loop.h"
 #include "tests/shell/game_run.h"
 #include "ui/interface_controller.h"
 

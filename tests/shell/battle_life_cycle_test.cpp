@@ -12,7 +12,9 @@
 
 #include "ai/map_manager.h"
 #include "ai/player_manager.h"
+#include "battle/battle_world.h"
 #include "battle/campaign.h"
+#include "shell/battle_clock.h"
 #include "support/current_campaign.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
@@ -31,7 +33,6 @@
 #include "gfx/recording_device.h"
 #include "platform/gfx/kit_scene.h"
 #include "shell/battle_seam.h"
-#include "shell/app.h"
 #include "view/camera.h"
 #include "shell/cover_map_seam.h"
 #include "battlefield/map_bounds.h"
@@ -124,7 +125,7 @@ protected:
     void TearDown() override {
         SetTraceObserverForTest(nullptr);
         destroy_battle();
-        if (WorldLoaded()) UnloadWorld();
+        if (WorldLoaded()) UnloadBattleWorld();
         SetBattleLifeCycleSeam(nullptr);
         SetCoverMapSeam(nullptr);
         TheOptions = nullptr;
@@ -160,7 +161,7 @@ protected:
 };
 
 TEST_F(BattleInTheGame, CreationAndTeardownTraceEveryStepInOrder) {
-    LoadWorld("models\\world\\one.wld");
+    LoadBattleWorld("models\\world\\one.wld");
     ASSERT_TRUE(WorldLoaded());
     create_battle();
     EXPECT_TRUE(NoWorldBoxes(boxes_).empty());
@@ -224,7 +225,7 @@ TEST_F(BattleInTheGame, CreationAndTeardownTraceEveryStepInOrder) {
 }
 
 TEST_F(BattleInTheGame, TheMapPreviewBuildsTheGridsWithoutCoverAndFreesTheCamera) {
-    LoadWorld("models\\world\\one.wld");
+    LoadBattleWorld("models\\world\\one.wld");
     BattleScene = 0;
     create_map_preview();
     EXPECT_TRUE(NoWorldBoxes(boxes_).empty());
@@ -243,7 +244,7 @@ TEST_F(BattleInTheGame, TheMapPreviewBuildsTheGridsWithoutCoverAndFreesTheCamera
 // The preview's sector owner pass ends with it: no later battle inherits a
 // countdown whose phase depends on how long the player looked at the map.
 TEST_F(BattleInTheGame, TheMapPreviewsCountdownEndsWithItAndNoBattleInheritsIt) {
-    LoadWorld("models\\world\\one.wld");
+    LoadBattleWorld("models\\world\\one.wld");
     create_map_preview();
     ASSERT_EQ(CountdownTimers.active_count, 1);
     EXPECT_EQ(CountdownTimers.slots[0].ms_left, 2000);
@@ -253,7 +254,7 @@ TEST_F(BattleInTheGame, TheMapPreviewsCountdownEndsWithItAndNoBattleInheritsIt) 
     EXPECT_EQ(CountdownTimers.active_count, 0);
     EXPECT_EQ(CountdownTimers.slots[0].id, -1);
     destroy_battle();
-    LoadWorld("models\\world\\one.wld");
+    LoadBattleWorld("models\\world\\one.wld");
     create_map_preview();
     CountdownTimers.update(500);
     destroy_battle();
@@ -283,7 +284,7 @@ TEST_F(BattleInTheGame, TheCampaignsWorldSizesTheGridAndItsLocationsReachTheMapA
         "[VICTORY_LOCATIONS]\nNUM_VLOCS = 2\n[VLOC_0]\nLOCATION = <2 0 2>\nCONTROL = 2\nPOINT_VALUE = 4\n"
         "[VLOC_1]\nLOCATION = <12 0 10>\nCONTROL = 1\nPOINT_VALUE = 1\n"));
     QAI::CPlayerManager::CreatePlayers();
-    LoadWorld("models\\world\\one.wld");
+    LoadBattleWorld("models\\world\\one.wld");
     create_battle();
     EXPECT_EQ(QAI::CMapManager::GetWidth(), 18);
     EXPECT_EQ(QAI::CMapManager::GetHeight(), 12);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "battle/battle_world.h"
 #include "battlefield/buildings.h"
 #include "core/picture_files.h"
 #include "environment/environment.h"
@@ -12,7 +13,6 @@
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
 #include "platform/gfx/kit_scene.h"
-#include "shell/app.h"
 #include "view/camera.h"
 #include "shell/game_tick.h"
 #include "battlefield/map_bounds.h"
@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(building_test::WriteNumberedModel(install_.File("models/Buildings/house_a_01.dff"),
                                                       {"0", "10", "20", "30", "50"}));
         ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
-        LoadWorld("models\\world\\flat.wld");
+        LoadBattleWorld("models\\world\\flat.wld");
         MapBounds::Init();
         CameraClass::Reset();
         WorldBuilding w;
@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override {
         CleanupAllBuildings();
-        UnloadWorld();
+        UnloadBattleWorld();
         ShutdownGameEnvironment();
         CopyEnvironmentObjects();  // as the game's shutdown does
         MapBounds::SetForTest({});

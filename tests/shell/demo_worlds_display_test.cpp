@@ -58,11 +58,11 @@ bool Land(const uint8_t* p) { return int(p[1]) > int(p[2]) + 10; }
 
 void ExpectCleanRun(const GameRun& run, const std::string& world) {
     EXPECT_EQ(run.status, 0) << world << "\n" << run.output;
-    const std::string load = "LoadWorld models\\world\\" + world + ".wld";
+    const std::string load = "LoadBattleWorld models\\world\\" + world + ".wld";
     bool loaded = false, unloaded = false;
     for (const std::string& line : run.trace) {
         loaded = loaded || line == load;
-        unloaded = unloaded || (loaded && line == "UnloadWorld");
+        unloaded = unloaded || (loaded && line == "UnloadBattleWorld");
     }
     EXPECT_TRUE(loaded && unloaded) << world;
     for (const char* bad : {"cleaning up unreleased texture", "CleanupAllClumps()", "File not found", "Unable to open",

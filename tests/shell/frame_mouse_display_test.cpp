@@ -12,7 +12,6 @@
 #include <string>
 
 #include "input/input.h"
-#include "shell/app.h"
 #include "shell/hot_keys.h"
 #include "shell/main_window.h"
 

@@ -7,6 +7,7 @@
 
 #include "services/audio.h"
 #include "shell/app.h"
+#include "shell/main_loop.h"
 #include "shell/main_window.h"
 #include "win/debug.h"
 #include "win/message_box.h"

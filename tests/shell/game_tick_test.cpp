@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_world.h"
 #include "support/single_players.h"
 #include "tests/battle/battle_tick_fixture.h"
 #include "battle/life_cycle.h"
@@ -15,7 +16,6 @@
 #include "environment/update_list.h"
 #include "network/net_manager.h"
 #include "shell/game_tick.h"
-#include "view/world_load.h"
 #include "simulation/soldier.h"
 #include "win/clock.h"
 

@@ -27,12 +27,14 @@
 #include "battlefield/line_of_sight.h"
 #include "battlefield/terrain_map.h"
 #include "battleui/in_game_flow.h"
+#include "battleui/order_plotting.h"
 #include "core/random.h"
 #include "core/stopwatch.h"
 #include "core/temp_folder.h"
 #include "environment/clump.h"
 #include "environment/environment.h"
 #include "environment/environment_seam.h"
+#include "environment/render_list.h"
 #include "environment/static_models.h"
 #include "environment/update_list.h"
 #include "kit/clump.h"
@@ -43,8 +45,13 @@
 #include "network/packet.h"
 #include "network/packet_bytes.h"
 #include "network/replay_log.h"
+#include "presentation/marker_elements.h"
+#include "presentation/markers.h"
+#include "presentation/order_markers.h"
 #include "presentation/skirt.h"
 #include "presentation/smoke.h"
+#include "presentation/soldier_markers.h"
+#include "presentation/water.h"
 #include "presentation/weather_globe.h"
 #include "services/audio.h"
 #include "shell/display_seam.h"
@@ -362,6 +369,63 @@ TEST_F(ScriptedBattles, TheBattleMakesTheGlobeOfItsWeatherAndTheSkirtAtItsStartA
 
 TEST_F(ScriptedBattles, TheWindowlessStartShowsAndSoundsThroughTheGamesDisplay) {
     EXPECT_EQ(&BattleDisplay(), static_cast<DisplaySeam*>(&TheGameDisplaySeam));
+}
+
+namespace {
+
+// What is drawn around the battle's world, by the name it is drawn under
+// and by the object the game reaches it through: present or not, each.
+struct AroundTheWorld {
+    std::vector<std::string> drawn;
+    bool water, element_markers, marker_factory, soldier_markers, order_markers, order_plotting;
+};
+
+AroundTheWorld Seen() {
+    AroundTheWorld seen{};
+    const std::set<std::string> names = {"WaterAnim", "OrdersMarkers", "MarkerElementController", "SoldierMarkers"};
+    for (const Renderable* r = Renderable::Head(); r; r = r->Next())
+        if (names.count(r->Name())) seen.drawn.emplace_back(r->Name());
+    seen.water = TheWaterAnim != nullptr;
+    seen.element_markers = TheMarkerElementController != nullptr;
+    seen.marker_factory = TheMarkerFactory != nullptr;
+    seen.soldier_markers = TheSoldierDataGraphicsController != nullptr;
+    seen.order_markers = TheOrderMarkers != nullptr;
+    seen.order_plotting = TheOrderPlottingController != nullptr;
+    return seen;
+}
+
+}  // namespace
+
+// The river crossing has water. A windowless run draws nothing, so its
+// battle makes none of the water, the markers or the interface's per-world
+// objects; the game's display makes them all, and the battle is the same.
+TEST_F(ScriptedBattles, AWindowlessBattleMakesNothingThatIsDrawnAroundItsWorld) {
+    const battle_script river = Read("demo/rivercrossing.txt");
+    std::string error;
+    ASSERT_TRUE(battle_.Build(river, error)) << error;
+    for (int i = 0; i < 10; ++i) battle_.Tick();
+    AroundTheWorld seen = Seen();
+    EXPECT_TRUE(seen.drawn.empty());
+    EXPECT_FALSE(seen.water || seen.element_markers || seen.marker_factory || seen.soldier_markers ||
+                 seen.order_markers || seen.order_plotting);
+    battle_.Destroy();
+    const std::vector<HashLine> windowless = Run(river, 200, 10);
+
+    TheGameDisplaySeam.SetWindowless(false);
+    ASSERT_TRUE(battle_.Build(river, error)) << error;
+    seen = Seen();
+    EXPECT_EQ(seen.drawn, (std::vector<std::string>{"WaterAnim", "OrdersMarkers", "MarkerElementController",
+                                                    "SoldierMarkers"}));
+    EXPECT_TRUE(seen.water && seen.element_markers && seen.marker_factory && seen.soldier_markers &&
+                seen.order_markers && seen.order_plotting);
+    EXPECT_GT(WaterKindsInUse(), 0);
+    battle_.Destroy();
+    seen = Seen();
+    EXPECT_TRUE(seen.drawn.empty());
+    EXPECT_FALSE(seen.water || seen.order_plotting);
+    const std::vector<HashLine> drawn = Run(river, 200, 10);
+    TheGameDisplaySeam.SetWindowless(true);
+    EXPECT_EQ(drawn, windowless);
 }
 
 namespace {

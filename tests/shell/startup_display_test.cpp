@@ -8,6 +8,7 @@
 #include "kit/kit.h"
 #include "modelfiles/modelfiles.h"
 #include "shell/app.h"
+#include "shell/app_settings.h"
 #include "shell/main_window.h"
 #include "shell/render_kit.h"
 #include "win/debug.h"

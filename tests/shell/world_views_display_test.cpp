@@ -18,6 +18,7 @@
 #include "input/input.h"
 #include "shell/app.h"
 #include "shell/game_tick.h"
+#include "shell/main_loop.h"
 #include "shell/main_window.h"
 #include "tests/shell/game_run.h"
 #include "view/camera.h"

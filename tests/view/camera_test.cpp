@@ -8,6 +8,7 @@
 #include <vector>
 #include <filesystem>
 
+#include "battle/battle_world.h"
 #include "support/single_players.h"
 #include "core/picture_files.h"
 #include "environment/environment.h"
@@ -16,7 +17,7 @@
 #include "gfx/recording_device.h"
 #include "input/input.h"
 #include "platform/gfx/kit_scene.h"
-#include "shell/app.h"
+#include "shell/display_seam.h"
 #include "shell/interface_seam.h"
 #include "view/camera.h"
 #include "battlefield/map_bounds.h"
@@ -476,12 +477,15 @@ protected:
             for (int i = 0; i < 144; ++i) grid.cells[size_t(j * 144 + i) * 4] = (i < 20 && j < 20) ? 11 : 255;
         test_pictures::WriteFile(install_.File("models/world/flat.wld"), land_test::FourTileWorld(10.0f, &grid));
         ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
-        LoadWorld("models\\world\\flat.wld");
+        // With the water the game's display makes around the world.
+        SetDisplaySeam(&TheGameDisplaySeam);
+        LoadBattleWorld("models\\world\\flat.wld");
         MapBounds::Init();
         CameraClass::Reset();
     }
     void TearDown() override {
-        UnloadWorld();
+        UnloadBattleWorld();
+        SetDisplaySeam(nullptr);
         ShutdownGameEnvironment();
         // As the game's shutdown does: the frame's copy of the settings
         // would outlive them for the next test of the program that draws.
@@ -617,9 +621,11 @@ TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
     // the soldier markers after it; these two markers update nothing.
     const std::vector<std::string> battleObjects = {"WaterAnim", "OrdersMarkers", "MarkerElementController",
                                                     "SoldierMarkers"};
-    // The order plotting comes from the interface above, through its seam.
+    // The game's display seam makes them around the battle's world; the
+    // order plotting comes from the interface above, through its seam.
+    SetDisplaySeam(&TheGameDisplaySeam);
     SetInterfaceSeam(&TheGameInterfaceSeam);
-    LoadWorld("models\\world\\noon.wld");
+    LoadBattleWorld("models\\world\\noon.wld");
     EXPECT_EQ(WorldPath(), "models\\world\\noon");
     EXPECT_TRUE(WorldLoaded());
     EXPECT_EQ(Names(Renderable::Head()), battleObjects) << "drawn in priority order";
@@ -629,7 +635,7 @@ TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
     EXPECT_EQ(updated, (std::vector<std::string>{"WaterAnim", "MarkerElementController"}))
         << "updated in priority order, ties in creation order";
     ASSERT_NE(TheOrderPlottingController, nullptr);
-    UnloadWorld();
+    UnloadBattleWorld();
     EXPECT_FALSE(WorldLoaded());
     EXPECT_TRUE(Names(Renderable::Head()).empty());
     // The static scenery's manager lives for the whole run once made (the
@@ -637,9 +643,10 @@ TEST(WorldLoad, WorldPathDropsTheExtensionAndAnUnloadWithNoWorldClearsTheFlag) {
     for (const std::string& name : Names(Updateable::Head())) EXPECT_EQ(name, "ModelManageUpdate");
     EXPECT_EQ(TheOrderPlottingController, nullptr);
     EXPECT_EQ(TheWaterAnim, nullptr);
-    UnloadWorld();
+    UnloadBattleWorld();
     EXPECT_FALSE(WorldLoaded());
     SetInterfaceSeam(nullptr);
+    SetDisplaySeam(nullptr);
 }
 
 TEST(TestSwitches, ReadsTheWorldAndTheViewAndSaysWhenTheViewCannotBeRead) {

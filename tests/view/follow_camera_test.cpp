@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "battle/battle_world.h"
 #include "battle/scenario.h"
 #include "battleui/in_game_panel.h"
 #include "simulation/battle_tables.h"
@@ -12,7 +13,6 @@
 #include "simulation/soldier.h"
 #include "simulation/team.h"
 #include "view/camera.h"
-#include "view/world_load.h"
 
 namespace {
 

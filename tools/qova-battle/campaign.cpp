@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ai/player_manager.h"
+#include "battle/battle_world.h"
 #include "battle/campaign.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
@@ -206,9 +207,8 @@ bool LoadBattle(std::string& error) {
     forces.StorePlayerLists();
     const std::string world = QV_GameSystem::TheCampaign->GetWorldFile().GetNarrow();
     if (world.empty() || !win::FileExists(world)) return (error = world + ": no such world"), false;
-    BattleLockStep& steps = LockStep();
-    if (steps.WorldLoaded()) steps.UnloadWorld();
-    steps.LoadWorld(world);
+    if (WorldLoaded()) UnloadBattleWorld();
+    LoadBattleWorld(world.c_str());
     if (!create_battle() || !TheScenario) return (error = "the battle is not made"), false;
     QV_Util::Ref<QV_Net::Event> loaded(
         new QV_Net::EventDataLoaded(net.GetPhase(), net.GetNextFrameTurn(), CPlayerManager::GetLocalPlayerIndex()));
