@@ -319,12 +319,9 @@ bool full_group::order_finished() {
         orders.arrived = 1;
         return true;
     }
-    // A restarted move, and a move of the group's own, keeps in its first
-    // point where the men stood when it started: judged by that, it would
-    // end on the spot at the next pass, so it is judged by where it was sent.
     AIGroupOrder order;
     if (get_current_order(order, true) && is_move(order.kind) &&
-        chebyshev_distance(centre, order.second_point) < ArrivedDistance) {
+        chebyshev_distance(centre, order.first_point) < ArrivedDistance) {
         stop_members();
         orders.arrived = 1;
         return true;
@@ -365,12 +362,7 @@ bool full_group::order_in_progress() {
     }
     if (!orders.follow_player_orders || !orders.IsCurrentValid()) return false;
     const AIGroupOrder order = orders.GetCurrent();
-    // A move goes on while the group is short of where it was sent and has
-    // got somewhere since it last started; one that brought the men no
-    // farther than where they stood ends.
-    if (is_move(order.kind))
-        return chebyshev_distance(centre, order.second_point) > MoveInProgressDistance &&
-               chebyshev_distance(centre, order.first_point) > MoveInProgressDistance;
+    if (is_move(order.kind)) return chebyshev_distance(centre, order.first_point) > MoveInProgressDistance;
     if (order.kind == OrderAttackGroup) return group_in_play(order.target_group) != nullptr;
     return is_defend(order.kind);
 }
