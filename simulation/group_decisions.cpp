@@ -108,13 +108,6 @@ bool mark_move_start(soldier* first, OrderOf order_of, Vec3& mean) {
 
 }  // namespace
 
-void (*PlayerOrderEndTrace)(const full_group& group, const AIGroupOrder& order, const char* why) = nullptr;
-
-void full_group::end_player_order(const char* why) const {
-    if (PlayerOrderEndTrace && orders.follow_player_orders && orders.IsCurrentValid())
-        PlayerOrderEndTrace(*this, orders.GetCurrent(), why);
-}
-
 void full_group::think() {
     for (team* t = first_team; t; t = t->next_in_group) t->update();
     update_centre();
@@ -298,7 +291,6 @@ void full_group::post_morale_message(int32_t state, int32_t previous) {
 void full_group::react() {
     if (orders.replan) {
         if (orders.morale.state != Steady) {
-            end_player_order("morale");
             if (status != GroupSurrendered && set_morale_order()) start_own_order();
             set_follow_player_orders(0);
         } else if (orders.count > 0 || orders.own_order.valid) {
@@ -345,10 +337,6 @@ void full_group::next_order() {
         else if (has_next_order())
             started = advance_order();
         if (started) return;
-        // A finished move has arrived; a fire or attack order is over.
-        end_player_order(orders.IsCurrentValid() && is_move(orders.GetCurrent().kind) ? "arrived" : "cleared");
-    } else {
-        end_player_order("morale");
     }
     orders.Clear();
     const bool chosen = orders.morale.state == Steady ? set_default_order() : set_morale_order();
