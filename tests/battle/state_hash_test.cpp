@@ -14,6 +14,7 @@
 #include "ai/player_manager.h"
 #include "battle/campaign.h"
 #include "support/current_campaign.h"
+#include "support/padding.h"
 #include "battle/scenario.h"
 #include "battle/state_fields.h"
 #include "battle/state_hash.h"
@@ -163,21 +164,6 @@ void Flip(const Place& p) {
     bytes[0] ^= 1;
 }
 
-// The bytes a fresh record's constructor leaves as they were: its padding.
-template <class T>
-std::vector<bool> Padding() {
-    std::vector<bool> pad(sizeof(T));
-    alignas(T) static uint8_t a[sizeof(T)], b[sizeof(T)];
-    std::memset(a, 0xA5, sizeof a);
-    std::memset(b, 0x5A, sizeof b);
-    T* x = new (a) T;
-    T* y = new (b) T;
-    for (size_t i = 0; i < sizeof(T); ++i) pad[i] = a[i] != b[i];
-    x->~T();
-    y->~T();
-    return pad;
-}
-
 struct Span {
     const char* name;
     const void* at;
@@ -203,7 +189,7 @@ template <class T>
 void ExpectEveryByteAccountedFor(const char* what, const T& record, const std::vector<Place>& places,
                                  const std::vector<Span>& left_out) {
     const auto* base = reinterpret_cast<const uint8_t*>(&record);
-    std::vector<bool> seen = Padding<T>();
+    std::vector<bool> seen = PaddingBytes<T>();
     std::vector<std::string> names(sizeof(T));
     auto mark = [&](const void* at, size_t size, const std::string& name) {
         const auto* p = static_cast<const uint8_t*>(at);
@@ -782,7 +768,7 @@ namespace {
 template <class T>
 std::vector<bool> ManagerPadding(T*& global) {
     T* const kept = global;
-    std::vector<bool> pad = Padding<T>();
+    std::vector<bool> pad = PaddingBytes<T>();
     global = kept;
     return pad;
 }

@@ -30,6 +30,7 @@
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
 #include "support/game_environment.h"
+#include "support/padding.h"
 #include "win/paths.h"
 
 namespace {
@@ -484,15 +485,7 @@ public:
 // byte that is none of these, or -1.
 template <class T>
 int FirstUnlistedByte(const T& record, const Places& list, const std::vector<std::pair<const void*, size_t>>& left_out) {
-    alignas(T) static uint8_t a[sizeof(T)], b[sizeof(T)];
-    std::memset(a, 0xA5, sizeof a);
-    std::memset(b, 0x5A, sizeof b);
-    T* x = new (a) T;
-    T* y = new (b) T;
-    std::vector<bool> seen(sizeof(T));
-    for (size_t i = 0; i < sizeof(T); ++i) seen[i] = a[i] != b[i];
-    x->~T();
-    y->~T();
+    std::vector<bool> seen = PaddingBytes<T>();
     const auto* base = reinterpret_cast<const uint8_t*>(&record);
     auto mark = [&](const void* at, size_t size) {
         const auto* p = static_cast<const uint8_t*>(at);
