@@ -136,14 +136,15 @@ Agreement Compare(const WorldCells& w, const kit::Image& image, Lie lie) {
             if (column < 0 || row < 0 || column >= image.width || row >= image.height) continue;
             const uint8_t* p = PixelAt(image, column, row, lie);
             bool agrees = false;
+            size_t k = 0;
             switch (kind) {
-                case Ground::Dry: agrees = !LooksLikeWater(p); break;
-                case Ground::Water: agrees = LooksLikeWater(p); break;
-                case Ground::Deck: agrees = LooksLikeStone(p); break;
-                case Ground::Roof: agrees = LooksLikeRoof(p); break;
+                case Ground::Dry: agrees = !LooksLikeWater(p), k = 0; break;
+                case Ground::Water: agrees = LooksLikeWater(p), k = 1; break;
+                case Ground::Deck: agrees = LooksLikeStone(p), k = 2; break;
+                case Ground::Roof: agrees = LooksLikeRoof(p), k = 3; break;
             }
-            ++a.checked[int(kind)];
-            if (agrees) ++a.agreed[int(kind)];
+            ++a.checked[k];
+            if (agrees) ++a.agreed[k];
         }
     return a;
 }
