@@ -61,6 +61,7 @@ struct Seen {
 };
 Seen g_seen;
 bool g_jumped = false, g_jumpRequested = false, g_overlayRequested = false, g_overlayShown = false;
+int g_framesAtJumpShot = 0;
 
 void ShowTheOverlay() {
     // Out of the way: the briefing popup stops the input.
@@ -93,11 +94,14 @@ void WatchTheMaps() {
         JumpMapScreen::WorldToMap(g_seen.arrowTip);
         g_seen.turns = TheOptions ? TheOptions->overlay_rotation : -1;
         RequestFrameScreenshot(g_jumpFile);
+        g_framesAtJumpShot = FramesDrawnForTest();
         g_jumpRequested = true;
         return;
     }
+    // Not before the jump map's shot is drawn: the overlay hides the jump
+    // map, and a loaded machine may pass here again before the next frame.
     if (g_jumpRequested && !g_overlayShown) {
-        ShowTheOverlay();
+        if (FramesDrawnForTest() > g_framesAtJumpShot) ShowTheOverlay();
         return;
     }
     OrderPlottingController* plotter = TheOrderPlottingController;
