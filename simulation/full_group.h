@@ -223,6 +223,8 @@ public:
     bool has_next_order() const;
     bool restart_current_order();
     bool advance_order();
+    // Told before the player's order the group follows is dropped, with why.
+    void end_player_order(const char* why) const;
 
 private:
     void clear_engagement();
@@ -239,6 +241,11 @@ QV_REGISTER_CLASS(full_group)
 // The facings of a group's active units around a defend order's facing, in
 // degrees, by the unit's place in the group.
 inline constexpr int32_t UnitFacingOffsets[12] = {0, -45, 45, -15, 15, -60, 60, 0, -30, 30, -15, 15};
+
+// Each player's order a group stops following, for tests and traces: the
+// group, the order that ends and why ("arrived", "replaced", "morale",
+// "cleared"). Null in the game.
+extern void (*PlayerOrderEndTrace)(const full_group& group, const AIGroupOrder& order, const char* why);
 
 // A point clamped into the terrain map (each grid axis to 0..size - 1),
 // unchanged without a map.

@@ -18,6 +18,7 @@
 #include "simulation/order_dispatch.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
+#include "simulation/unit_think.h"
 
 namespace {
 
@@ -107,6 +108,13 @@ bool mark_move_start(soldier* first, OrderOf order_of, Vec3& mean) {
 }
 
 }  // namespace
+
+void (*PlayerOrderEndTrace)(const full_group& group, const AIGroupOrder& order, const char* why) = nullptr;
+
+void full_group::end_player_order(const char* why) const {
+    if (PlayerOrderEndTrace && orders.follow_player_orders && orders.IsCurrentValid())
+        PlayerOrderEndTrace(*this, orders.GetCurrent(), why);
+}
 
 void full_group::think() {
     for (team* t = first_team; t; t = t->next_in_group) t->update();
@@ -291,6 +299,7 @@ void full_group::post_morale_message(int32_t state, int32_t previous) {
 void full_group::react() {
     if (orders.replan) {
         if (orders.morale.state != Steady) {
+            end_player_order("morale");
             if (status != GroupSurrendered && set_morale_order()) start_own_order();
             set_follow_player_orders(0);
         } else if (orders.count > 0 || orders.own_order.valid) {
@@ -311,9 +320,12 @@ bool full_group::order_finished() {
         orders.arrived = 1;
         return true;
     }
+    // A restarted move, and a move of the group's own, keeps in its first
+    // point where the men stood when it started: judged by that, it would
+    // end on the spot at the next pass, so it is judged by where it was sent.
     AIGroupOrder order;
     if (get_current_order(order, true) && is_move(order.kind) &&
-        chebyshev_distance(centre, order.first_point) < ArrivedDistance) {
+        chebyshev_distance(centre, order.second_point) < ArrivedDistance) {
         stop_members();
         orders.arrived = 1;
         return true;
@@ -337,6 +349,10 @@ void full_group::next_order() {
         else if (has_next_order())
             started = advance_order();
         if (started) return;
+        // A finished move has arrived; a fire or attack order is over.
+        end_player_order(orders.IsCurrentValid() && is_move(orders.GetCurrent().kind) ? "arrived" : "cleared");
+    } else {
+        end_player_order("morale");
     }
     orders.Clear();
     const bool chosen = orders.morale.state == Steady ? set_default_order() : set_morale_order();
@@ -350,7 +366,14 @@ bool full_group::order_in_progress() {
     }
     if (!orders.follow_player_orders || !orders.IsCurrentValid()) return false;
     const AIGroupOrder order = orders.GetCurrent();
-    if (is_move(order.kind)) return chebyshev_distance(centre, order.first_point) > MoveInProgressDistance;
+    // A move goes on while the group is short of where it was sent and has
+    // got somewhere since it last started, or was under fire lately; one
+    // that brought the men no farther than where they stood, unhindered,
+    // ends.
+    if (is_move(order.kind))
+        return chebyshev_distance(centre, order.second_point) > MoveInProgressDistance &&
+               (chebyshev_distance(centre, order.first_point) > MoveInProgressDistance ||
+                order_rules::engaged_lately(*this));
     if (order.kind == OrderAttackGroup) return group_in_play(order.target_group) != nullptr;
     return is_defend(order.kind);
 }

@@ -87,6 +87,11 @@ bool follow_and_start(full_group& g, bool stored, bool append, bool start_before
 
 Vec3 last_move_point(const AIGroupOrderList& orders) { return orders.slots[orders.count - 1].first_point; }
 
+// An order that is not appended empties the list first.
+void replacing(const full_group& g, bool append) {
+    if (!append) g.end_player_order("replaced");
+}
+
 }  // namespace
 
 bool order_reaches_groups(const order_record& order) {
@@ -127,6 +132,7 @@ bool full_group::apply_move_order(const order_record& order) {
         g.update_centre();
         const Vec3 from = d.append && g.orders.EndsInMove() ? last_move_point(g.orders) : g.centre;
         const Vec3 target = on_ground(clamp_to_battlefield(from + offset));
+        replacing(g, d.append);
         const bool stored = g.orders.AddMove(d.append, mode, d.turn, target) &&
                             g.pass_move_order(d.append, mode, d.turn, target, target - from);
         ok &= follow_and_start(g, stored, d.append, false);
@@ -151,6 +157,7 @@ bool full_group::apply_defend_order(const order_record& order) {
     bool ok = true;
     for_each_group(d, [&](full_group& g) {
         g.update_centre();
+        replacing(g, d.append);
         const bool stored = g.orders.AddDefend(d.append, kind, d.turn, facing, range, DefendArc) &&
                             g.pass_defend_order(d.append, kind, d.turn, facing, range, DefendArc);
         const bool done = follow_and_start(g, stored, d.append, true);
@@ -176,6 +183,7 @@ bool apply_fire_order(const dispatch& d, int32_t kind, Store store) {
             return;
         }
         g.update_centre();
+        replacing(g, d.append);
         ok &= follow_and_start(g, store(g), d.append, false);
     });
     return ok;

@@ -140,10 +140,12 @@ void soldier::follow_current_order() {
         AIGroupOrder move;
         if (!orders.follow_player_orders || !g->get_current_order(move)) {
             orders.arrived = 1;
-        } else if (chebyshev_distance(position, move.first_point) < 5.0f) {
+        } else if (chebyshev_distance(position, move.second_point) < 5.0f) {
+            // By where the group was sent: a restart moves the group's first
+            // point to where its men stood, and a man sent there would stay.
             orders.arrived = 1;
         } else {
-            add_move_order(false, move.kind, static_cast<int32_t>(net_current_turn()), move.first_point - position);
+            add_move_order(false, move.kind, static_cast<int32_t>(net_current_turn()), move.second_point - position);
             start_move(get_current_order().first_point, pace_of_kind(move.kind), 0, 0);
         }
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,8 @@ constexpr int64_t kObjectiveMs = 600000;
 // (START_TURN = 150) the battle's first turn is the run's 171st, after the
 // deployment's planning and the start.
 constexpr int kDeployment = 170;
+// The crossroads' first rifle squad.
+constexpr int LoneSquad = 1;
 
 // What a state dump after a run says, with the run's trace.
 struct Played {
@@ -72,6 +75,14 @@ struct Played {
         return told;
     }
 
+    // A group's state in the dump.
+    struct Group {
+        float centre_x = 0, centre_z = 0;
+        int orders = -1, morale = -1, status = -1;
+        float From(float x, float z) const { return std::max(std::fabs(centre_x - x), std::fabs(centre_z - z)); }
+    };
+    std::map<int, Group> groups;
+
     int Hurt(int side) const {
         int n = 0;
         for (const auto& [slot, m] : men) n += m.side == side && m.health >= 2;
@@ -108,6 +119,14 @@ Played Read(const std::string& output) {
             if (f == "health") p.men[slot].health = std::atoi(text);
             if (f == "vehicle_kind") vehicle_kind[slot] = std::atoi(text);
             if (f == "name") p.men[slot].name = text;
+        } else if (std::sscanf(line.c_str(), "group[%d].%63s %63[^\n]", &slot, field, text) == 3) {
+            const std::string f = field;
+            Played::Group& g = p.groups[slot];
+            if (f == "centre.x") g.centre_x = std::strtof(text, nullptr);
+            if (f == "centre.z") g.centre_z = std::strtof(text, nullptr);
+            if (f == "orders.count") g.orders = std::atoi(text);
+            if (f == "orders.morale.state") g.morale = std::atoi(text);
+            if (f == "status") g.status = std::atoi(text);
         } else if (std::sscanf(line.c_str(), "victory_flag[%d].owner %d", &slot, &value) == 2) {
             p.flags.push_back(value);
         } else if (std::sscanf(line.c_str(), "trace turn %d clock %lld", &turn, &clock) == 2) {
@@ -180,6 +199,7 @@ protected:
         return Read(out);
     }
     void Play(const std::string& name, int advance_ticks, bool waits_for_its_objective);
+    std::string LoneMarch(int group);
 
     TempFolder folder_;
 };
@@ -242,28 +262,52 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
     EXPECT_GT(both.Hurt(1), 0);
 }
 
+// The crossroads battle (seed 1) with one order: the group marched alone on
+// the crossroads' marker at turn 5.
+std::string DemoBattle::LoneMarch(int group) {
+    std::string text = Text(SourceDir() / "tests" / "data" / "battles" / "demo" / "crossroads.txt");
+    const std::string g = std::to_string(group);
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"ORDERS = 0\n", "ORDERS = 1\n"},
+          {"[End]", "[Order0]\nTURN = 5\nPLAYER = 0\nCLASS = \"move\"\nMODE = 1\nAPPEND = 0\nGROUPS = \"" + g +
+                        "\"\nPRIMARY = " + g + "\nX = 275\nZ = 275\n\n[End]"}}) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    const fs::path script = folder_.Path() / ("crossroads-alone-" + g + ".txt");
+    std::ofstream(script) << text;
+    return script.string();
+}
+
 }  // namespace
 
 // The Sherman marched alone on the crossroads' marker is fired on some 170
 // units short of it and halts: it is not told at its objective there, nor
 // anywhere farther than 20 units from the marker.
 TEST_F(DemoBattle, ATankHaltedOnItsMarchIsNotAtItsObjective) {
-    std::string text = Text(SourceDir() / "tests" / "data" / "battles" / "demo" / "crossroads.txt");
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"ORDERS = 0\n", "ORDERS = 1\n"},
-          {"[End]", "[Order0]\nTURN = 5\nPLAYER = 0\nCLASS = \"move\"\nMODE = 1\nAPPEND = 0\nGROUPS = \"7\"\n"
-                    "PRIMARY = 7\nX = 275\nZ = 275\n\n[End]"}}) {
-        const size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-    }
-    const fs::path script = folder_.Path() / "crossroads-sherman.txt";
-    std::ofstream(script) << text;
-    const Played marched = Dump(script.string(), 700);
+    const Played marched = Dump(LoneMarch(7), 700);
     ASSERT_FALSE(marched.Told("Sherman Tank under fire.").empty());
     for (const Played::GroupMessage& m : marched.Told(" at objective.")) {
         EXPECT_EQ(m.group, 7) << m.line;
         EXPECT_LE(m.From(275.0f, 275.0f), 20.0f) << m.line;
+    }
+}
+
+// A rifle squad marched alone on the crossroads' marker is fired on some 190
+// units short of it and halts; once the fire lets up it goes on. While it
+// is steady and in play it never stands without an order more than 30 units
+// from the marker (the run's ticks, its deployment included).
+TEST_F(DemoBattle, ASquadHaltedOnItsMarchKeepsItsOrderShortOfItsPoint) {
+    const std::string script = LoneMarch(LoneSquad);
+    for (int ticks : {1800, 3600, 6000}) {
+        const Played marched = Dump(script, ticks - kDeployment);
+        ASSERT_EQ(marched.groups.count(LoneSquad), 1u) << ticks;
+        const Played::Group& g = marched.groups.at(LoneSquad);
+        if (g.morale != 0 || g.status != 0) continue;
+        if (g.From(275.0f, 275.0f) > 30.0f) {
+            EXPECT_GT(g.orders, 0) << "tick " << ticks << ": no order at " << g.centre_x << " " << g.centre_z;
+        }
     }
 }
 

@@ -878,9 +878,10 @@ TEST_F(ScriptedBattles, ADrivingShermanGetsThereAndTheWheelsOfBothTracksTurn) {
     }
     EXPECT_EQ(rolling_ticks, 20) << "the Sherman never drove along its path";
     EXPECT_EQ(sides, (std::set<int32_t>{1, 2}));
-    // It ends near the point ordered, 50 units ahead of its start.
+    // It ends at the point ordered, 50 units ahead of its start: within 5
+    // of it, where a man joining his group's move counts as there.
     EXPECT_GT(u.position.z - start.z, 45.0f);
-    EXPECT_LT(std::fabs(u.position.x - start.x), 5.0f);
+    EXPECT_LT(std::max(std::fabs(u.position.x - 60.0f), std::fabs(u.position.z - 90.0f)), 5.0f);
 }
 
 namespace {

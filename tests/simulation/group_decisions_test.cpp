@@ -392,3 +392,77 @@ TEST_F(Decisions, OwnDefenceSpreadsTheMenByTheirPlaceInTheGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+// A march fired on halts. Once the fight has let up (the men's fire marked
+// contact, and no fire for 30 s) the group starts it again from where its
+// men stand and goes on: it keeps the order until it is at the point it was
+// sent to, not at the place it started again from.
+TEST_F(Decisions, AMarchHaltedUnderFireGoesOnToItsPointOnceTheFireEnds) {
+    full_group* g = Group(kRifleSquad, {50, 0, 10});
+    full_group* enemy = Group(kSchuetzen, {90, 0, 50}, 1, 1);
+    Start();
+    ASSERT_EQ(March(*g, {50, 0, 90}), 1);
+    Place(*g, {50, 0, 30});
+    soldier* man = g->first_unit;
+    man->last_attacker = enemy->first_unit;
+    for (soldier* u = g->first_unit; u; u = u->next_in_group) u->turn_heading = 2.0f, u->facing = 1.0f;
+    EXPECT_EQ(team_table[man->team]->report_to_group(man, 1), 12);
+    EXPECT_EQ(g->first_unit->next_in_group->turn_heading, 1.0f) << "the men halt";
+    g->orders.contact = 1;
+
+    // Still engaged: the order stands and nobody is sent on.
+    moves.clear();
+    g->think();
+    EXPECT_TRUE(moves.empty());
+    EXPECT_EQ(g->orders.count, 1);
+
+    // The fire ended 30 s ago: the march starts again toward its point.
+    man->last_attacker = nullptr;
+    SetGameClock(GetGameClock() + 31000);
+    g->think();
+    EXPECT_EQ(g->orders.contact, 0);
+    ASSERT_EQ(moves.size(), 12u);
+    for (const SentMove& m : moves) EXPECT_NEAR(m.point.z, 90.0f, 2.0f);
+
+    // Where it started again and on the way it keeps the order.
+    for (float z : {30.0f, 31.0f, 60.0f, 86.5f}) {
+        SCOPED_TRACE(z);
+        Place(*g, {50, 0, z});
+        moves.clear();
+        g->think();
+        EXPECT_EQ(g->orders.count, 1);
+        EXPECT_EQ(g->current_order_kind(), 1);
+        EXPECT_TRUE(moves.empty());
+    }
+    // Within 3 units of the point it has arrived, and defends there.
+    Place(*g, {50, 0, 87.5f});
+    g->think();
+    EXPECT_EQ(g->orders.count, 0);
+    EXPECT_EQ(g->current_order_kind(), 3);
+}
+
+// A routed group's run is judged by where it runs to: its men stopped short
+// of it, one step later, it neither takes another run nor halts.
+TEST_F(Decisions, ARunOfTheGroupsOwnGoesOnToItsPoint) {
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    g->orders.morale.state = 3;
+    g->orders.replan = 1;
+    g->orders.morale.check_interval = 15000;
+    g->orders.morale.check_watch.Start();
+    Start();
+    g->think();
+    ASSERT_EQ(g->orders.own_order.kind, 0);
+    const Vec3 to = g->orders.own_order.second_point;
+    EXPECT_FLOAT_EQ(to.z, 80.0f);
+    Place(*g, {100, 0, 99});
+    moves.clear();
+    for (soldier* u = g->first_unit; u; u = u->next_in_group) u->turn_heading = 2.0f, u->facing = 1.0f;
+    g->think();
+    EXPECT_TRUE(moves.empty());
+    EXPECT_EQ(g->first_unit->turn_heading, 2.0f) << "the men go on";
+    EXPECT_FLOAT_EQ(g->orders.own_order.second_point.z, to.z);
+}
+
+}  // namespace

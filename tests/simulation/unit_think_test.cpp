@@ -78,6 +78,23 @@ TEST_F(OrderExecutionTest, WithoutFollowingThePlayerAUnitNeverJoins) {
     EXPECT_FALSE(MoveQueued(u));
 }
 
+// A restart after contact moves the group's first point to where its men
+// stood; a man who joins then is sent on to where the group was sent, and
+// one standing at the restart point has not arrived.
+TEST_F(OrderExecutionTest, AManJoinsARestartedGroupMoveTowardWhereItWasSent) {
+    const Vec3 sent = {60.0f, 0.0f, 80.0f};
+    const Vec3 halted = {20.0f, 0.0f, 30.0f};
+    soldier& u = MemberOfMovingGroup(1, sent, halted);
+    full_group& g = *group_table[u.group];
+    g.orders.slots[g.orders.current].first_point = halted;
+    u.follow_current_order();
+    ASSERT_EQ(u.orders.count, 1);
+    EXPECT_EQ(u.orders.arrived, 0);
+    EXPECT_FLOAT_EQ(u.orders.GetCurrent().first_point.x, 60.0f);
+    EXPECT_FLOAT_EQ(u.orders.GetCurrent().first_point.z, 80.0f);
+    EXPECT_TRUE(MoveQueued(u));
+}
+
 TEST_F(OrderExecutionTest, AnArrivedUnitDropsItsFinishedListButKeepsItsOwnOrder) {
     full_group& g = Squad(0, {0, 0, 0});
     soldier& u = *g.first_unit;

@@ -211,6 +211,20 @@ void PrintMessages(int64_t tick, bool quiet, bool trace) {
     }
 }
 
+// The tick being run, for the trace lines told from inside it.
+int64_t g_running_tick = 0;
+
+// A player's order that a group stops following: where the group's centre
+// stood and where the order sent it (the group's last destination for an
+// order without a point).
+void PrintOrderEnd(const full_group& group, const AIGroupOrder& order, const char* why) {
+    const bool has_point = order.second_point.x != -1.0f || order.second_point.z != -1.0f;
+    const Vec3 to = has_point ? order.second_point : group.destination;
+    std::printf("trace order end tick %" PRId64 " group %d kind %d centre %.2f %.2f destination %.2f %.2f: %s\n",
+                g_running_tick, group.index, order.kind, double(group.centre.x), double(group.centre.z), double(to.x),
+                double(to.z), why);
+}
+
 // The end of the battle as an operation has it (its end-of-battle step
 // already run when the battle ended); per side its losses of kinds 0-2,
 // the awards of kinds 0-5 its men hold and its groups that carry on, then
@@ -406,6 +420,7 @@ int Run(const Options& o) {
     if (o.trace) {
         g_trace = &trace;
         ThinkingTrace = CountPass;
+        PlayerOrderEndTrace = PrintOrderEnd;
         TheNetManager->SetObserver(&trace);
     }
     InGameFlow::Reset();
@@ -416,6 +431,7 @@ int Run(const Options& o) {
     int64_t tick = 0;
     bool lost = false, ended = false;
     while (tick < o.ticks) {
+        g_running_tick = tick + 1;
         battle.Tick();
         if (session && !lost && !TheNetManager->IsSessionActive()) {
             // The other machine is gone: the host plays on alone, a client
@@ -467,6 +483,7 @@ int Run(const Options& o) {
     if (!o.survivors.empty() && !EndAsOperation(o.survivors, ended && !dump))
         survivors_result = Fail(o.survivors + ": cannot be written");
     ThinkingTrace = nullptr;
+    PlayerOrderEndTrace = nullptr;
     g_trace = nullptr;
     TheNetManager->SetObserver(nullptr);
     int result = lost && !o.host_port ? 1 : survivors_result;
