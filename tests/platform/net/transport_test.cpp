@@ -844,6 +844,22 @@ bool OnAFreePort(net::HostOptions& host, net::JoinOptions& join) {
     return port != 0;
 }
 
+// A session of two on a free port, its link losing the share given with a
+// short delay, whose client's datagrams pass through `forged` (where the
+// test reads the join and adds its own); the host's peer id, -1 on failure.
+net::PeerId StartForgedSession(double loss, const std::shared_ptr<net::ForgedDatagrams>& forged,
+                               std::unique_ptr<net::Endpoint>& host, std::unique_ptr<net::Endpoint>& client) {
+    net::HostOptions hostOptions;
+    net::JoinOptions options;
+    if (!OnAFreePort(hostOptions, options)) return -1;
+    hostOptions.noticeCapacity = 4096;
+    options.noticeCapacity = 4096;
+    options.lossyForTest.loss = loss;
+    options.lossyForTest.delayMs = 5;
+    options.forgedForTest = forged;
+    return StartUdpSession(hostOptions, options, host, client);
+}
+
 }  // namespace
 
 // Datagrams forged with the peer's address and port, both ways, while both
@@ -858,17 +874,9 @@ TEST(UdpTransport, DatagramsForgedAsThePeerWithoutTheMacChangeNothing) {
     };
     for (const Case& c : {Case{"clear link", 0.0}, Case{"20 % loss", 0.2}}) {
         SCOPED_TRACE(c.what);
-        net::HostOptions hostOptions;
-        net::JoinOptions options;
-        ASSERT_TRUE(OnAFreePort(hostOptions, options));
-        hostOptions.noticeCapacity = 4096;
-        options.noticeCapacity = 4096;
-        options.lossyForTest.loss = c.loss;
-        options.lossyForTest.delayMs = 5;
         auto forged = std::make_shared<net::ForgedDatagrams>();
-        options.forgedForTest = forged;
         std::unique_ptr<net::Endpoint> host, client;
-        const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
+        const net::PeerId ann = StartForgedSession(c.loss, forged, host, client);
         ASSERT_NE(ann, -1);
 
         std::mt19937 random(11);
@@ -1023,17 +1031,9 @@ TEST(UdpTransport, ForgeriesFromWhatTheJoinShowsChangeNothingButTheRealKeysDo) {
     };
     for (const Case& c : {Case{"clear link", 0.0}, Case{"20 % loss", 0.2}}) {
         SCOPED_TRACE(c.what);
-        net::HostOptions hostOptions;
-        net::JoinOptions options;
-        ASSERT_TRUE(OnAFreePort(hostOptions, options));
-        hostOptions.noticeCapacity = 4096;
-        options.noticeCapacity = 4096;
-        options.lossyForTest.loss = c.loss;
-        options.lossyForTest.delayMs = 5;
         auto path = std::make_shared<net::ForgedDatagrams>();
-        options.forgedForTest = path;
         std::unique_ptr<net::Endpoint> host, client;
-        const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
+        const net::PeerId ann = StartForgedSession(c.loss, path, host, client);
         ASSERT_NE(ann, -1);
         const uint8_t one[] = {1};
         ASSERT_EQ(host->Send(ann, one, 1, 0), net::SendResult::Sent);
