@@ -4,7 +4,6 @@
 #include <xxhash.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
