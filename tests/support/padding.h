@@ -8,9 +8,10 @@
 #include <vector>
 
 // True for each byte of T that is padding. Two fresh records built over
-// different fillers differ wherever the constructor writes; but an
-// optimised constructor may copy a whole record, padding and all, so for
-// records the compiler can describe the padding is also asked of it.
+// different fillers agree wherever the constructor writes and keep their
+// fillers, so differ, where it does not; but an optimised constructor may
+// copy a whole record, padding and all, so for records the compiler can
+// describe the padding is also asked of it.
 template <class T>
 std::vector<bool> PaddingBytes() {
     std::vector<bool> pad(sizeof(T));
