@@ -67,13 +67,12 @@ void reset_used_soldier_names() { std::memset(g_usedNames, 0, sizeof g_usedNames
 
 void pick_soldier_name(int nationality, char* out) {
     set_name(out, "Unknown");
-    // The code becomes a shift below; nothing outside 0-31 may reach it.
-    if (nationality < 0 || nationality > 31) return;
     const std::vector<std::string>* lines = names_lines(names_file(nationality));
     if (!lines) return;
     const int n = lines->empty() ? 0 : data_base_atoi((*lines)[0].c_str());
     if (n >= 1) {
-        const unsigned bit = 1u << nationality;  // codes of 8 and more mark nothing
+        // A byte has a bit for the codes 0-7 only: any other code marks nothing.
+        const unsigned bit = nationality >= 0 && nationality < 8 ? 1u << nationality : 0u;
         unsigned k = DrawKitRand() % static_cast<unsigned>(n) + 1;
         if (k < 1000) {
             if (g_usedNames[k] & bit) k = DrawKitRand() % static_cast<unsigned>(n) + 1;

@@ -202,13 +202,19 @@ TEST(SoldierNames, SecondPickOfALineDrawsOnceMore) {
     EXPECT_EQ(KitRandomDrawCount, 3u);
     pick_soldier_name(4, name);  // another nationality has its own bit
     EXPECT_EQ(KitRandomDrawCount, 4u);
-    pick_soldier_name(9, name);  // codes of 8 and more have no bit: never marked
-    pick_soldier_name(9, name);
-    EXPECT_STREQ(name, "Bauer");
-    EXPECT_EQ(KitRandomDrawCount, 6u);
+    // Codes of 8 and more, and below 0, have no bit: never marked, and
+    // every code past 3 names from the German file.
+    for (int code : {9, 40, -1}) {
+        SCOPED_TRACE(code);
+        const uint64_t before = KitRandomDrawCount;
+        pick_soldier_name(code, name);
+        pick_soldier_name(code, name);
+        EXPECT_STREQ(name, "Bauer");
+        EXPECT_EQ(KitRandomDrawCount, before + 2);
+    }
     reset_used_soldier_names();
     pick_soldier_name(0, name);
-    EXPECT_EQ(KitRandomDrawCount, 7u);
+    EXPECT_EQ(KitRandomDrawCount, 11u);
 }
 
 TEST(SoldierNames, UnknownWhenNothingCanBePicked) {
@@ -219,10 +225,6 @@ TEST(SoldierNames, UnknownWhenNothingCanBePicked) {
     SeedKitRand(3);
     char name[26];
     pick_soldier_name(4, name);  // n below 1
-    EXPECT_STREQ(name, "Unknown");
-    pick_soldier_name(40, name);  // no such nationality: refused, nothing drawn
-    EXPECT_STREQ(name, "Unknown");
-    pick_soldier_name(-1, name);
     EXPECT_STREQ(name, "Unknown");
     EXPECT_EQ(KitRandomDrawCount, 0u);
     pick_soldier_name(2, name);  // cdnames.txt is missing

@@ -170,6 +170,8 @@ TEST_F(TracerTest, TheStreakRunsAlongItsPathFromWhereItsKindPlacesIt) {
         {"kind 0 climbing", 0, {0, 0, 0}, {0, 30, -40}, 0.2f, {0, 18, -24}, {0, 12.816f, -17.088f}},
         // The same path turned: the tail runs back up toward the start.
         {"kind 0 falling", 0, {0, 30, -40}, {0, 0, 0}, 0.2f, {0, 12, -16}, {0, 17.184f, -22.912f}},
+        // 6 of 50: progress 0.12; from its start up along its path, not down.
+        {"kind 4 climbing", 4, {0, 0, 0}, {0, 30, -40}, 0.2f, {0, 0, 0}, {0, 2.0736f, -2.7648f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +190,10 @@ TEST_F(TracerTest, TheStreakRunsAlongItsPathFromWhereItsKindPlacesIt) {
         EXPECT_EQ(draw.state.render[size_t(gfx::RenderState::AlphaBlendEnable)], 1u);
         EXPECT_EQ(draw.state.render[size_t(gfx::RenderState::SrcBlend)], uint32_t(gfx::BlendSrcAlpha));
         EXPECT_EQ(draw.state.render[size_t(gfx::RenderState::DestBlend)], uint32_t(gfx::BlendOne));
+        // Seen from both sides, unlit, hiding nothing behind it.
+        EXPECT_EQ(draw.state.render[size_t(gfx::RenderState::Lighting)], 0u);
+        EXPECT_EQ(draw.state.render[size_t(gfx::RenderState::ZWriteEnable)], 0u);
+        EXPECT_EQ(draw.state.render[size_t(gfx::RenderState::CullMode)], uint32_t(gfx::CullNone));
         for (auto [mesh, want] : {std::pair{Vec3{0, 0, 0}, c.front}, std::pair{Vec3{0, 0, 28.8f}, c.back}}) {
             const Vec3 got = Through(draw, mesh);
             EXPECT_NEAR(got.x, want.x, 1e-3f) << "mesh z " << mesh.z;
