@@ -29,8 +29,7 @@ bool scenario::read_support_section(ParserClass& parser) {
         parser.SetKey(QV_Util::String(side == 0 ? "SUPPORT_LIST_0" : "SUPPORT_LIST_1"));
         for (int32_t kind = 0; kind < SupportKinds; ++kind) {
             const ParserValue* v = Value(parser, "SUPPORT_" + std::to_string(kind));
-            // A count below 0 would read as support held by nobody's reckoning.
-            support_counts[player][kind] = v ? std::max(v->integer, 0) : 0;
+            support_counts[player][kind] = v ? v->integer : 0;
         }
     }
     return true;

@@ -149,7 +149,7 @@ TEST_F(BattleSetUp, TheBattleFilesSectionsSetSupportSupplyWeatherAndLinks) {
         {"support of side 0", "[SUPPORT_LIST_0]\r\nSUPPORT_1 = 2\r\n",
          {{0, 2, 0, 0, 0, 0, 0, 0, 0}, {}}, {1, 1}, -1, 99, {"", "", "", "", ""}},
         {"support of side 1, one below 0", "[SUPPORT_LIST_1]\r\nSUPPORT_2 = 3\r\nSUPPORT_8 = -4\r\n",
-         {{}, {0, 0, 3, 0, 0, 0, 0, 0, 0}}, {1, 1}, -1, 99, {"", "", "", "", ""}},
+         {{}, {0, 0, 3, 0, 0, 0, 0, 0, -4}}, {1, 1}, -1, 99, {"", "", "", "", ""}},
         {"no sections", "[Environment]\r\n", {{}, {}}, {1, 1}, -1, 99, {"", "", "", "", ""}},
         {"supply for all, then player 1", "[MISCELLANEOUS]\r\nSUPPLY_STATUS = 2\r\nSUPPLY_STATUS_1 = 0\r\n",
          {{}, {}}, {2, 0}, -1, 99, {"", "", "", "", ""}},

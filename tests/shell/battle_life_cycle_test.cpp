@@ -56,8 +56,9 @@ inline std::vector<win::MessageBoxRecord> NoWorldBoxes(const win::MessageBoxCapt
 
 constexpr int kCells = 72;  // one 180-unit tile of 2.5-unit cells
 
-// One flat tile at height 0 with a grid of 72 x 72 cells of element 1.
-std::vector<uint8_t> OneTileWorld() {
+// One flat tile at height 0 with a grid of 72 x 72 cells of element 1,
+// its corner at the origin given.
+std::vector<uint8_t> OneTileWorld(float originX = 0, float originZ = 0) {
     world::Land land;
     land.tilesX = land.tilesZ = 1;
     land.heightWidth = land.heightDepth = 19;
@@ -79,6 +80,8 @@ std::vector<uint8_t> OneTileWorld() {
     }
     world::Grid grid;
     grid.header.columns = grid.header.rows = kCells;
+    grid.header.origin[0] = originX;
+    grid.header.origin[2] = originZ;
     grid.cells.assign(size_t(kCells * kCells * 4), 0);
     for (size_t c = 0; c < size_t(kCells * kCells); ++c) grid.cells[c * 4] = 1;
     world::Writer w;
@@ -239,6 +242,34 @@ TEST_F(BattleInTheGame, TheMapPreviewBuildsTheGridsWithoutCoverAndFreesTheCamera
     const Vec3 eye = CameraClass::GetPosition();
     EXPECT_FLOAT_EQ(eye.x, 90);
     EXPECT_FLOAT_EQ(eye.z, 90);
+}
+
+// A preview with no world loaded loads the campaign's own, and its terrain
+// map takes that world's grid where it lies, not the empty grid it was given
+// before the load.
+TEST_F(BattleInTheGame, TheMapPreviewBuildsItsGridsOnTheCampaignsWorldItLoads) {
+    test_pictures::WriteFile(install_.File("models/world/shifted.wld"), OneTileWorld(40.0f, 20.0f));
+    // One group type, so that the battle is a valid one.
+    Group_data_base->count = 1;
+    Group_data_base->rows[0][14] = 1001;
+    ASSERT_TRUE(test_campaign::MakeCurrent(
+        "[Environment]\nWORLDFILE = \"models\\world\\Shifted.wld\"\n"
+        "[GROUPS_0]\nNUM_GROUPS = 1\nGROUP_ID_0 = 1001\n[GROUPS_1]\nNUM_GROUPS = 1\nGROUP_ID_0 = 1001\n"
+        "[CONTROL_0]\nNUM_CONTROL = 1\nLOCATION_0 = <2 0 2>\n[CONTROL_1]\nNUM_CONTROL = 1\nLOCATION_0 = <12 0 10>\n"
+        "[VICTORY_LOCATIONS]\nNUM_VLOCS = 0\n"));
+    ASSERT_TRUE(QV_GameSystem::TheCampaign->IsValid());
+    ASSERT_FALSE(WorldLoaded());
+    create_map_preview();
+    EXPECT_TRUE(WorldLoaded());
+    EXPECT_TRUE(NoWorldBoxes(boxes_).empty());
+    ASSERT_NE(TheTerrainMap, nullptr);
+    EXPECT_EQ(TheTerrainMap->width, kCells);
+    EXPECT_FLOAT_EQ(TheTerrainMap->origin_x, 40.0f);
+    EXPECT_FLOAT_EQ(TheTerrainMap->origin_z, 20.0f);
+    // A point 5 units into the world is its cell 2 (2.5-unit cells).
+    EXPECT_EQ(TheTerrainMap->cell_x(45.0f), 2);
+    destroy_battle();
+    QV_GameSystem::SetCurrentCampaign(nullptr);
 }
 
 // The preview's sector owner pass ends with it: no later battle inherits a
