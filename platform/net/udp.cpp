@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "net/challenge.h"
+#include "net/datagram.h"
 #include "net/enet.h"
 #include "net/inbox.h"
 #include "net/net.h"
@@ -52,6 +53,8 @@ constexpr int kByeWaitMs = 2000;
 constexpr auto kChallengeResend = std::chrono::milliseconds(200);
 // A cookie holds for its period and the next.
 constexpr auto kCookiePeriod = std::chrono::seconds(20);
+// How long a joiner's connection request waits behind its key.
+constexpr auto kKeyHeadStart = std::chrono::milliseconds(20);
 // Joiner keys a source may have waiting for their connection requests.
 constexpr size_t kJoinerKeysPerSource = 4;
 // A peer that has acknowledged nothing for kLostAfterMs is lost, however
@@ -227,25 +230,6 @@ private:
     std::thread thread_;
 };
 
-// Every datagram of a session carries in ENet's checksum field (the MAC
-// field) a MAC: a keyed hash of the datagram, with the connection's id in
-// that field while it is hashed, under the sender's key of the session
-// (challenge.h). A datagram whose MAC fails goes no further, so that no
-// one who merely knows both addresses, forges one, or read the join can
-// speak for a peer; one who changed the join in flight can. A connection
-// request, which has no session yet, carries a MAC under no secret: it is
-// taken only with the cookie of its source, which said its key before.
-//
-// Where the MAC field lies: after the peer word and, when flagged, the
-// send time. 0 when the datagram has no room for it.
-size_t MacFieldAt(const uint8_t* bytes, size_t count) {
-    if (count < 2)
-        return 0;
-    const auto header = static_cast<enet_uint16>((bytes[0] << 8) | bytes[1]);
-    const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
-    return count >= at + sizeof(enet_uint32) ? at : 0;
-}
-
 class UdpEndpoint;
 int InterceptDatagram(ENetHost* host, ENetEvent* event);
 enet_uint32 EnetDatagramMac(const ENetBuffer* buffers, size_t count);
@@ -262,6 +246,9 @@ public:
     UdpEndpoint(ENetHost* host, const AppId& app, size_t noticeCapacity, int clients)
         : host_(host), inbox_(noticeCapacity), app_(app), clients_(clients) {
         host_->maximumPacketSize = kEnetPacketLimit;
+        // A datagram of a connection grows by its counter: room for it
+        // within the size ENet would send.
+        host_->mtu -= kCounterSize;
         host_->intercept = InterceptDatagram;
         host_->checksum = EnetDatagramMac;
     }
@@ -275,9 +262,10 @@ public:
     void StartService() { thread_ = std::thread([this] { Service(); }); }
     // Every datagram, before ENet reads it; true when it goes no further.
     bool Intercept(const ENetAddress& from, const uint8_t* bytes, size_t count);
-    // The MAC ENet puts in the MAC field of a datagram it sends, or
-    // compares with the one a datagram it takes carries.
-    enet_uint32 DatagramMac(const ENetBuffer* buffers, size_t count) const;
+    // The MAC ENet puts in the MAC field of a datagram it sends (whose
+    // counter it adds), or compares with the one a datagram it takes
+    // carries.
+    enet_uint32 DatagramMac(const ENetBuffer* buffers, size_t count);
     // Client: connects to the host and waits for its answer to the hello.
     JoinResult Join(const ENetAddress& address, const JoinOptions& options);
 
@@ -332,19 +320,34 @@ private:
     // Host: whether the cookie is the source's for this public key, now or
     // in the period before.
     bool CookieHolds(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) const;
-    // Host: keeps the session's keys for a joiner that said its key with
-    // its cookie.
-    void TakeJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner);
+    // Host: a joiner's key said with its cookie, kept for its exchange
+    // when it passes the cheap refusals and the budget (JoinBudget).
+    void OfferJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner);
+    // Host: makes the session's keys of the joiners offered, outside the
+    // lock every send takes, and keeps them.
+    void MakeJoinerKeys();
+    // Host: a connection request with its cookie finds the table full: the
+    // oldest peer not yet admitted gives up its slot, so that no one who
+    // merely fills the table keeps a real join waiting.
+    void MakeRoomFor(const ENetAddress& from, enet_uint32 connectId);
     void ForgetStaleJoinerKeys();
     // The MAC key of a connection (0: none yet), for what this end sends
     // or for what it takes.
     ChallengeKey MacKey(enet_uint32 connectId, bool sent) const;
-    // Whether the datagram's MAC holds; then it is kept for ENet's own
-    // check of the same datagram.
+    // Whether the datagram's MAC holds and, on a connection, its counter is
+    // taken for the first time; then the MAC is kept for ENet's own check
+    // of the same datagram, and the counter cut off before ENet reads it.
     bool MacHolds(const uint8_t* bytes, size_t count, enet_uint32 connectId);
+    // Sends the counter of the connection's next datagram after ENet's
+    // last buffer.
+    void AddCounter(uint64_t counter);
     // The keys of a connection, unless it has them already.
     void KeepSessionKeys(enet_uint32 connectId, const SessionKeys& keys) {
-        sessionKeys_.emplace(connectId, ConnectionKeys{keys, DatagramMacKey(keys.send), DatagramMacKey(keys.receive)});
+        ConnectionKeys connection;
+        connection.keys = keys;
+        connection.sentMacKey = DatagramMacKey(keys.send);
+        connection.takenMacKey = DatagramMacKey(keys.receive);
+        sessionKeys_.emplace(connectId, connection);
     }
     // Keys of connections ENet no longer holds go.
     void ForgetStaleSessionKeys();
@@ -421,15 +424,32 @@ private:
         SessionKeys keys{};
         ChallengeKey sentMacKey;
         ChallengeKey takenMacKey;
+        uint64_t sent = 0;  // counter of the last datagram sent
+        ReplayWindow taken;
     };
     std::map<enet_uint32, ConnectionKeys> sessionKeys_;
     ChallengeKey unknownMacKey_ = NewChallengeKey();
+    uint64_t unknownSent_ = 0;
+    // The counter sent after ENet's buffers, or ENet's last buffer with it
+    // when ENet has left no buffer free.
+    std::array<uint8_t, kCounterSize> counterBytes_{};
+    std::vector<uint8_t> lastWithCounter_;
+    // Host: joiners' keys to exchange, and what each source and all of them
+    // together may still have exchanged.
+    struct OfferedKey {
+        ENetAddress from;
+        uint32_t cookie;
+        PublicKey joiner;
+    };
+    std::vector<OfferedKey> offered_;
+    JoinBudget budget_;
     // The MAC of the datagram Intercept passed last.
     enet_uint32 takenMac_ = 0;
     // Client: where it joins, and its challenge until it connects.
     ENetAddress target_{};
     bool challenging_ = false;
     bool cookieArrived_ = false;
+    bool keySaid_ = false;
     uint32_t cookie_ = 0;
     SessionKeys joinKeys_;
     Clock::time_point nextChallenge_;
@@ -592,21 +612,24 @@ void UdpEndpoint::Service() {
         // Wait outside the lock, so that sends never wait for the network.
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
         enet_socket_wait(host_->socket, &condition, kServiceWaitMs);
-        std::lock_guard<std::mutex> hold(enetLock_);
-        ENetEvent event;
-        while (!stopping_ && enet_host_service(host_, &event, 0) > 0)
-            Handle(event);
-        FlushFailedSends();
-        EndNoticedDrops();
-        RetellDrops(false);
-        if (!isClient_) {
-            ExpireStrangers();
-            ForgetStaleJoinerKeys();
-        } else {
-            Challenge();
+        {
+            std::lock_guard<std::mutex> hold(enetLock_);
+            ENetEvent event;
+            while (!stopping_ && enet_host_service(host_, &event, 0) > 0)
+                Handle(event);
+            FlushFailedSends();
+            EndNoticedDrops();
+            RetellDrops(false);
+            if (!isClient_) {
+                ExpireStrangers();
+                ForgetStaleJoinerKeys();
+            } else {
+                Challenge();
+            }
+            ForgetStaleSessionKeys();
+            CapRetries();
         }
-        ForgetStaleSessionKeys();
-        CapRetries();
+        MakeJoinerKeys();
     }
 }
 
@@ -640,7 +663,7 @@ bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_
                                                keyPair_.publicKey));
         return true;
     } else if (ReadJoinerKey(bytes, count, app_, cookie, publicKey)) {
-        TakeJoinerKey(from, cookie, publicKey);
+        OfferJoinerKey(from, cookie, publicKey);
         return true;
     }
     if (!MacFieldAt(bytes, count))
@@ -658,6 +681,7 @@ bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_
         // A request sent again finds its keys kept; none replaces another's.
         if (connectId != 0)
             KeepSessionKeys(connectId, keys);
+        MakeRoomFor(from, connectId);
         return false;
     }
     // ENet checks the source against the peer's address as well.
@@ -678,7 +702,7 @@ ChallengeKey UdpEndpoint::MacKey(enet_uint32 connectId, bool sent) const {
     return sent ? found->second.sentMacKey : found->second.takenMacKey;
 }
 
-enet_uint32 UdpEndpoint::DatagramMac(const ENetBuffer* buffers, size_t count) const {
+enet_uint32 UdpEndpoint::DatagramMac(const ENetBuffer* buffers, size_t count) {
     if (count == 0)
         return 0;
     const auto* head = static_cast<const uint8_t*>(buffers[0].data);
@@ -686,29 +710,55 @@ enet_uint32 UdpEndpoint::DatagramMac(const ENetBuffer* buffers, size_t count) co
     // checked it under the key of its way already.
     if (head == host_->receivedData)
         return takenMac_;
-    if (!MacFieldAt(head, buffers[0].dataLength))
+    const size_t field = MacFieldAt(head, buffers[0].dataLength);
+    // ENet sends what it gives here: its own buffers.
+    if (!field || buffers != host_->buffers || count != host_->bufferCount)
         return 0;
     // ENet has put the connection's id (0 for none) in the MAC field.
     enet_uint32 connectId = 0;
-    std::memcpy(&connectId, head + MacFieldAt(head, buffers[0].dataLength), sizeof(connectId));
+    std::memcpy(&connectId, head + field, sizeof(connectId));
+    if (connectId != 0) {
+        const auto found = sessionKeys_.find(connectId);
+        AddCounter(found == sessionKeys_.end() ? ++unknownSent_ : ++found->second.sent);
+    }
     SipHash hash(MacKey(connectId, true));
-    for (size_t i = 0; i < count; ++i) hash.Add(static_cast<const uint8_t*>(buffers[i].data), buffers[i].dataLength);
+    for (size_t i = 0; i < host_->bufferCount; ++i)
+        hash.Add(static_cast<const uint8_t*>(host_->buffers[i].data), host_->buffers[i].dataLength);
     return ENET_HOST_TO_NET_32(Fold(hash.Finish()));
+}
+
+void UdpEndpoint::AddCounter(uint64_t counter) {
+    constexpr size_t kBuffers = sizeof(host_->buffers) / sizeof(host_->buffers[0]);
+    PutCounter(counter, counterBytes_.data());
+    if (host_->bufferCount < kBuffers) {
+        ENetBuffer& added = host_->buffers[host_->bufferCount++];
+        added.data = counterBytes_.data();
+        added.dataLength = kCounterSize;
+        return;
+    }
+    ENetBuffer& last = host_->buffers[host_->bufferCount - 1];
+    const auto* bytes = static_cast<const uint8_t*>(last.data);
+    lastWithCounter_.assign(bytes, bytes + last.dataLength);
+    lastWithCounter_.insert(lastWithCounter_.end(), counterBytes_.begin(), counterBytes_.end());
+    last.data = lastWithCounter_.data();
+    last.dataLength = lastWithCounter_.size();
 }
 
 bool UdpEndpoint::MacHolds(const uint8_t* bytes, size_t count, enet_uint32 connectId) {
     const size_t field = MacFieldAt(bytes, count);
-    if (!field)
+    const bool counted = connectId != 0;
+    if (!field || (counted && count < field + sizeof(enet_uint32) + kCounterSize))
         return false;
     enet_uint32 carried = 0;
     std::memcpy(&carried, bytes + field, sizeof(carried));
-    // Hashed as it was sent: with the connection's id in the MAC field.
-    SipHash hash(MacKey(connectId, false));
-    hash.Add(bytes, field);
-    hash.Add(reinterpret_cast<const uint8_t*>(&connectId), sizeof(connectId));
-    hash.Add(bytes + field + sizeof(carried), count - field - sizeof(carried));
-    if (carried != ENET_HOST_TO_NET_32(Fold(hash.Finish())))
+    if (carried != DatagramMacOf(MacKey(connectId, false), bytes, count, field, connectId))
         return false;
+    if (counted) {
+        const auto found = sessionKeys_.find(connectId);
+        if (found == sessionKeys_.end() || !found->second.taken.Take(CounterOf(bytes, count)))
+            return false;
+        host_->receivedDataLength -= kCounterSize;
+    }
     takenMac_ = carried;
     return true;
 }
@@ -728,28 +778,80 @@ bool UdpEndpoint::CookieHolds(const ENetAddress& from, uint32_t cookie, const Pu
            cookie == MakeCookie(key_, from.host, from.port, joiner, period - 1);
 }
 
-void UdpEndpoint::TakeJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) {
+void UdpEndpoint::OfferJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) {
     // Said again until the connection is answered: the keys are made once.
+    // The cheap refusals first, the budget last, since it is spent.
     const auto at = std::make_tuple(from.host, from.port, cookie);
-    if (joinerKeys_.count(at) || !CookieHolds(from, cookie, joiner))
+    if (joinerKeys_.count(at) || offered_.size() >= JoinBudget::kWaiting)
         return;
-    JoinerKey taken{joiner, {}, Clock::now()};
-    if (!HostSessionKeys(keyPair_, joiner, taken.keys))
+    for (const OfferedKey& offer : offered_)
+        if (offer.from.host == from.host && offer.from.port == from.port && offer.cookie == cookie)
+            return;
+    if (!CookieHolds(from, cookie, joiner) || !budget_.Spend(from.host, Clock::now()))
         return;
-    // A source keeps its newest few: only a machine that receives at its
-    // address gets a cookie, and it needs one at a time.
-    size_t ofSource = 0;
-    auto oldest = joinerKeys_.end();
-    for (auto entry = joinerKeys_.begin(); entry != joinerKeys_.end(); ++entry) {
-        if (std::get<0>(entry->first) != from.host)
-            continue;
-        ++ofSource;
-        if (oldest == joinerKeys_.end() || entry->second.taken < oldest->second.taken)
-            oldest = entry;
+    offered_.push_back({from, cookie, joiner});
+}
+
+void UdpEndpoint::MakeJoinerKeys() {
+    // Only this thread offers keys, and keyPair_ never changes.
+    std::vector<std::pair<OfferedKey, JoinerKey>> made;
+    for (const OfferedKey& offer : offered_) {
+        JoinerKey taken{offer.joiner, {}, Clock::now()};
+        if (HostSessionKeys(keyPair_, offer.joiner, taken.keys))
+            made.emplace_back(offer, taken);
     }
-    if (ofSource >= kJoinerKeysPerSource)
-        joinerKeys_.erase(oldest);
-    joinerKeys_.emplace(at, taken);
+    offered_.clear();
+    if (made.empty())
+        return;
+    std::lock_guard<std::mutex> hold(enetLock_);
+    for (const auto& [offer, taken] : made) {
+        // A source keeps its newest few: only a machine that receives at its
+        // address gets a cookie, and it needs one at a time.
+        size_t ofSource = 0;
+        auto oldest = joinerKeys_.end();
+        for (auto entry = joinerKeys_.begin(); entry != joinerKeys_.end(); ++entry) {
+            if (std::get<0>(entry->first) != offer.from.host)
+                continue;
+            ++ofSource;
+            if (oldest == joinerKeys_.end() || entry->second.taken < oldest->second.taken)
+                oldest = entry;
+        }
+        if (ofSource >= kJoinerKeysPerSource)
+            joinerKeys_.erase(oldest);
+        joinerKeys_.emplace(std::make_tuple(offer.from.host, offer.from.port, offer.cookie), taken);
+    }
+}
+
+void UdpEndpoint::MakeRoomFor(const ENetAddress& from, enet_uint32 connectId) {
+    const Clock::time_point now = Clock::now();
+    ENetPeer* oldest = nullptr;
+    Clock::time_point oldestSeen = now;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED)
+            return;
+        // The same request sent again: ENet knows it already.
+        if (peer->address.host == from.host && peer->address.port == from.port && peer->connectID == connectId)
+            return;
+        const auto* record = static_cast<PeerRecord*>(peer->data);
+        const bool halfOpen = (peer->state >= ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
+                               peer->state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED) ||
+                              (peer->state == ENET_PEER_STATE_CONNECTED && record && !record->answered);
+        if (!halfOpen)
+            continue;
+        const auto seen = strangers_.find(peer);
+        const Clock::time_point since = seen == strangers_.end() ? now : seen->second;
+        if (!oldest || since < oldestSeen) {
+            oldest = peer;
+            oldestSeen = since;
+        }
+    }
+    if (!oldest)
+        return;
+    strangers_.erase(oldest);
+    if (auto* record = static_cast<PeerRecord*>(oldest->data))
+        Forget(*record);
+    enet_peer_reset(oldest);
 }
 
 void UdpEndpoint::ForgetStaleJoinerKeys() {
@@ -788,9 +890,18 @@ void UdpEndpoint::Challenge() {
         SendOutside(target_, WriteJoinerKey(app_, cookie_, keyPair_.publicKey));
         return;
     }
-    if (cookieArrived_) {
-        challenging_ = false;
+    if (cookieArrived_ && !keySaid_) {
+        // The host makes its keys between two passes: the connection request
+        // waits a moment behind the key, not a resend.
+        keySaid_ = true;
         SendOutside(target_, WriteJoinerKey(app_, cookie_, keyPair_.publicKey));
+        nextChallenge_ = now + kKeyHeadStart;
+        return;
+    }
+    if (keySaid_) {
+        if (now < nextChallenge_)
+            return;
+        challenging_ = false;
         nextChallenge_ = now + kChallengeResend;
         ENetPeer* peer = enet_host_connect(host_, &target_, kChannelCount, cookie_);
         if (!peer) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <thread>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "net/challenge.h"
+#include "net/datagram.h"
 #include "net/inbox.h"
 #include "net/net.h"
 #include "support/polling.h"
@@ -971,10 +973,12 @@ ReadJoin Read(net::ForgedDatagrams& path) {
     return join;
 }
 
-// The MAC field (behind a peer word without the send time) filled as an
-// end fills it: the keyed hash of the datagram with the connection's id
-// there, folded, big-endian.
-void PutMac(Bytes& b, const net::ChallengeKey& key, const uint8_t (&connectId)[4]) {
+// The counter an end puts after a datagram of a connection (8 bytes,
+// big-endian), and the MAC field (behind a peer word without the send
+// time) filled as an end fills it: the keyed hash of the datagram, counter
+// included, with the connection's id there, folded, big-endian.
+void PutMac(Bytes& b, const net::ChallengeKey& key, const uint8_t (&connectId)[4], uint64_t counter = 1ull << 40) {
+    for (int k = 7; k >= 0; --k) b.push_back(uint8_t(counter >> (8 * k)));
     std::copy(connectId, connectId + 4, b.begin() + 2);
     net::SipHash hash(key);
     hash.Add(b.data(), b.size());
@@ -1201,4 +1205,100 @@ TEST(UdpTransport, TheLastMessageBeforeAnEndArrivesBeforeTheEnd) {
             }
         }
     }
+}
+
+// The window of counters taken on one way of a connection: each once, and
+// none 4,096 or more below the highest taken; the counters start at 1.
+TEST(ReplayWindow, TakesEachCounterOnceAndNoneLongPast) {
+    struct Case {
+        uint64_t counter;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, false},    {1, true},       {1, false},    {3, true},     {2, true},     {3, false},
+        {5000, true},  {904, false},    {905, true},   {905, false},  {4999, true},  {64, false},
+        {5000, false}, {70000, true},   {65904, false}, {65905, true}, {69999, true}, {69999, false},
+        {1ull << 62, true}, {(1ull << 62) - 4095, true}, {(1ull << 62) - 4096, false}, {70000, false},
+    };
+    net::ReplayWindow window;
+    for (const Case& c : cases) EXPECT_EQ(window.Take(c.counter), c.taken) << c.counter;
+}
+
+namespace {
+
+// Message i of a long run: its number, 4 bytes big-endian, then 4 more.
+Bytes Indexed(int i) {
+    return {uint8_t(i >> 24), uint8_t(i >> 16), uint8_t(i >> 8), uint8_t(i), 0x51, 0x4f, 0x56, 0x41};
+}
+
+// Messages [from, to) sent both ways in batches, each taken whole and in
+// order at the other end before the next batch; no notice but an
+// acknowledgement meanwhile.
+bool ExchangeIndexed(net::Endpoint& host, net::Endpoint& client, net::PeerId ann, int from, int to) {
+    constexpr int kBatch = 500;
+    for (int first = from; first < to; first += kBatch) {
+        const int last = std::min(to, first + kBatch);
+        for (int i = first; i < last; ++i) {
+            const Bytes b = Indexed(i);
+            if (client.Send(net::kHostPeer, b.data(), b.size(), 0) != net::SendResult::Sent ||
+                host.Send(ann, b.data(), b.size(), 0) != net::SendResult::Sent) {
+                ADD_FAILURE() << "send " << i;
+                return false;
+            }
+        }
+        for (net::Endpoint* end : {&host, &client}) {
+            for (int i = first; i < last; ++i) {
+                net::Message m;
+                if (!polling::WaitUntil([&] { return end->Receive(m); }) || m.bytes != Indexed(i)) {
+                    ADD_FAILURE() << (end == &host ? "host" : "client") << " took message " << i << " as "
+                                  << (m.bytes.size() >= 4 ? int(m.bytes[0] << 24 | m.bytes[1] << 16 |
+                                                                m.bytes[2] << 8 | m.bytes[3])
+                                                          : -1);
+                    return false;
+                }
+            }
+            net::Notice n;
+            while (end->TakeNotice(n))
+                if (n.kind != net::Notice::SendComplete) {
+                    ADD_FAILURE() << "notice " << int(n.kind) << " by message " << last;
+                    return false;
+                }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Every datagram of the session's first seconds (the join and the first
+// messages each way, as a machine on the path records them) is sent again,
+// unchanged, from each end's address once ENet's 16-bit numbers of the
+// messages have come round: just before the wrap, where its messages would
+// pass for ones still to come, and again amid the numbers they bore. None
+// is taken: every message arrives once, in order, with its own bytes, no
+// stale one in its place, and the session goes on.
+TEST(UdpTransport, DatagramsSentAgainOnceTheNumbersComeRoundAreRefused) {
+    auto path = std::make_shared<net::ForgedDatagrams>();
+    std::unique_ptr<net::Endpoint> host, client;
+    const net::PeerId ann = StartForgedSession(0.0, path, host, client);
+    ASSERT_NE(ann, -1);
+    ASSERT_TRUE(ExchangeIndexed(*host, *client, ann, 0, 2000));
+    std::deque<std::pair<bool, Bytes>> recorded;
+    {
+        std::lock_guard<std::mutex> hold(path->lock);
+        recorded = path->seen;
+    }
+    ASSERT_GT(recorded.size(), 2000u);
+    int sent = 2000;
+    for (const int replayAt : {65536 - 300, 65536 + 1000}) {
+        ASSERT_TRUE(ExchangeIndexed(*host, *client, ann, sent, replayAt));
+        {
+            std::lock_guard<std::mutex> hold(path->lock);
+            for (const auto& datagram : recorded) path->waiting.push_back(datagram);
+        }
+        ASSERT_TRUE(ExchangeIndexed(*host, *client, ann, replayAt, replayAt + 1500)) << "replayed at " << replayAt;
+        sent = replayAt + 1500;
+    }
+    net::Message m;
+    for (net::Endpoint* end : {host.get(), client.get()}) EXPECT_FALSE(end->Receive(m));
 }
