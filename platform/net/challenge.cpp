@@ -257,6 +257,13 @@ double JoinBudget::Refill(Bucket& bucket, double burst, double perSecond, Clock:
     return bucket.left;
 }
 
+bool JoinBudget::Holds(uint32_t source, Clock::time_point now) {
+    const auto found = sources_.find(source);
+    if (found != sources_.end() && Refill(found->second, kSourceBurst, kSourcePerSecond, now) < 1)
+        return false;
+    return Refill(all_, kAllBurst, kAllPerSecond, now) >= 1;
+}
+
 bool JoinBudget::Spend(uint32_t source, Clock::time_point now) {
     auto found = sources_.find(source);
     if (found == sources_.end()) {

@@ -127,8 +127,11 @@ public:
     // budget of an old one has filled again.
     static constexpr size_t kSources = 4096;
 
-    // True, and one exchange is spent, when both the source's and the
-    // common budget hold one.
+    // Whether the source's budget and the common one hold an exchange:
+    // asked before the cookie is checked, so that a source past its budget
+    // costs no more than this.
+    bool Holds(uint32_t source, Clock::time_point now);
+    // True, and one exchange is spent, when both budgets hold one.
     bool Spend(uint32_t source, Clock::time_point now);
 
 private:

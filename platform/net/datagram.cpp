@@ -1,10 +1,9 @@
 // A session's datagram: where its MAC lies, the MAC itself, its counter,
-// and the window of counters taken.
+// the window of counters taken, and the sealing of ENet's datagrams.
 #include "net/datagram.h"
 
 #include <cstring>
 
-#include "net/enet.h"
 
 namespace net {
 
@@ -54,6 +53,92 @@ bool ReplayWindow::Take(uint64_t counter) {
     if (word & bit)
         return false;
     word |= bit;
+    return true;
+}
+
+void DatagramSeals::Keep(uint32_t connectId, const SessionKeys& keys) {
+    Connection connection;
+    connection.keys = keys;
+    connection.sentMacKey = DatagramMacKey(keys.send);
+    connection.takenMacKey = DatagramMacKey(keys.receive);
+    connections_.emplace(connectId, connection);
+}
+
+const SessionKeys* DatagramSeals::Keys(uint32_t connectId) const {
+    const auto found = connections_.find(connectId);
+    return found == connections_.end() ? nullptr : &found->second.keys;
+}
+
+void DatagramSeals::ForgetStale(const ENetHost& host) {
+    std::erase_if(connections_, [&host](const auto& entry) {
+        for (size_t i = 0; i < host.peerCount; ++i)
+            if (host.peers[i].state != ENET_PEER_STATE_DISCONNECTED && host.peers[i].connectID == entry.first)
+                return false;
+        return true;
+    });
+}
+
+ChallengeKey DatagramSeals::MacKey(uint32_t connectId, bool sent) const {
+    if (connectId == 0)
+        return ConnectRequestMacKey(app_);
+    const auto found = connections_.find(connectId);
+    if (found == connections_.end())
+        return unknownMacKey_;
+    return sent ? found->second.sentMacKey : found->second.takenMacKey;
+}
+
+uint32_t DatagramSeals::Seal(ENetHost& host) {
+    const auto* head = static_cast<const uint8_t*>(host.buffers[0].data);
+    const size_t field = MacFieldAt(head, host.buffers[0].dataLength);
+    if (!field)
+        return 0;
+    enet_uint32 connectId = 0;
+    std::memcpy(&connectId, head + field, sizeof(connectId));
+    if (connectId != 0) {
+        const auto found = connections_.find(connectId);
+        AddCounter(host, found == connections_.end() ? ++unknownSent_ : ++found->second.sent);
+    }
+    SipHash hash(MacKey(connectId, true));
+    for (size_t i = 0; i < host.bufferCount; ++i)
+        hash.Add(static_cast<const uint8_t*>(host.buffers[i].data), host.buffers[i].dataLength);
+    return ENET_HOST_TO_NET_32(Fold(hash.Finish()));
+}
+
+void DatagramSeals::AddCounter(ENetHost& host, uint64_t counter) {
+    constexpr size_t kBuffers = sizeof(host.buffers) / sizeof(host.buffers[0]);
+    PutCounter(counter, counterBytes_.data());
+    if (host.bufferCount < kBuffers) {
+        ENetBuffer& added = host.buffers[host.bufferCount++];
+        added.data = counterBytes_.data();
+        added.dataLength = kCounterSize;
+        return;
+    }
+    ENetBuffer& last = host.buffers[host.bufferCount - 1];
+    const auto* bytes = static_cast<const uint8_t*>(last.data);
+    lastWithCounter_.assign(bytes, bytes + last.dataLength);
+    lastWithCounter_.insert(lastWithCounter_.end(), counterBytes_.begin(), counterBytes_.end());
+    last.data = lastWithCounter_.data();
+    last.dataLength = lastWithCounter_.size();
+}
+
+bool DatagramSeals::Open(ENetHost& host, uint32_t connectId) {
+    const uint8_t* bytes = host.receivedData;
+    const size_t count = host.receivedDataLength;
+    const size_t field = MacFieldAt(bytes, count);
+    const bool counted = connectId != 0;
+    if (!field || (counted && count < field + sizeof(enet_uint32) + kCounterSize))
+        return false;
+    enet_uint32 carried = 0;
+    std::memcpy(&carried, bytes + field, sizeof(carried));
+    if (carried != DatagramMacOf(MacKey(connectId, false), bytes, count, field, connectId))
+        return false;
+    if (counted) {
+        const auto found = connections_.find(connectId);
+        if (found == connections_.end() || !found->second.taken.Take(CounterOf(bytes, count)))
+            return false;
+        host.receivedDataLength -= kCounterSize;
+    }
+    taken_ = carried;
     return true;
 }
 

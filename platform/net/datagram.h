@@ -15,8 +15,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "net/challenge.h"
+#include "net/enet.h"
 
 namespace net {
 
@@ -51,6 +54,52 @@ private:
     uint64_t highest_ = 0;
     bool any_ = false;
     std::array<uint64_t, kWords> seen_{};
+};
+
+// An end's connections as its datagrams know them: the keys of each by the
+// connection's id, the counter of the last datagram sent and the window of
+// those taken. Used under the lock of the end's ENet host.
+class DatagramSeals {
+public:
+    explicit DatagramSeals(const AppId& app) : app_(app) {}
+    // The keys of a connection, unless it has them already.
+    void Keep(uint32_t connectId, const SessionKeys& keys);
+    // Null when the connection has none.
+    const SessionKeys* Keys(uint32_t connectId) const;
+    // Keys of connections the host no longer holds go.
+    void ForgetStale(const ENetHost& host);
+    // The datagram ENet is about to send, in the host's buffers with the
+    // connection's id (0 for none) in the MAC field: its counter is added
+    // after the last buffer on a connection, and its MAC returned.
+    uint32_t Seal(ENetHost& host);
+    // Whether the datagram the host took, for that connection (0: none),
+    // carries its MAC and, on a connection, a counter not taken before;
+    // then its counter is cut off and Taken gives the MAC.
+    bool Open(ENetHost& host, uint32_t connectId);
+    uint32_t Taken() const { return taken_; }
+
+private:
+    struct Connection {
+        SessionKeys keys{};
+        ChallengeKey sentMacKey;
+        ChallengeKey takenMacKey;
+        uint64_t sent = 0;  // counter of the last datagram sent
+        ReplayWindow taken;
+    };
+    // The MAC key for what this end sends or takes; a connection not known
+    // is sealed under a key no one knows.
+    ChallengeKey MacKey(uint32_t connectId, bool sent) const;
+    void AddCounter(ENetHost& host, uint64_t counter);
+
+    AppId app_;
+    std::map<uint32_t, Connection> connections_;
+    ChallengeKey unknownMacKey_ = NewChallengeKey();
+    uint64_t unknownSent_ = 0;
+    uint32_t taken_ = 0;
+    // The counter sent after ENet's buffers, or ENet's last buffer with it
+    // when ENet has left no buffer free.
+    std::array<uint8_t, kCounterSize> counterBytes_{};
+    std::vector<uint8_t> lastWithCounter_;
 };
 
 }  // namespace net

@@ -1,16 +1,9 @@
 // The transport over UDP with ENet: one service thread per endpoint, one
 // lock around every ENet call, arrivals copied into the endpoint's inbox.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
-#include <deque>
-#include <random>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +18,8 @@
 #include "net/enet.h"
 #include "net/inbox.h"
 #include "net/net.h"
+#include "net/relay.h"
+#include "net/testing.h"
 
 namespace net {
 namespace {
@@ -90,145 +85,6 @@ std::string DottedAddress(const ENetAddress& address) {
     std::snprintf(text, sizeof(text), "%u.%u.%u.%u", part[0], part[1], part[2], part[3]);
     return std::string(text).substr(0, kMaxAddressLength);
 }
-
-// Tests: a relay on 127.0.0.1 between a client and its host that drops a
-// share of the datagrams each way and delays the others, so that the
-// reliable layer above works as it must under loss.
-class LossyRelay {
-public:
-    // Null when the sockets cannot be made.
-    static std::unique_ptr<LossyRelay> Start(const ENetAddress& host, const Lossy& lossy,
-                                             std::shared_ptr<ForgedDatagrams> forged) {
-        auto relay = std::unique_ptr<LossyRelay>(new LossyRelay(lossy, std::move(forged)));
-        if (!relay->Open(host))
-            return nullptr;
-        relay->thread_ = std::thread([r = relay.get()] { r->Run(); });
-        return relay;
-    }
-    ~LossyRelay() {
-        stopping_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        for (int fd : {front_, back_})
-            if (fd >= 0)
-                close(fd);
-    }
-    // Where the client connects instead of the host.
-    ENetAddress Address() const { return address_; }
-
-private:
-    struct Datagram {
-        std::chrono::steady_clock::time_point due;
-        bool toHost;
-        std::vector<uint8_t> bytes;
-    };
-
-    LossyRelay(const Lossy& lossy, std::shared_ptr<ForgedDatagrams> forged)
-        : lossy_(lossy), forged_(std::move(forged)), random_(lossy.seed) {}
-
-    bool Open(const ENetAddress& host) {
-        front_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        back_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (front_ < 0 || back_ < 0)
-            return false;
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(local);
-        if (bind(front_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
-            getsockname(front_, reinterpret_cast<sockaddr*>(&local), &length) != 0)
-            return false;
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_addr.s_addr = host.host;
-        target.sin_port = htons(host.port);
-        if (connect(back_, reinterpret_cast<sockaddr*>(&target), sizeof(target)) != 0)
-            return false;
-        address_.host = local.sin_addr.s_addr;
-        address_.port = ntohs(local.sin_port);
-        return true;
-    }
-
-    void Run() {
-        std::vector<uint8_t> buffer(65536);
-        // What is on its way when the relay stops still arrives, as it
-        // would over a real link: the client's last words.
-        while (!stopping_ || !queue_.empty()) {
-            pollfd fds[2] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}};
-            if (stopping_)
-                fds[0].fd = fds[1].fd = -1;
-            poll(fds, 2, 1);
-            if (fds[0].revents & POLLIN) {
-                sockaddr_in from{};
-                socklen_t length = sizeof(from);
-                const ssize_t n = recvfrom(front_, buffer.data(), buffer.size(), 0,
-                                           reinterpret_cast<sockaddr*>(&from), &length);
-                if (n >= 0) {
-                    client_ = from;
-                    haveClient_ = true;
-                    Take(true, buffer.data(), size_t(n));
-                }
-            }
-            if (fds[1].revents & POLLIN) {
-                const ssize_t n = recv(back_, buffer.data(), buffer.size(), 0);
-                if (n >= 0)
-                    Take(false, buffer.data(), size_t(n));
-            }
-            SendForged();
-            const auto now = std::chrono::steady_clock::now();
-            while (!queue_.empty() && queue_.front().due <= now) {
-                const Datagram& d = queue_.front();
-                if (d.toHost)
-                    send(back_, d.bytes.data(), d.bytes.size(), 0);
-                else if (haveClient_)
-                    sendto(front_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&client_),
-                           sizeof(client_));
-                queue_.pop_front();
-            }
-        }
-    }
-
-    // Sent at once, lost never: from the socket the peer's datagrams leave.
-    void SendForged() {
-        if (!forged_)
-            return;
-        std::lock_guard<std::mutex> hold(forged_->lock);
-        for (const auto& [toHost, bytes] : forged_->waiting) {
-            if (toHost)
-                send(back_, bytes.data(), bytes.size(), 0);
-            else if (haveClient_)
-                sendto(front_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&client_),
-                       sizeof(client_));
-        }
-        forged_->waiting.clear();
-    }
-
-    void Take(bool toHost, const uint8_t* bytes, size_t count) {
-        if (forged_)
-            forged_->See(toHost, bytes, count);
-        if (std::uniform_real_distribution<double>(0.0, 1.0)(random_) < lossy_.loss)
-            return;
-        const auto since = std::chrono::steady_clock::now() - started_;
-        if (since >= std::chrono::milliseconds(lossy_.silentFromMs) &&
-            since < std::chrono::milliseconds(lossy_.silentFromMs + lossy_.silentMs))
-            return;
-        // One fixed delay keeps the order: the queue stays sorted by time.
-        queue_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(lossy_.delayMs), toHost,
-                          std::vector<uint8_t>(bytes, bytes + count)});
-    }
-
-    Lossy lossy_;
-    std::shared_ptr<ForgedDatagrams> forged_;
-    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-    std::mt19937 random_;
-    int front_ = -1, back_ = -1;
-    ENetAddress address_{};
-    sockaddr_in client_{};
-    bool haveClient_ = false;
-    std::deque<Datagram> queue_;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
-};
 
 class UdpEndpoint;
 int InterceptDatagram(ENetHost* host, ENetEvent* event);
@@ -331,26 +187,6 @@ private:
     // merely fills the table keeps a real join waiting.
     void MakeRoomFor(const ENetAddress& from, enet_uint32 connectId);
     void ForgetStaleJoinerKeys();
-    // The MAC key of a connection (0: none yet), for what this end sends
-    // or for what it takes.
-    ChallengeKey MacKey(enet_uint32 connectId, bool sent) const;
-    // Whether the datagram's MAC holds and, on a connection, its counter is
-    // taken for the first time; then the MAC is kept for ENet's own check
-    // of the same datagram, and the counter cut off before ENet reads it.
-    bool MacHolds(const uint8_t* bytes, size_t count, enet_uint32 connectId);
-    // Sends the counter of the connection's next datagram after ENet's
-    // last buffer.
-    void AddCounter(uint64_t counter);
-    // The keys of a connection, unless it has them already.
-    void KeepSessionKeys(enet_uint32 connectId, const SessionKeys& keys) {
-        ConnectionKeys connection;
-        connection.keys = keys;
-        connection.sentMacKey = DatagramMacKey(keys.send);
-        connection.takenMacKey = DatagramMacKey(keys.receive);
-        sessionKeys_.emplace(connectId, connection);
-    }
-    // Keys of connections ENet no longer holds go.
-    void ForgetStaleSessionKeys();
     // Client: asks for the challenge again, or connects once it came;
     // says its key again until the host answers the connection.
     void Challenge();
@@ -377,6 +213,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     bool closing_ = false;  // packets freed while closing notify nothing
+    std::chrono::steady_clock::time_point nextChores_;
     Inbox inbox_;
     AppId app_;
     int clients_;
@@ -417,23 +254,6 @@ private:
         Clock::time_point taken;
     };
     std::map<std::tuple<enet_uint32, enet_uint16, uint32_t>, JoinerKey> joinerKeys_;
-    // The session's keys of each connection by the connection's id, and the
-    // MAC keys made of them; a connection not found here is checked under a
-    // key no one knows.
-    struct ConnectionKeys {
-        SessionKeys keys{};
-        ChallengeKey sentMacKey;
-        ChallengeKey takenMacKey;
-        uint64_t sent = 0;  // counter of the last datagram sent
-        ReplayWindow taken;
-    };
-    std::map<enet_uint32, ConnectionKeys> sessionKeys_;
-    ChallengeKey unknownMacKey_ = NewChallengeKey();
-    uint64_t unknownSent_ = 0;
-    // The counter sent after ENet's buffers, or ENet's last buffer with it
-    // when ENet has left no buffer free.
-    std::array<uint8_t, kCounterSize> counterBytes_{};
-    std::vector<uint8_t> lastWithCounter_;
     // Host: joiners' keys to exchange, and what each source and all of them
     // together may still have exchanged.
     struct OfferedKey {
@@ -443,8 +263,8 @@ private:
     };
     std::vector<OfferedKey> offered_;
     JoinBudget budget_;
-    // The MAC of the datagram Intercept passed last.
-    enet_uint32 takenMac_ = 0;
+    // The keys, counters and windows of this end's connections.
+    DatagramSeals seals_{app_};
     // Client: where it joins, and its challenge until it connects.
     ENetAddress target_{};
     bool challenging_ = false;
@@ -463,9 +283,9 @@ public:
         relay_ = std::move(relay);
         forgedForTest_ = std::move(forged);
     }
-    void SetForTest(int lostAfterMs, std::shared_ptr<const std::atomic<bool>> paused) {
-        lostAfterMs_ = static_cast<enet_uint32>(std::max(lostAfterMs, 1));
-        pausedForTest_ = std::move(paused);
+    void SetForTest(const TestLink& link) {
+        lostAfterMs_ = static_cast<enet_uint32>(std::max(link.lostAfterMs, 1));
+        pausedForTest_ = link.paused;
     }
 };
 
@@ -620,14 +440,19 @@ void UdpEndpoint::Service() {
             FlushFailedSends();
             EndNoticedDrops();
             RetellDrops(false);
-            if (!isClient_) {
-                ExpireStrangers();
-                ForgetStaleJoinerKeys();
-            } else {
+            if (isClient_)
                 Challenge();
+            // The rest once a wait at most: a flood of datagrams wakes this
+            // thread for each, and must cost no more than taking them.
+            if (const Clock::time_point now = Clock::now(); now >= nextChores_) {
+                nextChores_ = now + std::chrono::milliseconds(kServiceWaitMs);
+                if (!isClient_) {
+                    ExpireStrangers();
+                    ForgetStaleJoinerKeys();
+                }
+                seals_.ForgetStale(*host_);
+                CapRetries();
             }
-            ForgetStaleSessionKeys();
-            CapRetries();
         }
         MakeJoinerKeys();
     }
@@ -676,11 +501,11 @@ bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_
     if (peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
         enet_uint32 connectId = 0;
         SessionKeys keys{};
-        if (isClient_ || !MacHolds(bytes, count, 0) || !CarriesCookie(from, bytes, count, connectId, keys))
+        if (isClient_ || !seals_.Open(*host_, 0) || !CarriesCookie(from, bytes, count, connectId, keys))
             return true;
         // A request sent again finds its keys kept; none replaces another's.
         if (connectId != 0)
-            KeepSessionKeys(connectId, keys);
+            seals_.Keep(connectId, keys);
         MakeRoomFor(from, connectId);
         return false;
     }
@@ -690,86 +515,20 @@ bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_
     const ENetPeer& peer = host_->peers[peerId];
     if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.state == ENET_PEER_STATE_ZOMBIE)
         return true;
-    return !MacHolds(bytes, count, peer.connectID);
-}
-
-ChallengeKey UdpEndpoint::MacKey(enet_uint32 connectId, bool sent) const {
-    if (connectId == 0)
-        return ConnectRequestMacKey(app_);
-    const auto found = sessionKeys_.find(connectId);
-    if (found == sessionKeys_.end())
-        return unknownMacKey_;
-    return sent ? found->second.sentMacKey : found->second.takenMacKey;
+    return !seals_.Open(*host_, peer.connectID);
 }
 
 enet_uint32 UdpEndpoint::DatagramMac(const ENetBuffer* buffers, size_t count) {
     if (count == 0)
         return 0;
-    const auto* head = static_cast<const uint8_t*>(buffers[0].data);
     // ENet checks a datagram it takes with the same call; Intercept has
     // checked it under the key of its way already.
-    if (head == host_->receivedData)
-        return takenMac_;
-    const size_t field = MacFieldAt(head, buffers[0].dataLength);
+    if (buffers[0].data == host_->receivedData)
+        return seals_.Taken();
     // ENet sends what it gives here: its own buffers.
-    if (!field || buffers != host_->buffers || count != host_->bufferCount)
+    if (buffers != host_->buffers || count != host_->bufferCount)
         return 0;
-    // ENet has put the connection's id (0 for none) in the MAC field.
-    enet_uint32 connectId = 0;
-    std::memcpy(&connectId, head + field, sizeof(connectId));
-    if (connectId != 0) {
-        const auto found = sessionKeys_.find(connectId);
-        AddCounter(found == sessionKeys_.end() ? ++unknownSent_ : ++found->second.sent);
-    }
-    SipHash hash(MacKey(connectId, true));
-    for (size_t i = 0; i < host_->bufferCount; ++i)
-        hash.Add(static_cast<const uint8_t*>(host_->buffers[i].data), host_->buffers[i].dataLength);
-    return ENET_HOST_TO_NET_32(Fold(hash.Finish()));
-}
-
-void UdpEndpoint::AddCounter(uint64_t counter) {
-    constexpr size_t kBuffers = sizeof(host_->buffers) / sizeof(host_->buffers[0]);
-    PutCounter(counter, counterBytes_.data());
-    if (host_->bufferCount < kBuffers) {
-        ENetBuffer& added = host_->buffers[host_->bufferCount++];
-        added.data = counterBytes_.data();
-        added.dataLength = kCounterSize;
-        return;
-    }
-    ENetBuffer& last = host_->buffers[host_->bufferCount - 1];
-    const auto* bytes = static_cast<const uint8_t*>(last.data);
-    lastWithCounter_.assign(bytes, bytes + last.dataLength);
-    lastWithCounter_.insert(lastWithCounter_.end(), counterBytes_.begin(), counterBytes_.end());
-    last.data = lastWithCounter_.data();
-    last.dataLength = lastWithCounter_.size();
-}
-
-bool UdpEndpoint::MacHolds(const uint8_t* bytes, size_t count, enet_uint32 connectId) {
-    const size_t field = MacFieldAt(bytes, count);
-    const bool counted = connectId != 0;
-    if (!field || (counted && count < field + sizeof(enet_uint32) + kCounterSize))
-        return false;
-    enet_uint32 carried = 0;
-    std::memcpy(&carried, bytes + field, sizeof(carried));
-    if (carried != DatagramMacOf(MacKey(connectId, false), bytes, count, field, connectId))
-        return false;
-    if (counted) {
-        const auto found = sessionKeys_.find(connectId);
-        if (found == sessionKeys_.end() || !found->second.taken.Take(CounterOf(bytes, count)))
-            return false;
-        host_->receivedDataLength -= kCounterSize;
-    }
-    takenMac_ = carried;
-    return true;
-}
-
-void UdpEndpoint::ForgetStaleSessionKeys() {
-    std::erase_if(sessionKeys_, [this](const auto& entry) {
-        for (size_t i = 0; i < host_->peerCount; ++i)
-            if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED && host_->peers[i].connectID == entry.first)
-                return false;
-        return true;
-    });
+    return seals_.Seal(*host_);
 }
 
 bool UdpEndpoint::CookieHolds(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) const {
@@ -781,13 +540,14 @@ bool UdpEndpoint::CookieHolds(const ENetAddress& from, uint32_t cookie, const Pu
 void UdpEndpoint::OfferJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) {
     // Said again until the connection is answered: the keys are made once.
     // The cheap refusals first, the budget last, since it is spent.
+    const Clock::time_point now = Clock::now();
     const auto at = std::make_tuple(from.host, from.port, cookie);
-    if (joinerKeys_.count(at) || offered_.size() >= JoinBudget::kWaiting)
+    if (offered_.size() >= JoinBudget::kWaiting || !budget_.Holds(from.host, now) || joinerKeys_.count(at))
         return;
     for (const OfferedKey& offer : offered_)
         if (offer.from.host == from.host && offer.from.port == from.port && offer.cookie == cookie)
             return;
-    if (!CookieHolds(from, cookie, joiner) || !budget_.Spend(from.host, Clock::now()))
+    if (!CookieHolds(from, cookie, joiner) || !budget_.Spend(from.host, now))
         return;
     offered_.push_back({from, cookie, joiner});
 }
@@ -913,7 +673,7 @@ void UdpEndpoint::Challenge() {
         record.keys = joinKeys_;
         record.address = target_;
         peer->data = &record;
-        KeepSessionKeys(peer->connectID, joinKeys_);
+        seals_.Keep(peer->connectID, joinKeys_);
         if (forgedForTest_) {
             std::lock_guard<std::mutex> hold(forgedForTest_->lock);
             forgedForTest_->clientKeys = joinKeys_;
@@ -1006,8 +766,8 @@ void UdpEndpoint::Handle(const ENetEvent& event) {
             const PeerId id = nextId_++;
             PeerRecord& record = peers_.emplace(id, PeerRecord{id, event.peer}).first->second;
             // The connection request came with the joiner's key (CarriesCookie).
-            if (const auto found = sessionKeys_.find(event.peer->connectID); found != sessionKeys_.end())
-                record.keys = found->second.keys;
+            if (const SessionKeys* keys = seals_.Keys(event.peer->connectID))
+                record.keys = *keys;
             record.address = event.peer->address;
             event.peer->data = &record;
         }
@@ -1191,7 +951,8 @@ JoinResult UdpEndpoint::Join(const ENetAddress& address, const JoinOptions& opti
         std::lock_guard<std::mutex> hold(enetLock_);
         isClient_ = true;
         name_ = options.name;
-        sentBeforeHello_ = options.sentBeforeHelloForTest;
+        if (options.forTest)
+            sentBeforeHello_ = options.forTest->sentBeforeHello;
         // The connection follows the challenge's answer (Challenge).
         target_ = address;
         challenging_ = true;
@@ -1227,7 +988,8 @@ public:
         if (!host)
             return nullptr;
         auto endpoint = std::make_unique<UdpEndpoint>(host, options.app, options.noticeCapacity, options.clients);
-        endpoint->SetForTest(options.lostAfterMsForTest, options.pausedForTest);
+        if (options.forTest)
+            endpoint->SetForTest(*options.forTest);
         endpoint->StartService();
         return endpoint;
     }
@@ -1244,14 +1006,15 @@ public:
         if (!host)
             return nullptr;
         auto endpoint = std::make_unique<UdpEndpoint>(host, options.app, options.noticeCapacity, 1);
-        endpoint->SetForTest(options.lostAfterMsForTest, options.pausedForTest);
-        if (options.lossyForTest.loss > 0.0 || options.lossyForTest.delayMs > 0 || options.lossyForTest.silentMs > 0 ||
-            options.forgedForTest) {
-            std::unique_ptr<LossyRelay> relay = LossyRelay::Start(address, options.lossyForTest, options.forgedForTest);
-            if (!relay)
-                return nullptr;
-            address = relay->Address();
-            endpoint->SetRelay(std::move(relay), options.forgedForTest);
+        if (const TestLink* link = options.forTest.get()) {
+            endpoint->SetForTest(*link);
+            if (link->lossy.loss > 0.0 || link->lossy.delayMs > 0 || link->lossy.silentMs > 0 || link->forged) {
+                std::unique_ptr<LossyRelay> relay = LossyRelay::Start(address, link->lossy, link->forged);
+                if (!relay)
+                    return nullptr;
+                address = relay->Address();
+                endpoint->SetRelay(std::move(relay), link->forged);
+            }
         }
         result = endpoint->Join(address, options);
         if (result != JoinResult::Joined)
