@@ -8,8 +8,9 @@
 // peer stopped meanwhile learns it as soon as it runs again, but only once
 // the peer has acknowledged what was sent before. Over UDP every datagram
 // of a session carries a MAC under keys the two ends made at the join
-// without sending them (challenge.h says what that holds against); one
-// without it is dropped unread.
+// without sending them (challenge.h says what that holds against) and a
+// counter of its way (datagram.h); one without its MAC, or taken before,
+// is dropped unread.
 //
 // Arrivals never reach the caller from another thread: each endpoint copies
 // them into its own queues, which the caller drains (Receive, TakeNotice).

@@ -1,5 +1,7 @@
-// The transport over UDP with ENet: one service thread per endpoint, one
-// lock around every ENet call, arrivals copied into the endpoint's inbox.
+// The endpoint over UDP with ENet: one service thread per endpoint, one
+// lock around every ENet call, arrivals copied into the endpoint's inbox;
+// the join's challenge and its bounds on the host. Its datagrams are
+// sealed by datagram.h; tests' links pass relay.h.
 #include <algorithm>
 #include <array>
 #include <atomic>
