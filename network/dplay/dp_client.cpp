@@ -9,6 +9,7 @@
 
 #include "network/dplay/directplay.h"
 #include "network/dplay/dp_local.h"
+#include "net/testing.h"
 
 namespace {
 
@@ -37,16 +38,16 @@ void Notify(int32_t type) {
 
 // QOVA_NET_LOSS=PERCENT,MS: tests run the session through a link that
 // loses that share of the datagrams each way and delays the rest.
-net::Lossy LossyFromEnvironment() {
-    net::Lossy lossy;
+std::shared_ptr<const net::TestLink> LossyFromEnvironment() {
     const char* text = std::getenv("QOVA_NET_LOSS");
     int percent = 0, delayMs = 0;
-    if (text && std::sscanf(text, "%d,%d", &percent, &delayMs) == 2 && percent >= 0 && percent < 100 &&
-        delayMs >= 0 && delayMs <= 10000) {
-        lossy.loss = percent / 100.0;
-        lossy.delayMs = delayMs;
-    }
-    return lossy;
+    if (!text || std::sscanf(text, "%d,%d", &percent, &delayMs) != 2 || percent < 0 || percent >= 100 ||
+        delayMs < 0 || delayMs > 10000)
+        return nullptr;
+    auto link = std::make_shared<net::TestLink>();
+    link->lossy.loss = percent / 100.0;
+    link->lossy.delayMs = delayMs;
+    return link;
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ bool client_connect(const char* playerName, const char* address, int32_t port) {
     options.app = dp_local::AppId();
     options.name = playerName ? playerName : "";
     options.noticeCapacity = kClientNotifications;
-    options.lossyForTest = LossyFromEnvironment();
+    options.forTest = LossyFromEnvironment();
     net::JoinResult result = net::JoinResult::NoAnswer;
     g_client.endpoint = dp_local::Network().Join(options, result);
     if (result == net::JoinResult::SessionFull)

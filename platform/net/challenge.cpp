@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <tuple>
 
@@ -245,6 +246,38 @@ bool ReadDropNotice(const uint8_t* bytes, size_t count, const AppId& app, const 
     if (crypto_verify_16(mac, bytes + kDropSignedSize) != 0)
         return false;
     lost = bytes[kHeadSize] == 1;
+    return true;
+}
+
+double JoinBudget::Refill(Bucket& bucket, double burst, double perSecond, Clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - bucket.filled).count();
+    if (seconds > 0)
+        bucket.left = std::min(burst, bucket.left + seconds * perSecond);
+    bucket.filled = now;
+    return bucket.left;
+}
+
+bool JoinBudget::Holds(uint32_t source, Clock::time_point now) {
+    const auto found = sources_.find(source);
+    if (found != sources_.end() && Refill(found->second, kSourceBurst, kSourcePerSecond, now) < 1)
+        return false;
+    return Refill(all_, kAllBurst, kAllPerSecond, now) >= 1;
+}
+
+bool JoinBudget::Spend(uint32_t source, Clock::time_point now) {
+    auto found = sources_.find(source);
+    if (found == sources_.end()) {
+        for (auto at = sources_.begin(); sources_.size() >= kSources && at != sources_.end();)
+            at = Refill(at->second, kSourceBurst, kSourcePerSecond, now) >= kSourceBurst ? sources_.erase(at)
+                                                                                         : std::next(at);
+        if (sources_.size() >= kSources)
+            return false;
+        found = sources_.emplace(source, Bucket{kSourceBurst, now}).first;
+    }
+    if (Refill(found->second, kSourceBurst, kSourcePerSecond, now) < 1 || Refill(all_, kAllBurst, kAllPerSecond, now) < 1)
+        return false;
+    found->second.left -= 1;
+    all_.left -= 1;
     return true;
 }
 

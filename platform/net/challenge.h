@@ -27,8 +27,10 @@
 // meanwhile finds it waiting when it runs again. It carries a MAC under
 // the sender's session key.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "net/net.h"
@@ -105,6 +107,42 @@ bool ReadChallengeAnswer(const uint8_t* bytes, size_t count, const AppId& app, u
 // "QOVA+", the application id, the cookie, the joiner's public key.
 std::vector<uint8_t> WriteJoinerKey(const AppId& app, uint32_t cookie, const PublicKey& joiner);
 bool ReadJoinerKey(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie, PublicKey& joiner);
+
+// What a host spends on joiners' key exchanges, each dear: every source
+// address, and all of them together, has a budget that refills with time.
+// A flood of keys with valid cookies then costs a bounded share of the
+// host's time, and a real joiner, which needs one exchange, finds room in
+// its own source's budget however many other sources flood.
+class JoinBudget {
+public:
+    using Clock = std::chrono::steady_clock;
+    // A source may spend this many at once, and more at this pace.
+    static constexpr double kSourceBurst = 4;
+    static constexpr double kSourcePerSecond = 2;
+    static constexpr double kAllBurst = 32;
+    static constexpr double kAllPerSecond = 64;
+    // Keys waiting for their exchange at once.
+    static constexpr size_t kWaiting = 16;
+    // Sources remembered; a new one finding no room is refused until the
+    // budget of an old one has filled again.
+    static constexpr size_t kSources = 4096;
+
+    // Whether the source's budget and the common one hold an exchange:
+    // asked before the cookie is checked, so that a source past its budget
+    // costs no more than this.
+    bool Holds(uint32_t source, Clock::time_point now);
+    // True, and one exchange is spent, when both budgets hold one.
+    bool Spend(uint32_t source, Clock::time_point now);
+
+private:
+    struct Bucket {
+        double left;
+        Clock::time_point filled;
+    };
+    static double Refill(Bucket& bucket, double burst, double perSecond, Clock::time_point now);
+    Bucket all_{kAllBurst, Clock::time_point{}};
+    std::map<uint32_t, Bucket> sources_;
+};
 
 constexpr size_t kDropNoticeSize = 38;
 constexpr size_t kDropNoticeMacSize = 16;

@@ -8,8 +8,9 @@
 // peer stopped meanwhile learns it as soon as it runs again, but only once
 // the peer has acknowledged what was sent before. Over UDP every datagram
 // of a session carries a MAC under keys the two ends made at the join
-// without sending them (challenge.h says what that holds against); one
-// without it is dropped unread.
+// without sending them (challenge.h says what that holds against) and a
+// counter of its way (datagram.h); one without its MAC, or taken before,
+// is dropped unread.
 //
 // Arrivals never reach the caller from another thread: each endpoint copies
 // them into its own queues, which the caller drains (Receive, TakeNotice).
@@ -17,15 +18,11 @@
 // connections alive however long the caller is busy) and an in-process
 // loopback that tests step by hand.
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace net {
@@ -90,6 +87,9 @@ public:
 // Over UDP a peer that has acknowledged nothing for this long is lost.
 constexpr int kLostAfterMs = 15000;
 
+// What tests ask of an endpoint besides (testing.h).
+struct TestLink;
+
 struct HostOptions {
     uint16_t port = 0;
     // Clients admitted at once; one more is told the session is full.
@@ -97,23 +97,8 @@ struct HostOptions {
     AppId app{};
     // A notice finding this many waiting is dropped.
     size_t noticeCapacity = 32;
-    // Tests, UDP only: in place of kLostAfterMs.
-    int lostAfterMsForTest = kLostAfterMs;
-    // Tests, UDP only: while it holds true the endpoint's thread does
-    // nothing, as in a stopped process; datagrams wait in its socket.
-    std::shared_ptr<const std::atomic<bool>> pausedForTest;
-};
-
-// Tests: a share of the datagrams lost each way (0 to 1) and a delay for
-// the others, in milliseconds.
-struct Lossy {
-    double loss = 0.0;
-    int delayMs = 0;
-    uint32_t seed = 1;
-    // A link down for a while: from this many milliseconds after the join
-    // began, every datagram is lost for silentMs.
-    int silentFromMs = 0;
-    int silentMs = 0;
+    // Tests only (testing.h); none in the game.
+    std::shared_ptr<const TestLink> forTest;
 };
 
 // An end's public key for one join, and the keys of a session made from
@@ -126,46 +111,14 @@ struct SessionKeys {
     SessionKey receive{};
 };
 
-// Tests: datagrams put on a relayed link (JoinOptions::forgedForTest) as
-// if a peer had sent them, from its address and port: toHost as the client
-// to the host, else as the host to the client. The relay keeps the first
-// datagrams it takes each way (before any is lost), as a machine on the
-// path reads them; and the client puts its session's keys here, so that a
-// test can show what a forger holding them could do.
-struct ForgedDatagrams {
-    static constexpr size_t kSeenLimit = 4096;
-    void Put(bool toHost, std::vector<uint8_t> bytes) {
-        std::lock_guard<std::mutex> hold(lock);
-        waiting.push_back({toHost, std::move(bytes)});
-    }
-    void See(bool toHost, const uint8_t* bytes, size_t count) {
-        std::lock_guard<std::mutex> hold(lock);
-        if (seen.size() < kSeenLimit)
-            seen.push_back({toHost, std::vector<uint8_t>(bytes, bytes + count)});
-    }
-    std::mutex lock;
-    std::deque<std::pair<bool, std::vector<uint8_t>>> waiting;
-    std::deque<std::pair<bool, std::vector<uint8_t>>> seen;
-    SessionKeys clientKeys;
-    bool clientKeysKnown = false;
-};
-
 struct JoinOptions {
     std::string address;  // dotted IPv4 or a host name
     uint16_t port = 0;
     AppId app{};
     std::string name;
     size_t noticeCapacity = 32;
-    // Tests: game messages sent ahead of the hello, which the host ignores.
-    std::vector<std::vector<uint8_t>> sentBeforeHelloForTest;
-    // Tests, UDP only: every datagram both ways passes a relay that loses
-    // and delays them so, and sends these besides.
-    Lossy lossyForTest;
-    std::shared_ptr<ForgedDatagrams> forgedForTest;
-    int lostAfterMsForTest = kLostAfterMs;
-    // Tests, UDP only: while it holds true the endpoint's thread does
-    // nothing, as in a stopped process; datagrams wait in its socket.
-    std::shared_ptr<const std::atomic<bool>> pausedForTest;
+    // Tests only (testing.h); none in the game.
+    std::shared_ptr<const TestLink> forTest;
 };
 
 class Network {

@@ -1,16 +1,11 @@
-// The transport over UDP with ENet: one service thread per endpoint, one
-// lock around every ENet call, arrivals copied into the endpoint's inbox.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+// The endpoint over UDP with ENet: one service thread per endpoint, one
+// lock around every ENet call, arrivals copied into the endpoint's inbox;
+// the join's challenge and its bounds on the host. Its datagrams are
+// sealed by datagram.h; tests' links pass relay.h.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
-#include <deque>
-#include <random>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -21,9 +16,12 @@
 #include <utility>
 
 #include "net/challenge.h"
+#include "net/datagram.h"
 #include "net/enet.h"
 #include "net/inbox.h"
 #include "net/net.h"
+#include "net/relay.h"
+#include "net/testing.h"
 
 namespace net {
 namespace {
@@ -52,6 +50,8 @@ constexpr int kByeWaitMs = 2000;
 constexpr auto kChallengeResend = std::chrono::milliseconds(200);
 // A cookie holds for its period and the next.
 constexpr auto kCookiePeriod = std::chrono::seconds(20);
+// How long a joiner's connection request waits behind its key.
+constexpr auto kKeyHeadStart = std::chrono::milliseconds(20);
 // Joiner keys a source may have waiting for their connection requests.
 constexpr size_t kJoinerKeysPerSource = 4;
 // A peer that has acknowledged nothing for kLostAfterMs is lost, however
@@ -88,164 +88,6 @@ std::string DottedAddress(const ENetAddress& address) {
     return std::string(text).substr(0, kMaxAddressLength);
 }
 
-// Tests: a relay on 127.0.0.1 between a client and its host that drops a
-// share of the datagrams each way and delays the others, so that the
-// reliable layer above works as it must under loss.
-class LossyRelay {
-public:
-    // Null when the sockets cannot be made.
-    static std::unique_ptr<LossyRelay> Start(const ENetAddress& host, const Lossy& lossy,
-                                             std::shared_ptr<ForgedDatagrams> forged) {
-        auto relay = std::unique_ptr<LossyRelay>(new LossyRelay(lossy, std::move(forged)));
-        if (!relay->Open(host))
-            return nullptr;
-        relay->thread_ = std::thread([r = relay.get()] { r->Run(); });
-        return relay;
-    }
-    ~LossyRelay() {
-        stopping_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        for (int fd : {front_, back_})
-            if (fd >= 0)
-                close(fd);
-    }
-    // Where the client connects instead of the host.
-    ENetAddress Address() const { return address_; }
-
-private:
-    struct Datagram {
-        std::chrono::steady_clock::time_point due;
-        bool toHost;
-        std::vector<uint8_t> bytes;
-    };
-
-    LossyRelay(const Lossy& lossy, std::shared_ptr<ForgedDatagrams> forged)
-        : lossy_(lossy), forged_(std::move(forged)), random_(lossy.seed) {}
-
-    bool Open(const ENetAddress& host) {
-        front_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        back_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (front_ < 0 || back_ < 0)
-            return false;
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(local);
-        if (bind(front_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
-            getsockname(front_, reinterpret_cast<sockaddr*>(&local), &length) != 0)
-            return false;
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_addr.s_addr = host.host;
-        target.sin_port = htons(host.port);
-        if (connect(back_, reinterpret_cast<sockaddr*>(&target), sizeof(target)) != 0)
-            return false;
-        address_.host = local.sin_addr.s_addr;
-        address_.port = ntohs(local.sin_port);
-        return true;
-    }
-
-    void Run() {
-        std::vector<uint8_t> buffer(65536);
-        // What is on its way when the relay stops still arrives, as it
-        // would over a real link: the client's last words.
-        while (!stopping_ || !queue_.empty()) {
-            pollfd fds[2] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}};
-            if (stopping_)
-                fds[0].fd = fds[1].fd = -1;
-            poll(fds, 2, 1);
-            if (fds[0].revents & POLLIN) {
-                sockaddr_in from{};
-                socklen_t length = sizeof(from);
-                const ssize_t n = recvfrom(front_, buffer.data(), buffer.size(), 0,
-                                           reinterpret_cast<sockaddr*>(&from), &length);
-                if (n >= 0) {
-                    client_ = from;
-                    haveClient_ = true;
-                    Take(true, buffer.data(), size_t(n));
-                }
-            }
-            if (fds[1].revents & POLLIN) {
-                const ssize_t n = recv(back_, buffer.data(), buffer.size(), 0);
-                if (n >= 0)
-                    Take(false, buffer.data(), size_t(n));
-            }
-            SendForged();
-            const auto now = std::chrono::steady_clock::now();
-            while (!queue_.empty() && queue_.front().due <= now) {
-                const Datagram& d = queue_.front();
-                if (d.toHost)
-                    send(back_, d.bytes.data(), d.bytes.size(), 0);
-                else if (haveClient_)
-                    sendto(front_, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&client_),
-                           sizeof(client_));
-                queue_.pop_front();
-            }
-        }
-    }
-
-    // Sent at once, lost never: from the socket the peer's datagrams leave.
-    void SendForged() {
-        if (!forged_)
-            return;
-        std::lock_guard<std::mutex> hold(forged_->lock);
-        for (const auto& [toHost, bytes] : forged_->waiting) {
-            if (toHost)
-                send(back_, bytes.data(), bytes.size(), 0);
-            else if (haveClient_)
-                sendto(front_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&client_),
-                       sizeof(client_));
-        }
-        forged_->waiting.clear();
-    }
-
-    void Take(bool toHost, const uint8_t* bytes, size_t count) {
-        if (forged_)
-            forged_->See(toHost, bytes, count);
-        if (std::uniform_real_distribution<double>(0.0, 1.0)(random_) < lossy_.loss)
-            return;
-        const auto since = std::chrono::steady_clock::now() - started_;
-        if (since >= std::chrono::milliseconds(lossy_.silentFromMs) &&
-            since < std::chrono::milliseconds(lossy_.silentFromMs + lossy_.silentMs))
-            return;
-        // One fixed delay keeps the order: the queue stays sorted by time.
-        queue_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(lossy_.delayMs), toHost,
-                          std::vector<uint8_t>(bytes, bytes + count)});
-    }
-
-    Lossy lossy_;
-    std::shared_ptr<ForgedDatagrams> forged_;
-    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-    std::mt19937 random_;
-    int front_ = -1, back_ = -1;
-    ENetAddress address_{};
-    sockaddr_in client_{};
-    bool haveClient_ = false;
-    std::deque<Datagram> queue_;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
-};
-
-// Every datagram of a session carries in ENet's checksum field (the MAC
-// field) a MAC: a keyed hash of the datagram, with the connection's id in
-// that field while it is hashed, under the sender's key of the session
-// (challenge.h). A datagram whose MAC fails goes no further, so that no
-// one who merely knows both addresses, forges one, or read the join can
-// speak for a peer; one who changed the join in flight can. A connection
-// request, which has no session yet, carries a MAC under no secret: it is
-// taken only with the cookie of its source, which said its key before.
-//
-// Where the MAC field lies: after the peer word and, when flagged, the
-// send time. 0 when the datagram has no room for it.
-size_t MacFieldAt(const uint8_t* bytes, size_t count) {
-    if (count < 2)
-        return 0;
-    const auto header = static_cast<enet_uint16>((bytes[0] << 8) | bytes[1]);
-    const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
-    return count >= at + sizeof(enet_uint32) ? at : 0;
-}
-
 class UdpEndpoint;
 int InterceptDatagram(ENetHost* host, ENetEvent* event);
 enet_uint32 EnetDatagramMac(const ENetBuffer* buffers, size_t count);
@@ -262,6 +104,9 @@ public:
     UdpEndpoint(ENetHost* host, const AppId& app, size_t noticeCapacity, int clients)
         : host_(host), inbox_(noticeCapacity), app_(app), clients_(clients) {
         host_->maximumPacketSize = kEnetPacketLimit;
+        // A datagram of a connection grows by its counter: room for it
+        // within the size ENet would send.
+        host_->mtu -= kCounterSize;
         host_->intercept = InterceptDatagram;
         host_->checksum = EnetDatagramMac;
     }
@@ -275,9 +120,10 @@ public:
     void StartService() { thread_ = std::thread([this] { Service(); }); }
     // Every datagram, before ENet reads it; true when it goes no further.
     bool Intercept(const ENetAddress& from, const uint8_t* bytes, size_t count);
-    // The MAC ENet puts in the MAC field of a datagram it sends, or
-    // compares with the one a datagram it takes carries.
-    enet_uint32 DatagramMac(const ENetBuffer* buffers, size_t count) const;
+    // The MAC ENet puts in the MAC field of a datagram it sends (whose
+    // counter it adds), or compares with the one a datagram it takes
+    // carries.
+    enet_uint32 DatagramMac(const ENetBuffer* buffers, size_t count);
     // Client: connects to the host and waits for its answer to the hello.
     JoinResult Join(const ENetAddress& address, const JoinOptions& options);
 
@@ -332,22 +178,17 @@ private:
     // Host: whether the cookie is the source's for this public key, now or
     // in the period before.
     bool CookieHolds(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) const;
-    // Host: keeps the session's keys for a joiner that said its key with
-    // its cookie.
-    void TakeJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner);
+    // Host: a joiner's key said with its cookie, kept for its exchange
+    // when it passes the cheap refusals and the budget (JoinBudget).
+    void OfferJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner);
+    // Host: makes the session's keys of the joiners offered, outside the
+    // lock every send takes, and keeps them.
+    void MakeJoinerKeys();
+    // Host: a connection request with its cookie finds the table full: the
+    // oldest peer not yet admitted gives up its slot, so that no one who
+    // merely fills the table keeps a real join waiting.
+    void MakeRoomFor(const ENetAddress& from, enet_uint32 connectId);
     void ForgetStaleJoinerKeys();
-    // The MAC key of a connection (0: none yet), for what this end sends
-    // or for what it takes.
-    ChallengeKey MacKey(enet_uint32 connectId, bool sent) const;
-    // Whether the datagram's MAC holds; then it is kept for ENet's own
-    // check of the same datagram.
-    bool MacHolds(const uint8_t* bytes, size_t count, enet_uint32 connectId);
-    // The keys of a connection, unless it has them already.
-    void KeepSessionKeys(enet_uint32 connectId, const SessionKeys& keys) {
-        sessionKeys_.emplace(connectId, ConnectionKeys{keys, DatagramMacKey(keys.send), DatagramMacKey(keys.receive)});
-    }
-    // Keys of connections ENet no longer holds go.
-    void ForgetStaleSessionKeys();
     // Client: asks for the challenge again, or connects once it came;
     // says its key again until the host answers the connection.
     void Challenge();
@@ -374,6 +215,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     bool closing_ = false;  // packets freed while closing notify nothing
+    std::chrono::steady_clock::time_point nextChores_;
     Inbox inbox_;
     AppId app_;
     int clients_;
@@ -414,22 +256,22 @@ private:
         Clock::time_point taken;
     };
     std::map<std::tuple<enet_uint32, enet_uint16, uint32_t>, JoinerKey> joinerKeys_;
-    // The session's keys of each connection by the connection's id, and the
-    // MAC keys made of them; a connection not found here is checked under a
-    // key no one knows.
-    struct ConnectionKeys {
-        SessionKeys keys{};
-        ChallengeKey sentMacKey;
-        ChallengeKey takenMacKey;
+    // Host: joiners' keys to exchange, and what each source and all of them
+    // together may still have exchanged.
+    struct OfferedKey {
+        ENetAddress from;
+        uint32_t cookie;
+        PublicKey joiner;
     };
-    std::map<enet_uint32, ConnectionKeys> sessionKeys_;
-    ChallengeKey unknownMacKey_ = NewChallengeKey();
-    // The MAC of the datagram Intercept passed last.
-    enet_uint32 takenMac_ = 0;
+    std::vector<OfferedKey> offered_;
+    JoinBudget budget_;
+    // The keys, counters and windows of this end's connections.
+    DatagramSeals seals_{app_};
     // Client: where it joins, and its challenge until it connects.
     ENetAddress target_{};
     bool challenging_ = false;
     bool cookieArrived_ = false;
+    bool keySaid_ = false;
     uint32_t cookie_ = 0;
     SessionKeys joinKeys_;
     Clock::time_point nextChallenge_;
@@ -443,9 +285,9 @@ public:
         relay_ = std::move(relay);
         forgedForTest_ = std::move(forged);
     }
-    void SetForTest(int lostAfterMs, std::shared_ptr<const std::atomic<bool>> paused) {
-        lostAfterMs_ = static_cast<enet_uint32>(std::max(lostAfterMs, 1));
-        pausedForTest_ = std::move(paused);
+    void SetForTest(const TestLink& link) {
+        lostAfterMs_ = static_cast<enet_uint32>(std::max(link.lostAfterMs, 1));
+        pausedForTest_ = link.paused;
     }
 };
 
@@ -592,21 +434,29 @@ void UdpEndpoint::Service() {
         // Wait outside the lock, so that sends never wait for the network.
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
         enet_socket_wait(host_->socket, &condition, kServiceWaitMs);
-        std::lock_guard<std::mutex> hold(enetLock_);
-        ENetEvent event;
-        while (!stopping_ && enet_host_service(host_, &event, 0) > 0)
-            Handle(event);
-        FlushFailedSends();
-        EndNoticedDrops();
-        RetellDrops(false);
-        if (!isClient_) {
-            ExpireStrangers();
-            ForgetStaleJoinerKeys();
-        } else {
-            Challenge();
+        {
+            std::lock_guard<std::mutex> hold(enetLock_);
+            ENetEvent event;
+            while (!stopping_ && enet_host_service(host_, &event, 0) > 0)
+                Handle(event);
+            FlushFailedSends();
+            EndNoticedDrops();
+            RetellDrops(false);
+            if (isClient_)
+                Challenge();
+            // The rest once a wait at most: a flood of datagrams wakes this
+            // thread for each, and must cost no more than taking them.
+            if (const Clock::time_point now = Clock::now(); now >= nextChores_) {
+                nextChores_ = now + std::chrono::milliseconds(kServiceWaitMs);
+                if (!isClient_) {
+                    ExpireStrangers();
+                    ForgetStaleJoinerKeys();
+                }
+                seals_.ForgetStale(*host_);
+                CapRetries();
+            }
         }
-        ForgetStaleSessionKeys();
-        CapRetries();
+        MakeJoinerKeys();
     }
 }
 
@@ -640,7 +490,7 @@ bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_
                                                keyPair_.publicKey));
         return true;
     } else if (ReadJoinerKey(bytes, count, app_, cookie, publicKey)) {
-        TakeJoinerKey(from, cookie, publicKey);
+        OfferJoinerKey(from, cookie, publicKey);
         return true;
     }
     if (!MacFieldAt(bytes, count))
@@ -653,11 +503,12 @@ bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_
     if (peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
         enet_uint32 connectId = 0;
         SessionKeys keys{};
-        if (isClient_ || !MacHolds(bytes, count, 0) || !CarriesCookie(from, bytes, count, connectId, keys))
+        if (isClient_ || !seals_.Open(*host_, 0) || !CarriesCookie(from, bytes, count, connectId, keys))
             return true;
         // A request sent again finds its keys kept; none replaces another's.
         if (connectId != 0)
-            KeepSessionKeys(connectId, keys);
+            seals_.Keep(connectId, keys);
+        MakeRoomFor(from, connectId);
         return false;
     }
     // ENet checks the source against the peer's address as well.
@@ -666,60 +517,20 @@ bool UdpEndpoint::Intercept(const ENetAddress& from, const uint8_t* bytes, size_
     const ENetPeer& peer = host_->peers[peerId];
     if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.state == ENET_PEER_STATE_ZOMBIE)
         return true;
-    return !MacHolds(bytes, count, peer.connectID);
+    return !seals_.Open(*host_, peer.connectID);
 }
 
-ChallengeKey UdpEndpoint::MacKey(enet_uint32 connectId, bool sent) const {
-    if (connectId == 0)
-        return ConnectRequestMacKey(app_);
-    const auto found = sessionKeys_.find(connectId);
-    if (found == sessionKeys_.end())
-        return unknownMacKey_;
-    return sent ? found->second.sentMacKey : found->second.takenMacKey;
-}
-
-enet_uint32 UdpEndpoint::DatagramMac(const ENetBuffer* buffers, size_t count) const {
+enet_uint32 UdpEndpoint::DatagramMac(const ENetBuffer* buffers, size_t count) {
     if (count == 0)
         return 0;
-    const auto* head = static_cast<const uint8_t*>(buffers[0].data);
     // ENet checks a datagram it takes with the same call; Intercept has
     // checked it under the key of its way already.
-    if (head == host_->receivedData)
-        return takenMac_;
-    if (!MacFieldAt(head, buffers[0].dataLength))
+    if (buffers[0].data == host_->receivedData)
+        return seals_.Taken();
+    // ENet sends what it gives here: its own buffers.
+    if (buffers != host_->buffers || count != host_->bufferCount)
         return 0;
-    // ENet has put the connection's id (0 for none) in the MAC field.
-    enet_uint32 connectId = 0;
-    std::memcpy(&connectId, head + MacFieldAt(head, buffers[0].dataLength), sizeof(connectId));
-    SipHash hash(MacKey(connectId, true));
-    for (size_t i = 0; i < count; ++i) hash.Add(static_cast<const uint8_t*>(buffers[i].data), buffers[i].dataLength);
-    return ENET_HOST_TO_NET_32(Fold(hash.Finish()));
-}
-
-bool UdpEndpoint::MacHolds(const uint8_t* bytes, size_t count, enet_uint32 connectId) {
-    const size_t field = MacFieldAt(bytes, count);
-    if (!field)
-        return false;
-    enet_uint32 carried = 0;
-    std::memcpy(&carried, bytes + field, sizeof(carried));
-    // Hashed as it was sent: with the connection's id in the MAC field.
-    SipHash hash(MacKey(connectId, false));
-    hash.Add(bytes, field);
-    hash.Add(reinterpret_cast<const uint8_t*>(&connectId), sizeof(connectId));
-    hash.Add(bytes + field + sizeof(carried), count - field - sizeof(carried));
-    if (carried != ENET_HOST_TO_NET_32(Fold(hash.Finish())))
-        return false;
-    takenMac_ = carried;
-    return true;
-}
-
-void UdpEndpoint::ForgetStaleSessionKeys() {
-    std::erase_if(sessionKeys_, [this](const auto& entry) {
-        for (size_t i = 0; i < host_->peerCount; ++i)
-            if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED && host_->peers[i].connectID == entry.first)
-                return false;
-        return true;
-    });
+    return seals_.Seal(*host_);
 }
 
 bool UdpEndpoint::CookieHolds(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) const {
@@ -728,28 +539,81 @@ bool UdpEndpoint::CookieHolds(const ENetAddress& from, uint32_t cookie, const Pu
            cookie == MakeCookie(key_, from.host, from.port, joiner, period - 1);
 }
 
-void UdpEndpoint::TakeJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) {
+void UdpEndpoint::OfferJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) {
     // Said again until the connection is answered: the keys are made once.
+    // The cheap refusals first, the budget last, since it is spent.
+    const Clock::time_point now = Clock::now();
     const auto at = std::make_tuple(from.host, from.port, cookie);
-    if (joinerKeys_.count(at) || !CookieHolds(from, cookie, joiner))
+    if (offered_.size() >= JoinBudget::kWaiting || !budget_.Holds(from.host, now) || joinerKeys_.count(at))
         return;
-    JoinerKey taken{joiner, {}, Clock::now()};
-    if (!HostSessionKeys(keyPair_, joiner, taken.keys))
+    for (const OfferedKey& offer : offered_)
+        if (offer.from.host == from.host && offer.from.port == from.port && offer.cookie == cookie)
+            return;
+    if (!CookieHolds(from, cookie, joiner) || !budget_.Spend(from.host, now))
         return;
-    // A source keeps its newest few: only a machine that receives at its
-    // address gets a cookie, and it needs one at a time.
-    size_t ofSource = 0;
-    auto oldest = joinerKeys_.end();
-    for (auto entry = joinerKeys_.begin(); entry != joinerKeys_.end(); ++entry) {
-        if (std::get<0>(entry->first) != from.host)
-            continue;
-        ++ofSource;
-        if (oldest == joinerKeys_.end() || entry->second.taken < oldest->second.taken)
-            oldest = entry;
+    offered_.push_back({from, cookie, joiner});
+}
+
+void UdpEndpoint::MakeJoinerKeys() {
+    // Only this thread offers keys, and keyPair_ never changes.
+    std::vector<std::pair<OfferedKey, JoinerKey>> made;
+    for (const OfferedKey& offer : offered_) {
+        JoinerKey taken{offer.joiner, {}, Clock::now()};
+        if (HostSessionKeys(keyPair_, offer.joiner, taken.keys))
+            made.emplace_back(offer, taken);
     }
-    if (ofSource >= kJoinerKeysPerSource)
-        joinerKeys_.erase(oldest);
-    joinerKeys_.emplace(at, taken);
+    offered_.clear();
+    if (made.empty())
+        return;
+    std::lock_guard<std::mutex> hold(enetLock_);
+    for (const auto& [offer, taken] : made) {
+        // A source keeps its newest few: only a machine that receives at its
+        // address gets a cookie, and it needs one at a time.
+        size_t ofSource = 0;
+        auto oldest = joinerKeys_.end();
+        for (auto entry = joinerKeys_.begin(); entry != joinerKeys_.end(); ++entry) {
+            if (std::get<0>(entry->first) != offer.from.host)
+                continue;
+            ++ofSource;
+            if (oldest == joinerKeys_.end() || entry->second.taken < oldest->second.taken)
+                oldest = entry;
+        }
+        if (ofSource >= kJoinerKeysPerSource)
+            joinerKeys_.erase(oldest);
+        joinerKeys_.emplace(std::make_tuple(offer.from.host, offer.from.port, offer.cookie), taken);
+    }
+}
+
+void UdpEndpoint::MakeRoomFor(const ENetAddress& from, enet_uint32 connectId) {
+    const Clock::time_point now = Clock::now();
+    ENetPeer* oldest = nullptr;
+    Clock::time_point oldestSeen = now;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED)
+            return;
+        // The same request sent again: ENet knows it already.
+        if (peer->address.host == from.host && peer->address.port == from.port && peer->connectID == connectId)
+            return;
+        const auto* record = static_cast<PeerRecord*>(peer->data);
+        const bool halfOpen = (peer->state >= ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
+                               peer->state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED) ||
+                              (peer->state == ENET_PEER_STATE_CONNECTED && record && !record->answered);
+        if (!halfOpen)
+            continue;
+        const auto seen = strangers_.find(peer);
+        const Clock::time_point since = seen == strangers_.end() ? now : seen->second;
+        if (!oldest || since < oldestSeen) {
+            oldest = peer;
+            oldestSeen = since;
+        }
+    }
+    if (!oldest)
+        return;
+    strangers_.erase(oldest);
+    if (auto* record = static_cast<PeerRecord*>(oldest->data))
+        Forget(*record);
+    enet_peer_reset(oldest);
 }
 
 void UdpEndpoint::ForgetStaleJoinerKeys() {
@@ -788,9 +652,18 @@ void UdpEndpoint::Challenge() {
         SendOutside(target_, WriteJoinerKey(app_, cookie_, keyPair_.publicKey));
         return;
     }
-    if (cookieArrived_) {
-        challenging_ = false;
+    if (cookieArrived_ && !keySaid_) {
+        // The host makes its keys between two passes: the connection request
+        // waits a moment behind the key, not a resend.
+        keySaid_ = true;
         SendOutside(target_, WriteJoinerKey(app_, cookie_, keyPair_.publicKey));
+        nextChallenge_ = now + kKeyHeadStart;
+        return;
+    }
+    if (keySaid_) {
+        if (now < nextChallenge_)
+            return;
+        challenging_ = false;
         nextChallenge_ = now + kChallengeResend;
         ENetPeer* peer = enet_host_connect(host_, &target_, kChannelCount, cookie_);
         if (!peer) {
@@ -802,7 +675,7 @@ void UdpEndpoint::Challenge() {
         record.keys = joinKeys_;
         record.address = target_;
         peer->data = &record;
-        KeepSessionKeys(peer->connectID, joinKeys_);
+        seals_.Keep(peer->connectID, joinKeys_);
         if (forgedForTest_) {
             std::lock_guard<std::mutex> hold(forgedForTest_->lock);
             forgedForTest_->clientKeys = joinKeys_;
@@ -895,8 +768,8 @@ void UdpEndpoint::Handle(const ENetEvent& event) {
             const PeerId id = nextId_++;
             PeerRecord& record = peers_.emplace(id, PeerRecord{id, event.peer}).first->second;
             // The connection request came with the joiner's key (CarriesCookie).
-            if (const auto found = sessionKeys_.find(event.peer->connectID); found != sessionKeys_.end())
-                record.keys = found->second.keys;
+            if (const SessionKeys* keys = seals_.Keys(event.peer->connectID))
+                record.keys = *keys;
             record.address = event.peer->address;
             event.peer->data = &record;
         }
@@ -1080,7 +953,8 @@ JoinResult UdpEndpoint::Join(const ENetAddress& address, const JoinOptions& opti
         std::lock_guard<std::mutex> hold(enetLock_);
         isClient_ = true;
         name_ = options.name;
-        sentBeforeHello_ = options.sentBeforeHelloForTest;
+        if (options.forTest)
+            sentBeforeHello_ = options.forTest->sentBeforeHello;
         // The connection follows the challenge's answer (Challenge).
         target_ = address;
         challenging_ = true;
@@ -1116,7 +990,8 @@ public:
         if (!host)
             return nullptr;
         auto endpoint = std::make_unique<UdpEndpoint>(host, options.app, options.noticeCapacity, options.clients);
-        endpoint->SetForTest(options.lostAfterMsForTest, options.pausedForTest);
+        if (options.forTest)
+            endpoint->SetForTest(*options.forTest);
         endpoint->StartService();
         return endpoint;
     }
@@ -1133,14 +1008,15 @@ public:
         if (!host)
             return nullptr;
         auto endpoint = std::make_unique<UdpEndpoint>(host, options.app, options.noticeCapacity, 1);
-        endpoint->SetForTest(options.lostAfterMsForTest, options.pausedForTest);
-        if (options.lossyForTest.loss > 0.0 || options.lossyForTest.delayMs > 0 || options.lossyForTest.silentMs > 0 ||
-            options.forgedForTest) {
-            std::unique_ptr<LossyRelay> relay = LossyRelay::Start(address, options.lossyForTest, options.forgedForTest);
-            if (!relay)
-                return nullptr;
-            address = relay->Address();
-            endpoint->SetRelay(std::move(relay), options.forgedForTest);
+        if (const TestLink* link = options.forTest.get()) {
+            endpoint->SetForTest(*link);
+            if (link->lossy.loss > 0.0 || link->lossy.delayMs > 0 || link->lossy.silentMs > 0 || link->forged) {
+                std::unique_ptr<LossyRelay> relay = LossyRelay::Start(address, link->lossy, link->forged);
+                if (!relay)
+                    return nullptr;
+                address = relay->Address();
+                endpoint->SetRelay(std::move(relay), link->forged);
+            }
         }
         result = endpoint->Join(address, options);
         if (result != JoinResult::Joined)

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <thread>
 #include <cstdint>
@@ -23,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include "net/challenge.h"
+#include "net/datagram.h"
 #include "net/inbox.h"
 #include "net/net.h"
+#include "net/testing.h"
 #include "support/polling.h"
 
 namespace {
@@ -149,7 +152,9 @@ protected:
         options.app = app;
         options.name = name;
         options.noticeCapacity = 4096;
-        options.sentBeforeHelloForTest = std::move(early);
+        auto link = std::make_shared<net::TestLink>();
+        options.forTest = link;
+        link->sentBeforeHello = std::move(early);
         return Network().Join(options, result);
     }
     // A host with Ann joined: her peer id on the host, or -1.
@@ -348,7 +353,9 @@ TEST(UdpTransport, MessagesBeforeTheHelloAreIgnored) {
     auto host = net::Udp().Host(hostOptions);
     ASSERT_TRUE(host);
     net::JoinOptions options = JoinAt(port);
-    options.sentBeforeHelloForTest = {{1, 2, 3, 4, 5, 6, 7, 8}, {9}};
+    auto link = std::make_shared<net::TestLink>();
+    options.forTest = link;
+    link->sentBeforeHello = {{1, 2, 3, 4, 5, 6, 7, 8}, {9}};
     net::JoinResult result{};
     auto client = net::Udp().Join(options, result);
     ASSERT_TRUE(client);
@@ -403,7 +410,7 @@ namespace {
 // acknowledgement, on no channel, sequence 1, and its settings. 56 bytes;
 // nothing after it is ever needed to take a slot, so its source may be
 // forged.
-Bytes ConnectRequest(uint32_t connectId) {
+Bytes ConnectRequest(uint32_t connectId, uint32_t cookie = 0) {
     Bytes b;
     auto u16 = [&b](uint16_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); };
     auto u32 = [&b](uint32_t v) { b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
@@ -425,7 +432,7 @@ Bytes ConnectRequest(uint32_t connectId) {
     u32(2);                 // throttle acceleration
     u32(2);                 // throttle deceleration
     u32(connectId);
-    u32(0);                 // data
+    u32(cookie);            // data: the challenge's cookie
     net::SipHash mac(net::ConnectRequestMacKey(kApp));
     mac.Add(b.data(), b.size());
     const uint32_t folded = net::Fold(mac.Finish());
@@ -556,9 +563,11 @@ TEST(UdpTransport, ASessionOutlivesEightSecondsOfSilenceOnItsLink) {
     hostOptions.noticeCapacity = 4096;
     net::JoinOptions options = JoinAt(port);
     options.noticeCapacity = 4096;
-    options.lossyForTest.delayMs = 20;
-    options.lossyForTest.silentFromMs = 1500;
-    options.lossyForTest.silentMs = 8000;
+    auto link = std::make_shared<net::TestLink>();
+    options.forTest = link;
+    link->lossy.delayMs = 20;
+    link->lossy.silentFromMs = 1500;
+    link->lossy.silentMs = 8000;
     std::unique_ptr<net::Endpoint> host, client;
     const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
     ASSERT_NE(ann, -1);
@@ -595,9 +604,11 @@ TEST(UdpTransport, AJoinHeldUpBySilenceAfterTheAnswerStillGetsIn) {
     auto host = net::Udp().Host(hostOptions);
     ASSERT_TRUE(host);
     net::JoinOptions options = JoinAt(port);
-    options.lossyForTest.delayMs = 400;
-    options.lossyForTest.silentFromMs = 1000;
-    options.lossyForTest.silentMs = 3000;
+    auto link = std::make_shared<net::TestLink>();
+    options.forTest = link;
+    link->lossy.delayMs = 400;
+    link->lossy.silentFromMs = 1000;
+    link->lossy.silentMs = 3000;
     net::JoinResult result = net::JoinResult::NoAnswer;
     auto client = net::Udp().Join(options, result);
     EXPECT_EQ(result, net::JoinResult::Joined);
@@ -623,11 +634,15 @@ TEST(UdpTransport, AJoinerStoppedWhileTheHostEndsItsConnectionIsToldWhenItRuns) 
         const uint16_t port = polling::FreeUdpPort();
         ASSERT_NE(port, 0);
         net::HostOptions hostOptions = HostOn(port);
-        hostOptions.lostAfterMsForTest = 1000;
+        auto hostLink = std::make_shared<net::TestLink>();
+        hostOptions.forTest = hostLink;
+        hostLink->lostAfterMs = 1000;
         net::JoinOptions options = JoinAt(port);
-        options.lostAfterMsForTest = 600000;
+        auto link = std::make_shared<net::TestLink>();
+        options.forTest = link;
+        link->lostAfterMs = 600000;
         auto paused = std::make_shared<std::atomic<bool>>(false);
-        options.pausedForTest = paused;
+        link->paused = paused;
         std::unique_ptr<net::Endpoint> host, client;
         const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
         ASSERT_NE(ann, -1);
@@ -854,9 +869,11 @@ net::PeerId StartForgedSession(double loss, const std::shared_ptr<net::ForgedDat
     if (!OnAFreePort(hostOptions, options)) return -1;
     hostOptions.noticeCapacity = 4096;
     options.noticeCapacity = 4096;
-    options.lossyForTest.loss = loss;
-    options.lossyForTest.delayMs = 5;
-    options.forgedForTest = forged;
+    auto link = std::make_shared<net::TestLink>();
+    options.forTest = link;
+    link->lossy.loss = loss;
+    link->lossy.delayMs = 5;
+    link->forged = forged;
     return StartUdpSession(hostOptions, options, host, client);
 }
 
@@ -971,10 +988,12 @@ ReadJoin Read(net::ForgedDatagrams& path) {
     return join;
 }
 
-// The MAC field (behind a peer word without the send time) filled as an
-// end fills it: the keyed hash of the datagram with the connection's id
-// there, folded, big-endian.
-void PutMac(Bytes& b, const net::ChallengeKey& key, const uint8_t (&connectId)[4]) {
+// The counter an end puts after a datagram of a connection (8 bytes,
+// big-endian), and the MAC field (behind a peer word without the send
+// time) filled as an end fills it: the keyed hash of the datagram, counter
+// included, with the connection's id there, folded, big-endian.
+void PutMac(Bytes& b, const net::ChallengeKey& key, const uint8_t (&connectId)[4], uint64_t counter = 1ull << 40) {
+    for (int k = 7; k >= 0; --k) b.push_back(uint8_t(counter >> (8 * k)));
     std::copy(connectId, connectId + 4, b.begin() + 2);
     net::SipHash hash(key);
     hash.Add(b.data(), b.size());
@@ -1123,10 +1142,14 @@ TEST(UdpTransport, AHostStoppedWhileItsClientGivesUpIsToldWhenItRuns) {
         net::HostOptions hostOptions;
         net::JoinOptions options;
         ASSERT_TRUE(OnAFreePort(hostOptions, options));
-        hostOptions.lostAfterMsForTest = 600000;
+        auto hostLink = std::make_shared<net::TestLink>();
+        hostOptions.forTest = hostLink;
+        hostLink->lostAfterMs = 600000;
         auto paused = std::make_shared<std::atomic<bool>>(false);
-        hostOptions.pausedForTest = paused;
-        options.lostAfterMsForTest = 1000;
+        hostLink->paused = paused;
+        auto link = std::make_shared<net::TestLink>();
+        options.forTest = link;
+        link->lostAfterMs = 1000;
         std::unique_ptr<net::Endpoint> host, client;
         const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
         ASSERT_NE(ann, -1);
@@ -1174,9 +1197,11 @@ TEST(UdpTransport, TheLastMessageBeforeAnEndArrivesBeforeTheEnd) {
                 net::HostOptions hostOptions;
                 net::JoinOptions options;
                 ASSERT_TRUE(OnAFreePort(hostOptions, options));
-                options.lossyForTest.loss = c.loss;
-                options.lossyForTest.delayMs = c.delayMs;
-                options.lossyForTest.seed = uint32_t(1 + round);
+                auto link = std::make_shared<net::TestLink>();
+                options.forTest = link;
+                link->lossy.loss = c.loss;
+                link->lossy.delayMs = c.delayMs;
+                link->lossy.seed = uint32_t(1 + round);
                 std::unique_ptr<net::Endpoint> host, client;
                 const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
                 ASSERT_NE(ann, -1);
@@ -1201,4 +1226,336 @@ TEST(UdpTransport, TheLastMessageBeforeAnEndArrivesBeforeTheEnd) {
             }
         }
     }
+}
+
+// The window of counters taken on one way of a connection: each once, and
+// none 4,096 or more below the highest taken; the counters start at 1.
+TEST(ReplayWindow, TakesEachCounterOnceAndNoneLongPast) {
+    struct Case {
+        uint64_t counter;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, false},    {1, true},       {1, false},    {3, true},     {2, true},     {3, false},
+        {5000, true},  {904, false},    {905, true},   {905, false},  {4999, true},  {64, false},
+        {5000, false}, {70000, true},   {65904, false}, {65905, true}, {69999, true}, {69999, false},
+        {1ull << 62, true}, {(1ull << 62) - 4095, true}, {(1ull << 62) - 4096, false}, {70000, false},
+    };
+    net::ReplayWindow window;
+    for (const Case& c : cases) EXPECT_EQ(window.Take(c.counter), c.taken) << c.counter;
+}
+
+namespace {
+
+// Message i of a long run: its number, 4 bytes big-endian, then 4 more.
+Bytes Indexed(int i) {
+    return {uint8_t(i >> 24), uint8_t(i >> 16), uint8_t(i >> 8), uint8_t(i), 0x51, 0x4f, 0x56, 0x41};
+}
+
+// Messages [from, to) sent both ways in batches, each taken whole and in
+// order at the other end before the next batch; no notice but an
+// acknowledgement meanwhile.
+bool ExchangeIndexed(net::Endpoint& host, net::Endpoint& client, net::PeerId ann, int from, int to) {
+    constexpr int kBatch = 500;
+    for (int first = from; first < to; first += kBatch) {
+        const int last = std::min(to, first + kBatch);
+        for (int i = first; i < last; ++i) {
+            const Bytes b = Indexed(i);
+            if (client.Send(net::kHostPeer, b.data(), b.size(), 0) != net::SendResult::Sent ||
+                host.Send(ann, b.data(), b.size(), 0) != net::SendResult::Sent) {
+                ADD_FAILURE() << "send " << i;
+                return false;
+            }
+        }
+        for (net::Endpoint* end : {&host, &client}) {
+            for (int i = first; i < last; ++i) {
+                net::Message m;
+                if (!polling::WaitUntil([&] { return end->Receive(m); }) || m.bytes != Indexed(i)) {
+                    ADD_FAILURE() << (end == &host ? "host" : "client") << " took message " << i << " as "
+                                  << (m.bytes.size() >= 4 ? int(m.bytes[0] << 24 | m.bytes[1] << 16 |
+                                                                m.bytes[2] << 8 | m.bytes[3])
+                                                          : -1);
+                    return false;
+                }
+            }
+            net::Notice n;
+            while (end->TakeNotice(n))
+                if (n.kind != net::Notice::SendComplete) {
+                    ADD_FAILURE() << "notice " << int(n.kind) << " by message " << last;
+                    return false;
+                }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Every datagram of the session's first seconds (the join and the first
+// messages each way, as a machine on the path records them) is sent again,
+// unchanged, from each end's address once ENet's 16-bit numbers of the
+// messages have come round: just before the wrap, where its messages would
+// pass for ones still to come, and again amid the numbers they bore. None
+// is taken: every message arrives once, in order, with its own bytes, no
+// stale one in its place, and the session goes on.
+TEST(UdpTransport, DatagramsSentAgainOnceTheNumbersComeRoundAreRefused) {
+    auto path = std::make_shared<net::ForgedDatagrams>();
+    std::unique_ptr<net::Endpoint> host, client;
+    const net::PeerId ann = StartForgedSession(0.0, path, host, client);
+    ASSERT_NE(ann, -1);
+    ASSERT_TRUE(ExchangeIndexed(*host, *client, ann, 0, 2000));
+    std::deque<std::pair<bool, Bytes>> recorded;
+    {
+        std::lock_guard<std::mutex> hold(path->lock);
+        recorded = path->seen;
+    }
+    ASSERT_GT(recorded.size(), 2000u);
+    int sent = 2000;
+    for (const int replayAt : {65536 - 300, 65536 + 1000}) {
+        ASSERT_TRUE(ExchangeIndexed(*host, *client, ann, sent, replayAt));
+        {
+            std::lock_guard<std::mutex> hold(path->lock);
+            for (const auto& datagram : recorded) path->waiting.push_back(datagram);
+        }
+        ASSERT_TRUE(ExchangeIndexed(*host, *client, ann, replayAt, replayAt + 1500)) << "replayed at " << replayAt;
+        sent = replayAt + 1500;
+    }
+    net::Message m;
+    for (net::Endpoint* end : {host.get(), client.get()}) EXPECT_FALSE(end->Receive(m));
+}
+
+namespace {
+
+// Sockets of an attacker's own, each on its own address 127.0.<net>.x so
+// that each is a source of its own, as many machines are.
+struct Sources {
+    Sources(int count, int net) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl((127u << 24) | (uint32_t(net) << 8) | uint32_t(10 + i));
+            if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0) {
+                if (fd >= 0) close(fd);
+                continue;
+            }
+            fds.push_back(fd);
+        }
+    }
+    ~Sources() {
+        for (int fd : fds) close(fd);
+    }
+    Sources(const Sources&) = delete;
+    Sources& operator=(const Sources&) = delete;
+    std::vector<int> fds;
+};
+
+void SendTo(int fd, uint16_t port, const Bytes& b) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+}
+
+net::PublicKey RandomKey(std::mt19937& random) {
+    net::PublicKey key;
+    for (uint8_t& b : key) b = uint8_t(random());
+    return key;
+}
+
+// Each source asks a cookie for each key; the cookies that came, by source.
+std::vector<std::vector<std::pair<uint32_t, net::PublicKey>>> Cookies(
+    const Sources& sources, uint16_t port, const std::vector<std::vector<net::PublicKey>>& keys) {
+    std::vector<std::vector<std::pair<uint32_t, net::PublicKey>>> cookies(sources.fds.size());
+    for (size_t s = 0; s < sources.fds.size(); ++s) {
+        // One source at a time: a burst of all would overflow the host's socket.
+        for (const net::PublicKey& key : keys[s]) SendTo(sources.fds[s], port, net::WriteChallengeRequest(kApp, key));
+        uint8_t buffer[128];
+        polling::WaitUntil(
+            [&] {
+                ssize_t n;
+                while ((n = recv(sources.fds[s], buffer, sizeof(buffer), 0)) > 0) {
+                    uint32_t cookie = 0;
+                    net::PublicKey hostKey;
+                    if (net::ReadChallengeAnswer(buffer, size_t(n), kApp, cookie, hostKey))
+                        cookies[s].push_back({cookie, keys[s][cookies[s].size()]});
+                }
+                return cookies[s].size() == keys[s].size();
+            },
+            std::chrono::milliseconds(500));
+    }
+    return cookies;
+}
+
+// Round trips of one small message, client to host and back, for the
+// time given: the session's pace, as the lock-step's exchange of frames
+// sets it. Per second.
+double RoundTrips(net::Endpoint& host, net::Endpoint& client, net::PeerId ann, std::chrono::milliseconds time,
+                  std::vector<net::Notice>& hostNotices) {
+    const uint8_t b[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const auto start = std::chrono::steady_clock::now();
+    int trips = 0;
+    net::Message m;
+    net::Notice n;
+    while (std::chrono::steady_clock::now() - start < time) {
+        if (client.Send(net::kHostPeer, b, sizeof(b), 0) != net::SendResult::Sent) return 0;
+        while (!host.Receive(m)) std::this_thread::yield();
+        if (host.Send(ann, b, sizeof(b), 0) != net::SendResult::Sent) return 0;
+        while (!client.Receive(m)) std::this_thread::yield();
+        ++trips;
+        while (host.TakeNotice(n))
+            if (n.kind != net::Notice::SendComplete) hostNotices.push_back(n);
+        while (client.TakeNotice(n)) {
+        }
+    }
+    return trips / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// Twenty sources of an attacker's own, each with valid cookies for 64 keys
+// of its own, send joiner keys ("QOVA+") as fast as they can, cycling
+// through their keys so that none is already kept, 5,000 a second for
+// 10 s; three seconds in, a real joiner starts. The live session keeps
+// three quarters of its quiet pace, measured in the same test in the
+// seconds between while the same flood goes to a socket nobody reads, and
+// the joiner gets in.
+TEST(UdpTransport, AFloodOfJoinerKeysWithValidCookiesLeavesASessionItsPaceAndAJoinerGetsIn) {
+    constexpr int kFloodSeconds = 10;
+    constexpr long kPerSecond = 5000;
+    net::HostOptions hostOptions;
+    net::JoinOptions options;
+    ASSERT_TRUE(OnAFreePort(hostOptions, options));
+    hostOptions.clients = 2;
+    hostOptions.noticeCapacity = 4096;
+    std::unique_ptr<net::Endpoint> host, client;
+    const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
+    ASSERT_NE(ann, -1);
+
+    Sources sources(20, 1);
+    ASSERT_EQ(sources.fds.size(), 20u);
+    std::mt19937 random(31);
+    std::vector<std::vector<net::PublicKey>> keys(sources.fds.size());
+    for (auto& ofSource : keys)
+        for (int k = 0; k < 64; ++k) ofSource.push_back(RandomKey(random));
+    const auto cookies = Cookies(sources, options.port, keys);
+    std::vector<Bytes> flood;
+    for (size_t k = 0; k < 64; ++k)
+        for (size_t s = 0; s < cookies.size(); ++s)
+            if (k < cookies[s].size())
+                flood.push_back(net::WriteJoinerKey(kApp, cookies[s][k].first, cookies[s][k].second));
+    // Many more keys a source than the host keeps for one.
+    for (const auto& ofSource : cookies) ASSERT_GE(ofSource.size(), 16u);
+
+    const int drain = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in drainAt{};
+    drainAt.sin_family = AF_INET;
+    drainAt.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(drainAt);
+    ASSERT_EQ(bind(drain, reinterpret_cast<sockaddr*>(&drainAt), sizeof(drainAt)), 0);
+    ASSERT_EQ(getsockname(drain, reinterpret_cast<sockaddr*>(&drainAt), &length), 0);
+    std::atomic<uint16_t> target{ntohs(drainAt.sin_port)};
+    std::atomic<bool> stop{false};
+    std::atomic<long> sent{0};
+    std::thread flooder([&] {
+        // kPerSecond, 100 at a time: what falls behind (this thread not run)
+        // is not made up at once, as a burst larger than the host's socket
+        // holds would lose the session's own datagrams with the flood's.
+        auto next = std::chrono::steady_clock::now();
+        for (size_t k = 0; !stop; k = (k + 1) % flood.size()) {
+            SendTo(sources.fds[k % sources.fds.size()], target, flood[k]);
+            ++sent;
+            if (k % 100 == 99) {
+                next = std::max(next + std::chrono::microseconds(100 * 1000000 / kPerSecond),
+                                std::chrono::steady_clock::now() - std::chrono::milliseconds(5));
+                std::this_thread::sleep_until(next);
+            }
+        }
+    });
+    std::vector<net::Notice> told;
+    // Half a second of each in turn, so that the machine's other work
+    // weighs on both alike.
+    double quiet = 0, flooded = 0;
+    long toHost = 0;
+    net::JoinResult joinResult = net::JoinResult::NoAnswer;
+    std::unique_ptr<net::Endpoint> joiner;
+    std::thread join;
+    for (int half = 0; half < 2 * kFloodSeconds; ++half) {
+        target = ntohs(drainAt.sin_port);
+        quiet += RoundTrips(*host, *client, ann, std::chrono::milliseconds(500), told);
+        sent = 0;
+        target = options.port;
+        if (half == 6)
+            join = std::thread([&] {
+                net::JoinOptions bea = options;
+                bea.name = "Bea";
+                joiner = net::Udp().Join(bea, joinResult);
+            });
+        flooded += RoundTrips(*host, *client, ann, std::chrono::milliseconds(500), told);
+        toHost += sent;
+    }
+    stop = true;
+    flooder.join();
+    join.join();
+    close(drain);
+    std::printf("round trips a second: %.0f quiet, %.0f flooded; %ld keys to the host, %.0f a second\n",
+                quiet / (2 * kFloodSeconds), flooded / (2 * kFloodSeconds), toHost, double(toHost) / kFloodSeconds);
+    EXPECT_GE(flooded, 0.75 * quiet);
+    EXPECT_EQ(joinResult, net::JoinResult::Joined);
+    EXPECT_TRUE(joiner);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, net::Notice::Joined);
+    EXPECT_EQ(told[0].name, "Bea");
+}
+
+// Forty sources of an attacker who reads every answer (its own sockets,
+// as a forger that sees the loopback) ask cookies, say keys and send
+// connection requests with them, twice a second each, and never go on: a
+// half-open connection each, more than the host has slots. A real join
+// started once they fill the table gets in within 5 s.
+TEST(UdpTransport, HalfOpenRequestsFillingTheTableKeepARealJoinWaitingNoMoreThanSeconds) {
+    const uint16_t port = polling::FreeUdpPort();
+    ASSERT_NE(port, 0);
+    net::HostOptions hostOptions = HostOn(port);
+    hostOptions.noticeCapacity = 4096;
+    auto host = net::Udp().Host(hostOptions);
+    ASSERT_TRUE(host);
+    Sources sources(40, 2);
+    ASSERT_EQ(sources.fds.size(), 40u);
+    std::atomic<bool> stop{false};
+    std::atomic<int> requests{0};
+    std::thread halfOpen([&] {
+        std::mt19937 random(41);
+        while (!stop) {
+            std::vector<std::vector<net::PublicKey>> keys(sources.fds.size());
+            for (auto& ofSource : keys) ofSource.push_back(RandomKey(random));
+            const auto cookies = Cookies(sources, port, keys);
+            for (size_t s = 0; s < cookies.size(); ++s)
+                for (const auto& [cookie, key] : cookies[s])
+                    SendTo(sources.fds[s], port, net::WriteJoinerKey(kApp, cookie, key));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (size_t s = 0; s < cookies.size(); ++s)
+                for (const auto& [cookie, key] : cookies[s]) {
+                    SendTo(sources.fds[s], port, ConnectRequest(uint32_t(random()), cookie));
+                    ++requests;
+                }
+            for (int k = 0; k < 45 && !stop; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // The table would be full by now.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto start = std::chrono::steady_clock::now();
+    net::JoinOptions options = JoinAt(port);
+    net::JoinResult result{};
+    auto client = net::Udp().Join(options, result);
+    const auto took = std::chrono::steady_clock::now() - start;
+    stop = true;
+    halfOpen.join();
+    std::printf("joined in %lld ms with %d half-open requests from %zu sources\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+                requests.load(), sources.fds.size());
+    EXPECT_EQ(result, net::JoinResult::Joined);
+    EXPECT_TRUE(client);
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
