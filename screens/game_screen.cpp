@@ -167,8 +167,6 @@ QV_UI::TextEdit* MakeField(const Rect& rect, QV_Util::Font2* font, float scale, 
     field->SetAlignment(1);
     field->SetTextScale(scale);
     field->SetColor(0, 0, 0, 255);
-    // Room for any number of seconds the options can hold.
-    field->SetMaxLength(6);
     if (!enabled) field->Disable();
     return field;
 }

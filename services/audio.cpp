@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -44,8 +43,6 @@ struct AudioState {
     bool musicOn = false;
     std::unique_ptr<audio::Device> device;
     Slot slots[audio::SlotCount];
-    // Files named in the log already: a sound played again is not.
-    std::set<std::string> logged;
 };
 
 AudioState g_audio;
@@ -148,14 +145,12 @@ int Since(int start) { return static_cast<int>(static_cast<uint32_t>(Now()) - st
 }  // namespace
 
 void SetAudioDeviceFactoryForTest(AudioDeviceFactory factory) { g_factory = factory; }
-void ForgetLoggedSoundFilesForTest() { g_audio.logged.clear(); }
 void ListSounds2DForTest(std::vector<std::string>* names) { g_listed2D = names; }
 
 bool open_audio(uint32_t windowId, int channels, const char* musicFolder, const char* effectsFolder,
                 const char* firstMusic, bool logging) {
     if (g_audio.open) Release();
     g_audio.logging = logging;
-    g_audio.logged.clear();
     audio_note("Begin open_audio()");
     g_audio.window = windowId;
     g_audio.channels = channels < 2 ? 2 : channels > audio::PathCount ? audio::PathCount : channels;
@@ -237,8 +232,7 @@ bool load_segment_wav_file(const char* folder, const char* fileName, int slot, i
         return false;
     char path[MaxPathChars + 1];
     JoinPath(path, folder, fileName);
-    const bool first = g_audio.logged.insert(path).second;
-    if (first) audio_note("Loading segment #%d with %s.", slot, path);
+    audio_note("Loading segment #%d with %s.", slot, path);
     clear_segment(slot);
     Slot& s = g_audio.slots[slot];
     if (s.loaded) {
@@ -249,7 +243,7 @@ bool load_segment_wav_file(const char* folder, const char* fileName, int slot, i
     bool found = true;
     if (!ReadWaveFile(path, &wave, &found) || !g_audio.device->CreateSegment(slot, wave)) {
         if (!found) ReportMissingFile("sound", path);
-        if (first) audio_log("Could not create segment #%d from %s.", slot, path);
+        audio_log("Could not create segment #%d from %s.", slot, path);
         return false;
     }
     s.loaded = true;

@@ -42,9 +42,6 @@ int find_sound_slot(int first, int end, bool takeOldest);
 // null restores the default.
 using AudioDeviceFactory = std::unique_ptr<audio::Device> (*)();
 void SetAudioDeviceFactoryForTest(AudioDeviceFactory factory);
-// The log names each file once from the opening on ("Loading segment ...");
-// tests that read the played files from the log start a case afresh.
-void ForgetLoggedSoundFilesForTest();
 // Tests list every interface sound asked for by its file name, whether
 // audio is open or not (null ends the list).
 void ListSounds2DForTest(std::vector<std::string>* names);

@@ -414,6 +414,33 @@ TEST_F(RunningTaskForce, InHoldPostureConditionBelow900ClosesOnTheGroup) {
     }
 }
 
+// Closing on a group nearer than 10: no step toward it, so the member
+// defends facing it, not a fixed corner of the map.
+TEST_F(RunningTaskForce, AMemberTooNearToStepTowardItsTargetDefendsFacingIt) {
+    ai()->SetPosture(1);
+    CTaskForce& tf = Make<QAI::CInfantryTF>({30});
+    group_table[30]->condition = 500;
+    group_table[30]->centre = {120.0f, 4.0f, 80.0f};
+    Start(tf);
+    Tick(10001);
+    const int32_t before = ai()->GetPendingOrderCount();
+    tf.Update();
+    ASSERT_EQ(tf.GetSecondTarget(), 30);
+    ASSERT_EQ(ai()->GetPendingOrderCount(), before + 1);
+    for (int32_t i = 0; i <= before; ++i) {
+        Tick(1000);
+        ai()->SendPendingOrder();
+    }
+    const QV_Net::OrderDefend* defend = nullptr;
+    for (int phase : {3, 4})
+        for (int32_t i = 0; i < Queue(phase).Count(); ++i)
+            if (auto* d = dynamic_cast<const QV_Net::OrderDefend*>(Queue(phase).Get(i))) defend = d;
+    ASSERT_NE(defend, nullptr);
+    EXPECT_EQ(defend->GetPosition().x, 120.0f);
+    EXPECT_EQ(defend->GetPosition().z, 80.0f);
+    EXPECT_EQ(defend->GetPlayer(), 1);
+}
+
 TEST_F(RunningTaskForce, SupportIsAskedOnlyStrictlyBetweenAQuarterAndNinetyNinePercent) {
     const std::pair<int32_t, bool> cases[] = {{100, false}, {99, false}, {98, true}, {26, true}, {25, false}, {0, false}};
     for (const auto& [strength, asked] : cases) {

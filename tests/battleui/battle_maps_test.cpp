@@ -64,36 +64,44 @@ TEST(MapGeometry, EveryTurnOnSquareAndWideWorldsRoundTripsAndFillsThePicture) {
     struct World {
         float w, d;
     } worlds[] = {{540, 540}, {1000, 500}};
-    // Where world (0, 0) lands for each turn: top-left, top-right,
-    // bottom-right, bottom-left.
-    const float origin[4][2] = {{245, 50}, {778, 50}, {778, 583}, {245, 583}};
-    for (const World& world : worlds)
-        for (int r = 0; r < 4; ++r) {
-            const MapView view = Overlay(world.w, world.d, r);
-            float sx = 0, sy = 0;
-            MapWorldToScreen(view, 0, 0, sx, sy);
-            EXPECT_NEAR(sx, origin[r][0], 1e-3) << world.w << " r " << r;
-            EXPECT_NEAR(sy, origin[r][1], 1e-3) << world.w << " r " << r;
-            // The four corners of the world land on the four of the picture.
-            std::vector<std::pair<int, int>> corners;
-            for (float x : {0.0f, world.w})
-                for (float z : {0.0f, world.d}) {
-                    MapWorldToScreen(view, x, z, sx, sy);
-                    EXPECT_TRUE(std::abs(sx - 245) < 1e-3 || std::abs(sx - 778) < 1e-3) << sx << " r " << r;
-                    EXPECT_TRUE(std::abs(sy - 50) < 1e-3 || std::abs(sy - 583) < 1e-3) << sy << " r " << r;
-                    corners.emplace_back(int(std::lround(sx)), int(std::lround(sy)));
-                }
-            std::sort(corners.begin(), corners.end());
-            EXPECT_EQ(std::unique(corners.begin(), corners.end()), corners.end()) << "distinct, r " << r;
-            for (float x : {0.0f, 13.7f, world.w * 0.31f, world.w - 2.5f})
-                for (float z : {0.0f, 101.3f, world.d * 0.77f, world.d}) {
-                    float bx = 0, bz = 0;
-                    MapWorldToScreen(view, x, z, sx, sy);
-                    MapScreenToWorld(view, sx, sy, bx, bz);
-                    EXPECT_NEAR(bx, x, 0.01) << world.w << " r " << r;
-                    EXPECT_NEAR(bz, z, 0.01) << world.w << " r " << r;
-                }
-        }
+    // The overlay's picture and the jump map's square: left, top, right, bottom.
+    struct Picture {
+        const char* name;
+        float left, top, right, bottom;
+    } pictures[] = {{"overlay", 245, 50, 778, 583}, {"jump map", 839, 5, 1019, 185}};
+    for (const Picture& p : pictures)
+        for (const World& world : worlds)
+            for (int r = 0; r < 4; ++r) {
+                SCOPED_TRACE(std::string(p.name) + " " + std::to_string(int(world.w)) + " r " + std::to_string(r));
+                const MapView view{p.left, p.top, p.right - p.left, p.bottom - p.top, world.w, world.d, r};
+                // Where world (0, 0) lands for each turn: top-left, top-right,
+                // bottom-right, bottom-left.
+                const float origin[4][2] = {
+                    {p.left, p.top}, {p.right, p.top}, {p.right, p.bottom}, {p.left, p.bottom}};
+                float sx = 0, sy = 0;
+                MapWorldToScreen(view, 0, 0, sx, sy);
+                EXPECT_NEAR(sx, origin[r][0], 1e-3);
+                EXPECT_NEAR(sy, origin[r][1], 1e-3);
+                // The four corners of the world land on the four of the picture.
+                std::vector<std::pair<int, int>> corners;
+                for (float x : {0.0f, world.w})
+                    for (float z : {0.0f, world.d}) {
+                        MapWorldToScreen(view, x, z, sx, sy);
+                        EXPECT_TRUE(std::abs(sx - p.left) < 1e-3 || std::abs(sx - p.right) < 1e-3) << sx;
+                        EXPECT_TRUE(std::abs(sy - p.top) < 1e-3 || std::abs(sy - p.bottom) < 1e-3) << sy;
+                        corners.emplace_back(int(std::lround(sx)), int(std::lround(sy)));
+                    }
+                std::sort(corners.begin(), corners.end());
+                EXPECT_EQ(std::unique(corners.begin(), corners.end()), corners.end()) << "distinct";
+                for (float x : {0.0f, 13.7f, world.w * 0.31f, world.w - 2.5f})
+                    for (float z : {0.0f, 101.3f, world.d * 0.77f, world.d}) {
+                        float bx = 0, bz = 0;
+                        MapWorldToScreen(view, x, z, sx, sy);
+                        MapScreenToWorld(view, sx, sy, bx, bz);
+                        EXPECT_NEAR(bx, x, 0.01);
+                        EXPECT_NEAR(bz, z, 0.01);
+                    }
+            }
 }
 
 TEST(MapGeometry, TheCameraArrowTurnsWithTheHeadingAndTheMap) {

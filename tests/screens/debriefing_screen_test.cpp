@@ -431,6 +431,25 @@ TEST_F(DebriefingTest, NextBattleWaitsBehindTheBoxUntilTheOtherPlayersEventThenF
     }
 }
 
+// Next battle clicked while this machine's switch to the after-battle phase
+// still waits in a frame: the event must belong to that phase, or it stays
+// in the battle's queue and the two never go on.
+TEST_F(DebriefingTest, NextBattleClickedBeforeTheAfterBattlePhaseRunsStillGoesOn) {
+    OpenTwoPlayerPage();
+    ASSERT_EQ(TheNetManager->GetPhase(), 4);
+    ClickGadget(DebriefingScreen::NextBattle);
+    Ticks(5);
+    EXPECT_EQ(TheNetManager->GetPhase(), 4);
+    QV_Util::Ref<QV_Net::Event> phase(new QV_Net::EventPhaseChange(0, -1, 1));
+    TheNetManager->Enqueue(phase.Get());
+    ASSERT_TRUE(TickUntil([] { return TheNetManager->GetPhase() == 5; }));
+    QV_Util::Ref<QV_Net::Event> other(new QV_Net::EventContinueOp(5, TheNetManager->GetNextFrameTurn(), 1));
+    TheNetManager->Enqueue(other.Get());
+    ASSERT_TRUE(TickUntil([this] { return Page().IsFading(); }));
+    ASSERT_TRUE(TickUntil([] { return StrategicScreen::Get().IsOnStack(); }));
+    QAI::CPlayerManager::SetupSinglePlayer();
+}
+
 // Leave clicked in a two-player game before the other machine's half of
 // the after-battle switch has run: the lobby's phase is asked for only once
 // this machine is after the battle, or the two would part for ever.

@@ -35,7 +35,6 @@ TEST_F(MainMenu, OpeningStartsStopsOrKeepsTheMusicByTheOptions) {
         stop_music();
         if (c.playing) { ASSERT_TRUE(play_music(c.playing)); }
         options.music = c.musicOption ? 1 : 0;
-        ForgetLoggedSoundFilesForTest();
         device->ClearCalls();
         win::DebugOutputCapture log;
         stack->PushWindow(&Menu(), 0);

@@ -211,7 +211,7 @@ TEST_F(AudioOpen, BadWavesAndPathsFailTheirLoad) {
     EXPECT_EQ(play_sound_3d(longName.c_str(), 0, 0, false, false), 1);
 }
 
-TEST_F(AudioOpen, EachFileIsNamedOnceAndAMissingOneIsReportedOnce) {
+TEST_F(AudioOpen, EveryLoadIsNamedAndAMissingFileIsReportedOnce) {
     ForgetMissingFilesForTest();
     WriteWave(effects_ + "/Voice/Brit/1000.wav", 100);
     win::DebugOutputCapture log;
@@ -224,12 +224,14 @@ TEST_F(AudioOpen, EachFileIsNamedOnceAndAMissingOneIsReportedOnce) {
         now += 2000;
         EXPECT_EQ(play_sound_3d("gone.wav", 0, 0, false, false), 1);
     }
+    const std::string short_wav = "Loading segment #1 with " + effects_ + "\\short.wav.";
+    const std::string voice = "Loading segment #1 with " + effects_ + "\\Voice\\Brit\\1000.wav.";
+    const std::string gone = "Loading segment #1 with " + effects_ + "\\gone.wav.";
+    const std::string failed = "Could not create segment #1 from " + effects_ + "\\gone.wav.";
     EXPECT_EQ(Lines(log.Text()), (std::vector<std::string>{
-                                     "Loading segment #1 with " + effects_ + "\\short.wav.",
-                                     "Loading segment #1 with " + effects_ + "\\Voice\\Brit\\1000.wav.",
-                                     "Loading segment #1 with " + effects_ + "\\gone.wav.",
-                                     "Unable to open sound " + effects_ + "\\gone.wav",
-                                     "Could not create segment #1 from " + effects_ + "\\gone.wav.",
+                                     short_wav, voice, gone, "Unable to open sound " + effects_ + "\\gone.wav", failed,
+                                     short_wav, voice, gone, failed,
+                                     short_wav, voice, gone, failed,
                                  }));
     // Every play loaded its file anew, logged or not.
     EXPECT_EQ(std::count(device->Calls().begin(), device->Calls().end(), "CreateSegment 1"), 6);

@@ -221,7 +221,6 @@ TEST_F(Messages, EachEventQueuesItsTextForItsPlayerAndPlaysItsCue) {
         SeedKitRand(77);
         const uint32_t draw = DrawKitRand();
         SeedKitRand(77);
-        ForgetLoggedSoundFilesForTest();
         win::DebugOutputCapture log;
         ASSERT_TRUE(Post(r.type, r.subject)) << where;
 
