@@ -46,7 +46,6 @@ void InGameFlow::Reset() {
     debriefingDelay_ = 1.0f;
     battleOver_ = false;
     endReason_ = EndReason::None;
-    connectionLost_ = false;
     endDataArrived_ = false;
     endSent_ = false;
     debriefed_ = false;
@@ -147,10 +146,6 @@ InGameFlow::Step InGameFlow::Update(float seconds, bool first) {
     if (net && net->GetBattleTimeLimit() != -1 && int64_t(net->GetBattleTimeLimit()) - clock <= 0)
         EndBattleHere(EndReason::TimeLimit);
     if (TheScenario && TheScenario->side_beaten) EndBattleHere(EndReason::SideDefeated);
-    if (connectionLost_) {
-        connectionLost_ = false;
-        return Step::ConnectionLost;
-    }
     if (!battleOver_ || debriefed_) return Step::None;
     if (!endSent_) {
         SendEnd();
@@ -198,4 +193,3 @@ void InGameFlow::OnEndBattle() {
     const QV_Net::NetManager* net = QV_Net::ExecutingManager();
     countedTurn_ = net ? net->GetCurrentTurn() : 0;
 }
-void InGameFlow::OnConnectionLost() { connectionLost_ = true; }

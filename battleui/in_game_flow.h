@@ -15,7 +15,7 @@
 class InGameFlow {
 public:
     // What the screen does after an update.
-    enum class Step { None, ConnectionLost, Debriefing };
+    enum class Step { None, Debriefing };
     // What ended the battle for this machine; the first that held.
     enum class EndReason { None, TimeLimit, SideDefeated, VictoryCountdown, Surrender };
 
@@ -35,10 +35,9 @@ public:
     // inactive, the player manager's end of battle.
     static void Close();
 
-    // The four hooks of the network events.
+    // The hooks of the network events.
     static void OnSurrender();
     static void OnEndBattle();
-    static void OnConnectionLost();
 
     static bool IsBattleOver() { return battleOver_; }
     static EndReason GetEndReason() { return endReason_; }
@@ -68,7 +67,6 @@ private:
     static inline float debriefingDelay_ = 1.0f;
     static inline bool battleOver_ = false;
     static inline EndReason endReason_ = EndReason::None;
-    static inline bool connectionLost_ = false;
     static inline bool endDataArrived_ = false;
     static inline bool endSent_ = false;
     static inline bool deployment_ = false;

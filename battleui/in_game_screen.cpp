@@ -218,13 +218,6 @@ void InGameScreen::Update(float seconds) {
     }
     GameWindowClass::Update(seconds);
     const InGameFlow::Step step = InGameFlow::Update(seconds, first);
-    if (step == InGameFlow::Step::ConnectionLost) {
-        if (stack) {
-            stack->CloseAllWindows();
-            if (GameWindowClass* menu = Screens().MultiplayerScreen()) stack->PushWindow(menu, 0);
-        }
-        return;
-    }
     const full_group* group = TheSelection.GetPrimaryGroup();
     if (group && group->status != GroupInPlay) {
         OrdersMenu& menu = OrdersMenu::Get();
@@ -293,6 +286,8 @@ void InGameScreen::Close() {
 void InGameScreen::OnSurrender() { InGameFlow::OnSurrender(); }
 void InGameScreen::OnStartInGameFade() { Get().StartFade(0, kFadeSeconds); }
 void InGameScreen::OnEndBattle() { InGameFlow::OnEndBattle(); }
-void InGameScreen::OnConnectionLost() { InGameFlow::OnConnectionLost(); }
+void InGameScreen::OnConnectionLost() {
+    if (TheInterfaceController) TheInterfaceController->EndSession(Screens().MultiplayerScreen());
+}
 void InGameScreen::OnPopupClosed() {}
 bool InGameScreen::IsOnWindowStack() { return Get().IsOnStack(); }

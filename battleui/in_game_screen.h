@@ -5,7 +5,8 @@
 // event runs), its input reads the battle's hot keys and hands the mouse to
 // order plotting, its render draws "PAUSED" and the victory countdown, and
 // its update watches for the end of the battle and moves on to the
-// debriefing (or, on a lost connection, to the multiplayer screen). What it
+// debriefing; a lost connection leaves it for the multiplayer screen at its
+// next update, as the window stack carries out every ended session. What it
 // does without drawing lives in InGameFlow (in_game_flow.h), which the
 // windowless battle runs share.
 #include "ui/game_window.h"
@@ -19,11 +20,15 @@ public:
     void Update(float seconds) override;
     void Open() override;
     void Close() override;
+    // Its close reports the battle; nothing more is undone.
+    QV_UI::SessionExit EndSession() override { return QV_UI::SessionExit::AtOnce; }
 
-    // The hooks of the network events and the lost-session handling.
+    // The hooks of the network events.
     static void OnSurrender();
     static void OnStartInGameFade();
     static void OnEndBattle();
+    // The connection is lost: the session ends on the window stack, the
+    // players left as they are (HandleLostSession also resets them).
     static void OnConnectionLost();
     // The surrender popup answered no; nothing follows.
     static void OnPopupClosed();

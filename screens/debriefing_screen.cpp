@@ -19,7 +19,6 @@
 #include "screens/lobby.h"
 #include "screens/main_menu_screen.h"
 #include "screens/message_box_screen.h"
-#include "screens/multiplayer_screen.h"
 #include "screens/save_popup_screen.h"
 #include "screens/screen_trace.h"
 #include "screens/soldier_detail_screen.h"
@@ -44,7 +43,7 @@ constexpr int32_t kAfterBattlePhase = 5;
 constexpr int32_t kLobbyPhase = 1;
 constexpr float kFadeSeconds = 0.4f;
 constexpr float kActionSeconds = 0.45f;
-constexpr float kSessionLostSeconds = 0.5f;
+constexpr float kSessionEndSeconds = 0.5f;
 constexpr float kTextScale = 0.7f;
 constexpr int32_t kLargestScore = 9999;
 constexpr int32_t kNumberWidth = 80;
@@ -201,11 +200,16 @@ DebriefingScreen::Result DebriefingScreen::CloseBattle() {
 
 void DebriefingScreen::SetContinueReady() { Get().continueReady_ = true; }
 
-void DebriefingScreen::OnSessionLost() {
-    DebriefingScreen& screen = Get();
-    screen.actionCountdown_ = kSessionLostSeconds;
-    screen.StartFade(1, kFadeSeconds);
-    screen.sessionLost_ = true;
+QV_UI::SessionExit DebriefingScreen::EndSession() {
+    waitingBox_ = false;
+    const bool pageFollows = chosenAction_ >= SoldierDetail || (chosenAction_ == NextBattle && continueFade_);
+    if (!pageFollows) {
+        chosenAction_ = NoAction;
+        return QV_UI::SessionExit::FadesOut;
+    }
+    actionCountdown_ = kSessionEndSeconds;
+    StartFade(1, kFadeSeconds);
+    return QV_UI::SessionExit::Stays;
 }
 
 void DebriefingScreen::Open() {
@@ -221,7 +225,7 @@ void DebriefingScreen::Open() {
     for (int32_t slot = 1; slot <= kPositionalSlots; ++slot) stop_sound_3d(slot);
     stop_music();
     if (!is_music_playing() && TheOptions && TheOptions->music) play_music("music0.wav");
-    sessionLost_ = continueReady_ = waitingBox_ = continueFade_ = false;
+    continueReady_ = waitingBox_ = continueFade_ = false;
     if (TheNetManager) TheNetManager->SetPingEnabled(false);
     StartFade(0, kFadeSeconds);
     SetOpen(true);
@@ -297,13 +301,6 @@ bool DebriefingScreen::HandleInput(float seconds) {
 
 // The Next-battle wait; false ends this update before the countdown.
 bool DebriefingScreen::WaitForContinue() {
-    // A lost session ends the wait: the other machine will never answer.
-    if (sessionLost_) {
-        if (waitingBox_) MessageBoxScreen::Close();
-        waitingBox_ = false;
-        chosenAction_ = NoAction;
-        return true;
-    }
     if (CPlayerManager::IsMultiplayer()) {
         if (continueReady_) {
             if (waitingBox_) MessageBoxScreen::Close();
@@ -336,7 +333,7 @@ void DebriefingScreen::Update(float seconds) {
 // machine's half of the hand-shake still completes it: one machine would
 // go to the lobby, the other after the battle, and both would wait for ever.
 bool DebriefingScreen::LeaveWaitsForThePhase() const {
-    return chosenAction_ == Leave && !sessionLost_ && CPlayerManager::IsMultiplayer() && TheNetManager &&
+    return chosenAction_ == Leave && CPlayerManager::IsMultiplayer() && TheNetManager &&
            TheNetManager->GetPhase() != kAfterBattlePhase && TheNetManager->GetRequestedPhase() == kAfterBattlePhase;
 }
 
@@ -369,10 +366,6 @@ void DebriefingScreen::Act() {
             stack->PushWindow(&VictoryVideoScreen::Get(), 0);
             break;
         default:
-            if (!sessionLost_) break;
-            stack->CloseAllWindows();
-            stack->PushWindow(&MultiplayerScreen::Get(), 0);
-            sessionLost_ = false;
             break;
     }
 }

@@ -73,16 +73,18 @@ public:
 
     // The continue hand-shake is complete.
     static void SetContinueReady();
-    // The lost-session hook: fade out, then the multiplayer screen.
-    static void OnSessionLost();
 
     bool HandleInput(float seconds) override;
     void Update(float seconds) override;
     void Open() override;
     void Close() override;
+    // The other machine will never answer the Next-battle wait: the page
+    // fades out for the multiplayer screen, unless a page chosen before the
+    // end (soldier detail, leave, the video, or the next battle both had
+    // agreed on) still follows, in single play.
+    QV_UI::SessionExit EndSession() override;
 
     int32_t GetChosenAction() const { return chosenAction_; }
-    bool IsSessionLost() const { return sessionLost_; }
     bool IsWaitingBoxUp() const { return waitingBox_; }
     const QV_Util::String& GetVictoryText() const { return victoryText_; }
     // The levels the page shows, kept between openings.
@@ -99,7 +101,6 @@ private:
 
     float actionCountdown_ = 1.0f;
     int32_t chosenAction_ = NoAction;
-    bool sessionLost_ = false;
     bool continueReady_ = false;
     bool waitingBox_ = false;
     bool continueFade_ = false;

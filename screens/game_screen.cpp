@@ -210,7 +210,7 @@ void GameScreen::Build() {
     if (TheScenario) destroy_battle();
     if (!QAI::CPlayerManager::IsMultiplayer()) QAI::CPlayerManager::CreatePlayers();
     QV_Util::Font2* font = TakeFont();
-    nextChosen_ = backChosen_ = mapViewChosen_ = sessionLost_ = false;
+    nextChosen_ = backChosen_ = mapViewChosen_ = false;
     client_ = QAI::CPlayerManager::GetLocalPlayerIndex() == 1;
     AIOptionsC& o = Options();
     if (o.game_mode == 3) o.SetGameMode(0);
@@ -773,19 +773,7 @@ void GameScreen::PressMapView() {
     mapViewChosen_ = true;
 }
 
-void GameScreen::OnSessionLost() {
-    GameScreen& screen = Get();
-    screen.StartLeaving();
-    screen.sessionLost_ = true;
-}
-
 GameWindowClass* GameScreen::NextScreen() {
-    // A session that ended while the screen was leaving ends its road here,
-    // whatever had been chosen before.
-    if (sessionLost_) {
-        sessionLost_ = false;
-        return &MultiplayerScreen::Get();
-    }
     if (backChosen_) {
         if (!QAI::CPlayerManager::IsMultiplayer()) return &MainMenuScreen::Get();
         return QAI::CPlayerManager::IsHost() ? static_cast<GameWindowClass*>(&MPHostScreen::Get())

@@ -40,10 +40,6 @@ public:
 
     static GameScreen& Get();
 
-    // The hook the lost-session handler calls while this is the current
-    // screen: the screen fades out and the multiplayer screen follows.
-    static void OnSessionLost();
-
     // The file names of the options' mask, cut before their last '.'.
     void FillFileList();
     // The visible rows of the list, the selected name in red.
@@ -120,7 +116,6 @@ private:
     bool backChosen_ = false;
     bool mapViewChosen_ = false;
     bool client_ = false;
-    bool sessionLost_ = false;
     int32_t selectedRow_ = 0;
     int32_t firstVisibleRow_ = 0;
     int32_t fileCount_ = 0;

@@ -158,12 +158,6 @@ bool LobbyScreen::RenderText() {
     return true;
 }
 
-void LobbyScreen::LoseSession() {
-    exitCountdown_ = kExitSeconds;
-    StartFade(1, kFadeSeconds);
-    sessionLost_ = true;
-}
-
 void LobbyScreen::LeaveFor(GameWindowClass* next) {
     if (!TheInterfaceController) return;
     TheInterfaceController->CloseAllWindows();
@@ -180,7 +174,6 @@ MPHostScreen& MPHostScreen::Get() {
 }
 
 void MPHostScreen::Build() {
-    sessionLost_ = false;
     SetGadget(QV_UI::GadgetRef(MakeArrowButton(kNext, "Gizmos\\Next_Button.bmp")).Get(), NextGadget);
     SetGadget(QV_UI::GadgetRef(MakeArrowButton(kBack, "Gizmos\\Back_Arrow.bmp")).Get(), BackGadget);
     BuildChat("Multiplayer\\Multiplayer_Host_QOVA.bmp", ChatGadget);
@@ -218,7 +211,7 @@ void MPHostScreen::Update(float seconds) {
             StartAutoHost();
         }
     }
-    if (choice_ == -1 && !sessionLost_) {
+    if (choice_ == -1) {
         QV_UI::Gadget* next = GetGadget(NextGadget);
         if (next && ClientJoined() && clientReady_)
             next->Enable();
@@ -227,11 +220,8 @@ void MPHostScreen::Update(float seconds) {
         return;
     }
     if (exitCountdown_ > 0.0f) return;
-    GameWindowClass* nextScreen = &MultiplayerScreen::Get();
-    if (sessionLost_) sessionLost_ = false;
-    else if (choice_ == NextChosen) nextScreen = &GameScreen::Get();
     clientReady_ = false;
-    LeaveFor(nextScreen);
+    LeaveFor(choice_ == NextChosen ? static_cast<GameWindowClass*>(&GameScreen::Get()) : &MultiplayerScreen::Get());
 }
 
 bool MPHostScreen::ClientJoined() { return dp_is_network_game() && TheNetManager && TheNetManager->IsSessionActive(); }
@@ -244,7 +234,6 @@ bool MPHostScreen::AutoHostArmed() { return g_host.armed; }
 std::string MPHostScreen::AutoPlayerName() { return g_host.name; }
 std::string MPHostScreen::AutoAddress() { return g_host.address; }
 void MPHostScreen::SetClientReady() { Get().clientReady_ = true; }
-void MPHostScreen::OnSessionLost() { Get().LoseSession(); }
 
 void MPHostScreen::StartAutoHost() {
     PrepareAutoStart(g_host.name, true);
@@ -261,7 +250,6 @@ MPJoinScreen& MPJoinScreen::Get() {
 }
 
 void MPJoinScreen::Build() {
-    sessionLost_ = false;
     SetGadget(QV_UI::GadgetRef(MakeArrowButton(kBack, "Gizmos\\Back_Arrow.bmp")).Get(), BackGadget);
     BuildChat("Multiplayer\\Multiplayer_Join_QOVA.bmp", ChatGadget);
     nextScreen_ = false;
@@ -295,8 +283,7 @@ void MPJoinScreen::Update(float seconds) {
             StartAutoJoin();
         }
     }
-    // A host that moved on before the session ended is not followed.
-    const bool moveOn = nextScreen_ && ScenarioDataReceived && !sessionLost_;
+    const bool moveOn = nextScreen_ && ScenarioDataReceived;
     if (moveOn && !moveStarted_) {
         exitCountdown_ = kExitSeconds;
         StartFade(1, kFadeSeconds);
@@ -304,11 +291,7 @@ void MPJoinScreen::Update(float seconds) {
         return;
     }
     if (exitCountdown_ > 0.0f) return;
-    if (sessionLost_) {
-        sessionLost_ = false;
-        nextScreen_ = false;
-        LeaveFor(&MultiplayerScreen::Get());
-    } else if (moveOn) {
+    if (moveOn) {
         // The host's wait message is still up.
         MessageBoxScreen::Close();
         nextScreen_ = false;
@@ -326,7 +309,6 @@ bool MPJoinScreen::AutoJoinArmed() { return g_join.armed; }
 std::string MPJoinScreen::AutoPlayerName() { return g_join.name; }
 std::string MPJoinScreen::AutoAddress() { return g_join.address; }
 void MPJoinScreen::RequestNextScreen() { Get().nextScreen_ = true; }
-void MPJoinScreen::OnSessionLost() { Get().LoseSession(); }
 void MPJoinScreen::Reopen() { LeaveFor(&Get()); }
 
 void MPJoinScreen::StartAutoJoin() {

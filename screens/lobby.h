@@ -20,10 +20,6 @@ public:
     static constexpr size_t kAutoNameLength = 49;
     static constexpr size_t kAutoAddressLength = 15;
 
-    // Lost session, chat: the lobby fades out and the multiplayer screen
-    // opens in its place.
-    bool IsSessionLost() const { return sessionLost_; }
-
 protected:
     LobbyScreen(const char* className, int32_t screenId, int systemNameTextId);
 
@@ -33,13 +29,10 @@ protected:
     // Enter sends a non-empty entry, Esc empties it.
     void HandleChatKeys();
     bool RenderText() override;
-    // The lost-session hook's part: fade out and leave in 0.5 s.
-    void LoseSession();
     // Every window closed and the screen pushed.
     static void LeaveFor(GameWindowClass* next);
 
     int entryIndex_ = 0;
-    bool sessionLost_ = false;
     bool autoStep1_ = true;
     bool autoStep2_ = false;
 
@@ -62,7 +55,6 @@ public:
     // The client is back and ready (the scenario selection's Back, and the
     // client's ready-again event).
     static void SetClientReady();
-    static void OnSessionLost();
     // The automatic host: the session ended, the players set up for
     // hosting under the automatic name, and the session hosted.
     static void StartAutoHost();
@@ -95,7 +87,6 @@ public:
     static std::string AutoAddress();
     // The host has moved on: the lobby follows once the scenario data is in.
     static void RequestNextScreen();
-    static void OnSessionLost();
     // Every window closed and the join lobby opened (the host went back).
     static void Reopen();
     // The automatic join: as the automatic host, with up to 20 attempts.

@@ -10,7 +10,6 @@
 #include "core/util_library.h"
 #include "network/net_manager.h"
 #include "screens/game_screen.h"
-#include "screens/multiplayer_screen.h"
 #include "ui/drawing.h"
 #include "ui/text_edit.h"
 
@@ -54,7 +53,6 @@ MapScreen& MapScreen::Get() {
 
 void MapScreen::Build() {
     pauseFont_ = DefaultFont20Bold;
-    connectionLost_ = false;
     QV_UI::BitmapRef strip(QV_UI::LoadBitmap("MapScreen\\Map_Screen.bmp", 0));
     if (strip) QV_UI::PlaceBitmap(*strip, Rect{0, 570, 1024, 768});
     SetBitmap(0, strip.Get());
@@ -103,10 +101,6 @@ GameWindowClass* MapScreen::NextScreen() {
         if (TheScenario) destroy_battle();
         return &GameScreen::Get();
     }
-    if (choice_ == LeaveLostSession) {
-        connectionLost_ = false;
-        return &MultiplayerScreen::Get();
-    }
     return nullptr;
 }
 
@@ -117,8 +111,3 @@ void MapScreen::Close() {
     pauseFont_.Release();
 }
 
-void MapScreen::OnSessionLost() {
-    MapScreen& screen = Get();
-    screen.MakeChoice(LeaveLostSession, kLeaveSeconds);
-    screen.connectionLost_ = true;
-}

@@ -5,8 +5,9 @@
 // the local side's briefing and a back arrow. The screen holds back no
 // input, so the battlefield camera works over the preview. Back tears the
 // preview down and returns to the scenario selection; a lost session leads
-// to the multiplayer screen without a teardown, the world going when the
-// screen closes and the rest at the next battle or selection.
+// to the multiplayer screen (the window stack's) without a teardown, the
+// world going when the screen closes and the rest at the next battle or
+// selection.
 #include <cstdint>
 
 #include "screens/menu_screen.h"
@@ -14,13 +15,9 @@
 class MapScreen : public MenuScreen {
 public:
     enum Gadgets : int32_t { BackButton, Briefing, ScrollUp, ScrollDown };
-    enum Results : int32_t { LeaveBack = 0, LeaveLostSession = 1 };
+    enum Results : int32_t { LeaveBack = 0 };
 
     static MapScreen& Get();
-
-    // The hook the lost-session handler calls while this is the current
-    // screen: the multiplayer screen follows 0.5 s later.
-    static void OnSessionLost();
 
     void Close() override;
 
@@ -33,6 +30,5 @@ protected:
 private:
     MapScreen();
 
-    bool connectionLost_ = false;
     QV_UI::Font2Ref pauseFont_;
 };

@@ -38,6 +38,10 @@ void MenuScreen::Close() {
     GameWindowClass::Close();
 }
 
+QV_UI::SessionExit MenuScreen::EndSession() {
+    return screenId_ != NoScreenId ? QV_UI::SessionExit::FadesOut : QV_UI::SessionExit::Stays;
+}
+
 QV_Util::Font2* MenuScreen::TakeFont() {
     font_ = DefaultFont20;
     if (font_) QV_UI::SetFontColor(*font_, 0, 0, 0, 255);

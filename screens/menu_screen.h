@@ -10,7 +10,10 @@
 // after the push. Every update keeps the music playing.
 //
 // A screen of the id table makes itself the current screen when it opens
-// and leaves the id in place when it closes.
+// and leaves the id in place when it closes. Those are the screens two-player
+// play reaches: when the session ends they fade out and the window stack
+// leads them to the multiplayer screen, whatever they had chosen; the main
+// menu and the options stay.
 #include <cstdint>
 
 #include "core/font.h"
@@ -27,6 +30,7 @@ public:
     void Update(float seconds) override;
     void Open() override;
     void Close() override;
+    QV_UI::SessionExit EndSession() override;
 
     int32_t GetChoice() const { return choice_; }
     float GetExitCountdown() const { return exitCountdown_; }

@@ -4,18 +4,10 @@
 #include <utility>
 
 #include "ai/player_manager.h"
-#include "battleui/in_game_screen.h"
 #include "network/lobby_events.h"
 #include "network/net_manager.h"
-#include "screens/debriefing_screen.h"
-#include "screens/game_screen.h"
-#include "screens/lobby.h"
-#include "screens/map_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "screens/screen_trace.h"
-#include "screens/strategic_screen.h"
-#include "screens/task_force_screen.h"
-#include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 #include "ui/text_edit.h"
 
@@ -25,6 +17,11 @@ constexpr QV_UI::Rect kPanel{387, 309, 637, 459};
 constexpr QV_UI::Rect kTextField{406, 329, 618, 414};
 constexpr QV_UI::Rect kButton{503, 428, 521, 447};
 
+void EndLostSession() {
+    if (TheInterfaceController) TheInterfaceController->EndSession(&MultiplayerScreen::Get());
+    QAI::CPlayerManager::SetupSinglePlayer();
+}
+
 const char* PanelPicture(int32_t mode) {
     if (mode & MessageBoxScreen::OkButton) return "Common\\OK_Window_QOVA.bmp";
     if (mode & MessageBoxScreen::CancelButton) return "Common\\Cancel_Window_QOVA.bmp";
@@ -32,6 +29,8 @@ const char* PanelPicture(int32_t mode) {
 }
 
 }  // namespace
+
+constinit const MessageBoxCallback HandleLostSession = MessageBoxCallback::EndingSession(EndLostSession);
 
 void MessageBoxScreen::Show(const char* text, int mode, MessageBoxCallback onOk, MessageBoxCallback onCancel) {
     MessageBoxWindow& box = MessageBoxWindow::Get();
@@ -60,8 +59,6 @@ MessageBoxCallback MessageBoxScreen::GetOnOk() { return MessageBoxWindow::Get().
 MessageBoxCallback MessageBoxScreen::GetOnCancel() { return MessageBoxWindow::Get().GetOnCancel(); }
 
 MessageBoxWindow::MessageBoxWindow() : PopupWindow(false) {}
-
-bool MessageBoxWindow::EndsSession() const { return onOk_ == ::HandleLostSession; }
 
 MessageBoxWindow& MessageBoxWindow::Get() {
     static MessageBoxWindow box;
@@ -133,22 +130,6 @@ bool MessageBoxWindow::HandleInput(float seconds) {
     else if (cancel && cancel->WasLeftClicked())
         Press(2, onCancel_);
     return true;
-}
-
-void HandleLostSession() {
-    switch (CurrentScreenId) {
-    case 5: MultiplayerScreen::OnSessionLost(); break;
-    case 6: MPHostScreen::OnSessionLost(); break;
-    case 7: MPJoinScreen::OnSessionLost(); break;
-    case 8: GameScreen::OnSessionLost(); break;
-    case 10: MapScreen::OnSessionLost(); break;
-    case 11: StrategicScreen::OnSessionLost(); break;
-    case 12: TaskForceScreen::OnSessionLost(); break;
-    case 13: InGameScreen::OnConnectionLost(); break;
-    case 14: DebriefingScreen::OnSessionLost(); break;
-    default: break;
-    }
-    QAI::CPlayerManager::SetupSinglePlayer();
 }
 
 void SendClientCanceled() {

@@ -8,22 +8,46 @@
 // There is one box: a request while it is on the window stack is dropped,
 // so the text on screen is the first of overlapping requests. The box
 // takes all input; it is not modal (the windows below keep updating, their
-// waits go on) unless it tells why a session ended (its OK leads to
-// HandleLostSession): then the windows below stand still until the OK, so
-// no pending choice, fade or countdown of theirs closes it and carries the
-// machine on into a set-up or a battle with nobody. A
+// waits go on) unless it tells why a session ended (its OK ends the
+// session): then the windows below stand still until the OK, so no pending
+// choice, fade or countdown of theirs closes it and carries the machine on
+// into a set-up or a battle with nobody. A
 // button box closes itself at the update after the click, having called
 // the button's callback while still on the stack (a Show from inside a
 // callback is therefore dropped); a box without a button hides the mouse
 // cursor and stays until its requester closes it, or until a screen closes
 // all windows.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/string.h"
 #include "ui/popup_window.h"
 
-using MessageBoxCallback = void (*)();
+// What a button of the box does once clicked: a plain function, or the end
+// of the session the box tells of. A box whose OK ends the session holds
+// the windows below it until that OK.
+class MessageBoxCallback {
+public:
+    constexpr MessageBoxCallback(std::nullptr_t = nullptr) {}
+    constexpr MessageBoxCallback(void (*run)()) : run_(run) {}
+    static constexpr MessageBoxCallback EndingSession(void (*run)()) {
+        MessageBoxCallback callback(run);
+        callback.endsSession_ = true;
+        return callback;
+    }
+
+    void operator()() const {
+        if (run_) run_();
+    }
+    explicit operator bool() const { return run_ != nullptr; }
+    bool EndsSession() const { return endsSession_; }
+    friend bool operator==(const MessageBoxCallback&, const MessageBoxCallback&) = default;
+
+private:
+    void (*run_)() = nullptr;
+    bool endsSession_ = false;
+};
 
 class MessageBoxScreen {
 public:
@@ -60,8 +84,8 @@ public:
     const std::string& GetText() const { return text_; }
     MessageBoxCallback GetOnOk() const { return onOk_; }
     MessageBoxCallback GetOnCancel() const { return onCancel_; }
-    // Its OK leads to the lost-session state: it tells why a session ended.
-    bool EndsSession() const;
+    // Its OK ends the session: it tells why a session ended.
+    bool EndsSession() const { return onOk_.EndsSession(); }
 
 private:
     friend class MessageBoxScreen;
@@ -75,9 +99,11 @@ private:
     MessageBoxCallback onCancel_ = nullptr;
 };
 
-// The OK callback of the network messages: the current screen goes back to
-// its lost-session state and the player manager to single play.
-void HandleLostSession();
+// The OK of every box that tells why a session ended, also run by the
+// cancelling client's own cancel: the window stack leads the screens of the
+// session to the multiplayer screen (InterfaceControllerClass::EndSession)
+// and the player manager goes back to single play.
+extern const MessageBoxCallback HandleLostSession;
 // The Cancel of the client's wait for the host: the client gives up, which
 // both machines learn when the event executes.
 void SendClientCanceled();

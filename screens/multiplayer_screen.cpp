@@ -26,7 +26,6 @@ namespace {
 
 constexpr int32_t kScreenId = 5;
 constexpr float kExitSeconds = 0.5f;
-constexpr float kFadeSeconds = 0.4f;
 constexpr int kNoAddressTextId = 50;
 constexpr int kNoNameTextId = 51;
 constexpr int kWaitTextId = 52;
@@ -105,13 +104,6 @@ MultiplayerScreen& MultiplayerScreen::Get() {
 bool MultiplayerScreen::IsStartRequested() { return g_startRequested; }
 bool MultiplayerScreen::IsStartPending() { return g_startPending; }
 
-void MultiplayerScreen::OnSessionLost() {
-    MultiplayerScreen& screen = Get();
-    screen.exitCountdown_ = kExitSeconds;
-    screen.StartFade(1, kFadeSeconds);
-    screen.sessionLost_ = true;
-}
-
 bool MultiplayerScreen::IsValidAddress(const std::string& text) {
     if (text.empty())
         return false;
@@ -165,7 +157,6 @@ void MultiplayerScreen::Build() {
     g_startRequested = false;
     g_startPending = false;
     hostMode_ = true;
-    sessionLost_ = false;
 
     QV_UI::BitmapRef background(QV_UI::LoadBitmap("Multiplayer\\Multiplayer_QOVA.bmp", 0));
     if (background)
@@ -280,11 +271,7 @@ void MultiplayerScreen::Update(float seconds) {
         exitCountdown_ -= seconds;
     if (exitCountdown_ > 0.0f)
         return;
-    // The lost session goes before any choice made before it.
-    if (sessionLost_) {
-        sessionLost_ = false;
-        Leave(this);
-    } else if (choice_ == SessionStarted) {
+    if (choice_ == SessionStarted) {
         Leave(hostMode_ ? static_cast<GameWindowClass*>(&MPHostScreen::Get()) : &MPJoinScreen::Get());
     } else if (choice_ == BackToMainMenu) {
         if (TheNetManager)

@@ -19,8 +19,6 @@ public:
 
     static MultiplayerScreen& Get();
 
-    // The lost-session hook: the screen fades out and opens afresh.
-    static void OnSessionLost();
     // Dotted text of exactly four groups of decimal digits; the values are
     // not checked against 255.
     static bool IsValidAddress(const std::string& text);
@@ -31,7 +29,6 @@ public:
     void Update(float seconds) override;
 
     bool IsHostMode() const { return hostMode_; }
-    bool IsSessionLost() const { return sessionLost_; }
     static bool IsStartRequested();
     static bool IsStartPending();
 
@@ -45,7 +42,6 @@ private:
     void Leave(GameWindowClass* next);
 
     bool hostMode_ = true;
-    bool sessionLost_ = false;
     std::string address_;
 };
 

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int32_t kScreenId = 11;
 constexpr float kLeaveSeconds = 0.45f;
-constexpr float kLostSessionSeconds = 0.5f;
 // Pictures drawn with black as transparent.
 constexpr int32_t kBlackIsClear = 8;
 constexpr int32_t kCurrentMarkerSize = 43;
@@ -107,7 +106,7 @@ void StrategicScreen::Build() {
     if (background) QV_UI::PlaceBitmap(*background, Rect{0, 0, 1024, 768});
     SetBitmap(0, background.Get());
     BuildGadgets();
-    sessionLost_ = briefingRequested_ = false;
+    briefingRequested_ = false;
     AddResultMarkers();
     // Prepared now, pushed only by the Briefing button.
     InGameBriefingScreen::Get().Open();
@@ -207,7 +206,6 @@ GameWindowClass* StrategicScreen::NextScreen() {
                 return &MultiplayerScreen::Get();
             return &GameScreen::Get();
         case LeaveNext: return &TaskForceScreen::Get();
-        case LeaveLostSession: sessionLost_ = false; return &MultiplayerScreen::Get();
         default: return nullptr;
     }
 }
@@ -218,8 +216,3 @@ void StrategicScreen::Close() {
     InGameBriefingScreen::Get().Close();
 }
 
-void StrategicScreen::OnSessionLost() {
-    StrategicScreen& screen = Get();
-    screen.MakeChoice(LeaveLostSession, kLostSessionSeconds);
-    screen.sessionLost_ = true;
-}

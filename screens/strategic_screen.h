@@ -18,15 +18,11 @@
 class StrategicScreen : public MenuScreen {
 public:
     enum Gadgets : int32_t { BackButton, NextButton, CurrentMarker, LocationName, BriefingButton, FirstResultMarker };
-    enum LeaveActions : int32_t { LeaveBack = 0, LeaveNext = 1, LeaveLostSession = 2 };
+    enum LeaveActions : int32_t { LeaveBack = 0, LeaveNext = 1 };
     // Rows of the map's table of places, by world index.
     static constexpr int32_t MapPlaceCount = 41;
 
     static StrategicScreen& Get();
-
-    // The hook the lost-session handler calls while this is the current
-    // screen: the multiplayer screen follows 0.5 s later.
-    static void OnSessionLost();
 
     void Close() override;
     // One marker gadget per world with a recorded result, in world order.
@@ -47,6 +43,5 @@ private:
 
     void BuildGadgets();
 
-    bool sessionLost_ = false;
     bool briefingRequested_ = false;
 };

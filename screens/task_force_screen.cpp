@@ -20,7 +20,6 @@
 #include "network/scenario_data.h"
 #include "screens/menu_gadgets.h"
 #include "screens/message_box_screen.h"
-#include "screens/multiplayer_screen.h"
 #include "screens/strategic_screen.h"
 #include "services/audio.h"
 #include "services/direct_input.h"
@@ -40,7 +39,6 @@ namespace {
 constexpr int32_t kScreenId = 12;
 constexpr int32_t kBackAction = 3, kBattleAction = 4;
 constexpr float kLeaveSeconds = 0.5f;
-constexpr float kFadeSeconds = 0.4f;
 constexpr int kWaitingText = 56, kLoadingText = 57;
 
 constexpr int32_t kReserveLeft = 361, kForceLeft = 686, kListTop = 234, kRowHeight = 17;
@@ -109,7 +107,7 @@ void TaskForceScreen::Build() {
         TheNetManager->SendPhaseChange(QV_Net::PhaseLobby);
     TakeFont();
     pointsFont_ = DefaultFont20;
-    nextPressed_ = loadPending_ = sessionLost_ = false;
+    nextPressed_ = loadPending_ = false;
     dataLoaded_ = false;
 
     QV_UI::BitmapRef background(QV_UI::LoadBitmap("TaskForce\\Task_Force_Selection_QOVA.bmp", 0));
@@ -417,9 +415,7 @@ void TaskForceScreen::Update(float seconds) {
     const bool first = IsFirstUpdate();
     GameWindowClass::Update(seconds);
     keep_music_playing();
-    // A lost session loads no battle: task forces or loads that come after
-    // it come from a game that is over.
-    if (!sessionLost_ && RunLoadingStep()) return;
+    if (RunLoadingStep()) return;
     if (!first) exitCountdown_ -= seconds;
     if (exitCountdown_ <= 0.0f) Leave();
 }
@@ -427,12 +423,7 @@ void TaskForceScreen::Update(float seconds) {
 void TaskForceScreen::Leave() {
     InterfaceControllerClass* stack = TheInterfaceController;
     if (!stack) return;
-    // The lost session goes before any leave chosen before it.
-    if (sessionLost_) {
-        stack->CloseAllWindows();
-        stack->PushWindow(&MultiplayerScreen::Get(), 0);
-        sessionLost_ = false;
-    } else if (choice_ == kBackAction) {
+    if (choice_ == kBackAction) {
         stack->CloseAllWindows();
         stack->PushWindow(&StrategicScreen::Get(), 0);
     } else if (choice_ == kBattleAction) {
@@ -489,10 +480,3 @@ void TaskForceScreen::SetRemoteTaskForce(const GroupList& reserve, const GroupLi
 void TaskForceScreen::SetTaskForcesExchanged() { Get().exchanged_ = true; }
 
 void TaskForceScreen::SetDataLoaded() { Get().dataLoaded_ = true; }
-
-void TaskForceScreen::OnSessionLost() {
-    TaskForceScreen& screen = Get();
-    screen.exitCountdown_ = kLeaveSeconds;
-    screen.StartFade(1, kFadeSeconds);
-    screen.sessionLost_ = true;
-}

@@ -48,8 +48,6 @@ public:
     static void SetTaskForcesExchanged();
     // Both machines have loaded the battle.
     static void SetDataLoaded();
-    // The lost-session handler's hook while this is the current screen.
-    static void OnSessionLost();
 
     // Copies every player's lists and points but the skipped player's.
     void LoadPlayerLists(int32_t skip);
@@ -107,7 +105,6 @@ private:
     bool loadPending_ = false;
     bool exchanged_ = false;
     bool dataLoaded_ = false;
-    bool sessionLost_ = false;
     int32_t shownPlayer_ = 0;
     int32_t reserveScroll_ = 0;
     int32_t forceScroll_ = 0;

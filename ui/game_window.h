@@ -28,6 +28,14 @@ enum WindowFlags : uint32_t {
     WindowOnTop = 0x20,        // stays above windows pushed later without it
 };
 
+// How a window leaves when the session it takes part in ends
+// (InterfaceControllerClass::EndSession).
+enum class SessionExit : uint8_t {
+    Stays,     // no part of a session, or a choice of its own still follows
+    FadesOut,  // fades out; the next screen follows half a second later
+    AtOnce,    // the next screen follows at the window's next update
+};
+
 }  // namespace QV_UI
 
 class GameWindowClass {
@@ -65,6 +73,10 @@ public:
     // Leaves the stack at once while the stack is in direct-removal mode
     // (its own update pass), else at the window's next update.
     virtual void RequestClose();
+    // The session ended while this window was on the stack; the stack asks
+    // every window once per end. The window undoes what it must of its own
+    // and says how it leaves; the stack does the rest. The base stays.
+    virtual QV_UI::SessionExit EndSession() { return QV_UI::SessionExit::Stays; }
 
     // Null at or beyond the end and for an empty entry.
     QV_UI::Gadget* GetGadget(int32_t index) const;

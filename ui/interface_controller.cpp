@@ -2,6 +2,7 @@
 #include "ui/interface_controller.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/draw_device.h"
 #include "gfx/device.h"
@@ -10,6 +11,10 @@
 InterfaceControllerClass* TheInterfaceController = nullptr;
 
 namespace {
+
+// An ended session's fade-out, and the time until the next screen.
+constexpr float kSessionFadeSeconds = 0.4f;
+constexpr float kSessionExitSeconds = 0.5f;
 
 // Keeps a flag set for a scope and puts back what it held before.
 class ModeScope {
@@ -91,6 +96,8 @@ void InterfaceControllerClass::RemoveNode(Node* node) {
     if (node->below) node->below->above = node->above;
     GameWindowClass* window = node->window;
     delete node;
+    std::erase(sessionLeavers_, window);
+    if (sessionLeavers_.empty()) sessionNext_ = nullptr;
     window->OnPop();
     if (!window->KeepsGadgets()) window->Close();
     window->SetTag(0);
@@ -127,6 +134,7 @@ bool InterfaceControllerClass::HandleInput(float seconds) {
     bool taken = false;
     Walk(top_, false, [&](GameWindowClass* window) {
         bool through = !(window->GetFlags() & (QV_UI::WindowModal | QV_UI::WindowStopsInput));
+        if (LeavesWithSession(window)) return through;
         if (window->HandleInput(seconds)) {
             taken = true;
             return false;
@@ -169,11 +177,55 @@ bool InterfaceControllerClass::HidesFrame() {
 
 void InterfaceControllerClass::Update(float seconds) {
     ModeScope mode(directRemoval_);
+    bool leaverReached = false, countdownRuns = false;
     Walk(top_, false, [&](GameWindowClass* window) {
         uint32_t flags = window->GetFlags();
-        window->Update(seconds);
+        if (LeavesWithSession(window)) {
+            // Its own update would carry out what it chose before the end.
+            leaverReached = true;
+            countdownRuns = countdownRuns || !window->IsFirstUpdate();
+            window->GameWindowClass::Update(seconds);
+        } else {
+            window->Update(seconds);
+        }
         return !(flags & QV_UI::WindowModal);
     });
+    // Not while a window above holds them, nor in their first update.
+    if (!leaverReached || !sessionNext_) return;
+    if (countdownRuns) sessionCountdown_ -= seconds;
+    if (sessionCountdown_ <= 0.0f) LeaveEndedSession();
+}
+
+void InterfaceControllerClass::EndSession(GameWindowClass* next) {
+    if (sessionNext_ || !next) return;
+    std::vector<const GameWindowClass*> leavers;
+    float countdown = 0.0f;
+    Walk(top_, false, [&](GameWindowClass* window) {
+        const QV_UI::SessionExit exit = window->EndSession();
+        if (exit == QV_UI::SessionExit::Stays) return true;
+        if (exit == QV_UI::SessionExit::FadesOut) {
+            window->StartFade(1, kSessionFadeSeconds);
+            countdown = kSessionExitSeconds;
+        }
+        leavers.push_back(window);
+        return true;
+    });
+    if (leavers.empty()) return;
+    sessionLeavers_ = std::move(leavers);
+    sessionNext_ = next;
+    sessionCountdown_ = countdown;
+}
+
+bool InterfaceControllerClass::LeavesWithSession(const GameWindowClass* window) const {
+    return sessionNext_ && std::find(sessionLeavers_.begin(), sessionLeavers_.end(), window) != sessionLeavers_.end();
+}
+
+void InterfaceControllerClass::LeaveEndedSession() {
+    GameWindowClass* next = sessionNext_;
+    sessionNext_ = nullptr;
+    sessionLeavers_.clear();
+    CloseAllWindows();
+    PushWindow(next, 0);
 }
 
 int32_t InterfaceControllerClass::GetWindowCount() const {

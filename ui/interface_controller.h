@@ -15,9 +15,17 @@
 // runs: the pass keeps its place by the node it will visit next, which a
 // removal of that node moves on to the node below.
 //
+// An ended session is the stack's to carry out, whatever screen is up: told
+// once (EndSession), it asks each window what it undoes and how it leaves,
+// fades out those that fade, and once they are due closes every window and
+// pushes the screen the end leads to. Until then the leaving windows get
+// no input and only the base update (gadgets, fade), so no choice, fade or
+// countdown of theirs made before the end carries them anywhere else.
+//
 // MouseCursorClass draws the bitmap cursor at the input cursor position
 // above everything else (render priority 10001); windows show and hide it.
 #include <cstdint>
+#include <vector>
 
 #include "environment/render_list.h"
 #include "environment/update_list.h"
@@ -58,6 +66,13 @@ public:
     int Query() override { return 0; }
     void Update(float seconds) override;
 
+    // The session has ended: see above. Nothing when no window on the stack
+    // leaves with it; an end told again before the first has led anywhere
+    // is the same end.
+    void EndSession(GameWindowClass* next);
+    // The window is on its way out with an ended session.
+    bool LeavesWithSession(const GameWindowClass* window) const;
+
     // While set, a window's RequestClose removes it at once.
     bool InDirectRemovalMode() const { return directRemoval_ != 0; }
 
@@ -79,9 +94,17 @@ private:
     template <class Fn>
     void Walk(Node* from, bool upward, Fn fn);
 
+    // Closes every window and pushes the screen the ended session leads to.
+    void LeaveEndedSession();
+
     Node* top_ = nullptr;
     PassCursor* passes_ = nullptr;
     uint8_t directRemoval_ = 0;
+    // The ended session's windows on their way out, the screen that
+    // follows them (null when no session is ending) and the time left.
+    std::vector<const GameWindowClass*> sessionLeavers_;
+    GameWindowClass* sessionNext_ = nullptr;
+    float sessionCountdown_ = 0.0f;
 };
 
 extern InterfaceControllerClass* TheInterfaceController;

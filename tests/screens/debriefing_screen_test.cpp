@@ -381,13 +381,12 @@ TEST_F(DebriefingTest, ALostSessionEndsTheWaitForTheOtherPlayerInTheMultiplayerS
     ASSERT_TRUE(TickUntil([] { return MessageBoxScreen::IsOpen(); }));
     EXPECT_EQ(MessageBoxScreen::GetText(), "Waiting for other player.  Pressing cancel will terminate your game.");
     EXPECT_EQ(MessageBoxScreen::GetMode(), 2);
-    EXPECT_EQ(MessageBoxScreen::GetOnCancel(), &HandleLostSession);
+    EXPECT_EQ(MessageBoxScreen::GetOnCancel(), HandleLostSession);
     Ticks(30);
     EXPECT_TRUE(Page().IsWaitingBoxUp());
     EXPECT_FALSE(Page().IsFading());
-    // The lost-session handling's hook for this page, then single play.
-    DebriefingScreen::OnSessionLost();
-    QAI::CPlayerManager::SetupSinglePlayer();
+    // The lost session, with the box still up.
+    HandleLostSession();
     int ticks = 0;
     while (ticks < 30 && !MultiplayerScreen::Get().IsOnStack()) ++ticks, Tick();
     EXPECT_FALSE(MessageBoxScreen::IsOpen());

@@ -553,7 +553,7 @@ TEST_F(GameScreenTest, ALostSessionLeadsToTheMultiplayerScreen) {
     Battles(1);
     Open();
     HandleLostSession();
-    EXPECT_TRUE(Screen().IsLeaving());
+    EXPECT_TRUE(stack->LeavesWithSession(&Screen()));
     for (int i = 0; i < 4; ++i) Tick();
     EXPECT_FALSE(MultiplayerScreen::Get().IsOnStack());
     for (int i = 0; i < 6; ++i) Tick();

@@ -1,6 +1,6 @@
 // The host and join lobbies over the fake devices and the in-process
 // loopback: the chat entry and the chat lines drawn, the host's Next and
-// Back, the join lobby's wait for the host, and the lost-session dispatch.
+// Back, the join lobby's wait for the host, and where an ended session leads.
 #include "screens/lobby.h"
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "ai/player_manager.h"
-#include "battleui/in_game_flow.h"
 #include "battle/campaign.h"
 #include "battle/data_bases.h"
 #include "battle/options.h"
@@ -26,13 +25,11 @@
 #include "network/dplay/dp_local.h"
 #include "network/lobby_events.h"
 #include "network/net_manager.h"
-#include "screens/debriefing_screen.h"
+#include "screens/briefing_text_screen.h"
 #include "screens/game_screen.h"
-#include "screens/map_screen.h"
+#include "screens/main_menu_screen.h"
 #include "screens/message_box_screen.h"
 #include "screens/multiplayer_screen.h"
-#include "screens/strategic_screen.h"
-#include "screens/task_force_screen.h"
 #include "shell/game_net_seam.h"
 #include "tests/screens/screens_rig.h"
 #include "tests/support/single_players.h"
@@ -330,35 +327,49 @@ TEST_F(LobbyTest, TheJoinLobbyFollowsNoHostOnceItsSessionHasEnded) {
     ScenarioDataReceived = false;
 }
 
-TEST_F(LobbyTest, ALostSessionCallsTheCurrentScreensHookThenGoesToSinglePlay) {
+// The session ends under each screen: those of a two-player game fade out
+// and the multiplayer screen (afresh, for itself) follows half a second
+// later; without a screen, on the main menu and on the editor's briefing
+// page nothing moves. The players go back to single play in every case.
+TEST_F(LobbyTest, AnEndedSessionLeadsTheGamesScreensToTheMultiplayerScreenAndThePlayersToSinglePlay) {
     struct Case {
-        int32_t id;
-        std::function<bool()> hooked;
+        const char* name;
+        GameWindowClass* screen;  // null: none
+        bool leaves;
+    } cases[] = {
+        {"none", nullptr, false},
+        {"multiplayer", &MultiplayerScreen::Get(), true},
+        {"host lobby", &MPHostScreen::Get(), true},
+        {"join lobby", &MPJoinScreen::Get(), true},
+        {"main menu", &MainMenuScreen::Get(), false},
+        {"briefing text", &BriefingTextScreen::Get(), false},
     };
-    std::vector<Case> cases = {
-        {0, [] { return true; }},
-        {5, [] { return MultiplayerScreen::Get().IsSessionLost(); }},
-        {6, [] { return MPHostScreen::Get().IsSessionLost(); }},
-        {7, [] { return MPJoinScreen::Get().IsSessionLost(); }},
-        {8, [] { return GameScreen::Get().GetExitCountdown() == 0.5f; }},
-        {9, [] { return true; }},
-        {10, [] { return MapScreen::Get().GetChoice() == MapScreen::LeaveLostSession; }},
-        {11, [] { return StrategicScreen::Get().GetChoice() == StrategicScreen::LeaveLostSession; }},
-        {12, [] { return TaskForceScreen::Get().GetExitCountdown() == 0.5f; }},
-        {13, [] { return InGameFlow::Update(0.0f, false) == InGameFlow::Step::ConnectionLost; }},
-        {14, [] { return DebriefingScreen::Get().IsSessionLost(); }},
+    const auto reopened = [] {
+        return std::count(Lines().begin(), Lines().end(), "screen MultiplayerScreen 5") > 0;
     };
-    InGameFlow::Reset();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.name);
+        stack->CloseAllWindows();
+        if (c.screen) Open(*c.screen);
         QAI::CPlayerManager::SetupHost();
         ASSERT_TRUE(QAI::CPlayerManager::IsMultiplayer());
-        CurrentScreenId = c.id;
+        Lines().clear();
         HandleLostSession();
-        EXPECT_TRUE(c.hooked());
         EXPECT_FALSE(QAI::CPlayerManager::IsMultiplayer());
-        // Id 9 changes no screen.
-        EXPECT_EQ(CurrentScreenId, c.id);
+        if (c.screen) {
+            EXPECT_EQ(c.screen->IsFading(), c.leaves);
+        }
+        int ticks = 0;
+        while (ticks < 12 && !reopened()) ++ticks, Tick();
+        if (!c.leaves) {
+            EXPECT_FALSE(reopened());
+            EXPECT_TRUE(!c.screen || c.screen->IsOnStack());
+            continue;
+        }
+        // 0.5 s at 15 ticks a second.
+        EXPECT_EQ(ticks, 8);
+        EXPECT_TRUE(MultiplayerScreen::Get().IsOnStack());
+        EXPECT_EQ(stack->GetWindowCount(), 1);
     }
 }
 

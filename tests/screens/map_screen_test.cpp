@@ -12,6 +12,7 @@
 #include "battlefield/map_bounds.h"
 #include "network/net_manager.h"
 #include "screens/map_screen.h"
+#include "screens/message_box_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "shell/battle_seam.h"
 #include "simulation/display_seam.h"
@@ -204,7 +205,7 @@ TEST_F(MapScreenTest, PausedIsDrawnOnlyWhileTheGameIsPaused) {
 TEST_F(MapScreenTest, ALostSessionLeadsToTheMultiplayerScreenWithoutATeardown) {
     Open();
     Lines().clear();
-    M::OnSessionLost();
+    HandleLostSession();
     for (int i = 0; i < 7; ++i) Tick();
     EXPECT_FALSE(MultiplayerScreen::Get().IsOnStack());
     for (int i = 0; i < 2; ++i) Tick();

@@ -46,6 +46,17 @@ void RecordText(const QV_UI::DrawnText& drawn) {
     g_shown.push_back(drawn);
 }
 
+// A screen of a two-player game with nothing of its own for an ended
+// session: Next leads to the main menu half a second later, fading out.
+class GameOwnScreen : public MenuScreen {
+public:
+    GameOwnScreen() : MenuScreen("GameOwnScreen", 15, false) {}
+    void ChooseNext() { MakeChoice(1, 0.5f); }
+
+protected:
+    GameWindowClass* NextScreen() override { return &MainMenuScreen::Get(); }
+};
+
 class MultiplayerScreenTest : public ScreensTest {
 protected:
     void SetUp() override {
@@ -295,14 +306,49 @@ TEST_F(MultiplayerScreenTest, AnUnreadableDataFileIsToldOnceAndItsOkReopensTheSc
     win::ClearPathCache();
     ASSERT_TRUE(MessageBoxScreen::IsOpen());
     EXPECT_EQ(MessageBoxScreen::GetText(), "Error! Unable to open or locate file: 3D_Elements.txt");
-    EXPECT_EQ(MessageBoxScreen::GetOnOk(), &HandleLostSession);
+    EXPECT_EQ(MessageBoxScreen::GetOnOk(), HandleLostSession);
     for (int i = 0; i < 10 && Screen().IsFading(); ++i) Tick();
     Click(kOkX, kOkY);
-    EXPECT_TRUE(Screen().IsSessionLost());
-    for (int i = 0; i < 12 && Screen().IsSessionLost(); ++i) Tick();
+    EXPECT_TRUE(stack->LeavesWithSession(&Screen()));
+    for (int i = 0; i < 12 && stack->LeavesWithSession(&Screen()); ++i) Tick();
     // Opened afresh, and not told again.
-    EXPECT_FALSE(Screen().IsSessionLost());
+    EXPECT_FALSE(stack->LeavesWithSession(&Screen()));
     EXPECT_TRUE(Screen().IsOnStack());
     EXPECT_FALSE(MessageBoxScreen::IsOpen());
     EXPECT_EQ(Screen().GetChoice(), -1);
+}
+
+// The session ends under a screen of the game's own, in the middle of a fade
+// (opening, or leaving on a pending Next): the box that says so holds it
+// past its countdown, and the box's OK leads it to the multiplayer screen,
+// not where it had chosen to go.
+TEST_F(MultiplayerScreenTest, AnEndedSessionLeadsAnyScreenOfTheGameFromItsPendingChoiceToThisScreen) {
+    const char* const lost = "Connection lost. Press OK to abort.";
+    for (bool next : {true, false}) {
+        SCOPED_TRACE(next ? "Next pending, fading out" : "fading in");
+        stack->CloseAllWindows();
+        GameOwnScreen screen;
+        stack->PushWindow(&screen, 0);
+        Tick();
+        if (next) {
+            for (int i = 0; i < 10 && screen.IsFading(); ++i) Tick();
+            screen.ChooseNext();
+        }
+        ASSERT_TRUE(screen.IsFading());
+        MessageBoxScreen::Show(lost, MessageBoxScreen::OkButton, HandleLostSession, nullptr);
+        for (int i = 0; i < 15; ++i) Tick();
+        EXPECT_TRUE(screen.IsOnStack());
+        EXPECT_FALSE(MainMenuScreen::Get().IsOnStack());
+        ASSERT_TRUE(MessageBoxScreen::IsOpen());
+        EXPECT_EQ(MessageBoxScreen::GetText(), lost);
+
+        Click(kOkX, kOkY);
+        for (int i = 0; i < 10 && !Screen().IsOnStack(); ++i) Tick();
+        EXPECT_TRUE(Screen().IsOnStack());
+        EXPECT_FALSE(screen.IsOnStack());
+        EXPECT_FALSE(MainMenuScreen::Get().IsOnStack());
+        EXPECT_FALSE(MessageBoxScreen::IsOpen());
+        EXPECT_FALSE(QAI::CPlayerManager::IsMultiplayer());
+        stack->CloseAllWindows();
+    }
 }

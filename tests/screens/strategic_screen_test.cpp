@@ -274,7 +274,7 @@ TEST_F(StrategicScreenTest, BackNextBriefingAndALostSessionLeaveAsChosen) {
 
     // A lost session: the multiplayer screen 0.5 s later.
     Open();
-    S::OnSessionLost();
+    HandleLostSession();
     for (int i = 0; i < 7; ++i) Tick();
     EXPECT_FALSE(MultiplayerScreen::Get().IsOnStack());
     for (int i = 0; i < 2; ++i) Tick();

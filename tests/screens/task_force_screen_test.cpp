@@ -506,7 +506,7 @@ TEST_F(TaskForceTest, BackLeavesThePlayersAsTheyWereAndALostSessionLeadsToTheMul
     EXPECT_EQ(TheScenario, nullptr);
 
     Open();
-    T::OnSessionLost();
+    HandleLostSession();
     for (int i = 0; i < 10; ++i) Tick();
     EXPECT_FALSE(Screen().IsOnStack());
     bool multiplayer = false;

@@ -75,7 +75,7 @@ TEST_F(GameNetSeamTest, ALostSessionShowsTextSixtyFourWithOkBackToSinglePlay) {
     ASSERT_TRUE(MessageBoxScreen::IsOpen());
     EXPECT_EQ(MessageBoxScreen::GetText(), "Connection lost. Press OK to abort.");
     EXPECT_EQ(MessageBoxScreen::GetMode(), MessageBoxScreen::OkButton);
-    EXPECT_EQ(MessageBoxScreen::GetOnOk(), &HandleLostSession);
+    EXPECT_EQ(MessageBoxScreen::GetOnOk(), HandleLostSession);
     EXPECT_EQ(MessageBoxScreen::GetOnCancel(), nullptr);
 
     // A second message while one is open is ignored.

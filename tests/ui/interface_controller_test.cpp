@@ -1,6 +1,7 @@
 // The window stack: push order, removal, the render, update and input passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -221,6 +222,57 @@ TEST_F(WindowStack, InputGoesDownUntilAWindowTakesOrStopsIt) {
 
     stack.CloseAllWindows();
     EXPECT_FALSE(stack.HandleInput(0.1f));
+}
+
+// The session ends, told once, under a modal window (the box that said so):
+// the windows that leave with it are held until that window goes, then get
+// no input and no update of their own (only the base's: their fade) until
+// every window is closed and the next screen pushed, at their first update
+// or half a second after their fade-out began. Without a window that
+// leaves, nothing happens.
+TEST_F(WindowStack, AnEndedSessionLeadsItsWindowsToTheNextScreenAtOnceOrAfterTheirFadeOut) {
+    using Exit = QV_UI::SessionExit;
+    struct Case {
+        Exit exit;
+        int updates;  // of 0.15 s once the modal window has gone
+    } cases[] = {{Exit::Stays, 0}, {Exit::AtOnce, 1}, {Exit::FadesOut, 4}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.exit));
+        const bool leaves = k.exit != Exit::Stays;
+        a.sessionExit = k.exit;
+        stack.PushWindow(&a);
+        stack.PushWindow(&b);
+        stack.Update(0.15f);
+        c.SetFlags(QV_UI::WindowModal);
+        stack.PushWindow(&c);
+        Take();
+        stack.EndSession(&d);
+        EXPECT_EQ(Only("end"), (Log{"C", "B", "A"}));
+        // Told again: the same end.
+        stack.EndSession(&a);
+        EXPECT_EQ(Only("end").size(), leaves ? 0u : 3u);
+        EXPECT_EQ(a.IsFading(), k.exit == Exit::FadesOut);
+        EXPECT_EQ(stack.LeavesWithSession(&a), leaves);
+        EXPECT_FALSE(stack.LeavesWithSession(&b));
+        for (int i = 0; i < 10; ++i) stack.Update(0.15f);
+        EXPECT_EQ(Stack(), (std::vector<GameWindowClass*>{&c, &b, &a}));
+        stack.RemoveWindow(&c);
+        Take();
+        stack.HandleInput(0.15f);
+        EXPECT_EQ(Only("input"), leaves ? (Log{"B"}) : (Log{"B", "A"}));
+        int updates = 0;
+        while (updates < 10 && !d.IsOnStack()) ++updates, stack.Update(0.15f);
+        const Log updated = Only("update");
+        EXPECT_EQ(std::count(updated.begin(), updated.end(), "A"), leaves ? 0 : 10);
+        if (leaves) {
+            EXPECT_EQ(updates, k.updates);
+            EXPECT_EQ(Stack(), (std::vector<GameWindowClass*>{&d}));
+            EXPECT_FALSE(stack.LeavesWithSession(&a));
+        } else {
+            EXPECT_EQ(Stack(), (std::vector<GameWindowClass*>{&b, &a}));
+        }
+        stack.CloseAllWindows();
+    }
 }
 
 TEST_F(WindowStack, KeepGadgetsWindowSurvivesLeavingTheStack) {

@@ -49,9 +49,14 @@ public:
         Note("pop");
         GameWindowClass::OnPop();
     }
+    QV_UI::SessionExit EndSession() override {
+        Note("end");
+        return sessionExit;
+    }
 
     std::function<bool()> onInput;
     std::function<void()> onUpdate;
+    QV_UI::SessionExit sessionExit = QV_UI::SessionExit::Stays;
 
 private:
     void Note(const char* what) {
