@@ -190,7 +190,7 @@ void scenario::evaluate_end_of_battle() {
             if (!v || !(v->immobilised || v->destroyed)) continue;
             const full_group* nearest = nearest_group_in_play(*this, *u);
             if (!nearest || nearest->side == side) continue;
-            if (full_group* own = group_at(u->group)) own->status = GroupSurrendered;
+            if (full_group* own = group_at(u->group)) own->leave_play(GroupSurrendered, "surrendered");
             u->surrendered = 1;
             capture_members_after(u);
         }

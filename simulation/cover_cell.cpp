@@ -1,5 +1,6 @@
 // The choice of a destination cell that gives a unit cover.
 #include <algorithm>
+#include <vector>
 
 #include "battlefield/cover_map.h"
 #include "battlefield/data_base.h"
@@ -21,6 +22,60 @@ bool enemy_man(const soldier& unit, int32_t index) {
     return o && o->side != unit.side && !o->is_vehicle_unit() && o->aboard_vehicle != 1;
 }
 
+// Cells the flood below has reached, by the stamp of the flood.
+struct flood_marks {
+    std::vector<uint32_t> stamps;
+    std::vector<int32_t> queue;
+    uint32_t stamp = 0;
+};
+
+// Of the cells a unit can walk to from its own cell (over cells its ground
+// lets it pass, as the path finder steps), the one that passes the test
+// nearest the point, by the squared distance of its corner; on equal
+// distance the lowest cell number. -1 when there is none.
+template <class Passable, class Fits>
+int32_t nearest_reachable_cell(const terrain_map& map, int32_t from, const Vec3& point, Passable passable, Fits fits) {
+    static flood_marks marks;  // kept: a battle floods now and then
+    const int32_t n = map.width, d = map.depth;
+    if (from < 0 || from >= map.cell_count) return -1;
+    if (marks.stamps.size() != size_t(map.cell_count)) {
+        marks.stamps.assign(size_t(map.cell_count), 0);
+        marks.stamp = 0;
+    }
+    if (++marks.stamp == 0) {
+        std::fill(marks.stamps.begin(), marks.stamps.end(), 0);
+        marks.stamp = 1;
+    }
+    marks.queue.clear();
+    marks.queue.push_back(from);
+    marks.stamps[size_t(from)] = marks.stamp;
+    int32_t best = -1;
+    float best_distance = 0.0f;
+    for (size_t k = 0; k < marks.queue.size(); ++k) {
+        const int32_t cell = marks.queue[k];
+        const int32_t x = cell / d, z = cell % d;
+        if (fits(cell)) {
+            const float dx = float(x) * 2.5f + map.origin_x - point.x, dz = float(z) * 2.5f + map.origin_z - point.z;
+            const float distance = dx * dx + dz * dz;
+            if (best < 0 || distance < best_distance || (distance == best_distance && cell < best)) {
+                best = cell;
+                best_distance = distance;
+            }
+        }
+        for (int32_t sx = -1; sx <= 1; ++sx) {
+            for (int32_t sz = -1; sz <= 1; ++sz) {
+                const int32_t nx = x + sx, nz = z + sz;
+                if ((sx == 0 && sz == 0) || nx < 0 || nz < 0 || nx >= n || nz >= d) continue;
+                const int32_t next = nx * d + nz;
+                if (marks.stamps[size_t(next)] == marks.stamp || !passable(next)) continue;
+                marks.stamps[size_t(next)] = marks.stamp;
+                marks.queue.push_back(next);
+            }
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, int32_t weight_class, int32_t) {
@@ -36,10 +91,11 @@ int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, i
     const movement_grid& grid = TheMovementGrid;
     const int32_t n = map->width;
 
-    auto qualifies = [&](int32_t cell) {
+    // A cell the unit may be sent to stand in, woods and orchards included.
+    auto may_stand = [&](int32_t cell) {
         const uint32_t word = map->cells[cell];
         const ElementRecord& e = elements_data_base[word & kCellElementMask];
-        if ((word & kCellBurning) || (e[ElementFlagsColumn] & (1 << 2))) return false;
+        if (word & kCellBurning) return false;
         if (!vehicle && e[24 + stance] == 0) return false;
         if (vehicle) {
             const bool class_bit = grid.inside(cell) && move_class >= 0 && move_class <= 4 &&
@@ -57,6 +113,10 @@ int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, i
         }
         return true;
     };
+    auto qualifies = [&](int32_t cell) {
+        const ElementRecord& e = elements_data_base[map->cells[cell] & kCellElementMask];
+        return !(e[ElementFlagsColumn] & (1 << 2)) && may_stand(cell);
+    };
     auto score = [&](int32_t cell) {
         const ElementRecord& e = elements_data_base[map->cells[cell] & kCellElementMask];
         const uint8_t* c = CoverCells ? CoverCells[cell].bytes : nullptr;
@@ -64,11 +124,29 @@ int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, i
         return e[9 + stance] / 4 + distance * m + e[13 + stance] * 10 - blocked / dv + 255;
     };
 
+    // Passable as the path finder steps: the ground, not who stands on it.
+    auto passable = [&](int32_t cell) {
+        if (!vehicle) return elements_data_base[map->cells[cell] & kCellElementMask][24 + stance] != 0;
+        return !(grid.inside(cell) && move_class >= 0 && move_class <= 4 &&
+                 (grid.cells[size_t(cell)].flags & (1u << move_class)));
+    };
+
     int32_t place = 0;
     for (int32_t r = r0;; ++r) {
         if (r > kMaxCoverRadius) {
-            place = 0;
-            break;
+            // No cell near the point will do (among woods or an orchard none
+            // does): the unit goes to the free cell nearest the point that it
+            // can reach, or stays where it is. The last footprint's first
+            // cell, a corner some 25 units off, may be one nobody can reach,
+            // and every man sent there is sent to the same cell: a move
+            // there never ends.
+            int32_t chosen = nearest_reachable_cell(*map, cell, point, passable, [&](int32_t c) {
+                return may_stand(c) && (!vehicle || (c / n >= 2 && c / n <= n - 2));
+            });
+            if (chosen < 0) chosen = cell >= 0 && cell < map->cell_count ? cell : map->footprint[0];
+            point.x = float(chosen / n) * 2.5f + map->origin_x;
+            point.z = float(chosen % n) * 2.5f + map->origin_z;
+            return 0;
         }
         // The list is cut to the map's size, so every entry lies inside it.
         const int32_t count = map->footprint_cells(point, r);

@@ -342,7 +342,7 @@ void full_group::update_counts() {
         strength = std::max(0, start + active_count - strength_count);
     } else {
         strength = 0;
-        status = GroupEliminated;
+        leave_play(GroupEliminated, "eliminated");
     }
     if (status == GroupSurrendered) strength = 0;
     // A type without a positive initial strength gives condition 0.

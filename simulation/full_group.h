@@ -225,6 +225,9 @@ public:
     bool advance_order();
     // Told before the player's order the group follows is dropped, with why.
     void end_player_order(const char* why) const;
+    // The group leaves play with the given status; a player's order it
+    // still held ends with it, told with why.
+    void leave_play(int32_t new_status, const char* why);
 
 private:
     void clear_engagement();
@@ -244,7 +247,8 @@ inline constexpr int32_t UnitFacingOffsets[12] = {0, -45, 45, -15, 15, -60, 60, 
 
 // Each player's order a group stops following, for tests and traces: the
 // group, the order that ends and why ("arrived", "replaced", "morale",
-// "cleared"). Null in the game.
+// "cleared", "eliminated", "surrendered", "knocked out").
+// Null in the game.
 extern void (*PlayerOrderEndTrace)(const full_group& group, const AIGroupOrder& order, const char* why);
 
 // A point clamped into the terrain map (each grid axis to 0..size - 1),

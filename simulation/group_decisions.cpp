@@ -116,6 +116,11 @@ void full_group::end_player_order(const char* why) const {
         PlayerOrderEndTrace(*this, orders.GetCurrent(), why);
 }
 
+void full_group::leave_play(int32_t new_status, const char* why) {
+    if (status == GroupInPlay) end_player_order(why);
+    status = new_status;
+}
+
 void full_group::think() {
     for (team* t = first_team; t; t = t->next_in_group) t->update();
     update_centre();
@@ -643,12 +648,12 @@ void full_group::note_under_fire(const soldier* unit) {
 
 void full_group::surrender() {
     for (team* t = first_team; t; t = t->next_in_group) t->surrender();
-    status = GroupSurrendered;
+    leave_play(GroupSurrendered, "surrendered");
 }
 
 void full_group::eliminate() {
     for (team* t = first_team; t; t = t->next_in_group) t->eliminate();
-    status = GroupEliminated;
+    leave_play(GroupEliminated, "eliminated");
 }
 
 void full_group::set_arrived(uint8_t flag) {

@@ -270,7 +270,7 @@ void vehicle::knock_out() {
         const sector_vehicle view = loss_view(*this);
         TheSectorMap->add_vehicle_loss(&view);
     }
-    g->status = GroupVehicleKnockedOut;
+    g->leave_play(GroupVehicleKnockedOut, "knocked out");
     int32_t walked = 0;
     for (soldier* m = g->first_unit; m && walked < MaxUnits; m = m->next_in_group, ++walked)
         if (m->vehicle_kind == 0 && fit_or_wounded(*m)) m->set_morale_state(WorstMorale);

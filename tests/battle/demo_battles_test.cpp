@@ -311,6 +311,38 @@ TEST_F(DemoBattle, ASquadHaltedOnItsMarchKeepsItsOrderShortOfItsPoint) {
     }
 }
 
+// A march into the middle of the village's orchard, where no cell gives a
+// man cover and the search for one gives up: the men stand among the trees
+// nearest the point, and the order ends there, arrived, the squad's centre
+// within 10 of the point; it is told at its objective nowhere farther.
+TEST_F(DemoBattle, AMarchIntoTheOrchardEndsAtItsPoint) {
+    const fs::path script = SourceDir() / "tests" / "data" / "battles" / "demo_worlds" / "village_orchard.txt";
+    std::string out;
+    ASSERT_EQ(RunBuiltTool(BuiltTool("qova-battle"), "dump-state " + script.string() + " --trace --ticks 2000", out), 0)
+        << out.substr(0, 2000);
+    const Played marched = Read(out);
+    ASSERT_EQ(marched.groups.count(0), 1u);
+    EXPECT_LE(marched.groups.at(0).From(195.0f, 295.0f), 10.0f)
+        << marched.groups.at(0).centre_x << " " << marched.groups.at(0).centre_z;
+    for (const Played::GroupMessage& m : marched.Told(" at objective.")) EXPECT_LE(m.From(195.0f, 295.0f), 10.0f) << m.line;
+    // The trace's line for the order's end: the group, the kind (1, a
+    // march), where its centre stood and where it was sent, and why.
+    const std::vector<std::string> ends = OutputLines(out, "trace order end ");
+    ASSERT_EQ(ends.size(), 1u) << out.substr(0, 2000);
+    int group = -1, kind = -1;
+    float cx = 0, cz = 0;
+    char destination[32] = {}, why[32] = {};
+    ASSERT_EQ(std::sscanf(ends[0].c_str(), "trace order end tick %*d group %d kind %d centre %f %f destination %31[^:]: %31[^\n]",
+                          &group, &kind, &cx, &cz, destination, why),
+              6)
+        << ends[0];
+    EXPECT_EQ(group, 0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_LE(std::max(std::fabs(cx - 195.0f), std::fabs(cz - 295.0f)), 10.0f) << ends[0];
+    EXPECT_STREQ(destination, "195.00 295.00");
+    EXPECT_STREQ(why, "arrived");
+}
+
 TEST_F(DemoBattle, Crossroads) { Play("crossroads", 9000, true); }
 TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 9000, true); }
 TEST_F(DemoBattle, StClair) { Play("stclair", 9000, false); }

@@ -156,6 +156,42 @@ TEST_F(Decisions, AGroupWithoutActiveMenIsEliminatedAndCheckedHourly) {
     EXPECT_EQ(g->orders.morale.check_watch.GetElapsed(), 0u);
 }
 
+// A group that leaves play holding a player's order tells the trace that
+// the order ends, with the order's kind and why; one already out tells it
+// nothing more.
+TEST_F(Decisions, AGroupLeavingPlayEndsThePlayersOrderItHeld) {
+    static std::vector<std::string> ends;
+    PlayerOrderEndTrace = [](const full_group& g, const AIGroupOrder& order, const char* why) {
+        ends.push_back(std::to_string(g.index) + " " + std::to_string(order.kind) + " " + why);
+    };
+    const struct {
+        const char* name;
+        void (*leave)(full_group&);
+        const char* expected;
+    } cases[] = {
+        {"every man down", [](full_group& g) {
+             for (soldier* u = g.first_unit; u; u = u->next_in_group) u->health = 4;
+             g.think();
+         }, " 1 eliminated"},
+        {"eliminated", [](full_group& g) { g.eliminate(); }, " 1 eliminated"},
+        {"surrendered", [](full_group& g) { g.surrender(); }, " 1 surrendered"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        full_group* g = Group(kRifleSquad, {100, 0, 100});
+        Start();
+        EXPECT_EQ(March(*g, {160, 0, 100}), 1);
+        ends.clear();
+        c.leave(*g);
+        EXPECT_EQ(ends, std::vector<std::string>{std::to_string(g->index) + c.expected});
+        ends.clear();
+        g->eliminate();
+        g->think();
+        EXPECT_TRUE(ends.empty());
+    }
+    PlayerOrderEndTrace = nullptr;
+}
+
 TEST_F(Decisions, TheNoMoraleSwitchKeepsTheState) {
     full_group* g = Group(kRifleSquad, {100, 0, 100});
     options_.no_morale = 1;
