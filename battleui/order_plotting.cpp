@@ -300,8 +300,16 @@ bool OrderPlottingController::IssueOrder() {
     }
 }
 
+bool OrderPlottingController::BatchIsFull() const {
+    int32_t listed = 0;
+    for (const QV_Util::Ref<QV_Net::Order>& held : queue_)
+        listed += held->GetPhase() == QV_Net::PhaseBattle && held->GetOrderKind() != order_kind::support;
+    return listed >= AIGroupOrderList::MaxSlots;
+}
+
 bool OrderPlottingController::IssueMove() {
     if (ControlLevel() != kGroupControlLevel) return false;
+    if (kind_ != PlotDeploy && BatchIsFull()) return false;
     int32_t pace;
     switch (kind_) {
     case PlotAssault: pace = 0; break;
@@ -318,6 +326,7 @@ bool OrderPlottingController::IssueMove() {
 
 bool OrderPlottingController::IssueDefend() {
     if (ControlLevel() != kGroupControlLevel) return false;
+    if (BatchIsFull()) return false;
     const int32_t stance = kind_ == PlotAmbush ? 1 : kind_ == PlotHide ? 2 : 0;
     const int player = QAI::CPlayerManager::GetLocalPlayerIndex();
     QueueWithDeploymentCopy(*this, new QV_Net::OrderDefend(player, TheSelection, stance, 0, target_));
@@ -327,6 +336,7 @@ bool OrderPlottingController::IssueDefend() {
 
 bool OrderPlottingController::IssueAttackLocation() {
     if (ControlLevel() != kGroupControlLevel) return false;
+    if (BatchIsFull()) return false;
     if (kind_ != PlotFire && kind_ != PlotSmoke) return false;
     const int32_t mode = kind_ == PlotSmoke ? 1 : 0;
     const int player = QAI::CPlayerManager::GetLocalPlayerIndex();
@@ -337,6 +347,7 @@ bool OrderPlottingController::IssueAttackLocation() {
 
 bool OrderPlottingController::IssueAttackGroup(int32_t targetGroup) {
     if (ControlLevel() != kGroupControlLevel) return false;
+    if (BatchIsFull()) return false;
     if (kind_ != PlotFire && kind_ != PlotSmoke) return false;
     const int32_t mode = kind_ == PlotSmoke ? 1 : 0;
     const int player = QAI::CPlayerManager::GetLocalPlayerIndex();

@@ -68,9 +68,10 @@ public:
     bool Update(int32_t argument);
 
     // The builders: false when nothing was built (another control level
-    // than groups, or a kind the builder does not make). IssueOrder builds
-    // nothing while the last pass's pick found no ground, bar a fire order
-    // at a group under the cursor.
+    // than groups, a kind the builder does not make, or a batch that holds
+    // as many orders for the groups' lists as a list takes). IssueOrder
+    // builds nothing while the last pass's pick found no ground, bar a fire
+    // order at a group under the cursor.
     bool IssueOrder();
     bool IssueMove();
     bool IssueDefend();
@@ -119,6 +120,10 @@ private:
     // anything else ends the plot.
     void EndIssue(bool move);
     void ReadCursorCell(int x, int y);
+    // The batch holds a full order list's worth of orders for the battle:
+    // one more would be refused by every group's list and cost the groups
+    // the path already given, so the click is refused instead.
+    bool BatchIsFull() const;
 
     QV_Util::Ref<Marker> previews_[MaxPreviews];
     int32_t previewCount_ = 0;

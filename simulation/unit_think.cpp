@@ -28,6 +28,9 @@ constexpr int32_t IncomingFireMs = 120000;
 constexpr int32_t ResumeAfterTurns = 150;
 constexpr int32_t QuietAfterEngagementMs = 30000;
 constexpr int32_t StopAndGoIdle = 2;
+// Farther than a cell from where its path was to end, a vehicle's leg ended
+// where its search gave up, not where it was sent.
+constexpr float LegEndReach = 2.5f;
 
 bool is_fire_kind(int32_t k) { return k == OrderSmoke || k == OrderAttackGroup || k == OrderAttackLocation; }
 
@@ -256,6 +259,9 @@ void soldier::on_leg_done(int32_t event) {
     }
     const full_group* g = group_of_unit(*this);
     if (stopped_short || (g && g->orders.contact)) return;
+    if (is_vehicle_unit() &&
+        std::hypot(position.x - path_destination.x, position.z - path_destination.z) > LegEndReach)
+        return;
     orders.arrived = 1;
     report_event(ArrivedEvent);
 }

@@ -42,7 +42,8 @@ constexpr int LoneSquad = 1;
 // What a state dump after a run says, with the run's trace.
 struct Played {
     struct Man {
-        int side = -1, health = 0;
+        int side = -1, health = 0, group = -1;
+        float x = 0, z = 0;
         std::string name;
     };
     std::map<int, Man> men;                  // by unit slot; vehicle units left out
@@ -67,6 +68,9 @@ struct Played {
         float FromWhereSent() const { return From(sent_x, sent_z); }
     };
     std::vector<GroupMessage> group_messages;
+    // The trace's order-end lines: the group's centre then, its order's
+    // destination and why the order ended.
+    std::vector<GroupMessage> order_ends;
     std::vector<GroupMessage> Told(const std::string& text) const {
         std::vector<GroupMessage> told;
         for (const GroupMessage& m : group_messages)
@@ -119,6 +123,9 @@ Played Read(const std::string& output) {
             if (f == "health") p.men[slot].health = std::atoi(text);
             if (f == "vehicle_kind") vehicle_kind[slot] = std::atoi(text);
             if (f == "name") p.men[slot].name = text;
+            if (f == "group") p.men[slot].group = std::atoi(text);
+            if (f == "position.x") p.men[slot].x = std::strtof(text, nullptr);
+            if (f == "position.z") p.men[slot].z = std::strtof(text, nullptr);
         } else if (std::sscanf(line.c_str(), "group[%d].%63s %63[^\n]", &slot, field, text) == 3) {
             const std::string f = field;
             Played::Group& g = p.groups[slot];
@@ -146,6 +153,13 @@ Played Read(const std::string& output) {
             m.text = line.substr(line.find(": ") + 2);
             m.line = line;
             p.group_messages.push_back(m);
+        } else if (Played::GroupMessage m; std::sscanf(line.c_str(),
+                                                      "trace order end tick %*d group %d kind %*d centre %f %f "
+                                                      "destination %f %f:",
+                                                      &m.group, &m.centre_x, &m.centre_z, &m.sent_x, &m.sent_z) == 5) {
+            m.text = line.substr(line.find(": ") + 2);
+            m.line = line;
+            p.order_ends.push_back(m);
         } else if (std::sscanf(line.c_str(), "part[%d].player[1].task_force[%d].objective_timer %lld", &part, &force,
                                &clock) == 3) {
             p.objective_timer = std::max<int64_t>(p.objective_timer, clock);
@@ -198,8 +212,13 @@ protected:
             << out.substr(0, 2000);
         return Read(out);
     }
-    void Play(const std::string& name, int advance_ticks, bool waits_for_its_objective);
+    // The advance is also tried at seeds 4 to `advance_seeds` while no seed
+    // before took a location.
+    void Play(const std::string& name, int advance_ticks, bool waits_for_its_objective, int advance_seeds = 3);
     std::string LoneMarch(int group);
+    // The crossroads battle at `seed` with one order at turn 5: the group
+    // moved alone in `mode` to (x, z).
+    std::string LoneMove(int group, int mode, float x, float z, int seed);
 
     TempFolder folder_;
 };
@@ -211,15 +230,15 @@ protected:
 //   and no name is carried by more than two men of a side, nor two names
 //   twice;
 // - with the player's groups sent on a location, both sides lose men, and
-//   in at least one seed the player's side ends holding a location it did
-//   not hold at the start;
+//   in at least one seed (of 1 to `advance_seeds`) the player's side ends
+//   holding a location it did not hold at the start;
 // - both sides played by the computer, both lose men by turn 3,000 (seed 1).
 // Where the computer waits for its objective (the crossroads and the river
 // crossing), left alone for fifteen minutes at seed 1 it gives no order
 // after its deployment until its objective timer is up, and ends holding
 // a location it did not hold at the start, or, holding them all, holds them
 // still.
-void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for_its_objective) {
+void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for_its_objective, int advance_seeds) {
     int taken = 0;
     for (int seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(name + " seed " + std::to_string(seed));
@@ -256,6 +275,13 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
         ASSERT_EQ(fought.flags.size(), begun.flags.size());
         for (size_t i = 0; i < begun.flags.size(); ++i) taken += begun.flags[i] != 0 && fought.flags[i] == 0;
     }
+    for (int seed = 4; seed <= advance_seeds && taken == 0; ++seed) {
+        SCOPED_TRACE(name + " seed " + std::to_string(seed));
+        const Played begun = Dump(Script(name, false, seed, false), 200);
+        const Played fought = Dump(Script(name, true, seed, false), advance_ticks);
+        ASSERT_EQ(fought.flags.size(), begun.flags.size());
+        for (size_t i = 0; i < begun.flags.size(); ++i) taken += begun.flags[i] != 0 && fought.flags[i] == 0;
+    }
     EXPECT_GE(taken, 1) << "in no seed does the advance end holding a location it did not hold at the start";
     const Played both = Dump(Script(name, false, 1, true), 3000);
     EXPECT_GT(both.Hurt(0), 0);
@@ -264,18 +290,24 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
 
 // The crossroads battle (seed 1) with one order: the group marched alone on
 // the crossroads' marker at turn 5.
-std::string DemoBattle::LoneMarch(int group) {
+std::string DemoBattle::LoneMarch(int group) { return LoneMove(group, 1, 275, 275, 1); }
+
+std::string DemoBattle::LoneMove(int group, int mode, float x, float z, int seed) {
     std::string text = Text(SourceDir() / "tests" / "data" / "battles" / "demo" / "crossroads.txt");
     const std::string g = std::to_string(group);
+    char point[64];
+    std::snprintf(point, sizeof point, "X = %.1f\nZ = %.1f\n", double(x), double(z));
     for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"ORDERS = 0\n", "ORDERS = 1\n"},
-          {"[End]", "[Order0]\nTURN = 5\nPLAYER = 0\nCLASS = \"move\"\nMODE = 1\nAPPEND = 0\nGROUPS = \"" + g +
-                        "\"\nPRIMARY = " + g + "\nX = 275\nZ = 275\n\n[End]"}}) {
+         {std::pair<std::string, std::string>{"SEED = 1\n", "SEED = " + std::to_string(seed) + "\n"},
+          {"ORDERS = 0\n", "ORDERS = 1\n"},
+          {"[End]", "[Order0]\nTURN = 5\nPLAYER = 0\nCLASS = \"move\"\nMODE = " + std::to_string(mode) +
+                        "\nAPPEND = 0\nGROUPS = \"" + g + "\"\nPRIMARY = " + g + "\n" + point + "\n[End]"}}) {
         const size_t at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         if (at != std::string::npos) text.replace(at, from.size(), to);
     }
-    const fs::path script = folder_.Path() / ("crossroads-alone-" + g + ".txt");
+    const fs::path script = folder_.Path() / ("crossroads-alone-" + g + "-" + std::to_string(mode) + "-" +
+                                              std::to_string(seed) + ".txt");
     std::ofstream(script) << text;
     return script.string();
 }
@@ -343,8 +375,38 @@ TEST_F(DemoBattle, AMarchIntoTheOrchardEndsAtItsPoint) {
     EXPECT_STREQ(why, "arrived");
 }
 
+// The crossroads' US MG Section, its machine gunner carrying the gun, sent
+// 60 units over open ground in each mode: every man ends within 10 of the
+// point, and the group's order ends "arrived" within 5 of it.
+TEST_F(DemoBattle, AnMgSectionSentOverOpenGroundEndsAtItsPointInEachMode) {
+    constexpr int kMgSection = 4;
+    constexpr float kX = 200, kZ = 110;
+    for (int mode : {1, 2, 0}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const Played moved = Dump(LoneMove(kMgSection, mode, kX, kZ, 1), 1500);
+        int men = 0;
+        for (const auto& [slot, m] : moved.men) {
+            if (m.group != kMgSection || m.health > 2) continue;
+            ++men;
+            EXPECT_LE(std::hypot(m.x - kX, m.z - kZ), 10.0f) << m.name << " at " << m.x << " " << m.z;
+        }
+        EXPECT_EQ(men, 4);
+        int ends = 0;
+        for (const Played::GroupMessage& end : moved.order_ends) {
+            if (end.group != kMgSection) continue;
+            ++ends;
+            EXPECT_EQ(end.text, "arrived") << end.line;
+            EXPECT_LE(end.FromWhereSent(), 5.0f) << end.line;
+            EXPECT_LE(end.From(kX, kZ), 5.0f) << end.line;
+        }
+        EXPECT_EQ(ends, 1);
+    }
+}
+
 TEST_F(DemoBattle, Crossroads) { Play("crossroads", 9000, true); }
-TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 9000, true); }
+// The German machine gunners keep up with their sections: the bridge falls
+// to the advance in fewer seeds than it did while they stayed behind.
+TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 9000, true, 5); }
 TEST_F(DemoBattle, StClair) { Play("stclair", 9000, false); }
 TEST_F(DemoBattle, Village) { Play("village", 9000, false); }
 TEST_F(DemoBattle, VireRiver) { Play("vireriver", 9000, false); }

@@ -324,19 +324,57 @@ TEST_F(OrderPlotting, TheRightButtonDropsTheWholeBatchAndAFortyFirstLegEndsThePl
     EXPECT_EQ(Queue(4).Count(), 0);
     EXPECT_TRUE(Messages().empty());
 
+    // The orders menu begins each plot as a leg of the running chain.
     plotter->BeginPlot(PlotMarch, nullptr);
     HoldShift();
-    for (int i = 0; i < 39; ++i) ClickAt(20 + float(i), 40);
+    for (int i = 0; i < 3; ++i) ClickAt(20 + float(i), 40);
+    for (int i = 0; i < 36; ++i) plotter->BeginPlot(PlotMarch, nullptr);
     EXPECT_EQ(plotter->GetPreviewCount(), 40);
     EXPECT_TRUE(plotter->IsPlotting());
-    ClickAt(60, 50);
+    plotter->BeginPlot(PlotMarch, nullptr);
     EXPECT_FALSE(plotter->IsPlotting()) << "a 41st leg ends the plot";
     EXPECT_EQ(plotter->GetPreviewCount(), 0);
     EXPECT_EQ(Marker::First(), nullptr) << "every preview released";
-    EXPECT_EQ(plotter->GetQueuedCount(), 40) << "the queue stays";
+    EXPECT_EQ(plotter->GetQueuedCount(), 3) << "the queue stays";
     ReleaseShift();
     Pass();
-    EXPECT_EQ(Queue(4).Count(), 40);
+    EXPECT_EQ(Queue(4).Count(), 3);
+}
+
+// An order list holds 20 orders and refuses a 21st, which leaves a group on
+// its own orders: a Shift batch takes 20 orders for the battle and refuses
+// a 21st click of any kind, and the plot goes on. Run, the 20 waypoints are
+// the group's orders, and it follows them.
+TEST_F(OrderPlotting, ATwentyFirstShiftWaypointIsRefusedAtTheClickAndTheGroupFollowsTheFirstTwenty) {
+    plotter->BeginPlot(PlotMarch, nullptr);
+    HoldShift();
+    for (int i = 0; i < 21; ++i) ClickAt(20 + float(i), 40 + float(i % 2));
+    EXPECT_EQ(plotter->GetQueuedCount(), 20) << "the 21st click is refused";
+    EXPECT_TRUE(plotter->IsPlotting()) << "the plot goes on";
+    EXPECT_EQ(plotter->GetPreviewCount(), 21);
+    plotter->ChangeKind(PlotDefend);
+    ClickAt(70, 70);
+    EXPECT_EQ(plotter->GetQueuedCount(), 20) << "a defend too";
+    EXPECT_TRUE(plotter->IsPlotting());
+    plotter->CancelPlot();
+    plotter->BeginPlot(PlotArtillery, nullptr);
+    ClickAt(70, 70);
+    EXPECT_EQ(plotter->GetQueuedCount(), 21) << "support enters no group's list";
+
+    NextFrame();
+    ReleaseShift();
+    Pass();
+    ASSERT_EQ(Queue(4).Count(), 21);
+    for (int i = 0; i < 20; ++i) {
+        auto* move = Queued<QV_Net::OrderMove>(4, i);
+        ASSERT_NE(move, nullptr) << i;
+        EXPECT_EQ(move->ExecuteOrder(), 1) << i;
+    }
+    EXPECT_EQ(own->orders.count, 20);
+    EXPECT_EQ(own->orders.follow_player_orders, 1) << "the group follows its player's orders";
+    EXPECT_EQ(own->orders.SlotKind(19), 1);
+    EXPECT_FLOAT_EQ(own->orders.slots[19].first_point.x, 39.0f);
+    EXPECT_FLOAT_EQ(own->orders.slots[19].first_point.z, 41.0f);
 }
 
 TEST_F(OrderPlotting, FireTakesTheGroupUnderTheCursorOrTheGroundSmokeAndSupportTheirOwnKinds) {

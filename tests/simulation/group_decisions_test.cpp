@@ -479,6 +479,47 @@ TEST_F(Decisions, AMarchHaltedUnderFireGoesOnToItsPointOnceTheFireEnds) {
     EXPECT_EQ(g->current_order_kind(), 3);
 }
 
+// A march whose men all stopped short of its point goes on from where they
+// stand; stopped again there, it goes on once more only while its group
+// was engaged within the last 30 s, and otherwise ends and the group
+// defends.
+TEST_F(Decisions, AMarchThatGotNowhereGoesOnOnlyAfterARecentEngagement) {
+    full_group* g = Group(kRifleSquad, {50, 0, 10});
+    Start();
+    SetGameClock(GetGameClock() + 100000);
+    ASSERT_EQ(March(*g, {50, 0, 90}), 1);
+    const auto stop_all = [&] {
+        for (soldier* u = g->first_unit; u; u = u->next_in_group) u->orders.arrived = 1;
+    };
+    Place(*g, {50, 0, 30});
+    stop_all();
+    moves.clear();
+    g->think();
+    ASSERT_EQ(g->orders.count, 1) << "it got 20 units on its way";
+    ASSERT_EQ(moves.size(), 12u);
+
+    struct Case {
+        int32_t engaged_ago_ms;
+        bool goes_on;
+    } cases[] = {{10000, true}, {29000, true}, {31000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engaged_ago_ms);
+        g->last_engagement_ms = static_cast<int32_t>(GetGameClock()) - c.engaged_ago_ms;
+        stop_all();
+        moves.clear();
+        g->think();
+        if (c.goes_on) {
+            EXPECT_EQ(g->orders.count, 1);
+            EXPECT_EQ(g->current_order_kind(), 1);
+            ASSERT_EQ(moves.size(), 12u);
+            for (const SentMove& m : moves) EXPECT_NEAR(m.point.z, 90.0f, 2.0f);
+        } else {
+            EXPECT_EQ(g->orders.count, 0);
+            EXPECT_EQ(g->current_order_kind(), 3);
+        }
+    }
+}
+
 // A routed group's run is judged by where it runs to: its men stopped short
 // of it, one step later, it neither takes another run nor halts.
 TEST_F(Decisions, ARunOfTheGroupsOwnGoesOnToItsPoint) {

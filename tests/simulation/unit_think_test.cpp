@@ -183,6 +183,28 @@ TEST_F(OrderExecutionTest, ReachingTheLastWaypointReportsArrivalOnlyWithoutConta
     }
 }
 
+// A vehicle whose search gave up drives the part it found: where that ends,
+// more than a cell short of where its path was to end, it has not arrived
+// and its group is told nothing; at the end of its path it has arrived.
+TEST_F(OrderExecutionTest, AVehicleArrivesOnlyWhereItsPathWasToEnd) {
+    struct Case {
+        float short_by;
+        int arrived;
+    } cases[] = {{0.0f, 1}, {2.4f, 1}, {2.6f, 0}, {128.8f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.short_by);
+        full_group& g = *Build(3004, 0);
+        soldier& v = *g.first_unit;
+        ASSERT_TRUE(v.is_vehicle_unit());
+        v.path_destination = {50, 0, 50};
+        v.position = {50, 0, 50 - c.short_by};
+        v.on_leg_done(0);
+        EXPECT_EQ(v.orders.arrived, c.arrived);
+        EXPECT_EQ(g.orders.arrived, c.arrived) << "the group's arrival follows its vehicle's report";
+        Again();
+    }
+}
+
 TEST_F(OrderExecutionTest, AFinishedFireOrderMarksTheUnitArrived) {
     soldier& u = *Squad(0, {0, 0, 0}).first_unit;
     u.on_leg_done(1);
