@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "network/dplay/directplay.h"
+#include "network/battle_files.h"
 #include "network/chat.h"
 #include "network/flow_events.h"
 #include "network/session_events.h"
@@ -182,6 +183,7 @@ QV_Util::Ref<Packet> NetManager::ReceivePacket() {
 
 void NetManager::SetSessionActive(bool active) {
     sessionActive_ = active ? 1 : 0;
+    firstFrameOfSession_ = sessionActive_;
     frameWaitArmed_ = 0;
     handShakes_ = {};
 }
@@ -243,6 +245,9 @@ bool NetManager::HostSession() {
         OnHostSystemMessage(type, data);
     });
     pingEnabled_ = 1;
+    // Read now, once in the run, not in the frame that compares it.
+    if (hosted)
+        BattleFileChecksum();
     return hosted;
 }
 
@@ -259,7 +264,8 @@ bool NetManager::JoinSession(const char* address) {
     SendPhaseChange(PhaseLobby);
     turnClockRunning_ = 1;
     pingEnabled_ = 1;
-    QV_Util::Ref<Event> checksum(new DataChecksum(seam_->GetLocalPlayerIndex(), DataFileChecksums));
+    QV_Util::Ref<Event> checksum(
+        new DataChecksum(seam_->GetLocalPlayerIndex(), DataFileChecksums, BattleFileChecksum()));
     Enqueue(checksum.Get());
     return true;
 }
@@ -342,7 +348,7 @@ void NetManager::RunLastFrames() {
     if (!sessionActive_ || seam_->IsHost())
         return;
     if (frameReady_ && hostFrame_)
-        ExecuteFrame();
+        RunLastFrame();
     frameReady_ = 0;
     std::vector<uint8_t> bytes;
     while (sessionActive_ && seam_->ClientReceive(bytes)) {
@@ -350,9 +356,26 @@ void NetManager::RunLastFrames() {
         QV_Util::Object* object = packet->IsReadable() ? packet->GetObject() : nullptr;
         if (!object || !object->IsKindOf(&HostFrame::StaticClassInfo()))
             continue;
+        // Frames come in order: none after one out of step is in step.
+        if (!IsFrameDue(*static_cast<HostFrame*>(object)))
+            break;
         hostFrame_ = static_cast<HostFrame*>(object);
-        ExecuteFrame();
+        RunLastFrame();
     }
+}
+
+void NetManager::RunLastFrame() {
+    currentTurn_ = nextFrameTurn_;
+    ExecuteFrame();
+    AdvanceFrameTurn();
+}
+
+bool NetManager::IsFrameDue(const Frame& frame) {
+    if (firstFrameOfSession_) {
+        firstFrameOfSession_ = 0;
+        return true;
+    }
+    return frame.GetTurn() == nextFrameTurn_;
 }
 
 bool NetManager::MergeClientFrame(ClientFrame* clientFrame) {
@@ -397,7 +420,7 @@ void NetManager::ReceiveFrame(bool hostSide, bool& anyPacket) {
                 clientFrame_ = object->IsKindOf(&ClientFrame::StaticClassInfo()) ? static_cast<ClientFrame*>(object)
                                                                                  : nullptr;
                 if (clientFrame_) {
-                    if (!MergeClientFrame(clientFrame_.Get())) {
+                    if (!IsFrameDue(*clientFrame_) || !MergeClientFrame(clientFrame_.Get())) {
                         clientFrame_ = nullptr;
                         RefusePeer();
                         return;
@@ -409,6 +432,11 @@ void NetManager::ReceiveFrame(bool hostSide, bool& anyPacket) {
                 hostFrame_ =
                     object->IsKindOf(&HostFrame::StaticClassInfo()) ? static_cast<HostFrame*>(object) : nullptr;
                 if (hostFrame_) {
+                    if (!IsFrameDue(*hostFrame_)) {
+                        hostFrame_ = nullptr;
+                        RefusePeer();
+                        return;
+                    }
                     frameReady_ = 1;
                     return;
                 }

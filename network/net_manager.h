@@ -96,7 +96,8 @@ public:
     int GetRequestedPhase() const { return requestedPhase_; }
     void SetRequestedPhase(int phase) { requestedPhase_ = phase; }
     bool IsSessionActive() const { return sessionActive_ != 0; }
-    // A session starting or ending also clears the hand-shakes.
+    // A session starting or ending also clears the hand-shakes; a session
+    // starting takes its first frame whatever turn it bears.
     void SetSessionActive(bool active);
 
     // The game-flow events for the local player, stamped for the next frame
@@ -202,6 +203,10 @@ private:
     int32_t lastJoinError_ = 0;
     int32_t requestedPhase_ = 0;
     uint8_t sessionActive_ = 0;
+    // Set until the session's first frame from the other machine: the two
+    // counters meet only when that frame runs, since it carries both
+    // players' phase change, which restarts them.
+    uint8_t firstFrameOfSession_ = 0;
     HandShakes handShakes_;
     EventQueue queues_[kPhaseQueueCount];
     ReplayLog replayLog_;
@@ -222,6 +227,10 @@ private:
     int32_t frameWaitStart_ = 0;
 
     void ReceiveFrame(bool hostSide, bool& anyPacket);
+    // Whether the other machine's frame bears the turn this machine runs
+    // next. One of another turn (sent again, or out of step) would run its
+    // events as if given now: the session is at fault.
+    bool IsFrameDue(const Frame& frame);
     // False, with nothing merged, for a frame past kMaxClientFrameEvents.
     bool MergeClientFrame(ClientFrame* clientFrame);
     // A peer sent what no machine of this game sends: on the host its
@@ -236,8 +245,10 @@ private:
     // Silent after the battle.
     void LoseConnectionUnlessOver();
     // A client whose host has gone runs the frames the host sent before it
-    // left, at once: what they hold (a mismatch, a quit) is why it left.
+    // left, at once, each as at its turn, up to the first out of step: what
+    // they hold (a mismatch, a quit) is why it left.
     void RunLastFrames();
+    void RunLastFrame();
 };
 
 // The seam new managers use; set by the game before Init. Null: single play.

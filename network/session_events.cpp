@@ -1,9 +1,11 @@
 // The host's welcome and the client's data checksum.
 #include "network/session_events.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/data_checksums.h"
+#include "network/battle_files.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
 #include "win/debug.h"
@@ -52,8 +54,18 @@ void ClientWelcome::Execute() {
     manager->GetSeam().SetHostPlayer(hostName_.GetNarrow(), hostSide_);
 }
 
-DataChecksum::DataChecksum(int32_t player, const uint8_t (&checksums)[QV_Util::kDataFileCount])
-    : Event(PhaseAny, kAnyTurn, player), bytes_(checksums, checksums + QV_Util::kDataFileCount) {}
+namespace {
+
+void AppendLittleEndian(std::vector<uint8_t>& bytes, uint64_t value) {
+    for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
+}
+
+}  // namespace
+
+DataChecksum::DataChecksum(int32_t player, const uint8_t (&checksums)[QV_Util::kDataFileCount], uint64_t battleFiles)
+    : Event(PhaseAny, kAnyTurn, player), bytes_(checksums, checksums + QV_Util::kDataFileCount) {
+    AppendLittleEndian(bytes_, battleFiles);
+}
 
 void DataChecksum::Read(QV_Util::Archive& archive) {
     Event::Read(archive);
@@ -89,9 +101,15 @@ void DataChecksum::Execute() {
     NetManager* manager = ExecutingManager();
     if (GetClassInfo() != &StaticClassInfo() || !manager || !manager->IsHostSide())
         return;
-    // A block of any other length cannot be the same data.
-    if (bytes_.size() == static_cast<size_t>(QV_Util::kDataFileCount) &&
-        QV_Util::CompareDataFileChecksums(bytes_.data()))
+    // A block of any other length cannot be the same data. The data bases
+    // alone do not make the battle: the models, animations and worlds they
+    // name and the faces must be the same too, or two machines would play
+    // two battles from the same orders.
+    std::vector<uint8_t> battleFiles;
+    AppendLittleEndian(battleFiles, BattleFileChecksum());
+    if (bytes_.size() == static_cast<size_t>(kChecksumBlockBytes) &&
+        QV_Util::CompareDataFileChecksums(bytes_.data()) &&
+        std::equal(battleFiles.begin(), battleFiles.end(), bytes_.begin() + QV_Util::kDataFileCount))
         return;
     QV_Util::Ref<Event> mismatch(
         new EventFileMismatch(manager->GetPhase(), manager->GetNextFrameTurn(), kSystemPlayer));

@@ -8,7 +8,9 @@
 // - ClientWelcome: the host name (int32 count n, n code-page-1252 bytes),
 //   int32 host side;
 // - DataChecksum: int32 count n, then n bytes. A count the packet does not
-//   hold (or a negative one) fails the read.
+//   hold (or a negative one) fails the read. The joining client's block is
+//   21 bytes: the 13 data-base checksums, then the checksum of the other
+//   files the battle reads (network/battle_files.h), little-endian.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -47,14 +49,18 @@ private:
     int32_t hostSide_ = -1;
 };
 
+// The joining client's block: the data-base checksums, then the battle
+// files' checksum.
+constexpr int32_t kChecksumBlockBytes = QV_Util::kDataFileCount + 8;
+
 class DataChecksum : public Event {
     QV_DECLARE_FACTORY_CLASS(DataChecksum)
 public:
     DataChecksum() = default;
     // The joining client's: phase 0, any turn, its own player index (the
     // host keeps only the client's player's events from a client frame),
-    // and a copy of its checksum table.
-    DataChecksum(int32_t player, const uint8_t (&checksums)[QV_Util::kDataFileCount]);
+    // a copy of its checksum table and its battle files' checksum.
+    DataChecksum(int32_t player, const uint8_t (&checksums)[QV_Util::kDataFileCount], uint64_t battleFiles);
     DataChecksum(int32_t phase, int64_t turn, int32_t player, std::vector<uint8_t> bytes)
         : Event(phase, turn, player), bytes_(std::move(bytes)) {}
 
@@ -64,9 +70,9 @@ public:
     // Event part + n + 4.
     int32_t GetStreamSize() const override;
 
-    // Host side only: a block other than the local table (any count but 13
-    // counts as different) queues the file-mismatch event for the next
-    // frame.
+    // Host side only: a block other than the local table and battle files'
+    // checksum (any count but 21 counts as different) queues the
+    // file-mismatch event for the next frame.
     void Execute() override;
     bool IsClientSendable() const override { return true; }
 

@@ -548,6 +548,52 @@ TEST_F(BattleTool, AHostAndAClientInTwoProcessesPrintTheSameHashLines) {
     EXPECT_EQ(Lines(client_out, "order executed "), orders);
 }
 
+// The client's installation lacks one unit model: its men of that weapon
+// would fall back to another figure there only, and the two machines would
+// play two battles from the same orders. Both end at the join with the
+// data mismatch, before any tick of the battle.
+TEST_F(BattleTool, TwoInstallationsThatWouldPlayDifferentBattlesEndAtTheJoin) {
+    // Links to the built installation, but for that model.
+    const fs::path install = folder_.Path() / "install";
+    fs::create_directories(install / "models" / "unit_dff");
+    auto link_all_but = [](const fs::path& from, const fs::path& to, const char* left_out) {
+        for (const auto& entry : fs::directory_iterator(from))
+            if (entry.path().filename() != left_out) fs::create_symlink(entry.path(), to / entry.path().filename());
+    };
+    link_all_but(GameDir(), install, "models");
+    link_all_but(GameDir() / "models", install / "models", "unit_dff");
+    link_all_but(GameDir() / "models" / "unit_dff", install / "models" / "unit_dff", "1001.dff");
+    ASSERT_TRUE(fs::exists(GameDir() / "models" / "unit_dff" / "1001.dff"));
+
+    const uint16_t port = polling::FreeUdpPort();
+    ASSERT_NE(port, 0);
+    const std::string run = "run " + Script("march_then_contact.txt") + " --ticks 200 --hash-every 10";
+    TempFolder host_dir, client_dir;
+    auto host = std::async(std::launch::async, [&] {
+        std::string out;
+        const int code = BattleTool::RunIn(host_dir.Path().string(), run + " --host " + std::to_string(port), out);
+        return std::make_pair(code, out);
+    });
+    int client_code = -1;
+    std::string client_out;
+    ASSERT_TRUE(polling::WaitUntil(
+        [&] {
+            client_code = BattleTool::RunIn(client_dir.Path().string(),
+                                            run + " --install " + install.string() + " --join 127.0.0.1:" +
+                                                std::to_string(port),
+                                            client_out);
+            return client_out.find("qova-battle: cannot join") == std::string::npos;
+        },
+        std::chrono::seconds(60)))
+        << client_out;
+    const auto [host_code, host_out] = host.get();
+    for (const auto& [code, out] : {std::make_pair(host_code, host_out), std::make_pair(client_code, client_out)}) {
+        EXPECT_NE(code, 0) << out;
+        EXPECT_NE(out.find("qova-battle: Data files do not match.  The game will abort."), std::string::npos) << out;
+        EXPECT_TRUE(HashLines(out).empty()) << out;
+    }
+}
+
 // The host waits for the client to leave: a client that heard of the
 // host's leaving before it took the host's last frame would fill that frame
 // itself and end elsewhere.

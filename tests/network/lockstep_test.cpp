@@ -584,6 +584,60 @@ TEST_F(TwoMachines, AHostFrameTheClientCannotReadLosesTheConnection) {
     QV_Net::Shutdown();
 }
 
+// A frame sent again after its turn (a datagram recorded and replayed) would
+// run its orders on both machines as if given now. Each machine takes only
+// the frame of the turn it runs next: one of an earlier turn ends the
+// session as an unreadable one does, and nothing of it runs.
+TEST_F(TwoMachines, AFrameOfAnEarlierTurnDeliveredAgainIsNotRun) {
+    QV_Net::Init();  // the lost-connection text
+    win::SetTimeSourceForTest(TestNow);
+    client.Enqueue(new TestOrder(2, 20, 1, 77));
+    host.Enqueue(new TestOrder(2, 20, 0, 55));
+    // What went over the link for turn 20, kept as a recorder would.
+    RunTo(client, 11);
+    ASSERT_EQ(toHost.size(), 1u);
+    const Bytes clientFrame20 = toHost.front();
+    RunTo(host, 12);
+    ASSERT_EQ(toClient.size(), 1u);
+    const Bytes hostFrame20 = toClient.front();
+    while (host.GetCurrentTurn() < 41 || client.GetCurrentTurn() < 41) {
+        host.Update();
+        client.Update();
+    }
+    ASSERT_EQ(clientRecorder.TurnOf(77), 20);
+    ASSERT_EQ(hostRecorder.TurnOf(55), 20);
+
+    // What is on its way is lost. The host waits for the client's next
+    // frame and gets 20's again.
+    toHost.clear();
+    toClient.clear();
+    while (!host.IsStalled()) host.Update();
+    ASSERT_GT(host.GetNextFrameTurn(), 40);
+    toHost.push_back(clientFrame20);
+    host.Update();
+    EXPECT_EQ(hostSeam.drops, 1);
+    EXPECT_FALSE(host.IsSessionActive());
+    EXPECT_TRUE(toClient.empty());
+    // The client waits for the host's next frame and gets 20's again.
+    while (!client.IsStalled()) client.Update();
+    ASSERT_GT(client.GetNextFrameTurn(), 40);
+    toClient.push_back(hostFrame20);
+    client.Update();
+    EXPECT_EQ(clientSeam.shown, (std::vector<std::string>{"Connection lost. Press OK to abort."}));
+    EXPECT_EQ(clientSeam.shutdowns, 1);
+    EXPECT_FALSE(client.IsSessionActive());
+    // Each ran once, at its own turn; the host plays on alone.
+    RunTo(host, 80);
+    RunTo(client, 80);
+    for (const Recorder* recorder : {&hostRecorder, &clientRecorder})
+        for (int32_t tag : {55, 77}) {
+            int runs = 0;
+            for (const Recorder::Executed& e : recorder->events) runs += e.tag == tag;
+            EXPECT_EQ(runs, 1) << tag;
+        }
+    QV_Net::Shutdown();
+}
+
 // The layer may have let the connection go before it tells the manager
 // (a send the host never confirmed): the session ends all the same.
 TEST_F(TwoMachines, ALostConnectionEndsTheSessionWhenTheLayerIsAlreadyDown) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/demo_installation.h"
 #include "core/temp_folder.h"
 #include "net/net.h"
+#include "network/battle_files.h"
 #include "network/chat.h"
 #include "network/dplay/directplay.h"
 #include "network/flow_events.h"
@@ -67,19 +69,21 @@ TEST(SessionEventWire, TheWelcomeAndTheChecksumReadFromHandWrittenBytes) {
     EXPECT_EQ(net_test::WireBytes(named.Get()), expected);
     EXPECT_EQ(named->GetStreamSize(), static_cast<int32_t>(expected.size()));
 
-    // The client's checksum: 13 bytes after its count, stamped for its own
+    // The client's checksum: 21 bytes after its count, the 13 of the data
+    // bases and the battle files' 8, little-endian; stamped for its own
     // player.
     const uint8_t table[13] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 255};
-    Ref<DataChecksum> sum(new DataChecksum(1, table));
+    Ref<DataChecksum> sum(new DataChecksum(1, table, 0x8877665544332211ull));
     Bytes block;
     packet_bytes::EventPart(block, "DataChecksum", 0, -1, 1);
-    packet_bytes::Int32(block, 13);
+    packet_bytes::Int32(block, 21);
     block.insert(block.end(), table, table + 13);
+    block.insert(block.end(), {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88});
     EXPECT_EQ(net_test::WireBytes(sum.Get()), block);
     EXPECT_EQ(sum->GetStreamSize(), static_cast<int32_t>(block.size()));
     Ref<DataChecksum> back = net_test::ReadBack<DataChecksum>(block);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->GetBytes(), std::vector<uint8_t>(table, table + 13));
+    EXPECT_EQ(back->GetBytes(), Bytes(block.end() - 21, block.end()));
 
     // A count the packet does not hold, or a negative one, is refused; a
     // shorter block that is all there reads.
@@ -163,9 +167,13 @@ TEST(SessionEventExecution, TheWelcomeNamesTheHostOnTheClientOnlyAndOnlyForASide
 TEST(SessionEventExecution, TheHostComparesTheBlockAndAnyDifferenceQueuesTheMismatch) {
     for (uint8_t& b : DataFileChecksums) b = 0;
     for (int i = 0; i < 13; ++i) DataFileChecksums[i] = static_cast<uint8_t>(i * 19);
-    std::vector<uint8_t> same(DataFileChecksums, DataFileChecksums + 13);
+    std::vector<uint8_t> bases(DataFileChecksums, DataFileChecksums + 13);
+    std::vector<uint8_t> same = bases;
+    for (int k = 0; k < 8; ++k) same.push_back(static_cast<uint8_t>(QV_Net::BattleFileChecksum() >> (8 * k)));
     std::vector<uint8_t> lastDiffers = same;
     lastDiffers[12] ^= 1;
+    std::vector<uint8_t> filesDiffer = same;
+    filesDiffer[20] ^= 1;
     std::vector<uint8_t> longer = same;
     longer.push_back(0);
     struct Case {
@@ -174,8 +182,10 @@ TEST(SessionEventExecution, TheHostComparesTheBlockAndAnyDifferenceQueuesTheMism
         bool mismatch;
     };
     for (const Case& c : {Case{"same", same, false}, Case{"one byte", lastDiffers, true},
-                          Case{"twelve", std::vector<uint8_t>(same.begin(), same.end() - 1), true},
-                          Case{"fourteen", longer, true}, Case{"none", {}, true}}) {
+                          Case{"the battle files' last byte", filesDiffer, true},
+                          Case{"the data bases alone", bases, true},
+                          Case{"twenty", std::vector<uint8_t>(same.begin(), same.end() - 1), true},
+                          Case{"twenty-two", longer, true}, Case{"none", {}, true}}) {
         SCOPED_TRACE(c.name);
         Alone host(true);
         host.machine.manager.SetPhase(1);
@@ -343,7 +353,9 @@ TEST_F(SessionOnTheLoopback, AJoinQueuesEachMachinesEventsInOrderAndBothReachPha
     EXPECT_EQ(client.GetRequestedPhase(), 1);
     EXPECT_EQ(Queued(client, 0), (std::vector<std::string>{"EventPhaseChange 1", "DataChecksum 1"}));
     const auto* sum = static_cast<const DataChecksum*>(client.GetQueue(0).Get(1));
-    EXPECT_EQ(sum->GetBytes(), std::vector<uint8_t>(DataFileChecksums, DataFileChecksums + 13));
+    std::vector<uint8_t> block(DataFileChecksums, DataFileChecksums + 13);
+    for (int k = 0; k < 8; ++k) block.push_back(static_cast<uint8_t>(QV_Net::BattleFileChecksum() >> (8 * k)));
+    EXPECT_EQ(sum->GetBytes(), block);
 
     for (int i = 0; i < 10 && !host.IsSessionActive(); ++i) host.Update();
     ASSERT_TRUE(host.IsSessionActive());
@@ -411,6 +423,88 @@ TEST_F(SessionOnTheLoopback, AClientWhoseNamesFileDiffersByOneByteEndsTheSession
     EXPECT_FALSE(clientSeam.multiplayer);
     EXPECT_FALSE(server_is_active());
 }
+
+namespace {
+
+// One file of the client's installation against the host's: changed by its
+// last byte, or missing. Whether the two would play different battles.
+struct ClientFile {
+    const char* path;
+    bool missing;
+    bool mismatch;
+};
+
+void PrintTo(const ClientFile& f, std::ostream* out) { *out << f.path << (f.missing ? " missing" : " changed"); }
+
+class BattleFilesAtTheJoin : public SessionOnTheLoopback, public ::testing::WithParamInterface<ClientFile> {
+protected:
+    // The same data bases on both, and a file of each kind the battle reads.
+    static void MakeInstallation(const char* machine, const ClientFile& differing) {
+        const std::filesystem::path root(machine);
+        std::filesystem::create_directories(root / "Data" / "Base");
+        for (const char* name : QV_Util::DataFileNames) Write(root / "Data" / "Base" / name, std::string(name) + "\t1\r\n");
+        for (const char* path : {"models/unit_dff/1001.dff", "models/unit_dff/1001n.dff", "models/rifle/031.anm",
+                                 "models/world/village.wld", "textures/Models/Qv_face_expor1.bmp",
+                                 "textures/Models/Qv_face_expor2.bmp", "textures/Models/Qv_face_expor3.bmp"}) {
+            const bool differs = std::string(machine) == "client" && std::string(path) == differing.path;
+            if (differs && differing.missing) continue;
+            std::filesystem::create_directories((root / path).parent_path());
+            Write(root / path, std::string("QOVA ") + path + (differs ? "!" : "."));
+        }
+    }
+    static void Write(const std::filesystem::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    // Both checksums of the machine's own installation, as its multiplayer
+    // screen computes them before hosting or joining.
+    static void UseInstallation(const char* machine) {
+        setenv("QOVA_INSTALL_PATH", (std::filesystem::current_path() / machine).c_str(), 1);
+        win::ClearPathCache();
+        ASSERT_TRUE(QV_Util::ComputeDataFileChecksums());
+        QV_Net::ComputeBattleFileChecksum();
+    }
+};
+
+}  // namespace
+
+// A model, an animation, a world or a face the one machine lacks or has
+// otherwise would make the two play different battles from the same
+// orders: the join ends with the mismatch on both, as for the data bases.
+// The coarser levels of detail and the faces' pictures are only drawn.
+TEST_P(BattleFilesAtTheJoin, EndTheSessionWithTheMismatchOnBothWhenTheyWouldMakeAnotherBattle) {
+    const ClientFile& file = GetParam();
+    MakeInstallation("host", file);
+    MakeInstallation("client", file);
+    UseInstallation("client");
+    const uint64_t clientFiles = QV_Net::BattleFileChecksum();
+    const std::vector<uint8_t> clientSums(DataFileChecksums, DataFileChecksums + 13);
+    Join();
+    UseInstallation("host");
+    unsetenv("QOVA_INSTALL_PATH");
+    win::ClearPathCache();
+    EXPECT_EQ(clientSums, std::vector<uint8_t>(DataFileChecksums, DataFileChecksums + 13));
+    EXPECT_EQ(clientFiles != QV_Net::BattleFileChecksum(), file.mismatch);
+
+    if (file.mismatch) {
+        ASSERT_TRUE(RunUntil([&] { return !host.IsSessionActive() && !client.IsSessionActive(); }));
+        EXPECT_EQ(hostSeam.shown, std::vector<std::string>{kMismatchText});
+        EXPECT_EQ(clientSeam.shown, std::vector<std::string>{kMismatchText});
+        EXPECT_FALSE(server_is_active());
+    } else {
+        ASSERT_TRUE(RunUntil([&] { return host.GetCurrentTurn() >= 30 && client.GetCurrentTurn() >= 30; }));
+        EXPECT_TRUE(hostSeam.shown.empty() && clientSeam.shown.empty());
+        EXPECT_TRUE(host.IsSessionActive() && client.IsSessionActive());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneFile, BattleFilesAtTheJoin,
+                         ::testing::Values(ClientFile{"models/unit_dff/1001.dff", false, true},
+                                           ClientFile{"models/unit_dff/1001.dff", true, true},
+                                           ClientFile{"models/rifle/031.anm", false, true},
+                                           ClientFile{"models/world/village.wld", false, true},
+                                           ClientFile{"textures/Models/Qv_face_expor2.bmp", true, true},
+                                           ClientFile{"models/unit_dff/1001n.dff", false, false},
+                                           ClientFile{"textures/Models/Qv_face_expor2.bmp", false, false}));
 
 TEST_F(SessionOnTheLoopback, AClientGoneMidBattleBringsTheHostTheLostConnectionAndSinglePlay) {
     Join();

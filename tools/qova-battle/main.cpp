@@ -79,6 +79,7 @@
 #include "core/random.h"
 #include "core/string.h"
 #include "network/dplay/directplay.h"
+#include "network/flow_events.h"
 #include "network/net_manager.h"
 #include "network/order_events.h"
 #include "network/seed_and_ping.h"
@@ -305,13 +306,21 @@ void CountPass(ThinkingPass pass, int32_t) {
     if (pass == ThinkingPass::Group) ++g_trace->groups;
 }
 
-// Waits for the session's first frame carrying the host's join seed.
-struct SeedWatch : QV_Net::NetObserver {
+// The session's first frame carries the host's join seed; the frame after
+// it runs what the join queued for the lobby: the data mismatch, when the
+// two installations would play different battles.
+constexpr int kFileMismatchTextId = 63;
+
+struct JoinWatch : QV_Net::NetObserver {
     bool seeded = false;
+    bool mismatch = false;
+    int frames_since_seed = 0;
     void OnEventExecuted(const QV_Net::Event& event) override {
         seeded = seeded || dynamic_cast<const QV_Net::SeedRandom*>(&event) != nullptr;
+        mismatch = mismatch || dynamic_cast<const QV_Net::EventFileMismatch*>(&event) != nullptr;
     }
-    void OnFrameExecuted(int64_t) override {}
+    void OnFrameExecuted(int64_t) override { frames_since_seed += seeded; }
+    bool Done() const { return mismatch || frames_since_seed >= 2; }
 };
 
 bool OpenSession(const Options& o, std::string& error) {
@@ -319,7 +328,7 @@ bool OpenSession(const Options& o, std::string& error) {
     dp_startup();
     const int32_t port = o.host_port ? o.host_port : o.join_port;
     net.GetDpSettings().port = port;
-    SeedWatch watch;
+    JoinWatch watch;
     net.SetObserver(&watch);
     bool ok = true;
     if (o.host_port) {
@@ -332,17 +341,22 @@ bool OpenSession(const Options& o, std::string& error) {
         if (!ok) error = "cannot join " + o.join_address + ":" + std::to_string(port);
     }
     // A minute for the other side to come.
-    for (int waited = 0; ok && !watch.seeded; ++waited) {
+    for (int waited = 0; ok && !watch.Done(); ++waited) {
         if (waited > 60000) {
             error = "no session within a minute";
             ok = false;
             break;
         }
         net.Update();
-        if (!watch.seeded) usleep(1000);
+        if (!watch.Done()) usleep(1000);
     }
     net.SetObserver(nullptr);
-    if (ok) net.ResetTurnCounter();
+    if (ok && watch.mismatch) {
+        error = QV_Net::StringTableText(kFileMismatchTextId);
+        ok = false;
+    }
+    // Both machines' turns restarted together with the join's phase change,
+    // and both have run the same frames since.
     return ok;
 }
 

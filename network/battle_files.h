@@ -1,0 +1,31 @@
+#pragma once
+// The files a battle reads that change what it plays, beyond the 13 data
+// bases of the data-file checksums: the rest of the data-base folder (the
+// soldier names of every army, every animation table), the map sizes, the
+// custom set-up, the worlds and their buildings, the unit and vehicle models
+// and their animations, and how many face textures there are. Two machines
+// whose files differ here play two battles from the same orders, so the
+// joining client sends their checksum beside its data-base checksums and
+// the host ends the session when it differs.
+//
+// Left out, as they change how a battle looks and not what it plays: the
+// textures (the faces count only by number), the coarser levels of detail,
+// scenery, flags, debris, sounds. The battle, operation and campaign files
+// have a check of their own when the host names them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace QV_Net {
+
+// The files in checksum order: per pattern, its files sorted without regard
+// to case.
+std::vector<std::string> BattleFileNames();
+// Reads every file and stores the checksum for the join: XXH3 (64 bits)
+// over each file's path in lower case, its bytes and its length, then the
+// face count.
+uint64_t ComputeBattleFileChecksum();
+// The stored checksum, computed on its first use in the run.
+uint64_t BattleFileChecksum();
+
+}  // namespace QV_Net
