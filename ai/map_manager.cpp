@@ -147,6 +147,12 @@ std::vector<CMapCell> CMapManager::GetCells() {
     return map ? map->GetCells() : std::vector<CMapCell>();
 }
 
+const std::vector<CMapCell>& CMapManager::ReadCells() {
+    static const std::vector<CMapCell> none;
+    const COwnershipMap* map = Current();
+    return map ? map->Cells() : none;
+}
+
 int32_t CMapManager::GetCellOwner(int32_t x, int32_t y) {
     const COwnershipMap* map = Current();
     return map ? map->GetCellOwner(x, y) : -1;

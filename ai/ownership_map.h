@@ -180,6 +180,8 @@ public:
     CMapCell GetCellByIndex(int32_t index) const;
     CMapCell& GetCellAt(int32_t x, int32_t y);
     std::vector<CMapCell> GetCells() const { return cells_; }
+    // The cells themselves, for what reads them every drawn frame.
+    const std::vector<CMapCell>& Cells() const { return cells_; }
     void ClearAssignedGroups();
 
     std::vector<CMapCell> GetCellsOwnedBy(int32_t side) const;

@@ -7,9 +7,15 @@
 // (world, figures, markers, panels) and presents it. The world's cover
 // cache must be built (QOVA_WORLD_COVER=ON) or the battle computes it
 // first; QOVA_INSTALL_PATH may name another installation that has it.
+// Then 100 more frames count the program's C++ allocations of 64 KB or more
+// (large_allocs a frame, and the largest in KB): a frame has nothing of that
+// size to make, and a copy of a whole grid or list every frame shows here.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <cstddef>
+#include <new>
 #include <string>
 
 #include "battle/scenario.h"
@@ -37,6 +43,66 @@
 
 namespace {
 
+constexpr std::size_t kLargeAllocation = 64 * 1024;
+constexpr int kCountedFrames = 100;
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_largeAllocations{0};
+std::atomic<std::size_t> g_largestAllocation{0};
+
+void* Allocate(std::size_t size, std::size_t alignment) {
+    if (g_counting.load(std::memory_order_relaxed) && size >= kLargeAllocation) {
+        g_largeAllocations.fetch_add(1, std::memory_order_relaxed);
+        std::size_t largest = g_largestAllocation.load(std::memory_order_relaxed);
+        while (size > largest && !g_largestAllocation.compare_exchange_weak(largest, size)) {
+        }
+    }
+    void* p = nullptr;
+    if (alignment <= alignof(std::max_align_t))
+        p = std::malloc(size ? size : 1);
+    else if (posix_memalign(&p, alignment, size ? size : 1) != 0)
+        p = nullptr;
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void* NoThrow(std::size_t size, std::size_t alignment) noexcept {
+    try {
+        return Allocate(size, alignment);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+// Every C++ allocation of the program passes the counter.
+void* operator new(std::size_t size) { return Allocate(size, 0); }
+void* operator new[](std::size_t size) { return Allocate(size, 0); }
+void* operator new(std::size_t size, std::align_val_t a) { return Allocate(size, std::size_t(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) { return Allocate(size, std::size_t(a)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return NoThrow(size, 0); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return NoThrow(size, 0); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return NoThrow(size, std::size_t(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return NoThrow(size, std::size_t(a));
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
 // The screen's fade-in follows the first frame's turn.
 constexpr int kReadyTick = 30;
 benchmark::State* g_state = nullptr;
@@ -59,6 +125,13 @@ void MeasureOnce() {
     if (briefing.IsOnStack()) TheInterfaceController->RemoveWindow(&briefing);
     benchmark::State& state = *g_state;
     for (auto _ : state) Render(KitCamera());
+    g_largeAllocations = 0;
+    g_largestAllocation = 0;
+    g_counting = true;
+    for (int i = 0; i < kCountedFrames; ++i) Render(KitCamera());
+    g_counting = false;
+    state.counters["large_allocs"] = double(g_largeAllocations.load()) / kCountedFrames;
+    state.counters["largest_alloc_kb"] = double(g_largestAllocation.load()) / 1024.0;
     state.counters["units_in_view"] = UnitsInView();
     state.counters["hud"] = InGamePanel::Get().IsOnStack();
     state.counters["jump_map"] = JumpMapScreen::Get().IsOnStack();

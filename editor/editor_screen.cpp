@@ -751,7 +751,7 @@ void EditorScreen::Render() {
 void EditorScreen::RenderMap() {
     const EditorState& s = TheEditorState;
     if (s.gridWidth < 1 || s.gridHeight < 1) return;
-    for (const QAI::CMapCell& cell : QAI::CMapManager::GetCells()) {
+    for (const QAI::CMapCell& cell : QAI::CMapManager::ReadCells()) {
         QV_UI::Rect rect;
         EditorCellRect(cell.x, cell.y, s.gridWidth, s.gridHeight, rect.left, rect.top, rect.right, rect.bottom);
         if (tint_ && (cell.owner == 0 || cell.owner == 1)) {

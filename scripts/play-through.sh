@@ -48,6 +48,15 @@
 #   log_of RUN            prints RUN's log file
 #   tool_of NAME          prints the path of the build's tool NAME
 #                         (qova-campaign, qova-archive, ...)
+#   listed_place FOLDER NAME  prints the place (0 first) of the file NAME
+#                         among the files of the installation's FOLDER
+#                         with its extension, in the game's order (without
+#                         regard to case), and the count after a space:
+#                         a part picks a file of a list by this, since a
+#                         test build's installation lists more than the
+#                         game's own files
+#   part_file NAME        prints a path for a file the part writes (an
+#                         input script made for this installation)
 #   expect_status RUN N   RUN ended with exit status N
 #   expect_log RUN REGEX [WHAT]          a line of RUN's log matches
 #   expect_no_log RUN REGEX [WHAT]       no line of RUN's log matches
@@ -127,6 +136,14 @@ stall() {  # a check that failed because RUN never got there
 install_of() { echo "$work/$PART/$1/install"; }
 log_of() { echo "$work/$PART/$1/log.txt"; }
 tool_of() { echo "$(dirname "$game")/tools/$1/$1"; }
+part_file() { mkdir -p "$work/$PART" && echo "$work/$PART/$1"; }
+listed_place() {
+  local folder=${1%/} name; name=$(tr '[:upper:]' '[:lower:]' <<< "$2")
+  local depth; depth=$(($(tr -cd / <<< "$folder/" | wc -c) + 1))
+  find "$game" -mindepth "$depth" -maxdepth "$depth" -type f -ipath "$game/$folder/*.${name##*.}" -printf '%f\n' |
+    tr '[:upper:]' '[:lower:]' | LC_ALL=C sort |
+    awk -v name="$name" '$0 == name { place = NR - 1 } END { if (place != "") print place, NR }'
+}
 allow_refused_files() { refused_ok=1; }
 
 expect_status() {

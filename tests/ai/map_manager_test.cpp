@@ -74,6 +74,7 @@ TEST_F(MapManager, AfterShutdownEveryForwarderAnswersAsAnEmptyMap) {
     CMapManager::ClearDebugLines();
     CMapManager::ClearVictoryLocation(1, 1);
     EXPECT_TRUE(CMapManager::GetCells().empty());
+    EXPECT_TRUE(CMapManager::ReadCells().empty());
     EXPECT_EQ(CMapManager::GetCell(1, 1).x, -1);
     EXPECT_EQ(CMapManager::GetCellOwner(1, 1), -1);
     EXPECT_FALSE(CMapManager::AddControlLocation({1, 1, 1, 0}, 0));
@@ -137,6 +138,18 @@ TEST_F(MapManager, VictoryLocationsStartHeldByTheirTerritorysOwner) {
     EXPECT_EQ(CMapManager::GetVictoryScore(0), 100);
     EXPECT_EQ(CMapManager::GetVictoryScore(1), 0);
     EXPECT_EQ(CMapManager::GetCurrentMap()->GetVictoryLocations().size(), 3u);
+}
+
+// The maps draw the cells every frame: they read the map's own, which a
+// change shows at once, not a copy made for each frame.
+TEST_F(MapManager, TheCellsReadForDrawingAreTheMapsOwn) {
+    CMapManager::CreateGrid(5, 5);
+    const std::vector<QAI::CMapCell>& cells = CMapManager::ReadCells();
+    ASSERT_EQ(cells.size(), 25u);
+    CMapManager::SetVictoryLocation(1, 3, {1, 1, 2});
+    EXPECT_EQ(cells[1 * 5 + 3].victoryController, 1);
+    EXPECT_EQ(cells[1 * 5 + 3].victoryPoints, 2);
+    EXPECT_EQ(&CMapManager::ReadCells(), &cells);
 }
 
 TEST_F(MapManager, AClearedVictoryLocationReadsEmptyAndNoLongerCounts) {

@@ -108,7 +108,7 @@ TEST(DemoWorlds, ShowSkyLandAndTheirNearestBuilding) {
     }
 }
 
-// The world switch without a view, as the README gives it: the camera
+// The world switch without a view, as shell/SWITCHES.md gives it: the camera
 // starts over the village looking at its land, which fills most of the
 // lower half of the frame.
 TEST(DemoWorlds, TheWorldSwitchAloneLooksAtTheLand) {

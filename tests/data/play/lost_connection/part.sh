@@ -3,7 +3,7 @@
 # the lobbies (both from their command lines) and in the battle (both on
 # the two-player part's road up to the start), the client killed and then
 # the host. The one left shows the lost-connection message within 20 s of
-# the kill (the README's bound), and its OK leads to the multiplayer
+# the kill (the bound docs/game.md gives), and its OK leads to the multiplayer
 # screen. The battle's input scripts are the two-player part's, up to both
 # starts, and then the OK on the message.
 lost_bound=20
