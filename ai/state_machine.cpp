@@ -9,8 +9,6 @@ CState::CState(int32_t id, int32_t capacity)
       id_(id) {}
 
 int32_t CState::AddTransition(int32_t input, int32_t output) {
-    // Output 0 would read as a free slot and cut the prefix of used ones.
-    if (output == 0) return GetCapacity();
     for (size_t i = 0; i < outputs_.size(); ++i) {
         if (outputs_[i] != 0) continue;
         inputs_[i] = input;

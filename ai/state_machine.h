@@ -19,8 +19,9 @@ public:
     // A capacity below 1 gives one slot.
     CState(int32_t id, int32_t capacity);
 
-    // Stores the pair in the first free slot and returns its index; a full
-    // state, or an output of 0, stores nothing and returns the capacity.
+    // Stores the pair in the first free slot and returns its index (an
+    // output of 0 leaves the slot free); a full state stores nothing and
+    // returns the capacity.
     int32_t AddTransition(int32_t input, int32_t output);
     // The output of the first slot carrying this input; the state's own id
     // when none does, so an unknown input leaves the machine where it is.

@@ -598,3 +598,34 @@ TEST_F(RunningTaskForce, InHoldPostureALocationOfOursIsHeldAndRetakenOnceLost) {
 }
 
 }  // namespace
+
+// The computer's player 1 plays side 0 here: its orders still name player 1,
+// the only player a client's frame may speak for.
+TEST_F(RunningTaskForce, OrdersNameTheOwningPlayerNotTheSideItPlays) {
+    CPlayerManager::SetPlayerSide(0, 1);
+    CPlayerManager::SetPlayerSide(1, 0);
+    ai()->SetPosture(1);
+    Group(30, 0, 1, 3)->condition = 500;
+    auto made = std::make_unique<QAI::CInfantryTF>();
+    made->AddGroup(30);
+    made->Init(1, 1, 1, 0);
+    CTaskForce& tf = *made;
+    ai()->AddTaskForce(std::move(made));
+    ai()->AddOwnGroup(30);
+    Start(tf);
+    Tick(10001);
+    tf.Update();
+    ASSERT_GE(ai()->GetPendingOrderCount(), 1);
+    for (int i = 0; i < 10 && ai()->GetPendingOrderCount() > 0; ++i) {
+        Tick(1000);
+        ai()->SendPendingOrder();
+    }
+    bool sent = false;
+    for (int phase : {3, 4})
+        for (int32_t i = 0; i < Queue(phase).Count(); ++i)
+            if (const auto* order = dynamic_cast<const QV_Net::Order*>(Queue(phase).Get(i))) {
+                sent = true;
+                EXPECT_EQ(order->GetPlayer(), 1);
+            }
+    EXPECT_TRUE(sent);
+}

@@ -40,7 +40,8 @@ TEST(StateMachine, InputZeroCarriesATransitionAndOutputZeroIsNeverStored) {
     CState state(3, 3);
     EXPECT_EQ(state.AddTransition(0, 5), 0);
     EXPECT_EQ(state.GetOutput(0), 5);
-    EXPECT_EQ(state.AddTransition(1, 0), 3);  // nothing stored
+    // Output 0 goes into the first free slot, which stays free.
+    EXPECT_EQ(state.AddTransition(1, 0), 1);
     EXPECT_EQ(state.GetOutput(1), 3);
     // The slot after input 0 is still free.
     EXPECT_EQ(state.AddTransition(2, 6), 1);

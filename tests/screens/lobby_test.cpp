@@ -2,6 +2,7 @@
 // loopback: the chat entry and the chat lines drawn, the host's Next and
 // Back, the join lobby's wait for the host, and where an ended session leads.
 #include "screens/lobby.h"
+#include <cstdlib>
 
 #include <algorithm>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "tests/core/temp_folder.h"
+#include "win/paths.h"
 
 #include "ai/player_manager.h"
 #include "battle/campaign.h"
@@ -402,4 +405,27 @@ TEST_F(LobbyTest, CancelOnTheHostsWaitMessageTakesTheClientToTheMultiplayerScree
     EXPECT_FALSE(MPJoinScreen::Get().IsOnStack());
     EXPECT_FALSE(MessageBoxScreen::IsOpen());
     EXPECT_FALSE(QAI::CPlayerManager::IsMultiplayer());
+}
+
+// The automatic start stays armed for the rest of a run, so it runs in a
+// child process. A missing data file must be said: the wait box is shown
+// while the files are checked, and a second box would be dropped.
+TEST_F(LobbyTest, TheAutomaticHostSaysAFailedDataFileCheckOverItsWaitBox) {
+    TempFolder empty;
+    ASSERT_TRUE(empty.Ok());
+    EXPECT_EXIT(
+        {
+            setenv("QOVA_INSTALL_PATH", empty.Path().c_str(), 1);
+            win::ClearPathCache();
+            DataFileChecksumsComputed = false;
+            MPHostScreen::SetAutoHost("Carl", "127.0.0.1");
+            Open(MPHostScreen::Get());
+            for (int i = 0; i < 4; ++i) Tick();
+            const std::string said = MessageBoxScreen::IsOpen() ? MessageBoxScreen::GetText() : "";
+            std::_Exit(said.rfind("Error! Unable to open or locate file: ", 0) == 0 &&
+                               MessageBoxScreen::GetMode() == 1
+                           ? 0
+                           : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
