@@ -54,8 +54,8 @@ void visit(StateFields& f, const char* n, AIGroupOrder& o, int32_t i = -1) {
     f("valid", o.valid);
     f("kind", o.kind);
     f("value", o.value);
-    f("first_point", o.first_point);
-    f("second_point", o.second_point);
+    f("start_point", o.start_point);
+    f("destination", o.destination);
     f("facing", o.facing);
     f("range", o.range);
     f("arc", o.arc);

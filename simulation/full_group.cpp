@@ -290,6 +290,11 @@ bool full_group::centre_now(Vec3& out, bool& valid_teams) const {
     return true;
 }
 
+bool full_group::engaged_lately() const {
+    constexpr int64_t kQuietAfterEngagementMs = 30000;
+    return int64_t{last_engagement_ms} + kQuietAfterEngagementMs > int64_t{GetGameClock()};
+}
+
 void full_group::update_centre() {
     bool valid = false;
     // Without teams the centre stays where it was.

@@ -160,6 +160,8 @@ public:
     int32_t under_fire = 0;
     full_group* focus_group = nullptr;
     int32_t last_engagement_ms = -60000;
+    // The last engagement is less than 30 s of game clock ago.
+    bool engaged_lately() const;
 
     AIGroupOrderList orders;
 
@@ -223,8 +225,9 @@ public:
     bool has_next_order() const;
     bool restart_current_order();
     bool advance_order();
-    // Told before the player's order the group follows is dropped, with why.
-    void end_player_order(const char* why) const;
+    // Tells the trace hook (null in the game) that the player's order the
+    // group follows is dropped, with why; changes nothing.
+    void trace_player_order_end(const char* why) const;
     // The group leaves play with the given status; a player's order it
     // still held ends with it, told with why.
     void leave_play(int32_t new_status, const char* why);

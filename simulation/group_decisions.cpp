@@ -96,7 +96,7 @@ bool mark_move_start(soldier* first, OrderOf order_of, Vec3& mean) {
     int32_t n = 0;
     for (soldier* u = first; u; u = u->next_in_group) {
         if (!fit_or_wounded(*u) || u->aboard_vehicle) continue;
-        if (AIGroupOrder* order = order_of(*u)) order->first_point = u->position;
+        if (AIGroupOrder* order = order_of(*u)) order->start_point = u->position;
         sum = sum + u->position;
         ++n;
     }
@@ -111,13 +111,13 @@ bool mark_move_start(soldier* first, OrderOf order_of, Vec3& mean) {
 
 void (*PlayerOrderEndTrace)(const full_group& group, const AIGroupOrder& order, const char* why) = nullptr;
 
-void full_group::end_player_order(const char* why) const {
+void full_group::trace_player_order_end(const char* why) const {
     if (PlayerOrderEndTrace && orders.follow_player_orders && orders.IsCurrentValid())
         PlayerOrderEndTrace(*this, orders.GetCurrent(), why);
 }
 
 void full_group::leave_play(int32_t new_status, const char* why) {
-    if (status == GroupInPlay) end_player_order(why);
+    if (status == GroupInPlay) trace_player_order_end(why);
     status = new_status;
 }
 
@@ -304,7 +304,7 @@ void full_group::post_morale_message(int32_t state, int32_t previous) {
 void full_group::react() {
     if (orders.replan) {
         if (orders.morale.state != Steady) {
-            end_player_order("morale");
+            trace_player_order_end("morale");
             if (status != GroupSurrendered && set_morale_order()) start_own_order();
             set_follow_player_orders(0);
         } else if (orders.count > 0 || orders.own_order.valid) {
@@ -330,7 +330,7 @@ bool full_group::order_finished() {
     // end on the spot at the next pass, so it is judged by where it was sent.
     AIGroupOrder order;
     if (get_current_order(order, true) && is_move(order.kind) &&
-        chebyshev_distance(centre, order.second_point) < ArrivedDistance) {
+        chebyshev_distance(centre, order.destination) < ArrivedDistance) {
         stop_members();
         orders.arrived = 1;
         return true;
@@ -355,9 +355,9 @@ void full_group::next_order() {
             started = advance_order();
         if (started) return;
         // A finished move has arrived; a fire or attack order is over.
-        end_player_order(orders.IsCurrentValid() && is_move(orders.GetCurrent().kind) ? "arrived" : "cleared");
+        trace_player_order_end(orders.IsCurrentValid() && is_move(orders.GetCurrent().kind) ? "arrived" : "cleared");
     } else {
-        end_player_order("morale");
+        trace_player_order_end("morale");
     }
     orders.Clear();
     const bool chosen = orders.morale.state == Steady ? set_default_order() : set_morale_order();
@@ -376,9 +376,9 @@ bool full_group::order_in_progress() {
     // that brought the men no farther than where they stood, unhindered,
     // ends.
     if (is_move(order.kind))
-        return chebyshev_distance(centre, order.second_point) > MoveInProgressDistance &&
-               (chebyshev_distance(centre, order.first_point) > MoveInProgressDistance ||
-                order_rules::engaged_lately(*this));
+        return chebyshev_distance(centre, order.destination) > MoveInProgressDistance &&
+               (chebyshev_distance(centre, order.start_point) > MoveInProgressDistance ||
+                engaged_lately());
     if (order.kind == OrderAttackGroup) return group_in_play(order.target_group) != nullptr;
     return is_defend(order.kind);
 }
@@ -449,9 +449,9 @@ bool full_group::start_current_order(bool fresh) {
         const Vec3 point = point_along(centre, order.facing, order.range);
         for (team* t = first_team; t; t = t->next_in_group) t->defend_at(point, order.range);
     } else if (kind == OrderSmoke) {
-        for (team* t = first_team; t; t = t->next_in_group) t->fire_smoke_at(order.first_point);
+        for (team* t = first_team; t; t = t->next_in_group) t->fire_smoke_at(order.start_point);
     } else if (kind == OrderAttackLocation) {
-        for (team* t = first_team; t; t = t->next_in_group) t->attack(&order.first_point, nullptr);
+        for (team* t = first_team; t; t = t->next_in_group) t->attack(&order.start_point, nullptr);
     } else if (kind == OrderAttackGroup) {
         const full_group* target = group_in_play(order.target_group);
         if (!target || !target->first_unit) return false;
@@ -459,12 +459,12 @@ bool full_group::start_current_order(bool fresh) {
     } else if (is_move(kind)) {
         waypoint_count = 1;
         waypoints[0] = group_waypoint{};
-        waypoints[0].point = order.second_point;
+        waypoints[0].point = order.destination;
         waypoints[0].move_kind = kind;
         copy_waypoints_to_teams();
-        destination = order.second_point;
+        destination = order.destination;
         start_teams_moving(kind);
-        Vec3 mean = order.first_point;
+        Vec3 mean = order.start_point;
         const bool counted = mark_move_start(
             first_unit,
             [](soldier& u) {
@@ -473,7 +473,7 @@ bool full_group::start_current_order(bool fresh) {
             },
             mean);
         if (!fresh && counted && orders.current >= 0 && orders.current < AIGroupOrderList::MaxSlots)
-            orders.slots[orders.current].first_point = mean;
+            orders.slots[orders.current].start_point = mean;
     }
     set_arrived(0);
     return true;
@@ -540,10 +540,10 @@ bool full_group::start_own_order() {
         return false;
     }
     const bool move = is_move(kind);
-    const Vec3 offset = move ? own.first_point - centre : Vec3{0, 0, 0};
+    const Vec3 offset = move ? own.start_point - centre : Vec3{0, 0, 0};
     bool all = true;
     for (team* t = first_team; t; t = t->next_in_group)
-        all &= move ? t->orders.own_order.SetMove(kind, own.value, own.first_point)
+        all &= move ? t->orders.own_order.SetMove(kind, own.value, own.start_point)
                     : t->orders.own_order.SetDefend(kind, own.value, own.facing, own.range, own.arc);
     int32_t i = 0;
     for (soldier* u = first_unit; u; u = u->next_in_group, ++i) {
@@ -567,16 +567,16 @@ bool full_group::start_own_order() {
             for (team* t = first_team; t; t = t->next_in_group) t->defend_at(target->centre, range);
         }
     } else {
-        destination = clamp_to_battlefield(own.first_point);
+        destination = clamp_to_battlefield(own.start_point);
         waypoint_count = 1;
         waypoints[0] = group_waypoint{};
         waypoints[0].point = destination;
         waypoints[0].move_kind = kind;
         copy_waypoints_to_teams();
         start_teams_moving(kind);
-        Vec3 mean = orders.own_order.first_point;
+        Vec3 mean = orders.own_order.start_point;
         if (mark_move_start(first_unit, [](soldier& u) { return &u.orders.own_order; }, mean))
-            orders.own_order.first_point = mean;
+            orders.own_order.start_point = mean;
     }
     set_arrived(0);
     return all;

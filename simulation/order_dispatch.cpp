@@ -55,7 +55,7 @@ bool begin(const order_record& order, bool deployment, dispatch& d) {
     d.turn = static_cast<int32_t>(static_cast<uint32_t>(order.turn));
     const AIGroupOrderList& orders = d.primary->orders;
     d.append = !deployment && order.append && orders.EndsInMove();
-    d.reference = d.append ? orders.slots[orders.count - 1].first_point : d.primary->centre;
+    d.reference = d.append ? orders.slots[orders.count - 1].start_point : d.primary->centre;
     return true;
 }
 
@@ -85,11 +85,12 @@ bool follow_and_start(full_group& g, bool stored, bool append, bool start_before
     return true;
 }
 
-Vec3 last_move_point(const AIGroupOrderList& orders) { return orders.slots[orders.count - 1].first_point; }
+Vec3 last_move_point(const AIGroupOrderList& orders) { return orders.slots[orders.count - 1].start_point; }
 
-// An order that is not appended empties the list first.
-void replacing(const full_group& g, bool append) {
-    if (!append) g.end_player_order("replaced");
+// An order that is not appended empties the list first: the trace is
+// told the player's order it replaces.
+void trace_if_replacing(const full_group& g, bool append) {
+    if (!append) g.trace_player_order_end("replaced");
 }
 
 }  // namespace
@@ -132,7 +133,7 @@ bool full_group::apply_move_order(const order_record& order) {
         g.update_centre();
         const Vec3 from = d.append && g.orders.EndsInMove() ? last_move_point(g.orders) : g.centre;
         const Vec3 target = on_ground(clamp_to_battlefield(from + offset));
-        replacing(g, d.append);
+        trace_if_replacing(g, d.append);
         const bool stored = g.orders.AddMove(d.append, mode, d.turn, target) &&
                             g.pass_move_order(d.append, mode, d.turn, target, target - from);
         ok &= follow_and_start(g, stored, d.append, false);
@@ -157,7 +158,7 @@ bool full_group::apply_defend_order(const order_record& order) {
     bool ok = true;
     for_each_group(d, [&](full_group& g) {
         g.update_centre();
-        replacing(g, d.append);
+        trace_if_replacing(g, d.append);
         const bool stored = g.orders.AddDefend(d.append, kind, d.turn, facing, range, DefendArc) &&
                             g.pass_defend_order(d.append, kind, d.turn, facing, range, DefendArc);
         const bool done = follow_and_start(g, stored, d.append, true);
@@ -183,7 +184,7 @@ bool apply_fire_order(const dispatch& d, int32_t kind, Store store) {
             return;
         }
         g.update_centre();
-        replacing(g, d.append);
+        trace_if_replacing(g, d.append);
         ok &= follow_and_start(g, store(g), d.append, false);
     });
     return ok;

@@ -9,7 +9,7 @@
 void AIGroupOrder::Clear() {
     valid = 0;
     kind = value = facing = range = arc = target_group = -1;
-    first_point = second_point = {-1.0f, -1.0f, -1.0f};
+    start_point = destination = {-1.0f, -1.0f, -1.0f};
 }
 
 bool AIGroupOrder::SetMove(int32_t k, int32_t v, const Vec3& point) {
@@ -17,7 +17,7 @@ bool AIGroupOrder::SetMove(int32_t k, int32_t v, const Vec3& point) {
     if (k != OrderAssault && k != OrderMarch && k != OrderCautiousMove) return false;
     kind = k;
     value = v;
-    first_point = second_point = point;
+    start_point = destination = point;
     valid = 1;
     return true;
 }
@@ -27,7 +27,7 @@ bool AIGroupOrder::SetPointFire(int32_t k, int32_t v, const Vec3& point) {
     if (k != OrderSmoke && k != OrderAttackLocation) return false;
     kind = k;
     value = v;
-    first_point = second_point = point;
+    start_point = destination = point;
     valid = 1;
     return true;
 }

@@ -50,10 +50,12 @@ public:
     // The turn stamp: the order event's for a player's order, the current
     // turn for one the simulation makes itself.
     int32_t value = -1;
-    // A move's second point is the destination; the first starts equal and
-    // is where arrival is judged and appended moves are offset from.
-    Vec3 first_point = {-1.0f, -1.0f, -1.0f};
-    Vec3 second_point = {-1.0f, -1.0f, -1.0f};
+    // Where a move sends the group, and where it is judged arrived. The
+    // start point begins equal to it and becomes where the men stood when
+    // the move started or restarted (a unit's: where it stood); appended
+    // moves are offset from it.
+    Vec3 start_point = {-1.0f, -1.0f, -1.0f};
+    Vec3 destination = {-1.0f, -1.0f, -1.0f};
     int32_t facing = -1;  // whole degrees, 0 along -z, 90 along +x
     int32_t range = -1;   // world units
     int32_t arc = -1;     // half-angle in degrees around the facing

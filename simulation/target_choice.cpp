@@ -442,7 +442,7 @@ void soldier::choose_stance() {
         } else {
             const full_group* g = group_of_unit(*this);
             const bool danger = cover_a <= 199 || cell_danger > 500 || distance_to_nearest_enemy_group() <= 49 ||
-                                (g && engaged_lately(*g));
+                                (g && g->engaged_lately());
             want = danger ? 0 : 1;
         }
     }
@@ -463,12 +463,12 @@ void soldier::set_crew_hatch() {
     if (kind >= OrderDefend && kind <= OrderHide) {
         d = order.range;
     } else if (kind == OrderSmoke || kind == OrderAttackLocation) {
-        d = chebyshev_distance_int(position, order.first_point);
+        d = chebyshev_distance_int(position, order.start_point);
     } else if (kind == OrderAttackGroup) {
         const full_group* tg = group_at(order.target_group);
         d = tg && tg->status == GroupInPlay ? chebyshev_distance_int(position, tg->centre) : -1;
     }
-    const bool recent = engaged_lately(*g);
+    const bool recent = g->engaged_lately();
     const bool fire_order = valid && kind >= OrderSmoke && kind <= OrderAttackLocation;
     int32_t want = -1;
     if (!recent && kind != OrderCautiousMove &&

@@ -26,7 +26,6 @@ constexpr int32_t ArrivedEvent = 0;
 constexpr int32_t FireOrderDoneEvent = 9;
 constexpr int32_t IncomingFireMs = 120000;
 constexpr int32_t ResumeAfterTurns = 150;
-constexpr int32_t QuietAfterEngagementMs = 30000;
 constexpr int32_t StopAndGoIdle = 2;
 // Farther than a cell from where its path was to end, a vehicle's leg ended
 // where its search gave up, not where it was sent.
@@ -85,10 +84,6 @@ int32_t pace_of_kind(int32_t kind) { return kind == OrderAssault ? 0 : kind == O
 
 bool timer_run(const unit_timer& timer) { return timer.watch.GetElapsed() >= static_cast<uint32_t>(timer.period); }
 
-bool engaged_lately(const full_group& g) {
-    return int64_t{g.last_engagement_ms} + QuietAfterEngagementMs > int64_t{GetGameClock()};
-}
-
 bool has_path(const soldier& unit) { return unit.path != nullptr || unit.path_spline != nullptr; }
 
 void clear_order_slots(AIGroupOrderList& list) {
@@ -143,13 +138,13 @@ void soldier::follow_current_order() {
         AIGroupOrder move;
         if (!orders.follow_player_orders || !g->get_current_order(move)) {
             orders.arrived = 1;
-        } else if (chebyshev_distance(position, move.second_point) < 5.0f) {
+        } else if (chebyshev_distance(position, move.destination) < 5.0f) {
             // By where the group was sent: a restart moves the group's first
             // point to where its men stood, and a man sent there would stay.
             orders.arrived = 1;
         } else {
-            add_move_order(false, move.kind, static_cast<int32_t>(net_current_turn()), move.second_point - position);
-            start_move(get_current_order().first_point, pace_of_kind(move.kind), 0, 0);
+            add_move_order(false, move.kind, static_cast<int32_t>(net_current_turn()), move.destination - position);
+            start_move(get_current_order().start_point, pace_of_kind(move.kind), 0, 0);
         }
     }
 
@@ -158,12 +153,12 @@ void soldier::follow_current_order() {
     // spot at the next pass, so it is judged by the slot's destination.
     if (const int32_t k = current_kind(); is_move_kind(k) && !orders.arrived) {
         const AIGroupOrder move = get_current_order();
-        if (chebyshev_distance(position, move.second_point) < 2.5f) {
+        if (chebyshev_distance(position, move.destination) < 2.5f) {
             orders.arrived = 1;
         } else if (!has_path(*this) && !turning_or_moving(action) && find_action(UNIT_ACT_MOVE_AVG) < 0 &&
                    net_next_frame_turn() > int64_t{move.value} + ResumeAfterTurns &&
-                   !(g && (engaged_lately(*g) || g->orders.contact))) {
-            start_move(move.second_point, pace_of_kind(k), 0, 0);
+                   !(g && (g->engaged_lately() || g->orders.contact))) {
+            start_move(move.destination, pace_of_kind(k), 0, 0);
         }
     }
 
@@ -217,13 +212,13 @@ void order_rules::finish_order(soldier& u, full_group* g) {
             mark_group_arrived(g);
             return;
         }
-        if (u.fire_at_location(order.first_point, false)) list.arrived = 0;
+        if (u.fire_at_location(order.start_point, false)) list.arrived = 0;
         return;
     }
     // Smoke.
     if (indirect) mark_group_arrived(g);
-    u.turn_toward(order.first_point, 0);
-    u.engagement_range = engagement_range_to(u.position, order.first_point);
+    u.turn_toward(order.start_point, 0);
+    u.engagement_range = engagement_range_to(u.position, order.start_point);
     u.queue_action(UNIT_ACT_REST_AIM, -1, 0, 0);
 }
 

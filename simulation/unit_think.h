@@ -29,8 +29,6 @@ inline float straight_distance(const Vec3& a, const Vec3& b) { return std::sqrt(
 bool is_move_kind(int32_t kind);
 int32_t pace_of_kind(int32_t kind);
 bool timer_run(const unit_timer& timer);
-// The group's last engagement is less than 30000 ms of game clock ago.
-bool engaged_lately(const full_group& group);
 bool has_path(const soldier& unit);
 // Every slot emptied, count 0, current -1 (when the count is above 0); the
 // own order and the flags stay.

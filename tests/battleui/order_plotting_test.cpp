@@ -373,8 +373,8 @@ TEST_F(OrderPlotting, ATwentyFirstShiftWaypointIsRefusedAtTheClickAndTheGroupFol
     EXPECT_EQ(own->orders.count, 20);
     EXPECT_EQ(own->orders.follow_player_orders, 1) << "the group follows its player's orders";
     EXPECT_EQ(own->orders.SlotKind(19), 1);
-    EXPECT_FLOAT_EQ(own->orders.slots[19].first_point.x, 39.0f);
-    EXPECT_FLOAT_EQ(own->orders.slots[19].first_point.z, 41.0f);
+    EXPECT_FLOAT_EQ(own->orders.slots[19].start_point.x, 39.0f);
+    EXPECT_FLOAT_EQ(own->orders.slots[19].start_point.z, 41.0f);
 }
 
 TEST_F(OrderPlotting, FireTakesTheGroupUnderTheCursorOrTheGroundSmokeAndSupportTheirOwnKinds) {

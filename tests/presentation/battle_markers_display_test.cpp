@@ -85,7 +85,7 @@ void MarkWhileTheBattleRuns() {
     AIGroupOrder order;
     if (group_table[0]->peek_current_order(order)) {
         g_seen.orderKind = order.kind;
-        g_seen.target = OnScreen(order.first_point);
+        g_seen.target = OnScreen(order.start_point);
     }
     for (int i = 0; i < kHoles; ++i) g_seen.hole[i] = OnScreen(on_ground({kHoleAt[i][0], 0, kHoleAt[i][1]}));
 }

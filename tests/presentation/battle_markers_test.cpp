@@ -253,7 +253,7 @@ TEST_F(BattleMarkers, TheCurrentOrdersFollowPlottingSelectionAndTheShowAllSwitch
 
 TEST_F(BattleMarkers, AnAttackOnAGoneGroupMarksTheOrdersFirstPointInYellow) {
     ASSERT_TRUE(groups_[0].orders.own_order.SetGroupFire(7, 0, 1));
-    groups_[0].orders.own_order.first_point = {130, kGround, 140};
+    groups_[0].orders.own_order.start_point = {130, kGround, 140};
     TheSelection.Add(0);
     OrderPass();
     ASSERT_EQ(orders_->Markers().size(), 1u);

@@ -531,7 +531,7 @@ TEST_F(Decisions, ARunOfTheGroupsOwnGoesOnToItsPoint) {
     Start();
     g->think();
     ASSERT_EQ(g->orders.own_order.kind, 0);
-    const Vec3 to = g->orders.own_order.second_point;
+    const Vec3 to = g->orders.own_order.destination;
     EXPECT_FLOAT_EQ(to.z, 80.0f);
     Place(*g, {100, 0, 99});
     moves.clear();
@@ -539,7 +539,7 @@ TEST_F(Decisions, ARunOfTheGroupsOwnGoesOnToItsPoint) {
     g->think();
     EXPECT_TRUE(moves.empty());
     EXPECT_EQ(g->first_unit->turn_heading, 2.0f) << "the men go on";
-    EXPECT_FLOAT_EQ(g->orders.own_order.second_point.z, to.z);
+    EXPECT_FLOAT_EQ(g->orders.own_order.destination.z, to.z);
 }
 
 }  // namespace

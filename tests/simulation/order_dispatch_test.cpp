@@ -51,16 +51,16 @@ TEST_F(Dispatch, MarchKeepsTheFormationAndClampsEachGroupAtTheEdge) {
         const AIGroupOrder& order = k.g->orders.slots[0];
         EXPECT_EQ(order.kind, 1);
         EXPECT_EQ(order.value, 7);
-        ExpectPoint(order.second_point, k.target, "group");
+        ExpectPoint(order.destination, k.target, "group");
         EXPECT_EQ(k.g->orders.follow_player_orders, 1);
         for (const team* t = k.g->first_team; t; t = t->next_in_group) {
             ASSERT_EQ(t->orders.count, 1);
-            ExpectPoint(t->orders.slots[0].second_point, t->centre + k.offset, "team");
+            ExpectPoint(t->orders.slots[0].destination, t->centre + k.offset, "team");
         }
         for (const soldier* u = k.g->first_unit; u; u = u->next_in_group) {
             ASSERT_EQ(u->orders.count, 1);
             EXPECT_EQ(u->orders.slots[0].value, 7);
-            ExpectPoint(u->orders.slots[0].second_point, u->position + k.offset, "unit");
+            ExpectPoint(u->orders.slots[0].destination, u->position + k.offset, "unit");
         }
     }
     // The new order started: each group's three teams leave 2000 ms apart,
@@ -89,17 +89,17 @@ TEST_F(Dispatch, AppendedWaypointsFollowEachGroupsOwnLastMove) {
     EXPECT_EQ(Move(Select({a, b, c}), 2, true, {170, 0, 160}), 1);
 
     ASSERT_EQ(a->orders.count, 2);
-    ExpectPoint(a->orders.slots[1].first_point, {170, 0, 160}, "a");
+    ExpectPoint(a->orders.slots[1].start_point, {170, 0, 160}, "a");
     ASSERT_EQ(b->orders.count, 2);
-    ExpectPoint(b->orders.slots[1].first_point, {180, 0, 160}, "b");
+    ExpectPoint(b->orders.slots[1].start_point, {180, 0, 160}, "b");
     // No move of its own: from its centre.
     ASSERT_EQ(c->orders.count, 1);
-    ExpectPoint(c->orders.slots[0].first_point, {120, 0, 130}, "c");
+    ExpectPoint(c->orders.slots[0].start_point, {120, 0, 130}, "c");
     EXPECT_EQ(a->orders.slots[1].kind, 2);
     EXPECT_EQ(a->orders.current, 0);
     // A man's waypoint follows his own last point.
     const soldier* man = b->first_unit;
-    ExpectPoint(man->orders.slots[1].first_point, man->orders.slots[0].first_point + Vec3{20, 0, 10}, "man");
+    ExpectPoint(man->orders.slots[1].start_point, man->orders.slots[0].start_point + Vec3{20, 0, 10}, "man");
     // An appended order does not restart the group.
     for (const SentMove& m : moves) EXPECT_NE(m.unit->group, a->index);
 }
@@ -186,7 +186,7 @@ TEST_F(Dispatch, RefusedOrdersChangeNothing) {
         EXPECT_EQ(k.run(), 0) << k.what;
         ASSERT_EQ(a->orders.count, 1) << k.what;
         EXPECT_EQ(a->orders.slots[0].kind, before.kind) << k.what;
-        ExpectPoint(a->orders.slots[0].first_point, before.first_point, k.what);
+        ExpectPoint(a->orders.slots[0].start_point, before.start_point, k.what);
     }
     // Once the battle has ended every order is refused.
     battle->stop();
@@ -241,7 +241,7 @@ TEST_F(Dispatch, AttackOrdersNeedTheirPermission) {
     a->may_smoke = 1;
     EXPECT_EQ(Execute(new QV_Net::OrderAttackGroup(0, Select({a}), 1, 0, enemy->index)), 1);
     EXPECT_EQ(a->orders.slots[0].kind, 6);
-    ExpectPoint(a->orders.slots[0].first_point, {247.5f, 0, 200}, "smoke");
+    ExpectPoint(a->orders.slots[0].start_point, {247.5f, 0, 200}, "smoke");
 
     a->may_attack = 0;
     EXPECT_EQ(Execute(new QV_Net::OrderAttackLocation(0, Select({a}), 0, 0, {120, 0, 120})), 0);
@@ -266,7 +266,7 @@ TEST_F(Dispatch, APeerOrdersOnlyItsOwnGroups) {
     // With player 0's group as primary nothing happens at all.
     EXPECT_EQ(Move(Select({mine, theirs}), 1, false, {120, 0, 150}, 1), 0);
     EXPECT_EQ(mine->orders.count, 0);
-    ExpectPoint(theirs->orders.slots[0].first_point, {150, 0, 150}, "unchanged");
+    ExpectPoint(theirs->orders.slots[0].start_point, {150, 0, 150}, "unchanged");
 
     // In single play the computer player orders with its side in the player
     // field, which is not checked.

@@ -39,8 +39,8 @@ void ExpectOrder(const AIGroupOrder& o, const Expected& e, const std::string& wh
     EXPECT_EQ(o.valid, 1) << where;
     EXPECT_EQ(o.kind, e.kind) << where;
     EXPECT_EQ(o.value, e.value) << where;
-    ExpectPoint(o.first_point, e.point, where + " first point");
-    ExpectPoint(o.second_point, e.point, where + " second point");
+    ExpectPoint(o.start_point, e.point, where + " first point");
+    ExpectPoint(o.destination, e.point, where + " second point");
     EXPECT_EQ(o.facing, e.facing) << where;
     EXPECT_EQ(o.range, e.range) << where;
     EXPECT_EQ(o.arc, e.arc) << where;
@@ -50,8 +50,8 @@ void ExpectOrder(const AIGroupOrder& o, const Expected& e, const std::string& wh
 void ExpectEmpty(const AIGroupOrder& o, const std::string& where) {
     EXPECT_EQ(o.valid, 0) << where;
     for (int field : {o.kind, o.value, o.facing, o.range, o.arc, o.target_group}) EXPECT_EQ(field, -1) << where;
-    ExpectPoint(o.first_point, kUnset, where + " first point");
-    ExpectPoint(o.second_point, kUnset, where + " second point");
+    ExpectPoint(o.start_point, kUnset, where + " first point");
+    ExpectPoint(o.destination, kUnset, where + " second point");
 }
 
 // An empty list that follows the player's orders, whatever its morale.

@@ -347,11 +347,11 @@ TEST_F(TeamOrders, ReceiversAppendOnlyAfterAMove) {
     t.centre = {10, 0, 10};
     ASSERT_TRUE(t.add_move_order(true, 1, 5, {5, 0, 0}));
     EXPECT_EQ(t.orders.count, 1) << "an empty list is replaced";
-    EXPECT_EQ(t.orders.slots[0].second_point.x, 15.0f);
+    EXPECT_EQ(t.orders.slots[0].destination.x, 15.0f);
     ASSERT_TRUE(t.add_move_order(true, 0, 6, {0, 0, 5}));
     EXPECT_EQ(t.orders.count, 2);
-    EXPECT_EQ(t.orders.slots[1].second_point.x, 15.0f) << "offset from the last waypoint";
-    EXPECT_EQ(t.orders.slots[1].second_point.z, 15.0f);
+    EXPECT_EQ(t.orders.slots[1].destination.x, 15.0f) << "offset from the last waypoint";
+    EXPECT_EQ(t.orders.slots[1].destination.z, 15.0f);
     ASSERT_TRUE(t.add_defend_order(true, 3, 7, 90, 40, 90));
     EXPECT_EQ(t.orders.count, 3);
     ASSERT_TRUE(t.add_point_fire_order(true, 8, 8, {1, 0, 1}));

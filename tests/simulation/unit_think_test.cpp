@@ -60,8 +60,8 @@ TEST_F(OrderExecutionTest, JoiningTheGroupMoveByDistanceAndKind) {
             const AIGroupOrder own = u.orders.GetCurrent();
             EXPECT_EQ(own.kind, c.kind);
             EXPECT_EQ(own.value, 1000);  // the current turn
-            EXPECT_FLOAT_EQ(own.first_point.x, 60.0f);
-            EXPECT_FLOAT_EQ(own.first_point.z, 80.0f);
+            EXPECT_FLOAT_EQ(own.start_point.x, 60.0f);
+            EXPECT_FLOAT_EQ(own.start_point.z, 80.0f);
             EXPECT_EQ(u.orders.arrived, 0);
             EXPECT_TRUE(MoveQueued(u));
             EXPECT_EQ(u.anim.stance, c.stance);
@@ -86,12 +86,12 @@ TEST_F(OrderExecutionTest, AManJoinsARestartedGroupMoveTowardWhereItWasSent) {
     const Vec3 halted = {20.0f, 0.0f, 30.0f};
     soldier& u = MemberOfMovingGroup(1, sent, halted);
     full_group& g = *group_table[u.group];
-    g.orders.slots[g.orders.current].first_point = halted;
+    g.orders.slots[g.orders.current].start_point = halted;
     u.follow_current_order();
     ASSERT_EQ(u.orders.count, 1);
     EXPECT_EQ(u.orders.arrived, 0);
-    EXPECT_FLOAT_EQ(u.orders.GetCurrent().first_point.x, 60.0f);
-    EXPECT_FLOAT_EQ(u.orders.GetCurrent().first_point.z, 80.0f);
+    EXPECT_FLOAT_EQ(u.orders.GetCurrent().start_point.x, 60.0f);
+    EXPECT_FLOAT_EQ(u.orders.GetCurrent().start_point.z, 80.0f);
     EXPECT_TRUE(MoveQueued(u));
 }
 
@@ -268,7 +268,7 @@ TEST_F(OrderExecutionTest, AStartedMoveArrivesAtItsDestinationNotWhereItStarted)
         SCOPED_TRACE(c.name);
         soldier& u = *Squad(0, {0, 0, 0}).first_unit;
         ASSERT_TRUE(u.orders.AddMove(false, 1, 1000, c.destination));
-        u.orders.slots[u.orders.current].first_point = c.first;
+        u.orders.slots[u.orders.current].start_point = c.first;
         u.follow_current_order();
         EXPECT_EQ(u.orders.arrived, c.arrived ? 1 : 0);
         EXPECT_EQ(u.orders.count, c.arrived ? 0 : 1);

@@ -219,8 +219,8 @@ int64_t g_running_tick = 0;
 // stood and where the order sent it (the group's last destination for an
 // order without a point).
 void PrintOrderEnd(const full_group& group, const AIGroupOrder& order, const char* why) {
-    const bool has_point = order.second_point.x != -1.0f || order.second_point.z != -1.0f;
-    const Vec3 to = has_point ? order.second_point : group.destination;
+    const bool has_point = order.destination.x != -1.0f || order.destination.z != -1.0f;
+    const Vec3 to = has_point ? order.destination : group.destination;
     std::printf("trace order end tick %" PRId64 " group %d kind %d centre %.2f %.2f destination %.2f %.2f: %s\n",
                 g_running_tick, group.index, order.kind, double(group.centre.x), double(group.centre.z), double(to.x),
                 double(to.z), why);
