@@ -706,6 +706,11 @@ void UdpEndpoint::CapRetries() {
              at != enet_list_end(&peer->sentReliableCommands); at = enet_list_next(at)) {
             auto* command = reinterpret_cast<ENetOutgoingCommand*>(at);
             command->roundTripTimeout = std::min(command->roundTripTimeout, cap);
+            // ENet looks at its sends again only at nextTimeout, which it
+            // set from the doubled time-out.
+            const enet_uint32 due = command->sentTime + command->roundTripTimeout;
+            if (static_cast<int32_t>(due - peer->nextTimeout) < 0)
+                peer->nextTimeout = due;
         }
     }
 }
