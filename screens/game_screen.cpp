@@ -167,6 +167,9 @@ QV_UI::TextEdit* MakeField(const Rect& rect, QV_Util::Font2* font, float scale, 
     field->SetAlignment(1);
     field->SetTextScale(scale);
     field->SetColor(0, 0, 0, 255);
+    // A new field takes no typed character until it has a length; six
+    // digits hold any time the options keep.
+    field->SetMaxLength(6);
     if (!enabled) field->Disable();
     return field;
 }

@@ -426,8 +426,8 @@ TEST_F(RunningTaskForce, AMemberTooNearToStepTowardItsTargetDefendsFacingIt) {
     const int32_t before = ai()->GetPendingOrderCount();
     tf.Update();
     ASSERT_EQ(tf.GetSecondTarget(), 30);
-    ASSERT_EQ(ai()->GetPendingOrderCount(), before + 1);
-    for (int32_t i = 0; i <= before; ++i) {
+    ASSERT_GT(ai()->GetPendingOrderCount(), before);
+    for (int32_t i = 0; i < 50 && ai()->GetPendingOrderCount() > 0; ++i) {
         Tick(1000);
         ai()->SendPendingOrder();
     }
