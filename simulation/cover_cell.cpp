@@ -22,37 +22,21 @@ bool enemy_man(const soldier& unit, int32_t index) {
     return o && o->side != unit.side && !o->is_vehicle_unit() && o->aboard_vehicle != 1;
 }
 
-// Cells the flood below has reached, by the stamp of the flood.
-struct flood_marks {
-    std::vector<uint32_t> stamps;
-    std::vector<int32_t> queue;
-    uint32_t stamp = 0;
-};
-
 // Of the cells a unit can walk to from its own cell (over cells its ground
 // lets it pass, as the path finder steps), the one that passes the test
 // nearest the point, by the squared distance of its corner; on equal
 // distance the lowest cell number. -1 when there is none.
 template <class Passable, class Fits>
 int32_t nearest_reachable_cell(const terrain_map& map, int32_t from, const Vec3& point, Passable passable, Fits fits) {
-    static flood_marks marks;  // kept: a battle floods now and then
     const int32_t n = map.width, d = map.depth;
     if (from < 0 || from >= map.cell_count) return -1;
-    if (marks.stamps.size() != size_t(map.cell_count)) {
-        marks.stamps.assign(size_t(map.cell_count), 0);
-        marks.stamp = 0;
-    }
-    if (++marks.stamp == 0) {
-        std::fill(marks.stamps.begin(), marks.stamps.end(), 0);
-        marks.stamp = 1;
-    }
-    marks.queue.clear();
-    marks.queue.push_back(from);
-    marks.stamps[size_t(from)] = marks.stamp;
+    std::vector<uint8_t> seen(size_t(map.cell_count), 0);
+    std::vector<int32_t> queue{from};
+    seen[size_t(from)] = 1;
     int32_t best = -1;
     float best_distance = 0.0f;
-    for (size_t k = 0; k < marks.queue.size(); ++k) {
-        const int32_t cell = marks.queue[k];
+    for (size_t k = 0; k < queue.size(); ++k) {
+        const int32_t cell = queue[k];
         const int32_t x = cell / d, z = cell % d;
         if (fits(cell)) {
             const float dx = float(x) * 2.5f + map.origin_x - point.x, dz = float(z) * 2.5f + map.origin_z - point.z;
@@ -67,9 +51,9 @@ int32_t nearest_reachable_cell(const terrain_map& map, int32_t from, const Vec3&
                 const int32_t nx = x + sx, nz = z + sz;
                 if ((sx == 0 && sz == 0) || nx < 0 || nz < 0 || nx >= n || nz >= d) continue;
                 const int32_t next = nx * d + nz;
-                if (marks.stamps[size_t(next)] == marks.stamp || !passable(next)) continue;
-                marks.stamps[size_t(next)] = marks.stamp;
-                marks.queue.push_back(next);
+                if (seen[size_t(next)] || !passable(next)) continue;
+                seen[size_t(next)] = 1;
+                queue.push_back(next);
             }
         }
     }
