@@ -295,6 +295,12 @@ bool full_group::engaged_lately() const {
     return int64_t{last_engagement_ms} + kQuietAfterEngagementMs > int64_t{GetGameClock()};
 }
 
+bool full_group::member_ended_short() const {
+    for (const soldier* u = first_unit; u; u = u->next_in_group)
+        if (fit_or_wounded(*u) && u->orders.arrived == MoveEndedShort) return true;
+    return false;
+}
+
 void full_group::update_centre() {
     bool valid = false;
     // Without teams the centre stays where it was.

@@ -162,6 +162,9 @@ public:
     int32_t last_engagement_ms = -60000;
     // The last engagement is less than 30 s of game clock ago.
     bool engaged_lately() const;
+    // A man in play whose move ended short of his place, where his path
+    // search found no nearer way.
+    bool member_ended_short() const;
 
     AIGroupOrderList orders;
 

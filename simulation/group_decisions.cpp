@@ -354,8 +354,10 @@ void full_group::next_order() {
         else if (has_next_order())
             started = advance_order();
         if (started) return;
-        // A finished move has arrived; a fire or attack order is over.
-        trace_player_order_end(orders.IsCurrentValid() && is_move(orders.GetCurrent().kind) ? "arrived" : "cleared");
+        // A finished move has arrived, or got as near as its men could; a
+        // fire or attack order is over.
+        const bool move = orders.IsCurrentValid() && is_move(orders.GetCurrent().kind);
+        trace_player_order_end(!move ? "cleared" : member_ended_short() ? "no nearer" : "arrived");
     } else {
         trace_player_order_end("morale");
     }
@@ -611,7 +613,9 @@ int32_t full_group::on_member_report(soldier* unit, int32_t event) {
             }
             if (arrived) {
                 orders.arrived = 1;
-                post(AtObjectiveMessage, index);
+                // Not with a man short of his place: the move is over, but
+                // the group is not at its objective.
+                if (!member_ended_short()) post(AtObjectiveMessage, index);
             }
             return engaged ? 2 : 1;
         }

@@ -494,6 +494,9 @@ public:
     // The first point of the unit's path; false without one.
     bool first_path_point(Vec3& point) const;
     void retry_move();
+    // A move action that got no path: the leg ends where the unit stands,
+    // arrived when that is its place, else short of it.
+    void end_leg_where_standing();
 
     // Weapons and ammunition.
     int32_t new_weapon_slot(int32_t weapon_row, int32_t slot);

@@ -54,6 +54,7 @@ action_requests default_action_requests() {
     r.plan_move = [](soldier& u, const Vec3& from, const Vec3& to) { u.plan_move(from, to); };
     r.first_path_point = [](const soldier& u, Vec3& p) { return u.first_path_point(p); };
     r.retry_move = [](soldier& u) { u.retry_move(); };
+    r.end_leg_where_standing = [](soldier& u) { u.end_leg_where_standing(); };
     r.choose_cover_cell = [](soldier& u, Vec3& p, int32_t radius, float heading, int32_t stance_class,
                              int32_t flags) { return u.choose_cover_cell(p, radius, heading, stance_class, flags); };
     return r;
@@ -92,6 +93,7 @@ void soldier::run_actions(int32_t step_ms) {
 
     unit_action& head = actions[0];
     const unit_action& second = actions[1];
+    bool ended_short = false;
     if (head.type == -2 && (is_timed_request(second) || second.type >= 0)) head.type = -1;
 
     if (head.p1 > 0 || head.second_wait > 0) {
@@ -159,7 +161,10 @@ void soldier::run_actions(int32_t step_ms) {
                     turn_toward(path_facing_point(*this, first), 0);
                     queue_action(UNIT_ACT_MOVE_AVG, -1, 0, 0);
                 } else {
-                    ActionRequests.retry_move(*this);
+                    // No way from here, or none needed. A retry's queued
+                    // move would be taken off with this entry, and the unit
+                    // would stand here with its move unended.
+                    ended_short = true;
                 }
             }
             ActionRequests.teleport_to(*this, reserved_position);
@@ -181,6 +186,8 @@ void soldier::run_actions(int32_t step_ms) {
             break;
     }
     pop_action();
+    // After the entry is taken off, as the leg's end may queue the next leg.
+    if (ended_short) ActionRequests.end_leg_where_standing(*this);
 }
 
 void soldier::turn_toward(const Vec3& point, int32_t mode) {

@@ -66,17 +66,32 @@ void soldier::plan_move(const Vec3& from, const Vec3& to) {
 
     // The unit's own reservation would bar its way: lift it for the search.
     TheMovementGrid.release_reserved_cells(reserved_cell, *this);
-    path_request search;
-    search.unit = this;
-    path_finder::search(search, TheMovementGrid, TheTerrainMap->cell_x(from.x), TheTerrainMap->cell_z(from.z),
-                        TheTerrainMap->cell_x(to.x), TheTerrainMap->cell_z(to.z), SearchBudget, 0);
-    // The result is stored goal first; the path runs from its end.
-    std::vector<path_point> cells(search.points.rbegin(), search.points.rend());
-    path_finder::free_request(search);
+    const path_point start = {TheTerrainMap->cell_x(from.x), TheTerrainMap->cell_z(from.z)};
+    const path_point goal = {TheTerrainMap->cell_x(to.x), TheTerrainMap->cell_z(to.z)};
+    std::vector<path_point> cells;
+    // A goal the unit may not enter is never reached: the search would
+    // only spend its budget, or walk the unit beside it, for nothing.
+    const bool goal_inside =
+        goal.x >= 0 && goal.z >= 0 && goal.x < TheMovementGrid.width && goal.z < TheMovementGrid.height;
+    if (goal_inside && step_costs(TheMovementGrid, *this).at(goal.x, goal.z) != -1) {
+        path_request search;
+        search.unit = this;
+        path_finder::search(search, TheMovementGrid, start.x, start.z, goal.x, goal.z, SearchBudget, 0);
+        // The result is stored goal first; the path runs from its end.
+        cells.assign(search.points.rbegin(), search.points.rend());
+        path_finder::free_request(search);
+    }
     if (reserved_cell >= 0) TheMovementGrid.reserve_cells(reserved_cell, *this);
     if (cells.size() > static_cast<size_t>(path_finder::kNodeLimit)) cells.resize(path_finder::kNodeLimit);
+    // A search that gave up where it began found no way at all; walked, that
+    // path would keep the unit treading on its cell for the whole distance.
+    const bool to_goal = !cells.empty() && cells.back() == goal;
+    if (!to_goal && cells.size() == 1 && cells.front() == start) cells.clear();
     const int32_t n = static_cast<int32_t>(cells.size());
-    path_length_units = std::max(static_cast<float>(n) * CellSize, distance(from, to));
+    // Paced over the way to where the path ends: to the point sent to only
+    // when it gets there.
+    path_length_units = std::max(static_cast<float>(n) * CellSize,
+                                 to_goal || n == 0 ? distance(from, to) : distance(from, cell_centre(cells.back())));
     path_t = 0.001f;
     if (n == 0) return;
 

@@ -27,7 +27,7 @@ constexpr int32_t FireOrderDoneEvent = 9;
 constexpr int32_t IncomingFireMs = 120000;
 constexpr int32_t ResumeAfterTurns = 150;
 constexpr int32_t StopAndGoIdle = 2;
-// Farther than a cell from where its path was to end, a vehicle's leg ended
+// Farther than a cell from where its path was to end, a unit's leg ended
 // where its search gave up, not where it was sent.
 constexpr float LegEndReach = 2.5f;
 
@@ -224,6 +224,9 @@ void order_rules::finish_order(soldier& u, full_group* g) {
 
 void soldier::on_leg_done(int32_t event) {
     if (event == 1) {
+        // Every burst ends so, but only a fire order is finished by one: a
+        // man who fired on his way is not where his move sends him.
+        if (is_move_kind(current_kind())) return;
         orders.arrived = 1;
         if (aboard_vehicle == 1) {
             const int32_t k = weapon_slots[0];
@@ -254,10 +257,15 @@ void soldier::on_leg_done(int32_t event) {
     }
     const full_group* g = group_of_unit(*this);
     if (stopped_short || (g && g->orders.contact)) return;
-    if (is_vehicle_unit() &&
-        std::hypot(position.x - path_destination.x, position.z - path_destination.z) > LegEndReach)
+    // A unit that could get no nearer is done with the move, but is not at
+    // its place: its group is not told it arrived.
+    const int32_t place = terrain_cell_index_at(path_destination);
+    if ((place < 0 || terrain_cell_index_at(position) != place) &&
+        std::hypot(position.x - path_destination.x, position.z - path_destination.z) > LegEndReach) {
+        orders.arrived = MoveEndedShort;
         return;
-    orders.arrived = 1;
+    }
+    orders.arrived = MoveArrived;
     report_event(ArrivedEvent);
 }
 
@@ -315,6 +323,14 @@ void soldier::abort_fire() {
     if (live_unit(last_attacker)) end_fire_at_unit();
     last_attacker = nullptr;
     std::fill(std::begin(closing_in), std::end(closing_in), 0);
+}
+
+void soldier::end_leg_where_standing() {
+    clear_actions();
+    queue_action(UNIT_ACT_REST, -1, 0, 0);
+    action = UNIT_ACT_REST;
+    // As a walked path ends; its end is still the place the unit was sent.
+    on_path_finished();
 }
 
 void soldier::retry_move() {

@@ -62,6 +62,7 @@ struct Played {
     // the two across the ground.
     struct GroupMessage {
         int group = -1;
+        bool players = false;  // told while carrying out a player's order
         float centre_x = 0, centre_z = 0, sent_x = 0, sent_z = 0;
         std::string text, line;
         float From(float x, float z) const { return std::max(std::fabs(centre_x - x), std::fabs(centre_z - z)); }
@@ -116,7 +117,7 @@ Played Read(const std::string& output) {
     for (std::string line; std::getline(in, line);) {
         int slot = -1, value = 0, turn = 0, player = -1, part = 0, force = 0;
         long long clock = 0;
-        char field[64] = {}, text[64] = {};
+        char field[64] = {}, text[64] = {}, order[8] = {};
         if (std::sscanf(line.c_str(), "unit[%d].%63s %63[^\n]", &slot, field, text) == 3) {
             const std::string f = field;
             if (f == "side") p.men[slot].side = std::atoi(text);
@@ -148,8 +149,9 @@ Played Read(const std::string& output) {
                 p.computer_order_clocks.push_back(p.last_clock);
             }
         } else if (Played::GroupMessage m; std::sscanf(line.c_str(),
-                                                      "trace message tick %*d group %d centre %f %f destination %f %f:",
-                                                      &m.group, &m.centre_x, &m.centre_z, &m.sent_x, &m.sent_z) == 5) {
+                                                      "trace message tick %*d group %d %7s centre %f %f destination %f %f:",
+                                                      &m.group, order, &m.centre_x, &m.centre_z, &m.sent_x, &m.sent_z) == 6) {
+            m.players = std::string(order) == "player";
             m.text = line.substr(line.find(": ") + 2);
             m.line = line;
             p.group_messages.push_back(m);
@@ -224,8 +226,9 @@ protected:
 };
 
 // For seeds 1 to 3:
-// - with the player's groups sent on a location, no group is told at its
-//   objective farther than 30 units from where it was sent;
+// - with the player's groups sent on a location, no group carrying out a
+//   player's order is told at its objective farther than 10 units from
+//   where it was sent;
 // - left alone, the battle is not over within five minutes of battle clock,
 //   and no name is carried by more than two men of a side, nor two names
 //   twice;
@@ -269,7 +272,7 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
 
         const Played fought = Dump(Script(name, true, seed, false), advance_ticks);
         for (const Played::GroupMessage& m : fought.Told(" at objective."))
-            EXPECT_LE(m.FromWhereSent(), 30.0f) << m.line;
+            if (m.players) EXPECT_LE(m.FromWhereSent(), 10.0f) << m.line;
         EXPECT_GT(fought.Hurt(0), 0);
         EXPECT_GT(fought.Hurt(1), 0);
         ASSERT_EQ(fought.flags.size(), begun.flags.size());

@@ -483,6 +483,56 @@ TEST_F(Decisions, AMarchHaltedUnderFireGoesOnToItsPointOnceTheFireEnds) {
 // stand; stopped again there, it goes on once more only while its group
 // was engaged within the last 30 s, and otherwise ends and the group
 // defends.
+// A man whose path search found no nearer way ends his move short of his
+// place: with every man done the group's move is over, but it is not told
+// at its objective, and where the men got no farther since the order began
+// the order ends as getting no nearer, not as arrived.
+TEST_F(Decisions, AMoveAManEndedShortOfIsOverButNotAtItsObjective) {
+    static std::vector<std::string> ends;
+    PlayerOrderEndTrace = [](const full_group&, const AIGroupOrder&, const char* why) { ends.push_back(why); };
+    const struct {
+        const char* name;
+        uint8_t first_man;
+        int told;
+        const char* why;
+    } cases[] = {
+        {"every man at his place", MoveArrived, 1, "arrived"},
+        {"one man short of his", MoveEndedShort, 0, "no nearer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        full_group* g = Group(kRifleSquad, {100, 0, 100});
+        Start();
+        SetGameClock(GetGameClock() + 100000);  // no engagement lately
+        ASSERT_EQ(March(*g, {160, 0, 100}), 1);
+        Messages("");
+        ends.clear();
+        const auto done = [&] {
+            soldier* last = g->first_unit;
+            for (soldier* u = g->first_unit; u; u = u->next_in_group) {
+                u->orders.arrived = MoveArrived;
+                last = u;
+            }
+            g->first_unit->orders.arrived = c.first_man;
+            return last;
+        };
+        // Their first stop, 30 on: the move goes on from there.
+        Place(*g, {130, 0, 100});
+        EXPECT_EQ(g->on_member_report(done(), 0), 1);
+        EXPECT_EQ(g->orders.arrived, 1) << "the move is over either way";
+        EXPECT_EQ(Messages(" at objective."), c.told);
+        g->think();
+        ASSERT_EQ(g->current_order_kind(), OrderMarch);
+        // Then they get no farther.
+        done();
+        g->think();
+        EXPECT_EQ(ends, std::vector<std::string>{c.why});
+        EXPECT_EQ(g->current_order_kind(), OrderDefend);
+        g->eliminate();
+    }
+    PlayerOrderEndTrace = nullptr;
+}
+
 TEST_F(Decisions, AMarchThatGotNowhereGoesOnOnlyAfterARecentEngagement) {
     full_group* g = Group(kRifleSquad, {50, 0, 10});
     Start();

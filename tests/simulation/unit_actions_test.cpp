@@ -232,7 +232,10 @@ TEST_F(Runner, AFinishedTurnTakesItsHeadingAndRestsUnlessAMoveIsQueued) {
     EXPECT_EQ(u.action, UNIT_ACT_MOVE_AVG);
 }
 
-TEST_F(Runner, AMoveWithoutAPathRetriesAndEveryMoveTeleportsToTheReservation) {
+// A move that gets no path ends its leg where the unit stands, once the
+// entry is off the queue (a retry's queued move went with it, and the unit
+// stood with its move unended).
+TEST_F(Runner, AMoveWithoutAPathEndsItsLegAndEveryMoveTeleportsToTheReservation) {
     soldier& u = Man();
     u.position = {10, 0, 20};
     u.reserved_position = {30, 0, 40};
@@ -240,7 +243,8 @@ TEST_F(Runner, AMoveWithoutAPathRetriesAndEveryMoveTeleportsToTheReservation) {
     u.run_actions(67);
     EXPECT_EQ(u.action, UNIT_ACT_MOVE_AVG);
     EXPECT_EQ(u.previous_action, UNIT_ACT_REST);
-    EXPECT_EQ(doubles.calls, (std::vector<std::string>{"plan_move 10 20 to 30 40", "retry_move", "teleport_to 30 40"}));
+    EXPECT_EQ(doubles.calls,
+              (std::vector<std::string>{"plan_move 10 20 to 30 40", "teleport_to 30 40", "end_leg_where_standing"}));
 
     // With a path the unit turns toward its first point (mirrored when walking
     // backwards) and queues the move again.

@@ -67,6 +67,59 @@ TEST_F(UnitPath, ALongStraightPathAndItsDirectionCodes) {
     EXPECT_EQ(back.path_cells[0].direction, 2) << "row shrinking";
 }
 
+// Where the way to the goal is closed the unit keeps a path only toward
+// the reachable cell nearest it, paced over the way to that cell; never a
+// path to nowhere, nor one that keeps it on its own cell.
+TEST_F(UnitPath, AGoalOutOfReachGivesAPathOnlyAsFarAsTheWayGoes) {
+    struct Case {
+        const char* name;
+        void (*walls)(SmallMap&);
+        int cells;       // kept, 0 none
+        float length;    // path_length_units with a path
+    } cases[] = {
+        // Column 8 walled: the search closes columns 0-7 and ends at (7, 2).
+        {"a wall across the map", [](SmallMap& m) { for (int z = 0; z < 16; ++z) m.Element(8, z, kWall); }, 6, 15.0f},
+        {"the goal a wall", [](SmallMap& m) { m.Element(12, 2, kWall); }, 0, 0.0f},
+        {"the man walled in", [](SmallMap& m) {
+             for (int dx = -1; dx <= 1; ++dx)
+                 for (int dz = -1; dz <= 1; ++dz)
+                     if (dx || dz) m.Element(2 + dx, 2 + dz, kWall);
+         }, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(16);
+        c.walls(*map);
+        Build();
+        soldier& man = Man(0, 2);
+        man.plan_move(Centre(2, 2), Centre(12, 2));
+        EXPECT_EQ(man.path_cell_count, c.cells);
+        EXPECT_EQ(man.path_spline != nullptr, c.cells > 0);
+        if (c.cells > 0) {
+            EXPECT_EQ(man.path_cells[size_t(c.cells - 1)].column, 7);
+            EXPECT_FLOAT_EQ(man.path_length_units, c.length) << "not the 25 to the goal";
+        }
+        EXPECT_FLOAT_EQ(man.path_destination.x, Centre(12, 2).x) << "the place it was sent stays its path's end";
+        TearDown();
+        SetUp();
+    }
+}
+
+// A goal another man stands in is no goal the search can reach.
+TEST_F(UnitPath, AGoalAnotherManStandsInIsNotSearchedFor) {
+    Make(16);
+    Build();
+    soldier& other = Man(0, 2);
+    other.position = Centre(12, 2);
+    TheMovementGrid.mark_occupied_cells(Cell(12, 2), other);
+    soldier& man = Man(0, 2);
+    man.plan_move(Centre(2, 2), Centre(12, 2));
+    EXPECT_EQ(man.path_spline, nullptr) << "the whole open map would be searched for a way beside him";
+    TheMovementGrid.clear_occupied_cells(Cell(12, 2), other);
+    man.plan_move(Centre(2, 2), Centre(12, 2));
+    EXPECT_NE(man.path_spline, nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -187,6 +240,37 @@ TEST_F(UnitWalk, ArrivingReportsTheEndOfThePathOnce) {
     EXPECT_NE(u.path, nullptr);
 }
 
+// A move action that finds no way ends the unit's leg where it stands:
+// short of a place out of reach, at a place in its own cell; either way
+// with nothing left queued that would search again.
+TEST_F(UnitWalk, AMoveWithoutAWayEndsWhereTheUnitStands) {
+    struct Case {
+        const char* name;
+        Vec3 offset;  // of the place from the man's cell's centre
+        int arrived;
+    } cases[] = {
+        {"sent into a wall", {25.0f, 0.0f, 0.0f}, MoveEndedShort},
+        {"sent into his own cell", {1.2f, 0.0f, 1.2f}, MoveArrived},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(16);
+        map->Element(12, 2, kWall);
+        Build();
+        soldier& u = Walker(Centre(2, 2));
+        u.action = UNIT_ACT_REST;
+        u.reserved_position = Centre(2, 2) + c.offset;
+        u.queue_action(UNIT_ACT_MOVE_AVG, -1, 0, 0);
+        u.run_actions(67);
+        EXPECT_EQ(u.orders.arrived, c.arrived);
+        EXPECT_EQ(u.action, UNIT_ACT_REST);
+        EXPECT_LT(u.find_action(UNIT_ACT_MOVE_AVG), 0);
+        EXPECT_FLOAT_EQ(u.position.x, Centre(2, 2).x);
+        TearDown();
+        SetUp();
+    }
+}
+
 // A halt on the way (as a group under fire halts its members) reserves the
 // point where the unit stands but is no end of its path: standing there,
 // whatever its animation's stride (a tank's rest carries the drive's once
@@ -206,15 +290,17 @@ TEST_F(UnitWalk, AHaltIsNotTheEndOfThePath) {
                           Case{"a man at the end of a short move", false, false, true}}) {
         SCOPED_TRACE(c.who);
         soldier& u = c.tank ? Vehicle(2, 0) : Walker(Centre(2, 2));
+        // The tank on a row of its own, clear of the man halted before it.
+        const int row = c.tank ? 8 : 2;
         if (c.tank) {
-            u.position = Centre(2, 2);
-            u.cell = Cell(2, 2);
+            u.position = Centre(2, row);
+            u.cell = Cell(2, row);
             anim_row::StrideWrites.write(8001, 2.021f);
             u.anim.animation_row = 8001;
             u.anim.speed_factor_a = 1.0f;
         }
         if (c.halted) {
-            u.plan_move(u.position, Centre(18, 2));
+            u.plan_move(u.position, Centre(18, row));
             ASSERT_NE(u.path_spline, nullptr);
             for (int k = 0; k < 10; ++k) u.update_model();
             ASSERT_TRUE(u.stop_move());

@@ -175,7 +175,8 @@ TEST_F(OrderExecutionTest, ReachingTheLastWaypointReportsArrivalOnlyWithoutConta
         u.on_leg_done(0);  // the leg to the last waypoint starts
         EXPECT_EQ(u.waypoint_index, 1);
         EXPECT_EQ(u.orders.arrived, 0);
-        u.on_leg_done(0);  // and ends
+        u.position = u.path_destination;
+        u.on_leg_done(0);  // and ends at its place
         EXPECT_EQ(u.waypoint_count, 0);
         EXPECT_EQ(u.waypoint_index, 0);
         EXPECT_EQ(u.orders.arrived, contact ? 0 : 1);
@@ -186,29 +187,47 @@ TEST_F(OrderExecutionTest, ReachingTheLastWaypointReportsArrivalOnlyWithoutConta
 // A vehicle whose search gave up drives the part it found: where that ends,
 // more than a cell short of where its path was to end, it has not arrived
 // and its group is told nothing; at the end of its path it has arrived.
-TEST_F(OrderExecutionTest, AVehicleArrivesOnlyWhereItsPathWasToEnd) {
+// Farther than a cell from its path's end, a unit's leg ended where its
+// path search gave up: the unit is done with the move, short of its place,
+// and reports no arrival.
+TEST_F(OrderExecutionTest, AUnitArrivesOnlyWhereItsPathWasToEnd) {
     struct Case {
+        bool vehicle;
         float short_by;
         int arrived;
-    } cases[] = {{0.0f, 1}, {2.4f, 1}, {2.6f, 0}, {128.8f, 0}};
+    } cases[] = {{true, 0.0f, MoveArrived},   {true, 2.4f, MoveArrived},   {true, 2.6f, MoveEndedShort},
+                 {true, 128.8f, MoveEndedShort}, {false, 2.4f, MoveArrived}, {false, 167.5f, MoveEndedShort}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.short_by);
-        full_group& g = *Build(3004, 0);
-        soldier& v = *g.first_unit;
-        ASSERT_TRUE(v.is_vehicle_unit());
-        v.path_destination = {50, 0, 50};
-        v.position = {50, 0, 50 - c.short_by};
-        v.on_leg_done(0);
-        EXPECT_EQ(v.orders.arrived, c.arrived);
-        EXPECT_EQ(g.orders.arrived, c.arrived) << "the group's arrival follows its vehicle's report";
+        SCOPED_TRACE(std::string(c.vehicle ? "vehicle " : "man ") + std::to_string(c.short_by));
+        full_group& g = c.vehicle ? *Build(3004, 0) : Squad(0, {0, 0, 0});
+        soldier& u = *g.first_unit;
+        ASSERT_EQ(u.is_vehicle_unit(), c.vehicle);
+        // The squad's other men are at their places.
+        for (soldier* m = u.next_in_group; m && !c.vehicle; m = m->next_in_group) m->orders.arrived = MoveArrived;
+        u.path_destination = {50, 0, 50};
+        u.position = {50, 0, 50 - c.short_by};
+        u.on_leg_done(0);
+        EXPECT_EQ(u.orders.arrived, c.arrived);
+        EXPECT_EQ(g.orders.arrived, c.arrived == MoveArrived) << "the group's arrival follows the report";
         Again();
     }
 }
 
-TEST_F(OrderExecutionTest, AFinishedFireOrderMarksTheUnitArrived) {
-    soldier& u = *Squad(0, {0, 0, 0}).first_unit;
-    u.on_leg_done(1);
-    EXPECT_EQ(u.orders.arrived, 1);
+// The end of a burst finishes a fire order, not a move the man fired on.
+TEST_F(OrderExecutionTest, AFinishedFireOrderMarksTheUnitArrivedAndABurstOnTheWayDoesNot) {
+    struct Case {
+        int kind;  // of the man's order, -1 none
+        int arrived;
+    } cases[] = {{-1, 1}, {OrderAttackLocation, 1}, {OrderMarch, 0}, {OrderAssault, 0}, {OrderCautiousMove, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        soldier& u = *Squad(0, {0, 0, 0}).first_unit;
+        if (c.kind == OrderAttackLocation) ASSERT_TRUE(u.orders.AddPointFire(false, OrderAttackLocation, 1000, {0, 0, 60}));
+        if (c.kind >= 0 && c.kind != OrderAttackLocation) ASSERT_TRUE(u.orders.AddMove(false, c.kind, 1000, {0, 0, 60}));
+        u.on_leg_done(1);
+        EXPECT_EQ(u.orders.arrived, c.arrived);
+        Again();
+    }
 }
 
 TEST_F(OrderExecutionTest, AnInterruptedMoveResumesAfter150TurnsAndAQuietSpell) {

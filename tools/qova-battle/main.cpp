@@ -194,8 +194,9 @@ void PrintHash(int64_t tick) {
 }
 
 // The battle's messages, drained as the message panel drains them; shown
-// unless quiet. The trace adds, for each message about a group, where the
-// group's centre stood when it was told and where the group was last sent.
+// unless quiet. The trace adds, for each message about a group, whether the
+// group was carrying out a player's order or its own, where its centre
+// stood when it was told and where it was last sent.
 void PrintMessages(int64_t tick, bool quiet, bool trace) {
     if (!TheScenario) return;
     QV_Util::String text;
@@ -205,10 +206,12 @@ void PrintMessages(int64_t tick, bool quiet, bool trace) {
             std::printf("tick %" PRId64 " message priority %d subject %d: %s\n", tick, priority, subject,
                         text.GetNarrow());
         const full_group* group = trace && subject >= 0 && subject < MaxGroups ? group_table[subject] : nullptr;
-        if (group)
-            std::printf("trace message tick %" PRId64 " group %d centre %.2f %.2f destination %.2f %.2f: %s\n", tick,
-                        subject, double(group->centre.x), double(group->centre.z), double(group->destination.x),
-                        double(group->destination.z), text.GetNarrow());
+        if (group) {
+            const bool players = group->orders.follow_player_orders && group->orders.IsCurrentValid();
+            std::printf("trace message tick %" PRId64 " group %d %s centre %.2f %.2f destination %.2f %.2f: %s\n",
+                        tick, subject, players ? "player" : "own", double(group->centre.x), double(group->centre.z),
+                        double(group->destination.x), double(group->destination.z), text.GetNarrow());
+        }
     }
 }
 
