@@ -38,6 +38,7 @@ constexpr int32_t AnyRestAim = 200;
 constexpr int32_t AimToNeutral = 201;
 constexpr int32_t AnyAim = 202;
 constexpr int32_t AnyFire = 203;
+constexpr int32_t SecondFireRow = 28;  // a crew set's fire on its second mount set
 constexpr int32_t Wound = 204;
 constexpr int32_t Cowering = 205;
 constexpr int32_t InsertAction = 206;
@@ -65,9 +66,12 @@ int32_t weapon_class_code(const soldier& u, int32_t slot) {
     return Weapon_data_base->rows[w][weapon_pos::class_code];
 }
 
-// The aim or fire request for the weapon in hand.
+// The aim or fire request for the weapon in hand. A vehicle's own unit
+// holds its weapon in slot 0: the first slot holding one would be the
+// grenades, and a tank ordered to fire would play the grenade row, on
+// which its gun never goes off.
 int32_t aim_or_fire(const soldier& u, int32_t general) {
-    const int32_t slot = u.current_weapon_slot();
+    const int32_t slot = u.forced_slot < 0 && u.is_vehicle_unit() ? 0 : u.current_weapon_slot();
     const int32_t code = weapon_class_code(u, slot);
     if (code >= 12027 && code <= 12029) return 121;
     if (slot == GrenadeSlot) return 8;
@@ -759,7 +763,9 @@ void soldier::crew_fire_on_frame() {
     soldier* owner = v && v->unit ? v->unit : vehicle_unit;
     if (!owner) return;
     anim_state& va = owner->anim;
-    if (va.animation_row % 10 != 0) return;
+    // The second mount set fires on the set's row 28, which is no multiple
+    // of ten: its shots never went off, and its bursts never ended.
+    if (va.animation_row % 10 != 0 && va.animation_row - owner->anim_set_base() != SecondFireRow) return;
     if (va.fired) {
         owner->clear_actions();  // a vehicle clears instead of queueing
         return;

@@ -273,8 +273,8 @@ TEST_F(AnimationTiming, BurstsEndAfterTheirLength) {
         EXPECT_EQ(u.fire.shots_fired, shot < 3 ? shot : 0) << shot;
     }
 
-    // A crewman fires on his vehicle's fire frame; his burst runs a shot
-    // longer.
+    // A crewman fires on his vehicle's fire frame, that of either mount
+    // set's fire row (the set's 10 and 28); his burst runs a shot longer.
     soldier& gun = NewUnit(kGun, true);
     const int32_t slot = battle->new_vehicle();
     ASSERT_GE(slot, 0);
@@ -283,23 +283,27 @@ TEST_F(AnimationTiming, BurstsEndAfterTheirLength) {
     v.type[10] = 8061;
     gun.own_vehicle = slot;
     Row(8070, 2, 3, 0.0f, 0, -1, 15, 1);
+    Row(8088, 2, 3, 0.0f, 0, -1, 15, 1);
     soldier& crew = Rifleman();
     crew.own_vehicle = slot;
-    Burst(crew, 3);
-    for (int shot = 1; shot <= 4; ++shot) {
-        gun.anim.animation_row = 8070;
-        gun.anim.fired = 0;
-        gun.anim.last_whole_frame = 0;
-        gun.anim.frame_time = 1.5f;
-        crew.reload_pending = 1;
-        crew.crew_fire_on_frame();
-        EXPECT_EQ(crew.reload_pending, 1) << "frame 1 is before the fire frame";
-        gun.anim.frame_time = 2.2f;
-        crew.crew_fire_on_frame();
-        EXPECT_EQ(crew.reload_pending, 0);
-        EXPECT_EQ(gun.anim.fired, 1);
-        EXPECT_EQ(crew.fire.firing, shot < 4 ? 1 : 0) << shot;
-        EXPECT_EQ(crew.fire.shots_fired, shot < 4 ? shot : 0) << shot;
+    for (const int32_t row : {8070, 8088}) {
+        SCOPED_TRACE(row);
+        Burst(crew, 3);
+        for (int shot = 1; shot <= 4; ++shot) {
+            gun.anim.animation_row = row;
+            gun.anim.fired = 0;
+            gun.anim.last_whole_frame = 0;
+            gun.anim.frame_time = 1.5f;
+            crew.reload_pending = 1;
+            crew.crew_fire_on_frame();
+            EXPECT_EQ(crew.reload_pending, 1) << "frame 1 is before the fire frame";
+            gun.anim.frame_time = 2.2f;
+            crew.crew_fire_on_frame();
+            EXPECT_EQ(crew.reload_pending, 0);
+            EXPECT_EQ(gun.anim.fired, 1);
+            EXPECT_EQ(crew.fire.firing, shot < 4 ? 1 : 0) << shot;
+            EXPECT_EQ(crew.fire.shots_fired, shot < 4 ? shot : 0) << shot;
+        }
     }
 }
 

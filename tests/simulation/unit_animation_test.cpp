@@ -114,6 +114,15 @@ TEST(AnimationSelection, AnAntiTankWeaponInHandFiresFromTheShoulder) {
     grenadier.action = UNIT_ACT_FIRE;
     grenadier.update_action_animation();
     EXPECT_EQ(grenadier.anim.animation_id, 8);
+    // A tank's own unit carries the grenade and hand slots every unit has,
+    // but fires the gun of slot 0: its fire row, not the grenade's.
+    Man tank(1);
+    tank.vehicle_kind = 2;
+    tank.weapon_slots[3] = 1;
+    tank.weapon_slots[4] = 0;
+    tank.action = UNIT_ACT_FIRE;
+    tank.update_action_animation();
+    EXPECT_EQ(tank.anim.common_animation, 10);
 
     weapon_slot_table[0] = nullptr;
     Weapon_data_base = kept;
