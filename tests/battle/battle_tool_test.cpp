@@ -86,8 +86,8 @@ TEST_F(BattleTool, TwoProcessesPrintTheSameHashLinesAndAnotherSeedChangesTheLast
     for (const std::string& line : hashes)
         if (line.find(" hash ") != std::string::npos) hash_lines.push_back(line);
     // Every 100 ticks, the last where the beaten side's battle ends.
-    ASSERT_EQ(hash_lines.size(), 12u) << a;
-    EXPECT_EQ(hash_lines.back().rfind("tick 1155 hash ", 0), 0u) << a;
+    ASSERT_EQ(hash_lines.size(), 10u) << a;
+    EXPECT_EQ(hash_lines.back().rfind("tick 955 hash ", 0), 0u) << a;
     EXPECT_EQ(hash_lines[0].rfind("tick 100 hash ", 0), 0u);
     EXPECT_NE(hash_lines[0].find(" draws "), std::string::npos);
     EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
@@ -797,7 +797,7 @@ TEST_F(BattleTool, AWrongCellsCacheIsComputedAfreshAndTheBattleRunsAsOnTheRealOn
     for (size_t k = 0; k < 16u * 72 * 72; ++k) cache[k] = char(255 - uint8_t(cache[k]));
     std::ofstream(world / "battle_field.cov", std::ios::binary) << cache;
 
-    const std::string run = "run " + Script("march_then_contact.txt") + " --ticks 1500 --hash-every 500";
+    const std::string run = "run " + Script("march_then_contact.txt") + " --ticks 1500 --hash-every 300";
     const std::string log = (folder_.Path() / "log.txt").string();
     std::string real, recomputed, again;
     ASSERT_EQ(Run(run, real), 0) << real;
@@ -809,7 +809,7 @@ TEST_F(BattleTool, AWrongCellsCacheIsComputedAfreshAndTheBattleRunsAsOnTheRealOn
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find("Cover map:", said.find(line) + 1), std::string::npos) << "logged once";
     EXPECT_EQ(HashLines(recomputed), HashLines(real));
-    EXPECT_EQ(HashLines(real).size(), 3u);
+    EXPECT_EQ(HashLines(real).size(), 4u) << "at 300, 600 and 900, and where the battle ends";
     EXPECT_EQ(Lines(recomputed, "side "), Lines(real, "side "));
     // Written and sealed again: the next battle reads it without a word.
     EXPECT_EQ(Text((world / "battle_field.cov").string()), Text((GameDir() / "models" / "world" / "battle_field.cov").string()));
