@@ -165,6 +165,9 @@ public:
     // A man in play whose move ended short of his place, where his path
     // search found no nearer way.
     bool member_ended_short() const;
+    // With such a man, the group's centre is more than 5 from where its
+    // move sent it: the move is over, but not at its objective.
+    bool short_of_objective();
 
     AIGroupOrderList orders;
 

@@ -357,13 +357,23 @@ void full_group::next_order() {
         // A finished move has arrived, or got as near as its men could; a
         // fire or attack order is over.
         const bool move = orders.IsCurrentValid() && is_move(orders.GetCurrent().kind);
-        trace_player_order_end(!move ? "cleared" : member_ended_short() ? "no nearer" : "arrived");
+        trace_player_order_end(!move ? "cleared" : short_of_objective() ? "no nearer" : "arrived");
     } else {
         trace_player_order_end("morale");
     }
     orders.Clear();
     const bool chosen = orders.morale.state == Steady ? set_default_order() : set_morale_order();
     if (chosen) start_own_order();
+}
+
+// A man who got no nearer than short of his place leaves the group short
+// of its objective only where the group is short of where it was sent, by
+// the measure of a move going on.
+bool full_group::short_of_objective() {
+    if (!member_ended_short()) return false;
+    AIGroupOrder order;
+    return !get_current_order(order, true) || !is_move(order.kind) ||
+           chebyshev_distance(centre, order.destination) > MoveInProgressDistance;
 }
 
 bool full_group::order_in_progress() {
@@ -613,9 +623,7 @@ int32_t full_group::on_member_report(soldier* unit, int32_t event) {
             }
             if (arrived) {
                 orders.arrived = 1;
-                // Not with a man short of his place: the move is over, but
-                // the group is not at its objective.
-                if (!member_ended_short()) post(AtObjectiveMessage, index);
+                if (!short_of_objective()) post(AtObjectiveMessage, index);
             }
             return engaged ? 2 : 1;
         }

@@ -273,8 +273,11 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
         }
 
         const Played fought = Dump(Script(name, true, seed, false), advance_ticks);
-        for (const Played::GroupMessage& m : fought.Told(" at objective."))
-            if (m.players) EXPECT_LE(m.FromWhereSent(), 10.0f) << m.line;
+        for (const Played::GroupMessage& m : fought.Told(" at objective.")) {
+            if (m.players) {
+                EXPECT_LE(m.FromWhereSent(), 10.0f) << m.line;
+            }
+        }
         player_hurt += fought.Hurt(0);
         EXPECT_GT(fought.Hurt(1), 0);
         ASSERT_EQ(fought.flags.size(), begun.flags.size());

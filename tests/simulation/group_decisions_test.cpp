@@ -484,9 +484,10 @@ TEST_F(Decisions, AMarchHaltedUnderFireGoesOnToItsPointOnceTheFireEnds) {
 // was engaged within the last 30 s, and otherwise ends and the group
 // defends.
 // A man whose path search found no nearer way ends his move short of his
-// place: with every man done the group's move is over, but it is not told
-// at its objective, and where the men got no farther since the order began
-// the order ends as getting no nearer, not as arrived.
+// place: with every man done the group's move is over, but away from its
+// point it is not told at its objective, and where the men got no farther
+// since the order began the order ends as getting no nearer, not as
+// arrived.
 TEST_F(Decisions, AMoveAManEndedShortOfIsOverButNotAtItsObjective) {
     static std::vector<std::string> ends;
     PlayerOrderEndTrace = [](const full_group&, const AIGroupOrder&, const char* why) { ends.push_back(why); };
@@ -530,6 +531,24 @@ TEST_F(Decisions, AMoveAManEndedShortOfIsOverButNotAtItsObjective) {
         EXPECT_EQ(g->current_order_kind(), OrderDefend);
         g->eliminate();
     }
+
+    // A man short of his place with the group where it was sent, its centre
+    // within 5 of the point: at its objective.
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    ASSERT_EQ(March(*g, {160, 0, 100}), 1);
+    Messages("");
+    ends.clear();
+    Place(*g, {156, 0, 100});
+    soldier* last = g->first_unit;
+    for (soldier* u = g->first_unit; u; u = u->next_in_group) {
+        u->orders.arrived = MoveArrived;
+        last = u;
+    }
+    g->first_unit->orders.arrived = MoveEndedShort;
+    g->on_member_report(last, 0);
+    EXPECT_EQ(Messages(" at objective."), 1);
+    g->think();
+    EXPECT_EQ(ends, std::vector<std::string>{"arrived"});
     PlayerOrderEndTrace = nullptr;
 }
 

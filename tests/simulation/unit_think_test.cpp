@@ -222,8 +222,11 @@ TEST_F(OrderExecutionTest, AFinishedFireOrderMarksTheUnitArrivedAndABurstOnTheWa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         soldier& u = *Squad(0, {0, 0, 0}).first_unit;
-        if (c.kind == OrderAttackLocation) ASSERT_TRUE(u.orders.AddPointFire(false, OrderAttackLocation, 1000, {0, 0, 60}));
-        if (c.kind >= 0 && c.kind != OrderAttackLocation) ASSERT_TRUE(u.orders.AddMove(false, c.kind, 1000, {0, 0, 60}));
+        if (c.kind == OrderAttackLocation) {
+            ASSERT_TRUE(u.orders.AddPointFire(false, OrderAttackLocation, 1000, {0, 0, 60}));
+        } else if (c.kind >= 0) {
+            ASSERT_TRUE(u.orders.AddMove(false, c.kind, 1000, {0, 0, 60}));
+        }
         u.on_leg_done(1);
         EXPECT_EQ(u.orders.arrived, c.arrived);
         Again();

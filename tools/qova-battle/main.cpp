@@ -193,6 +193,12 @@ void PrintHash(int64_t tick) {
                 RandDrawCount, KitRandomDrawCount);
 }
 
+// The tick being run, for the trace lines told from inside it.
+int64_t g_running_tick = 0;
+// The tick in which each group last stopped following a player's order:
+// its messages of that tick were told while it still followed it.
+int64_t g_player_order_ended[MaxGroups] = {};
+
 // The battle's messages, drained as the message panel drains them; shown
 // unless quiet. The trace adds, for each message about a group, whether the
 // group was carrying out a player's order or its own, where its centre
@@ -207,7 +213,8 @@ void PrintMessages(int64_t tick, bool quiet, bool trace) {
                         text.GetNarrow());
         const full_group* group = trace && subject >= 0 && subject < MaxGroups ? group_table[subject] : nullptr;
         if (group) {
-            const bool players = group->orders.follow_player_orders && group->orders.IsCurrentValid();
+            const bool players = (group->orders.follow_player_orders && group->orders.IsCurrentValid()) ||
+                                 g_player_order_ended[subject] == tick;
             std::printf("trace message tick %" PRId64 " group %d %s centre %.2f %.2f destination %.2f %.2f: %s\n",
                         tick, subject, players ? "player" : "own", double(group->centre.x), double(group->centre.z),
                         double(group->destination.x), double(group->destination.z), text.GetNarrow());
@@ -215,13 +222,12 @@ void PrintMessages(int64_t tick, bool quiet, bool trace) {
     }
 }
 
-// The tick being run, for the trace lines told from inside it.
-int64_t g_running_tick = 0;
 
 // A player's order that a group stops following: where the group's centre
 // stood and where the order sent it (the group's last destination for an
 // order without a point).
 void PrintOrderEnd(const full_group& group, const AIGroupOrder& order, const char* why) {
+    if (group.index >= 0 && group.index < MaxGroups) g_player_order_ended[group.index] = g_running_tick;
     const bool has_point = order.destination.x != -1.0f || order.destination.z != -1.0f;
     const Vec3 to = has_point ? order.destination : group.destination;
     std::printf("trace order end tick %" PRId64 " group %d kind %d centre %.2f %.2f destination %.2f %.2f: %s\n",
