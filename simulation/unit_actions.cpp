@@ -53,7 +53,6 @@ action_requests default_action_requests() {
     r.place_at = [](soldier& u, const Vec3& p) { u.place_at(p); };
     r.plan_move = [](soldier& u, const Vec3& from, const Vec3& to) { u.plan_move(from, to); };
     r.first_path_point = [](const soldier& u, Vec3& p) { return u.first_path_point(p); };
-    r.retry_move = [](soldier& u) { u.retry_move(); };
     r.end_leg_where_standing = [](soldier& u) { u.end_leg_where_standing(); };
     r.choose_cover_cell = [](soldier& u, Vec3& p, int32_t radius, float heading, int32_t stance_class,
                              int32_t flags) { return u.choose_cover_cell(p, radius, heading, stance_class, flags); };

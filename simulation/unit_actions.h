@@ -20,7 +20,6 @@ struct action_requests {
     void (*place_at)(soldier& unit, const Vec3& point);
     void (*plan_move)(soldier& unit, const Vec3& from, const Vec3& to);
     bool (*first_path_point)(const soldier& unit, Vec3& point);
-    void (*retry_move)(soldier& unit);
     void (*end_leg_where_standing)(soldier& unit);
     int32_t (*choose_cover_cell)(soldier& unit, Vec3& point, int32_t radius, float heading, int32_t stance_class,
                                  int32_t flags);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +23,10 @@
 #include "battlefield/demo_installation.h"
 #include "battlefield/unit_codes.h"
 #include "core/stopwatch.h"
-#include "tests/core/temp_folder.h"
 #include "simulation/battle_tables.h"
+#include "simulation/distances.h"
 #include "simulation/full_group.h"
+#include "tests/core/temp_folder.h"
 #include "windowless_battle_fixture.h"
 
 namespace fs = std::filesystem;
@@ -38,8 +38,6 @@ constexpr float kShortOfPoint = 10.0f;
 // Farther than a cell from where a stretch began, the group is moving.
 constexpr float kStill = 2.5f;
 constexpr int kTicks = 13700;  // past the scripts' fifteen minutes
-
-float Across(const Vec3& a, const Vec3& b) { return std::max(std::fabs(a.x - b.x), std::fabs(a.z - b.z)); }
 
 class AdvanceHolds : public WindowlessBattleTest {
 protected:
@@ -75,10 +73,10 @@ protected:
                 const bool holds = g && g->status == GroupInPlay && g->orders.morale.state == group_morale::Steady &&
                                    g->orders.follow_player_orders && g->orders.IsCurrentValid() &&
                                    (order = g->orders.GetCurrent(), order.kind >= OrderAssault && order.kind <= OrderCautiousMove) &&
-                                   Across(g->centre, order.destination) > kShortOfPoint && !g->engaged &&
+                                   chebyshev_distance(g->centre, order.destination) > kShortOfPoint && !g->engaged &&
                                    !g->engaged_lately();
-                if (!holds || s.since_ms < 0 || Across(g->centre, s.centre) > kStill ||
-                    Across(order.destination, s.destination) > 0.0f) {
+                if (!holds || s.since_ms < 0 || chebyshev_distance(g->centre, s.centre) > kStill ||
+                    chebyshev_distance(order.destination, s.destination) > 0.0f) {
                     s = holds ? Stretch{now, g->centre, order.destination} : Stretch{};
                     continue;
                 }

@@ -65,7 +65,6 @@ inline action_requests Recording() {
         if (doubles.give_path) p = doubles.path_point;
         return doubles.give_path;
     };
-    r.retry_move = [](soldier&) { doubles.calls.push_back("retry_move"); };
     r.end_leg_where_standing = [](soldier&) { doubles.calls.push_back("end_leg_where_standing"); };
     r.choose_cover_cell = [](soldier&, Vec3& p, int32_t radius, float, int32_t stance_class, int32_t) {
         doubles.calls.push_back("choose_cover_cell " + std::to_string(radius) + " " + std::to_string(stance_class));

@@ -222,7 +222,6 @@ void PrintMessages(int64_t tick, bool quiet, bool trace) {
     }
 }
 
-
 // A player's order that a group stops following: where the group's centre
 // stood and where the order sent it (the group's last destination for an
 // order without a point).
