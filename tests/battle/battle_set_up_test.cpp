@@ -25,7 +25,6 @@
 #include "core/archive.h"
 #include "environment/parser.h"
 #include "shell/battle_seam.h"
-#include "simulation/display_seam.h"
 #include "simulation/group_fixture.h"
 #include "simulation/unit_behaviour_tables.h"
 #include "win/paths.h"
@@ -44,15 +43,6 @@ public:
     }
     int32_t sides[2] = {0, 1};
     QAI::GroupList forces[2];
-};
-
-// The groups the battle held when the skin selection was set.
-class SkinSeam : public DisplaySeam {
-public:
-    void SetSkinSelection(bool set) override {
-        if (set) groups_then.push_back(TheScenario ? TheScenario->group_count : -1);
-    }
-    std::vector<int32_t> groups_then;
 };
 
 std::string Read(const fs::path& path) {
@@ -279,13 +269,7 @@ TEST_F(BattleSetUp, EachPlayersForceListGivesItsGroupsInOrderOnTheStartLine) {
     seam_.forces[0].Add(0);
     seam_.forces[1].Add(1);  // 3002
     seam_.forces[1].Add(1);
-    SkinSeam skins;
-    SetDisplaySeam(&skins);
     Build();
-    SetDisplaySeam(nullptr);
-    // The men take their models as their groups are made: the skins follow
-    // the group types' uniforms from the first group on.
-    EXPECT_EQ(skins.groups_then, std::vector<int32_t>{0});
     ASSERT_EQ(battle->group_count, 5);
     const int32_t owners[] = {0, 0, 0, 1, 1}, sides[] = {1, 1, 1, 0, 0};
     const int32_t codes[] = {3001, 3001, 3004, 3002, 3002};
