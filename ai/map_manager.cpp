@@ -142,15 +142,10 @@ CMapCell CMapManager::GetCell(int32_t x, int32_t y) {
     return map ? map->GetCell(x, y) : CMapCell();
 }
 
-std::vector<CMapCell> CMapManager::GetCells() {
-    const COwnershipMap* map = Current();
-    return map ? map->GetCells() : std::vector<CMapCell>();
-}
-
-const std::vector<CMapCell>& CMapManager::ReadCells() {
+const std::vector<CMapCell>& CMapManager::GetCells() {
     static const std::vector<CMapCell> none;
     const COwnershipMap* map = Current();
-    return map ? map->Cells() : none;
+    return map ? map->GetCells() : none;
 }
 
 int32_t CMapManager::GetCellOwner(int32_t x, int32_t y) {

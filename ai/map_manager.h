@@ -83,10 +83,9 @@ public:
     static int32_t GetWidth();
     static int32_t GetHeight();
     static CMapCell GetCell(int32_t x, int32_t y);
-    static std::vector<CMapCell> GetCells();
-    // The same cells without a copy (the maps draw them every frame); empty
+    // Every cell, read in place (the maps draw them every frame); empty
     // without a map, valid until the grid is made again.
-    static const std::vector<CMapCell>& ReadCells();
+    static const std::vector<CMapCell>& GetCells();
     // 0, 1, 2 neither; -1 outside the grid.
     static int32_t GetCellOwner(int32_t x, int32_t y);
     // Null after Shutdown.

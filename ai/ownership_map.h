@@ -179,9 +179,8 @@ public:
     CMapCell GetCell(int32_t x, int32_t y) const;
     CMapCell GetCellByIndex(int32_t index) const;
     CMapCell& GetCellAt(int32_t x, int32_t y);
-    std::vector<CMapCell> GetCells() const { return cells_; }
-    // The cells themselves, for what reads them every drawn frame.
-    const std::vector<CMapCell>& Cells() const { return cells_; }
+    // Every cell, in vector order; valid until the grid is made again.
+    const std::vector<CMapCell>& GetCells() const { return cells_; }
     void ClearAssignedGroups();
 
     std::vector<CMapCell> GetCellsOwnedBy(int32_t side) const;

@@ -69,8 +69,6 @@ Campaign* Campaign::LoadCampaign(const String& fileName, int32_t gameMode, std::
     if (!parser.SetKey(String("OPERATIONS"))) return Refused(fileName, fault, "the OPERATIONS section is missing");
     const ParserValue* count = parser.GetValue(String("NUMBER_OF_OPERATIONS"));
     if (!count || count->integer < 1) return Refused(fileName, fault, "NUMBER_OF_OPERATIONS is missing or below 1");
-    if (count->integer > kMaxOperations)
-        return Refused(fileName, fault, "NUMBER_OF_OPERATIONS is above " + std::to_string(kMaxOperations));
     std::unique_ptr<Campaign> campaign(new Campaign(fileName, gameMode));
     // An operation left out would go unplayed without a word: the file is
     // refused instead.

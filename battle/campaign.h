@@ -8,7 +8,7 @@
 // the files it was built from and gives the checksum both machines compare.
 //
 // Campaign file (ParserClass): [OPERATIONS] NUMBER_OF_OPERATIONS (at least
-// 1, at most kMaxOperations) and OPERATION_n, the operation files. A file
+// 1) and OPERATION_n, the operation files. A file
 // with a missing, unreadable or invalid operation is refused whole, rather
 // than playing on without it. OPERATION_n may come from the other machine,
 // so only a relative path of plain names is opened.
@@ -39,6 +39,7 @@ class Campaign : public Scenario, public CurrentBattleQueries<Campaign> {
     QV_DECLARE_FACTORY_CLASS(Campaign)
 
 public:
+    // The most OPERATION_ keys a listing of the file's names walks.
     static constexpr int32_t kMaxOperations = 10000;
 
     // Game mode -1, no operations, finished, at start.

@@ -187,9 +187,6 @@ const char* console_line(int32_t index) {
 
 bool build_battle_forces() {
     LockStep().BuyComputerReinforcements();
-    // Display only; before the groups, whose men take their models as they
-    // are made.
-    BattleDisplay().SetSkinSelection(true);
     clear_battle_tables();
     LockStep().InitMapManager();
     const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign;
@@ -227,6 +224,8 @@ bool build_battle_forces() {
         TheScenario->read_support_section(parser);
     }
     parser.Clear();
+    // Display only: the men take their models at their first tick.
+    BattleDisplay().SetSkinSelection(true);
     read_default_file();
     if (TheOptions) FireModifier = static_cast<float>(TheOptions->fire_modifier_level - 6);
     return true;

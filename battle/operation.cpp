@@ -75,8 +75,6 @@ Operation* Operation::ReadFile(const String& fileName, int32_t gameMode, std::st
     if (!parser.SetKey(String("BATTLES"))) return Refused(fault, "the BATTLES section is missing");
     const ParserValue* count = parser.GetValue(String("NUMBER_OF_BATTLES"));
     if (!count || count->integer < 1) return Refused(fault, "NUMBER_OF_BATTLES is missing or below 1");
-    if (count->integer > kMaxBattles)
-        return Refused(fault, "NUMBER_OF_BATTLES is above " + std::to_string(kMaxBattles));
     std::unique_ptr<Operation> operation(new Operation(fileName, gameMode));
     // Links count the entries, so an entry left out would send every link
     // past it to the wrong battle: the file is refused instead.

@@ -5,8 +5,8 @@
 // and answer every query about the current battle with the current entry's
 // battle, or with the battle's defaults once finished.
 //
-// Operation file (ParserClass): [BATTLES] NUMBER_OF_BATTLES (at least 1, at
-// most kMaxBattles), then [BATTLE_n] FILENAME and LINK_0 ... LINK_4. Links
+// Operation file (ParserClass): [BATTLES] NUMBER_OF_BATTLES (at least 1),
+// then [BATTLE_n] FILENAME and LINK_0 ... LINK_4. Links
 // count the entries, so a file with an entry whose section, file or battle
 // is missing or invalid is refused whole, as is one whose links can loop
 // without ever ending. FILENAME may come from the other machine, so only a
@@ -64,6 +64,7 @@ class Operation : public Scenario, public CurrentBattleQueries<Operation> {
     QV_DECLARE_FACTORY_CLASS(Operation)
 
 public:
+    // The most BATTLE_ sections a listing of the file's names walks.
     static constexpr int32_t kMaxBattles = 10000;
 
     struct BattleEntry {

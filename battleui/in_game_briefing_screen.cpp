@@ -71,7 +71,7 @@ bool InGameBriefingScreen::HandleInput(float seconds) {
 // The other player may keep the game paused: the popup waits for it.
 bool InGameBriefingScreen::HoldsAfterAnswer() const { return TheNetManager && TheNetManager->IsPaused(); }
 
-void InGameBriefingScreen::OnStartInGameFade() { Get().StartFade(0, 0.4f); }
+void InGameBriefingScreen::OnStartInGameFade() { Get().StartFade(0, QV_UI::kScreenFadeSeconds); }
 
 bool InGameBriefingScreen::IsOnWindowStack() { return Get().IsOnStack(); }
 

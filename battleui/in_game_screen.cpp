@@ -48,7 +48,6 @@ enum Key : uint8_t {
 constexpr int32_t kKindOfKey[9] = {PlotAssault, PlotMarch, PlotCaution, PlotDefend, PlotAmbush,
                                    PlotHide,    PlotSmoke, PlotFire,    PlotDeploy};
 constexpr int kPausedString = 26;
-constexpr float kFadeSeconds = 0.4f;
 
 struct ToolbarButton {
     QV_UI::Rect rect, hit;
@@ -284,10 +283,7 @@ void InGameScreen::Close() {
 }
 
 void InGameScreen::OnSurrender() { InGameFlow::OnSurrender(); }
-void InGameScreen::OnStartInGameFade() { Get().StartFade(0, kFadeSeconds); }
+void InGameScreen::OnStartInGameFade() { Get().StartFade(0, QV_UI::kScreenFadeSeconds); }
 void InGameScreen::OnEndBattle() { InGameFlow::OnEndBattle(); }
-void InGameScreen::OnConnectionLost() {
-    if (TheInterfaceController) TheInterfaceController->EndSession(Screens().MultiplayerScreen());
-}
 void InGameScreen::OnPopupClosed() {}
 bool InGameScreen::IsOnWindowStack() { return Get().IsOnStack(); }

@@ -27,9 +27,6 @@ public:
     static void OnSurrender();
     static void OnStartInGameFade();
     static void OnEndBattle();
-    // The connection is lost: the session ends on the window stack, the
-    // players left as they are (HandleLostSession also resets them).
-    static void OnConnectionLost();
     // The surrender popup answered no; nothing follows.
     static void OnPopupClosed();
     static bool IsOnWindowStack();

@@ -168,7 +168,7 @@ void JumpMapScreen::DrawVictoryLocations() {
     if (mw <= 0 || mh <= 0) return;
     const MapView view = CurrentView();
     const int localSide = QAI::CPlayerManager::GetLocalSide();
-    for (const QAI::CMapCell& cell : QAI::CMapManager::ReadCells()) {
+    for (const QAI::CMapCell& cell : QAI::CMapManager::GetCells()) {
         if (cell.victoryController == -1) continue;
         QV_Util::Bitmap* marker = nullptr;
         switch (cell.victoryController) {

@@ -233,7 +233,7 @@ void OverlayMapScreen::RenderTerritory() {
     const bool odd = (view.turns & 1) != 0;
     const int32_t w = int32_t(float(MapSize) / float(odd ? mh : mw));
     const int32_t h = int32_t(float(MapSize) / float(odd ? mw : mh));
-    for (const QAI::CMapCell& cell : QAI::CMapManager::ReadCells()) {
+    for (const QAI::CMapCell& cell : QAI::CMapManager::GetCells()) {
         if (cell.owner != 0 && cell.owner != 1) continue;
         const Vec3 p = CellCentreOnMap(cell.x, cell.y, view);
         if (cell.owner == 0)
@@ -250,7 +250,7 @@ void OverlayMapScreen::RenderVictoryLocations() {
     const MapView view = CurrentView();
     const int localSide = QAI::CPlayerManager::GetLocalSide();
     if (QAI::CMapManager::GetWidth() <= 0 || QAI::CMapManager::GetHeight() <= 0) return;
-    for (const QAI::CMapCell& cell : QAI::CMapManager::ReadCells()) {
+    for (const QAI::CMapCell& cell : QAI::CMapManager::GetCells()) {
         if (cell.victoryController == -1) continue;
         const int size = cell.victoryPoints == 4 ? 1 : cell.victoryPoints == 2 ? 0 : -1;
         const int symbol = LocationSymbolOf(cell.victoryController, localSide);

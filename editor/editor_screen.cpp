@@ -200,7 +200,7 @@ void EditorScreen::Open() {
 
     RefreshListCounts();
     ClearSupport();
-    StartFade(0, 0.4f);
+    StartFade(0, QV_UI::kScreenFadeSeconds);
     SetOpen(true);
     ScreenTrace("screen EditorScreen -1");
 }
@@ -517,8 +517,8 @@ void EditorScreen::OnLeftClick(int32_t id) {
     case WorldsButton: ShowFileList(EditorState::Worlds, "models\\world\\*.wld"); return;
     case ExitButton:
         pendingAction_ = LeaveEditor;
-        countdown_ = 0.5f;
-        StartFade(1, 0.4f);
+        countdown_ = QV_UI::kScreenLeaveSeconds;
+        StartFade(1, QV_UI::kScreenFadeSeconds);
         return;
     case MapArea:
         if (s.worldLoaded && currentTool_ < 6) PlaceVictoryLocation();
@@ -751,7 +751,7 @@ void EditorScreen::Render() {
 void EditorScreen::RenderMap() {
     const EditorState& s = TheEditorState;
     if (s.gridWidth < 1 || s.gridHeight < 1) return;
-    for (const QAI::CMapCell& cell : QAI::CMapManager::ReadCells()) {
+    for (const QAI::CMapCell& cell : QAI::CMapManager::GetCells()) {
         QV_UI::Rect rect;
         EditorCellRect(cell.x, cell.y, s.gridWidth, s.gridHeight, rect.left, rect.top, rect.right, rect.bottom);
         if (tint_ && (cell.owner == 0 || cell.owner == 1)) {

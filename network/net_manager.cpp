@@ -359,6 +359,7 @@ void NetManager::RunLastFrames() {
         // Frames come in order: none after one out of step is in step.
         if (!IsFrameDue(*static_cast<HostFrame*>(object)))
             break;
+        TakeFrame();
         hostFrame_ = static_cast<HostFrame*>(object);
         RunLastFrame();
     }
@@ -370,13 +371,11 @@ void NetManager::RunLastFrame() {
     AdvanceFrameTurn();
 }
 
-bool NetManager::IsFrameDue(const Frame& frame) {
-    if (firstFrameOfSession_) {
-        firstFrameOfSession_ = 0;
-        return true;
-    }
-    return frame.GetTurn() == nextFrameTurn_;
+bool NetManager::IsFrameDue(const Frame& frame) const {
+    return firstFrameOfSession_ || frame.GetTurn() == nextFrameTurn_;
 }
+
+void NetManager::TakeFrame() { firstFrameOfSession_ = 0; }
 
 bool NetManager::MergeClientFrame(ClientFrame* clientFrame) {
     if (clientFrame->Count() > kMaxClientFrameEvents)
@@ -420,7 +419,9 @@ void NetManager::ReceiveFrame(bool hostSide, bool& anyPacket) {
                 clientFrame_ = object->IsKindOf(&ClientFrame::StaticClassInfo()) ? static_cast<ClientFrame*>(object)
                                                                                  : nullptr;
                 if (clientFrame_) {
-                    if (!IsFrameDue(*clientFrame_) || !MergeClientFrame(clientFrame_.Get())) {
+                    const bool due = IsFrameDue(*clientFrame_);
+                    if (due) TakeFrame();
+                    if (!due || !MergeClientFrame(clientFrame_.Get())) {
                         clientFrame_ = nullptr;
                         RefusePeer();
                         return;
@@ -437,6 +438,7 @@ void NetManager::ReceiveFrame(bool hostSide, bool& anyPacket) {
                         RefusePeer();
                         return;
                     }
+                    TakeFrame();
                     frameReady_ = 1;
                     return;
                 }

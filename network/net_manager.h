@@ -228,9 +228,12 @@ private:
 
     void ReceiveFrame(bool hostSide, bool& anyPacket);
     // Whether the other machine's frame bears the turn this machine runs
-    // next. One of another turn (sent again, or out of step) would run its
-    // events as if given now: the session is at fault.
-    bool IsFrameDue(const Frame& frame);
+    // next (any frame is, the first of a session). One of another turn
+    // (sent again, or out of step) would run its events as if given now:
+    // the session is at fault.
+    bool IsFrameDue(const Frame& frame) const;
+    // A due frame is taken: the session's first frame is past.
+    void TakeFrame();
     // False, with nothing merged, for a frame past kMaxClientFrameEvents.
     bool MergeClientFrame(ClientFrame* clientFrame);
     // A peer sent what no machine of this game sends: on the host its

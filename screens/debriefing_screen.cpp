@@ -41,9 +41,7 @@ namespace {
 
 constexpr int32_t kAfterBattlePhase = 5;
 constexpr int32_t kLobbyPhase = 1;
-constexpr float kFadeSeconds = 0.4f;
 constexpr float kActionSeconds = 0.45f;
-constexpr float kSessionEndSeconds = 0.5f;
 constexpr float kTextScale = 0.7f;
 constexpr int32_t kLargestScore = 9999;
 constexpr int32_t kNumberWidth = 80;
@@ -207,8 +205,8 @@ QV_UI::SessionExit DebriefingScreen::EndSession() {
         chosenAction_ = NoAction;
         return QV_UI::SessionExit::FadesOut;
     }
-    actionCountdown_ = kSessionEndSeconds;
-    StartFade(1, kFadeSeconds);
+    actionCountdown_ = QV_UI::kScreenLeaveSeconds;
+    StartFade(1, QV_UI::kScreenFadeSeconds);
     return QV_UI::SessionExit::Stays;
 }
 
@@ -227,7 +225,7 @@ void DebriefingScreen::Open() {
     if (!is_music_playing() && TheOptions && TheOptions->music) play_music("music0.wav");
     continueReady_ = waitingBox_ = continueFade_ = false;
     if (TheNetManager) TheNetManager->SetPingEnabled(false);
-    StartFade(0, kFadeSeconds);
+    StartFade(0, QV_UI::kScreenFadeSeconds);
     SetOpen(true);
     ScreenTrace("screen DebriefingScreen 14");
     // What the page shows, in its order: two machines' pages compare here.
@@ -293,7 +291,7 @@ bool DebriefingScreen::HandleInput(float seconds) {
         } else if (id >= SoldierDetail) {
             chosenAction_ = id;
             actionCountdown_ = kActionSeconds;
-            StartFade(1, kFadeSeconds);
+            StartFade(1, QV_UI::kScreenFadeSeconds);
         }
     }
     return taken;
@@ -314,7 +312,7 @@ bool DebriefingScreen::WaitForContinue() {
     }
     if (!continueReady_ || waitingBox_) return false;
     actionCountdown_ = kActionSeconds;
-    StartFade(1, kFadeSeconds);
+    StartFade(1, QV_UI::kScreenFadeSeconds);
     continueFade_ = true;
     return true;
 }

@@ -45,7 +45,6 @@ int32_t GameScreen::VisibleRows = 0;
 namespace {
 
 constexpr int32_t kScreenId = 8;
-constexpr float kLeaveSeconds = 0.5f;
 constexpr int32_t kListLeft = 319, kListTop = 250, kListBottom = 506;
 constexpr float kListScale = 0.6f;
 constexpr int32_t kLinearFilter = 8;
@@ -196,7 +195,7 @@ void ShowCorruptScenario() {
 
 }  // namespace
 
-GameScreen::GameScreen() : MenuScreen("GameScreen", kScreenId, false) {}
+GameScreen::GameScreen() : MenuScreen("GameScreen", kScreenId, false, InSession) {}
 
 GameScreen& GameScreen::Get() {
     static GameScreen screen;
@@ -731,7 +730,7 @@ void GameScreen::ArrowKeys() {
     }
 }
 
-void GameScreen::StartLeaving() { MakeChoice(kScreenId, kLeaveSeconds); }
+void GameScreen::StartLeaving() { MakeChoice(kScreenId, QV_UI::kScreenLeaveSeconds); }
 
 void GameScreen::PressBack() {
     StartLeaving();

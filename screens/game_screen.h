@@ -56,7 +56,6 @@ public:
     int32_t GetFirstVisibleRow() const { return firstVisibleRow_; }
     int32_t GetFileCount() const { return fileCount_; }
     const QV_Util::String& GetFileName(int32_t row) const { return fileNames_[row]; }
-    bool IsLeaving() const { return choice_ != -1; }
     // Rows that fit in the list with the list font; set at every opening.
     static int32_t VisibleRows;
 

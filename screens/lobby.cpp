@@ -33,8 +33,6 @@ AutoStart g_host, g_join;
 
 constexpr int32_t kHostLobbyId = 6;
 constexpr int32_t kJoinLobbyId = 7;
-constexpr float kExitSeconds = 0.5f;
-constexpr float kFadeSeconds = 0.4f;
 constexpr uint8_t kEscape = 0x01, kEnter = 0x1C;
 constexpr int kHostSystemTextId = 44;
 constexpr int kHostWaitTextId = 45;
@@ -101,7 +99,7 @@ void PrepareAutoStart(const std::string& name, bool host) {
 // The shared chat.
 
 LobbyScreen::LobbyScreen(const char* className, int32_t screenId, int systemNameTextId)
-    : MenuScreen(className, screenId, true), systemNameTextId_(systemNameTextId) {}
+    : MenuScreen(className, screenId, true, InSession), systemNameTextId_(systemNameTextId) {}
 
 void LobbyScreen::BuildChat(const char* background, int entryIndex) {
     TakeFont();
@@ -183,12 +181,12 @@ void MPHostScreen::Build() {
 bool MPHostScreen::OnInput() {
     HandleChatKeys();
     if (GetGadget(NextGadget)->WasLeftClicked()) {
-        MakeChoice(NextChosen, kExitSeconds);
+        MakeChoice(NextChosen, QV_UI::kScreenLeaveSeconds);
         if (TheNetManager)
             Enqueue(new QV_Net::EventHostToScenario(TheNetManager->GetPhase(), TheNetManager->GetNextFrameTurn(),
                                                     QAI::CPlayerManager::GetLocalPlayerIndex()));
     } else if (GetGadget(BackGadget)->WasLeftClicked()) {
-        MakeChoice(BackChosen, kExitSeconds);
+        MakeChoice(BackChosen, QV_UI::kScreenLeaveSeconds);
         if (TheNetManager && TheNetManager->IsSessionActive())
             Enqueue(new QV_Net::EventPlayerQuit(0, -1, QAI::CPlayerManager::GetLocalPlayerIndex()));
     }
@@ -263,7 +261,7 @@ bool MPJoinScreen::HandleInput(float seconds) {
 
 bool MPJoinScreen::OnInput() {
     HandleChatKeys();
-    if (GetGadget(BackGadget)->WasLeftClicked()) MakeChoice(BackChosen, kExitSeconds);
+    if (GetGadget(BackGadget)->WasLeftClicked()) MakeChoice(BackChosen, QV_UI::kScreenLeaveSeconds);
     return true;
 }
 
@@ -285,8 +283,8 @@ void MPJoinScreen::Update(float seconds) {
     }
     const bool moveOn = nextScreen_ && ScenarioDataReceived;
     if (moveOn && !moveStarted_) {
-        exitCountdown_ = kExitSeconds;
-        StartFade(1, kFadeSeconds);
+        exitCountdown_ = QV_UI::kScreenLeaveSeconds;
+        StartFade(1, QV_UI::kScreenFadeSeconds);
         moveStarted_ = true;
         return;
     }

@@ -33,7 +33,7 @@ constexpr int32_t kVersionFlags = 2 | 8;
 
 }  // namespace
 
-MainMenuScreen::MainMenuScreen() : MenuScreen("MainMenuScreen", NoScreenId, false) {}
+MainMenuScreen::MainMenuScreen() : MenuScreen("MainMenuScreen", NoScreenId, false, NotInSession) {}
 
 MainMenuScreen& MainMenuScreen::Get() {
     static MainMenuScreen screen;

@@ -19,7 +19,6 @@ using QV_Util::String;
 namespace {
 
 constexpr int32_t kScreenId = 10;
-constexpr float kLeaveSeconds = 0.5f;
 constexpr int32_t kBriefingLength = 1024;
 constexpr int kPausedText = 26;
 
@@ -41,7 +40,7 @@ String LocalBriefing() {
 
 }  // namespace
 
-MapScreen::MapScreen() : MenuScreen("MapScreen", kScreenId, false) {
+MapScreen::MapScreen() : MenuScreen("MapScreen", kScreenId, false, InSession) {
     // Not modal and stopping no input: the battlefield below takes it too.
     SetFlags(QV_UI::WindowShowsCursor);
 }
@@ -81,7 +80,7 @@ bool MapScreen::OnInput() {
         return g && g->WasLeftClicked();
     };
     auto* briefing = static_cast<QV_UI::TextEdit*>(GetGadget(Briefing));
-    if (clicked(BackButton)) MakeChoice(LeaveBack, kLeaveSeconds);
+    if (clicked(BackButton)) MakeChoice(LeaveBack, QV_UI::kScreenLeaveSeconds);
     const int32_t first = briefing->GetFirstVisibleLine();
     if (clicked(ScrollUp) && first > 0) briefing->SetFirstVisibleLine(first - 1);
     if (clicked(ScrollDown) && first < briefing->GetLineCount() - briefing->GetVisibleLineCount())

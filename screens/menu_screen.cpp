@@ -10,12 +10,8 @@
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
 
-namespace {
-constexpr float kFadeSeconds = 0.4f;
-}  // namespace
-
-MenuScreen::MenuScreen(const char* className, int32_t screenId, bool lobby)
-    : GameWindowClass(false), className_(className), screenId_(screenId), lobby_(lobby) {
+MenuScreen::MenuScreen(const char* className, int32_t screenId, bool lobby, QV_UI::SessionExit sessionExit)
+    : GameWindowClass(false), className_(className), screenId_(screenId), lobby_(lobby), sessionExit_(sessionExit) {
     SetFlags(QV_UI::WindowShowsCursor | QV_UI::WindowModal);
 }
 
@@ -26,7 +22,7 @@ void MenuScreen::Open() {
     exitCountdown_ = 1.0f;
     choice_ = -1;
     Build();
-    StartFade(0, kFadeSeconds);
+    StartFade(0, QV_UI::kScreenFadeSeconds);
     SetOpen(true);
     ScreenTrace(std::string("screen ") + className_ + " " + std::to_string(screenId_));
 }
@@ -38,9 +34,7 @@ void MenuScreen::Close() {
     GameWindowClass::Close();
 }
 
-QV_UI::SessionExit MenuScreen::EndSession() {
-    return screenId_ != NoScreenId ? QV_UI::SessionExit::FadesOut : QV_UI::SessionExit::Stays;
-}
+QV_UI::SessionExit MenuScreen::EndSession() { return sessionExit_; }
 
 QV_Util::Font2* MenuScreen::TakeFont() {
     font_ = DefaultFont20;
@@ -57,7 +51,7 @@ bool MenuScreen::HandleInput(float seconds) {
 void MenuScreen::MakeChoice(int32_t choice, float countdown) {
     choice_ = choice;
     exitCountdown_ = countdown;
-    StartFade(1, kFadeSeconds);
+    StartFade(1, QV_UI::kScreenFadeSeconds);
 }
 
 void MenuScreen::Update(float seconds) {

@@ -10,10 +10,10 @@
 // after the push. Every update keeps the music playing.
 //
 // A screen of the id table makes itself the current screen when it opens
-// and leaves the id in place when it closes. Those are the screens two-player
-// play reaches: when the session ends they fade out and the window stack
-// leads them to the multiplayer screen, whatever they had chosen; the main
-// menu and the options stay.
+// and leaves the id in place when it closes. Each screen says how it leaves
+// when the session ends: those two-player play reaches fade out and the
+// window stack leads them to the multiplayer screen, whatever they had
+// chosen; the main menu and the options stay.
 #include <cstdint>
 
 #include "core/font.h"
@@ -24,6 +24,10 @@ class MenuScreen : public GameWindowClass {
 public:
     // id: the screen's id for CurrentScreenId, or NoScreenId.
     static constexpr int32_t NoScreenId = -1;
+    // How the screens that take part in a session leave when it ends, and
+    // those that take no part.
+    static constexpr QV_UI::SessionExit InSession = QV_UI::SessionExit::FadesOut;
+    static constexpr QV_UI::SessionExit NotInSession = QV_UI::SessionExit::Stays;
 
     bool HandleInput(float seconds) override;
     void Render() override;
@@ -37,7 +41,7 @@ public:
     const char* GetClassName() const { return className_; }
 
 protected:
-    MenuScreen(const char* className, int32_t screenId, bool lobby);
+    MenuScreen(const char* className, int32_t screenId, bool lobby, QV_UI::SessionExit sessionExit);
 
     // The screen's own part of the build and of the close.
     virtual void Build() {}
@@ -70,5 +74,6 @@ private:
     const char* className_;
     int32_t screenId_;
     bool lobby_;
+    QV_UI::SessionExit sessionExit_;
     QV_UI::Font2Ref font_;
 };

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int32_t kScreenId = 5;
-constexpr float kExitSeconds = 0.5f;
 constexpr int kNoAddressTextId = 50;
 constexpr int kNoNameTextId = 51;
 constexpr int kWaitTextId = 52;
@@ -94,7 +93,7 @@ QV_Util::String MakeFileErrorText() {
     return QV_Util::String("Error! Unable to open or locate file: ") + DataFileChecksumError;
 }
 
-MultiplayerScreen::MultiplayerScreen() : MenuScreen("MultiplayerScreen", kScreenId, true) {}
+MultiplayerScreen::MultiplayerScreen() : MenuScreen("MultiplayerScreen", kScreenId, true, InSession) {}
 
 MultiplayerScreen& MultiplayerScreen::Get() {
     static MultiplayerScreen screen;
@@ -219,7 +218,7 @@ bool MultiplayerScreen::OnInput() {
             if (!hostMode_)
                 TheOptions->host_address = QV_Util::String(FieldText(*this, AddressGadget).c_str());
         }
-        MakeChoice(BackToMainMenu, kExitSeconds);
+        MakeChoice(BackToMainMenu, QV_UI::kScreenLeaveSeconds);
     }
     return true;
 }
@@ -232,7 +231,7 @@ void MultiplayerScreen::StartSession() {
     MessageBoxScreen::Close();
     g_startPending = false;
     if (started) {
-        MakeChoice(SessionStarted, kExitSeconds);
+        MakeChoice(SessionStarted, QV_UI::kScreenLeaveSeconds);
         return;
     }
     if (hostMode_)

@@ -49,7 +49,7 @@ QV_UI::Radio* MakeRadio(const char* image) {
 
 }  // namespace
 
-OptionsScreen::OptionsScreen() : MenuScreen("OptionsScreen", NoScreenId, false) {}
+OptionsScreen::OptionsScreen() : MenuScreen("OptionsScreen", NoScreenId, false, NotInSession) {}
 
 OptionsScreen& OptionsScreen::Get() {
     static OptionsScreen screen;

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr float kFadeSeconds = 0.4f;
 constexpr float kBackSeconds = 0.45f;
 constexpr float kFieldScale = 0.3f;
 constexpr float kStatisticsScale = 0.4f;
@@ -246,7 +245,7 @@ void SoldierDetailScreen::Open() {
     names_.clear();
     ShowSide(ShownSide());
     SelectGroup(0);
-    StartFade(0, kFadeSeconds);
+    StartFade(0, QV_UI::kScreenFadeSeconds);
     SetOpen(true);
     ScreenTrace("screen SoldierDetailScreen 14");
 }
@@ -491,7 +490,7 @@ bool SoldierDetailScreen::HandleInput(float seconds) {
     if (clicked(BackButton)) {
         chosenAction_ = BackAction;
         actionCountdown_ = kBackSeconds;
-        StartFade(1, kFadeSeconds);
+        StartFade(1, QV_UI::kScreenFadeSeconds);
     }
     if (QV_UI::TextEdit* description = Field(*this, DescriptionField)) {
         const int32_t first = description->GetFirstVisibleLine();

@@ -92,7 +92,7 @@ void EmptyPlayers() {
 
 }  // namespace
 
-StrategicScreen::StrategicScreen() : MenuScreen("StrategicScreen", kScreenId, false) {}
+StrategicScreen::StrategicScreen() : MenuScreen("StrategicScreen", kScreenId, false, InSession) {}
 
 StrategicScreen& StrategicScreen::Get() {
     static StrategicScreen screen;

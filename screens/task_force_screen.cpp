@@ -38,7 +38,6 @@ namespace {
 
 constexpr int32_t kScreenId = 12;
 constexpr int32_t kBackAction = 3, kBattleAction = 4;
-constexpr float kLeaveSeconds = 0.5f;
 constexpr int kWaitingText = 56, kLoadingText = 57;
 
 constexpr int32_t kReserveLeft = 361, kForceLeft = 686, kListTop = 234, kRowHeight = 17;
@@ -95,7 +94,7 @@ void DrawNumber(QV_Util::Font2& font, int32_t value, int32_t x, float y) {
 
 }  // namespace
 
-TaskForceScreen::TaskForceScreen() : MenuScreen("TaskForceScreen", kScreenId, false) {}
+TaskForceScreen::TaskForceScreen() : MenuScreen("TaskForceScreen", kScreenId, false, InSession) {}
 
 TaskForceScreen& TaskForceScreen::Get() {
     static TaskForceScreen screen;
@@ -334,7 +333,7 @@ bool TaskForceScreen::OnInput() {
     if (clicked(AlliedView)) ViewSide(0);
     if (clicked(AxisView)) ViewSide(1);
     if (clicked(RevertButton)) Revert();
-    if (clicked(BackButton)) MakeChoice(kBackAction, kLeaveSeconds);
+    if (clicked(BackButton)) MakeChoice(kBackAction, QV_UI::kScreenLeaveSeconds);
     if (clicked(NextButton)) PressNext();
     if (clicked(ReserveList)) ClickReserve();
     if (rightClicked(ReserveList)) ShowEntryDetails(reserve_[Slot(shownPlayer_)], reserveScroll_);
@@ -403,7 +402,7 @@ bool TaskForceScreen::RunLoadingStep() {
     }
     if (dataLoaded_) {
         if (MessageBoxScreen::IsOpen()) MessageBoxWindow::Get().RequestClose();
-        MakeChoice(kBattleAction, kLeaveSeconds);
+        MakeChoice(kBattleAction, QV_UI::kScreenLeaveSeconds);
         dataLoaded_ = false;
         if (TheNetManager) TheNetManager->SetPingEnabled(true);
         return true;

@@ -80,7 +80,7 @@ void IntroVideoScreen::NextItem() {
         itemKind_ = PictureItem;
         ++itemCounter_;
         pictureCountdown_ = kPictureSeconds;
-        StartFade(0, 0.4f);
+        StartFade(0, QV_UI::kScreenFadeSeconds);
         return;
     }
     SetBackground(kBlack);

@@ -28,6 +28,12 @@ enum WindowFlags : uint32_t {
     WindowOnTop = 0x20,        // stays above windows pushed later without it
 };
 
+// A screen's fade to or from black, and the time from the choice that
+// leaves a screen to the next screen's push: longer than the fade, so the
+// screen is black when the next one comes.
+inline constexpr float kScreenFadeSeconds = 0.4f;
+inline constexpr float kScreenLeaveSeconds = 0.5f;
+
 // How a window leaves when the session it takes part in ends
 // (InterfaceControllerClass::EndSession).
 enum class SessionExit : uint8_t {

@@ -12,10 +12,6 @@ InterfaceControllerClass* TheInterfaceController = nullptr;
 
 namespace {
 
-// An ended session's fade-out, and the time until the next screen.
-constexpr float kSessionFadeSeconds = 0.4f;
-constexpr float kSessionExitSeconds = 0.5f;
-
 // Keeps a flag set for a scope and puts back what it held before.
 class ModeScope {
 public:
@@ -85,22 +81,21 @@ bool InterfaceControllerClass::RemoveWindow(GameWindowClass* window) {
     return false;
 }
 
-// The node leaves the stack before the window hears of it, so whatever the
-// window does in OnPop or Close (remove itself again, push, remove others)
-// meets a consistent stack.
+// The window hears of its removal first, then its node leaves the stack;
+// any pass moves off the node before it is freed.
 void InterfaceControllerClass::RemoveNode(Node* node) {
+    GameWindowClass* window = node->window;
+    window->OnPop();
+    if (!window->KeepsGadgets()) window->Close();
+    window->SetTag(0);
     for (PassCursor* pass = passes_; pass; pass = pass->outer)
         if (pass->next == node) pass->next = pass->upward ? node->above : node->below;
     if (node->above) node->above->below = node->below;
     else top_ = node->below;
     if (node->below) node->below->above = node->above;
-    GameWindowClass* window = node->window;
     delete node;
     std::erase(sessionLeavers_, window);
     if (sessionLeavers_.empty()) sessionNext_ = nullptr;
-    window->OnPop();
-    if (!window->KeepsGadgets()) window->Close();
-    window->SetTag(0);
 }
 
 void InterfaceControllerClass::CloseAllWindows() {
@@ -204,8 +199,8 @@ void InterfaceControllerClass::EndSession(GameWindowClass* next) {
         const QV_UI::SessionExit exit = window->EndSession();
         if (exit == QV_UI::SessionExit::Stays) return true;
         if (exit == QV_UI::SessionExit::FadesOut) {
-            window->StartFade(1, kSessionFadeSeconds);
-            countdown = kSessionExitSeconds;
+            window->StartFade(1, QV_UI::kScreenFadeSeconds);
+            countdown = QV_UI::kScreenLeaveSeconds;
         }
         leavers.push_back(window);
         return true;

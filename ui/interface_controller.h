@@ -87,7 +87,7 @@ private:
         Node* below;
     };
     struct PassCursor;
-    // Unlinks and frees the node, then tells its window.
+    // Tells the node's window, then unlinks and frees the node.
     void RemoveNode(Node* node);
     // Calls fn(window) from a node up or down the stack; fn returns false
     // to stop. The window called may change the stack in any way.

@@ -12,7 +12,6 @@ public:
 
     // The window of the screen moved on to; null where there is none.
     virtual GameWindowClass* DebriefingScreen() { return nullptr; }
-    virtual GameWindowClass* MultiplayerScreen() { return nullptr; }
     virtual GameWindowClass* EditorScreen() { return nullptr; }
     // The console lines of the last battle built, run as lines from a data
     // file.

@@ -76,11 +76,11 @@ void CreatePlayer(int32_t id, const std::string& name, const std::string& addres
     Notify(kDpClientJoined, &copy);
 }
 
-// Records of the player's sends older than the given one (every one when
-// newest is -1) are dropped unannounced.
-void ForgetSends(int32_t playerId, int64_t newest) {
+// Records of the player's sends older than the given one are dropped
+// unannounced.
+void ForgetSendsBefore(int32_t playerId, int64_t newest) {
     std::erase_if(g_server.pending, [playerId, newest](const DpPendingSend& p) {
-        return p.playerId == playerId && (newest < 0 || p.sendId < newest);
+        return p.playerId == playerId && p.sendId < newest;
     });
 }
 
@@ -88,16 +88,14 @@ void SendComplete(uint64_t sendId, bool confirmed) {
     auto record = std::find_if(g_server.pending.begin(), g_server.pending.end(),
                                [sendId](const DpPendingSend& p) { return static_cast<uint64_t>(p.sendId) == sendId; });
     if (!confirmed) {
-        // The player of that send leaves the table, and its records go: its
-        // sends can no longer be confirmed.
+        // The player of that send leaves the table; the send's record stays
+        // and is named at shutdown with the others never confirmed.
         dp_log("send_complete : failed");
         if (record == g_server.pending.end())
             return;
-        const int32_t playerId = record->playerId;
-        const int32_t index = FindPlayer(playerId);
+        const int32_t index = FindPlayer(record->playerId);
         if (index > 0)
             RemovePlayerAt(index);
-        ForgetSends(playerId, -1);
         return;
     }
     if (record == g_server.pending.end())
@@ -106,7 +104,7 @@ void SendComplete(uint64_t sendId, bool confirmed) {
     g_server.pending.erase(record);
     // Sends arrive in order: the player has every older one too, even when
     // its confirmation found the notification queue full.
-    ForgetSends(copy.playerId, copy.sendId);
+    ForgetSendsBefore(copy.playerId, copy.sendId);
     Notify(kDpSendComplete, &copy);
 }
 
@@ -214,7 +212,6 @@ void server_destroy_player(int32_t playerId) {
     dp_log("%s left", g_server.players[index].name);
     const DpPlayer copy = g_server.players[index];
     RemovePlayerAt(index);
-    ForgetSends(playerId, -1);
     Notify(kDpPlayerLeft, &copy);
 }
 

@@ -117,7 +117,8 @@ struct JoinOptions {
     AppId app{};
     std::string name;
     size_t noticeCapacity = 32;
-    // Tests only (testing.h); none in the game.
+    // A test link (testing.h): set by tests, and by the game's join when
+    // QOVA_NET_LOSS asks for a lossy link; null otherwise.
     std::shared_ptr<const TestLink> forTest;
 };
 

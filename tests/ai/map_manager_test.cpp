@@ -74,7 +74,6 @@ TEST_F(MapManager, AfterShutdownEveryForwarderAnswersAsAnEmptyMap) {
     CMapManager::ClearDebugLines();
     CMapManager::ClearVictoryLocation(1, 1);
     EXPECT_TRUE(CMapManager::GetCells().empty());
-    EXPECT_TRUE(CMapManager::ReadCells().empty());
     EXPECT_EQ(CMapManager::GetCell(1, 1).x, -1);
     EXPECT_EQ(CMapManager::GetCellOwner(1, 1), -1);
     EXPECT_FALSE(CMapManager::AddControlLocation({1, 1, 1, 0}, 0));
@@ -144,12 +143,12 @@ TEST_F(MapManager, VictoryLocationsStartHeldByTheirTerritorysOwner) {
 // change shows at once, not a copy made for each frame.
 TEST_F(MapManager, TheCellsReadForDrawingAreTheMapsOwn) {
     CMapManager::CreateGrid(5, 5);
-    const std::vector<QAI::CMapCell>& cells = CMapManager::ReadCells();
+    const std::vector<QAI::CMapCell>& cells = CMapManager::GetCells();
     ASSERT_EQ(cells.size(), 25u);
     CMapManager::SetVictoryLocation(1, 3, {1, 1, 2});
     EXPECT_EQ(cells[1 * 5 + 3].victoryController, 1);
     EXPECT_EQ(cells[1 * 5 + 3].victoryPoints, 2);
-    EXPECT_EQ(&CMapManager::ReadCells(), &cells);
+    EXPECT_EQ(&CMapManager::GetCells(), &cells);
 }
 
 TEST_F(MapManager, AClearedVictoryLocationReadsEmptyAndNoLongerCounts) {

@@ -161,7 +161,8 @@ TEST_F(Campaigns, OperationFilesGiveTheirEntriesInOrderOrAreRefusedWithTheReason
          "BATTLE_0: FILENAME \"" + absolute + "\" is not a path inside the installation"},
         {"a link past the entries", OperationText(2, {Entry(0, a, "LINK_3 = 7\r\n"), Entry(1, b)}), {},
          "BATTLE_0: LINK_3 7 names no battle (0 to 1, or -1 for the end)"},
-        {"more battles than are read", OperationText(10001, {Entry(0, a)}), {}, "NUMBER_OF_BATTLES is above 10000"},
+        // A count past the sections ends at the first one missing.
+        {"more battles than sections", OperationText(10001, {Entry(0, a)}), {}, "BATTLE_1: the section is missing"},
         // Links may lead back, so long as a way out remains.
         {"a loop with a way out",
          OperationText(2, {Entry(0, a, allToOne), Entry(1, b, "LINK_0 = 0\r\nLINK_1 = 0\r\nLINK_2 = 0\r\nLINK_3 = 0\r\n")}),

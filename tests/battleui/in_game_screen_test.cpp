@@ -534,7 +534,10 @@ TEST_F(InGameScreenTest, WithoutACampaignTheBriefingSaysSo) {
 
 TEST_F(InGameScreenTest, CloseReportsTheBattleAndALostConnectionLeadsToTheMultiplayerScreen) {
     Enter();
-    InGameScreen::OnConnectionLost();
+    // As the net manager tells it: the box, whose OK ends the session.
+    TheGameNetSeam.ShowLostConnection("Connection lost");
+    Tick();
+    Click(512, 437);  // OK
     Tick();
     EXPECT_TRUE(OnStack(MultiplayerScreen::Get()));
     EXPECT_FALSE(OnStack(InGameScreen::Get()));

@@ -301,6 +301,9 @@ TEST_F(LoopbackSession, AClientLeavingWithSendsInFlightIsToldToLeaveBeforeTheirF
     EXPECT_EQ(Count(kDpPlayerLeft), 1);
     EXPECT_EQ(server_players().size(), 1u);
     loopback.HoldAcknowledgements(false);
+    // The failed send's record stays until the shutdown names it.
+    server_shutdown();
+    EXPECT_EQ(LogLines().back().rfind("DP: server_shutdown : send id : ", 0), 0u) << LogLines().back();
 }
 
 TEST_F(LoopbackSession, AFullNotificationQueueDropsTheNewNotice) {
@@ -359,7 +362,7 @@ TEST_F(SessionLayer, TheHostGoingAwayIsToldToTheClientAsTypeThree) {
     EXPECT_EQ(clientNotified.size(), 1u);
 }
 
-TEST_F(LoopbackSession, RecordsOfAPlayerGoWithItAndWithALaterConfirmation) {
+TEST_F(LoopbackSession, RecordsGoWithALaterConfirmationAndThoseOfAPlayerWhoLeftStayUntilShutdown) {
     // Ten confirmations find the queue full: their records stay until a
     // later send to the same player is confirmed, since sends arrive in
     // order.
@@ -373,7 +376,8 @@ TEST_F(LoopbackSession, RecordsOfAPlayerGoWithItAndWithALaterConfirmation) {
     dp_process_messages();
     EXPECT_EQ(Count(kDpSendComplete), 41);
 
-    // Three unconfirmed when the client goes: they go with it.
+    // Three unconfirmed when the client goes: they stay, and are named at
+    // shutdown.
     loopback.HoldAcknowledgements(true);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(server_send_all(b, 8));
     client_shutdown();
@@ -381,7 +385,9 @@ TEST_F(LoopbackSession, RecordsOfAPlayerGoWithItAndWithALaterConfirmation) {
     loopback.HoldAcknowledgements(false);
     EXPECT_EQ(Count(kDpPlayerLeft), 1);
     server_shutdown();
-    for (const std::string& line : LogLines()) EXPECT_EQ(line.rfind("DP: server_shutdown : send id", 0), std::string::npos) << line;
+    int named = 0;
+    for (const std::string& line : LogLines()) named += line.rfind("DP: server_shutdown : send id", 0) == 0;
+    EXPECT_EQ(named, 3);
 }
 
 TEST_F(LoopbackSession, DroppingAPlayerClosesItsConnectionAndTellsTheLeave) {

@@ -9,12 +9,15 @@
 
 #include "battle/temp_installation.h"
 #include "battlefield/data_base.h"
+#include "core/missing_files.h"
 #include "modelfiles/modelfiles.h"
 #include "presentation/faces.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
 #include "tools/lib/model_recipe.h"
+#include "win/debug.h"
+#include "win/message_box.h"
 
 namespace {
 
@@ -168,10 +171,23 @@ TEST_F(FaceSkinImages, BufferIsTwentyLongerAndTheCacheKeepsOneIndexAModel) {
     EXPECT_EQ(find_cached_model(1003), 0);
 }
 
-TEST_F(FaceSkinImages, AMissingFileGivesNoImage) {
-    modelfiles::StreamMemoryBlock image;
-    EXPECT_FALSE(BuildFaceSkinModelImage(1003, unit_, &image, 0));
-    EXPECT_EQ(image.buffer, nullptr);
+// Every man who takes the model asks for it, at each of its levels: the
+// missing file is named once in the log and raises no box, which would
+// hold the battle's loop at each ask.
+TEST_F(FaceSkinImages, AMissingFileGivesNoImageAndIsNamedOnceWithoutABox) {
+    ForgetMissingFilesForTest();
+    win::MessageBoxCapture boxes;
+    win::DebugOutputCapture log;
+    for (int level : {0, 0, 2, 0}) {
+        modelfiles::StreamMemoryBlock image;
+        EXPECT_FALSE(BuildFaceSkinModelImage(1003, unit_, &image, level));
+        EXPECT_EQ(image.buffer, nullptr);
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    const std::string line = "Unable to open model models\\unit_dff\\1003.dff";
+    const size_t first = log.Text().find(line);
+    ASSERT_NE(first, std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find(line, first + 1), std::string::npos) << log.Text();
 }
 
 // Hand-made bytes: every occurrence is patched, and a face name in the last

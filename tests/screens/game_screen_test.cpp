@@ -252,11 +252,12 @@ TEST_F(GameScreenTest, ACorruptFileGivesTheCorruptMessageOnNextAndMapViewAndNoth
         ClickGadget(button);
         ASSERT_EQ(Lines().size(), 1u);
         EXPECT_EQ(Lines()[0], "message 1 The selected scenario file is corrupt and cannot be used.");
-        EXPECT_FALSE(Screen().IsLeaving());
         Click(512, 437);  // OK
         for (int i = 0; i < 12; ++i) Tick();
         EXPECT_FALSE(MessageBoxScreen::IsOpen());
+        // The screen stays: nothing else was pushed.
         EXPECT_EQ(Lines().size(), 1u);
+        EXPECT_TRUE(Screen().IsOnStack());
     }
 }
 
@@ -503,7 +504,6 @@ TEST_F(GameScreenTest, BackNextAndMapViewLeaveAfterHalfASecondAndTheOptionsAreSa
     Open();
     ClickGadget(G::BackButton);
     EXPECT_EQ(QV_GameSystem::TheCampaign, nullptr);
-    EXPECT_TRUE(Screen().IsLeaving());
     for (int i = 0; i < 10; ++i) Tick();
     EXPECT_TRUE(Pushed("MainMenuScreen"));
     EXPECT_FALSE(Screen().IsOnStack());

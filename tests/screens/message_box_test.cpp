@@ -194,7 +194,7 @@ TEST_F(MessageBoxTest, EnterAndEscapeDoNothingToABox) {
 // The screen below: updated, never offered input while the box is up.
 class CountingScreen : public MenuScreen {
 public:
-    CountingScreen() : MenuScreen("CountingScreen", 8, false) {}
+    CountingScreen() : MenuScreen("CountingScreen", 8, false, InSession) {}
     bool HandleInput(float seconds) override {
         ++inputs;
         return MenuScreen::HandleInput(seconds);

@@ -50,7 +50,7 @@ void RecordText(const QV_UI::DrawnText& drawn) {
 // session: Next leads to the main menu half a second later, fading out.
 class GameOwnScreen : public MenuScreen {
 public:
-    GameOwnScreen() : MenuScreen("GameOwnScreen", 15, false) {}
+    GameOwnScreen() : MenuScreen("GameOwnScreen", 15, false, InSession) {}
     void ChooseNext() { MakeChoice(1, 0.5f); }
 
 protected:

@@ -180,7 +180,7 @@ TEST_F(StartUpTest, TheSequenceTakesNoInputSoTheFirstScreenGetsAHeldClickOnce) {
 // A screen of the id table leading to the main menu.
 class ChoosingScreen : public MenuScreen {
 public:
-    ChoosingScreen() : MenuScreen("ChoosingScreen", 11, false) {}
+    ChoosingScreen() : MenuScreen("ChoosingScreen", 11, false, InSession) {}
     void Choose() { MakeChoice(0, 0.45f); }
 
 protected:

@@ -2,6 +2,7 @@
 // the animation clock, and the events at a fire frame and at the end of an
 // animation.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -175,6 +176,31 @@ TEST_F(AnimationTiming, ChainsCrewRowsAndBackwardsStart) {
     tank.bind_animation(8011);
     EXPECT_EQ(tank.anim.animation_row, 8028);
     EXPECT_FLOAT_EQ(tank.anim.animation_length, 0.9f);
+}
+
+// A chain is followed for at most 64 links: a longer one plays its 65th row,
+// one whose links lead back round ends there too. A chain followed without
+// end would never return, so the binding runs in a child that an alarm
+// stops: this fails in seconds rather than hanging the run.
+TEST_F(AnimationTiming, AChainIsFollowedForAtMostSixtyFourLinks) {
+    for (int id = 100; id < 170; ++id) Row(id, 0, 0, 0.0f, 0, -1, 10, 0, 1, id + 1);
+    Row(170, 0, 0, 0.0f, 0, -1, 10);
+    Row(180, 0, 0, 0.0f, 0, -1, 10, 0, 1, 181);
+    Row(181, 0, 0, 0.0f, 0, -1, 10, 0, 1, 180);
+    WriteAnimation("models\\rifle\\164.anm", 1.0f);
+    WriteAnimation("models\\rifle\\180.anm", 2.0f);
+    soldier& u = Rifleman();
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            Play(u, 100);
+            const int32_t long_chain = u.anim.animation_row;
+            Play(u, 180);
+            // 64 links from 100 reach 164; an even number of them from 180
+            // come back to 180.
+            std::_Exit(long_chain == 164 && u.anim.animation_row == 180 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AnimationTiming, LoopingNeverEndsAndShortAnimationsStepEveryTick) {

@@ -29,6 +29,11 @@ uint32_t SeedWhere(const std::function<bool(int first, int second)>& ok) {
 
 class Decisions : public DispatchFixture {
 protected:
+    // A test's trace of ended orders goes with it, however the test ends.
+    void TearDown() override {
+        PlayerOrderEndTrace = nullptr;
+        DispatchFixture::TearDown();
+    }
     static void SetMorale(full_group& g, int morale) {
         for (soldier* u = g.first_unit; u; u = u->next_in_group)
             if (u->vehicle_kind == 0) u->morale_state = morale;
@@ -189,7 +194,6 @@ TEST_F(Decisions, AGroupLeavingPlayEndsThePlayersOrderItHeld) {
         g->think();
         EXPECT_TRUE(ends.empty());
     }
-    PlayerOrderEndTrace = nullptr;
 }
 
 TEST_F(Decisions, TheNoMoraleSwitchKeepsTheState) {
@@ -479,10 +483,6 @@ TEST_F(Decisions, AMarchHaltedUnderFireGoesOnToItsPointOnceTheFireEnds) {
     EXPECT_EQ(g->current_order_kind(), 3);
 }
 
-// A march whose men all stopped short of its point goes on from where they
-// stand; stopped again there, it goes on once more only while its group
-// was engaged within the last 30 s, and otherwise ends and the group
-// defends.
 // A man whose path search found no nearer way ends his move short of his
 // place: with every man done the group's move is over, but away from its
 // point it is not told at its objective; it goes on while it gets
@@ -570,9 +570,12 @@ TEST_F(Decisions, AMoveAManEndedShortOfIsOverButNotAtItsObjective) {
         EXPECT_EQ(ends, std::vector<std::string>{c.why});
         g->eliminate();
     }
-    PlayerOrderEndTrace = nullptr;
 }
 
+// A march whose men all stopped short of its point goes on from where they
+// stand; stopped again there, it goes on once more only while its group
+// was engaged within the last 30 s, and otherwise ends and the group
+// defends.
 TEST_F(Decisions, AMarchThatGotNowhereGoesOnOnlyAfterARecentEngagement) {
     full_group* g = Group(kRifleSquad, {50, 0, 10});
     Start();

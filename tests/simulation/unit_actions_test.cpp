@@ -279,6 +279,24 @@ TEST_F(Runner, AMoveWithoutAPathEndsItsLegAndEveryMoveTeleportsToTheReservation)
     EXPECT_EQ(doubles.calls, (std::vector<std::string>{"teleport_to 30 40"}));
 }
 
+// The leg ends only once the move's entry is off the queue: what the leg's
+// end queues (a rest, the group's next leg) is not taken off with it.
+TEST_F(Runner, AMoveWithoutAPathEndsItsLegOnceItsEntryIsTakenOff) {
+    ActionRequests.end_leg_where_standing = [](soldier& u) {
+        doubles.calls.push_back(Free(u.actions[0]) ? "end_leg, queue empty" : "end_leg, entry still queued");
+        u.queue_action(UNIT_ACT_MOVE_AVG, -1, 3000, 0);
+    };
+    soldier& u = Man();
+    u.position = {10, 0, 20};
+    u.reserved_position = {30, 0, 40};
+    Set(u, 0, UNIT_ACT_MOVE_AVG, -1, 0);
+    u.run_actions(67);
+    ASSERT_FALSE(doubles.calls.empty());
+    EXPECT_EQ(doubles.calls.back(), "end_leg, queue empty");
+    EXPECT_EQ(u.actions[0].type, UNIT_ACT_MOVE_AVG);
+    EXPECT_EQ(u.actions[0].p1, 3000) << "the leg's end queued it";
+}
+
 TEST_F(Runner, AnImmobilisedDrivingVehicleRestsInsteadOfMoving) {
     soldier& u = VehicleUnit(3004);
     ASSERT_EQ(u.vehicle_kind, 2);
