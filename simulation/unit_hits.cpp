@@ -97,15 +97,20 @@ void tell_trace(hit_report report, const soldier& unit, const soldier* firer) {
     UnitHitTrace(report);
 }
 
+hit_report new_report(const char* how, int32_t weapon, int32_t ammo_type, int32_t effect, int32_t cover) {
+    hit_report r;
+    r.how = how;
+    r.weapon = weapon;
+    r.ammo_type = ammo_type;
+    r.effect = effect;
+    r.cover = cover;
+    return r;
+}
+
 // A shot's hit on its target.
 hit_report direct_report(const soldier& firer) {
-    hit_report r;
-    r.how = "direct";
-    r.weapon = firer.weapon_in_slot(firer.fire.fire_slot);
-    r.ammo_type = firer.fire.ammo_type;
-    r.effect = firer.fire.effect;
-    r.cover = firer.fire.target_cover;
-    return r;
+    return new_report("direct", firer.weapon_in_slot(firer.fire.fire_slot), firer.fire.ammo_type, firer.fire.effect,
+                      firer.fire.target_cover);
 }
 
 // Wounds the man; the trace hears of every wound.
@@ -122,9 +127,12 @@ void damage_vehicle(vehicle& v, const Vec3& direction, float heading, int32_t am
     v.choose_hit_location(direction, heading, location, facing);
     int32_t crew_loss = 0, result = 0;
     const bool pierced = v.armour_test(location, facing, ammo_type, effect, cover);
+    // A hit the armour stops whatever the draw does nothing: the damage of a
+    // stopped hit is for rounds that might have got through, not for a
+    // rifle bullet on a tank's front, which destroyed tanks outright.
     if (pierced)
         crew_loss = v.penetrating_damage(location);
-    else
+    else if (!v.armour_always_stops(location, facing, ammo_type, effect, cover))
         v.non_penetrating_damage(location, crew_loss, result);
     v.apply_damage(crew_loss, result, attacker);
     if (!UnitHitTrace || !v.unit) return;
@@ -310,13 +318,9 @@ void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, in
             g->under_fire_watch.Start();
         }
         const int32_t effect = weapon_area_effect_at(weapon, ammo_type, d);
-        hit_report report;
-        report.how = "blast";
-        report.weapon = weapon;
-        report.ammo_type = ammo_type;
+        hit_report report = new_report("blast", weapon, ammo_type, effect, 0);
         report.blast_distance = d;
         report.area_radius = radius;
-        report.effect = effect;
         if (u->is_vehicle_unit()) {
             vehicle* v = vehicle_at(u->own_vehicle);
             if (!v || v->destroyed) continue;
@@ -390,9 +394,7 @@ void apply_area_damage(const Vec3& point, float radius) {
         if (u->aboard_vehicle != 0 || !not_dead(*u)) continue;
         const int32_t d = chebyshev_distance_int(point, u->position);
         if (u->vehicle_kind == 0) {
-            hit_report report;
-            report.how = "flame";
-            if (d < infantry_reach) wound(*u, 3, 3, nullptr, report);
+            if (d < infantry_reach) wound(*u, 3, 3, nullptr, new_report("flame", -1, -1, 0, 0));
             continue;
         }
         const bool reached = (u->vehicle_kind == 1 && d < gun_reach) || (u->vehicle_kind == 2 && d < infantry_reach);
@@ -407,12 +409,7 @@ bool resolve_shell_impact(int32_t weapon, int32_t ammo_type, const Vec3& point, 
         const int32_t effect = weapon_effect_at_range(weapon, ammo_type, 500);
         const int32_t cover = element_value(*unit, ElementCoverFourth);
         if (unit->aboard_vehicle == 1) return false;
-        hit_report report;
-        report.how = "support";
-        report.weapon = weapon;
-        report.ammo_type = ammo_type;
-        report.effect = effect;
-        report.cover = cover;
+        const hit_report report = new_report("support", weapon, ammo_type, effect, cover);
         if (unit->is_vehicle_unit()) {
             vehicle* v = vehicle_at(unit->own_vehicle);
             if (!v) return false;

@@ -330,6 +330,41 @@ TEST_F(UnitHits, TheTraceHearsWhatWoundedEachMan) {
     EXPECT_NEAR(told[0].range, Length(near.position - firer.position), 0.01f);
 }
 
+// A shot the armour stops whatever the draw (its effect at most half the
+// armour) leaves the vehicle and its crew whole, hit after hit; one that
+// might have got through and did not still draws the stopped hit's damage.
+TEST_F(UnitHits, AHitTheArmourAlwaysStopsDoesNoDamage) {
+    BuildMap();
+    SetArmour(Vehicle_data_base->rows[0], 80, 0, 0);  // 80 everywhere, every hit on location 0
+    full_group* tank = Build(3004, 1);
+    vehicle& v = *tank->group_vehicle;
+    soldier& firer = Man(3, 3);
+    firer.fire.target_vehicle = v.index;
+    firer.fire.ammo_type = 0;
+    firer.fire.target_cover = 0;
+    firer.fire.to_target = {0.0f, 0.0f, 1.0f};
+    firer.fire.bearing = 0.0f;
+    firer.fire.effect = 40;
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        SeedCrtRand(seed);
+        firer.hit_target_vehicle();
+    }
+    EXPECT_FALSE(v.damaged);
+    EXPECT_FALSE(v.destroyed);
+    for (soldier* m = tank->first_unit; m; m = m->next_in_group) EXPECT_EQ(m->health, 1) << m->index;
+    firer.fire.effect = 41;
+    const auto harmed = [&] {
+        bool any = v.damaged;
+        for (soldier* m = tank->first_unit; m; m = m->next_in_group) any = any || m->health != 1;
+        return any;
+    };
+    for (uint32_t seed = 1; seed <= 200 && !harmed(); ++seed) {
+        SeedCrtRand(seed);
+        firer.hit_target_vehicle();
+    }
+    EXPECT_TRUE(harmed());
+}
+
 TEST_F(UnitHits, CrewmenInABlastAreSparedTheirVehicleRollsOnce) {
     BuildMap();
     SetArmour(Vehicle_data_base->rows[0], 0, 0, 100);  // no armour, never any damage
