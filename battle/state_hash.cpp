@@ -71,7 +71,7 @@ void visit(StateFields& f, AIGroupOrderList& l) {
     f("replan", l.replan);
     f("follow_player_orders", l.follow_player_orders);
     visit(f, "own_order", l.own_order);
-    f("arrived", l.arrived);
+    f("arrived", reinterpret_cast<uint8_t&>(l.arrived));
     f("contact", l.contact);
     f.enter("morale");
     f("state", l.morale.state);

@@ -120,9 +120,9 @@ void OrderMarkersClass::DrawGroupOrder(soldier&, full_group& group, bool lineWan
         AddArc(type, c, d, 0.0f);
         return;
     }
-    if (lineWanted && SpaceHeldFlag) AddElement(kLineType, c, order.start_point);
+    if (lineWanted && SpaceHeldFlag) AddElement(kLineType, c, order.destination);
     int32_t code = -1;
-    Vec3 target = order.start_point;
+    Vec3 target = order.destination;
     switch (order.kind) {
     case 0: code = 11; break;
     case 1: code = 12; break;

@@ -25,14 +25,24 @@ bool enemy_man(const soldier& unit, int32_t index) {
 // Of the cells a unit can walk to from its own cell (over cells its ground
 // lets it pass, as the path finder steps), the one that passes the test
 // nearest the point, by the squared distance of its corner; on equal
-// distance the lowest cell number. -1 when there is none.
+// distance the lowest cell number. -1 when there is none. The walk keeps to
+// the box around the unit's cell and the point, widened by the cover
+// search's greatest radius: its buffers are the box's, not the map's.
 template <class Passable, class Fits>
 int32_t nearest_reachable_cell(const terrain_map& map, int32_t from, const Vec3& point, Passable passable, Fits fits) {
     const int32_t n = map.width, d = map.depth;
     if (from < 0 || from >= map.cell_count) return -1;
-    std::vector<uint8_t> seen(size_t(map.cell_count), 0);
+    const int32_t fx = from / d, fz = from % d;
+    const int32_t px = std::clamp(map.cell_x(point.x), 0, n - 1), pz = std::clamp(map.cell_z(point.z), 0, d - 1);
+    const int32_t x0 = std::max(std::min(fx, px) - kMaxCoverRadius, 0),
+                  x1 = std::min(std::max(fx, px) + kMaxCoverRadius, n - 1);
+    const int32_t z0 = std::max(std::min(fz, pz) - kMaxCoverRadius, 0),
+                  z1 = std::min(std::max(fz, pz) + kMaxCoverRadius, d - 1);
+    const int32_t span = z1 - z0 + 1;
+    const auto slot = [&](int32_t x, int32_t z) { return size_t(x - x0) * size_t(span) + size_t(z - z0); };
+    std::vector<uint8_t> seen(size_t(x1 - x0 + 1) * size_t(span), 0);
     std::vector<int32_t> queue{from};
-    seen[size_t(from)] = 1;
+    seen[slot(fx, fz)] = 1;
     int32_t best = -1;
     float best_distance = 0.0f;
     for (size_t k = 0; k < queue.size(); ++k) {
@@ -49,10 +59,10 @@ int32_t nearest_reachable_cell(const terrain_map& map, int32_t from, const Vec3&
         for (int32_t sx = -1; sx <= 1; ++sx) {
             for (int32_t sz = -1; sz <= 1; ++sz) {
                 const int32_t nx = x + sx, nz = z + sz;
-                if ((sx == 0 && sz == 0) || nx < 0 || nz < 0 || nx >= n || nz >= d) continue;
+                if ((sx == 0 && sz == 0) || nx < x0 || nz < z0 || nx > x1 || nz > z1) continue;
                 const int32_t next = nx * d + nz;
-                if (seen[size_t(next)] || !passable(next)) continue;
-                seen[size_t(next)] = 1;
+                if (seen[slot(nx, nz)] || !passable(next)) continue;
+                seen[slot(nx, nz)] = 1;
                 queue.push_back(next);
             }
         }
@@ -72,8 +82,23 @@ int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, i
     const int stance = std::clamp(anim.stance, 0, 3);
     const bool vehicle = is_vehicle_unit();
     const int32_t move_class = vehicle ? vehicle_movement_class(*this) : 0;
-    const movement_grid& grid = TheMovementGrid;
+    movement_grid& grid = TheMovementGrid;
     const int32_t n = map->width;
+    // The unit's own reservation would bar the cells about it, as it would
+    // its path search: lifted while the cell is chosen.
+    struct Lift {
+        movement_grid& grid;
+        const soldier& unit;
+        int32_t cell;
+        bool lifted;
+        ~Lift() {
+            if (lifted) grid.reserve_cells(cell, unit);
+        }
+    } lift{grid, *this, reserved_cell,
+           grid.built() && grid.inside(reserved_cell) && (map->cells[reserved_cell] & kCellReserved) &&
+               grid.reserved_side(reserved_cell) == side};
+    if (lift.lifted) grid.release_reserved_cells(reserved_cell, *this);
+    step_costs costs(grid, *this);
 
     // A cell the unit may be sent to stand in, woods and orchards included.
     auto may_stand = [&](int32_t cell) {
@@ -95,7 +120,9 @@ int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, i
                                       (grid.cells[size_t(cell)].flags & kMoveReservedByMan);
             if (!(driver && by_enemy_man)) return false;
         }
-        return true;
+        // The path search takes the cell as its goal: a cell it refuses is
+        // one the unit would never set out for.
+        return !grid.built() || costs.at(cell / n, cell % n) != -1;
     };
     auto qualifies = [&](int32_t cell) {
         const ElementRecord& e = elements_data_base[map->cells[cell] & kCellElementMask];

@@ -297,7 +297,7 @@ bool full_group::engaged_lately() const {
 
 bool full_group::member_ended_short() const {
     for (const soldier* u = first_unit; u; u = u->next_in_group)
-        if (fit_or_wounded(*u) && u->orders.arrived == MoveEndedShort) return true;
+        if (fit_or_wounded(*u) && u->orders.arrived == Arrival::EndedShort) return true;
     return false;
 }
 

@@ -187,7 +187,7 @@ public:
     bool pass_group_fire_order(bool append, int32_t kind, int32_t value, int32_t target_group);
     // The flag on the group's list, its teams' and its active units'.
     void set_follow_player_orders(uint8_t flag);
-    void set_arrived(uint8_t flag);
+    void set_arrived(Arrival flag);
 
     // The player's current slot while the group follows the player's orders
     // and holds one (following stops when it holds none), else its own

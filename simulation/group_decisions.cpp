@@ -30,6 +30,9 @@ constexpr int32_t TeamMoveStaggerMs = 2000;
 constexpr float EnemyCloseDistance = 20.0f;
 constexpr float ArrivedDistance = 3.0f;
 constexpr float MoveInProgressDistance = 5.0f;
+// A group is at its objective only with its centre this near where it was
+// sent.
+constexpr float ObjectiveReach = 10.0f;
 constexpr float MoraleMoveDistance = 20.0f;
 
 // Group morale states.
@@ -317,22 +320,21 @@ void full_group::react() {
 }
 
 bool full_group::order_finished() {
-    if (orders.arrived) return true;
+    if (orders.arrived != Arrival::None) return true;
     bool all_arrived = true;
     for (const soldier* u = first_unit; u && all_arrived; u = u->next_in_group)
-        if (fit_or_wounded(*u) && !u->orders.arrived) all_arrived = false;
+        if (fit_or_wounded(*u) && u->orders.arrived == Arrival::None) all_arrived = false;
     if (all_arrived) {
-        orders.arrived = 1;
+        orders.arrived = Arrival::Arrived;
         return true;
     }
-    // A restarted move, and a move of the group's own, keeps in its first
-    // point where the men stood when it started: judged by that, it would
-    // end on the spot at the next pass, so it is judged by where it was sent.
+    // A move is judged by its destination, where it was sent; its start
+    // point holds where the men stood when it last started.
     AIGroupOrder order;
     if (get_current_order(order, true) && is_move(order.kind) &&
         chebyshev_distance(centre, order.destination) < ArrivedDistance) {
         stop_members();
-        orders.arrived = 1;
+        orders.arrived = Arrival::Arrived;
         return true;
     }
     if (!orders.contact || engaged) return false;
@@ -341,7 +343,7 @@ bool full_group::order_finished() {
         for (int32_t busy : {UNIT_ACT_AIM, UNIT_ACT_FIRE, UNIT_ACT_H2H})
             if (u->action == busy || u->find_action(busy) >= 0) return false;
     }
-    orders.arrived = 1;
+    orders.arrived = Arrival::Arrived;
     return true;
 }
 
@@ -366,14 +368,16 @@ void full_group::next_order() {
     if (chosen) start_own_order();
 }
 
-// A man who got no nearer than short of his place leaves the group short
-// of its objective only where the group is short of where it was sent, by
-// the measure of a move going on.
+// A group whose men stand where they were sent is short of its objective
+// where its centre is farther from the point than the objective reaches
+// (the cells chosen about a point no man can stand on lie off it); a man
+// who got no nearer than short of his place leaves it short where it is
+// short by the measure of a move going on.
 bool full_group::short_of_objective() {
-    if (!member_ended_short()) return false;
     AIGroupOrder order;
-    return !get_current_order(order, true) || !is_move(order.kind) ||
-           chebyshev_distance(centre, order.destination) > MoveInProgressDistance;
+    if (!peek_current_order(order) || !is_move(order.kind)) return member_ended_short();
+    const float off = chebyshev_distance(centre, order.destination);
+    return off > ObjectiveReach || (member_ended_short() && off > MoveInProgressDistance);
 }
 
 bool full_group::order_in_progress() {
@@ -383,13 +387,15 @@ bool full_group::order_in_progress() {
     }
     if (!orders.follow_player_orders || !orders.IsCurrentValid()) return false;
     const AIGroupOrder order = orders.GetCurrent();
-    // A move goes on while the group is short of where it was sent and has
-    // got somewhere since it last started, or was under fire lately; one
-    // that brought the men no farther than where they stood, unhindered,
-    // ends.
+    // A move goes on while the group is short of where it was sent and was
+    // under fire lately, or a man's way ended short of his place and the
+    // group has got somewhere since it last started. One that brought the
+    // men no farther, unhindered, ends; so does one whose men all stand on
+    // the cells they were sent to: a restart would send them to the same
+    // ground.
     if (is_move(order.kind))
         return chebyshev_distance(centre, order.destination) > MoveInProgressDistance &&
-               (chebyshev_distance(centre, order.start_point) > MoveInProgressDistance ||
+               ((member_ended_short() && chebyshev_distance(centre, order.start_point) > MoveInProgressDistance) ||
                 engaged_lately());
     if (order.kind == OrderAttackGroup) return group_in_play(order.target_group) != nullptr;
     return is_defend(order.kind);
@@ -401,14 +407,14 @@ bool full_group::has_next_order() const {
 
 bool full_group::restart_current_order() {
     if (!start_current_order(false)) return false;
-    set_arrived(0);
+    set_arrived(Arrival::None);
     return true;
 }
 
 bool full_group::advance_order() {
     ++orders.current;
     if (!start_current_order(true)) return false;
-    set_arrived(0);
+    set_arrived(Arrival::None);
     return true;
 }
 
@@ -461,9 +467,9 @@ bool full_group::start_current_order(bool fresh) {
         const Vec3 point = point_along(centre, order.facing, order.range);
         for (team* t = first_team; t; t = t->next_in_group) t->defend_at(point, order.range);
     } else if (kind == OrderSmoke) {
-        for (team* t = first_team; t; t = t->next_in_group) t->fire_smoke_at(order.start_point);
+        for (team* t = first_team; t; t = t->next_in_group) t->fire_smoke_at(order.destination);
     } else if (kind == OrderAttackLocation) {
-        for (team* t = first_team; t; t = t->next_in_group) t->attack(&order.start_point, nullptr);
+        for (team* t = first_team; t; t = t->next_in_group) t->attack(&order.destination, nullptr);
     } else if (kind == OrderAttackGroup) {
         const full_group* target = group_in_play(order.target_group);
         if (!target || !target->first_unit) return false;
@@ -487,7 +493,7 @@ bool full_group::start_current_order(bool fresh) {
         if (!fresh && counted && orders.current >= 0 && orders.current < AIGroupOrderList::MaxSlots)
             orders.slots[orders.current].start_point = mean;
     }
-    set_arrived(0);
+    set_arrived(Arrival::None);
     return true;
 }
 
@@ -548,14 +554,14 @@ bool full_group::start_own_order() {
     const AIGroupOrder own = orders.own_order;
     const int32_t kind = own.valid ? own.kind : OrderDefend;
     if (kind > OrderHide) {
-        set_arrived(0);
+        set_arrived(Arrival::None);
         return false;
     }
     const bool move = is_move(kind);
-    const Vec3 offset = move ? own.start_point - centre : Vec3{0, 0, 0};
+    const Vec3 offset = move ? own.destination - centre : Vec3{0, 0, 0};
     bool all = true;
     for (team* t = first_team; t; t = t->next_in_group)
-        all &= move ? t->orders.own_order.SetMove(kind, own.value, own.start_point)
+        all &= move ? t->orders.own_order.SetMove(kind, own.value, own.destination)
                     : t->orders.own_order.SetDefend(kind, own.value, own.facing, own.range, own.arc);
     int32_t i = 0;
     for (soldier* u = first_unit; u; u = u->next_in_group, ++i) {
@@ -579,7 +585,7 @@ bool full_group::start_own_order() {
             for (team* t = first_team; t; t = t->next_in_group) t->defend_at(target->centre, range);
         }
     } else {
-        destination = clamp_to_battlefield(own.start_point);
+        destination = clamp_to_battlefield(own.destination);
         waypoint_count = 1;
         waypoints[0] = group_waypoint{};
         waypoints[0].point = destination;
@@ -590,7 +596,7 @@ bool full_group::start_own_order() {
         if (mark_move_start(first_unit, [](soldier& u) { return &u.orders.own_order; }, mean))
             orders.own_order.start_point = mean;
     }
-    set_arrived(0);
+    set_arrived(Arrival::None);
     return all;
 }
 
@@ -617,12 +623,16 @@ int32_t full_group::on_member_report(soldier* unit, int32_t event) {
             if (is_infantry()) {
                 arrived = true;
                 for (const soldier* u = first_unit; u && arrived; u = u->next_in_group)
-                    if (fit_or_wounded(*u) && !u->orders.arrived) arrived = false;
+                    if (fit_or_wounded(*u) && u->orders.arrived == Arrival::None) arrived = false;
             } else {
                 arrived = unit && unit->is_vehicle_unit();
             }
             if (arrived) {
-                orders.arrived = 1;
+                orders.arrived = Arrival::Arrived;
+                // Judged where the men stand now, not where they stood at
+                // the group's last step.
+                for (team* t = first_team; t; t = t->next_in_group) t->update_centre();
+                update_centre();
                 if (!short_of_objective()) post(AtObjectiveMessage, index);
             }
             return engaged ? 2 : 1;
@@ -640,8 +650,8 @@ int32_t full_group::on_member_report(soldier* unit, int32_t event) {
         case ReportFireDone: {
             bool done = true;
             for (const soldier* u = first_unit; u && done; u = u->next_in_group)
-                if (fit_or_wounded(*u) && u->vehicle_kind == 0 && !u->orders.arrived) done = false;
-            if (done) orders.arrived = 1;
+                if (fit_or_wounded(*u) && u->vehicle_kind == 0 && u->orders.arrived == Arrival::None) done = false;
+            if (done) orders.arrived = Arrival::Arrived;
             return engaged ? 2 : 1;
         }
         default:
@@ -668,7 +678,7 @@ void full_group::eliminate() {
     leave_play(GroupEliminated, "eliminated");
 }
 
-void full_group::set_arrived(uint8_t flag) {
+void full_group::set_arrived(Arrival flag) {
     for_each_order_list([flag](AIGroupOrderList& l) { l.arrived = flag; });
 }
 

@@ -55,7 +55,7 @@ bool begin(const order_record& order, bool deployment, dispatch& d) {
     d.turn = static_cast<int32_t>(static_cast<uint32_t>(order.turn));
     const AIGroupOrderList& orders = d.primary->orders;
     d.append = !deployment && order.append && orders.EndsInMove();
-    d.reference = d.append ? orders.slots[orders.count - 1].start_point : d.primary->centre;
+    d.reference = d.append ? orders.slots[orders.count - 1].destination : d.primary->centre;
     return true;
 }
 
@@ -78,6 +78,10 @@ void for_each_group(const dispatch& d, Each each) {
 // a new order the group follows. False when it was not stored or its start
 // failed.
 bool follow_and_start(full_group& g, bool stored, bool append, bool start_before_battle) {
+    // A list that refused the order (a full one refuses a 21st appended)
+    // leaves the player's orders it held for the group's own: the trace is
+    // told that they ended.
+    if (!stored) g.trace_player_order_end("refused");
     g.set_follow_player_orders(stored && g.orders.morale.state == group_morale::Steady ? 1 : 0);
     if (!stored) return false;
     const bool may_start = TheBattleRecord->started || start_before_battle;
@@ -85,7 +89,7 @@ bool follow_and_start(full_group& g, bool stored, bool append, bool start_before
     return true;
 }
 
-Vec3 last_move_point(const AIGroupOrderList& orders) { return orders.slots[orders.count - 1].start_point; }
+Vec3 last_move_point(const AIGroupOrderList& orders) { return orders.slots[orders.count - 1].destination; }
 
 // An order that is not appended empties the list first: the trace is
 // told the player's order it replaces.

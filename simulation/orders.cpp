@@ -89,7 +89,7 @@ void AIGroupOrderList::Clear() {
     current = -1;
     own_order.Clear();
     replan = 0;
-    arrived = 0;
+    arrived = Arrival::None;
     contact = 0;
     follow_player_orders = 1;
 }

@@ -27,12 +27,15 @@ enum : int32_t {
     OrderAttackLocation = 8,
 };
 
-// The arrived flag of an order list: a unit's move ended at its place, or
-// ended short of it where its path search found no nearer way. The group
-// counts either as its man done with the move; only the first is arrival.
-enum : uint8_t {
-    MoveArrived = 1,
-    MoveEndedShort = 2,
+// How the holder of an order list is done with its current order: not
+// yet; done (a unit's move ended at its place, a fire order over, a
+// group's order finished); or a unit's move ended short of its place where
+// its path search found no nearer way. The group counts either as its man
+// done with the move; only the first is arrival.
+enum class Arrival : uint8_t {
+    None = 0,
+    Arrived = 1,
+    EndedShort = 2,
 };
 
 // One order, copied by value; every read of a slot returns a copy.
@@ -133,7 +136,7 @@ public:
     uint8_t replan = 0;                // groups: choose new orders at the next step
     uint8_t follow_player_orders = 1;  // 0: carry out the own order
     AIGroupOrder own_order;
-    uint8_t arrived = 0;  // 0, MoveArrived or MoveEndedShort
+    Arrival arrived = Arrival::None;
     uint8_t contact = 0;  // groups: a member engaged during a march or cautious move
     MoraleRecord morale;
 

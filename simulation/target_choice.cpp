@@ -463,7 +463,7 @@ void soldier::set_crew_hatch() {
     if (kind >= OrderDefend && kind <= OrderHide) {
         d = order.range;
     } else if (kind == OrderSmoke || kind == OrderAttackLocation) {
-        d = chebyshev_distance_int(position, order.start_point);
+        d = chebyshev_distance_int(position, order.destination);
     } else if (kind == OrderAttackGroup) {
         const full_group* tg = group_at(order.target_group);
         d = tg && tg->status == GroupInPlay ? chebyshev_distance_int(position, tg->centre) : -1;

@@ -267,7 +267,7 @@ bool team::appends(bool append) const { return append && orders.EndsInMove(); }
 
 bool team::add_move_order(bool append, int32_t kind, int32_t value, const Vec3& offset) {
     const bool adding = appends(append);
-    const Vec3 from = adding ? orders.slots[orders.count - 1].start_point : centre;
+    const Vec3 from = adding ? orders.slots[orders.count - 1].destination : centre;
     return orders.AddMove(adding, kind, value, from + offset);
 }
 

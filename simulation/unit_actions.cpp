@@ -215,8 +215,10 @@ void soldier::turn_toward(const Vec3& point, int32_t mode) {
             return;
         }
         if (!v || v->immobilised || v->knocked_out || find_action(UNIT_ACT_TURN) != -1) return;
-        float rate = v->type.real(TurnRatePosition);
-        if (path) scale_by_vehicle_pace(rate);
+        // A turn on the spot runs at the type's rate whatever the pace: the
+        // pace is the speed of the drive, and scaled by it a tank sent with
+        // caution stood turning for a minute before it moved off.
+        const float rate = v->type.real(TurnRatePosition);
         // A type without a turn rate cannot turn (and would divide by it).
         if (!(rate > 0)) return;
         queue_action(UNIT_ACT_TURN, -1, 0, 0);

@@ -4,7 +4,7 @@
 
 bool soldier::add_move_order(bool append, int32_t kind, int32_t value, const Vec3& offset) {
     const bool adding = append && orders.EndsInMove();
-    const Vec3 from = adding ? orders.slots[orders.count - 1].start_point : position;
+    const Vec3 from = adding ? orders.slots[orders.count - 1].destination : position;
     return orders.AddMove(adding, kind, value, from + offset);
 }
 

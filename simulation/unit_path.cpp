@@ -377,9 +377,10 @@ void soldier::vehicle_turn_step() {
         v->hull_turn_step = 0.0f;
         return;
     }
+    // On the spot, at the type's rate whatever the pace (as `turn_toward`
+    // timed it).
     anim.speed_factor_b = 1.0f;
-    float rate = v->type.real(VehicleTurnRate);
-    if (path_spline) anim.speed_factor_b *= scale_by_vehicle_pace(rate);
+    const float rate = v->type.real(VehicleTurnRate);
     const bool left = anim.turn_direction != 0;
     float step = frame_seconds() * rate * RadiansPerDegree;
     if (left) step = -step;

@@ -57,7 +57,8 @@ float animation_speed(const soldier& u) {
 void mark_group_arrived(full_group* g) {
     if (!g) return;
     int32_t guard = 0;
-    for (soldier* m = g->first_unit; m && guard < MaxUnits; m = m->next_in_group, ++guard) m->orders.arrived = 1;
+    for (soldier* m = g->first_unit; m && guard < MaxUnits; m = m->next_in_group, ++guard)
+        m->orders.arrived = Arrival::Arrived;
 }
 
 }  // namespace
@@ -134,27 +135,27 @@ void soldier::follow_current_order() {
     full_group* g = group_of_unit(*this);
 
     // Joining the group's move.
-    if (!is_move_kind(current_kind()) && g && is_move_kind(g->current_order_kind()) && !orders.arrived) {
+    if (!is_move_kind(current_kind()) && g && is_move_kind(g->current_order_kind()) &&
+        orders.arrived == Arrival::None) {
         AIGroupOrder move;
         if (!orders.follow_player_orders || !g->get_current_order(move)) {
-            orders.arrived = 1;
+            orders.arrived = Arrival::Arrived;
         } else if (chebyshev_distance(position, move.destination) < 5.0f) {
-            // By where the group was sent: a restart moves the group's first
-            // point to where its men stood, and a man sent there would stay.
-            orders.arrived = 1;
+            // Judged by the move's destination, where the group was sent; its
+            // start point holds where the men stood when it last started.
+            orders.arrived = Arrival::Arrived;
         } else {
             add_move_order(false, move.kind, static_cast<int32_t>(net_current_turn()), move.destination - position);
-            start_move(get_current_order().start_point, pace_of_kind(move.kind), 0, 0);
+            start_move(get_current_order().destination, pace_of_kind(move.kind), 0, 0);
         }
     }
 
-    // Resuming its own move. Starting the order put the unit's start position
-    // in the slot's first point: judged by that, every move would end on the
-    // spot at the next pass, so it is judged by the slot's destination.
-    if (const int32_t k = current_kind(); is_move_kind(k) && !orders.arrived) {
+    // Resuming its own move, judged by the slot's destination (its start
+    // point holds where the unit stood when the move started).
+    if (const int32_t k = current_kind(); is_move_kind(k) && orders.arrived == Arrival::None) {
         const AIGroupOrder move = get_current_order();
         if (chebyshev_distance(position, move.destination) < 2.5f) {
-            orders.arrived = 1;
+            orders.arrived = Arrival::Arrived;
         } else if (!has_path(*this) && !turning_or_moving(action) && find_action(UNIT_ACT_MOVE_AVG) < 0 &&
                    net_next_frame_turn() > int64_t{move.value} + ResumeAfterTurns &&
                    !(g && (g->engaged_lately() || g->orders.contact))) {
@@ -162,9 +163,10 @@ void soldier::follow_current_order() {
         }
     }
 
-    if (orders.arrived) finish_order(*this, g);
+    if (orders.arrived != Arrival::None) finish_order(*this, g);
 
-    if (orders.arrived && is_vehicle_unit() && g && g->orders.morale.state == group_morale::Steady) g->orders.arrived = 1;
+    if (orders.arrived != Arrival::None && is_vehicle_unit() && g && g->orders.morale.state == group_morale::Steady)
+        g->orders.arrived = Arrival::Arrived;
     if (!orders.own_order.valid) take_default_defence();
     engagement_step();
 }
@@ -184,7 +186,7 @@ void order_rules::finish_order(soldier& u, full_group* g) {
         soldier* target = unit_at(u.fire.target_unit);
         if (target && fit_or_wounded(*target) && u.can_see(*target) &&
             u.fire_at_unit(*target, target->is_vehicle_unit() || target->aboard_vehicle == 1, special)) {
-            list.arrived = 0;
+            list.arrived = Arrival::None;
             return;
         }
         full_group* tg = group_at(order.target_group);
@@ -193,7 +195,7 @@ void order_rules::finish_order(soldier& u, full_group* g) {
             const int32_t c = tg->category();
             soldier* chosen = u.pick_target(tg->index);
             if (chosen && u.fire_at_unit(*chosen, c >= 8 && c != 17, special)) {
-                list.arrived = 0;
+                list.arrived = Arrival::None;
                 return;
             }
             u.turn_toward(tg->centre, 0);
@@ -212,13 +214,13 @@ void order_rules::finish_order(soldier& u, full_group* g) {
             mark_group_arrived(g);
             return;
         }
-        if (u.fire_at_location(order.start_point, false)) list.arrived = 0;
+        if (u.fire_at_location(order.destination, false)) list.arrived = Arrival::None;
         return;
     }
     // Smoke.
     if (indirect) mark_group_arrived(g);
-    u.turn_toward(order.start_point, 0);
-    u.engagement_range = engagement_range_to(u.position, order.start_point);
+    u.turn_toward(order.destination, 0);
+    u.engagement_range = engagement_range_to(u.position, order.destination);
     u.queue_action(UNIT_ACT_REST_AIM, -1, 0, 0);
 }
 
@@ -227,13 +229,13 @@ void soldier::on_leg_done(int32_t event) {
         // Every burst ends so, but only a fire order is finished by one: a
         // man who fired on his way is not where his move sends him.
         if (is_move_kind(current_kind())) return;
-        orders.arrived = 1;
+        orders.arrived = Arrival::Arrived;
         if (aboard_vehicle == 1) {
             const int32_t k = weapon_slots[0];
             const weapon_slot* r = weapon_slot_at(k);
             const vehicle* v = vehicle_at(team_vehicle);
             if (r && v && r->mount_position == 0 && r->mount_group == v->current_set())
-                if (soldier* vu = live_unit(vehicle_unit)) vu->orders.arrived = 1;
+                if (soldier* vu = live_unit(vehicle_unit)) vu->orders.arrived = Arrival::Arrived;
         }
         report_event(FireOrderDoneEvent);
         return;
@@ -262,10 +264,10 @@ void soldier::on_leg_done(int32_t event) {
     const int32_t place = terrain_cell_index_at(path_destination);
     if ((place < 0 || terrain_cell_index_at(position) != place) &&
         std::hypot(position.x - path_destination.x, position.z - path_destination.z) > LegEndReach) {
-        orders.arrived = MoveEndedShort;
+        orders.arrived = Arrival::EndedShort;
         return;
     }
-    orders.arrived = MoveArrived;
+    orders.arrived = Arrival::Arrived;
     report_event(ArrivedEvent);
 }
 

@@ -88,9 +88,8 @@ void soldier::update_wheels(float s) {
     if (v->hull_turn_step == 0.0f) return;
     const bool gun = vehicle_kind == 1;
     const int32_t turning_side = anim.turn_direction != 0 ? 2 : 1;
-    float rate = v->type.real(29);
-    const float pace = path_spline ? scale_by_vehicle_pace(rate) : 1.0f;
-    const float b = v->type.real(29) * pace / 360.0f * tick_seconds() * (v->track_separation * Pi);
+    // The hull turns on the spot at the type's rate whatever the pace.
+    const float b = v->type.real(29) / 360.0f * tick_seconds() * (v->track_separation * Pi);
     for (vehicle_wheel& w : v->wheels) {
         if (!w.frame || w.circumference == 0.0f) continue;
         const float gain = path_spline ? b / w.circumference * 360.0f

@@ -58,7 +58,7 @@ bool GroupView(const soldier& unit, Vec3& eye, float& yaw, float& pitch) {
     if (hasOrder && order.kind >= 3 && order.kind <= 5) {
         h = CameraFollow.groupYaw + static_cast<float>(order.facing) * RadiansPerDegree;
     } else if (hasOrder) {
-        const float dx = order.start_point.x - centre.x, dz = order.start_point.z - centre.z;
+        const float dx = order.destination.x - centre.x, dz = order.destination.z - centre.z;
         h = std::atan2(dx, -dz) + CameraFollow.groupYaw;
     }
     h = Wrapped(h);

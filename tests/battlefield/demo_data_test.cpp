@@ -137,6 +137,14 @@ TEST_F(DemoData, AnimationSetsAndElementRoles) {
     EXPECT_STREQ(elements_data_base[59].text(0), "crater");
     EXPECT_TRUE(elements_data_base[18][34] & 8);  // building floor
     EXPECT_EQ(elements_data_base[19][34] & 1, 1);  // walls stop sight
+    // Flag bit 2 marks water (elements 11 and 12): a man wades it at a fixed
+    // cost and is never sent to stand in it. Ground that gives cover is
+    // where a man is sent to stand, so it never carries the flag.
+    for (int water : {11, 12}) EXPECT_TRUE(elements_data_base[water][34] & 4) << elements_data_base[water].text(0);
+    for (int e = 0; e < 60; ++e) {
+        if (e == 11 || e == 12) continue;
+        EXPECT_FALSE(elements_data_base[e][34] & 4) << e << " " << elements_data_base[e].text(0);
+    }
     EXPECT_EQ(WeatherSightCosts[3], 5);
     EXPECT_EQ(BuildingDamageTriggers[2][4], 540);
     EXPECT_EQ(BuildingDamageTriggers[3][4], 0);
@@ -191,7 +199,8 @@ TEST(QovaDb, DumpsTheDemoInstallation) {
     // Positions named by the data files' headings; a derived one by its number.
     EXPECT_NE(text.find("unit 0\tName=\"Vehicle\"\t7=0\tTypeCode=1000\tProt0=0\t"), std::string::npos);
     EXPECT_NE(text.find("\tId=1000\t42=0\t"), std::string::npos);
-    EXPECT_NE(text.find("vehicle 0\tName=\"M4A1 Sherman\"\t7=0\tTypeCode=1001\tId=1101\tModelClass=8001\t"
+    EXPECT_NE(text.find("vehicle 0\tName=\"M4A1 "
+                        "Sherman\"\t7=0\tTypeCode=1001\tId=1101\tModelClass=8001\t"
                         "Text1=\"Sherman\"\tClass=2\tR25=12\tR26=24\t"),
               std::string::npos);
     EXPECT_NE(text.find("element 0\tName=\"open_ground\"\tV1=0\tHeight=0\tConceal0=5\t"), std::string::npos);

@@ -77,6 +77,36 @@ TEST_F(CoverCellTest, CellsTakenByEnemyMen) {
     }
 }
 
+// The cell chosen is one the path search takes for its goal: a gun is
+// never sent onto the hedge beside which another man stands (its 3 x 3
+// block would hold him); with nobody beside it, the gun takes the hedge.
+TEST_F(CoverCellTest, ACellThePathSearchRefusesIsNeverChosen) {
+    Make(16);
+    map->Element(8, 9, kHedge);
+    Build();
+    soldier& gun = Vehicle(1, 0);
+    soldier& beside = Man(0);
+    for (bool man_beside : {true, false}) {
+        SCOPED_TRACE(man_beside ? "a man beside the hedge" : "nobody beside it");
+        TheScenario->unit_count = 2;
+        TheMovementGrid.rebuild_occupancy();
+        if (man_beside) {
+            Word(9, 9) |= kCellOccupied;
+            Grid(9, 9).occupant = int16_t(beside.index);
+        }
+        Vec3 p = Middle(8, 8);
+        const int place = gun.choose_cover_cell(p, 4, 0.0f, 1, 0);
+        // The 4 x 4 footprint starts at (6, 6); (8, 9) is entry 11.
+        if (man_beside) {
+            EXPECT_NE(place, 11);
+        } else {
+            EXPECT_EQ(place, 11);
+        }
+        TheMovementGrid.requester = &gun;
+        EXPECT_NE(TheMovementGrid.cell_cost(map->map.cell_x(p.x), map->map.cell_z(p.z)), -1);
+    }
+}
+
 TEST_F(CoverCellTest, RadiusBelowTwoBecomesTwo) {
     Make(16);
     map->Element(7, 7, kHedge);

@@ -333,30 +333,30 @@ TEST_F(Decisions, ArrivalReportsOfInfantryAndVehicles) {
     full_group* g = Group(kRifleSquad, {100, 0, 100});
     full_group* tank = Group(kSherman, {100, 0, 150});
     Start();
-    for (soldier* u = g->first_unit; u->next_in_group; u = u->next_in_group) u->orders.arrived = 1;
+    for (soldier* u = g->first_unit; u->next_in_group; u = u->next_in_group) u->orders.arrived = Arrival::Arrived;
     soldier* last = g->first_unit;
     while (last->next_in_group) last = last->next_in_group;
     EXPECT_EQ(g->on_member_report(g->first_unit, 0), 1);
-    EXPECT_EQ(g->orders.arrived, 0);
-    last->orders.arrived = 1;
+    EXPECT_EQ(g->orders.arrived, Arrival::None);
+    last->orders.arrived = Arrival::Arrived;
     g->engaged = 1;
     EXPECT_EQ(g->on_member_report(last, 0), 2);
-    EXPECT_EQ(g->orders.arrived, 1);
+    EXPECT_EQ(g->orders.arrived, Arrival::Arrived);
     EXPECT_EQ(Messages(" at objective."), 1);
     // A finished fire order counts the men only.
-    g->orders.arrived = 0;
-    last->orders.arrived = 0;
+    g->orders.arrived = Arrival::None;
+    last->orders.arrived = Arrival::None;
     EXPECT_EQ(g->on_member_report(last, 9), 2);
-    EXPECT_EQ(g->orders.arrived, 0);
-    last->orders.arrived = 1;
+    EXPECT_EQ(g->orders.arrived, Arrival::None);
+    last->orders.arrived = Arrival::Arrived;
     EXPECT_EQ(g->on_member_report(last, 9), 2);
-    EXPECT_EQ(g->orders.arrived, 1);
+    EXPECT_EQ(g->orders.arrived, Arrival::Arrived);
     EXPECT_EQ(Messages(" at objective."), 0);
     // A vehicle group has arrived when its vehicle has.
     EXPECT_EQ(tank->on_member_report(tank->first_unit->next_in_group, 0), 1);
-    EXPECT_EQ(tank->orders.arrived, 0);
+    EXPECT_EQ(tank->orders.arrived, Arrival::None);
     EXPECT_EQ(tank->on_member_report(tank->first_unit, 0), 1);
-    EXPECT_EQ(tank->orders.arrived, 1);
+    EXPECT_EQ(tank->orders.arrived, Arrival::Arrived);
     EXPECT_EQ(Messages(" at objective."), 1);
     // Every arrival report of the vehicle is said, also while the group's
     // arrived flag is already set.
@@ -485,20 +485,22 @@ TEST_F(Decisions, AMarchHaltedUnderFireGoesOnToItsPointOnceTheFireEnds) {
 // defends.
 // A man whose path search found no nearer way ends his move short of his
 // place: with every man done the group's move is over, but away from its
-// point it is not told at its objective, and where the men got no farther
-// since the order began the order ends as getting no nearer, not as
-// arrived.
+// point it is not told at its objective; it goes on while it gets
+// somewhere, and where the men got no farther the order ends as getting
+// no nearer, not as arrived. Men who all stand on the cells they were sent
+// to, the group's centre 30 short of the point (the cells about a point no
+// man can stand on), are not at the objective either, and a restart would
+// send them to the same cells: the order ends at once, no nearer.
 TEST_F(Decisions, AMoveAManEndedShortOfIsOverButNotAtItsObjective) {
     static std::vector<std::string> ends;
     PlayerOrderEndTrace = [](const full_group&, const AIGroupOrder&, const char* why) { ends.push_back(why); };
     const struct {
         const char* name;
-        uint8_t first_man;
-        int told;
-        const char* why;
+        Arrival first_man;
+        bool goes_on;
     } cases[] = {
-        {"every man at his place", MoveArrived, 1, "arrived"},
-        {"one man short of his", MoveEndedShort, 0, "no nearer"},
+        {"every man at his place", Arrival::Arrived, false},
+        {"one man short of his", Arrival::EndedShort, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,44 +513,63 @@ TEST_F(Decisions, AMoveAManEndedShortOfIsOverButNotAtItsObjective) {
         const auto done = [&] {
             soldier* last = g->first_unit;
             for (soldier* u = g->first_unit; u; u = u->next_in_group) {
-                u->orders.arrived = MoveArrived;
+                u->orders.arrived = Arrival::Arrived;
                 last = u;
             }
             g->first_unit->orders.arrived = c.first_man;
             return last;
         };
-        // Their first stop, 30 on: the move goes on from there.
+        // Their first stop, 30 on.
         Place(*g, {130, 0, 100});
         EXPECT_EQ(g->on_member_report(done(), 0), 1);
-        EXPECT_EQ(g->orders.arrived, 1) << "the move is over either way";
-        EXPECT_EQ(Messages(" at objective."), c.told);
+        EXPECT_EQ(g->orders.arrived, Arrival::Arrived) << "the move is over either way";
+        EXPECT_EQ(Messages(" at objective."), 0);
         g->think();
-        ASSERT_EQ(g->current_order_kind(), OrderMarch);
-        // Then they get no farther.
-        done();
-        g->think();
-        EXPECT_EQ(ends, std::vector<std::string>{c.why});
+        if (c.goes_on) {
+            ASSERT_EQ(g->current_order_kind(), OrderMarch);
+            EXPECT_TRUE(ends.empty());
+            // Then they get no farther.
+            done();
+            g->think();
+        }
+        EXPECT_EQ(ends, std::vector<std::string>{"no nearer"});
         EXPECT_EQ(g->current_order_kind(), OrderDefend);
         g->eliminate();
     }
 
-    // A man short of his place with the group where it was sent, its centre
-    // within 5 of the point: at its objective.
-    full_group* g = Group(kRifleSquad, {100, 0, 100});
-    ASSERT_EQ(March(*g, {160, 0, 100}), 1);
-    Messages("");
-    ends.clear();
-    Place(*g, {156, 0, 100});
-    soldier* last = g->first_unit;
-    for (soldier* u = g->first_unit; u; u = u->next_in_group) {
-        u->orders.arrived = MoveArrived;
-        last = u;
+    // Every man done with the group's centre 8 and 12 from the point: at
+    // its objective within 10 of it, whether a man is short or not, and
+    // no nearer beyond.
+    const struct {
+        const char* name;
+        float x;
+        Arrival first_man;
+        int told;
+        const char* why;
+    } near[] = {
+        {"at his place, 8 off", 152, Arrival::Arrived, 1, "arrived"},
+        {"short of his, 4 off", 156, Arrival::EndedShort, 1, "arrived"},
+        {"at his place, 12 off", 148, Arrival::Arrived, 0, "no nearer"},
+    };
+    for (const auto& c : near) {
+        SCOPED_TRACE(c.name);
+        full_group* g = Group(kRifleSquad, {100, 0, 100});
+        ASSERT_EQ(March(*g, {160, 0, 100}), 1);
+        Messages("");
+        ends.clear();
+        Place(*g, {c.x, 0, 100});
+        soldier* last = g->first_unit;
+        for (soldier* u = g->first_unit; u; u = u->next_in_group) {
+            u->orders.arrived = Arrival::Arrived;
+            last = u;
+        }
+        g->first_unit->orders.arrived = c.first_man;
+        g->on_member_report(last, 0);
+        EXPECT_EQ(Messages(" at objective."), c.told);
+        g->think();
+        EXPECT_EQ(ends, std::vector<std::string>{c.why});
+        g->eliminate();
     }
-    g->first_unit->orders.arrived = MoveEndedShort;
-    g->on_member_report(last, 0);
-    EXPECT_EQ(Messages(" at objective."), 1);
-    g->think();
-    EXPECT_EQ(ends, std::vector<std::string>{"arrived"});
     PlayerOrderEndTrace = nullptr;
 }
 
@@ -557,8 +578,10 @@ TEST_F(Decisions, AMarchThatGotNowhereGoesOnOnlyAfterARecentEngagement) {
     Start();
     SetGameClock(GetGameClock() + 100000);
     ASSERT_EQ(March(*g, {50, 0, 90}), 1);
+    // Halted short, as by a path that went no farther.
     const auto stop_all = [&] {
-        for (soldier* u = g->first_unit; u; u = u->next_in_group) u->orders.arrived = 1;
+        for (soldier* u = g->first_unit; u; u = u->next_in_group) u->orders.arrived = Arrival::Arrived;
+        g->first_unit->orders.arrived = Arrival::EndedShort;
     };
     Place(*g, {50, 0, 30});
     stop_all();

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "dispatch_fixture.h"
 #include "simulation/net_turns.h"
@@ -97,14 +100,22 @@ TEST_F(Dispatch, AppendedWaypointsFollowEachGroupsOwnLastMove) {
     ExpectPoint(c->orders.slots[0].start_point, {120, 0, 130}, "c");
     EXPECT_EQ(a->orders.slots[1].kind, 2);
     EXPECT_EQ(a->orders.current, 0);
-    // A man's waypoint follows his own last point.
+    // A man's waypoint follows where his own last move sends him, not where
+    // he stood when it started.
     const soldier* man = b->first_unit;
-    ExpectPoint(man->orders.slots[1].start_point, man->orders.slots[0].start_point + Vec3{20, 0, 10}, "man");
+    ExpectPoint(man->orders.slots[1].destination, man->orders.slots[0].destination + Vec3{20, 0, 10}, "man");
     // An appended order does not restart the group.
     for (const SentMove& m : moves) EXPECT_NE(m.unit->group, a->index);
 }
 
+// The group whose list refuses the 21st falls back to its own orders, and
+// the trace is told its player's orders ended, once.
 TEST_F(Dispatch, TheTwentyFirstOrderFailsForThatGroupOnly) {
+    static std::vector<std::pair<int, std::string>> ends;
+    ends.clear();
+    PlayerOrderEndTrace = [](const full_group& g, const AIGroupOrder&, const char* why) {
+        ends.emplace_back(g.index, why);
+    };
     full_group* a = Group(kRifleSquad, {100, 0, 100});
     full_group* b = Group(kRifleSquad, {110, 0, 100});
     Start();
@@ -113,7 +124,10 @@ TEST_F(Dispatch, TheTwentyFirstOrderFailsForThatGroupOnly) {
     ASSERT_EQ(a->orders.count, 20);
     ASSERT_EQ(Move(Select({b}), 1, false, {111, 0, 100}), 1);
 
+    ends.clear();
     EXPECT_EQ(Move(Select({a, b}), 1, true, {130, 0, 100}), 0);
+    EXPECT_EQ(ends, (std::vector<std::pair<int, std::string>>{{a->index, "refused"}}));
+    PlayerOrderEndTrace = nullptr;
     EXPECT_EQ(a->orders.count, 20);
     EXPECT_EQ(a->orders.follow_player_orders, 0);
     for (const soldier* u = a->first_unit; u; u = u->next_in_group) EXPECT_EQ(u->orders.follow_player_orders, 0);

@@ -62,7 +62,7 @@ void ExpectEmptyList(const AIGroupOrderList& list) {
     EXPECT_EQ(list.current, -1);
     EXPECT_EQ(list.follow_player_orders, 1);
     EXPECT_EQ(list.replan, 0);
-    EXPECT_EQ(list.arrived, 0);
+    EXPECT_EQ(list.arrived, Arrival::None);
     EXPECT_EQ(list.contact, 0);
 }
 
@@ -198,12 +198,14 @@ TEST(AIGroupOrderList, ReplacingKeepsFlagsOwnOrderAndMorale) {
     AIGroupOrderList list;
     list.AddMove(false, 1, 10, kBridge);
     list.follow_player_orders = 0;
-    list.replan = list.arrived = list.contact = 1;
+    list.replan = list.contact = 1;
+    list.arrived = Arrival::Arrived;
     list.own_order.SetDefend(4, 5, 0, 50, 90);
     list.morale.state = 2;
     list.AddDefend(false, 3, 11, 90, 40, 90);
     EXPECT_EQ(list.follow_player_orders, 0);
-    EXPECT_EQ(list.replan + list.arrived + list.contact, 3);
+    EXPECT_EQ(list.replan + list.contact, 2);
+    EXPECT_EQ(list.arrived, Arrival::Arrived);
     ExpectOrder(list.own_order, Defend(4, 5, 0, 50, 90), "own order");
     EXPECT_EQ(list.morale.state, 2);
 }
@@ -215,7 +217,8 @@ TEST(AIGroupOrderList, ClearKeepsMoraleAndFollowsThePlayerAgain) {
     list.AddGroupFire(true, 7, 11, 3);
     list.current = 1;
     list.follow_player_orders = 0;
-    list.replan = list.arrived = list.contact = 1;
+    list.replan = list.contact = 1;
+    list.arrived = Arrival::Arrived;
     list.own_order.SetMove(2, 12, kFarm);
     list.morale.state = 3;
     list.morale.previous_state = 1;

@@ -367,21 +367,23 @@ TEST_F(Turning, WeaponClassesThatTurnAtOnce) {
     }
 }
 
-TEST_F(Turning, ADrivingVehicleTurnsAtItsRateScaledByPaceOnAPath) {
+// A turn on the spot takes the time a turn of its size takes at the type's
+// rate, on a path or not, whatever the pace of the move: a tank sent with
+// caution (pace 3) moves off after a half turn in 6 s, not in a minute.
+TEST_F(Turning, ADrivingVehicleTurnsOnTheSpotAtItsRateWhateverItsPace) {
     struct Case {
         const char* name;
         bool on_path;
         int32_t pace;
         Queued want;
     } cases[] = {
-        // 100 degrees at 30 degrees a second, times the pace factor.
+        // 100 degrees at 30 degrees a second.
         {"no path", false, 3, {3333, 0}},
-        {"pace 3", true, 3, {33333, 0}},
-        {"pace 4", true, 4, {8333, 0}},
-        {"pace 5", true, 5, {3508, 0}},
+        {"pace 3", true, 3, {3333, 0}},
+        {"pace 4", true, 4, {3333, 0}},
+        {"pace 5", true, 5, {3333, 0}},
         {"pace 6", true, 6, {3333, 0}},
         {"pace 0", true, 0, {3333, 0}},
-        {"pace 7", true, 7, {3333, 0}},
     };
     for (const Case& c : cases) {
         soldier& u = VehicleUnit(3004);

@@ -247,10 +247,10 @@ TEST_F(UnitWalk, AMoveWithoutAWayEndsWhereTheUnitStands) {
     struct Case {
         const char* name;
         Vec3 offset;  // of the place from the man's cell's centre
-        int arrived;
+        Arrival arrived;
     } cases[] = {
-        {"sent into a wall", {25.0f, 0.0f, 0.0f}, MoveEndedShort},
-        {"sent into his own cell", {1.2f, 0.0f, 1.2f}, MoveArrived},
+        {"sent into a wall", {25.0f, 0.0f, 0.0f}, Arrival::EndedShort},
+        {"sent into his own cell", {1.2f, 0.0f, 1.2f}, Arrival::Arrived},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -515,27 +515,37 @@ TEST_F(UnitWalk, TurningOnTheSpot) {
     }
 }
 
+// On the spot, at the type's rate, also on its way with caution (pace 3).
 TEST_F(UnitWalk, AVehicleTurnsItsHullAtItsRate) {
-    Make(16);
-    Build();
-    soldier& tank = Vehicle(2, 0);
-    vehicle& v = *vehicle_table[tank.own_vehicle];
-    v.type.set_real(29, 30.0f);  // degrees per second
-    tank.position = Centre(5, 5);
-    tank.move_to(tank.position, 0.0f);
-    tank.action = UNIT_ACT_TURN;
-    tank.turn_heading = 0.2f;
-    tank.vehicle_turn_step();
-    EXPECT_NEAR(v.hull_turn_step, 0.067f * 30.0f * 0.017453292f, 1e-6f);
-    EXPECT_NEAR(tank.facing, 0.067f * 30.0f * 0.017453292f, 1e-6f);
-    EXPECT_FLOAT_EQ(tank.anim.speed_factor_b, 1.0f);
-    for (int k = 0; k < 20; ++k) tank.vehicle_turn_step();
-    EXPECT_FLOAT_EQ(tank.facing, 0.2f);
-    EXPECT_EQ(v.hull_turn_step, 0.0f);
-    tank.action = UNIT_ACT_REST;
-    v.hull_turn_step = 1.0f;
-    tank.vehicle_turn_step();
-    EXPECT_EQ(v.hull_turn_step, 0.0f);
+    for (bool on_path : {false, true}) {
+        SCOPED_TRACE(on_path ? "on a path with caution" : "no path");
+        Make(16);
+        Build();
+        soldier& tank = Vehicle(2, 0);
+        vehicle& v = *vehicle_table[tank.own_vehicle];
+        v.type.set_real(29, 30.0f);  // degrees per second
+        if (on_path) {
+            v.pace_value = 3;
+            tank.path_spline.reset(kit::Spline::Create({kit::V3d(13.75f, 0, 13.75f), kit::V3d(23.75f, 0, 13.75f)}));
+        }
+        tank.position = Centre(5, 5);
+        tank.move_to(tank.position, 0.0f);
+        tank.action = UNIT_ACT_TURN;
+        tank.turn_heading = 0.2f;
+        tank.vehicle_turn_step();
+        EXPECT_NEAR(v.hull_turn_step, 0.067f * 30.0f * 0.017453292f, 1e-6f);
+        EXPECT_NEAR(tank.facing, 0.067f * 30.0f * 0.017453292f, 1e-6f);
+        EXPECT_FLOAT_EQ(tank.anim.speed_factor_b, 1.0f);
+        for (int k = 0; k < 20; ++k) tank.vehicle_turn_step();
+        EXPECT_FLOAT_EQ(tank.facing, 0.2f);
+        EXPECT_EQ(v.hull_turn_step, 0.0f);
+        tank.action = UNIT_ACT_REST;
+        v.hull_turn_step = 1.0f;
+        tank.vehicle_turn_step();
+        EXPECT_EQ(v.hull_turn_step, 0.0f);
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(OrderExecutionTest, JoiningTheGroupMoveByDistanceAndKind) {
             EXPECT_EQ(own.value, 1000);  // the current turn
             EXPECT_FLOAT_EQ(own.start_point.x, 60.0f);
             EXPECT_FLOAT_EQ(own.start_point.z, 80.0f);
-            EXPECT_EQ(u.orders.arrived, 0);
+            EXPECT_EQ(u.orders.arrived, Arrival::None);
             EXPECT_TRUE(MoveQueued(u));
             EXPECT_EQ(u.anim.stance, c.stance);
         }
@@ -89,7 +89,7 @@ TEST_F(OrderExecutionTest, AManJoinsARestartedGroupMoveTowardWhereItWasSent) {
     g.orders.slots[g.orders.current].start_point = halted;
     u.follow_current_order();
     ASSERT_EQ(u.orders.count, 1);
-    EXPECT_EQ(u.orders.arrived, 0);
+    EXPECT_EQ(u.orders.arrived, Arrival::None);
     EXPECT_FLOAT_EQ(u.orders.GetCurrent().start_point.x, 60.0f);
     EXPECT_FLOAT_EQ(u.orders.GetCurrent().start_point.z, 80.0f);
     EXPECT_TRUE(MoveQueued(u));
@@ -101,7 +101,7 @@ TEST_F(OrderExecutionTest, AnArrivedUnitDropsItsFinishedListButKeepsItsOwnOrder)
     ASSERT_TRUE(u.orders.AddMove(false, 1, 5, {40, 0, 40}));
     ASSERT_TRUE(u.orders.AddMove(true, 2, 6, {50, 0, 40}));
     ASSERT_TRUE(u.orders.own_order.SetDefend(3, 77, 45, 150, 90));
-    u.orders.arrived = 1;
+    u.orders.arrived = Arrival::Arrived;
     u.follow_current_order();
     EXPECT_EQ(u.orders.count, 0);
     EXPECT_EQ(u.orders.current, -1);
@@ -138,7 +138,7 @@ TEST_F(OrderExecutionTest, AttackGroupOrderWithNoTargetLeft) {
         ASSERT_TRUE(u.orders.AddGroupFire(false, 7, 5, target));
         ASSERT_TRUE(u.orders.own_order.SetDefend(3, 1, 0, 150, 90));  // no default defence after
         u.orders.follow_player_orders = 1;
-        u.orders.arrived = 1;
+        u.orders.arrived = Arrival::Arrived;
         u.fire.cooldown_ms = -1;
         u.follow_current_order();
         if (c.cleared) {
@@ -156,7 +156,7 @@ TEST_F(OrderExecutionTest, AFireOrderWaitsWhileTheWeaponCoolsDown) {
     full_group& own = Squad(0, {0, 0, 0});
     soldier& u = *own.first_unit;
     ASSERT_TRUE(u.orders.AddGroupFire(false, 7, 5, 250));
-    u.orders.arrived = 1;
+    u.orders.arrived = Arrival::Arrived;
     u.fire.cooldown_ms = 0;
     u.follow_current_order();
     EXPECT_EQ(u.orders.count, 1);
@@ -174,12 +174,12 @@ TEST_F(OrderExecutionTest, ReachingTheLastWaypointReportsArrivalOnlyWithoutConta
 
         u.on_leg_done(0);  // the leg to the last waypoint starts
         EXPECT_EQ(u.waypoint_index, 1);
-        EXPECT_EQ(u.orders.arrived, 0);
+        EXPECT_EQ(u.orders.arrived, Arrival::None);
         u.position = u.path_destination;
         u.on_leg_done(0);  // and ends at its place
         EXPECT_EQ(u.waypoint_count, 0);
         EXPECT_EQ(u.waypoint_index, 0);
-        EXPECT_EQ(u.orders.arrived, contact ? 0 : 1);
+        EXPECT_EQ(u.orders.arrived, contact ? Arrival::None : Arrival::Arrived);
         Again();
     }
 }
@@ -194,21 +194,22 @@ TEST_F(OrderExecutionTest, AUnitArrivesOnlyWhereItsPathWasToEnd) {
     struct Case {
         bool vehicle;
         float short_by;
-        int arrived;
-    } cases[] = {{true, 0.0f, MoveArrived},   {true, 2.4f, MoveArrived},   {true, 2.6f, MoveEndedShort},
-                 {true, 128.8f, MoveEndedShort}, {false, 2.4f, MoveArrived}, {false, 167.5f, MoveEndedShort}};
+        Arrival arrived;
+    } cases[] = {{true, 0.0f, Arrival::Arrived},   {true, 2.4f, Arrival::Arrived},   {true, 2.6f, Arrival::EndedShort},
+                 {true, 128.8f, Arrival::EndedShort}, {false, 2.4f, Arrival::Arrived}, {false, 167.5f, Arrival::EndedShort}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.vehicle ? "vehicle " : "man ") + std::to_string(c.short_by));
         full_group& g = c.vehicle ? *Build(3004, 0) : Squad(0, {0, 0, 0});
         soldier& u = *g.first_unit;
         ASSERT_EQ(u.is_vehicle_unit(), c.vehicle);
         // The squad's other men are at their places.
-        for (soldier* m = u.next_in_group; m && !c.vehicle; m = m->next_in_group) m->orders.arrived = MoveArrived;
+        for (soldier* m = u.next_in_group; m && !c.vehicle; m = m->next_in_group) m->orders.arrived = Arrival::Arrived;
         u.path_destination = {50, 0, 50};
         u.position = {50, 0, 50 - c.short_by};
         u.on_leg_done(0);
         EXPECT_EQ(u.orders.arrived, c.arrived);
-        EXPECT_EQ(g.orders.arrived, c.arrived == MoveArrived) << "the group's arrival follows the report";
+        EXPECT_EQ(g.orders.arrived, c.arrived == Arrival::Arrived ? Arrival::Arrived : Arrival::None)
+            << "the group's arrival follows the report";
         Again();
     }
 }
@@ -217,8 +218,12 @@ TEST_F(OrderExecutionTest, AUnitArrivesOnlyWhereItsPathWasToEnd) {
 TEST_F(OrderExecutionTest, AFinishedFireOrderMarksTheUnitArrivedAndABurstOnTheWayDoesNot) {
     struct Case {
         int kind;  // of the man's order, -1 none
-        int arrived;
-    } cases[] = {{-1, 1}, {OrderAttackLocation, 1}, {OrderMarch, 0}, {OrderAssault, 0}, {OrderCautiousMove, 0}};
+        Arrival arrived;
+    } cases[] = {{-1, Arrival::Arrived},
+                 {OrderAttackLocation, Arrival::Arrived},
+                 {OrderMarch, Arrival::None},
+                 {OrderAssault, Arrival::None},
+                 {OrderCautiousMove, Arrival::None}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         soldier& u = *Squad(0, {0, 0, 0}).first_unit;
@@ -258,7 +263,7 @@ TEST_F(OrderExecutionTest, AnInterruptedMoveResumesAfter150TurnsAndAQuietSpell) 
         g.orders.contact = c.contact ? 1 : 0;
         u.follow_current_order();
         EXPECT_EQ(MoveQueued(u), c.resumes);
-        EXPECT_EQ(u.orders.arrived, 0);
+        EXPECT_EQ(u.orders.arrived, Arrival::None);
         Again();
     }
 }
@@ -292,7 +297,7 @@ TEST_F(OrderExecutionTest, AStartedMoveArrivesAtItsDestinationNotWhereItStarted)
         ASSERT_TRUE(u.orders.AddMove(false, 1, 1000, c.destination));
         u.orders.slots[u.orders.current].start_point = c.first;
         u.follow_current_order();
-        EXPECT_EQ(u.orders.arrived, c.arrived ? 1 : 0);
+        EXPECT_EQ(u.orders.arrived, c.arrived ? Arrival::Arrived : Arrival::None);
         EXPECT_EQ(u.orders.count, c.arrived ? 0 : 1);
         Again();
     }
@@ -442,7 +447,7 @@ TEST_F(OrderExecutionTest, APathEndingOffOrderStopsShortWithoutArriving) {
     u.move_direction = -1;
     u.on_path_finished();
     EXPECT_EQ(u.move_direction, 1);
-    EXPECT_EQ(u.orders.arrived, 0);
+    EXPECT_EQ(u.orders.arrived, Arrival::None);
     EXPECT_EQ(u.stopped_short, 0);
 
     u.action = UNIT_ACT_REST;
@@ -453,7 +458,7 @@ TEST_F(OrderExecutionTest, APathEndingOffOrderStopsShortWithoutArriving) {
     ASSERT_TRUE(u.orders.AddMove(false, 1, 5, {0, 0, 40}));
     u.on_path_finished();  // on a move: the leg ends and the unit has arrived
     EXPECT_EQ(u.move_direction, 1);
-    EXPECT_EQ(u.orders.arrived, 1);
+    EXPECT_EQ(u.orders.arrived, Arrival::Arrived);
 }
 
 TEST_F(OrderExecutionTest, ThinkRestartsTheIncomingFireTimer) {

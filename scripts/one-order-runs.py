@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""One-order runs: a group sent alone on one point, each kind of ground.
+
+    scripts/one-order-runs.py QOVA_BATTLE [--install DIR] [--jobs 3]
+        [--ticks 6000] [--types all|sample] [--keep DIR]
+
+Every run plays a small battle on a demo world (the group placed some 50
+to 100 units from the point on open ground, one enemy group far off in a
+corner) with one move order at turn 5, and reads the run's trace
+(`qova-battle dump-state --trace`). The points: the village orchard's
+middle, 20, 15 and 10 inside its edge, a building's yard; the river
+crossing's light woods, heavy woods, river and bridge. Modes: assault,
+march, caution. Group types: both sides' seven (`--types sample` takes
+a rifle group, a gun and a tank of each side).
+
+It prints one line a run that went wrong and then the table: orders,
+their ends by reason, the worst distance from the point of an order ended
+"arrived" (the group's centre, the larger of the two distances across
+the ground, as the battle measures it), "at objective" messages for the
+order more than 10 from the point, and groups that held the move at the
+run's end without moving for the last 60 s (900 ticks).
+"""
+import argparse
+import collections
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+US = {1001: "Rifle Squad", 1002: "MG Section", 1003: "Bazooka Team", 1004: "Mortar Section",
+      1005: "Platoon HQ", 1006: "Sherman", 1007: "57 mm AT Gun"}
+GE = {13001: "Schuetzengruppe", 13002: "MG Trupp", 13003: "Panzerschreck Trupp", 13004: "Granatwerfer Trupp",
+      13005: "Zugtrupp", 20001: "Panzer IV", 21001: "PaK 40"}
+SAMPLE = [1001, 1006, 1007, 13001, 20001, 21001]
+
+# name: (world, point x, z, start x, z, enemy corner x, z)
+POINTS = {
+    "orchard middle": ("village.wld", 190, 290, 270, 300, 20, 20),
+    "orchard 20 in": ("village.wld", 205, 310, 270, 300, 20, 20),
+    "orchard 15 in": ("village.wld", 205, 315, 270, 300, 20, 20),
+    "orchard 10 in": ("village.wld", 205, 320, 270, 300, 20, 20),
+    "building yard": ("village.wld", 265, 215, 270, 300, 20, 20),
+    "light woods": ("rivercrossing.wld", 480, 165, 480, 100, 30, 520),
+    "heavy woods": ("rivercrossing.wld", 90, 150, 90, 80, 520, 520),
+    "river": ("rivercrossing.wld", 300, 253, 280, 190, 30, 520),
+    "bridge": ("rivercrossing.wld", 382.5, 238, 382.5, 180, 30, 520),
+}
+MODES = {0: "assault", 1: "march", 2: "caution"}
+
+
+def script(point, group_type, mode):
+    world, px, pz, sx, sz, ex, ez = POINTS[point]
+    side = 0 if group_type in US else 1
+    enemy = 13004 if side == 0 else 1004
+    groups = [(side, group_type, sx, sz), (1 - side, enemy, ex, ez)]
+    text = ["[Battle]", 'WORLD = "%s"' % world, "SEED = 1", "MS_PER_TURN = 67", "FRONT_0 = <0 0 1>",
+            "FRONT_1 = <0 0 -1>", "LOCAL_SIDE = %d" % side, "GROUPS = 2", "ORDERS = 1", ""]
+    for i, (s, t, x, z) in enumerate(groups):
+        text += ["[Group%d]" % i, "SIDE = %d" % s, "PLAYER = %d" % (0 if s == side else 1), "TYPE = %d" % t,
+                 "X = %.1f" % x, "Z = %.1f" % z, ""]
+    text += ["[Order0]", "TURN = 5", "PLAYER = 0", 'CLASS = "move"', "MODE = %d" % mode, "APPEND = 0", 'GROUPS = "0"',
+             "PRIMARY = 0", "X = %.1f" % px, "Z = %.1f" % pz, "", "[End]", ""]
+    return "\n".join(text)
+
+
+MESSAGE = re.compile(r"trace message tick (\d+) group (\d+) (\w+) centre (\S+) (\S+) destination (\S+) (\S+): (.*)")
+END = re.compile(r"trace order end tick (\d+) group (\d+) kind \d+ centre (\S+) (\S+) destination (\S+) (\S+): (.*)")
+CENTRE = re.compile(r"group\[0\]\.centre\.([xz]) (\S+)")
+
+
+def dump(tool, install, path, ticks):
+    args = [tool, "dump-state", path, "--trace", "--ticks", str(ticks)]
+    if install:
+        args += ["--install", install]
+    out = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
+    centre = {m.group(1): float(m.group(2)) for m in CENTRE.finditer(out)}
+    return out, (centre.get("x", 0.0), centre.get("z", 0.0))
+
+
+def run(tool, install, folder, ticks, point, group_type, mode):
+    path = os.path.join(folder, "%s-%d-%d.txt" % (point.replace(" ", "_"), group_type, mode))
+    with open(path, "w") as f:
+        f.write(script(point, group_type, mode))
+    out, centre = dump(tool, install, path, ticks)
+    _, px, pz = POINTS[point][:3]
+    far = []
+    for m in MESSAGE.finditer(out):
+        if int(m.group(2)) == 0 and m.group(3) == "player" and m.group(8).endswith(" at objective."):
+            d = max(abs(float(m.group(4)) - px), abs(float(m.group(5)) - pz))
+            if d > 10.0:
+                far.append(d)
+    ends = [(e.group(7), max(abs(float(e.group(3)) - px), abs(float(e.group(4)) - pz)), int(e.group(1)))
+            for e in END.finditer(out) if int(e.group(2)) == 0]
+    held = False
+    if not ends:
+        _, before = dump(tool, install, path, ticks - 900)
+        held = abs(before[0] - centre[0]) < 0.5 and abs(before[1] - centre[1]) < 0.5
+    return point, group_type, mode, ends, far, held, centre
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("tool")
+    p.add_argument("--install")
+    p.add_argument("--jobs", type=int, default=3)
+    p.add_argument("--ticks", type=int, default=6000)
+    p.add_argument("--types", default="all")
+    p.add_argument("--points", default="")
+    p.add_argument("--keep")
+    a = p.parse_args()
+    types = SAMPLE if a.types == "sample" else ([int(t) for t in a.types.split(",")] if a.types != "all" else
+                                                list(US) + list(GE))
+    points = [x.strip() for x in a.points.split(",")] if a.points else list(POINTS)
+    folder = a.keep or tempfile.mkdtemp(prefix="one-order-")
+    os.makedirs(folder, exist_ok=True)
+    jobs = [(pt, t, m) for pt in points for t in types for m in MODES]
+    rows = collections.OrderedDict((pt, collections.Counter()) for pt in points)
+    worst = collections.defaultdict(float)
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        for point, t, mode, ends, far, held, centre in pool.map(lambda j: run(a.tool, a.install, folder, a.ticks, *j),
+                                                               jobs):
+            r = rows[point]
+            r["orders"] += 1
+            name = (US.get(t) or GE.get(t)) + " " + MODES[mode]
+            if ends:
+                why, d, tick = ends[0]
+                r[why] += 1
+                if why == "arrived":
+                    worst[point] = max(worst[point], d)
+                    if d > 10.0:
+                        print("%s: %s ended arrived %.1f off at tick %d" % (point, name, d, tick))
+                else:
+                    print("%s: %s ended %s %.1f off at tick %d" % (point, name, why, d, tick))
+            else:
+                r["not ended"] += 1
+                print("%s: %s not ended, centre %.1f %.1f%s" % (point, name, centre[0], centre[1],
+                                                               ", still for 60 s" if held else ""))
+            if far:
+                r["far msgs"] += len(far)
+                r["far runs"] += 1
+                print("%s: %s told at objective %d times %.1f-%.1f off" % (point, name, len(far), min(far), max(far)))
+            r["held"] += held
+    cols = ["orders", "arrived", "no nearer", "not ended", "far msgs", "far runs", "held"]
+    print("\n| point | " + " | ".join(cols) + " | worst arrived | other ends |")
+    print("|---" * (len(cols) + 3) + "|")
+    total = collections.Counter()
+    for pt, r in rows.items():
+        total.update(r)
+        other = ", ".join("%s %d" % (k, v) for k, v in r.items() if k not in cols)
+        print("| %s | %s | %.1f | %s |" % (pt, " | ".join(str(r[c]) for c in cols), worst[pt], other))
+    other = ", ".join("%s %d" % (k, v) for k, v in total.items() if k not in cols)
+    print("| all | %s | %.1f | %s |" % (" | ".join(str(total[c]) for c in cols), max(worst.values(), default=0), other))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
