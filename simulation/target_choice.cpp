@@ -406,7 +406,8 @@ bool soldier::consider_smoke() {
         int64_t smoke = 0;
         for (int32_t s = 0; s < 4; ++s) smoke += ammo[s][SmokeAmmo];
         if (!engaged || busy_firing(*this) || smoke <= 0 || !ready) return false;
-        return DrawCrtRand() % 1000 < 200 && fire_at_location(point, true);
+        // A man may throw his smoke: his grenades count among his loads.
+        return DrawCrtRand() % 1000 < 200 && fire_at_location(point, true, true);
     }
     if (vehicle_kind != 1 && vehicle_kind != 2) return false;
     if (!engaged || busy_firing(*this) || !vehicle_holds_smoke(*this) || !ready) return false;

@@ -328,6 +328,34 @@ TEST_F(TargetChoiceTest, SmokeNeedsAnEngagedGroupALoadAndAnAimBeyond15) {
     }
 }
 
+// A man whose only smoke is in his grenades throws a smoke grenade at the
+// point a third of the way to his target.
+TEST_F(TargetChoiceTest, AnInfantrymansSmokeIsAThrownSmokeGrenade) {
+    soldier& u = Man(0, {20, 0, 20});
+    soldier& e = Man(1, {20, 0, -30}, Pi);
+    group_table[u.group]->engaged = true;
+    u.chosen_target = &e;
+    for (int s = 0; s < 3; ++s) u.ammo[s][SmokeAmmo] = 0;
+    u.ammo[3][SmokeAmmo] = 1;
+    u.fire.cooldown_ms = -1;
+    u.area_fire_timer.restart(0);
+    // Grenades (weapon row 1) reach 40 with smoke and are thrown over
+    // whatever stands between.
+    Weapon_data_base->rows[1][weapon_pos::min_range] = 0;
+    Weapon_data_base->rows[1][weapon_pos::max_range + SmokeAmmo] = 40;
+    Weapon_data_base->rows[1][weapon_pos::fire_type] = 1;
+    CrtSrand(1);
+    ASSERT_LT(CrtRand() % 1000, 200) << "the seed must draw a smoke";
+    SeedCrtRand(1);
+
+    ASSERT_TRUE(u.consider_smoke());
+    EXPECT_EQ(u.fire.fire_slot, 3);
+    EXPECT_EQ(u.fire.ammo_type, SmokeAmmo);
+    EXPECT_GE(u.find_action(UNIT_ACT_FIRE), 0);
+    // 0.33 x 50 = 16.5 toward the target.
+    EXPECT_NEAR(u.fire.target_point.z, 3.5f, 0.01f);
+}
+
 TEST_F(TargetChoiceTest, StanceRule) {
     struct Case {
         const char* name;
