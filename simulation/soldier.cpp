@@ -20,6 +20,7 @@
 #include "simulation/team.h"
 #include "simulation/path_finder.h"
 #include "simulation/unit_fire.h"
+#include "simulation/unit_hits.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 #include "win/message_box.h"
@@ -444,6 +445,7 @@ int32_t soldier::expend_round(weapon_slot* r) {
     const WeaponRow* row = weapon_table_row(r->weapon);
     const int32_t per_magazine = row ? weapon_stats(*row).rounds_per_magazine() : 0;
     const int32_t per_shot = row ? weapon_stats(*row).rounds_per_shot() : 0;
+    if (UnitShotTrace) UnitShotTrace(*this, r->weapon, per_shot);
     r->magazine_rounds = clamp_to_int32(int64_t{r->magazine_rounds} - per_shot);
     if (r->magazine_rounds < 1) {
         const int32_t wanted = r->requested_ammo;

@@ -89,17 +89,61 @@ weapon_slot* carried_charge(const soldier& u) {
     return nullptr;
 }
 
+// The trace's report of what reached the unit; range from the firer.
+void tell_trace(hit_report report, const soldier& unit, const soldier* firer) {
+    report.victim = unit.index;
+    report.firer = firer ? firer->index : -1;
+    report.range = firer ? Length(unit.position - firer->position) : -1.0f;
+    UnitHitTrace(report);
+}
+
+hit_report new_report(const char* how, int32_t weapon, int32_t ammo_type, int32_t effect, int32_t cover) {
+    hit_report r;
+    r.how = how;
+    r.weapon = weapon;
+    r.ammo_type = ammo_type;
+    r.effect = effect;
+    r.cover = cover;
+    return r;
+}
+
+// A shot's hit on its target.
+hit_report direct_report(const soldier& firer) {
+    return new_report("direct", firer.weapon_in_slot(firer.fire.fire_slot), firer.fire.ammo_type, firer.fire.effect,
+                      firer.fire.target_cover);
+}
+
+// Wounds the man; the trace hears of every wound.
+void wound(soldier& u, int32_t location, int32_t severity, soldier* attacker, hit_report report) {
+    report.outcome = u.wound_outcome(severity);
+    u.take_hit(location, severity, attacker);
+    if (UnitHitTrace && report.outcome > 0) tell_trace(report, u, attacker);
+}
+
 // The vehicle's damage from one hit, in the order the tables are drawn.
 void damage_vehicle(vehicle& v, const Vec3& direction, float heading, int32_t ammo_type, int32_t effect,
-                    int32_t cover, soldier* attacker) {
+                    int32_t cover, soldier* attacker, hit_report report) {
     int32_t location = 0, facing = 0;
     v.choose_hit_location(direction, heading, location, facing);
     int32_t crew_loss = 0, result = 0;
-    if (v.armour_test(location, facing, ammo_type, effect, cover))
+    const bool pierced = v.armour_test(location, facing, ammo_type, effect, cover);
+    // A hit the armour stops whatever the draw does nothing: the damage of a
+    // stopped hit is for rounds that might have got through, not for a
+    // rifle bullet on a tank's front, which destroyed tanks outright.
+    if (pierced)
         crew_loss = v.penetrating_damage(location);
-    else
+    else if (!v.armour_always_stops(location, facing, ammo_type, effect, cover))
         v.non_penetrating_damage(location, crew_loss, result);
     v.apply_damage(crew_loss, result, attacker);
+    if (!UnitHitTrace || !v.unit) return;
+    report.effect = effect;
+    report.cover = cover;
+    report.location = location;
+    report.facing = facing;
+    report.pierced = pierced;
+    report.crew_loss = crew_loss;
+    report.result = result;
+    tell_trace(report, *v.unit, attacker);
 }
 
 // The visited cells of an explosion: the point's cell and those within k.
@@ -114,6 +158,9 @@ int32_t element_flags_of(uint32_t word) {
 }
 
 }  // namespace
+
+void (*UnitHitTrace)(const hit_report& report) = nullptr;
+void (*UnitShotTrace)(const soldier& firer, int32_t weapon, int32_t rounds) = nullptr;
 
 sector_unit sector_view(const soldier& s) {
     sector_unit out;
@@ -232,14 +279,16 @@ void soldier::hit_target_unit() {
     if (!target || !not_dead(*target)) return;
     const int32_t location = roll_hit_location();
     if (target->protection_stops(location, fire.effect, fire.target_cover)) return;
-    target->take_hit(location, roll_wound_severity(location, 1), this);
+    wound(*target, location, roll_wound_severity(location, 1), this, direct_report(*this));
 }
 
 void soldier::hit_target_vehicle() {
     vehicle* v = vehicle_at(fire.target_vehicle);
     if (!v || v->destroyed) return;
-    damage_vehicle(*v, fire.to_target, fire.bearing, fire.ammo_type, fire.effect, fire.target_cover, this);
+    damage_vehicle(*v, fire.to_target, fire.bearing, fire.ammo_type, fire.effect, fire.target_cover, this,
+                   direct_report(*this));
 }
+
 
 void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, int32_t ammo_type, bool makes_craters) {
     soldier* firer = unit_at(shooter);
@@ -269,18 +318,22 @@ void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, in
             g->under_fire_watch.Start();
         }
         const int32_t effect = weapon_area_effect_at(weapon, ammo_type, d);
+        hit_report report = new_report("blast", weapon, ammo_type, effect, 0);
+        report.blast_distance = d;
+        report.area_radius = radius;
         if (u->is_vehicle_unit()) {
             vehicle* v = vehicle_at(u->own_vehicle);
             if (!v || v->destroyed) continue;
             const Vec3 direction = u->position - point;
             const int32_t cover =
                 element_value(*u, element_value(*u, ElementHullCover) ? ElementCoverProne : ElementCoverStanding);
-            damage_vehicle(*v, direction, VectorHeading(direction), 1, effect, cover, firer);
+            damage_vehicle(*v, direction, VectorHeading(direction), 1, effect, cover, firer, report);
         } else {
             const int32_t band = area_wound_band(d, radius);
             const int32_t location = roll_hit_location();
+            report.cover = u->cover_b;
             if (u->protection_stops(location, effect, u->cover_b)) continue;
-            u->take_hit(location, roll_wound_severity(location, band), firer);
+            wound(*u, location, roll_wound_severity(location, band), firer, report);
         }
     }
 
@@ -341,7 +394,7 @@ void apply_area_damage(const Vec3& point, float radius) {
         if (u->aboard_vehicle != 0 || !not_dead(*u)) continue;
         const int32_t d = chebyshev_distance_int(point, u->position);
         if (u->vehicle_kind == 0) {
-            if (d < infantry_reach) u->take_hit(3, 3, nullptr);
+            if (d < infantry_reach) wound(*u, 3, 3, nullptr, new_report("flame", -1, -1, 0, 0));
             continue;
         }
         const bool reached = (u->vehicle_kind == 1 && d < gun_reach) || (u->vehicle_kind == 2 && d < infantry_reach);
@@ -356,14 +409,16 @@ bool resolve_shell_impact(int32_t weapon, int32_t ammo_type, const Vec3& point, 
         const int32_t effect = weapon_effect_at_range(weapon, ammo_type, 500);
         const int32_t cover = element_value(*unit, ElementCoverFourth);
         if (unit->aboard_vehicle == 1) return false;
+        const hit_report report = new_report("support", weapon, ammo_type, effect, cover);
         if (unit->is_vehicle_unit()) {
             vehicle* v = vehicle_at(unit->own_vehicle);
             if (!v) return false;
-            if (!v->destroyed) damage_vehicle(*v, Vec3{0.0f, -50.0f, 0.0f}, 0.0f, ammo_type, effect, cover, nullptr);
+            if (!v->destroyed)
+                damage_vehicle(*v, Vec3{0.0f, -50.0f, 0.0f}, 0.0f, ammo_type, effect, cover, nullptr, report);
         } else if (not_dead(*unit)) {
             const int32_t location = roll_hit_location();
             if (!unit->protection_stops(location, effect, cover))
-                unit->take_hit(location, roll_wound_severity(location, 1), nullptr);
+                wound(*unit, location, roll_wound_severity(location, 1), nullptr, report);
         }
     }
     const WeaponRow* row = weapon_table_row(weapon);

@@ -27,6 +27,33 @@ int32_t roll_wound_severity(int32_t location, int32_t band);
 // 2 within a third of the radius, 1 within two thirds, else 0 (whole thirds).
 int32_t area_wound_band(int32_t distance, int32_t radius);
 
+// What reached a man or a vehicle, for the battle tool's trace (the hook
+// is null in play). `how`: "direct" (a shot's hit), "blast" (within a
+// round's area radius), "support" (a support-fire shell's hit on the
+// nearest unit), "flame" (a burning emitter). The firer is -1 where no unit
+// fired (support fire, a crater, a vehicle blowing up, flame).
+struct hit_report {
+    const char* how = "";
+    int32_t victim = -1;           // unit index
+    int32_t firer = -1;            // unit index
+    int32_t weapon = -1;           // weapon row
+    int32_t ammo_type = -1;
+    float range = -1.0f;           // firer to the man (or the vehicle's unit), -1 without a firer
+    int32_t blast_distance = -1;   // from the round's point, -1 for a direct hit
+    int32_t area_radius = 0;
+    int32_t effect = 0;
+    int32_t cover = 0;             // the protection the man's cover or the vehicle's ground added
+    // A man: 1 wounded, 2 incapacitated, 3 killed. A vehicle: the location
+    // and facing struck, whether the armour was pierced, the crew lost and
+    // the damage result (10 destroyed).
+    int32_t outcome = 0;
+    int32_t location = -1, facing = -1, pierced = 0, crew_loss = 0, result = 0;
+};
+extern void (*UnitHitTrace)(const hit_report& report);
+// The rounds of each shot a man fires from slots 0-2 (a crewman his
+// mount's), for the same trace; its range is the firer's to his target.
+extern void (*UnitShotTrace)(const soldier& firer, int32_t weapon, int32_t rounds);
+
 // A round arrives: the shooter's pending hit, the blast's wounds and vehicle
 // damage, then fire and craters. The shooter may be gone (-1 or an empty
 // slot): then no pending hit is applied and the blast still goes off.

@@ -163,6 +163,11 @@ public:
     // Facing 0 front, 1 side, 2 rear, 3 top; locations 0-5.
     void choose_hit_location(const Vec3& direction, float heading, int32_t& location, int32_t& facing);
     bool armour_test(int32_t location, int32_t facing, int32_t ammo_type, int32_t effect, int32_t cover);
+    // True when the armour and cover struck stop the hit whatever the draw:
+    // its effect is at most half of them (a rifle bullet on a tank's front).
+    bool armour_always_stops(int32_t location, int32_t facing, int32_t ammo_type, int32_t effect, int32_t cover) const;
+    // The armour at the location and facing plus the cover.
+    int32_t armour_and_cover(int32_t location, int32_t facing, int32_t cover) const;
     int32_t penetrating_damage(int32_t location);
     void non_penetrating_damage(int32_t location, int32_t& crew_loss, int32_t& effect);
     // Effect 1-4 set-0 mount 0-3 out, 5-8 set-1 mount 0-3, 9 immobilised,

@@ -141,22 +141,31 @@ void vehicle::choose_hit_location(const Vec3& direction, float heading, int32_t&
     }
 }
 
-bool vehicle::armour_test(int32_t location, int32_t facing, int32_t ammo_type, int32_t effect, int32_t cover) {
+int32_t vehicle::armour_and_cover(int32_t location, int32_t facing, int32_t cover) const {
     const int32_t f = std::clamp(facing, 0, 3);
-    bool penetrates = true;
-    if (!(ammo_type == 2 && location == 4)) {
-        int32_t armour = 0;
-        switch (location) {
-        case 0: armour = type[ArmourFront + f]; break;
-        case 1: armour = type[ArmourLocation1]; break;
-        case 2: armour = type[ArmourLocation2 + f]; break;
-        case 3: armour = type[ArmourLocation3 + f]; break;
-        case 4: armour = type[ArmourLocation4]; break;
-        default: armour = type[ArmourLocation5]; break;
-        }
-        const int64_t sum = int64_t{cover} + armour;
-        penetrates = !protection_stops_hit(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)), effect);
+    int32_t armour = 0;
+    switch (location) {
+    case 0: armour = type[ArmourFront + f]; break;
+    case 1: armour = type[ArmourLocation1]; break;
+    case 2: armour = type[ArmourLocation2 + f]; break;
+    case 3: armour = type[ArmourLocation3 + f]; break;
+    case 4: armour = type[ArmourLocation4]; break;
+    default: armour = type[ArmourLocation5]; break;
     }
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{cover} + armour, INT32_MIN, INT32_MAX));
+}
+
+bool vehicle::armour_always_stops(int32_t location, int32_t facing, int32_t ammo_type, int32_t effect,
+                                  int32_t cover) const {
+    if (ammo_type == 2 && location == 4) return false;
+    const int32_t protection = armour_and_cover(location, facing, cover);
+    return protection > 0 && 2 * int64_t{effect} <= protection;
+}
+
+bool vehicle::armour_test(int32_t location, int32_t facing, int32_t ammo_type, int32_t effect, int32_t cover) {
+    bool penetrates = true;
+    if (!(ammo_type == 2 && location == 4))
+        penetrates = !protection_stops_hit(armour_and_cover(location, facing, cover), effect);
     if (penetrates) {
         const full_group* g = group_at(group);
         const Vec3 at = g ? g->centre : hull_position;

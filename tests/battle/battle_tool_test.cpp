@@ -295,6 +295,54 @@ TEST_F(BattleTool, TheTraceShowsTurnsClocksPassesAndOrders) {
     EXPECT_EQ(orders[1], "order executed turn 20 player 1 class OrderDefend stamp 10 kind 0");
 }
 
+// Each man a hit wounds, incapacitates or kills has a trace line naming
+// the firer (of the other side), his weapon, the range and how it struck,
+// and the firer's shot has one in the second before: the men down at the end are
+// the lines that put them down.
+TEST_F(BattleTool, TheTraceTellsWhatHitEachMan) {
+    std::string out;
+    ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 900 --trace", out), 0) << out;
+    const std::vector<std::string> hits = Lines(out, "trace hit ");
+    ASSERT_FALSE(hits.empty()) << out;
+    int down[2] = {};
+    for (const std::string& line : hits) {
+        int tick = 0, unit = -1, group = -1, side = -1, weapon = -1, ammo = -1, firer = -1, firer_group = -1,
+            firer_side = -1;
+        float x = 0, z = 0, range = 0;
+        char outcome[24] = {}, how[16] = {}, name[32] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "trace hit tick %d unit %d group %d side %d at %f %f %23s by %15s weapon %d \"%31[^\"]\" "
+                              "ammo %d unit %d group %d side %d range %f",
+                              &tick, &unit, &group, &side, &x, &z, outcome, how, &weapon, name, &ammo, &firer,
+                              &firer_group, &firer_side, &range),
+                  15)
+            << line;
+        EXPECT_STREQ(how, "direct") << line;
+        EXPECT_NE(firer_side, side) << line;
+        EXPECT_GT(range, 10.0f) << line;
+        EXPECT_GE(weapon, 0) << line;
+        const std::string o = outcome;
+        EXPECT_TRUE(o == "wounded" || o == "incapacitated" || o == "killed") << line;
+        if (o != "wounded") ++down[side];
+        // The firer's shot is traced too, within the second before.
+        bool shot = false;
+        for (int t = tick - 15; t <= tick && !shot; ++t)
+            shot = out.find("trace shot tick " + std::to_string(t) + " unit " + std::to_string(firer) + " ") !=
+                   std::string::npos;
+        EXPECT_TRUE(shot) << line;
+    }
+    for (int side = 0; side < 2; ++side) {
+        int incapacitated = 0, dead = 0;
+        const std::vector<std::string> end = Lines(out, "side " + std::to_string(side) + " units ");
+        ASSERT_EQ(end.size(), 1u) << out;
+        ASSERT_EQ(std::sscanf(end[0].c_str(), "side %*d units fit %*d wounded %*d incapacitated %d dead %d",
+                              &incapacitated, &dead),
+                  2)
+            << end[0];
+        EXPECT_EQ(down[side], incapacitated + dead) << "side " << side;
+    }
+}
+
 // The run is watched by the in-battle screen's logic: a time limit ends the
 // battle at the first tick whose clock reaches it (67 ms a turn: 20,000 ms
 // at turn 299), the end hand-shake and the one-second delay follow and the

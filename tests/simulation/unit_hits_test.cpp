@@ -2,8 +2,11 @@
 // charge; blasts, the fire they start, craters, flame and support shells.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "hits_fixture.h"
 #include "simulation/rounds_in_flight.h"
+#include "simulation/unit_hits.h"
 
 namespace {
 
@@ -267,6 +270,99 @@ TEST_F(UnitHits, BlastWoundsInsideTheRadiusOnly) {
     EXPECT_EQ(group_table[edge_group]->under_fire, 0) << "R itself is outside";
     // Two draws for the man inside, then one per visited cell (k = 1: nine).
     EXPECT_EQ(RandDrawCount, 2u + 9u);
+}
+
+// The battle tool's trace hears of each man a hit wounds: a shot's hit
+// from its firer, a blast's with its distance from the point and its
+// radius; a hit his protection stops is not told.
+TEST_F(UnitHits, TheTraceHearsWhatWoundedEachMan) {
+    BuildMap();
+    static std::vector<hit_report> told;
+    told.clear();
+    UnitHitTrace = [](const hit_report& r) { told.push_back(r); };
+    soldier& firer = Man(3, 3);
+    soldier& target = Man(6, 7, 1);
+    firer.fire.target_unit = target.index;
+    firer.fire.effect = 10;
+    firer.fire.target_cover = 0;
+    target.protection[1] = 10;
+    auto location3 = [](int d) { return d % 1000 >= 100 && d % 1000 < 700; };
+    // Stopped by his protection: nothing told.
+    SeedWhere(2, [&](const std::vector<int>& d) { return location3(d[0]) && d[1] % 1000 > 500; });
+    firer.hit_target_unit();
+    EXPECT_TRUE(told.empty());
+    // Through, severity 1: wounded by the firer's shot.
+    SeedWhere(3, [&](const std::vector<int>& d) {
+        return location3(d[0]) && d[1] % 1000 <= 500 && d[2] % 1000 < 400;
+    });
+    firer.hit_target_unit();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_STREQ(told[0].how, "direct");
+    EXPECT_EQ(told[0].victim, target.index);
+    EXPECT_EQ(told[0].firer, firer.index);
+    EXPECT_EQ(told[0].outcome, 1);
+    EXPECT_EQ(told[0].blast_distance, -1);
+    EXPECT_NEAR(told[0].range, Length(target.position - firer.position), 0.01f);
+
+    // A shell (radius 9) bursting 8 from a man: killed by the blast, the
+    // shooter named.
+    told.clear();
+    const Vec3 point = SmallMap::At(2, 2, 0.0f);
+    soldier& near = Man(2, 2);
+    near.position = point + Vec3{8.0f, 0.0f, 0.0f};
+    target.position = point + Vec3{40.0f, 0.0f, 0.0f};
+    firer.position = point + Vec3{0.0f, 0.0f, 60.0f};
+    elements_data_base[kOpen][34] = 0;
+    SeedWhere(2, [](const std::vector<int>& d) {
+        return d[0] % 1000 >= 100 && d[0] % 1000 < 700 && d[1] % 1000 >= 950;
+    });
+    resolve_round_impact(point, firer.index, kShell, 1);
+    UnitHitTrace = nullptr;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_STREQ(told[0].how, "blast");
+    EXPECT_EQ(told[0].victim, near.index);
+    EXPECT_EQ(told[0].firer, firer.index);
+    EXPECT_EQ(told[0].weapon, kShell);
+    EXPECT_EQ(told[0].ammo_type, 1);
+    EXPECT_EQ(told[0].blast_distance, 8);
+    EXPECT_EQ(told[0].area_radius, 9);
+    EXPECT_EQ(told[0].outcome, 3);
+    EXPECT_NEAR(told[0].range, Length(near.position - firer.position), 0.01f);
+}
+
+// A shot the armour stops whatever the draw (its effect at most half the
+// armour) leaves the vehicle and its crew whole, hit after hit; one that
+// might have got through and did not still draws the stopped hit's damage.
+TEST_F(UnitHits, AHitTheArmourAlwaysStopsDoesNoDamage) {
+    BuildMap();
+    SetArmour(Vehicle_data_base->rows[0], 80, 0, 0);  // 80 everywhere, every hit on location 0
+    full_group* tank = Build(3004, 1);
+    vehicle& v = *tank->group_vehicle;
+    soldier& firer = Man(3, 3);
+    firer.fire.target_vehicle = v.index;
+    firer.fire.ammo_type = 0;
+    firer.fire.target_cover = 0;
+    firer.fire.to_target = {0.0f, 0.0f, 1.0f};
+    firer.fire.bearing = 0.0f;
+    firer.fire.effect = 40;
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        SeedCrtRand(seed);
+        firer.hit_target_vehicle();
+    }
+    EXPECT_FALSE(v.damaged);
+    EXPECT_FALSE(v.destroyed);
+    for (soldier* m = tank->first_unit; m; m = m->next_in_group) EXPECT_EQ(m->health, 1) << m->index;
+    firer.fire.effect = 41;
+    const auto harmed = [&] {
+        bool any = v.damaged;
+        for (soldier* m = tank->first_unit; m; m = m->next_in_group) any = any || m->health != 1;
+        return any;
+    };
+    for (uint32_t seed = 1; seed <= 200 && !harmed(); ++seed) {
+        SeedCrtRand(seed);
+        firer.hit_target_vehicle();
+    }
+    EXPECT_TRUE(harmed());
 }
 
 TEST_F(UnitHits, CrewmenInABlastAreSparedTheirVehicleRollsOnce) {

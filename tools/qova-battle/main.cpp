@@ -89,6 +89,8 @@
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
+#include "simulation/unit_hits.h"
+#include "simulation/weapon_rows.h"
 #include "tools/lib/tool_arguments.h"
 #include "win/debug.h"
 #include "win/paths.h"
@@ -287,6 +289,41 @@ bool CheckBattleStamp(const std::string& log, const std::string& script, uint64_
     return true;
 }
 
+// What reached a man or a vehicle, and who fired it from how far: a
+// casualty burst read from the trace names its weapon.
+void PrintHit(const hit_report& r) {
+    const soldier* victim = unit_at(r.victim);
+    if (!victim) return;
+    const soldier* firer = unit_at(r.firer);
+    const WeaponRow* row = weapon_table_row(r.weapon);
+    const char* name = row ? row->text(0) : "none";
+    static const char* const kOutcomes[] = {"unhurt", "wounded", "incapacitated", "killed"};
+    if (victim->is_vehicle_unit())
+        std::printf("trace vehicle hit tick %" PRId64 " unit %d group %d side %d at %.1f %.1f location %d facing %d "
+                    "pierced %d crew %d result %d",
+                    g_running_tick, victim->index, victim->group, victim->side, double(victim->position.x),
+                    double(victim->position.z), r.location, r.facing, r.pierced, r.crew_loss, r.result);
+    else
+        std::printf("trace hit tick %" PRId64 " unit %d group %d side %d at %.1f %.1f %s", g_running_tick,
+                    victim->index, victim->group, victim->side, double(victim->position.x),
+                    double(victim->position.z), kOutcomes[std::clamp(r.outcome, 0, 3)]);
+    std::printf(" by %s weapon %d \"%.*s\" ammo %d", r.how, r.weapon, 25, name, r.ammo_type);
+    if (firer)
+        std::printf(" unit %d group %d side %d range %.1f", firer->index, firer->group, firer->side, double(r.range));
+    else
+        std::printf(" unit -1");
+    if (r.blast_distance >= 0) std::printf(" blast %d radius %d", r.blast_distance, r.area_radius);
+    std::printf(" effect %d cover %d\n", r.effect, r.cover);
+}
+
+// Each shot's rounds, the range to the target and the target (-1 a point).
+void PrintShot(const soldier& firer, int32_t weapon, int32_t rounds) {
+    const WeaponRow* row = weapon_table_row(weapon);
+    std::printf("trace shot tick %" PRId64 " unit %d group %d side %d weapon %d \"%.*s\" rounds %d range %.1f target %d\n",
+                g_running_tick, firer.index, firer.group, firer.side, weapon, 25, row ? row->text(0) : "none", rounds,
+                double(firer.fire.distance), firer.fire.target_unit);
+}
+
 // The --trace lines: each tick's turn, clock and thinking pass, and every
 // order executed.
 struct Trace : QV_Net::NetObserver {
@@ -443,6 +480,8 @@ int Run(const Options& o) {
         g_trace = &trace;
         ThinkingTrace = CountPass;
         PlayerOrderEndTrace = PrintOrderEnd;
+        UnitHitTrace = PrintHit;
+        UnitShotTrace = PrintShot;
         TheNetManager->SetObserver(&trace);
     }
     InGameFlow::Reset();
@@ -506,6 +545,8 @@ int Run(const Options& o) {
         survivors_result = Fail(o.survivors + ": cannot be written");
     ThinkingTrace = nullptr;
     PlayerOrderEndTrace = nullptr;
+    UnitHitTrace = nullptr;
+    UnitShotTrace = nullptr;
     g_trace = nullptr;
     TheNetManager->SetObserver(nullptr);
     int result = lost && !o.host_port ? 1 : survivors_result;
