@@ -180,12 +180,16 @@ std::string Campaign::GetWorldFileLower() const {
     return name;
 }
 
-uint8_t Campaign::GetChecksum() const {
+std::vector<String> Campaign::ChecksumFiles() const {
     std::vector<String> names;
     if (GetGameMode() == 2) names.push_back(GetFileName());
     for (const QV_Util::Ref<Operation>& operation : operations_) operation->AppendChecksumFiles(names);
-    return ChecksumDistinctFiles(names);
+    return names;
 }
+
+uint8_t Campaign::GetChecksum() const { return ChecksumDistinctFiles(ChecksumFiles()); }
+
+uint64_t Campaign::GetFileHash() const { return HashDistinctFiles(ChecksumFiles()); }
 
 void Campaign::Read(QV_Util::Archive& archive) {
     Scenario::Read(archive);

@@ -108,8 +108,12 @@ public:
     // (the campaign file under game mode 2, the operation files under 1 or
     // more, every battle file), each counted once.
     uint8_t GetChecksum() const override;
+    // XXH3 over the same files (HashDistinctFiles), which the join compares
+    // where one byte would let two files pass for one.
+    uint64_t GetFileHash() const;
 
 private:
+    std::vector<QV_Util::String> ChecksumFiles() const;
     std::vector<QV_Util::Ref<Operation>> operations_;
     int32_t current_ = -1;
     bool atStart_ = true;

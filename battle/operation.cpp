@@ -7,6 +7,7 @@
 
 #include "core/archive.h"
 #include "core/data_checksums.h"
+#include "core/file_hash.h"
 #include "environment/parser.h"
 #include "win/paths.h"
 
@@ -229,6 +230,14 @@ uint8_t ChecksumDistinctFiles(const std::vector<String>& names) {
     for (const String& name : names)
         if (seen.insert(win::ResolvePath(name.GetNarrow())).second) sum ^= QV_Util::GetFileChecksum(name);
     return sum;
+}
+
+uint64_t HashDistinctFiles(const std::vector<String>& names) {
+    std::set<std::string> seen;
+    QV_Util::FileHash hash;
+    for (const String& name : names)
+        if (seen.insert(win::ResolvePath(name.GetNarrow())).second) hash.File(name.GetNarrow());
+    return hash.Value();
 }
 
 void Operation::Read(QV_Util::Archive& archive) {

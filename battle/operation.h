@@ -140,5 +140,9 @@ QV_REGISTER_CLASS(Operation)
 // spellings of one file count once), so a file named twice cannot cancel
 // itself out.
 uint8_t ChecksumDistinctFiles(const std::vector<QV_Util::String>& names);
+// The same files, each once in the order of the list, under XXH3 (each
+// name in lower case, its bytes and its length): what two machines compare
+// before they play the scenario.
+uint64_t HashDistinctFiles(const std::vector<QV_Util::String>& names);
 
 }  // namespace QV_GameSystem

@@ -1,12 +1,12 @@
-# The weather globe: its model under models/World (an open globe round the
+# The weather globe: its model under models/world (an open globe round the
 # eye) and its twelve rain and twelve snow textures, each with its mask,
 # under textures/weatherGlobe, with half-size copies under
 # textureslr/weatherGlobe.
 set(_weather_recipes ${CMAKE_CURRENT_SOURCE_DIR}/recipes/weather)
 set(_weather_outputs)
-set(_globe_model ${QOVA_GAME_DIR}/models/World/weather_globe_rain_0.dff)
+set(_globe_model ${QOVA_GAME_DIR}/models/world/weather_globe_rain_0.dff)
 add_custom_command(OUTPUT ${_globe_model}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/models/World
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QOVA_GAME_DIR}/models/world
   COMMAND qova-model model ${_weather_recipes}/weather_globe.txt ${_globe_model}
   DEPENDS qova-model ${_weather_recipes}/weather_globe.txt
   COMMENT "Writing the weather globe's model"

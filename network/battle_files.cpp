@@ -1,12 +1,11 @@
 // The checksum of the files a battle reads beyond the data bases.
 #include "network/battle_files.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 
-#include <xxhash.h>
-
-#include "presentation/faces.h"
+#include "core/face_textures.h"
+#include "core/file_hash.h"
 #include "simulation/anim_rows.h"
 #include "win/paths.h"
 
@@ -33,6 +32,8 @@ std::vector<BattleFilePattern> Patterns() {
         {"models\\vehicle\\", "*.dff", true},
         {"models\\vehicle\\", "*.anm", false},     // crew animations with their companions
         {"models\\world\\", "*.wld", false},
+        {"models\\world\\", "*.cov", false},       // the cover caches the battles read
+        {"models\\world\\", "*.cvs", false},       // and their seals, which decide whether they are read
         {"models\\buildings\\", "*.dff", false},   // parts, footprints and damage stages
     };
     for (const char* folder : anim_row::AnimFolders) {
@@ -51,51 +52,9 @@ bool IsNumbered(const std::string& name) {
     return true;
 }
 
-// XXH3, 64 bits, over the files in their order.
-class Checksum {
-public:
-    Checksum() : state_(XXH3_createState()) { XXH3_64bits_reset(state_); }
-    ~Checksum() { XXH3_freeState(state_); }
-    Checksum(const Checksum&) = delete;
-    Checksum& operator=(const Checksum&) = delete;
-
-    void Bytes(const unsigned char* p, size_t count) { XXH3_64bits_update(state_, p, count); }
-    void Number(uint64_t v) {
-        unsigned char b[8];
-        for (int k = 0; k < 8; ++k) b[k] = static_cast<unsigned char>(v >> (8 * k));
-        Bytes(b, sizeof b);
-    }
-    // In lower case: the resolver finds a file in any case.
-    void Path(const std::string& path) {
-        std::string lower = path;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        Bytes(reinterpret_cast<const unsigned char*>(lower.data()), lower.size());
-        Number(lower.size());
-    }
-    uint64_t Value() const { return XXH3_64bits_digest(state_); }
-
-private:
-    XXH3_state_t* state_;
-};
-
-// The file's bytes and length; a file that cannot be read counts as one of
-// no bytes.
-void AddFile(Checksum& sum, const std::string& path) {
-    uint64_t length = 0;
-    if (FILE* file = win::FOpen(path, "rb")) {
-        unsigned char block[16384];
-        size_t got;
-        while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-            sum.Bytes(block, got);
-            length += got;
-        }
-        std::fclose(file);
-    }
-    sum.Number(length);
-}
-
 bool g_computed = false;
 uint64_t g_checksum = 0;
+uint64_t g_joinScenario = 0;
 
 }  // namespace
 
@@ -108,11 +67,8 @@ std::vector<std::string> BattleFileNames() {
 }
 
 uint64_t ComputeBattleFileChecksum() {
-    Checksum sum;
-    for (const std::string& path : BattleFileNames()) {
-        sum.Path(path);
-        AddFile(sum, path);
-    }
+    QV_Util::FileHash sum;
+    for (const std::string& path : BattleFileNames()) sum.File(path);
     sum.Number(static_cast<uint64_t>(count_face_textures()));
     g_checksum = sum.Value();
     g_computed = true;
@@ -120,5 +76,30 @@ uint64_t ComputeBattleFileChecksum() {
 }
 
 uint64_t BattleFileChecksum() { return g_computed ? g_checksum : ComputeBattleFileChecksum(); }
+
+void SetJoinScenarioHash(uint64_t hash) { g_joinScenario = hash; }
+
+uint64_t JoinScenarioHash() { return g_joinScenario; }
+
+std::string BattleFileSpellingError() {
+    // The folders of the checksum and the scenarios' folders; under
+    // "models" every folder, as battles name models of many.
+    static const std::pair<const char*, bool> folders[] = {
+        {"Data\\Base", false},    {"data", false},           {"game\\battles", false},
+        {"game\\operations", false}, {"game\\campaigns", false}, {"game\\save", true},
+        {"models", true},           {"textures\\models", false},
+    };
+    std::vector<win::SpellingClash> clashes;
+    for (const auto& [folder, deep] : folders)
+        for (win::SpellingClash& clash : win::FindSpellingClashes(folder, deep)) clashes.push_back(std::move(clash));
+    if (clashes.empty()) return std::string();
+    // A clash on the way to two folders is one.
+    std::sort(clashes.begin(), clashes.end());
+    clashes.erase(std::unique(clashes.begin(), clashes.end()), clashes.end());
+    std::string text = "Two spellings of one name in the installation, the battle could read either: \"" +
+                       clashes.front().first + "\" and \"" + clashes.front().second + "\"";
+    if (clashes.size() > 1) text += " (and " + std::to_string(clashes.size() - 1) + " more)";
+    return text + ". Keep one of them.";
+}
 
 }  // namespace QV_Net

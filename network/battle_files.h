@@ -3,7 +3,8 @@
 // bases of the data-file checksums: the rest of the data-base folder (the
 // soldier names of every army, every animation table), the map sizes, the
 // custom set-up, the worlds and their buildings, the unit and vehicle models
-// and their animations, and how many face textures there are. Two machines
+// and their animations, the worlds' cover caches and their seals, and how
+// many face textures there are. Two machines
 // whose files differ here play two battles from the same orders, so the
 // joining client sends their checksum beside its data-base checksums and
 // the host ends the session when it differs.
@@ -27,5 +28,19 @@ std::vector<std::string> BattleFileNames();
 uint64_t ComputeBattleFileChecksum();
 // The stored checksum, computed on its first use in the run.
 uint64_t BattleFileChecksum();
+
+// The hash of a scenario both machines name before they join (the windowless
+// pairs, whose battle is on both command lines: Campaign::GetFileHash of
+// it); 0 for none, as in the game, whose host names the scenario after the
+// join with its hash (ScenarioData). The join compares it with the rest.
+void SetJoinScenarioHash(uint64_t hash);
+uint64_t JoinScenarioHash();
+
+// "" for an installation where every folder and file the battle reads has
+// one spelling; else the error that names two spellings of one. The
+// resolver takes the spelling it is asked for where there are several, so
+// the checksum and the battle could read two files under one name: such an
+// installation is refused at start.
+std::string BattleFileSpellingError();
 
 }  // namespace QV_Net

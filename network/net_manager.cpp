@@ -265,7 +265,7 @@ bool NetManager::JoinSession(const char* address) {
     turnClockRunning_ = 1;
     pingEnabled_ = 1;
     QV_Util::Ref<Event> checksum(
-        new DataChecksum(seam_->GetLocalPlayerIndex(), DataFileChecksums, BattleFileChecksum()));
+        new DataChecksum(seam_->GetLocalPlayerIndex(), DataFileChecksums, BattleFileChecksum(), JoinScenarioHash()));
     Enqueue(checksum.Get());
     return true;
 }

@@ -23,8 +23,8 @@ namespace {
 
 constexpr int kHostMovedOnTextId = 60;
 constexpr int kLostConnectionTextId = 64;
-// The block, the name's length word and the checksum byte.
-constexpr int32_t kScenarioFixedBytes = ScenarioSetUp::kBytes + 4 + 1;
+// The block, the name's length word, the checksum byte and the hash.
+constexpr int32_t kScenarioFixedBytes = ScenarioSetUp::kBytes + 4 + 1 + 8;
 // Points and owner.
 constexpr int32_t kTaskForceFixedBytes = 8;
 
@@ -63,20 +63,17 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && StartsWithNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// The checksum of the named file loaded by mode; false when it does not load.
-bool FileChecksum(const QV_Util::String& name, int32_t mode, uint8_t& checksum) {
-    bool loaded = false;
-    if (mode == 0) checksum = QV_GameSystem::ChecksumBattleFile(name, &loaded);
-    else if (mode == 1) checksum = QV_GameSystem::ChecksumOperationFile(name, &loaded);
-    else if (mode == 2) checksum = QV_GameSystem::ChecksumCampaignFile(name, &loaded);
-    return loaded;
-}
-
 QV_GameSystem::Campaign* LoadByMode(const QV_Util::String& name, int32_t mode) {
     if (mode == 0) return QV_GameSystem::Campaign::LoadBattle(name, mode);
     if (mode == 1) return QV_GameSystem::Campaign::LoadOperation(name, mode);
     if (mode == 2) return QV_GameSystem::Campaign::LoadCampaign(name, mode);
     return nullptr;
+}
+
+// Whether the named file loaded by mode has the checksum and the hash.
+bool FileMatches(const QV_Util::String& name, int32_t mode, uint8_t checksum, uint64_t hash) {
+    const QV_Util::Ref<QV_GameSystem::Campaign> campaign(LoadByMode(name, mode));
+    return campaign && campaign->GetChecksum() == checksum && campaign->GetFileHash() == hash;
 }
 
 void ApplySetUp(const ScenarioSetUp& b, NetManager& manager, QV_AI::AIOptionsC& options) {
@@ -229,11 +226,12 @@ ScenarioData::ScenarioData(const QV_AI::AIOptionsC& options) : Event(PhaseLobby,
     if (const QV_GameSystem::Campaign* campaign = QV_GameSystem::TheCampaign) {
         name_ = campaign->GetFileName();
         checksum_ = campaign->GetChecksum();
+        hash_ = campaign->GetFileHash();
     }
 }
 
-ScenarioData::ScenarioData(const ScenarioSetUp& setUp, const QV_Util::String& name, uint8_t checksum)
-    : Event(PhaseLobby, kAnyTurn, kSystemPlayer), setUp_(setUp), name_(name), checksum_(checksum) {}
+ScenarioData::ScenarioData(const ScenarioSetUp& setUp, const QV_Util::String& name, uint8_t checksum, uint64_t hash)
+    : Event(PhaseLobby, kAnyTurn, kSystemPlayer), setUp_(setUp), name_(name), checksum_(checksum), hash_(hash) {}
 
 void ScenarioData::Read(QV_Util::Archive& archive) {
     Event::Read(archive);
@@ -242,6 +240,7 @@ void ScenarioData::Read(QV_Util::Archive& archive) {
     setUp_.FromBytes(block);
     archive.ReadString(name_);
     checksum_ = archive.ReadByte();
+    hash_ = static_cast<uint64_t>(archive.ReadInt64());
 }
 
 void ScenarioData::Write(QV_Util::Archive& archive) const {
@@ -251,10 +250,11 @@ void ScenarioData::Write(QV_Util::Archive& archive) const {
     archive.WriteBytes(block, ScenarioSetUp::kBytes);
     archive.WriteString(name_);
     archive.WriteByte(checksum_);
+    archive.WriteInt64(static_cast<int64_t>(hash_));
 }
 
 int32_t ScenarioData::GetMemorySize() const {
-    return Event::GetMemorySize() + static_cast<int32_t>(sizeof(setUp_) + sizeof(name_) + sizeof(checksum_));
+    return Event::GetMemorySize() + static_cast<int32_t>(sizeof(setUp_) + sizeof(name_) + sizeof(checksum_) + sizeof(hash_));
 }
 
 int32_t ScenarioData::GetStreamSize() const { return Event::GetStreamSize() + kScenarioFixedBytes + name_.Length(); }
@@ -280,8 +280,8 @@ void ScenarioData::Execute() {
         if (client) EndSessionWithText(*manager, ScenarioErrorText(name));
         return;
     }
-    uint8_t checksum = 0;
-    if (FileChecksum(name_, mode, checksum) && checksum == checksum_) {
+    // The one-byte checksum lets many changes through; the hash does not.
+    if (FileMatches(name_, mode, checksum_, hash_)) {
         QV_GameSystem::Campaign* loaded = LoadByMode(name_, mode);
         if (loaded) {
             if (loaded != QV_GameSystem::TheCampaign) QV_GameSystem::SetCurrentCampaign(loaded);

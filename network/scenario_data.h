@@ -5,7 +5,8 @@
 //
 // ScenarioData, wire form after the event part: the 56-byte set-up block
 // (little-endian; the unused bytes 34-35 and 41-43 are 0), the scenario
-// file name (int32 length and bytes), one checksum byte.
+// file name (int32 length and bytes), one checksum byte, then the XXH3 of
+// the scenario's files (8 bytes, little-endian; Campaign::GetFileHash).
 //
 //   0 game mode         4 time-limit index   8 game speed
 //  12 handicap 0       16 handicap 1        20 no morale, fixed qualities,
@@ -93,21 +94,22 @@ class ScenarioData : public Event {
 public:
     // What the factory reads into: phase -1, turn -2, player -3, no name.
     ScenarioData() = default;
-    // The options' set-up, TheCampaign's file name and checksum (empty and 0
-    // without a campaign).
+    // The options' set-up, TheCampaign's file name, checksum and hash (empty
+    // and 0 without a campaign).
     explicit ScenarioData(const QV_AI::AIOptionsC& options);
     // A block and name as given (tests and tools).
-    ScenarioData(const ScenarioSetUp& setUp, const QV_Util::String& name, uint8_t checksum);
+    ScenarioData(const ScenarioSetUp& setUp, const QV_Util::String& name, uint8_t checksum, uint64_t hash);
     ScenarioData(const ScenarioData& other) = default;
 
     void Read(QV_Util::Archive& archive) override;
     void Write(QV_Util::Archive& archive) const override;
     int32_t GetMemorySize() const override;
-    // Event part + 61 + the name's length.
+    // Event part + 69 + the name's length.
     int32_t GetStreamSize() const override;
 
     // Applies the set-up to the options and the net manager, then loads the
-    // named file as the current campaign when its checksum matches and sets
+    // named file as the current campaign when its checksum and hash match
+    // and sets
     // the scenario-received flag. Otherwise the flag is cleared and a client
     // asks the host for the files, once per name: a second mismatch of the
     // same name, a name that is not a scenario path or a game mode outside
@@ -117,11 +119,13 @@ public:
     const ScenarioSetUp& GetSetUp() const { return setUp_; }
     const QV_Util::String& GetName() const { return name_; }
     uint8_t GetFileChecksum() const { return checksum_; }
+    uint64_t GetFileHash() const { return hash_; }
 
 private:
     ScenarioSetUp setUp_;
     QV_Util::String name_;
     uint8_t checksum_ = 0;
+    uint64_t hash_ = 0;
 };
 
 // The task-force selection's Next in two-player play: phase 1, turn -1, the

@@ -62,9 +62,11 @@ void AppendLittleEndian(std::vector<uint8_t>& bytes, uint64_t value) {
 
 }  // namespace
 
-DataChecksum::DataChecksum(int32_t player, const uint8_t (&checksums)[QV_Util::kDataFileCount], uint64_t battleFiles)
+DataChecksum::DataChecksum(int32_t player, const uint8_t (&checksums)[QV_Util::kDataFileCount], uint64_t battleFiles,
+                           uint64_t scenario)
     : Event(PhaseAny, kAnyTurn, player), bytes_(checksums, checksums + QV_Util::kDataFileCount) {
     AppendLittleEndian(bytes_, battleFiles);
+    AppendLittleEndian(bytes_, scenario);
 }
 
 void DataChecksum::Read(QV_Util::Archive& archive) {
@@ -104,9 +106,11 @@ void DataChecksum::Execute() {
     // A block of any other length cannot be the same data. The data bases
     // alone do not make the battle: the models, animations and worlds they
     // name and the faces must be the same too, or two machines would play
-    // two battles from the same orders.
+    // two battles from the same orders; and so must a scenario named on
+    // both before the join.
     std::vector<uint8_t> battleFiles;
     AppendLittleEndian(battleFiles, BattleFileChecksum());
+    AppendLittleEndian(battleFiles, JoinScenarioHash());
     if (bytes_.size() == static_cast<size_t>(kChecksumBlockBytes) &&
         QV_Util::CompareDataFileChecksums(bytes_.data()) &&
         std::equal(battleFiles.begin(), battleFiles.end(), bytes_.begin() + QV_Util::kDataFileCount))

@@ -9,8 +9,9 @@
 //   int32 host side;
 // - DataChecksum: int32 count n, then n bytes. A count the packet does not
 //   hold (or a negative one) fails the read. The joining client's block is
-//   21 bytes: the 13 data-base checksums, then the checksum of the other
-//   files the battle reads (network/battle_files.h), little-endian.
+//   29 bytes: the 13 data-base checksums, then the checksum of the other
+//   files the battle reads and the hash of the scenario named before the
+//   join (network/battle_files.h), each 8 bytes little-endian.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -50,8 +51,8 @@ private:
 };
 
 // The joining client's block: the data-base checksums, then the battle
-// files' checksum.
-constexpr int32_t kChecksumBlockBytes = QV_Util::kDataFileCount + 8;
+// files' checksum and the scenario's hash.
+constexpr int32_t kChecksumBlockBytes = QV_Util::kDataFileCount + 16;
 
 class DataChecksum : public Event {
     QV_DECLARE_FACTORY_CLASS(DataChecksum)
@@ -59,8 +60,10 @@ public:
     DataChecksum() = default;
     // The joining client's: phase 0, any turn, its own player index (the
     // host keeps only the client's player's events from a client frame),
-    // a copy of its checksum table and its battle files' checksum.
-    DataChecksum(int32_t player, const uint8_t (&checksums)[QV_Util::kDataFileCount], uint64_t battleFiles);
+    // a copy of its checksum table, its battle files' checksum and the hash
+    // of the scenario named before the join.
+    DataChecksum(int32_t player, const uint8_t (&checksums)[QV_Util::kDataFileCount], uint64_t battleFiles,
+                 uint64_t scenario);
     DataChecksum(int32_t phase, int64_t turn, int32_t player, std::vector<uint8_t> bytes)
         : Event(phase, turn, player), bytes_(std::move(bytes)) {}
 
@@ -70,8 +73,9 @@ public:
     // Event part + n + 4.
     int32_t GetStreamSize() const override;
 
-    // Host side only: a block other than the local table and battle files'
-    // checksum (any count but 21 counts as different) queues the
+    // Host side only: a block other than the local table, battle files'
+    // checksum and scenario hash (any count but 29 counts as different)
+    // queues the
     // file-mismatch event for the next frame.
     void Execute() override;
     bool IsClientSendable() const override { return true; }

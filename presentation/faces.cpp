@@ -21,7 +21,6 @@ namespace {
 
 constexpr char FaceBase[] = "Qv_face_export";
 constexpr int NameLength = 14;  // every base name
-constexpr int MostFaces = 100;
 constexpr int Levels = 10;
 constexpr int UniformPosition = 18;  // of a group type
 constexpr int32_t FirstLargeModel = 10000;
@@ -170,15 +169,6 @@ void ResetFaceSkinStateForTest() {
     g_skinSelection = false;
 }
 
-int count_face_textures() {
-    for (int n = 1; n < MostFaces; ++n) {
-        FILE* f = win::FOpen("textures\\models\\Qv_face_expor" + std::to_string(n) + ".bmp", "rb");
-        if (!f) return n;
-        std::fclose(f);
-    }
-    return MostFaces;
-}
-
 bool NameFaceSkinModelImage(int32_t model, const soldier& unit, int level, FaceSkinImageName& name) {
     if (level < 0 || level >= Levels) return false;
     const full_group* group = group_at(unit.group);
@@ -189,7 +179,7 @@ bool NameFaceSkinModelImage(int32_t model, const soldier& unit, int level, FaceS
         skin = g_skinCounter % (model < FirstLargeModel ? 4 : 6);
     if (skin < 0) skin = -skin;
     const char* skinBase = SkinBase(group ? group->army_code : -1);
-    const int face = unit.anim.face_variant >= 0 ? unit.anim.face_variant % MostFaces : 0;
+    const int face = unit.anim.face_variant >= 0 ? unit.anim.face_variant % MostFaceTextures : 0;
     const int index = CacheIndex(model);
 
     const char* folder = model >= 7999 && model <= 11999 ? "models\\vehicle\\" : "models\\unit_dff\\";

@@ -7,13 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/face_textures.h"
+
 class soldier;
 namespace modelfiles { struct StreamMemoryBlock; }
 
-// The number of face textures the unit models choose from: the first n,
-// from 1, with no "textures\\models\\Qv_face_expor<n>.bmp"; at most 100, so
-// a face keeps two digits.
-int count_face_textures();
 
 // The image of a unit's model file at level 0-9 with its skin and face
 // names patched: a std::malloc'd buffer of file length + 20 bytes, the

@@ -10,6 +10,7 @@
 #include "core/util_library.h"
 #include "core/video.h"
 #include "environment/environment.h"
+#include "network/battle_files.h"
 #include "network/net_manager.h"
 #include "network/seed_and_ping.h"
 #include "screens/video_screen.h"
@@ -175,6 +176,12 @@ bool StartSingletons() {
 bool AppCreate(const std::vector<std::string>& args) {
     Step(1, "ReadInstallPath");
     ReadInstallPath();
+    // Two spellings of a folder the battle reads would let two machines
+    // that pass the join's check read two different files.
+    if (const std::string spelling = QV_Net::BattleFileSpellingError(); !spelling.empty()) {
+        win::MessageBox(spelling, win::kErrorTitle, win::MessageBoxIcon::Error);
+        return false;
+    }
     Step(2, "Video::SetFolder");
     QV_Util::Video::SetFolder("Videos\\");
     Step(3, "ParseCommandLine");

@@ -28,6 +28,7 @@
 #include "environment/environment.h"
 #include "gfx/kit_render.h"
 #include "gfx/recording_device.h"
+#include "network/battle_files.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
 #include "network/order_events.h"
@@ -143,6 +144,10 @@ bool StartWindowless(const std::string& install, std::string& error) {
     ::setenv("QOVA_INSTALL_PATH", install.c_str(), 1);
     win::ClearPathCache();
     win::SetMessageBoxesOnScreen(false);
+    if (std::string spelling = QV_Net::BattleFileSpellingError(); !spelling.empty()) {
+        error = install + ": " + spelling;
+        return false;
+    }
     g_device = std::make_unique<gfx::RecordingDevice>();
     g_renderer = std::make_unique<gfx::KitRenderer>(*g_device);
     if (!CameraCreate(1024, 768) || !WorldCreate()) {

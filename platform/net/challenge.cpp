@@ -259,26 +259,77 @@ double JoinBudget::Refill(Bucket& bucket, double burst, double perSecond, Clock:
 
 bool JoinBudget::Holds(uint32_t source, Clock::time_point now) {
     const auto found = sources_.find(source);
-    if (found != sources_.end() && Refill(found->second, kSourceBurst, kSourcePerSecond, now) < 1)
-        return false;
-    return Refill(all_, kAllBurst, kAllPerSecond, now) >= 1;
+    return found == sources_.end() || Refill(found->second.own, kSourceBurst, kSourcePerSecond, now) >= 1;
 }
 
-bool JoinBudget::Spend(uint32_t source, Clock::time_point now) {
+bool JoinBudget::Wait(uint32_t source, Clock::time_point now) {
     auto found = sources_.find(source);
     if (found == sources_.end()) {
         for (auto at = sources_.begin(); sources_.size() >= kSources && at != sources_.end();)
-            at = Refill(at->second, kSourceBurst, kSourcePerSecond, now) >= kSourceBurst ? sources_.erase(at)
-                                                                                         : std::next(at);
+            at = !at->second.waiting && Refill(at->second.own, kSourceBurst, kSourcePerSecond, now) >= kSourceBurst
+                     ? sources_.erase(at)
+                     : std::next(at);
         if (sources_.size() >= kSources)
             return false;
-        found = sources_.emplace(source, Bucket{kSourceBurst, now}).first;
+        found = sources_.emplace(source, Source{Bucket{kSourceBurst, now}}).first;
     }
-    if (Refill(found->second, kSourceBurst, kSourcePerSecond, now) < 1 || Refill(all_, kAllBurst, kAllPerSecond, now) < 1)
-        return false;
-    found->second.left -= 1;
-    all_.left -= 1;
+    Source& s = found->second;
+    if (!s.waiting) {
+        waiting_.insert(source);
+        s.waiting = true;
+        s.since = now;
+        s.madeBefore = made_;
+    }
+    s.latest = now;
     return true;
+}
+
+bool JoinBudget::Next(Clock::time_point now, uint32_t& source, uint64_t& passedBy) {
+    if (Refill(all_, kAllBurst, kAllPerSecond, now) < 1)
+        return false;
+    // Never served first, then served longest ago, then waiting longest.
+    auto turn = sources_.end();
+    for (const uint32_t waiting : waiting_) {
+        const auto at = sources_.find(waiting);
+        Source& s = at->second;
+        if (Refill(s.own, kSourceBurst, kSourcePerSecond, now) < 1)
+            continue;
+        if (turn == sources_.end())
+            turn = at;
+        else if (const Source& t = turn->second; std::make_tuple(s.served, s.servedAt, s.since) <
+                                                      std::make_tuple(t.served, t.servedAt, t.since))
+            turn = at;
+    }
+    if (turn == sources_.end())
+        return false;
+    Source& s = turn->second;
+    s.own.left -= 1;
+    all_.left -= 1;
+    s.waiting = false;
+    waiting_.erase(turn->first);
+    s.served = true;
+    s.servedAt = now;
+    source = turn->first;
+    passedBy = made_ - s.madeBefore;
+    ++made_;
+    return true;
+}
+
+bool JoinBudget::IsWaiting(uint32_t source) const {
+    const auto found = sources_.find(source);
+    return found != sources_.end() && found->second.waiting;
+}
+
+void JoinBudget::ForgetStale(Clock::time_point now) {
+    for (auto at = waiting_.begin(); at != waiting_.end();) {
+        Source& s = sources_.at(*at);
+        if (now - s.latest > kOfferWait) {
+            s.waiting = false;
+            at = waiting_.erase(at);
+        } else {
+            ++at;
+        }
+    }
 }
 
 }  // namespace net

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "net/net.h"
@@ -109,39 +110,71 @@ std::vector<uint8_t> WriteJoinerKey(const AppId& app, uint32_t cookie, const Pub
 bool ReadJoinerKey(const uint8_t* bytes, size_t count, const AppId& app, uint32_t& cookie, PublicKey& joiner);
 
 // What a host spends on joiners' key exchanges, each dear: every source
-// address, and all of them together, has a budget that refills with time.
-// A flood of keys with valid cookies then costs a bounded share of the
-// host's time, and a real joiner, which needs one exchange, finds room in
-// its own source's budget however many other sources flood.
+// address has a budget that refills with time, and all of them together
+// one more, sized to a small share of the host's time. A flood of keys
+// with valid cookies then costs no more than that share.
+//
+// The common budget goes round the sources in turn rather than to whichever
+// key comes first after it refills: a source's newest key waits its turn,
+// and the turn goes to the source served longest ago, one never served
+// before all (and of those alike to the one waiting longest). A real
+// joiner, one source among flooding ones that have each had their turn,
+// is served at the next turn however many keys the others send; at a
+// flood's start it waits behind the sources that came before it, at
+// kAllPerSecond. Its own source's budget it shares with whatever sends
+// from its address (a network translating many machines to one).
 class JoinBudget {
 public:
     using Clock = std::chrono::steady_clock;
     // A source may spend this many at once, and more at this pace.
     static constexpr double kSourceBurst = 4;
     static constexpr double kSourcePerSecond = 2;
-    static constexpr double kAllBurst = 32;
-    static constexpr double kAllPerSecond = 64;
-    // Keys waiting for their exchange at once.
+    // All sources together: an exchange costs some tens of microseconds,
+    // so this is a few per cent of one core.
+    static constexpr double kAllBurst = 64;
+    static constexpr double kAllPerSecond = 512;
+    // Exchanges made in one pass of the host's thread.
     static constexpr size_t kWaiting = 16;
-    // Sources remembered; a new one finding no room is refused until the
-    // budget of an old one has filled again.
+    // Sources remembered; a new one finding no room is refused until an
+    // old one neither waits nor has spent anything for a while.
     static constexpr size_t kSources = 4096;
+    // A key waits its turn no longer: a joiner says its key again while
+    // it waits for its connection.
+    static constexpr Clock::duration kOfferWait = std::chrono::seconds(1);
 
-    // Whether the source's budget and the common one hold an exchange:
-    // asked before the cookie is checked, so that a source past its budget
-    // costs no more than this.
+    // Whether the source's own budget holds an exchange: asked before the
+    // cookie is checked, so that a source past its budget costs no more
+    // than this.
     bool Holds(uint32_t source, Clock::time_point now);
-    // True, and one exchange is spent, when both budgets hold one.
-    bool Spend(uint32_t source, Clock::time_point now);
+    // The source has a key waiting for its turn (waiting since its first
+    // one not yet served); false when there is no room to remember it.
+    bool Wait(uint32_t source, Clock::time_point now);
+    // The source whose turn it is, both budgets spent for its exchange, and
+    // how many exchanges were made for others while it waited; false when
+    // the common budget holds none or no source waits.
+    bool Next(Clock::time_point now, uint32_t& source, uint64_t& passedBy);
+    bool IsWaiting(uint32_t source) const;
+    // Keys waiting longer than kOfferWait wait no more.
+    void ForgetStale(Clock::time_point now);
 
 private:
     struct Bucket {
         double left;
         Clock::time_point filled;
     };
+    struct Source {
+        Bucket own;
+        bool served = false;
+        Clock::time_point servedAt{};
+        bool waiting = false;
+        Clock::time_point since{}, latest{};
+        uint64_t madeBefore = 0;  // made_ when it began waiting
+    };
     static double Refill(Bucket& bucket, double burst, double perSecond, Clock::time_point now);
     Bucket all_{kAllBurst, Clock::time_point{}};
-    std::map<uint32_t, Bucket> sources_;
+    std::map<uint32_t, Source> sources_;
+    std::set<uint32_t> waiting_;  // the sources with a key waiting
+    uint64_t made_ = 0;
 };
 
 constexpr size_t kDropNoticeSize = 38;

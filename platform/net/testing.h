@@ -53,6 +53,17 @@ struct ForgedDatagrams {
     bool clientKeysKnown = false;
 };
 
+// Host: the key exchanges it made for joiners, in order: the source, and
+// how many exchanges it made for others while that source's key waited.
+struct KeyExchanges {
+    struct Made {
+        uint32_t source;
+        uint64_t passedBy;
+    };
+    std::mutex lock;
+    std::vector<Made> made;
+};
+
 struct TestLink {
     // Join: game messages sent ahead of the hello, which the host ignores.
     std::vector<std::vector<uint8_t>> sentBeforeHello;
@@ -65,6 +76,8 @@ struct TestLink {
     // UDP only: while it holds true the endpoint's thread does nothing, as
     // in a stopped process; datagrams wait in its socket.
     std::shared_ptr<const std::atomic<bool>> paused;
+    // Host: every key exchange for a joiner is noted here.
+    std::shared_ptr<KeyExchanges> exchanges;
 };
 
 }  // namespace net

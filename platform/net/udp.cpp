@@ -178,11 +178,11 @@ private:
     // Host: whether the cookie is the source's for this public key, now or
     // in the period before.
     bool CookieHolds(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) const;
-    // Host: a joiner's key said with its cookie, kept for its exchange
-    // when it passes the cheap refusals and the budget (JoinBudget).
+    // Host: a joiner's key said with its cookie, kept to wait its source's
+    // turn for the exchange when it passes the cheap refusals (JoinBudget).
     void OfferJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner);
-    // Host: makes the session's keys of the joiners offered, outside the
-    // lock every send takes, and keeps them.
+    // Host: makes the session's keys of the joiners whose turn it is,
+    // outside the lock every send takes, and keeps them.
     void MakeJoinerKeys();
     // Host: a connection request with its cookie finds the table full: the
     // oldest peer not yet admitted gives up its slot, so that no one who
@@ -256,15 +256,16 @@ private:
         Clock::time_point taken;
     };
     std::map<std::tuple<enet_uint32, enet_uint16, uint32_t>, JoinerKey> joinerKeys_;
-    // Host: joiners' keys to exchange, and what each source and all of them
-    // together may still have exchanged.
+    // Host: each source's newest key waiting its turn for the exchange, and
+    // what each source and all of them together may still have exchanged.
     struct OfferedKey {
         ENetAddress from;
         uint32_t cookie;
         PublicKey joiner;
     };
-    std::vector<OfferedKey> offered_;
+    std::map<enet_uint32, OfferedKey> offered_;
     JoinBudget budget_;
+    std::shared_ptr<KeyExchanges> exchangesForTest_;
     // The keys, counters and windows of this end's connections.
     DatagramSeals seals_{app_};
     // Client: where it joins, and its challenge until it connects.
@@ -288,6 +289,7 @@ public:
     void SetForTest(const TestLink& link) {
         lostAfterMs_ = static_cast<enet_uint32>(std::max(link.lostAfterMs, 1));
         pausedForTest_ = link.paused;
+        exchangesForTest_ = link.exchanges;
     }
 };
 
@@ -541,28 +543,32 @@ bool UdpEndpoint::CookieHolds(const ENetAddress& from, uint32_t cookie, const Pu
 
 void UdpEndpoint::OfferJoinerKey(const ENetAddress& from, uint32_t cookie, const PublicKey& joiner) {
     // Said again until the connection is answered: the keys are made once.
-    // The cheap refusals first, the budget last, since it is spent.
+    // The cheap refusals first; the key then waits its source's turn.
     const Clock::time_point now = Clock::now();
-    const auto at = std::make_tuple(from.host, from.port, cookie);
-    if (offered_.size() >= JoinBudget::kWaiting || !budget_.Holds(from.host, now) || joinerKeys_.count(at))
+    if (!budget_.Holds(from.host, now) || joinerKeys_.count(std::make_tuple(from.host, from.port, cookie)) ||
+        !CookieHolds(from, cookie, joiner) || !budget_.Wait(from.host, now))
         return;
-    for (const OfferedKey& offer : offered_)
-        if (offer.from.host == from.host && offer.from.port == from.port && offer.cookie == cookie)
-            return;
-    if (!CookieHolds(from, cookie, joiner) || !budget_.Spend(from.host, now))
-        return;
-    offered_.push_back({from, cookie, joiner});
+    offered_[from.host] = {from, cookie, joiner};
 }
 
 void UdpEndpoint::MakeJoinerKeys() {
     // Only this thread offers keys, and keyPair_ never changes.
     std::vector<std::pair<OfferedKey, JoinerKey>> made;
-    for (const OfferedKey& offer : offered_) {
-        JoinerKey taken{offer.joiner, {}, Clock::now()};
-        if (HostSessionKeys(keyPair_, offer.joiner, taken.keys))
-            made.emplace_back(offer, taken);
+    uint32_t source = 0;
+    uint64_t passedBy = 0;
+    while (made.size() < JoinBudget::kWaiting && budget_.Next(Clock::now(), source, passedBy)) {
+        const auto offer = offered_.find(source);
+        if (offer == offered_.end())
+            continue;
+        JoinerKey taken{offer->second.joiner, {}, Clock::now()};
+        if (HostSessionKeys(keyPair_, offer->second.joiner, taken.keys))
+            made.emplace_back(offer->second, taken);
+        if (exchangesForTest_) {
+            std::lock_guard<std::mutex> hold(exchangesForTest_->lock);
+            exchangesForTest_->made.push_back({source, passedBy});
+        }
+        offered_.erase(offer);
     }
-    offered_.clear();
     if (made.empty())
         return;
     std::lock_guard<std::mutex> hold(enetLock_);
@@ -619,6 +625,8 @@ void UdpEndpoint::MakeRoomFor(const ENetAddress& from, enet_uint32 connectId) {
 void UdpEndpoint::ForgetStaleJoinerKeys() {
     const Clock::time_point now = Clock::now();
     std::erase_if(joinerKeys_, [now](const auto& entry) { return now - entry.second.taken > 2 * kCookiePeriod; });
+    budget_.ForgetStale(now);
+    std::erase_if(offered_, [this](const auto& entry) { return !budget_.IsWaiting(entry.first); });
 }
 
 bool UdpEndpoint::CarriesCookie(const ENetAddress& from, const uint8_t* bytes, size_t count, enet_uint32& connectId,

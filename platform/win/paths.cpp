@@ -222,6 +222,82 @@ std::vector<std::string> FindFiles(std::string_view windowsPattern) {
     return names;
 }
 
+namespace {
+
+// Entries of a real folder, by folded name; the folders among them apart.
+struct FoldedEntries {
+    std::map<std::u16string, std::vector<std::string>> names;
+    std::vector<std::string> folders;
+};
+
+FoldedEntries ListFolded(const std::string& real) {
+    FoldedEntries entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(real, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        entries.names[Fold(name)].push_back(name);
+        std::error_code typeError;
+        if (it->is_directory(typeError)) entries.folders.push_back(name);
+    }
+    for (auto& entry : entries.names) std::sort(entry.second.begin(), entry.second.end());
+    std::sort(entries.folders.begin(), entries.folders.end());
+    return entries;
+}
+
+std::string Joined(const std::string& relative, const std::string& name) {
+    return relative.empty() ? name : relative + "/" + name;
+}
+
+void NoteClashes(const std::string& relative, const std::vector<std::string>& names,
+                 std::vector<SpellingClash>& clashes) {
+    for (size_t k = 1; k < names.size(); ++k) clashes.push_back({Joined(relative, names[0]), Joined(relative, names[k])});
+}
+
+// Every clash in the folder and, when deep, below it; symbolic links to
+// folders are followed only as far as the depth allows.
+void ClashesBelow(const std::string& real, const std::string& relative, bool deep, int depth,
+                  std::vector<SpellingClash>& clashes) {
+    const FoldedEntries entries = ListFolded(real);
+    for (const auto& entry : entries.names) NoteClashes(relative, entry.second, clashes);
+    if (!deep || depth >= 16) return;
+    for (const std::string& folder : entries.folders)
+        ClashesBelow(real + "/" + folder, Joined(relative, folder), deep, depth + 1, clashes);
+}
+
+}  // namespace
+
+std::vector<SpellingClash> FindSpellingClashes(std::string_view windowsFolder, bool deep) {
+    std::string path = ToUtf8Path(windowsFolder);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    // Every spelling of each component is followed, so that a clash further
+    // down either one is found too.
+    std::vector<std::pair<std::string, std::string>> at = {{InstallPath(), std::string()}};
+    std::vector<SpellingClash> clashes;
+    size_t pos = 0;
+    while (pos < path.size() && !at.empty()) {
+        size_t next = path.find('/', pos);
+        if (next == std::string::npos) next = path.size();
+        const std::string component = path.substr(pos, next - pos);
+        pos = next + 1;
+        if (component.empty() || component == ".") continue;
+        std::vector<std::pair<std::string, std::string>> below;
+        for (const auto& [real, relative] : at) {
+            const FoldedEntries entries = ListFolded(real);
+            const auto found = entries.names.find(Fold(component));
+            if (found == entries.names.end()) continue;
+            NoteClashes(relative, found->second, clashes);
+            for (const std::string& name : found->second)
+                if (std::binary_search(entries.folders.begin(), entries.folders.end(), name))
+                    below.push_back({real + "/" + name, Joined(relative, name)});
+        }
+        at = std::move(below);
+    }
+    for (const auto& [real, relative] : at) ClashesBelow(real, relative, deep, 0, clashes);
+    std::sort(clashes.begin(), clashes.end());
+    clashes.erase(std::unique(clashes.begin(), clashes.end()), clashes.end());
+    return clashes;
+}
+
 bool FileExists(std::string_view windowsPath) {
     struct stat st;
     return stat(ResolvePath(windowsPath).c_str(), &st) == 0;

@@ -15,6 +15,7 @@
 // become UTF-8 on disk. A path that is already well-formed UTF-8 (plain
 // ASCII included) is taken as it stands.
 #include <cstdint>
+#include <compare>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -40,6 +41,18 @@ FILE* FOpen(std::string_view windowsPath, const char* mode);
 // sorted without regard to case so the order is the same on every machine.
 // Folders are not listed.
 std::vector<std::string> FindFiles(std::string_view windowsPattern);
+
+// Two entries of one folder whose names fold alike, as paths relative to
+// the installation with '/' ("Data/Base", "data/Base"): the resolver would
+// take one of them by the spelling it was asked for, so two ways of naming
+// one file could read two files.
+struct SpellingClash {
+    std::string first, second;
+    auto operator<=>(const SpellingClash&) const = default;
+};
+// The clashes on the way to the folder (a relative Windows path), in the
+// folder and, when deep, in every folder below it. Sorted; each once.
+std::vector<SpellingClash> FindSpellingClashes(std::string_view windowsFolder, bool deep);
 
 // Case-insensitive wildcard match of one file name ("*.*" matches all).
 bool MatchWildcard(std::string_view pattern, std::string_view name);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <sstream>
@@ -596,48 +597,186 @@ TEST_F(BattleTool, AHostAndAClientInTwoProcessesPrintTheSameHashLines) {
     EXPECT_EQ(Lines(client_out, "order executed "), orders);
 }
 
-// The client's installation lacks one unit model: its men of that weapon
-// would fall back to another figure there only, and the two machines would
-// play two battles from the same orders. Both end at the join with the
-// data mismatch, before any tick of the battle.
-TEST_F(BattleTool, TwoInstallationsThatWouldPlayDifferentBattlesEndAtTheJoin) {
-    // Links to the built installation, but for that model.
-    const fs::path install = folder_.Path() / "install";
-    fs::create_directories(install / "models" / "unit_dff");
-    auto link_all_but = [](const fs::path& from, const fs::path& to, const char* left_out) {
-        for (const auto& entry : fs::directory_iterator(from))
-            if (entry.path().filename() != left_out) fs::create_symlink(entry.path(), to / entry.path().filename());
-    };
-    link_all_but(GameDir(), install, "models");
-    link_all_but(GameDir() / "models", install / "models", "unit_dff");
-    link_all_but(GameDir() / "models" / "unit_dff", install / "models" / "unit_dff", "1001.dff");
-    ASSERT_TRUE(fs::exists(GameDir() / "models" / "unit_dff" / "1001.dff"));
+namespace {
 
-    const uint16_t port = polling::FreeUdpPort();
-    ASSERT_NE(port, 0);
-    const std::string run = "run " + Script("march_then_contact.txt") + " --ticks 200 --hash-every 10";
-    TempFolder host_dir, client_dir;
-    auto host = std::async(std::launch::async, [&] {
+// A joiner's installation: links to the built one's entries, but for the
+// folders opened on the way to a change, which are folders of their own.
+class Installation {
+public:
+    explicit Installation(const fs::path& root) : root_(root) { Mirror(GameDir(), root_); }
+    const fs::path& Root() const { return root_; }
+    // The file or link at the relative path, made a copy of its own with the
+    // text replaced.
+    void Change(const std::string& relative, const std::string& text, const std::string& with) {
+        const fs::path at = Open(relative);
+        std::string bytes = Text(at.string());
+        const size_t found = bytes.find(text);
+        ASSERT_NE(found, std::string::npos) << relative << ": " << text;
+        bytes.replace(found, text.size(), with);
+        fs::remove(at);
+        std::ofstream(at, std::ios::binary) << bytes;
+    }
+    // One byte flipped.
+    void Flip(const std::string& relative, size_t offset) {
+        const fs::path at = Open(relative);
+        std::string bytes = Text(at.string());
+        ASSERT_LT(offset, bytes.size());
+        bytes[offset] = static_cast<char>(bytes[offset] ^ 0x5a);
+        fs::remove(at);
+        std::ofstream(at, std::ios::binary) << bytes;
+    }
+    void Remove(const std::string& relative) { fs::remove(Open(relative)); }
+    // A second name for the entry at the relative path: a link to the built
+    // entry beside it.
+    void Alias(const std::string& relative, const std::string& name) {
+        const fs::path at = Open(relative);
+        fs::create_symlink(GameDir() / relative, at.parent_path() / name);
+    }
+
+private:
+    static void Mirror(const fs::path& from, const fs::path& to) {
+        fs::create_directories(to);
+        for (const auto& entry : fs::directory_iterator(from)) fs::create_symlink(entry.path(), to / entry.path().filename());
+    }
+    // The path in the installation with every folder above it a real one.
+    fs::path Open(const std::string& relative) {
+        fs::path at = root_;
+        fs::path built = GameDir();
+        const fs::path path(relative);
+        for (auto part = path.begin(); part != path.end(); ++part) {
+            at /= *part;
+            built /= *part;
+            if (std::next(part) == path.end()) break;
+            if (fs::is_symlink(at)) {
+                fs::remove(at);
+                Mirror(built, at);
+            }
+        }
+        return at;
+    }
+    fs::path root_;
+};
+
+}  // namespace
+
+// Installations that would play another battle than the host's from the
+// same orders. Two spellings of a folder or file the battle reads are
+// refused at start, naming both, since the join's check and the battle
+// could read one name from two places; a changed cover cache or battle
+// file ends the join with the data mismatch on both ends, before any tick
+// of the battle. So does a unit model the joiner lacks.
+TEST_F(BattleTool, InstallationsThatWouldPlayAnotherBattleAreRefusedAtStartOrAtTheJoin) {
+    struct Case {
+        const char* what;
+        const char* script;
+        std::function<void(Installation&)> make;
+        // Refused at start naming these two; empty for the join's mismatch.
+        std::vector<std::string> names;
+    };
+    const char* march = "march_then_contact.txt";
+    const char* village = "demo/advance/village.txt";
+    const std::vector<Case> cases = {
+        {"data/base with a unit's value changed beside an unchanged Data/Base", march,
+         [](Installation& i) {
+             i.Change("data/base/US_UNITS.TXT", "550", "150");
+             i.Alias("data", "Data");
+         },
+         {"Data", "data"}},
+        {"models/Buildings without the barn beside models/buildings", march,
+         [](Installation& i) {
+             i.Alias("models/Buildings", "buildings");
+             i.Remove("models/Buildings/barn_b_01.dff");
+         },
+         {"models/Buildings", "models/buildings"}},
+        {"a battle's file in two spellings", village,
+         [](Installation& i) { i.Alias("game/battles/village.btl", "Village.btl"); },
+         {"game/battles/Village.btl", "game/battles/village.btl"}},
+        {"the world's cover cache changed", march, [](Installation& i) { i.Flip("models/world/battle_field.cov", 100); },
+         {}},
+        {"the cover cache's seal changed", march, [](Installation& i) { i.Flip("models/world/battle_field.cvs", 0); },
+         {}},
+        {"the battle file's point value changed", village,
+         [](Installation& i) { i.Change("game/battles/village.btl", "POINT_VALUE = 4", "POINT_VALUE = 5"); }, {}},
+        {"a unit model missing", march, [](Installation& i) { i.Remove("models/unit_dff/1001.dff"); }, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation install(folder_.Path() / ("install" + std::to_string(n++)));
+        c.make(install);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string run = "run " + Script(c.script) + " --ticks 200 --hash-every 10";
+        TempFolder host_dir, client_dir;
+        if (!c.names.empty()) {
+            std::string out;
+            EXPECT_NE(RunIn(client_dir.Path().string(), run + " --install " + install.Root().string() + " --join 127.0.0.1:9",
+                            out),
+                      0);
+            EXPECT_NE(out.find("Two spellings of one name in the installation"), std::string::npos) << out;
+            EXPECT_NE(out.find("\"" + c.names[0] + "\" and \"" + c.names[1] + "\""), std::string::npos) << out;
+            EXPECT_TRUE(HashLines(out).empty()) << out;
+            continue;
+        }
+        const uint16_t port = polling::FreeUdpPort();
+        ASSERT_NE(port, 0);
+        auto host = std::async(std::launch::async, [&] {
+            std::string out;
+            const int code = BattleTool::RunIn(host_dir.Path().string(), run + " --host " + std::to_string(port), out);
+            return std::make_pair(code, out);
+        });
+        int client_code = -1;
+        std::string client_out;
+        ASSERT_TRUE(polling::WaitUntil(
+            [&] {
+                client_code = BattleTool::RunIn(client_dir.Path().string(),
+                                                run + " --install " + install.Root().string() + " --join 127.0.0.1:" +
+                                                    std::to_string(port),
+                                                client_out);
+                return client_out.find("qova-battle: cannot join") == std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << client_out;
+        const auto [host_code, host_out] = host.get();
+        for (const auto& [code, out] : {std::make_pair(host_code, host_out), std::make_pair(client_code, client_out)}) {
+            EXPECT_NE(code, 0) << out;
+            EXPECT_NE(out.find("qova-battle: Data files do not match.  The game will abort."), std::string::npos) << out;
+            EXPECT_TRUE(HashLines(out).empty()) << out;
+        }
+    }
+}
+
+// A second spelling of any folder the battle reads, beside the first, is
+// refused at start with both names.
+TEST_F(BattleTool, ASecondSpellingOfAnyFolderTheBattleReadsIsRefusedAtStart) {
+    const std::vector<std::pair<std::string, std::string>> folders = {
+        {"data", "DATA"},
+        {"data/base", "Base"},
+        {"game", "Game"},
+        {"game/battles", "Battles"},
+        {"game/operations", "Operations"},
+        {"game/campaigns", "CAMPAIGNS"},
+        {"models", "Models"},
+        {"models/unit_dff", "Unit_dff"},
+        {"models/vehicle", "Vehicle"},
+        {"models/world", "World"},
+        {"models/Buildings", "buildings"},
+        {"models/rifle", "Rifle"},
+        {"models/trees", "Trees"},
+        {"textures", "Textures"},
+        {"textures/Models", "models"},
+    };
+    int n = 0;
+    for (const auto& [folder, second] : folders) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(fs::is_directory(GameDir() / folder));
+        Installation install(folder_.Path() / ("spelling" + std::to_string(n++)));
+        install.Alias(folder, second);
+        const std::string aliased = (fs::path(folder).parent_path() / second).string();
+        const auto [first_name, second_name] = std::minmax(folder, aliased);
         std::string out;
-        const int code = BattleTool::RunIn(host_dir.Path().string(), run + " --host " + std::to_string(port), out);
-        return std::make_pair(code, out);
-    });
-    int client_code = -1;
-    std::string client_out;
-    ASSERT_TRUE(polling::WaitUntil(
-        [&] {
-            client_code = BattleTool::RunIn(client_dir.Path().string(),
-                                            run + " --install " + install.string() + " --join 127.0.0.1:" +
-                                                std::to_string(port),
-                                            client_out);
-            return client_out.find("qova-battle: cannot join") == std::string::npos;
-        },
-        std::chrono::seconds(60)))
-        << client_out;
-    const auto [host_code, host_out] = host.get();
-    for (const auto& [code, out] : {std::make_pair(host_code, host_out), std::make_pair(client_code, client_out)}) {
-        EXPECT_NE(code, 0) << out;
-        EXPECT_NE(out.find("qova-battle: Data files do not match.  The game will abort."), std::string::npos) << out;
+        EXPECT_NE(Run("run " + Script("march_then_contact.txt") + " --ticks 10 --install " + install.Root().string(), out),
+                  0);
+        EXPECT_NE(out.find("\"" + first_name + "\" and \"" + second_name + "\""), std::string::npos) << out;
         EXPECT_TRUE(HashLines(out).empty()) << out;
     }
 }

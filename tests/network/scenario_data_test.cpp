@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
 #include "battle/battle_file_fixtures.h"
 #include "battle/campaign.h"
@@ -70,6 +72,21 @@ uint8_t XorOf(const std::string& text) {
     uint8_t x = 0;
     for (char c : text) x ^= static_cast<uint8_t>(c);
     return x;
+}
+
+// XXH3 (64 bits) of one scenario file as the two machines compare it: its
+// name in lower case, the name's length, its bytes, their length, the
+// lengths 8 bytes little-endian.
+uint64_t HashOf(const std::string& name, const std::string& text) {
+    std::string bytes;
+    const auto length = [&bytes](uint64_t n) {
+        for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<char>(n >> (8 * k)));
+    };
+    for (char c : name) bytes.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    length(name.size());
+    bytes += text;
+    length(text.size());
+    return XXH3_64bits(bytes.data(), bytes.size());
 }
 
 // A seam that also records the set-up's calls.
@@ -245,7 +262,7 @@ private:
 };
 
 // The hand-written scenario data: "game\battles\x.btl", checksum 0x5A.
-Bytes ScenarioBytes(int32_t mode, const std::string& name, uint8_t checksum) {
+Bytes ScenarioBytes(int32_t mode, const std::string& name, uint8_t checksum, uint64_t hash) {
     Bytes b;
     packet_bytes::EventPart(b, "ScenarioData", 1, -1, -1);
     packet_bytes::Int32(b, mode);    // 0 game mode
@@ -264,6 +281,7 @@ Bytes ScenarioBytes(int32_t mode, const std::string& name, uint8_t checksum) {
     packet_bytes::Int32(b, 120000);  // 52 naval
     packet_bytes::Text(b, name);
     b.push_back(checksum);
+    for (int k = 0; k < 8; ++k) b.push_back(static_cast<uint8_t>(hash >> (8 * k)));
     return b;
 }
 
@@ -289,14 +307,14 @@ void ListBytes(Bytes& b, const std::vector<std::array<int32_t, 3>>& entries) {
 }  // namespace
 
 TEST_F(SetUpEvents, TheScenarioDataCarriesTheBlockAtItsOffsetsTheNameAndTheChecksum) {
-    const Bytes hand = ScenarioBytes(0, kBattle, 0x5A);
-    // The event part, 56 bytes of block, 4 + 18 of name, 1 checksum.
-    Ref<ScenarioData> made(new ScenarioData(Block(), String(kBattle.c_str()), 0x5A));
+    const Bytes hand = ScenarioBytes(0, kBattle, 0x5A, 0x1122334455667788ull);
+    // The event part, 56 bytes of block, 4 + 18 of name, 1 checksum, 8 hash.
+    Ref<ScenarioData> made(new ScenarioData(Block(), String(kBattle.c_str()), 0x5A, 0x1122334455667788ull));
     EXPECT_EQ(net_test::WireBytes(made.Get()), hand);
     EXPECT_EQ(made->GetStreamSize(), static_cast<int32_t>(hand.size()));
     Bytes eventPart;
     packet_bytes::EventPart(eventPart, "ScenarioData", 1, -1, -1);
-    EXPECT_EQ(made->GetStreamSize(), static_cast<int32_t>(eventPart.size()) + 61 + 18);
+    EXPECT_EQ(made->GetStreamSize(), static_cast<int32_t>(eventPart.size()) + 69 + 18);
 
     Ref<ScenarioData> back = net_test::ReadBack<ScenarioData>(hand);
     ASSERT_TRUE(back);
@@ -321,6 +339,7 @@ TEST_F(SetUpEvents, TheScenarioDataCarriesTheBlockAtItsOffsetsTheNameAndTheCheck
     EXPECT_EQ(b.naval_delay, 120000u);
     EXPECT_EQ(back->GetName().GetNarrow(), kBattle);
     EXPECT_EQ(back->GetFileChecksum(), 0x5A);
+    EXPECT_EQ(back->GetFileHash(), 0x1122334455667788ull);
     EXPECT_EQ(back->GetPhase(), 1);
     EXPECT_EQ(back->GetTurn(), -1);
     EXPECT_EQ(back->GetPlayer(), -1);
@@ -381,7 +400,7 @@ TEST_F(SetUpEvents, EachMachineTakesTheSetUpTheClientTheOtherSideOutOfRangeValue
         b.artillery_delay = 2000000;
         Link::Put(link.hostInstall, kBattle, BattleText());
         Link::Put(link.clientInstall, kBattle, BattleText());
-        link.Send(link.host, new ScenarioData(b, String(kBattle.c_str()), XorOf(BattleText())));
+        link.Send(link.host, new ScenarioData(b, String(kBattle.c_str()), XorOf(BattleText()), HashOf(kBattle, BattleText())));
         ASSERT_EQ(link.hostRan.snapshots.size(), 1u);
         ASSERT_EQ(link.clientRan.snapshots.size(), 1u);
         const Snapshot& h = link.hostRan.snapshots[0];
@@ -427,7 +446,7 @@ TEST_F(SetUpEvents, AFilePresentWithTheSameChecksumLoadsByModeOnBothAndAsksForNo
         Link link;
         Link::Put(link.hostInstall, kBattle, c.file);
         Link::Put(link.clientInstall, kBattle, c.file);
-        link.Send(link.host, new ScenarioData(Block(), String(kBattle.c_str()), c.checksum));
+        link.Send(link.host, new ScenarioData(Block(), String(kBattle.c_str()), c.checksum, HashOf(kBattle, c.file)));
         EXPECT_EQ(link.hostRan.campaigns, std::vector<std::string>{kBattle + " mode 0"});
         EXPECT_EQ(link.clientRan.campaigns, std::vector<std::string>{kBattle + " mode 0"});
         EXPECT_TRUE(link.hostSeam.received);
@@ -472,6 +491,31 @@ TEST_F(SetUpEvents, AMissingFileIsAskedForOnceByTheClientArrivesWholeAndThenLoad
     EXPECT_TRUE(link.clientSeam.shown.empty());
 }
 
+// The client's battle differs from the host's in a way the one-byte
+// checksum does not see (two values swapped: the same bytes in another
+// order): the hash does. The client asks for the host's file and plays it.
+TEST_F(SetUpEvents, AFileWithTheSameChecksumButOtherBytesIsAskedForAndReplaced) {
+    const std::string file = BattleText();
+    std::string swapped = file;
+    const size_t at = swapped.find("POINT_VALUE = 50");
+    ASSERT_NE(at, std::string::npos);
+    swapped.replace(at, 16, "POINT_VALUE = 05");
+    ASSERT_EQ(XorOf(swapped), XorOf(file));
+    Link link;
+    Link::Put(link.hostInstall, kBattle, file);
+    Link::Put(link.clientInstall, kBattle, swapped);
+    Link::Inside(link.hostInstall, [] {
+        QV_GameSystem::SetCurrentCampaign(QV_GameSystem::Campaign::LoadBattle(String(kBattle.c_str()), 0));
+    });
+    ASSERT_TRUE(QV_GameSystem::TheCampaign);
+    link.Send(link.host, new ScenarioData(options));
+    EXPECT_EQ(link.clientRan.Count("EventFileMissing"), 1);
+    EXPECT_EQ(link.hostRan.Count("FileXfer"), 1);
+    EXPECT_EQ(Link::Get(link.clientInstall, kBattle), file);
+    EXPECT_EQ(link.clientSeam.calls, (std::vector<std::string>{"not received", "received", "received"}));
+    EXPECT_TRUE(link.clientSeam.shown.empty());
+}
+
 // A battle larger than a transfer holds (256 KB): the host cannot answer
 // the client's request, so it sends nothing and both machines end their
 // sessions saying the data files do not match.
@@ -500,7 +544,7 @@ TEST_F(SetUpEvents, AHostWithoutTheFileClearsTheFlagAndAsksNobody) {
     Link link;
     Link::Put(link.clientInstall, kBattle, BattleText());
     link.hostSeam.received = true;
-    link.Send(link.host, new ScenarioData(Block(), String(kBattle.c_str()), XorOf(BattleText())));
+    link.Send(link.host, new ScenarioData(Block(), String(kBattle.c_str()), XorOf(BattleText()), HashOf(kBattle, BattleText())));
     EXPECT_FALSE(link.hostSeam.received);
     EXPECT_TRUE(link.clientSeam.received);
     EXPECT_EQ(link.hostRan.Count("EventFileMissing"), 0);
@@ -609,7 +653,7 @@ TEST_F(SetUpEvents, ANameOutsideTheScenarioFoldersOrNotOfTheModesKindEndsTheClie
         Link::Inside(link.hostInstall, [] {
             QV_GameSystem::SetCurrentCampaign(QV_GameSystem::Campaign::LoadBattle(String(kBattle.c_str()), 0));
         });
-        Ref<ScenarioData> data = net_test::ReadBack<ScenarioData>(ScenarioBytes(c.mode, c.path, XorOf(BattleText())));
+        Ref<ScenarioData> data = net_test::ReadBack<ScenarioData>(ScenarioBytes(c.mode, c.path, XorOf(BattleText()), HashOf(kBattle, BattleText())));
         ASSERT_TRUE(data);
         win::DebugOutputCapture log;
         link.Send(link.host, data.Get());

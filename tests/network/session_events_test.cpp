@@ -69,21 +69,22 @@ TEST(SessionEventWire, TheWelcomeAndTheChecksumReadFromHandWrittenBytes) {
     EXPECT_EQ(net_test::WireBytes(named.Get()), expected);
     EXPECT_EQ(named->GetStreamSize(), static_cast<int32_t>(expected.size()));
 
-    // The client's checksum: 21 bytes after its count, the 13 of the data
-    // bases and the battle files' 8, little-endian; stamped for its own
-    // player.
+    // The client's checksum: 29 bytes after its count, the 13 of the data
+    // bases, the battle files' 8 and the scenario's 8, little-endian;
+    // stamped for its own player.
     const uint8_t table[13] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 255};
-    Ref<DataChecksum> sum(new DataChecksum(1, table, 0x8877665544332211ull));
+    Ref<DataChecksum> sum(new DataChecksum(1, table, 0x8877665544332211ull, 0x0102030405060708ull));
     Bytes block;
     packet_bytes::EventPart(block, "DataChecksum", 0, -1, 1);
-    packet_bytes::Int32(block, 21);
+    packet_bytes::Int32(block, 29);
     block.insert(block.end(), table, table + 13);
     block.insert(block.end(), {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88});
+    block.insert(block.end(), {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01});
     EXPECT_EQ(net_test::WireBytes(sum.Get()), block);
     EXPECT_EQ(sum->GetStreamSize(), static_cast<int32_t>(block.size()));
     Ref<DataChecksum> back = net_test::ReadBack<DataChecksum>(block);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->GetBytes(), Bytes(block.end() - 21, block.end()));
+    EXPECT_EQ(back->GetBytes(), Bytes(block.end() - 29, block.end()));
 
     // A count the packet does not hold, or a negative one, is refused; a
     // shorter block that is all there reads.
@@ -170,10 +171,15 @@ TEST(SessionEventExecution, TheHostComparesTheBlockAndAnyDifferenceQueuesTheMism
     std::vector<uint8_t> bases(DataFileChecksums, DataFileChecksums + 13);
     std::vector<uint8_t> same = bases;
     for (int k = 0; k < 8; ++k) same.push_back(static_cast<uint8_t>(QV_Net::BattleFileChecksum() >> (8 * k)));
+    // A scenario named on both before the join.
+    QV_Net::SetJoinScenarioHash(0xA1B2C3D4E5F60718ull);
+    same.insert(same.end(), {0x18, 0x07, 0xF6, 0xE5, 0xD4, 0xC3, 0xB2, 0xA1});
     std::vector<uint8_t> lastDiffers = same;
     lastDiffers[12] ^= 1;
     std::vector<uint8_t> filesDiffer = same;
     filesDiffer[20] ^= 1;
+    std::vector<uint8_t> scenarioDiffers = same;
+    scenarioDiffers[21] ^= 1;
     std::vector<uint8_t> longer = same;
     longer.push_back(0);
     struct Case {
@@ -183,9 +189,11 @@ TEST(SessionEventExecution, TheHostComparesTheBlockAndAnyDifferenceQueuesTheMism
     };
     for (const Case& c : {Case{"same", same, false}, Case{"one byte", lastDiffers, true},
                           Case{"the battle files' last byte", filesDiffer, true},
+                          Case{"the scenario's first byte", scenarioDiffers, true},
                           Case{"the data bases alone", bases, true},
-                          Case{"twenty", std::vector<uint8_t>(same.begin(), same.end() - 1), true},
-                          Case{"twenty-two", longer, true}, Case{"none", {}, true}}) {
+                          Case{"twenty-eight", std::vector<uint8_t>(same.begin(), same.end() - 1), true},
+                          Case{"without the scenario", std::vector<uint8_t>(same.begin(), same.end() - 8), true},
+                          Case{"thirty", longer, true}, Case{"none", {}, true}}) {
         SCOPED_TRACE(c.name);
         Alone host(true);
         host.machine.manager.SetPhase(1);
@@ -206,6 +214,7 @@ TEST(SessionEventExecution, TheHostComparesTheBlockAndAnyDifferenceQueuesTheMism
     client.machine.manager.SetPhase(1);
     client.Run(new DataChecksum(0, -1, 1, lastDiffers));
     EXPECT_EQ(client.machine.manager.GetQueue(1).Count(), 0);
+    QV_Net::SetJoinScenarioHash(0);
 }
 
 TEST(SessionEventExecution, TheMismatchEndsANetworkGameAndSpeaksEitherWay) {
@@ -355,6 +364,8 @@ TEST_F(SessionOnTheLoopback, AJoinQueuesEachMachinesEventsInOrderAndBothReachPha
     const auto* sum = static_cast<const DataChecksum*>(client.GetQueue(0).Get(1));
     std::vector<uint8_t> block(DataFileChecksums, DataFileChecksums + 13);
     for (int k = 0; k < 8; ++k) block.push_back(static_cast<uint8_t>(QV_Net::BattleFileChecksum() >> (8 * k)));
+    // No scenario named before the join, as in the game.
+    block.insert(block.end(), 8, uint8_t{0});
     EXPECT_EQ(sum->GetBytes(), block);
 
     for (int i = 0; i < 10 && !host.IsSessionActive(); ++i) host.Update();
@@ -444,7 +455,8 @@ protected:
         std::filesystem::create_directories(root / "Data" / "Base");
         for (const char* name : QV_Util::DataFileNames) Write(root / "Data" / "Base" / name, std::string(name) + "\t1\r\n");
         for (const char* path : {"models/unit_dff/1001.dff", "models/unit_dff/1001n.dff", "models/rifle/031.anm",
-                                 "models/world/village.wld", "textures/Models/Qv_face_expor1.bmp",
+                                 "models/world/village.wld", "models/world/village.cov", "models/world/village.cvs",
+                                 "textures/Models/Qv_face_expor1.bmp",
                                  "textures/Models/Qv_face_expor2.bmp", "textures/Models/Qv_face_expor3.bmp"}) {
             const bool differs = std::string(machine) == "client" && std::string(path) == differing.path;
             if (differs && differing.missing) continue;
@@ -467,9 +479,10 @@ protected:
 
 }  // namespace
 
-// A model, an animation, a world or a face the one machine lacks or has
-// otherwise would make the two play different battles from the same
-// orders: the join ends with the mismatch on both, as for the data bases.
+// A model, an animation, a world, its cover cache or the cache's seal, or
+// a face the one machine lacks or has otherwise would make the two play
+// different battles from the same orders: the join ends with the mismatch
+// on both, as for the data bases.
 // The coarser levels of detail and the faces' pictures are only drawn.
 TEST_P(BattleFilesAtTheJoin, EndTheSessionWithTheMismatchOnBothWhenTheyWouldMakeAnotherBattle) {
     const ClientFile& file = GetParam();
@@ -502,6 +515,9 @@ INSTANTIATE_TEST_SUITE_P(OneFile, BattleFilesAtTheJoin,
                                            ClientFile{"models/unit_dff/1001.dff", true, true},
                                            ClientFile{"models/rifle/031.anm", false, true},
                                            ClientFile{"models/world/village.wld", false, true},
+                                           ClientFile{"models/world/village.cov", false, true},
+                                           ClientFile{"models/world/village.cvs", false, true},
+                                           ClientFile{"models/world/village.cov", true, true},
                                            ClientFile{"textures/Models/Qv_face_expor2.bmp", true, true},
                                            ClientFile{"models/unit_dff/1001n.dff", false, false},
                                            ClientFile{"textures/Models/Qv_face_expor2.bmp", false, false}));

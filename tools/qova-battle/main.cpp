@@ -78,6 +78,8 @@
 #include "core/archive.h"
 #include "core/random.h"
 #include "core/string.h"
+#include "core/counted_ref.h"
+#include "network/battle_files.h"
 #include "network/dplay/directplay.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
@@ -438,6 +440,14 @@ int Run(const Options& o) {
         return Fail(error);
     }
     const bool session = o.host_port || !o.join_address.empty();
+    // The battle file is named on both command lines: the join compares it
+    // with the rest of the files, so that two machines with two versions
+    // of it never start.
+    if (session && !script.battle_file.empty()) {
+        const QV_Util::Ref<QV_GameSystem::Campaign> named(
+            QV_GameSystem::Campaign::LoadBattle(QV_Util::String(script.battle_file.c_str()), 0));
+        QV_Net::SetJoinScenarioHash(named ? named->GetFileHash() : 0);
+    }
     if (session && !OpenSession(o, error)) {
         dp_shutdown();
         StopWindowless();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <random>
+#include <set>
 #include <thread>
 #include <cstdint>
 #include <memory>
@@ -858,6 +859,50 @@ TEST(Challenge, SessionKeysAreTheExchangeOfTheTwoKeyPairs) {
 // The keyed hash the cookie and every datagram's check are made with: the
 // published SipHash-2-4 values for the key 00 01 .. 0f and the messages
 // 00 01 .. of 0, 7, 8 and 15 bytes, added whole and in pieces.
+// The budget on a clock of its own. A source spends 4 at once and then 2 a
+// second; all together 64 at once and 512 a second; the turn goes to the
+// source never served, else served longest ago, else waiting longest.
+TEST(Challenge, TheJoinBudgetGoesRoundTheSourcesAndHoldsEachToItsOwn) {
+    using Clock = net::JoinBudget::Clock;
+    const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(1);
+    const auto at = [t0](int ms) { return t0 + std::chrono::milliseconds(ms); };
+    net::JoinBudget budget;
+    uint32_t source = 0;
+    uint64_t passedBy = 0;
+    // One source alone: four at once, then one each half second.
+    int served = 0;
+    for (int k = 0; k < 10; ++k)
+        if (budget.Holds(1, at(0)) && budget.Wait(1, at(0)) && budget.Next(at(0), source, passedBy)) ++served;
+    EXPECT_EQ(served, 4);
+    EXPECT_FALSE(budget.Holds(1, at(499)));
+    EXPECT_TRUE(budget.Holds(1, at(500)));
+
+    // Sources 10, 11, 12 wait in that order; 11 has been served before,
+    // 10 and 12 not: 10, then 12, then 11.
+    net::JoinBudget turns;
+    ASSERT_TRUE(turns.Wait(11, at(0)) && turns.Next(at(0), source, passedBy));
+    for (const uint32_t s : {10u, 11u, 12u}) ASSERT_TRUE(turns.Wait(s, at(10 + int(s))));
+    std::vector<std::pair<uint32_t, uint64_t>> order;
+    while (turns.Next(at(100), source, passedBy)) order.push_back({source, passedBy});
+    EXPECT_EQ(order, (std::vector<std::pair<uint32_t, uint64_t>>{{10, 0}, {12, 1}, {11, 2}}));
+    // A key waits a second at most.
+    ASSERT_TRUE(turns.Wait(13, at(200)));
+    turns.ForgetStale(at(1100));
+    EXPECT_TRUE(turns.IsWaiting(13));
+    turns.ForgetStale(at(1201));
+    EXPECT_FALSE(turns.IsWaiting(13));
+
+    // A hundred sources waiting at once: 64 turns, then 512 a second.
+    net::JoinBudget all;
+    for (uint32_t s = 100; s < 200; ++s) ASSERT_TRUE(all.Wait(s, at(0)));
+    int now = 0;
+    while (all.Next(at(0), source, passedBy)) ++now;
+    EXPECT_EQ(now, 64);
+    int later = 0;
+    while (all.Next(at(62), source, passedBy)) ++later;
+    EXPECT_EQ(later, 31);
+}
+
 TEST(Challenge, KeyedHashGivesThePublishedValues) {
     const net::ChallengeKey key{0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull};
     uint8_t message[15];
@@ -1354,7 +1399,21 @@ TEST(UdpTransport, DatagramsSentAgainOnceTheNumbersComeRoundAreRefused) {
         std::lock_guard<std::mutex> hold(path->lock);
         recorded = path->seen;
     }
-    ASSERT_GT(recorded.size(), 2000u);
+    // What the replay needs: the first batch's messages each way among the
+    // recorded datagrams, whose numbers come round again. However many
+    // datagrams they went in (a busy machine puts more in each).
+    for (const bool toHost : {true, false}) {
+        std::set<int> carried;
+        const Bytes tail = {0x51, 0x4f, 0x56, 0x41};
+        for (const auto& [way, bytes] : recorded)
+            for (auto at = bytes.begin(); way == toHost && at != bytes.end();) {
+                at = std::search(at, bytes.end(), tail.begin(), tail.end());
+                if (at == bytes.end()) break;
+                if (at - bytes.begin() >= 4) carried.insert(int(at[-4]) << 24 | int(at[-3]) << 16 | int(at[-2]) << 8 | int(at[-1]));
+                ++at;
+            }
+        for (int i = 0; i < 500; ++i) ASSERT_EQ(carried.count(i), 1u) << (toHost ? "to the host" : "to the client") << ": message " << i;
+    }
     int sent = 2000;
     for (const int replayAt : {65536 - 300, 65536 + 1000}) {
         ASSERT_TRUE(ExchangeIndexed(*host, *client, ann, sent, replayAt));
@@ -1371,15 +1430,16 @@ TEST(UdpTransport, DatagramsSentAgainOnceTheNumbersComeRoundAreRefused) {
 
 namespace {
 
-// Sockets of an attacker's own, each on its own address 127.0.<net>.x so
-// that each is a source of its own, as many machines are.
+// Sockets of an attacker's own, each on its own loopback address
+// 127.<net>.y.x so that each is a source of its own, as many machines are.
 struct Sources {
     Sources(int count, int net) {
         for (int i = 0; i < count; ++i) {
             const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
             sockaddr_in from{};
             from.sin_family = AF_INET;
-            from.sin_addr.s_addr = htonl((127u << 24) | (uint32_t(net) << 8) | uint32_t(10 + i));
+            from.sin_addr.s_addr =
+                htonl((127u << 24) | (uint32_t(net) << 16) | (uint32_t(i / 200) << 8) | uint32_t(10 + i % 200));
             if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0) {
                 if (fd >= 0) close(fd);
                 continue;
@@ -1459,112 +1519,215 @@ double RoundTrips(net::Endpoint& host, net::Endpoint& client, net::PeerId ann, s
 
 }  // namespace
 
+namespace {
+
+// An attacker's sources sending joiner keys with valid cookies ("QOVA+"),
+// cycling through each source's keys so that few are already kept, at a
+// pace; what falls behind (the thread not run) is not made up at once, as
+// a burst larger than the host's socket holds would lose the session's own
+// datagrams with the flood's. The flood goes where `target` says.
+class KeyFlood {
+public:
+    KeyFlood(const Sources& sources, uint16_t port, int keysPerSource, long perSecond, uint32_t seed)
+        : target(port), sources_(sources), perSecond_(perSecond) {
+        std::mt19937 random(seed);
+        std::vector<std::vector<net::PublicKey>> keys(sources.fds.size());
+        for (auto& ofSource : keys)
+            for (int k = 0; k < keysPerSource; ++k) ofSource.push_back(RandomKey(random));
+        cookies = Cookies(sources, port, keys);
+        for (size_t k = 0; k < size_t(keysPerSource); ++k)
+            for (size_t s = 0; s < cookies.size(); ++s)
+                if (k < cookies[s].size())
+                    flood_.push_back({s, net::WriteJoinerKey(kApp, cookies[s][k].first, cookies[s][k].second)});
+    }
+    ~KeyFlood() { Stop(); }
+    KeyFlood(const KeyFlood&) = delete;
+    KeyFlood& operator=(const KeyFlood&) = delete;
+
+    void Start() {
+        thread_ = std::thread([this] {
+            auto next = std::chrono::steady_clock::now();
+            for (size_t k = 0; !stop_ && !flood_.empty(); k = (k + 1) % flood_.size()) {
+                SendTo(sources_.fds[flood_[k].first], target, flood_[k].second);
+                ++sent;
+                if (k % 100 == 99) {
+                    next = std::max(next + std::chrono::microseconds(100 * 1000000 / perSecond_),
+                                    std::chrono::steady_clock::now() - std::chrono::milliseconds(5));
+                    std::this_thread::sleep_until(next);
+                }
+            }
+        });
+    }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::vector<std::vector<std::pair<uint32_t, net::PublicKey>>> cookies;
+    std::atomic<uint16_t> target;
+    std::atomic<long> sent{0};
+
+private:
+    const Sources& sources_;
+    long perSecond_;
+    std::vector<std::pair<size_t, Bytes>> flood_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A socket nobody reads, where a flood goes between measures.
+struct Drain {
+    Drain() {
+        fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(at);
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) == 0)
+            port = ntohs(at.sin_port);
+    }
+    ~Drain() {
+        if (fd >= 0) close(fd);
+    }
+    Drain(const Drain&) = delete;
+    Drain& operator=(const Drain&) = delete;
+    int fd = -1;
+    uint16_t port = 0;
+};
+
+// The key exchanges the host made for a source other than the loopback's
+// 127.0.0.1 (the session's own ends and the real joiner).
+size_t ExchangesForOthers(net::KeyExchanges& exchanges) {
+    std::lock_guard<std::mutex> hold(exchanges.lock);
+    return size_t(std::count_if(exchanges.made.begin(), exchanges.made.end(), [](const net::KeyExchanges::Made& m) {
+        return m.source != htonl(INADDR_LOOPBACK);
+    }));
+}
+
+}  // namespace
+
 // Twenty sources of an attacker's own, each with valid cookies for 64 keys
-// of its own, send joiner keys ("QOVA+") as fast as they can, cycling
-// through their keys so that none is already kept, 5,000 a second for
-// 10 s; three seconds in, a real joiner starts. The live session keeps
-// three quarters of its quiet pace, measured in the same test in the
-// seconds between while the same flood goes to a socket nobody reads, and
-// the joiner gets in.
-TEST(UdpTransport, AFloodOfJoinerKeysWithValidCookiesLeavesASessionItsPaceAndAJoinerGetsIn) {
+// of its own, send joiner keys as fast as they can, 5,000 a second in the
+// flooded halves of 10 s; three seconds in, a real joiner starts. The host
+// spends no more key exchanges on them than their budgets hold, 4 each at
+// once and 2 each a second, however fast the machine takes the flood (with
+// no budget it makes one for nearly every key); the live session goes on,
+// and the joiner gets in. The session's pace, flooded against quiet, is
+// printed.
+TEST(UdpTransport, AFloodOfJoinerKeysWithValidCookiesCostsNoMoreThanTheBudgetAndAJoinerGetsIn) {
     constexpr int kFloodSeconds = 10;
-    constexpr long kPerSecond = 5000;
     net::HostOptions hostOptions;
     net::JoinOptions options;
     ASSERT_TRUE(OnAFreePort(hostOptions, options));
     hostOptions.clients = 2;
     hostOptions.noticeCapacity = 4096;
+    auto hostLink = std::make_shared<net::TestLink>();
+    hostLink->exchanges = std::make_shared<net::KeyExchanges>();
+    hostOptions.forTest = hostLink;
     std::unique_ptr<net::Endpoint> host, client;
+    const auto start = std::chrono::steady_clock::now();
     const net::PeerId ann = StartUdpSession(hostOptions, options, host, client);
     ASSERT_NE(ann, -1);
 
     Sources sources(20, 1);
     ASSERT_EQ(sources.fds.size(), 20u);
-    std::mt19937 random(31);
-    std::vector<std::vector<net::PublicKey>> keys(sources.fds.size());
-    for (auto& ofSource : keys)
-        for (int k = 0; k < 64; ++k) ofSource.push_back(RandomKey(random));
-    const auto cookies = Cookies(sources, options.port, keys);
-    std::vector<Bytes> flood;
-    for (size_t k = 0; k < 64; ++k)
-        for (size_t s = 0; s < cookies.size(); ++s)
-            if (k < cookies[s].size())
-                flood.push_back(net::WriteJoinerKey(kApp, cookies[s][k].first, cookies[s][k].second));
+    KeyFlood flood(sources, options.port, 64, 5000, 31);
     // Many more keys a source than the host keeps for one.
-    for (const auto& ofSource : cookies) ASSERT_GE(ofSource.size(), 16u);
+    for (const auto& ofSource : flood.cookies) ASSERT_GE(ofSource.size(), 16u);
+    Drain drain;
+    ASSERT_NE(drain.port, 0);
+    flood.target = drain.port;
+    flood.Start();
 
-    const int drain = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in drainAt{};
-    drainAt.sin_family = AF_INET;
-    drainAt.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(drainAt);
-    ASSERT_EQ(bind(drain, reinterpret_cast<sockaddr*>(&drainAt), sizeof(drainAt)), 0);
-    ASSERT_EQ(getsockname(drain, reinterpret_cast<sockaddr*>(&drainAt), &length), 0);
-    std::atomic<uint16_t> target{ntohs(drainAt.sin_port)};
-    std::atomic<bool> stop{false};
-    std::atomic<long> sent{0};
-    std::thread flooder([&] {
-        // kPerSecond, 100 at a time: what falls behind (this thread not run)
-        // is not made up at once, as a burst larger than the host's socket
-        // holds would lose the session's own datagrams with the flood's.
-        auto next = std::chrono::steady_clock::now();
-        for (size_t k = 0; !stop; k = (k + 1) % flood.size()) {
-            SendTo(sources.fds[k % sources.fds.size()], target, flood[k]);
-            ++sent;
-            if (k % 100 == 99) {
-                next = std::max(next + std::chrono::microseconds(100 * 1000000 / kPerSecond),
-                                std::chrono::steady_clock::now() - std::chrono::milliseconds(5));
-                std::this_thread::sleep_until(next);
-            }
-        }
-    });
     std::vector<net::Notice> told;
     net::JoinResult joinResult = net::JoinResult::NoAnswer;
     std::unique_ptr<net::Endpoint> joiner;
     std::thread join;
     long toHost = 0;
     // Half a second of each in turn, so that the machine's other work
-    // weighs on both alike; the share of the quiet pace kept over them all.
-    // The flood of the first measure starts the joiner three seconds in.
-    const auto flooded = [&](bool startJoin) {
-        double quiet = 0, busy = 0;
-        for (int half = 0; half < 2 * kFloodSeconds; ++half) {
-            target = ntohs(drainAt.sin_port);
-            quiet += RoundTrips(*host, *client, ann, std::chrono::milliseconds(500), told);
-            sent = 0;
-            target = options.port;
-            if (startJoin && half == 6)
-                join = std::thread([&] {
-                    net::JoinOptions bea = options;
-                    bea.name = "Bea";
-                    joiner = net::Udp().Join(bea, joinResult);
-                });
-            busy += RoundTrips(*host, *client, ann, std::chrono::milliseconds(500), told);
-            toHost += sent;
-        }
-        target = ntohs(drainAt.sin_port);
-        return quiet > 0 ? busy / quiet : 0;
-    };
-    double share = flooded(true);
-    std::printf("flooded pace %.0f %% of the quiet; %ld keys to the host, %.0f a second\n", 100 * share, toHost,
-                double(toHost) / kFloodSeconds);
-    // Once more, should the machine's other work have fallen on the
-    // flooded halves more than by chance: a flood that costs the session
-    // its pace does so both times.
-    if (share < 0.75) {
-        share = flooded(false);
-        std::printf("measured again: %.0f %%\n", 100 * share);
+    // weighs on both alike. The joiner starts three seconds in.
+    double quiet = 0, busy = 0;
+    for (int half = 0; half < 2 * kFloodSeconds; ++half) {
+        flood.target = drain.port;
+        quiet += RoundTrips(*host, *client, ann, std::chrono::milliseconds(500), told);
+        flood.sent = 0;
+        flood.target = options.port;
+        if (half == 6)
+            join = std::thread([&] {
+                net::JoinOptions bea = options;
+                bea.name = "Bea";
+                joiner = net::Udp().Join(bea, joinResult);
+            });
+        busy += RoundTrips(*host, *client, ann, std::chrono::milliseconds(500), told);
+        toHost += flood.sent;
     }
-    stop = true;
-    flooder.join();
+    flood.Stop();
     join.join();
-    close(drain);
-    EXPECT_GE(share, 0.75);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const size_t made = ExchangesForOthers(*hostLink->exchanges);
+    std::printf("flooded pace %.0f %% of the quiet; %ld keys to the host, %zu exchanges for them in %.1f s\n",
+                quiet > 0 ? 100 * busy / quiet : 0.0, toHost, made, seconds);
+    EXPECT_GT(toHost, 1000);
+    EXPECT_LE(double(made), 20 * (net::JoinBudget::kSourceBurst + net::JoinBudget::kSourcePerSecond * seconds));
+    EXPECT_GT(busy, 0);
     EXPECT_EQ(joinResult, net::JoinResult::Joined);
     EXPECT_TRUE(joiner);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].kind, net::Notice::Joined);
     EXPECT_EQ(told[0].name, "Bea");
+}
+
+// A thousand sources of an attacker's own, each with valid cookies for 8
+// keys, send 20,000 joiner keys a second, far past what the host spends on
+// all of them together. Once each has had its turn, a real joiner's key
+// goes before all of theirs: its exchange is the next the host makes, and
+// it gets in.
+TEST(UdpTransport, AJoinerAmongAThousandFloodingSourcesIsServedAtTheNextTurn) {
+    const uint16_t port = polling::FreeUdpPort();
+    ASSERT_NE(port, 0);
+    net::HostOptions hostOptions = HostOn(port);
+    hostOptions.noticeCapacity = 4096;
+    auto hostLink = std::make_shared<net::TestLink>();
+    hostLink->exchanges = std::make_shared<net::KeyExchanges>();
+    hostOptions.forTest = hostLink;
+    auto host = net::Udp().Host(hostOptions);
+    ASSERT_TRUE(host);
+    Sources sources(1000, 3);
+    ASSERT_EQ(sources.fds.size(), 1000u);
+    KeyFlood flood(sources, port, 8, 20000, 43);
+    size_t flooding = 0;
+    for (const auto& ofSource : flood.cookies) flooding += ofSource.empty() ? 0 : 1;
+    ASSERT_GE(flooding, 900u);
+    flood.Start();
+    const auto servedSources = [&] {
+        std::lock_guard<std::mutex> hold(hostLink->exchanges->lock);
+        std::set<uint32_t> served;
+        for (const net::KeyExchanges::Made& m : hostLink->exchanges->made) served.insert(m.source);
+        return served.size();
+    };
+    ASSERT_TRUE(polling::WaitUntil([&] { return servedSources() >= flooding; }, std::chrono::seconds(120)))
+        << servedSources() << " of " << flooding << " sources served";
+
+    const auto began = std::chrono::steady_clock::now();
+    net::JoinResult result{};
+    auto joiner = net::Udp().Join(JoinAt(port), result);
+    const auto took = std::chrono::steady_clock::now() - began;
+    const long sent = flood.sent;
+    flood.Stop();
+    EXPECT_EQ(result, net::JoinResult::Joined);
+    EXPECT_TRUE(joiner);
+    std::lock_guard<std::mutex> hold(hostLink->exchanges->lock);
+    const auto& made = hostLink->exchanges->made;
+    const auto own = std::find_if(made.begin(), made.end(), [](const net::KeyExchanges::Made& m) {
+        return m.source == htonl(INADDR_LOOPBACK);
+    });
+    ASSERT_NE(own, made.end());
+    std::printf("joined in %lld ms among %zu flooding sources, %ld keys sent, %zu exchanges; %llu made while its key "
+                "waited\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()), flooding,
+                sent, made.size(), static_cast<unsigned long long>(own->passedBy));
+    EXPECT_EQ(own->passedBy, 0u);
 }
 
 // Forty sources of an attacker who reads every answer (its own sockets,

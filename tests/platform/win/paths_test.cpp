@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "win/paths.h"
 
@@ -145,6 +147,62 @@ TEST_F(InstallFolder, ExactNameWinsAmongCaseTwins) {
     EXPECT_EQ(win::ResolvePath("Twin.txt"), root_ + "/Twin.txt");
     // Neither exact: the first in byte order, every time.
     EXPECT_EQ(win::ResolvePath("TWIN.TXT"), root_ + "/Twin.txt");
+}
+
+// Two spellings of one name anywhere on the way to a folder or, deep,
+// below it are both named; one spelling of each is no clash, whatever
+// case the folder is asked in.
+TEST_F(InstallFolder, SpellingClashesOnTheWayAndBelowAreNamed) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        const char* folder;
+        bool deep;
+        std::vector<std::pair<std::string, std::string>> clashes;
+    };
+    const std::vector<Case> cases = {
+        {"one spelling each", {"data/base/US_UNITS.TXT", "models/Buildings/barn.dff"}, "Data\\Base", false, {}},
+        {"two spellings of the top folder",
+         {"Data/Base/US_UNITS.TXT", "data/base/US_UNITS.TXT"},
+         "data\\base",
+         false,
+         {{"Data", "data"}}},
+        {"two spellings of a file in the folder",
+         {"data/base/US_UNITS.TXT", "data/base/us_units.txt"},
+         "DATA\\BASE",
+         false,
+         {{"data/base/US_UNITS.TXT", "data/base/us_units.txt"}}},
+        {"two spellings of a folder below, deep",
+         {"models/buildings/barn.dff", "models/Buildings/house.dff"},
+         "models",
+         true,
+         {{"models/Buildings", "models/buildings"}}},
+        {"below, but not deep", {"models/buildings/barn.dff", "models/Buildings/house.dff"}, "models", false,
+         {{"models/Buildings", "models/buildings"}}},
+        {"two levels below, deep only",
+         {"models/world/a/x.dff", "models/world/a/X.dff"},
+         "models",
+         true,
+         {{"models/world/a/X.dff", "models/world/a/x.dff"}}},
+        {"two levels below, not deep", {"models/world/a/x.dff", "models/world/a/X.dff"}, "models", false, {}},
+        {"clashes down both spellings",
+         {"Game/battles/a.btl", "game/battles/a.btl", "game/battles/A.btl"},
+         "game\\battles",
+         false,
+         {{"Game", "game"}, {"game/battles/A.btl", "game/battles/a.btl"}}},
+        {"no such folder", {"data/base/x.txt"}, "models\\world", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        win::ClearPathCache();
+        for (const std::string& file : c.files) Write(file);
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const win::SpellingClash& clash : win::FindSpellingClashes(c.folder, c.deep))
+            found.push_back({clash.first, clash.second});
+        EXPECT_EQ(found, c.clashes);
+    }
 }
 
 TEST_F(InstallFolder, FilesMadeAfterTheListingAreFound) {
