@@ -2,6 +2,7 @@
 #include "battleui/in_game_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -108,14 +109,14 @@ const QV_Util::String& FollowingText() {
     return text;
 }
 int32_t g_traced_follow_mode = -1;
-Vec3 g_traced_eye = {0, 0, 0};
-int g_traced_panels = -1;
+Vec3 g_traced_eye = {0, 0, 0}, g_traced_angles = {0, 0, 0};
+int g_traced_panels = -1, g_traced_bars = -1;
 
 // The trace's lines of the view: the follow mode as it changes, the eye
-// each time it has gone 5 units from where it was last told, and the jump
-// map and the orders menu as they come and go.
+// each time it has gone 5 units or turned a tenth of a radian from where it
+// was last told, and the panels as they come and go.
 void TraceView(bool first) {
-    if (first) g_traced_follow_mode = -1, g_traced_panels = -1;
+    if (first) g_traced_follow_mode = -1, g_traced_panels = -1, g_traced_bars = -1;
     if (CameraFollow.mode != g_traced_follow_mode) {
         g_traced_follow_mode = CameraFollow.mode;
         BattleSeam().Trace("camera follow mode " + std::to_string(g_traced_follow_mode));
@@ -126,11 +127,21 @@ void TraceView(bool first) {
         BattleSeam().Trace(std::string("panels jump map ") + (jumpMap ? "1" : "0") + " orders menu " +
                            (ordersMenu ? "1" : "0"));
     }
-    const Vec3 eye = CameraClass::GetPosition();
-    if (!first && Length(eye - g_traced_eye) < 5.0f) return;
+    const bool hud = InGamePanel::Get().IsOnStack(), messages = GameMessagePanel::Get().IsOnStack();
+    if (int(hud) + 2 * int(messages) != g_traced_bars) {
+        g_traced_bars = int(hud) + 2 * int(messages);
+        BattleSeam().Trace(std::string("panels hud ") + (hud ? "1" : "0") + " messages " + (messages ? "1" : "0"));
+    }
+    const Vec3 eye = CameraClass::GetPosition(), angles = CameraClass::GetAngles();
+    // Turned a tenth of a radian either way (the yaw across its seam too).
+    const float turned = std::abs(std::remainder(angles.x - g_traced_angles.x, 6.2831853f)) +
+                         std::abs(std::remainder(angles.y - g_traced_angles.y, 6.2831853f));
+    if (!first && Length(eye - g_traced_eye) < 5.0f && turned < 0.1f) return;
     g_traced_eye = eye;
-    char line[80];
-    std::snprintf(line, sizeof line, "camera eye %.1f %.1f %.1f", eye.x, eye.y, eye.z);
+    g_traced_angles = angles;
+    char line[96];
+    std::snprintf(line, sizeof line, "camera eye %.1f %.1f %.1f yaw %.2f pitch %.2f", eye.x, eye.y, eye.z, angles.x,
+                  angles.y);
     BattleSeam().Trace(line);
 }
 
