@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -151,8 +152,16 @@ private:
     std::vector<char> done_;
 };
 
+// QOVA_JOBS=N holds a build and its tests to N jobs at once: a cover
+// computation, one of those jobs, then takes one core.
+int DefaultCoverThreads() {
+    const char* jobs = std::getenv("QOVA_JOBS");
+    if (jobs && std::atoi(jobs) > 0) return 1;
+    return int(std::thread::hardware_concurrency());
+}
+
 int WorkerCount(int rows) {
-    int threads = CoverThreads > 0 ? CoverThreads : int(std::thread::hardware_concurrency());
+    int threads = CoverThreads > 0 ? CoverThreads : DefaultCoverThreads();
     if (threads < 1) threads = 1;
     return threads < rows ? threads : rows;
 }

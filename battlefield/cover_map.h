@@ -55,7 +55,8 @@ public:
 };
 void SetCoverMapSeam(CoverMapSeam* seam);
 
-// Threads that compute rows; 0 (the default) uses every core.
+// Threads that compute rows; 0 (the default) uses every core, or one
+// when the environment holds the build to QOVA_JOBS jobs.
 extern int CoverThreads;
 // Walks eight targets at once where the processor can (the default);
 // false walks one pair at a time. The bytes are the same.

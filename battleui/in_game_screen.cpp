@@ -2,6 +2,7 @@
 #include "battleui/in_game_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "core/util_library.h"
 #include "network/flow_events.h"
 #include "network/net_manager.h"
+#include "presentation/camera_follow.h"
 #include "presentation/unit_focus.h"
 #include "services/audio.h"
 #include "services/debug_switches.h"
@@ -36,6 +38,7 @@
 #include "ui/current_screen.h"
 #include "ui/interface_controller.h"
 #include "ui/screen_seam.h"
+#include "view/camera.h"
 
 namespace {
 
@@ -97,6 +100,50 @@ const QV_Util::String& PausedText() {
     return text;
 }
 
+// While the camera rides with a group or a man its move keys do nothing:
+// the screen says so, and how to take the camera back.
+constexpr int kFollowingString = 264;
+const QV_Util::String& FollowingText() {
+    static const QV_Util::String text = QV_Util::String::LoadResource(kFollowingString);
+    return text;
+}
+int32_t g_traced_follow_mode = -1;
+Vec3 g_traced_eye = {0, 0, 0}, g_traced_angles = {0, 0, 0};
+int g_traced_panels = -1, g_traced_bars = -1;
+
+// The trace's lines of the view: the follow mode as it changes, the eye
+// each time it has gone 5 units or turned a tenth of a radian from where it
+// was last told, and the panels as they come and go.
+void TraceView(bool first) {
+    if (first) g_traced_follow_mode = -1, g_traced_panels = -1, g_traced_bars = -1;
+    if (CameraFollow.mode != g_traced_follow_mode) {
+        g_traced_follow_mode = CameraFollow.mode;
+        BattleSeam().Trace("camera follow mode " + std::to_string(g_traced_follow_mode));
+    }
+    const bool jumpMap = JumpMapScreen::Get().IsOnStack(), ordersMenu = OrdersMenu::Get().IsOnStack();
+    if (int(jumpMap) + 2 * int(ordersMenu) != g_traced_panels) {
+        g_traced_panels = int(jumpMap) + 2 * int(ordersMenu);
+        BattleSeam().Trace(std::string("panels jump map ") + (jumpMap ? "1" : "0") + " orders menu " +
+                           (ordersMenu ? "1" : "0"));
+    }
+    const bool hud = InGamePanel::Get().IsOnStack(), messages = GameMessagePanel::Get().IsOnStack();
+    if (int(hud) + 2 * int(messages) != g_traced_bars) {
+        g_traced_bars = int(hud) + 2 * int(messages);
+        BattleSeam().Trace(std::string("panels hud ") + (hud ? "1" : "0") + " messages " + (messages ? "1" : "0"));
+    }
+    const Vec3 eye = CameraClass::GetPosition(), angles = CameraClass::GetAngles();
+    // Turned a tenth of a radian either way (the yaw across its seam too).
+    const float turned = std::abs(std::remainder(angles.x - g_traced_angles.x, 6.2831853f)) +
+                         std::abs(std::remainder(angles.y - g_traced_angles.y, 6.2831853f));
+    if (!first && Length(eye - g_traced_eye) < 5.0f && turned < 0.1f) return;
+    g_traced_eye = eye;
+    g_traced_angles = angles;
+    char line[96];
+    std::snprintf(line, sizeof line, "camera eye %.1f %.1f %.1f yaw %.2f pitch %.2f", eye.x, eye.y, eye.z, angles.x,
+                  angles.y);
+    BattleSeam().Trace(line);
+}
+
 }  // namespace
 
 InGameScreen::InGameScreen() : GameWindowClass(false) { SetFlags(QV_UI::WindowShowsCursor); }
@@ -152,7 +199,10 @@ bool InGameScreen::PanelKeys() {
     }
     if (WasPressed(KeyI)) GameMessagePanel::Toggle();
     if (WasPressed(KeyU)) InGamePanel::Toggle();
-    if (WasPressed(KeyJ) && !OverlayMapOn()) JumpMapScreen::Toggle();
+    // Shift+J is the orders menu's key (the shell's hot keys): it leaves
+    // the jump map as it is.
+    const bool shift = TheDirectInput && TheDirectInput->ShiftHeld();
+    if (WasPressed(KeyJ) && !shift && !OverlayMapOn()) JumpMapScreen::Toggle();
     if (WasPressed(KeyO)) OrdersMenu::ToggleEnabled();
     return false;
 }
@@ -216,6 +266,7 @@ void InGameScreen::Update(float seconds) {
             stack->PushWindow(window, 0);
     }
     GameWindowClass::Update(seconds);
+    TraceView(first);
     const InGameFlow::Step step = InGameFlow::Update(seconds, first);
     const full_group* group = TheSelection.GetPrimaryGroup();
     if (group && group->status != GroupInPlay) {
@@ -265,6 +316,11 @@ void InGameScreen::Render() {
     if (paused && !InGameBriefingScreen::Get().IsOnStack() && DefaultFont20Bold)
         QV_UI::DrawFontText(*DefaultFont20Bold, PausedText(), 512, 300, 1.05f, 1 | 8);
     if (InGameFlow::IsCountdownRunning() && TheOptions && TheOptions->all_locations_win) RenderCountdown();
+    if (CameraFollow.mode != 0 && DefaultFont20) {
+        // Below the toolbar, between it and the jump map.
+        QV_UI::SetFontColor(*DefaultFont20, 240, 249, 7, 255);
+        QV_UI::DrawFontText(*DefaultFont20, FollowingText(), 455, 24, 0.5f, 1 | 8);
+    }
     RenderFade();
 }
 

@@ -51,11 +51,12 @@ int32_t ControlLevel() { return TheScenario ? TheScenario->cycle_level : -1; }
 
 bool ButtonDown(int button) { return TheDirectInput && TheDirectInput->IsMouseButtonDown(button); }
 
-bool ShiftDown() {
-    if (!TheDirectInput) return false;
-    const uint8_t* keys = TheDirectInput->keyState;
-    return ((keys[input::key::LShift] | keys[input::key::RShift]) & 0x80) != 0;
-}
+// The button went down since the last poll: a click gives one order
+// however many passes it is held, and one pressed and let go between two
+// polls still counts.
+bool ButtonPressed(int button) { return TheDirectInput && TheDirectInput->CountMouseClicks(button) > 0; }
+
+bool ShiftDown() { return TheDirectInput && TheDirectInput->ShiftHeld(); }
 
 void CursorPosition(int& x, int& y) {
     x = TheDirectInput ? TheDirectInput->cursorX : 0;
@@ -203,13 +204,19 @@ bool OrderPlottingController::Update(int32_t argument) {
     bool used = false;
     if (IsPlotting() && ControlLevel() == kGroupControlLevel) {
         UpdatePreviewOrigin();
-        // Held, not pressed: a held button issues on every pass.
-        if (ButtonDown(1)) {
+        if (ButtonDown(1) || ButtonPressed(1)) {
             CancelAll();
             used = true;
-        } else if (ButtonDown(0)) {
+        } else if (ButtonPressed(0)) {
+            // The order goes where the button went down, not where the
+            // cursor was a pass before.
+            Vec3 picked;
+            targetOnGround_ = PickGroundPoint(picked, x, y);
+            if (targetOnGround_) target_ = picked;
             IssueOrder();
             used = true;
+        } else if (ButtonDown(0)) {
+            used = true;  // the click's own button, still held
         }
         // The issue may have ended the plot or begun a new leg.
         if (kind_ >= PlotAssault && kind_ <= PlotNaval) {

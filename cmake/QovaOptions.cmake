@@ -34,6 +34,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   check_linker_flag(CXX -fuse-ld=lld QOVA_HAVE_LLD)
   if(QOVA_HAVE_LLD)
     target_link_options(qova_flags INTERFACE -fuse-ld=lld)
+    # QOVA_JOBS=N (scripts/jobs.sh) holds the build to N jobs; lld would
+    # take every core for each link.
+    if(DEFINED ENV{QOVA_JOBS})
+      target_link_options(qova_flags INTERFACE -Wl,--threads=1)
+    endif()
   endif()
 endif()
 

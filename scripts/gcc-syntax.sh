@@ -12,7 +12,7 @@
 # compiler), builds nothing, and exits non-zero when GCC warns or fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=${1:-$(nproc)}
+jobs=${1:-${QOVA_JOBS:-$(nproc)}}
 build=$root/build-gcc-syntax
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$build/configure.log" 2>&1 ||

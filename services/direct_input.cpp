@@ -146,6 +146,8 @@ int DirectInputClass::CountMouseClicks(int button) const {
     return clicks;
 }
 
+bool DirectInputClass::ShiftHeld() const { return Held(keyState, key::LShift) || Held(keyState, key::RShift); }
+
 void DirectInputClass::PollMouse() {
     mouseEventCount_ = 0;
     input::Device* mouse = devices_[Mouse].get();

@@ -26,6 +26,8 @@ public:
     bool IsMouseButtonDown(int button) const;
     // Presses of button n among this poll's buffered events.
     int CountMouseClicks(int button) const;
+    // Either Shift key held at the last poll.
+    bool ShiftHeld() const;
 
     // Read directly by screens and the camera.
     uint8_t keyState[256] = {};

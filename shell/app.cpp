@@ -34,6 +34,7 @@
 #include "view/input_controller.h"
 #include "view/world_load.h"
 #include "win/clock.h"
+#include "win/debug.h"
 #include "win/memory.h"
 #include "win/message_box.h"
 #include "win/paths.h"
@@ -167,7 +168,8 @@ bool StartSingletons() {
     Step(26, "SeedCrtRandom");
     SeedCrtRand(static_cast<uint32_t>(QV_Net::LastSeed));
     Step(27, "open_audio");
-    open_audio(MainWindowId(), 24, "Data\\Music", "Data\\Effects", nullptr, true);
+    if (!open_audio(MainWindowId(), 24, "Data\\Music", "Data\\Effects", nullptr, true))
+        win::DebugOutput("Sound: none could be opened; the game plays silent.\n");
     return true;
 }
 

@@ -47,8 +47,7 @@ void GameInput::HandleHotKeys(float seconds) {
         NearTreeClipDistanceSq = NearTreeClipDistanceSq == 5625.0f ? 100.0f : 5625.0f;
     }
     sinceOrdersMenuKey_ += seconds;
-    const bool shift = Held(keyState, key::LShift) || Held(keyState, key::RShift);
-    if (PressedNow(key::J, mayAct) && shift && sinceOrdersMenuKey_ >= kOrdersMenuKeyGap) {
+    if (PressedNow(key::J, mayAct) && ShiftHeld() && sinceOrdersMenuKey_ >= kOrdersMenuKeyGap) {
         sinceOrdersMenuKey_ = 0;
         // The stack takes a window twice if asked; the menu must be there once.
         OrdersMenu& menu = OrdersMenu::Get();

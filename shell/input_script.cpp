@@ -7,6 +7,7 @@
 
 #include "input/input.h"
 #include "win/paths.h"
+#include "win/window_messages.h"
 
 namespace {
 
@@ -160,8 +161,15 @@ void InputScriptPlayer::Feed(int tick, std::vector<std::string>& shots) {
         case InputScriptEvent::Kind::Move: input::test::MoveCursor(e.a, e.b); break;
         case InputScriptEvent::Kind::KeyDown: input::test::PressKey(uint8_t(e.a)); break;
         case InputScriptEvent::Kind::KeyUp: input::test::ReleaseKey(uint8_t(e.a)); break;
-        case InputScriptEvent::Kind::ButtonDown: input::test::PressButton(e.a); break;
-        case InputScriptEvent::Kind::ButtonUp: input::test::ReleaseButton(e.a); break;
+        case InputScriptEvent::Kind::ButtonDown:
+        case InputScriptEvent::Kind::ButtonUp: {
+            const bool down = e.kind == InputScriptEvent::Kind::ButtonDown;
+            // The middle button reaches the camera through the window.
+            if (e.a == kMiddleButton) win::PostMiddleButton(down);
+            else if (down) input::test::PressButton(e.a);
+            else input::test::ReleaseButton(e.a);
+            break;
+        }
         case InputScriptEvent::Kind::Shot: shots.push_back(e.text); break;
         case InputScriptEvent::Kind::Wait:
             if (watched_[text_[next_]].lines < ordinal_[next_]) {

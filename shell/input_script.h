@@ -6,7 +6,8 @@
 //   TICK move X Y        the cursor to frame pixel (X, Y), 0-1023 by 0-767
 //   TICK key-down CODE   a key by its DirectInput code, 1-255
 //   TICK key-up CODE
-//   TICK button-down B   a mouse button, 0-7
+//   TICK button-down B   a mouse button, 0-7 (2, the middle one, as the
+//                        window delivers it)
 //   TICK button-up B
 //   TICK wait TEXT       the events after it are held until a trace line
 //                        holding TEXT has been written (the N-th wait for
@@ -24,6 +25,8 @@
 #include <cstddef>
 #include <string>
 #include <vector>
+
+constexpr int kMiddleButton = 2;
 
 struct InputScriptEvent {
     enum class Kind { Move, KeyDown, KeyUp, ButtonDown, ButtonUp, Wait, Shot };

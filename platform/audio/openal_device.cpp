@@ -6,10 +6,12 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/efx.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "audio/audio.h"
 
@@ -209,7 +211,20 @@ private:
 
 }  // namespace
 
+namespace {
+
+// ALSA's complaints go to the standard error by default: on a machine with
+// no sound card every start printed a screenful of them.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
 std::unique_ptr<Device> OpenDevice() {
+    // The game logs in one line that it plays silent; OpenAL's own error
+    // lines and ALSA's are not the game's log. A log level the user set
+    // stands.
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    snd_lib_error_set_handler(QuietAlsa);
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
     // The game sends nothing to effect slots; each voice's send state would

@@ -55,4 +55,15 @@ void WaitWindowEvent(int timeoutMs) {
     SDL_WaitEventTimeout(nullptr, timeoutMs);
 }
 
+void PostMiddleButton(bool down) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.type = e.type;
+    e.button.button = SDL_BUTTON_MIDDLE;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    SDL_PushEvent(&e);
+}
+
 }  // namespace win

@@ -28,5 +28,8 @@ bool PeekWindowMessage(WindowMessage* message);
 // Sleeps until an event arrives or the timeout passes (at once when no
 // window system runs).
 void WaitWindowEvent(int timeoutMs);
+// A middle button press or release as the window would deliver it (an
+// input script's button 2): the shell takes middle clicks from the window.
+void PostMiddleButton(bool down);
 
 }  // namespace win

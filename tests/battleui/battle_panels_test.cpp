@@ -22,6 +22,7 @@
 #include "battleui/in_game_briefing_screen.h"
 #include "battleui/in_game_panel.h"
 #include "battleui/in_game_screen.h"
+#include "battleui/jump_map_screen.h"
 #include "battleui/order_plotting.h"
 #include "battleui/orders_menu.h"
 #include "battleui/surrender_popup_screen.h"
@@ -30,6 +31,7 @@
 #include "input/input.h"
 #include "network/chat.h"
 #include "network/net_manager.h"
+#include "presentation/camera_follow.h"
 #include "shell/console.h"
 #include "simulation/group_fixture.h"
 #include "simulation/soldier.h"
@@ -269,6 +271,53 @@ TEST_F(BattlePanels, ShiftJPushesTheMenuOnceForPressesHalfASecondApart) {
     Tap(key::J);
     inject::ReleaseKey(key::LShift);
     EXPECT_EQ(Entries(menu), 0);
+}
+
+// Shift+J is the orders menu's key; J is the jump map's. Shift+J once also
+// hid the jump map, so the player who asked for the menu lost his map.
+TEST_F(BattlePanels, ShiftJLeavesTheJumpMapAsItIsAndJAloneTogglesIt) {
+    JumpMapScreen& map = JumpMapScreen::Get();
+    options.orders_menu = 1;
+    options.jump_map = 0;
+    Tap(key::J);
+    ASSERT_EQ(options.jump_map, 1);
+    ASSERT_EQ(Entries(map), 1);
+    inject::PressKey(key::LShift);
+    Tap(key::J);
+    inject::ReleaseKey(key::LShift);
+    EXPECT_EQ(Entries(OrdersMenu::Get()), 1) << "the menu opens";
+    EXPECT_EQ(Entries(map), 1) << "the jump map stays";
+    EXPECT_EQ(options.jump_map, 1);
+    inject::PressKey(key::RShift);
+    Tap(key::J);
+    inject::ReleaseKey(key::RShift);
+    EXPECT_EQ(Entries(map), 1) << "either Shift";
+    Tap(key::J);
+    Tick();
+    EXPECT_EQ(options.jump_map, 0);
+    EXPECT_EQ(Entries(map), 0) << "J alone hides it";
+}
+
+// While the camera follows, its move keys do nothing: the battle begins so,
+// and a player who knew nothing of it found the keys dead. The screen says
+// it and how to free the camera.
+TEST_F(BattlePanels, WhileTheCameraFollowsTheScreenSaysHowToFreeIt) {
+    const std::string notice = "The camera follows: a middle click frees it for the move keys.";
+    auto drawn = [&] {
+        g_texts.clear();
+        InGameScreen::Get().Render();
+        int n = 0;
+        for (const QV_UI::DrawnText& t : g_texts) n += t.text.ToUtf8() == notice;
+        return n;
+    };
+    const CameraFollowState kept = CameraFollow;
+    for (int32_t mode : {2, 1}) {
+        CameraFollow.mode = mode;
+        EXPECT_EQ(drawn(), 1) << "mode " << mode;
+    }
+    CameraFollow.mode = 0;
+    EXPECT_EQ(drawn(), 0) << "a free camera";
+    CameraFollow = kept;
 }
 
 TEST_F(BattlePanels, TheChatEntrySendsANonEmptyLineOfAtMostFortyCharacters) {

@@ -238,26 +238,51 @@ TEST_F(OrderPlotting, AShiftBatchOfThreeMarchesIsAnnouncedOnceAndFlushedAsWaypoi
     }
 }
 
-TEST_F(OrderPlotting, TheLeftButtonHeldWithShiftIssuesOneLegPerPass) {
+// A click is one order however long the button stays down: held for a
+// second (15 passes) it once queued 15 copies of one waypoint, which filled
+// a batch's 20 places. Each order goes where its button went down, also
+// when the cursor got there in the same poll, and a click pressed and let go
+// between two polls counts too.
+TEST_F(OrderPlotting, AShiftBatchOfThreeClicksOneHeldASecondQueuesThreeMovesAtThreePoints) {
     plotter->BeginPlot(PlotMarch, nullptr);
     HoldShift();
     Over(30, 30);
+    // The first click: the cursor comes to (35, 40) in the poll the button
+    // goes down, and the button is held for a second while the cursor
+    // drifts on.
+    inject::MoveCursor(350, 400);
     inject::PressButton(0);
-    for (int i = 1; i <= 3; ++i) {
-        inject::MoveCursor(300 + 50 * i, 300);
-        EXPECT_TRUE(Pass()) << "the button was used";
-    }
-    EXPECT_EQ(plotter->GetQueuedCount(), 3);
-    EXPECT_EQ(plotter->GetPreviewCount(), 4);
-    // Each leg begins where the one before it was issued.
-    for (int i = 1; i < 4; ++i) {
-        const Marker* leg = plotter->GetPreview(i);
-        ASSERT_NE(leg, nullptr);
-        EXPECT_FLOAT_EQ(leg->GetPosition().x, plotter->GetPreview(i - 1)->GetTarget().x) << i;
+    EXPECT_TRUE(Pass()) << "the button was used";
+    for (int i = 1; i < 15; ++i) {
+        inject::MoveCursor(350 + 10 * i, 400);
+        EXPECT_TRUE(Pass()) << "held: still the click's button " << i;
     }
     inject::ReleaseButton(0);
     EXPECT_FALSE(Pass());
-    EXPECT_EQ(plotter->GetQueuedCount(), 3);
+    EXPECT_EQ(plotter->GetQueuedCount(), 1) << "one order for one click";
+    // The second: an ordinary click.
+    ClickAt(45, 50);
+    // The third: down and up between two polls.
+    inject::MoveCursor(550, 450);
+    inject::PressButton(0);
+    inject::ReleaseButton(0);
+    EXPECT_TRUE(Pass());
+    Pass();
+    ASSERT_EQ(plotter->GetQueuedCount(), 3);
+    EXPECT_EQ(plotter->GetPreviewCount(), 4) << "three legs and the one to the cursor";
+
+    NextFrame();
+    ReleaseShift();
+    Pass();
+    const Vec3 points[3] = {{35, 0, 40}, {45, 0, 50}, {55, 0, 45}};
+    ASSERT_EQ(Queue(4).Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const auto* move = Queued<QV_Net::OrderMove>(4, i);
+        ASSERT_NE(move, nullptr) << i;
+        EXPECT_EQ(move->GetAppend(), i == 0 ? 0 : 1) << i;
+        EXPECT_FLOAT_EQ(move->GetPosition().x, points[i].x) << i;
+        EXPECT_FLOAT_EQ(move->GetPosition().z, points[i].z) << i;
+    }
 }
 
 TEST_F(OrderPlotting, DuringDeploymentOrdersGetADeploymentCopyAndDeployStaysInOwnTerritory) {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -220,13 +221,23 @@ int Voices(const std::string& linesPath, const std::string& outDir) {
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
     const Speaker speaker;
-    // The folders side by side, one child each.
+    // The folders side by side, one child each; one after another when
+    // QOVA_JOBS holds the build to its jobs, this one of them.
+    const char* jobs = std::getenv("QOVA_JOBS");
+    const bool oneAtATime = jobs && std::atoi(jobs) > 0;
     struct Running {
         pid_t pid;
         int report;
     };
     std::vector<Running> running;
     int status = 0, silent = 0, total = 0;
+    auto reap = [&](const Running& r) {
+        int count = 0, child = 0;
+        const bool told = read(r.report, &count, sizeof count) == sizeof count;
+        close(r.report);
+        if (waitpid(r.pid, &child, 0) != r.pid || !WIFEXITED(child) || WEXITSTATUS(child) != 0 || !told) status = 1;
+        silent += count;
+    };
     for (const Folder& f : folders) {
         std::vector<std::pair<std::string, std::filesystem::path>> said;
         for (const Line& l : lines)
@@ -248,15 +259,10 @@ int Voices(const std::string& linesPath, const std::string& outDir) {
             close(pipeEnds[0]);
             return Fail(outDir, "cannot start the speakers");
         }
-        running.push_back({pid, pipeEnds[0]});
+        if (oneAtATime) reap({pid, pipeEnds[0]});
+        else running.push_back({pid, pipeEnds[0]});
     }
-    for (const Running& r : running) {
-        int count = 0, child = 0;
-        const bool told = read(r.report, &count, sizeof count) == sizeof count;
-        close(r.report);
-        if (waitpid(r.pid, &child, 0) != r.pid || !WIFEXITED(child) || WEXITSTATUS(child) != 0 || !told) status = 1;
-        silent += count;
-    }
+    for (const Running& r : running) reap(r);
     if (status != 0) return status;
     std::printf("%s: %d voice lines spoken, %d silent\n", outDir.c_str(), total - silent, silent);
     return 0;
