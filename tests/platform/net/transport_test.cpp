@@ -653,7 +653,9 @@ TEST(UdpTransport, AJoinHeldUpBySilenceAfterTheAnswerStillGetsIn) {
     auto link = std::make_shared<net::TestLink>();
     options.forTest = link;
     link->lossy.delayMs = 400;
-    link->lossy.silentFromMs = 1000;
+    // From just after the answer, however late a busy machine sends it.
+    link->lossy.silentAfterAnswer = true;
+    link->lossy.silentFromMs = 200;
     link->lossy.silentMs = 3000;
     net::JoinResult result = net::JoinResult::NoAnswer;
     auto client = net::Udp().Join(options, result);
