@@ -123,11 +123,22 @@ private:
             forged_->See(toHost, bytes, count);
         if (std::uniform_real_distribution<double>(0.0, 1.0)(random_) < lossy_.loss)
             return;
-        const auto since = std::chrono::steady_clock::now() - started_;
+        if (!toHost && !answered_) {
+            answered_ = true;
+            answeredAt_ = std::chrono::steady_clock::now();
+        }
+        const auto from = lossy_.silentAfterAnswer ? answeredAt_ : started_;
+        const auto since = std::chrono::steady_clock::now() - from;
+        if (lossy_.silentAfterAnswer && !answered_)
+            return Delay(toHost, bytes, count);
         if (since >= std::chrono::milliseconds(lossy_.silentFromMs) &&
             since < std::chrono::milliseconds(lossy_.silentFromMs + lossy_.silentMs))
             return;
-        // One fixed delay keeps the order: the queue stays sorted by time.
+        Delay(toHost, bytes, count);
+    }
+
+    // One fixed delay keeps the order: the queue stays sorted by time.
+    void Delay(bool toHost, const uint8_t* bytes, size_t count) {
         queue_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(lossy_.delayMs), toHost,
                           std::vector<uint8_t>(bytes, bytes + count)});
     }
@@ -135,6 +146,8 @@ private:
     Lossy lossy_;
     std::shared_ptr<ForgedDatagrams> forged_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    bool answered_ = false;
+    std::chrono::steady_clock::time_point answeredAt_;
     std::mt19937 random_;
     int front_ = -1, back_ = -1;
     ENetAddress address_{};

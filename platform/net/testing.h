@@ -24,9 +24,11 @@ struct Lossy {
     int delayMs = 0;
     uint32_t seed = 1;
     // A link down for a while: from this many milliseconds after the join
-    // began, every datagram is lost for silentMs.
+    // began (or, with silentAfterAnswer, after the first datagram to the
+    // joiner, the challenge's answer), every datagram is lost for silentMs.
     int silentFromMs = 0;
     int silentMs = 0;
+    bool silentAfterAnswer = false;
 };
 
 // Datagrams put on a relayed link (TestLink::forged) as if a peer had sent

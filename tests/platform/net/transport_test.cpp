@@ -653,7 +653,9 @@ TEST(UdpTransport, AJoinHeldUpBySilenceAfterTheAnswerStillGetsIn) {
     auto link = std::make_shared<net::TestLink>();
     options.forTest = link;
     link->lossy.delayMs = 400;
-    link->lossy.silentFromMs = 1000;
+    // From just after the answer, however late a busy machine sends it.
+    link->lossy.silentAfterAnswer = true;
+    link->lossy.silentFromMs = 200;
     link->lossy.silentMs = 3000;
     net::JoinResult result = net::JoinResult::NoAnswer;
     auto client = net::Udp().Join(options, result);
@@ -1432,16 +1434,25 @@ namespace {
 
 // Sockets of an attacker's own, each on its own loopback address
 // 127.<net>.y.x so that each is a source of its own, as many machines are.
+// Their ports lie below the system's range for ports it hands out, so
+// that a thousand of them take none a test running beside them was given
+// (the host listens on that port at every address).
 struct Sources {
     Sources(int count, int net) {
         for (int i = 0; i < count; ++i) {
             const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0) continue;
             sockaddr_in from{};
             from.sin_family = AF_INET;
             from.sin_addr.s_addr =
                 htonl((127u << 24) | (uint32_t(net) << 16) | (uint32_t(i / 200) << 8) | uint32_t(10 + i % 200));
-            if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0) {
-                if (fd >= 0) close(fd);
+            bool bound = false;
+            for (uint16_t port = 21000; !bound && port < 21100; ++port) {
+                from.sin_port = htons(port);
+                bound = bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) == 0;
+            }
+            if (!bound) {
+                close(fd);
                 continue;
             }
             fds.push_back(fd);
