@@ -356,9 +356,8 @@ text 34 38 22 @TEXT_X@ @TEXT_Y@ @TEXT_SIZE@ 0 "@LABEL@"
 endforeach()
 
 # One group icon per icon number and side, 38 x 31: the side's colour and
-# a symbol for the group type's category (icons 1-8 of the demo groups:
-# rifles, machine gun, anti-tank team, mortar, tank, anti-tank gun, HQ, and
-# the green rifles, their cross drawn thin).
+# a symbol for the group type's category (icons 1-7 of the demo groups:
+# rifles, machine gun, anti-tank team, mortar, tank, anti-tank gun, HQ).
 set(_symbols
   "rect 230 226 190 6 6 32 25\nrect @SIDE@ 8 8 30 23\nline 230 226 190 8 8 30 23 2\nline 230 226 190 30 8 8 23 2"
   "rect 230 226 190 6 6 32 25\nrect @SIDE@ 8 8 30 23\nline 230 226 190 8 8 30 23 2\nline 230 226 190 30 8 8 23 2\ndisc 230 226 190 19 15 4"
@@ -366,8 +365,7 @@ set(_symbols
   "rect 230 226 190 6 6 32 25\nrect @SIDE@ 8 8 30 23\nline 230 226 190 8 8 30 23 2\nline 230 226 190 30 8 8 23 2\nring 230 226 190 19 15 4 6"
   "rect 230 226 190 4 6 34 25\nrect @SIDE@ 6 8 32 23\nring 230 226 190 19 15 7 9"
   "rect 230 226 190 6 6 32 25\nrect @SIDE@ 8 8 30 23\nline 230 226 190 10 21 28 10 3\ndisc 230 226 190 13 19 3"
-  "rect 230 226 190 10 4 12 28\nrect 230 226 190 12 4 30 15"
-  "rect 230 226 190 6 6 32 25\nrect @SIDE@ 8 8 30 23\nline 230 226 190 8 8 30 23 1\nline 230 226 190 30 8 8 23 1")
+  "rect 230 226 190 10 4 12 28\nrect 230 226 190 12 4 30 15")
 foreach(side "US|70 100 60" "GE|90 96 104")
   _hud_split("${side}" folder SIDE)
   set(icon 1)

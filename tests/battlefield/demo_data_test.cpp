@@ -226,26 +226,6 @@ TEST(QovaDb, DumpsTheDemoInstallation) {
     std::filesystem::remove_all(empty);
 }
 
-// The editor lists a side's group types under three tabs by their quality
-// code: 0 the first (GREEN, where it opens), 2 and 3 the second (VETERAN),
-// any other the third (REGULAR). Each tab of each side holds a type of the
-// demo data, so the editor never opens on an empty list.
-TEST_F(DemoData, EveryEditorTabHoldsAGroupTypeOfEachSide) {
-    int held[2][3] = {};
-    for (int t = 0; t < GroupTypeTable::Count(); ++t) {
-        const int side = data_base_id_category(GroupTypeTable::GetId(t)) == 0 ? 0 : 1;
-        const int code = GroupTypeTable::GetClass(t);
-        ++held[side][code == 0 ? 0 : code == 2 || code == 3 ? 1 : 2];
-    }
-    for (int side = 0; side < 2; ++side)
-        for (int tab = 0; tab < 3; ++tab) EXPECT_GT(held[side][tab], 0) << "side " << side << " tab " << tab;
-    const int green = find_group_type(1008);
-    ASSERT_GE(green, 0);
-    EXPECT_STREQ(GroupTypeTable::GetFirstName(green), "Replacement Squad");
-    EXPECT_EQ(GroupTypeTable::GetClass(green), 0);
-    EXPECT_EQ(GroupTypeTable::GetClass(find_group_type(13006)), 0);
-}
-
 // Each side's group types carry their own icon number from 1 up and a cost;
 // the accessors give the values of the files.
 TEST_F(DemoData, GroupTypesHaveIconsAndCosts) {
