@@ -413,10 +413,13 @@ TEST_F(DemoBattle, AnMgSectionSentOverOpenGroundEndsAtItsPointInEachMode) {
 }
 
 TEST_F(DemoBattle, Crossroads) { Play("crossroads", 9000, true); }
-// The German machine gunners keep up with their sections: the bridge falls
-// to the advance in fewer seeds than it did while they stayed behind.
-TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 9000, true, 5); }
-TEST_F(DemoBattle, StClair) { Play("stclair", 9000, false); }
+// The German machine gunners keep up with their sections, and the
+// Sherman's fire reaches only as far as it hits: the bridge falls to the
+// advance at seed 6 first.
+TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 9000, true, 6); }
+// With tank armour that turns bullets and guns that reach only as far as
+// they hit, the crossroads falls to St Clair's advance at seed 6 first.
+TEST_F(DemoBattle, StClair) { Play("stclair", 9000, false, 6); }
 TEST_F(DemoBattle, Village) { Play("village", 9000, false); }
 TEST_F(DemoBattle, VireRiver) { Play("vireriver", 9000, false); }
 
