@@ -151,13 +151,15 @@ void soldier::follow_current_order() {
     }
 
     // Resuming its own move, judged by the slot's destination (its start
-    // point holds where the unit stood when the move started).
+    // point holds where the unit stood when the move started). A unit on its
+    // way, with a path or a move queued, is judged by where that path ends:
+    // the group may have sent it on from a slot it stands at.
     if (const int32_t k = current_kind(); is_move_kind(k) && orders.arrived == Arrival::None) {
         const AIGroupOrder move = get_current_order();
-        if (chebyshev_distance(position, move.destination) < 2.5f) {
+        const bool on_its_way = has_path(*this) || turning_or_moving(action) || find_action(UNIT_ACT_MOVE_AVG) >= 0;
+        if (!on_its_way && chebyshev_distance(position, move.destination) < 2.5f) {
             orders.arrived = Arrival::Arrived;
-        } else if (!has_path(*this) && !turning_or_moving(action) && find_action(UNIT_ACT_MOVE_AVG) < 0 &&
-                   net_next_frame_turn() > int64_t{move.value} + ResumeAfterTurns &&
+        } else if (!on_its_way && net_next_frame_turn() > int64_t{move.value} + ResumeAfterTurns &&
                    !(g && (g->engaged_lately() || g->orders.contact))) {
             start_move(move.destination, pace_of_kind(k), 0, 0);
         }

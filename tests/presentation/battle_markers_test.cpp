@@ -251,9 +251,12 @@ TEST_F(BattleMarkers, TheCurrentOrdersFollowPlottingSelectionAndTheShowAllSwitch
     EXPECT_EQ(device_.GetRenderState(gfx::RenderState::DestBlend), uint32_t(gfx::BlendZero));
 }
 
-TEST_F(BattleMarkers, AnAttackOnAGoneGroupMarksTheOrdersFirstPointInYellow) {
+// The marker reads where the order sends the group, its destination; the
+// start point, where the men last stood, is never its target.
+TEST_F(BattleMarkers, AnAttackOnAGoneGroupMarksTheOrdersPointInYellow) {
     ASSERT_TRUE(groups_[0].orders.own_order.SetGroupFire(7, 0, 1));
-    groups_[0].orders.own_order.start_point = {130, kGround, 140};
+    groups_[0].orders.own_order.destination = {130, kGround, 140};
+    groups_[0].orders.own_order.start_point = {100, kGround, 100};
     TheSelection.Add(0);
     OrderPass();
     ASSERT_EQ(orders_->Markers().size(), 1u);
