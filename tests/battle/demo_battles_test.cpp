@@ -101,13 +101,15 @@ struct Played {
             if (m.side == side) n += seen[m.name]++ > 0;
         return n;
     }
-    // Every group with men of the side is out of play (the side beaten).
+    // Every group with men of the side is out of play or routed (morale 3
+    // and worse): the side beaten.
     bool Beaten(int side) const {
         bool any = false;
         for (const auto& [slot, m] : men) {
             if (m.side != side || !groups.count(m.group)) continue;
             any = true;
-            if (groups.at(m.group).status == 0) return false;
+            const Group& g = groups.at(m.group);
+            if (g.status == 0 && g.morale < 3) return false;
         }
         return any;
     }
