@@ -88,7 +88,7 @@ TEST_F(BattleTool, TwoProcessesPrintTheSameHashLinesAndAnotherSeedChangesTheLast
         if (line.find(" hash ") != std::string::npos) hash_lines.push_back(line);
     // Every 100 ticks, the last where the beaten side's battle ends.
     ASSERT_EQ(hash_lines.size(), 10u) << a;
-    EXPECT_EQ(hash_lines.back().rfind("tick 955 hash ", 0), 0u) << a;
+    EXPECT_EQ(hash_lines.back().rfind("tick 945 hash ", 0), 0u) << a;
     EXPECT_EQ(hash_lines[0].rfind("tick 100 hash ", 0), 0u);
     EXPECT_NE(hash_lines[0].find(" draws "), std::string::npos);
     EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
@@ -417,10 +417,10 @@ std::vector<std::string> Messages(const std::string& output) {
 }  // namespace
 
 // The tank duel's crewmen man full guns: nobody is low on ammo at the start.
-// The Panzer IV, immobilized and knocked out by the first burst, is told to
-// its own side only (vehicle messages go to the vehicle's side; no message
-// tells the other side of a knock-out), and routs at its group's next
-// morale step.
+// The Panzer IV, knocked out by the Sherman's first burst and immobilized
+// by its gun, is told to its own side only (vehicle messages go to the
+// vehicle's side; no message tells the other side of a knock-out), and
+// routs at its group's next morale step.
 TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
     std::string side0, side1;
     ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 300", side0), 0) << side0;
@@ -434,7 +434,7 @@ TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
                                                          "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Lines(side0, "side 1 "),
               (std::vector<std::string>{
-                  "side 1 units fit 4 wounded 0 incapacitated 0 dead 1 vehicles knocked out 1 destroyed 0"}));
+                  "side 1 units fit 2 wounded 0 incapacitated 0 dead 3 vehicles knocked out 1 destroyed 0"}));
 }
 
 // A man whose path is planned again round a blocker while he walks it goes
@@ -793,8 +793,9 @@ TEST_F(BattleTool, ThreePairsAgreeToTheLastLine) {
         // The defeated side ends the battle; both machines stop where their
         // screens show the debriefing, a second of turns after both ends
         // have run: the same turn, the same last line.
+        // (Played from the host's seed, the duel is over within 80 turns.)
         const std::vector<std::string> hashes = HashLines(host_out);
-        ASSERT_GE(hashes.size(), 24u) << host_out;
+        ASSERT_GE(hashes.size(), 7u) << host_out;
         EXPECT_EQ(hashes, HashLines(client_out));
         const std::vector<std::string> ended = EndLines(host_out);
         ASSERT_EQ(ended.size(), 2u) << host_out;

@@ -101,6 +101,18 @@ struct Played {
             if (m.side == side) n += seen[m.name]++ > 0;
         return n;
     }
+    // Every group with men of the side is out of play or routed (morale 3
+    // and worse): the side beaten.
+    bool Beaten(int side) const {
+        bool any = false;
+        for (const auto& [slot, m] : men) {
+            if (m.side != side || !groups.count(m.group)) continue;
+            any = true;
+            const Group& g = groups.at(m.group);
+            if (g.status == 0 && g.morale < 3) return false;
+        }
+        return any;
+    }
     int Held(int side) const {
         int n = 0;
         for (int owner : flags) n += owner == side;
@@ -235,8 +247,8 @@ protected:
 // - with the player's groups sent on a location, the computer's side loses
 //   men in every seed and the player's in at least one (a tank's gun may
 //   break the defence before it hurts anyone), and in at least one seed
-//   (of 1 to `advance_seeds`) the player's side ends holding a location it
-//   did not hold at the start;
+//   (of 1 to `advance_seeds`) the player's side beats the computer's or
+//   ends holding a location it did not hold at the start;
 // - both sides played by the computer, both lose men by turn 3,000 (seed 1).
 // Where the computer waits for its objective (the crossroads and the river
 // crossing), left alone for fifteen minutes at seed 1 it gives no order
@@ -282,6 +294,7 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
         EXPECT_GT(fought.Hurt(1), 0);
         ASSERT_EQ(fought.flags.size(), begun.flags.size());
         for (size_t i = 0; i < begun.flags.size(); ++i) taken += begun.flags[i] != 0 && fought.flags[i] == 0;
+        taken += fought.Beaten(1);
     }
     EXPECT_GT(player_hurt, 0) << "the player's side lost no man in seeds 1-3";
     for (int seed = 4; seed <= advance_seeds && taken == 0; ++seed) {
@@ -290,8 +303,10 @@ void DemoBattle::Play(const std::string& name, int advance_ticks, bool waits_for
         const Played fought = Dump(Script(name, true, seed, false), advance_ticks);
         ASSERT_EQ(fought.flags.size(), begun.flags.size());
         for (size_t i = 0; i < begun.flags.size(); ++i) taken += begun.flags[i] != 0 && fought.flags[i] == 0;
+        taken += fought.Beaten(1);
     }
-    EXPECT_GE(taken, 1) << "in no seed does the advance end holding a location it did not hold at the start";
+    EXPECT_GE(taken, 1) << "in no seed does the advance beat the computer's side or end holding a location it did "
+                           "not hold at the start";
     const Played both = Dump(Script(name, false, 1, true), 3000);
     EXPECT_GT(both.Hurt(0), 0);
     EXPECT_GT(both.Hurt(1), 0);
@@ -413,10 +428,12 @@ TEST_F(DemoBattle, AnMgSectionSentOverOpenGroundEndsAtItsPointInEachMode) {
 }
 
 TEST_F(DemoBattle, Crossroads) { Play("crossroads", 9000, true); }
-// The German machine gunners keep up with their sections: the bridge falls
-// to the advance in fewer seeds than it did while they stayed behind.
-TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 9000, true, 5); }
-TEST_F(DemoBattle, StClair) { Play("stclair", 9000, false); }
+// The German machine gunners keep up with their sections: the advance
+// beats the bridge's defence outright at seed 1.
+TEST_F(DemoBattle, RiverCrossing) { Play("rivercrossing", 9000, true); }
+// With tank armour that turns bullets and guns that reach only as far as
+// they hit, the crossroads falls to St Clair's advance at seed 5 first.
+TEST_F(DemoBattle, StClair) { Play("stclair", 9000, false, 6); }
 TEST_F(DemoBattle, Village) { Play("village", 9000, false); }
 TEST_F(DemoBattle, VireRiver) { Play("vireriver", 9000, false); }
 
