@@ -128,6 +128,39 @@ TEST_F(DemoData, RowsAndCodesTheSimulationReliesOn) {
     }
 }
 
+// A round that explodes craters up to (2k + 1)^2 cells round its point, k =
+// (radius / 3) x 10 / 25, and every crater is a round of the crater row
+// marking its own danger. Those marks must stay inside the round's own: a
+// crater row marking like a 105 mm shell over 3 sectors turned each mortar
+// bomb into a barrage, and the men round it broke without a shot at them.
+TEST_F(DemoData, CratersMarkLessDangerThanTheRoundThatMadeThem) {
+    const weapon_data_base& w = *Weapon_data_base;
+    const WeaponRow* crater = nullptr;
+    for (int i = 0; i < w.count; ++i)
+        if (w.rows[i][9] == 1018) crater = &w.rows[i];
+    ASSERT_NE(crater, nullptr);
+    const auto sectors = [](int radius) { return (radius + 5) / 10; };
+    const auto value = [](int v) { return v < 1 ? 1 : v > 999 ? 999 : v; };
+    // Craters are launched as type 1 rounds.
+    const int craterValue = value((*crater)[45 + 1]);
+    const int craterSectors = sectors((*crater)[50 + 1]);
+    for (int i = 0; i < w.count; ++i) {
+        for (int t = 0; t < 5; ++t) {
+            const int area = w.rows[i][127 + t];
+            // Smoke marks no danger of its own.
+            if (area < 1 || t == 3 || &w.rows[i] == crater) continue;
+            const int k = (area / 3) * 10 / 25;
+            const int cells = (2 * k + 1) * (2 * k + 1);
+            EXPECT_LE(craterSectors, sectors(w.rows[i][50 + t])) << w.rows[i].text(0) << " type " << t;
+            // The share of the way to 1,000 that all its craters together
+            // move the centre sector, against the round's own.
+            double left = 1.0;
+            for (int c = 0; c < cells; ++c) left *= 1.0 - craterValue / 1000.0;
+            EXPECT_LE(1.0 - left, value(w.rows[i][45 + t]) / 1000.0) << w.rows[i].text(0) << " type " << t;
+        }
+    }
+}
+
 TEST_F(DemoData, AnimationSetsAndElementRoles) {
     // Each infantry set the defaults borrow from, and each vehicle's crew set.
     for (int base : {0, 500, 1500, 4000})
