@@ -2,7 +2,8 @@
 # Installs what is missing, builds the release game and starts it on the demo
 # installation. With --build-only it stops once the game is built (CI and
 # packagers take the same road); other arguments go to the game.
-# QOVA_JOBS=N holds the build to N jobs (scripts/jobs.sh).
+# QOVA_JOBS=N holds the build to N jobs on N processors (scripts/jobs.sh);
+# the game itself runs free.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_only=0
@@ -17,7 +18,7 @@ if command -v ccache >/dev/null; then
 fi
 # The game and what it needs: no tests, no benchmarks.
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOVA_TESTS=OFF -DQOVA_BENCH=OFF $launcher
-cmake --build "$root/build" "${build_jobs[@]}"
+"${on_held_cpus[@]}" cmake --build "$root/build" "${build_jobs[@]}"
 if [ "$build_only" = 1 ]; then
   echo "built $root/build/game/qova"
   exit 0

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer test build and runs every test.
-# QOVA_JOBS=N holds the build and the tests to N jobs (scripts/jobs.sh).
+# QOVA_JOBS=N holds the build and the tests to N jobs on N processors
+# (scripts/jobs.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/jobs.sh"
@@ -15,7 +16,7 @@ cc=gcc; cxx=g++
 if command -v clang++ >/dev/null; then cc=clang; cxx=clang++; fi
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=$cc -DCMAKE_CXX_COMPILER=$cxx -DQOVA_SANITIZE=ON $launcher
-cmake --build "$root/build-test" "${build_jobs[@]}"
+"${on_held_cpus[@]}" cmake --build "$root/build-test" "${build_jobs[@]}"
 cd "$root/build-test"
 # The programs that draw nothing run whole, one process each (label
 # "whole", tests/CMakeLists.txt), not again test by test (label "single").
@@ -23,7 +24,7 @@ cd "$root/build-test"
 # A bound on every test: a hung one fails with its output instead of
 # holding the run until the CI limit.
 status=0
-ctest --output-on-failure --timeout 900 -j "${QOVA_JOBS:-$(nproc)}" "$@" || status=$?
+"${on_held_cpus[@]}" ctest --output-on-failure --timeout 900 -j "${QOVA_JOBS:-$(nproc)}" "$@" || status=$?
 # The failures' own lines once more, last: a log read from its end shows
 # why each test failed, not only which.
 if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTestsFailed.log ]; then
