@@ -83,6 +83,14 @@ QV_Util::String group_name(const full_group& group) {
     return QV_Util::String(name);
 }
 
+// A name and the text after it. The texts begin with their own space, but
+// the mine's does not ("has triggered a mine!"): without one the player
+// read "Rifle Squadhas triggered a mine!".
+QV_Util::String after_name(const QV_Util::String& name, const QV_Util::String& text) {
+    const bool word = !text.Empty() && ((text[0] >= u'A' && text[0] <= u'Z') || (text[0] >= u'a' && text[0] <= u'z'));
+    return word ? name + QV_Util::String(" ") + text : name + text;
+}
+
 // The army whose voices speak side events: the local player's.
 int32_t local_army() {
     return LockStep().LocalArmy();
@@ -163,7 +171,7 @@ bool battle_message_log::post_group_event(int32_t type, int32_t group_index) {
         cue = reply.cue;
         ignoring = true;
     }
-    QV_Util::String text = group_name(*g) + battle_text(text_id);
+    QV_Util::String text = after_name(group_name(*g), battle_text(text_id));
     if (ignoring) text += battle_text(IgnoringOrderText);
     if (g->side == local_side()) queue_message(text, group_index, row.priority);
     BattleDisplay().GroupEvent(g->side, group_index, text.ToUtf8().c_str());

@@ -161,7 +161,7 @@ const Row Rows[] = {
     {18, OwnSquad, 0, "Squad is destroyed.", 3, 0},
     {19, OwnSquad, 0, "Squad under fire.", 0, 0},
     {20, OwnSquad, 0, "Squad taking losses.", 2, 0},
-    {21, OwnSquad, 0, "Squadhas triggered a mine!", 1, 43, "Brit"},
+    {21, OwnSquad, 0, "Squad has triggered a mine!", 1, 43, "Brit"},
     {22, OwnSquad, 0, "Squad at objective.", 1, 0},
     {23, OwnSquad, 0, "Squad defending.", 1, 0},
     {24, OwnSquad, 0, "Squad ordered to assault.", 1, 1, "Brit"},
