@@ -87,8 +87,8 @@ TEST_F(BattleTool, TwoProcessesPrintTheSameHashLinesAndAnotherSeedChangesTheLast
     for (const std::string& line : hashes)
         if (line.find(" hash ") != std::string::npos) hash_lines.push_back(line);
     // Every 100 ticks, the last where the beaten side's battle ends.
-    ASSERT_EQ(hash_lines.size(), 11u) << a;
-    EXPECT_EQ(hash_lines.back().rfind("tick 1015 hash ", 0), 0u) << a;
+    ASSERT_EQ(hash_lines.size(), 14u) << a;
+    EXPECT_EQ(hash_lines.back().rfind("tick 1315 hash ", 0), 0u) << a;
     EXPECT_EQ(hash_lines[0].rfind("tick 100 hash ", 0), 0u);
     EXPECT_NE(hash_lines[0].find(" draws "), std::string::npos);
     EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
@@ -302,7 +302,7 @@ TEST_F(BattleTool, TheTraceShowsTurnsClocksPassesAndOrders) {
 // the lines that put them down.
 TEST_F(BattleTool, TheTraceTellsWhatHitEachMan) {
     std::string out;
-    ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 900 --trace", out), 0) << out;
+    ASSERT_EQ(Run("run " + Script("march_then_contact.txt") + " --ticks 1400 --trace", out), 0) << out;
     const std::vector<std::string> hits = Lines(out, "trace hit ");
     ASSERT_FALSE(hits.empty()) << out;
     int down[2] = {};
@@ -997,7 +997,7 @@ TEST_F(BattleTool, AWrongCellsCacheIsComputedAfreshAndTheBattleRunsAsOnTheRealOn
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find("Cover map:", said.find(line) + 1), std::string::npos) << "logged once";
     EXPECT_EQ(HashLines(recomputed), HashLines(real));
-    EXPECT_EQ(HashLines(real).size(), 4u) << "at 300, 600 and 900, and where the battle ends";
+    EXPECT_EQ(HashLines(real).size(), 5u) << "at 300, 600, 900 and 1200, and where the battle ends";
     EXPECT_EQ(Lines(recomputed, "side "), Lines(real, "side "));
     // Written and sealed again: the next battle reads it without a word.
     EXPECT_EQ(Text((world / "battle_field.cov").string()), Text((GameDir() / "models" / "world" / "battle_field.cov").string()));

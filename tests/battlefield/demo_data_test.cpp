@@ -178,6 +178,12 @@ TEST_F(DemoData, AnimationSetsAndElementRoles) {
         if (e == 11 || e == 12) continue;
         EXPECT_FALSE(elements_data_base[e][34] & 4) << e << " " << elements_data_base[e].text(0);
     }
+    // Flag bit 4 lays a mine in the cell: the marked minefield carries it,
+    // and no hedge, wall, fence, wire or tank obstacle does (a man crossing
+    // a hedge set off a mine in it).
+    for (int e = 0; e < 60; ++e)
+        EXPECT_EQ((elements_data_base[e][34] & 16) != 0, std::string(elements_data_base[e].text(0)) == "minefield_marked")
+            << e << " " << elements_data_base[e].text(0);
     EXPECT_EQ(WeatherSightCosts[3], 5);
     EXPECT_EQ(BuildingDamageTriggers[2][4], 540);
     EXPECT_EQ(BuildingDamageTriggers[3][4], 0);

@@ -821,7 +821,8 @@ TEST_F(ScriptedBattles, TheShermansWheelFramesTurnWithTheGroundCovered) {
     }
 }
 
-// Ordered to move 50 units ahead, the Sherman drives there, and while it
+// Ordered to move 40 units ahead, short of the field's hedge, the Sherman
+// drives there, and while it
 // rolls along its path the road wheels of both tracks turn forward alike
 // each tick, by about the ground covered over their circumference of
 // 2 x pi x 0.36, their frames with them.
@@ -834,7 +835,7 @@ TEST_F(ScriptedBattles, ADrivingShermanGetsThereAndTheWheelsOfBothTracksTurn) {
     move.primary = 0;
     move.order_class = script_order_class::move;
     move.mode = 0;
-    move.point = {60.0f, 0.0f, 90.0f};
+    move.point = {60.0f, 0.0f, 80.0f};
     script.orders = {move};
     std::string error;
     ASSERT_TRUE(battle_.Build(script, error)) << error;
@@ -878,10 +879,12 @@ TEST_F(ScriptedBattles, ADrivingShermanGetsThereAndTheWheelsOfBothTracksTurn) {
     }
     EXPECT_EQ(rolling_ticks, 20) << "the Sherman never drove along its path";
     EXPECT_EQ(sides, (std::set<int32_t>{1, 2}));
-    // It ends at the point ordered, 50 units ahead of its start: within 5
-    // of it, where a man joining his group's move counts as there.
-    EXPECT_GT(u.position.z - start.z, 45.0f);
-    EXPECT_LT(std::max(std::fabs(u.position.x - 60.0f), std::fabs(u.position.z - 90.0f)), 5.0f);
+    // It ends at the point ordered, 40 units ahead of its start: within
+    // 10 of it, where a group's move counts as arrived (a lone tank is its
+    // group's centre).
+    EXPECT_GT(u.position.z - start.z, 35.0f);
+    EXPECT_LT(std::max(std::fabs(u.position.x - 60.0f), std::fabs(u.position.z - 80.0f)), 10.0f)
+        << u.position.x << " " << u.position.z;
 }
 
 namespace {

@@ -70,17 +70,18 @@ int FlashPixels(const std::vector<uint8_t>& pixels) {
     return n;
 }
 
-// Unit 3 of the squad, crouched at (93.75, 77.35) and firing north after
-// the march, reaches his fire frame at tick 805 of the game (the battle
-// opened in deployment and started at turn 1): seen from his front left,
-// his muzzle shows the flash then and not on the tick before.
+// The squad halts at about (93.6, 88.2) and fires north after the march;
+// its first rifleman to reach his fire frame does so at tick 955 of the
+// game (the battle opened in deployment and started at turn 1): seen from
+// the squad's front left, his muzzle shows the flash then and no muzzle
+// on the tick before.
 TEST(FigureMotion, ARiflemansMuzzleFlashesOnHisFireFrame) {
     const char* dir = std::getenv("QOVA_GAME_DIR");
     ASSERT_NE(dir, nullptr);
     if (!std::filesystem::exists(std::filesystem::path(dir) / "models" / "world" / "battle_field.wld"))
         GTEST_SKIP() << "the battle field world is not built";
-    constexpr const char* kBesideTheRifleman = "96.75,11.2,81.35,323,8";
-    const std::vector<std::vector<uint8_t>> shots = ShotsAt(804, 805, kBesideTheRifleman);
+    constexpr const char* kBesideTheRifleman = "96.6,11.2,92.23,323,8";
+    const std::vector<std::vector<uint8_t>> shots = ShotsAt(954, 955, kBesideTheRifleman);
     const std::vector<uint8_t>&aiming = shots[0], &firing = shots[1];
     ASSERT_FALSE(aiming.empty());
     ASSERT_FALSE(firing.empty());
