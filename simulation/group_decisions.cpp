@@ -208,11 +208,13 @@ void full_group::think() {
 void full_group::morale_step() {
     MoraleRecord& morale = orders.morale;
     int32_t proposed = -1;
-    // A refused proposal changes nothing: repeating the last message and
-    // pushing the men back every check would wear them down for nothing.
-    if (decide_morale(proposed) && morale.CanChangeTo(proposed)) {
-        morale.previous_state = morale.state;
-        morale.state = proposed;
+    if (decide_morale(proposed)) {
+        if (morale.CanChangeTo(proposed)) {
+            morale.previous_state = morale.state;
+            morale.state = proposed;
+        }
+        // A refused proposal renews the state that stands: a berserk crew
+        // whose vehicle is knocked out is told and pushed on as berserk.
         choose_morale_target();
         update_status_from_morale();
         push_member_morale();

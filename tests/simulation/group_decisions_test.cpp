@@ -216,21 +216,45 @@ TEST_F(Decisions, TheNoMoraleSwitchKeepsTheState) {
     EXPECT_EQ(tank->orders.morale.state, 3);
 }
 
-TEST_F(Decisions, ARefusedProposalOnlyRestartsTheCheck) {
-    full_group* tank = Group(kSherman, {100, 0, 150});
-    tank->orders.morale.state = 2;
-    tank->orders.morale.previous_state = 0;
-    tank->status = GroupVehicleKnockedOut;
-    SetMorale(*tank, 3);
-    SetGameClock(200000);
-    tank->morale_step();
-    EXPECT_EQ(tank->orders.morale.state, 2);
-    EXPECT_EQ(tank->orders.morale.previous_state, 0);
-    EXPECT_EQ(tank->orders.replan, 0);
-    EXPECT_EQ(tank->first_unit->next_in_group->morale_state, 3);
-    EXPECT_EQ(Messages("."), 0);
-    EXPECT_EQ(tank->orders.morale.check_interval, 15000);
-    EXPECT_EQ(tank->orders.morale.check_watch.GetElapsed(), 0u);
+// A knocked-out vehicle proposes routing. Allowed or refused (a berserk
+// crew cannot rout), the state that stands is renewed: its target taken,
+// its men pushed, its message said again and the group replanned.
+TEST_F(Decisions, AKnockedOutVehiclesProposalRenewsTheStateThatStandsAllowedOrNot) {
+    const struct {
+        const char* what;
+        int state, previous;         // before
+        int new_state, new_previous;
+        int crew_morale;
+        const char* message;
+    } cases[] = {
+        {"a steady crew routs", 0, 0, 3, 0, 6, " is routed."},
+        {"a berserk crew stays berserk", 2, 0, 2, 0, 0, " is berserk."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        full_group* tank = Group(kSherman, {100, 0, 150});
+        full_group* enemy = Group(kSchuetzen, {100, 0, 260}, 1, 1);
+        tank->orders.morale.state = c.state;
+        tank->orders.morale.previous_state = c.previous;
+        tank->orders.morale.target_group = -1;
+        tank->status = GroupVehicleKnockedOut;
+        tank->first_unit->next_in_group->chosen_target = enemy->first_unit;
+        SetMorale(*tank, 3);
+        SetGameClock(200000);
+        Messages(".");
+        tank->morale_step();
+        EXPECT_EQ(tank->orders.morale.state, c.new_state);
+        EXPECT_EQ(tank->orders.morale.previous_state, c.new_previous);
+        EXPECT_EQ(tank->orders.morale.target_group, enemy->index);
+        EXPECT_EQ(tank->status, GroupVehicleKnockedOut);
+        EXPECT_EQ(tank->orders.replan, 1);
+        EXPECT_EQ(tank->first_unit->next_in_group->morale_state, c.crew_morale);
+        EXPECT_EQ(Messages(c.message), 1);
+        EXPECT_EQ(tank->orders.morale.check_interval, 15000);
+        EXPECT_EQ(tank->orders.morale.check_watch.GetElapsed(), 0u);
+        battle->delete_group(enemy->index);
+        battle->delete_group(tank->index);
+    }
 }
 
 TEST_F(Decisions, ABerserkGroupDefendsAtItsLostTargetFromItsOwnCentre) {
