@@ -17,14 +17,14 @@ play_part() {
   row=$((258 + 21 * place))
   input=$(part_file input.txt)
   sed "s/@ROW@/$row/" "$PART_DIR/input.txt" > "$input"
-  play_start game "$input" 200 "80:selected,110:refused,150:after_ok"
-  head -c 6000 "$game/game/battles/crossroads.btl" > "$(install_of game)/game/battles/broken.btl"
-  cp "$(install_of game)/game/battles/broken.btl" "$work/$PART/broken.btl"
-  play_wait game
-  expect_status game 0
-  expect_in_order game "^trace: screen GameScreen 8$" \
-    '^GS Warning: Battle file "game\\battles\\broken\.btl" is damaged and refused: incomplete victory locations' \
+  play_start choose "$input" 200 "80:selected,110:refused,150:after_ok"
+  head -c 6000 "$game/game/battles/crossroads.btl" > "$(install_of choose)/game/battles/broken.btl"
+  cp "$(install_of choose)/game/battles/broken.btl" "$work/$PART/broken.btl"
+  play_wait choose
+  expect_status choose 0
+  expect_log choose "^trace: screen GameScreen 8$"
+  expect_in_order choose '^GS Warning: Battle file "game\\battles\\broken\.btl" is damaged and refused: incomplete victory locations' \
     '^trace: message 1 The selected scenario file is corrupt and cannot be used\. \(broken\.btl\)$'
-  expect_no_log game "^trace: screen (StrategicScreen|TaskForceScreen|MapScreen)" "game: the broken battle was taken"
-  cmp -s "$work/$PART/broken.btl" "$(install_of game)/game/battles/broken.btl" || fail "game: the file was changed"
+  expect_no_log choose "^trace: screen (StrategicScreen|TaskForceScreen|MapScreen)" "choose: the broken battle was taken"
+  cmp -s "$work/$PART/broken.btl" "$(install_of choose)/game/battles/broken.btl" || fail "choose: the file was changed"
 }

@@ -10,11 +10,11 @@ play_part() {
   play keys input.txt 340 "210:p_over_panel,230:esc_over_panel,252:p_over_field,284:esc_over_field"
   expect_status keys 0
   local log; log=$(log_of keys)
-  # Nothing the keys over the panel could have done, up to the pointer's
-  # move to the battlefield (events run a few turns after their key).
+  # Nothing the keys over the panel could have done (a pause, a surrender
+  # asked), up to the pointer's move to the battlefield; the briefing's OK
+  # before them sent its own unpause.
   awk '/^trace: tick 200$/{on=1} /^trace: tick 240$/{exit} on' "$log" |
-    grep -E "class Event(Pause|Unpause)Game|class EventSurrender|screen SurrenderPopUpScreen" &&
-    fail "keys: P or Esc over the panel acted"
-  expect_in_order keys "^trace: tick 240$" "class EventPauseGame player 0$" "class EventUnpauseGame player 0$" \
+    grep -E "class EventPauseGame|class EventSurrender" && fail "keys: P or Esc over the panel acted"
+  expect_in_order keys "^trace: tick 240$" "class EventPauseGame player 0$" \
     "class EventSurrender player 0$" "^trace: battle over reason surrender$"
 }

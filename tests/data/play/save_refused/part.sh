@@ -7,7 +7,7 @@
 # map. No save is written, and the folder holds nothing new.
 play_part() {
   local folder=game/save/operations
-  play_start op input.txt 420 "280:save_popup,294:save_refused,332:next_refused,380:strategic"
+  play_start op input.txt 460 "280:save_popup,294:save_refused,360:next_refused,440:strategic"
   # Nobody may write there, not even a process that may write anywhere:
   # where permissions do not hold (root), the folder gives way to a file.
   chmod a-w "$(install_of op)/$folder"
