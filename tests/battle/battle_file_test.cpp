@@ -360,7 +360,9 @@ TEST_F(BattleFiles, ReaderTable) {
         std::string damage;
         for (const std::string reader : row.warnings)
             if (reader != "invalid") damage += (damage.empty() ? "" : ", ") + reader;
-        if (battle) EXPECT_EQ(battle->Damage(), damage);
+        if (battle) {
+            EXPECT_EQ(battle->Damage(), damage);
+        }
     }
 }
 
