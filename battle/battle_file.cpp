@@ -145,6 +145,13 @@ Battle* Battle::ReadFile(const String& fileName, int32_t gameMode, std::string* 
     return battle.release();
 }
 
+std::string Battle::DamageOfFile(const String& fileName) {
+    ParserClass parser;
+    if (!parser.ParseFile(fileName)) return "";
+    std::unique_ptr<Battle> battle(FromParsed(parser, fileName, 0));
+    return battle ? battle->damage_ : "";
+}
+
 Battle* Battle::FromParsed(ParserClass& parser, const String& fileName, int32_t gameMode) {
     if (!parser.SetKey(String("Environment"))) return nullptr;
     const ParserValue* worldFile = Value(parser, "WORLDFILE");
@@ -155,18 +162,18 @@ Battle* Battle::FromParsed(ParserClass& parser, const String& fileName, int32_t 
     battle->world_ = new World(worldFile->text);
     struct Reader {
         bool (Battle::*read)(ParserClass&);
-        const char* warning;
+        const char* what;
     };
     static constexpr Reader kReaders[] = {
-        {&Battle::ReadGroupLists, "GS Warning: Failed to load group lists in file "},
-        {&Battle::ReadPurchasePoints, "GS Warning: Failed to load purchase points in file "},
-        {&Battle::ReadControl, "GS Warning: Failed to load control in file "},
-        {&Battle::ReadVictoryLocations, "GS Warning: Failed to load victory locations in file "},
-        {&Battle::ReadBriefing, "GS Warning: Failed to load briefing text in file "},
-        {&Battle::ReadVictoryTexts, "GS Warning: Failed to load victory text in file "},
+        {&Battle::ReadGroupLists, "group lists"},     {&Battle::ReadPurchasePoints, "purchase points"},
+        {&Battle::ReadControl, "control"},            {&Battle::ReadVictoryLocations, "victory locations"},
+        {&Battle::ReadBriefing, "briefing text"},     {&Battle::ReadVictoryTexts, "victory text"},
     };
-    for (const Reader& reader : kReaders)
-        if (!(battle.get()->*reader.read)(parser)) Warn(reader.warning, fileName);
+    for (const Reader& reader : kReaders) {
+        if ((battle.get()->*reader.read)(parser)) continue;
+        Warn((std::string("GS Warning: Failed to load ") + reader.what + " in file ").c_str(), fileName);
+        battle->damage_ += (battle->damage_.empty() ? "" : ", ") + std::string(reader.what);
+    }
     return battle.release();
 }
 

@@ -105,6 +105,14 @@ public:
     bool IsValid() const { return Fault().empty(); }
     // What IsValid misses, in one line; empty when valid.
     std::string Fault() const;
+    // The sections of the file whose reader failed ("victory locations,
+    // briefing text"), as the warnings name them; empty when every section
+    // was whole. A battle the player picks is refused with it: a file cut
+    // short or damaged would play without what it lost.
+    const std::string& Damage() const { return damage_; }
+    // The damage of a file read afresh, valid or not: empty when it cannot
+    // be read at all or every section read whole.
+    static std::string DamageOfFile(const QV_Util::String& fileName);
 
     // The section readers; each returns whether its sections were complete
     // and keeps what it stored before a failure.
@@ -161,6 +169,7 @@ private:
     std::vector<LocationValue> victoryValues_;  // parallel to the positions
     QV_Util::String briefings_[2];
     QV_Util::String victoryTexts_[2][kOutcomeCount];  // by side and outcome
+    std::string damage_;  // read from the file, never stored
 };
 QV_REGISTER_CLASS(Battle)
 

@@ -2,6 +2,7 @@
 #include "battle/game_data.h"
 
 #include <new>
+#include <string>
 #include <type_traits>
 
 #include "battle/data_bases.h"
@@ -12,6 +13,8 @@
 #include "environment/texture_cache.h"
 #include "simulation/battle_messages.h"
 #include "simulation/unit_behaviour_tables.h"
+#include "win/debug.h"
+#include "win/instance_lock.h"
 #include "win/memory.h"
 
 namespace {
@@ -54,7 +57,9 @@ void release_game_data() {
     free_data_base_tables();
     free_fire_effect_table();
     if (TheOptions) {
-        TheOptions->Save();
+        std::string why;
+        if (!TheOptions->Save(&why) && !win::AnotherGameHoldsInstallation())
+            win::DebugOutput("Unable to save options.sav: " + why + ".\n");
         TheOptions->Release();
         TheOptions = nullptr;
     }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "win/debug.h"
+#include "win/file_writer.h"
+#include "win/instance_lock.h"
 #include "win/paths.h"
 
 QV_AI::AIOptionsC* TheOptions = nullptr;
@@ -288,11 +290,17 @@ void AIOptionsC::Load() {
     naval_delay = SupportDelay(file.naval_delay);
 }
 
-bool AIOptionsC::Save() const {
+bool AIOptionsC::Save(std::string* why) const {
+    if (win::AnotherGameHoldsInstallation()) {
+        if (why) *why = "another QOVA is running on this installation and keeps its own";
+        return false;
+    }
     // The archive holds a copy, so the record's own count is untouched.
     Archive archive;
     archive.Add(new AIOptionsC(*this));
-    return archive.WriteFile(kOptionsFile);
+    if (archive.WriteFile(kOptionsFile)) return true;
+    if (why) *why = win::LastWriteFailure();
+    return false;
 }
 
 bool AIOptionsC::WriteScenarioOptions(Archive& archive) const {

@@ -3,6 +3,7 @@
 // battle and a few in-battle interface states, kept in "options.sav". The
 // set-up part travels in save games as a _ScenarioOptionsStreamer.
 #include <cstdint>
+#include <string>
 
 #include "core/archive.h"
 #include "core/object.h"
@@ -30,8 +31,10 @@ public:
     // A missing, short, foreign or corrupt file leaves the record as it is.
     void Load();
     // Writes the record alone into "options.sav"; a failed write leaves the
-    // old file whole.
-    bool Save() const;
+    // old file whole and says why in why (when given). A second game on an
+    // installation another game holds writes nothing: the first writes its
+    // options at its end and would replace these.
+    bool Save(std::string* why = nullptr) const;
 
     // The set-up part into and out of a save game. Read takes the first
     // streamer of the archive (false when there is none) and checks every

@@ -1,6 +1,7 @@
 // The key/value text writer.
 #include "battle/text_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -39,8 +40,10 @@ bool TextWriterClass::Close() {
 void TextWriterClass::WriteLine(const std::string& line) {
     if (!file_ || failed_) return;
     FILE* f = file_->File();
+    errno = 0;
     failed_ = std::fwrite(line.data(), 1, line.size(), f) != line.size() || std::fwrite("\r\n", 1, 2, f) != 2 ||
               std::fflush(f) != 0;
+    if (failed_) win::NoteWriteFailure();
 }
 
 void TextWriterClass::WriteSection(std::string_view name) { WriteLine(std::string("[").append(name).append("]")); }

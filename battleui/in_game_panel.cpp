@@ -60,10 +60,13 @@ bool Inside(const QV_UI::Rect& r, int32_t x, int32_t y) {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
 }
 
+// Held now, or when the click's button went down: a quick Ctrl+click lets
+// Ctrl go within the poll that reads the click.
 bool CtrlHeld() {
     if (!TheDirectInput) return false;
     const uint8_t* keys = TheDirectInput->keyState;
-    return ((keys[input::key::LControl] | keys[input::key::RControl]) & 0x80) != 0;
+    return ((keys[input::key::LControl] | keys[input::key::RControl]) & 0x80) != 0 ||
+           TheDirectInput->CtrlHeldAtLeftPress();
 }
 
 void CancelRunningPlot() {

@@ -14,6 +14,7 @@
 #include "editor/editor_screen.h"
 #include "environment/parser.h"
 #include "screens/briefing_text_screen.h"
+#include "screens/save_popup_screen.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ void EditorScreen::SaveBattleFile(const QV_Util::String& name) {
     // The folder ships with the installation; a file that still cannot be
     // written is said, and the one there before stays whole.
     if (!writer.Open()) {
-        show_data_error("Unable to open " + std::string(path.GetNarrow()));
+        ShowSaveFailure(path.GetNarrow());
         return;
     }
     writer.WriteComment("Scenario file " + std::string(name.GetNarrow()));
@@ -203,7 +204,7 @@ void EditorScreen::SaveBattleFile(const QV_Util::String& name) {
     WriteVictoryTexts(writer);
     WriteBriefingTexts(writer);
     writer.WriteSection("END_OF_FILE");
-    if (!writer.Close()) show_data_error("Unable to open " + std::string(path.GetNarrow()));
+    if (!writer.Close()) ShowSaveFailure(path.GetNarrow());
 }
 
 void EditorScreen::LoadBattleFile(const QV_Util::String& path) {

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "ai/map_manager.h"
+#include "battle/battle_file.h"
 #include "battle/custom_battle_file.h"
 #include "battlefield/data_base.h"
 #include "core/bitmap.h"
@@ -22,6 +24,7 @@
 #include "ui/interface_controller.h"
 #include "ui/radio.h"
 #include "ui/text_edit.h"
+#include "win/debug.h"
 #include "win/paths.h"
 
 EditorState TheEditorState;
@@ -35,6 +38,8 @@ constexpr float kTextScale = 0.35f;
 // Filtered and left-aligned, right-aligned, centred.
 constexpr int32_t kLeft = 8, kRight = 10, kCentred = 9;
 constexpr int32_t kMajorPoints = 4, kMinorPoints = 2;
+// "The selected scenario file is corrupt and cannot be used."
+constexpr int32_t kCorruptScenarioText = 18;
 constexpr const char* kClick = "ClickD.wav";
 constexpr const char* kUpArrow = "Gizmos\\Scroll_Arrow_Up_2.bmp";
 constexpr const char* kDownArrow = "Gizmos\\Scroll_Arrow_Down_2.bmp";
@@ -645,7 +650,18 @@ void EditorScreen::ClickFileList() {
     }
     if (name.Empty()) return;
     const char* folder = s.fileListMode == EditorState::StockBattles ? "game\\battles\\" : "game\\save\\custombattles\\";
-    LoadBattleFile(QV_Util::String(folder) + name + QV_Util::String(".btl"));
+    const QV_Util::String path = QV_Util::String(folder) + name + QV_Util::String(".btl");
+    // A file cut short or damaged would come in without what it lost and
+    // be saved so: it is refused, named, and the editor keeps its battle.
+    if (const std::string damage = QV_GameSystem::Battle::DamageOfFile(path); !damage.empty()) {
+        win::DebugOutput("GS Warning: Battle file \"" + std::string(path.GetNarrow()) +
+                         "\" is damaged and refused: incomplete " + damage + "\n");
+        const std::string text = std::string(QV_Util::String::LoadResource(kCorruptScenarioText).GetNarrow()) + " (" +
+                                 std::string(name.GetNarrow()) + ".btl)";
+        MessageBoxScreen::Show(text.c_str(), MessageBoxScreen::OkButton, nullptr, nullptr);
+    } else {
+        LoadBattleFile(path);
+    }
     CloseFileList();
 }
 

@@ -188,6 +188,9 @@ bool NameFaceSkinModelImage(int32_t model, const soldier& unit, int level, FaceS
     path += ".dff";
     if (level == 9) ++g_skinCounter;
 
+    // The default figures lie as plain files in the models folder, never
+    // as images; a look for one would only log a file nobody needs.
+    if (model == 22001 || model == 22002) return false;
     const std::vector<uint8_t>* file = ModelFile(path);
     if (!file) return false;
     name.file = file;

@@ -224,6 +224,7 @@ void DebriefingScreen::Open() {
     stop_music();
     if (!is_music_playing() && TheOptions && TheOptions->music) play_music("music0.wav");
     continueReady_ = waitingBox_ = continueFade_ = false;
+    saveFailedBox_ = goOnUnsaved_ = false;
     if (TheNetManager) TheNetManager->SetPingEnabled(false);
     StartFade(0, QV_UI::kScreenFadeSeconds);
     SetOpen(true);
@@ -320,6 +321,13 @@ bool DebriefingScreen::WaitForContinue() {
 void DebriefingScreen::Update(float seconds) {
     GameWindowClass::Update(seconds);
     keep_music_playing();
+    if (saveFailedBox_) {
+        if (MessageBoxScreen::IsOpen()) return;
+        saveFailedBox_ = false;
+        goOnUnsaved_ = true;
+        Act();
+        return;
+    }
     if (chosenAction_ == NextBattle && !CampaignFinished() && !continueFade_ && !WaitForContinue()) return;
     actionCountdown_ -= seconds;
     if (actionCountdown_ > 0.0f || LeaveWaitsForThePhase()) return;
@@ -340,7 +348,7 @@ void DebriefingScreen::Act() {
     if (!stack) return;
     switch (chosenAction_) {
         case NextBattle:
-            if (!CampaignFinished()) SaveCampaign();
+            if (!SaveBeforeGoingOn()) return;
             stack->CloseAllWindows();
             if (TheScenario) destroy_battle();
             stack->PushWindow(&StrategicScreen::Get(), 0);
@@ -368,9 +376,18 @@ void DebriefingScreen::Act() {
     }
 }
 
+// A failed save is said, and the page waits for the box's OK before it goes
+// on: the player learns that this battle's men are not saved before they
+// are gone from the screen.
+bool DebriefingScreen::SaveBeforeGoingOn() {
+    if (CampaignFinished() || goOnUnsaved_ || SaveCampaign()) return true;
+    saveFailedBox_ = MessageBoxScreen::IsOpen();
+    return !saveFailedBox_;
+}
+
 void DebriefingScreen::LeaveGame() {
     InterfaceControllerClass* stack = TheInterfaceController;
-    if (!CampaignFinished()) SaveCampaign();
+    if (!SaveBeforeGoingOn()) return;
     const int localIndex = CPlayerManager::GetLocalPlayerIndex();
     const int remoteIndex = CPlayerManager::GetRemotePlayerIndex();
     const std::string localName = CPlayerManager::GetPlayerName(localIndex);

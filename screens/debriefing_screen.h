@@ -97,6 +97,8 @@ private:
     bool WaitForContinue();
     void Act();
     void LeaveGame();
+    // The save that going on makes; false (its box up) when it failed.
+    bool SaveBeforeGoingOn();
     bool LeaveWaitsForThePhase() const;
 
     float actionCountdown_ = 1.0f;
@@ -104,6 +106,10 @@ private:
     bool continueReady_ = false;
     bool waitingBox_ = false;
     bool continueFade_ = false;
+    // The save before the next battle or the leave failed: its box is up,
+    // and once it is answered the page goes on without saving.
+    bool saveFailedBox_ = false;
+    bool goOnUnsaved_ = false;
     QV_UI::Font2Ref font_;
     QV_Util::String victoryText_;
 };

@@ -7,6 +7,7 @@
 
 #include "ai/player.h"
 #include "ai/player_manager.h"
+#include "battle/battle_file.h"
 #include "battle/campaign.h"
 #include "battle/life_cycle.h"
 #include "battle/options.h"
@@ -173,24 +174,46 @@ QV_UI::TextEdit* MakeField(const Rect& rect, QV_Util::Font2* font, float scale, 
     return field;
 }
 
+// The listed battle file the selection refused as damaged ("broken.btl"),
+// which Next and Map View name; empty when none was.
+std::string g_damagedFile;
+
+// A battle file whose sections did not all read whole: cut short or
+// damaged, it would play without its victory locations or briefings.
+Campaign* RefuseDamagedBattle(Campaign* loaded, const String& path, const String& name) {
+    // A file too damaged to be a battle at all is named as well.
+    const std::string damage = loaded ? loaded->CurrentBattleOrNone().Damage() : QV_GameSystem::Battle::DamageOfFile(path);
+    if (damage.empty()) return loaded;
+    // Handed over at count 0: held once, it goes.
+    QV_Util::Ref<Campaign> dropped(loaded);
+    g_damagedFile = std::string(name.GetNarrow()) + ".btl";
+    win::DebugOutput("GS Warning: Battle file \"" + std::string(path.GetNarrow()) +
+                     "\" is damaged and refused: incomplete " + damage + "\n");
+    return nullptr;
+}
+
 // The file of the name in the folder of the options' mode.
 Campaign* LoadScenarioFile(const String& name) {
     const AIOptionsC& o = Options();
+    g_damagedFile.clear();
     switch (o.game_mode) {
         case 1: return Campaign::LoadOperation(String("game\\operations\\") + name + String(".op"), 1);
         case 2: return Campaign::LoadCampaign(String("game\\campaigns\\") + name + String(".cpn"), 2);
-        default:
-            if (o.saved_games)
-                return Campaign::LoadBattle(String("game\\save\\custombattles\\") + name + String(".btl"), 0);
-            return Campaign::LoadBattle(String("game\\battles\\") + name + String(".btl"), 0);
+        default: {
+            const String path = (o.saved_games ? String("game\\save\\custombattles\\") : String("game\\battles\\")) +
+                                name + String(".btl");
+            return RefuseDamagedBattle(Campaign::LoadBattle(path, 0), path, name);
+        }
     }
 }
 
 bool CampaignUsable() { return QV_GameSystem::TheCampaign && QV_GameSystem::TheCampaign->IsValid(); }
 
+// A damaged battle the box names, so the player knows which file to mend.
 void ShowCorruptScenario() {
-    MessageBoxScreen::Show(String::LoadResource(kCorruptScenarioText).GetNarrow(), MessageBoxScreen::OkButton, nullptr,
-                           nullptr);
+    std::string text = String::LoadResource(kCorruptScenarioText).GetNarrow();
+    if (!g_damagedFile.empty()) text += " (" + g_damagedFile + ")";
+    MessageBoxScreen::Show(text.c_str(), MessageBoxScreen::OkButton, nullptr, nullptr);
 }
 
 }  // namespace
@@ -351,7 +374,7 @@ void GameScreen::BuildMissionAndLimits() {
 
 void GameScreen::Unbuild() {
     // The set-up chosen here is the default of the next run.
-    Options().Save();
+    SaveOptionsOnTheWayOut(Options());
 }
 
 void GameScreen::FillFileList() {
@@ -414,7 +437,9 @@ void GameScreen::LoadSelection() {
             if (QV_GameSystem::TheCampaign && !o.ReadScenarioOptions(save)) QV_GameSystem::SetCurrentCampaign(nullptr);
             return;
         }
-        // An unreadable save: the name is tried in the mode's own folder.
+        // An unreadable save: said under its own name, before the name is
+        // tried in the mode's own folder, whose file the log names next.
+        win::DebugOutput("Could not open file " + std::string(o.GetSavePath().GetNarrow()) + "\n");
     } else {
         o.save_name = String("default");
     }

@@ -1,10 +1,14 @@
 // The main menu.
 #include "screens/main_menu_screen.h"
 
+#include <string>
+#include <utility>
+
 #include "battle/options.h"
 #include "core/bitmap.h"
 #include "core/data_checksums.h"
 #include "screens/game_screen.h"
+#include "screens/message_box_screen.h"
 #include "screens/multiplayer_screen.h"
 #include "screens/options_screen.h"
 #include "services/audio.h"
@@ -31,6 +35,8 @@ constexpr MenuButton kButtons[MainMenuScreen::ChoiceCount] = {
 // Right-aligned, linear filtering.
 constexpr int32_t kVersionFlags = 2 | 8;
 
+std::string g_startWarning;
+
 }  // namespace
 
 MainMenuScreen::MainMenuScreen() : MenuScreen("MainMenuScreen", NoScreenId, false, NotInSession) {}
@@ -38,6 +44,15 @@ MainMenuScreen::MainMenuScreen() : MenuScreen("MainMenuScreen", NoScreenId, fals
 MainMenuScreen& MainMenuScreen::Get() {
     static MainMenuScreen screen;
     return screen;
+}
+
+void MainMenuScreen::SetStartWarning(const std::string& text) { g_startWarning = text; }
+
+void MainMenuScreen::UpdateScreen() {
+    if (g_startWarning.empty() || IsFading()) return;
+    const std::string text = std::move(g_startWarning);
+    g_startWarning.clear();
+    MessageBoxScreen::Show(text.c_str(), MessageBoxScreen::OkButton, nullptr, nullptr);
 }
 
 void MainMenuScreen::Build() {

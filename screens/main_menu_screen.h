@@ -6,6 +6,8 @@
 // picture is painted into the background, its own image shows only while
 // it is pressed or under the mouse. Opening starts or stops the menu music
 // by the options' music flag; the version line sits in the bottom right.
+#include <string>
+
 #include "screens/menu_screen.h"
 
 class MainMenuScreen : public MenuScreen {
@@ -13,11 +15,15 @@ public:
     enum Choice { PlayChoice = 0, MultiplayerChoice, EditorChoice, OptionsChoice, QuitChoice, ChoiceCount };
 
     static MainMenuScreen& Get();
+    // A box the menu shows once, at its first update (another game holds
+    // the installation).
+    static void SetStartWarning(const std::string& text);
 
 protected:
     void Build() override;
     bool OnInput() override;
     bool RenderText() override;
+    void UpdateScreen() override;
     GameWindowClass* NextScreen() override;
     bool LeavesAlone() const override { return true; }
 

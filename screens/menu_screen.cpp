@@ -2,13 +2,18 @@
 #include "screens/menu_screen.h"
 
 #include <string>
+#include <utility>
 
+#include "battle/options.h"
 #include "core/util_library.h"
+#include "screens/message_box_screen.h"
 #include "screens/screen_trace.h"
 #include "services/audio.h"
 #include "ui/current_screen.h"
 #include "ui/drawing.h"
 #include "ui/interface_controller.h"
+#include "win/debug.h"
+#include "win/instance_lock.h"
 
 MenuScreen::MenuScreen(const char* className, int32_t screenId, bool lobby, QV_UI::SessionExit sessionExit)
     : GameWindowClass(false), className_(className), screenId_(screenId), lobby_(lobby), sessionExit_(sessionExit) {
@@ -64,6 +69,20 @@ void MenuScreen::Update(float seconds) {
     if (choice_ != -1 && exitCountdown_ <= 0.0f) Leave();
 }
 
+namespace {
+std::string g_afterLeaving;
+}
+
+void SaveOptionsOnTheWayOut(const QV_AI::AIOptionsC& options) {
+    std::string why;
+    if (options.Save(&why) || win::AnotherGameHoldsInstallation()) return;
+    const std::string text = "Unable to save options.sav: " + why + ".";
+    win::DebugOutput(text + "\n");
+    MenuScreen::SayAfterLeaving(text);
+}
+
+void MenuScreen::SayAfterLeaving(const std::string& text) { g_afterLeaving = text; }
+
 void MenuScreen::Leave() {
     InterfaceControllerClass* stack = TheInterfaceController;
     if (!stack) return;
@@ -72,6 +91,10 @@ void MenuScreen::Leave() {
     if (LeavesAlone()) stack->RemoveWindow(this);
     else stack->CloseAllWindows();
     stack->PushWindow(next, 0);
+    if (g_afterLeaving.empty()) return;
+    const std::string text = std::move(g_afterLeaving);
+    g_afterLeaving.clear();
+    MessageBoxScreen::Show(text.c_str(), MessageBoxScreen::OkButton, nullptr, nullptr);
 }
 
 void MenuScreen::Render() {

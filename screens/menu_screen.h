@@ -15,10 +15,20 @@
 // window stack leads them to the multiplayer screen, whatever they had
 // chosen; the main menu and the options stay.
 #include <cstdint>
+#include <string>
 
 #include "core/font.h"
 #include "ui/counted_ref.h"
 #include "ui/game_window.h"
+
+namespace QV_AI {
+class AIOptionsC;
+}
+
+// Saves the options as a screen leaves; a write that failed is said on the
+// next screen. A second game on a held installation saves nothing and was
+// told so at its start.
+void SaveOptionsOnTheWayOut(const QV_AI::AIOptionsC& options);
 
 class MenuScreen : public GameWindowClass {
 public:
@@ -28,6 +38,9 @@ public:
     // those that take no part.
     static constexpr QV_UI::SessionExit InSession = QV_UI::SessionExit::FadesOut;
     static constexpr QV_UI::SessionExit NotInSession = QV_UI::SessionExit::Stays;
+    // A message for the next screen, shown once the screen that leaves has
+    // gone (a save made on the way out that failed).
+    static void SayAfterLeaving(const std::string& text);
 
     bool HandleInput(float seconds) override;
     void Render() override;

@@ -263,7 +263,7 @@ void OptionsScreen::WriteSettings() const {
     o.ambience = AmbienceForRecord(s.ambience);
     o.german_voices = s.germanVoices;
     o.french_voices = s.frenchVoices;
-    o.Save();
+    SaveOptionsOnTheWayOut(o);
 }
 
 GameWindowClass* OptionsScreen::NextScreen() {

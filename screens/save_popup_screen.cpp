@@ -6,8 +6,10 @@
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "core/archive.h"
-#include "core/file_helpers.h"
+#include "screens/message_box_screen.h"
 #include "ui/text_edit.h"
+#include "win/debug.h"
+#include "win/file_writer.h"
 
 namespace {
 
@@ -91,9 +93,15 @@ bool SaveCampaign() {
         }
         ok = archive.WriteFile(path);
         // The old file, if any, is left whole by the writer.
-        if (!ok) show_data_error("Unable to open " + std::string(path.GetNarrow()));
+        if (!ok) ShowSaveFailure(path.GetNarrow());
     }
     return ok;
+}
+
+void ShowSaveFailure(const std::string& path) {
+    const std::string text = "Unable to save " + path + ": " + win::LastWriteFailure() + ".";
+    win::DebugOutput(text + "\n");
+    MessageBoxScreen::Show(text.c_str(), MessageBoxScreen::OkButton, nullptr, nullptr);
 }
 
 void SaveCampaignAs() {

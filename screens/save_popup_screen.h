@@ -40,9 +40,13 @@ private:
 };
 
 // Writes the save game under the options' save name; true when written.
-// When the file cannot be made or written, the box "Unable to open <path>"
-// is shown and the file there before stays whole.
+// When the file cannot be made or written, the game's message box says so
+// over the screen that saved (ShowSaveFailure) and the file there before
+// stays whole.
 bool SaveCampaign();
+// The message box "Unable to save <path>: <why the write failed>.", with
+// OK, over whatever screen is up, and the same line in the log.
+void ShowSaveFailure(const std::string& path);
 // The popup's completion for the debriefing: the popup's name becomes the
 // options' save name, then SaveCampaign.
 void SaveCampaignAs();

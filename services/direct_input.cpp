@@ -183,10 +183,19 @@ void DirectInputClass::ProcessMouseEvents() {
     MouseButtonState* buttons = TheInput ? TheInput->Mouse() : nullptr;
     // Presses are stored in client pixels, as the tables' readers expect.
     int clientX = cursorX - windowRect_.left, clientY = cursorY - windowRect_.top;
+    // The last click was read in the poll that saw its release.
+    if (leftReleasedLastPoll_) ctrlAtLeftPress_ = false;
+    leftReleasedLastPoll_ = false;
     for (int i = 0; i < mouseEventCount_; ++i) {
         const input::BufferedEvent& e = mouseEvents_[i];
         bool press = (e.data & 0x80) != 0;
         if (e.offset == input::MouseButton0) {
+            if (press) {
+                leftPressPending_ = true;
+                leftPressSequence_ = e.sequence;
+            } else {
+                leftReleasedLastPoll_ = true;
+            }
             if (!buttons) continue;
             press ? buttons->Press(0, clientX, clientY) : buttons->Release(0);
         } else if (e.offset == input::MouseButton0 + 1) {
@@ -211,14 +220,29 @@ void DirectInputClass::UpdateMouseMotion() {
 
 void DirectInputClass::PollKeyboard() {
     keyEventCount_ = 0;
+    // The Control keys as the last poll left them: this poll's key events
+    // before a press carry them on to that press.
+    bool control[2] = {Held(keyState, key::LControl), Held(keyState, key::RControl)};
     input::Device* keyboard = devices_[Keyboard].get();
     if (!keyboard || !input::Succeeded(keyboard->Acquire()) ||
         !input::Succeeded(keyboard->ReadKeyState(keyState))) {
         std::memset(keyState, 0, sizeof keyState);
     }
+    if (keyboard) {
+        int count = input::MaxBufferedEvents;
+        if (input::Succeeded(keyboard->ReadEvents(keyEvents_, count))) keyEventCount_ = count;
+    }
+    if (leftPressPending_) {
+        for (int i = 0; i < keyEventCount_; ++i) {
+            const input::BufferedEvent& e = keyEvents_[i];
+            if (e.sequence > leftPressSequence_) break;
+            if (e.offset == key::LControl || e.offset == key::RControl)
+                control[e.offset == key::RControl] = (e.data & 0x80) != 0;
+        }
+        ctrlAtLeftPress_ = keyboard && (control[0] || control[1]);
+        leftPressPending_ = false;
+    }
     if (!keyboard) return;
-    int count = input::MaxBufferedEvents;
-    if (input::Succeeded(keyboard->ReadEvents(keyEvents_, count))) keyEventCount_ = count;
     ProcessKeyEvents();
 }
 

@@ -28,6 +28,11 @@ public:
     int CountMouseClicks(int button) const;
     // Either Shift key held at the last poll.
     bool ShiftHeld() const;
+    // Either Control key held at the moment the left button last went down,
+    // by the order of the buffered events, from that press to the poll that
+    // saw its release: a quick Ctrl+click whose Ctrl is let go within the
+    // same poll still had Ctrl held.
+    bool CtrlHeldAtLeftPress() const { return ctrlAtLeftPress_; }
 
     // Read directly by screens and the camera.
     uint8_t keyState[256] = {};
@@ -76,6 +81,10 @@ private:
     input::BufferedEvent keyEvents_[input::MaxBufferedEvents];
     int keyEventCount_ = 0;
     uint8_t hotKeyDown_[256] = {};  // latch: the key was seen down
+    bool ctrlAtLeftPress_ = false;
+    bool leftPressPending_ = false;    // this poll's press, Ctrl not yet known
+    uint32_t leftPressSequence_ = 0;
+    bool leftReleasedLastPoll_ = false;
 };
 
 extern DirectInputClass* TheDirectInput;

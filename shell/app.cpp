@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <string>
+
 #include "battle/game_data.h"
 #include "battle/scenario.h"
 #include "battlefield/mini_data.h"
@@ -13,6 +15,7 @@
 #include "network/battle_files.h"
 #include "network/net_manager.h"
 #include "network/seed_and_ping.h"
+#include "screens/main_menu_screen.h"
 #include "screens/video_screen.h"
 #include "services/audio.h"
 #include "services/input_tables.h"
@@ -35,6 +38,7 @@
 #include "view/world_load.h"
 #include "win/clock.h"
 #include "win/debug.h"
+#include "win/instance_lock.h"
 #include "win/memory.h"
 #include "win/message_box.h"
 #include "win/paths.h"
@@ -47,6 +51,17 @@ void Step(int number, const char* name) { Trace("start " + std::to_string(number
 void ReadInstallPath() {
     std::string folder = win::InstallPath();
     if (!folder.empty()) chdir(folder.c_str());
+}
+
+// A second game on one installation would write its options over the
+// first's, or the first over its own at its end: it plays, but leaves the
+// options to the first, and the main menu says so.
+void HoldTheInstallation() {
+    if (win::HoldInstallation()) return;
+    const std::string text = "Another QOVA is running on this installation: this one does not save its options.";
+    win::DebugOutput(text + "\n");
+    // An automated run waits for no click.
+    if (CurrentTestSwitches().quitAfterTicks < 0) MainMenuScreen::SetStartWarning(text);
 }
 
 bool ChooseVideoMode() {
@@ -178,6 +193,7 @@ bool StartSingletons() {
 bool AppCreate(const std::vector<std::string>& args) {
     Step(1, "ReadInstallPath");
     ReadInstallPath();
+    HoldTheInstallation();
     // Two spellings of a folder the battle reads would let two machines
     // that pass the join's check read two different files.
     if (const std::string spelling = QV_Net::BattleFileSpellingError(); !spelling.empty()) {

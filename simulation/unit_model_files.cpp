@@ -9,6 +9,7 @@
 
 #include "kit/anim.h"
 #include "core/angles.h"
+#include "core/missing_files.h"
 #include "kit/clump.h"
 #include "kit/frame.h"
 #include "modelfiles/modelfiles.h"
@@ -199,8 +200,12 @@ void soldier::load_model_and_animation(int32_t row, int32_t model) {
         int32_t mode = vehicle_kind == 2 ? 2 : -1;
         std::vector<model_atomic> atomics;
         kit::Clump* frames = frames_of(image_file(model), &atomics);
-        if (!frames) frames = frames_of(model_file(crew ? "models\\vehicle\\" : "models\\unit_dff\\", model), &atomics);
+        const std::string own = model_file(crew ? "models\\vehicle\\" : "models\\unit_dff\\", model);
+        if (!frames) frames = frames_of(own, &atomics);
         if (!frames) {
+            // Named here, under its own name: from now on the man is the
+            // default figure, and the display asks only for that one.
+            ReportMissingFile("model", own);
             frames = frames_of(model_file("models\\", FallbackModel));
             model = FallbackModel;
             mode = -1;
@@ -248,8 +253,10 @@ void soldier::load_model_and_animation(int32_t row, int32_t model) {
 void soldier::load_companion_model(int32_t row, int32_t model) {
     const bool crew = is_vehicle_unit();
     unload_model(CompanionHolder);
-    kit::Clump* frames = frames_of(model_file(crew ? "models\\vehicle\\" : "models\\unit_dff\\", model));
+    const std::string own = model_file(crew ? "models\\vehicle\\" : "models\\unit_dff\\", model);
+    kit::Clump* frames = frames_of(own);
     if (!frames) {
+        ReportMissingFile("model", own);
         frames = frames_of(model_file("models\\", CompanionFallbackModel));
         model = CompanionFallbackModel;
     }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "win/paths.h"
@@ -17,6 +18,7 @@ namespace win {
 namespace {
 
 std::atomic<unsigned> g_serial{0};
+thread_local int g_lastFailure = 0;
 
 // A name no other writer (thread or process) uses at the same moment.
 std::string TemporaryName(const std::string& target) {
@@ -74,12 +76,16 @@ FileWriter::FileWriter(std::string_view windowsPath)
     : target_(ResolvePath(windowsPath)), temporary_(TemporaryName(target_)) {
     RemoveLeftTemporaries(target_);
     int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return;
+    if (fd < 0) {
+        NoteWriteFailure();
+        return;
+    }
     // A replaced file keeps its permissions.
     struct stat st;
     if (stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
     file_ = fdopen(fd, "wb");
     if (!file_) {
+        NoteWriteFailure();
         close(fd);
         unlink(temporary_.c_str());
     }
@@ -89,16 +95,20 @@ FileWriter::~FileWriter() { Abandon(); }
 
 bool FileWriter::Commit() {
     if (!file_) return false;
+    errno = 0;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     ok = ok && fsync(fileno(file_)) == 0;
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
     ok = ok && std::rename(temporary_.c_str(), target_.c_str()) == 0;
     if (!ok) {
+        NoteWriteFailure();
         unlink(temporary_.c_str());
         return false;
     }
-    return SyncFolderOf(target_);
+    if (SyncFolderOf(target_)) return true;
+    NoteWriteFailure();
+    return false;
 }
 
 void FileWriter::Abandon() {
@@ -110,7 +120,12 @@ void FileWriter::Abandon() {
 
 bool WriteFileSafely(std::string_view windowsPath, const std::function<bool(FILE*)>& write) {
     FileWriter writer(windowsPath);
-    if (!writer.File() || !write(writer.File())) return false;
+    if (!writer.File()) return false;
+    errno = 0;
+    if (!write(writer.File())) {
+        NoteWriteFailure();
+        return false;
+    }
     return writer.Commit();
 }
 
@@ -119,5 +134,10 @@ bool WriteFileSafely(std::string_view windowsPath, const void* bytes, size_t siz
         return size == 0 || std::fwrite(bytes, 1, size, file) == size;
     });
 }
+
+// A step that set no errno still failed.
+void NoteWriteFailure() { g_lastFailure = errno != 0 ? errno : EIO; }
+
+std::string LastWriteFailure() { return g_lastFailure != 0 ? std::strerror(g_lastFailure) : "the file could not be written"; }
 
 }  // namespace win

@@ -44,4 +44,10 @@ private:
 bool WriteFileSafely(std::string_view windowsPath, const std::function<bool(FILE*)>& write);
 bool WriteFileSafely(std::string_view windowsPath, const void* bytes, size_t size);
 
+// Why the last write of this thread that failed did ("Permission denied",
+// "No space left on device"), for a message to the player.
+std::string LastWriteFailure();
+// Keeps errno as the reason of a failed write made on a FileWriter's file.
+void NoteWriteFailure();
+
 }  // namespace win

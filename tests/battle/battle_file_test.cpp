@@ -356,6 +356,13 @@ TEST_F(BattleFiles, ReaderTable) {
         for (const std::string reader : row.warnings) expected += reader == "invalid" ? Invalid(path) : Warning(reader.c_str(), path);
         EXPECT_EQ(warnings, expected);
         if (battle && row.check) row.check(*battle);
+        // Every reader that warned is named as the damage, in order.
+        std::string damage;
+        for (const std::string reader : row.warnings)
+            if (reader != "invalid") damage += (damage.empty() ? "" : ", ") + reader;
+        if (battle) {
+            EXPECT_EQ(battle->Damage(), damage);
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include "core/temp_folder.h"
 #include "temp_installation.h"
 #include "win/debug.h"
+#include "win/instance_lock.h"
 
 namespace QV_Util {
 // Texts in failure messages.
@@ -506,6 +507,43 @@ TEST_F(OptionsFile, SaveReplacesTheFileWhole) {
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(install_.Path())) ++files;
     EXPECT_EQ(files, 1);
+}
+
+// A write that fails says why and keeps the file there before; a second
+// game on an installation another game holds writes nothing, so the first
+// game's options and the second's never replace each other unseen.
+TEST_F(OptionsFile, AFailedOrHeldBackSaveSaysWhyAndKeepsTheFile) {
+    AIOptionsC first;
+    first.draw_distance = 120.0f;
+    ASSERT_TRUE(first.Save());
+    const Bytes before = FileBytes(OptionsPath());
+    AIOptionsC second;
+    second.draw_distance = 200.0f;
+
+    // Another game holds this folder: this one learns so, and saves nothing.
+    ASSERT_TRUE(win::HoldFolderForTest(install_.Path().string()));
+    EXPECT_FALSE(win::HoldInstallation());
+    EXPECT_TRUE(win::AnotherGameHoldsInstallation());
+    std::string why;
+    EXPECT_FALSE(second.Save(&why));
+    EXPECT_EQ(why, "another QOVA is running on this installation and keeps its own");
+    EXPECT_EQ(FileBytes(OptionsPath()), before);
+    // Once it has gone, a game started then holds the folder and saves.
+    win::ReleaseFolderForTest(install_.Path().string());
+    win::ForgetHoldForTest();
+    EXPECT_TRUE(win::HoldInstallation());
+    EXPECT_FALSE(win::AnotherGameHoldsInstallation());
+    EXPECT_FALSE(win::HoldFolderForTest(install_.Path().string())) << "held by this process now";
+    ASSERT_TRUE(second.Save(&why));
+    EXPECT_NE(FileBytes(OptionsPath()), before);
+    win::ForgetHoldForTest();
+
+    // A folder where the file would go: the reason, and no file made.
+    std::filesystem::remove(OptionsPath());
+    std::filesystem::create_directory(OptionsPath());
+    EXPECT_FALSE(second.Save(&why));
+    EXPECT_EQ(why, "Is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(OptionsPath()));
 }
 
 TEST(OptionsPaths, FoldersPathsAndMasksByGameMode) {

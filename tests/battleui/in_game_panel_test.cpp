@@ -259,6 +259,38 @@ TEST_F(InGamePanelTest, MonitorClicksFollowTheSelectionRules) {
     ClickMonitor(1);
     EXPECT_EQ(TheSelection.GetCount(), 1);
     EXPECT_EQ(TheSelection.GetPrimaryIndex(), tank->index);
+    // A quick Ctrl+click: Control goes down just before the button and up
+    // as soon as it is, all between two polls; the click still adds, and
+    // the next plain click replaces again.
+    auto quickCtrlClick = [this] {
+        inject::PressKey(kLeftCtrl);
+        inject::PressButton(0);
+        Tick();
+        inject::ReleaseButton(0);
+        inject::ReleaseKey(kLeftCtrl);
+        Tick();
+    };
+    inject::MoveCursor(7 + 86 * 2 + 5, 629 + 5);
+    Tick();
+    quickCtrlClick();
+    EXPECT_EQ(TheSelection.GetCount(), 2);
+    EXPECT_TRUE(TheSelection.Contains(three->index));
+    EXPECT_TRUE(TheSelection.Contains(tank->index));
+    quickCtrlClick();
+    EXPECT_EQ(TheSelection.GetCount(), 1) << "taken off again";
+    EXPECT_TRUE(TheSelection.Contains(tank->index));
+    // Control let go before the button: a plain click.
+    inject::PressKey(kLeftCtrl);
+    inject::ReleaseKey(kLeftCtrl);
+    inject::PressButton(0);
+    Tick();
+    inject::ReleaseButton(0);
+    Tick();
+    EXPECT_EQ(TheSelection.GetCount(), 1);
+    EXPECT_EQ(TheSelection.GetPrimaryIndex(), three->index);
+    ClickMonitor(1);
+    EXPECT_EQ(TheSelection.GetCount(), 1);
+    EXPECT_EQ(TheSelection.GetPrimaryIndex(), tank->index);
 }
 
 TEST_F(InGamePanelTest, SoldierButtonsChooseTheManOrActOnHim) {

@@ -20,10 +20,12 @@
 #include "battle/campaign.h"
 #include "core/counted_ref.h"
 #include "screens/briefing_text_screen.h"
+#include "screens/message_box_screen.h"
 #include "tests/core/command_run.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/editor/editor_installation.h"
 #include "ui/text_edit.h"
+#include "win/debug.h"
 #include "win/message_box.h"
 
 namespace {
@@ -424,6 +426,46 @@ TEST_F(EditorBattleFileTest, CutAndDamagedCopiesOfABattleReadSafely) {
     EXPECT_EQ(groups(), 12);
 }
 
+// Chosen from the stock list, a battle cut short is refused and named; the
+// editor keeps the battle it had. Whole, the same battle comes in.
+TEST_F(EditorBattleFileTest, ABattleCutShortIsRefusedFromTheListAndNamed) {
+    const std::string golden = ReadBytes(TestData("editor/golden.btl"));
+    const size_t locations = golden.find("[VICTORY_LOCATIONS]");
+    ASSERT_NE(locations, std::string::npos);
+    auto groups = [] {
+        return Screen().GetForceCount(0) + Screen().GetForceCount(1) + Screen().GetReserveCount(0) +
+               Screen().GetReserveCount(1);
+    };
+    for (bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole" : "cut");
+        WriteGameFile("game/battles/a cut.btl", whole ? golden : golden.substr(0, locations + 30));
+        Click(966, 687);  // the stock battles
+        const auto& list = State().fileList;
+        const auto found = std::find(list.begin(), list.end(), String("a cut"));
+        ASSERT_NE(found, list.end());
+        ASSERT_EQ(found - list.begin(), 0) << "listed first";
+        const bool worldBefore = State().worldLoaded;
+        const int groupsBefore = groups();
+        win::DebugOutputCapture log;
+        Click(600, RowY(kFileTop, 0));
+        EXPECT_EQ(State().fileListMode, EditorState::NoList);
+        if (whole) {
+            EXPECT_FALSE(MessageBoxScreen::IsOpen());
+            EXPECT_EQ(groups(), 12);
+            continue;
+        }
+        ASSERT_TRUE(MessageBoxScreen::IsOpen());
+        EXPECT_EQ(MessageBoxScreen::GetText(), "The selected scenario file is corrupt and cannot be used. (a cut.btl)");
+        EXPECT_NE(log.Text().find("GS Warning: Battle file \"game\\battles\\a cut.btl\" is damaged and refused: "
+                                  "incomplete victory locations, briefing text, victory text\n"),
+                  std::string::npos)
+            << log.Text();
+        EXPECT_EQ(State().worldLoaded, worldBefore) << "nothing of it was taken";
+        EXPECT_EQ(groups(), groupsBefore);
+        MessageBoxScreen::Close();
+    }
+}
+
 // The world of a file: taken with its grid when its size is known; named
 // but not set up when it is not; kept when the game would not open it.
 // Without any grid, locations have no cell to go to.
@@ -490,17 +532,22 @@ TEST_F(EditorBattleFileTest, AFileThatCannotBeWrittenIsSaidAndTheEarlierOneKept)
         Screen().SaveBattleFile(String("kept"));
         setrlimit(RLIMIT_FSIZE, &limit);
         signal(SIGXFSZ, previous);
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].text, "Unable to open game\\save\\custombattles\\kept.btl");
+        // The game's own box, with the reason; none of the system's.
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(MessageBoxScreen::GetText(), "Unable to save game\\save\\custombattles\\kept.btl: File too large.");
     }
     EXPECT_EQ(ReadBytes(kept), earlier);
+    MessageBoxScreen::Close();
 
     fs::remove_all(install_.Path() / "game" / "save" / "custombattles");
     win::ClearPathCache();
     win::MessageBoxCapture boxes;
     Screen().SaveBattleFile(String("lost"));
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Unable to open game\\save\\custombattles\\lost.btl");
+    EXPECT_TRUE(boxes.Boxes().empty());
+    ASSERT_TRUE(MessageBoxScreen::IsOpen());
+    EXPECT_EQ(MessageBoxScreen::GetText(),
+              "Unable to save game\\save\\custombattles\\lost.btl: No such file or directory.");
+    MessageBoxScreen::Close();
 }
 
 // A battle made in the editor on the crossroads, played by qova-battle on

@@ -188,6 +188,17 @@ TEST_F(FaceSkinImages, AMissingFileGivesNoImageAndIsNamedOnceWithoutABox) {
     const size_t first = log.Text().find(line);
     ASSERT_NE(first, std::string::npos) << log.Text();
     EXPECT_EQ(log.Text().find(line, first + 1), std::string::npos) << log.Text();
+
+    // The default figures, which stand in for a missing model, are no
+    // images: none is looked for or named, even where a file lies.
+    log.Clear();
+    WriteFile("models/unit_dff/22001.dff", std::vector<uint8_t>(8, 0));
+    for (int32_t fallback : {22001, 22002}) {
+        modelfiles::StreamMemoryBlock image;
+        EXPECT_FALSE(BuildFaceSkinModelImage(fallback, unit_, &image, 0)) << fallback;
+        EXPECT_EQ(image.buffer, nullptr);
+    }
+    EXPECT_EQ(log.Text(), "");
 }
 
 // Hand-made bytes: every occurrence is patched, and a face name in the last

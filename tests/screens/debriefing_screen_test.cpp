@@ -347,6 +347,40 @@ TEST_F(DebriefingTest, ButtonsLeaveOrGoOnAndSaveOnlyWhileTheCampaignGoesOn) {
     }
 }
 
+// The save that going on makes cannot be written (its folder is missing;
+// the fixture's game mode saves in the installation folder itself):
+// the box says so over the page, which waits for its OK and only then goes
+// on, unsaved; nothing is made in the saves' folder.
+TEST_F(DebriefingTest, ASaveThatFailsOnTheWayOnIsSaidAndThePageGoesOnOnlyAfterItsOk) {
+    const struct {
+        int button;
+        GameWindowClass* next;
+    } cases[] = {{DebriefingScreen::NextBattle, &StrategicScreen::Get()}, {DebriefingScreen::Leave, &MainMenuScreen::Get()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        MakeGoingOnCampaign();
+        options.save_name = QV_Util::String("no folder\\mysave");
+        OpenAgain(2, 2);
+        ASSERT_TRUE(TickUntil([] { return TheNetManager->GetPhase() == 5; }));
+        const int saves = SaveCampaignCallsForTest();
+        ClickGadget(c.button);
+        ASSERT_TRUE(TickUntil([] { return MessageBoxScreen::IsOpen(); }));
+        EXPECT_EQ(MessageBoxScreen::GetText(),
+                  "Unable to save no folder\\mysave.sav: No such file or directory.");
+        EXPECT_EQ(MessageBoxScreen::GetMode(), MessageBoxScreen::OkButton);
+        Ticks(40);
+        EXPECT_TRUE(Page().IsOnStack());
+        EXPECT_FALSE(c.next->IsOnStack());
+        // The box's OK.
+        Click(512, 437);
+        ASSERT_TRUE(TickUntil([&c] { return c.next->IsOnStack(); }));
+        EXPECT_FALSE(Page().IsOnStack());
+        EXPECT_EQ(SaveCampaignCallsForTest() - saves, 1) << "tried once, not again after the OK";
+        EXPECT_FALSE(std::filesystem::exists(GameDir() / "no folder"));
+    }
+    options.save_name = QV_Util::String("mysave");
+}
+
 TEST_F(DebriefingTest, SaveGameOpensThePopupOverThePageUnderTheSaveName) {
     SetLevels(2, 2);
     Open();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "tests/screens/screens_rig.h"
 #include "ui/drawing.h"
 #include "ui/text_edit.h"
+#include "win/debug.h"
 #include "win/paths.h"
 
 namespace {
@@ -114,6 +116,22 @@ protected:
     void ClickGadget(int id) {
         const QV_UI::Rect& r = Gadget(id).GetRect();
         Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // Next and Map View each show the corrupt-scenario box (its text ending
+    // in the given words), whose OK leaves the screen as it was.
+    void ExpectTheCorruptBoxOnNextAndMapView(const std::string& named) {
+        for (int button : {G::NextButton, G::MapViewButton}) {
+            Lines().clear();
+            ClickGadget(button);
+            ASSERT_EQ(Lines().size(), 1u);
+            EXPECT_EQ(Lines()[0], "message 1 The selected scenario file is corrupt and cannot be used." + named);
+            Click(512, 437);  // OK
+            for (int i = 0; i < 12; ++i) Tick();
+            EXPECT_FALSE(MessageBoxScreen::IsOpen());
+            // The screen stays: nothing else was pushed.
+            EXPECT_EQ(Lines().size(), 1u);
+            EXPECT_TRUE(Screen().IsOnStack());
+        }
     }
     void PressKey(uint8_t code) {
         inject::PressKey(code);
@@ -247,17 +265,54 @@ TEST_F(GameScreenTest, ACorruptFileGivesTheCorruptMessageOnNextAndMapViewAndNoth
     Open();
     EXPECT_EQ(QV_GameSystem::TheCampaign, nullptr);
     ASSERT_TRUE(Gadget(G::NextButton).IsEnabled());
-    for (int button : {G::NextButton, G::MapViewButton}) {
-        Lines().clear();
-        ClickGadget(button);
-        ASSERT_EQ(Lines().size(), 1u);
-        EXPECT_EQ(Lines()[0], "message 1 The selected scenario file is corrupt and cannot be used.");
-        Click(512, 437);  // OK
-        for (int i = 0; i < 12; ++i) Tick();
-        EXPECT_FALSE(MessageBoxScreen::IsOpen());
-        // The screen stays: nothing else was pushed.
-        EXPECT_EQ(Lines().size(), 1u);
-        EXPECT_TRUE(Screen().IsOnStack());
+    ExpectTheCorruptBoxOnNextAndMapView("");
+}
+
+// A battle file cut short reads as a valid battle without what it lost:
+// listed, but refused when chosen, and Next and Map View name it. The log
+// says which sections were incomplete; the file is left as it was.
+TEST_F(GameScreenTest, ABattleFileCutShortIsRefusedAndNamed) {
+    const std::string head =
+        "[Environment]\nWORLDFILE = \"models\\world\\St Clair.wld\"\n[GROUPS_0]\nNUM_GROUPS = 1\nGROUP_ID_0 = 1001\n"
+        "[GROUPS_1]\nNUM_GROUPS = 1\nGROUP_ID_0 = 13001\n[CONTROL_0]\nNUM_CONTROL = 1\nLOCATION_0 = <5 0 5>\n"
+        "[CONTROL_1]\nNUM_CONTROL = 1\nLOCATION_0 = <20 0 20>\n";
+    const std::string locations = "[VICTORY_LOCATIONS]\nNUM_VLOCS = 1\n[VLOC_0]\nCONTROL = 1\nLOCATION = <20 0 20>\n";
+    const std::string tail = "POINT_VALUE = 4\n[BRIEFING_TEXT]\nBRIEFING_0 = \"Go.\"\nBRIEFING_1 = \"Stay.\"\n"
+                             "[VICTORY_0]\nMAJOR_VICTORY = \"a\"\nMINOR_VICTORY = \"b\"\nDRAW = \"c\"\n"
+                             "MINOR_DEFEAT = \"d\"\nMAJOR_DEFEAT = \"e\"\n[VICTORY_1]\nMAJOR_VICTORY = \"a\"\n"
+                             "MINOR_VICTORY = \"b\"\nDRAW = \"c\"\nMINOR_DEFEAT = \"d\"\nMAJOR_DEFEAT = \"e\"\n[END_OF_FILE]\n";
+    const struct {
+        std::string text;
+        const char* missing;  // empty: the whole file, taken
+    } cases[] = {
+        {head + locations + tail, ""},
+        {head, "victory locations, briefing text, victory text"},
+        {head + locations, "victory locations, briefing text, victory text"},
+        {head + locations + tail.substr(0, tail.find("[VICTORY_1]") + 30), "victory text"},
+        // Cut before the Germans' territory: no battle at all, named too.
+        {head.substr(0, head.find("[CONTROL_1]")), "control, victory locations, briefing text, victory text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        Write("battles/cut.btl", c.text);
+        win::DebugOutputCapture log;
+        Open();
+        EXPECT_EQ(Screen().GetFileCount(), 1);
+        if (!*c.missing) {
+            EXPECT_NE(QV_GameSystem::TheCampaign, nullptr);
+            EXPECT_EQ(log.Text().find("damaged"), std::string::npos);
+            stack->CloseAllWindows();
+            continue;
+        }
+        EXPECT_EQ(QV_GameSystem::TheCampaign, nullptr);
+        EXPECT_NE(log.Text().find(std::string("GS Warning: Battle file \"game\\battles\\cut.btl\" is damaged and refused: "
+                                              "incomplete ") + c.missing + "\n"),
+                  std::string::npos)
+            << log.Text();
+        ExpectTheCorruptBoxOnNextAndMapView(" (cut.btl)");
+        std::ifstream in(folder_.Path() / "game" / "battles" / "cut.btl", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+        stack->CloseAllWindows();
     }
 }
 
@@ -329,8 +384,14 @@ TEST_F(GameScreenTest, TheMissionTypeAndTheSavedSwitchRestartTheListAndASaveLock
     const int settings[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, 27, 29, 30, 31, 32};
     for (int id : settings) EXPECT_FALSE(Gadget(id).IsEnabled()) << id;
 
-    // An unreadable save: no campaign, the settings free again.
+    // An unreadable save: no campaign, the settings free again. The log
+    // names the save that could not be read, before the operation file
+    // its name is tried as.
+    win::DebugOutputCapture log;
     Click(400, 250 + 21 + 5);
+    const size_t named = log.Text().find("Could not open file game\\save\\operations\\nothing.sav\n");
+    ASSERT_NE(named, std::string::npos) << log.Text();
+    EXPECT_LT(named, log.Text().find("nothing.op")) << log.Text();
     EXPECT_EQ(Screen().GetSelectedRow(), 1);
     EXPECT_EQ(QV_GameSystem::TheCampaign, nullptr);
     EXPECT_TRUE(Gadget(G::FireLevelUp).IsEnabled());

@@ -25,6 +25,7 @@
 #include "core/archive.h"
 #include "core/bitmap.h"
 #include "screens/game_screen.h"
+#include "screens/message_box_screen.h"
 #include "screens/save_popup_screen.h"
 #include "shell/battle_seam.h"
 #include "simulation/full_group.h"
@@ -673,19 +674,28 @@ TEST_F(SaveGameTest, ASaveThatCannotBeMadeSaysSoAndLeavesTheEarlierSaveWhole) {
     // a process that may write anywhere.
     fs::create_directory(SavePath("operations", "Day2"));
 
+    // Said in the game's own box over the screen that saved, with the reason;
+    // no box of the system's.
     win::MessageBoxCapture boxes;
     Popup("Day2", SaveCampaignAs);
     ClickOk();
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Unable to open game\\save\\operations\\Day2.sav");
+    EXPECT_TRUE(boxes.Boxes().empty());
+    ASSERT_TRUE(MessageBoxScreen::IsOpen());
+    EXPECT_EQ(MessageBoxScreen::GetText(), "Unable to save game\\save\\operations\\Day2.sav: Is a directory.");
+    EXPECT_EQ(MessageBoxScreen::GetMode(), MessageBoxScreen::OkButton);
     EXPECT_EQ(ReadBytes(earlier), before);
     EXPECT_TRUE(fs::is_directory(SavePath("operations", "Day2")));
     EXPECT_FALSE(PopupOnStack());
+    EXPECT_TRUE(MessageBoxScreen::IsOpen()) << "the popup goes, the box stays";
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(earlier.parent_path())) ++files;
     EXPECT_EQ(files, 2) << "nothing is left beside them";
+    MessageBoxScreen::Close();
+    // A folder that is not there: its own reason.
+    options_.save_name = String("gone\\Day3");
     EXPECT_FALSE(SaveCampaign());
-    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(MessageBoxScreen::GetText(),
+              "Unable to save game\\save\\operations\\gone\\Day3.sav: No such file or directory.");
 }
 
 }  // namespace

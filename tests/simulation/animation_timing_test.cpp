@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/missing_files.h"
 #include "core/random.h"
 #include "modelfiles/modelfiles.h"
 #include "simulation/anim_rows.h"
@@ -24,6 +25,7 @@
 #include "simulation/vehicle.h"
 #include "tests/simulation/animation_fixture.h"
 #include "unit_fixture.h"
+#include "win/debug.h"
 #include "win/paths.h"
 
 namespace {
@@ -495,10 +497,15 @@ TEST_F(ModelHolders, OneModelManyRowsAndANewWeaponSwapsHolders) {
     EXPECT_EQ(u.anim.model_id, 1004);
 }
 
+// The missing model is named in the log under its own name, once, and the
+// default figure that stands in for it under none.
 TEST_F(ModelHolders, AMissingModelPlaysTheFallbackAndItsAnimationOnly) {
+    ForgetMissingFilesForTest();
+    win::DebugOutputCapture log;
     soldier& u = Rifleman();
     u.weapon_model = 999;
     Play(u, 41);
+    EXPECT_EQ(log.Text(), "Unable to open model models\\unit_dff\\999.dff\n");
     EXPECT_EQ(u.anim.model_id, 22001);
     EXPECT_EQ(display_.calls, (std::vector<std::string>{"load 1 22001 -1"}));
     EXPECT_FLOAT_EQ(Length(u, 1), 2.0f);  // not 041.anm
