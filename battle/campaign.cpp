@@ -126,7 +126,6 @@ void Campaign::Start() {
 void Campaign::RecordWorldResult(int32_t outcome) { worldResults_[GetWorldIndex()] = outcome; }
 
 void Campaign::ApplyResult(int32_t outcome) {
-    if (outcome < 0 || outcome >= kOutcomeCount) outcome = 2;
     RecordWorldResult(outcome);
     atStart_ = false;
     if (IsFinished()) return;

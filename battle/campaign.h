@@ -66,7 +66,7 @@ public:
     void Start();
     // Records the outcome under the current battle's world, clears the
     // at-start flag, moves the current operation along and on to the next
-    // operation when it finishes. An outcome outside 0-4 counts as a draw.
+    // operation when it finishes. The outcome is 0-4.
     void ApplyResult(int32_t outcome);
     void RecordWorldResult(int32_t outcome);
     // The last outcome on that world; -1 when none.

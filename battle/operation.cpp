@@ -178,9 +178,6 @@ void Operation::Start() {
 void Operation::ApplyResult(int32_t outcome) {
     atStart_ = false;
     if (IsFinished()) return;
-    // Only 0-4 reach here from the game; anything else would read past
-    // the five links.
-    if (outcome < 0 || outcome >= kOutcomeCount) outcome = 2;
     current_ = entries_[static_cast<size_t>(current_)].link[outcome];
 }
 

@@ -92,8 +92,8 @@ public:
     std::string Fault() const;
     bool IsValid() const { return Fault().empty(); }
     void Start();
-    // Clears the at-start flag and follows the current entry's link; an
-    // outcome outside 0-4 counts as a draw.
+    // Clears the at-start flag and follows the current entry's link for
+    // the outcome, 0-4: the callers pass no other.
     void ApplyResult(int32_t outcome);
     bool IsFinished() const { return current_ == -1; }
     bool IsAtStart() const { return atStart_; }

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/missing_files.h"
 #include "kit/clump.h"
 #include "kit/geometry.h"
 #include "modelfiles/modelfiles.h"
@@ -48,10 +47,7 @@ kit::Clump* ReadDffClump(const char* name, uint32_t* size) {
 
     modelfiles::ChunkStream* stream =
         modelfiles::OpenChunkStream(modelfiles::kStreamFileName, modelfiles::kStreamRead, name);
-    if (!stream) {
-        ReportMissingFile("model", name);
-        return nullptr;
-    }
+    if (!stream) return nullptr;
     kit::Clump* clump = ReadClumpChunkOf(stream);
     if (clump && size) *size = modelfiles::MeasureClumpChunk(clump);
     modelfiles::CloseChunkStream(stream);

@@ -381,16 +381,12 @@ void TaskForceData::Execute() {
 void EventFileMissing::Execute() {
     NetManager* manager = Running(*this, StaticClassInfo());
     if (!manager || !manager->IsHostSide() || !TheOptions) return;
-    // Copied: each transfer reads its file while the list stays put. The
-    // list names a file once per use of it; it goes once.
+    // Copied: each transfer reads its file while the list stays put. A
+    // file the list names twice goes twice; the client takes it once.
     std::vector<QV_Util::String> files;
     if (QV_GameSystem::TheCampaign) files = QV_GameSystem::TheCampaign->GetFileList();
-    std::vector<std::string> sent;
     std::vector<QV_Util::Ref<Event>> transfers;
     for (const QV_Util::String& file : files) {
-        const std::string key = ScenarioPathKey(file.GetNarrow());
-        if (std::find(sent.begin(), sent.end(), key) != sent.end()) continue;
-        sent.push_back(key);
         QV_Util::Ref<FileXfer> transfer(new FileXfer(file, true));
         // A file the host cannot send (unreadable, or larger than a
         // transfer holds) leaves the client's files unlike the host's for

@@ -3,6 +3,7 @@
 
     scripts/one-order-runs.py QOVA_BATTLE [--install DIR] [--jobs 3]
         [--ticks 6000] [--types all|sample] [--keep DIR]
+    scripts/one-order-runs.py QOVA_BATTLE --men [--seeds 1-10] [--cases ...]
 
 Every run plays a small battle on a demo world (the group placed some 50
 to 100 units from the point on open ground, one enemy group far off in a
@@ -19,6 +20,20 @@ their ends by reason, the worst distance from the point of an order ended
 the ground, as the battle measures it), "at objective" messages for the
 order more than 10 from the point, and groups that held the move at the
 run's end without moving for the last 60 s (900 ticks).
+
+With --men every man is followed instead, at seeds 1-10: a house and map
+edges on the crossroads, deep water, a ford and the bridge on the river
+crossing, Shift chains of three legs, a squad marched to a hedge in the
+St Clair battle, and the river crossing battle's Sherman sent to the bridge
+with caution. A run
+reads the men's places (`dump-state`) before the order, where the order
+ended and at the run's end. The table: orders, their ends by reason, the
+worst man (the fit man of the group farthest from the point, the larger
+of the two distances across the ground) where an order ended "arrived"
+and at the run's end, runs that ended "arrived" with no fit man within 10
+of the point, men who never moved (within 1 of their start at the end,
+sent more than 5), and for the ford how much nearer the group ended than
+it started.
 """
 import argparse
 import collections
@@ -100,6 +115,134 @@ def run(tool, install, folder, ticks, point, group_type, mode):
     return point, group_type, mode, ends, far, held, centre
 
 
+# The cases of --men: name: (world or battle file, group types, modes,
+# start x, z, legs [(x, z) ...], enemy corner x, z or None for a battle
+# file's own groups, group number, start turn).
+MEN = {
+    "house": ("crossroads.wld", [13001, 1001], [0, 1, 2], 150, 268, [(222, 254)], (520, 20), 0, 0),
+    "map edge west": ("crossroads.wld", [13001, 1001], [0, 1, 2], 70, 300, [(1, 300)], (520, 20), 0, 0),
+    "map edge north": ("crossroads.wld", [13001, 1001], [0, 1, 2], 420, 470, [(420, 539)], (20, 20), 0, 0),
+    "deep water": ("rivercrossing.wld", [1001, 1002, 1003, 1004, 1005, 13001, 1007, 21001], [0, 1, 2], 280, 190,
+                   [(300, 253)], (30, 520), 0, 0),
+    "ford": ("rivercrossing.wld", [1007, 21001, 1006], [0, 1, 2], 130, 190, [(130, 310)], (520, 20), 0, 0),
+    "chain": ("crossroads.wld", [1001, 13001, 1002, 1006], [1, 2], 60, 60, [(120, 60), (120, 130), (70, 150)],
+              (520, 520), 0, 0),
+    "stclair hedge": ("game\\battles\\stclair.btl", [1001], [1], 0, 0, [(60, 205)], None, 0, 150),
+    "sherman bridge": ("game\\battles\\rivercrossing.btl", [1006], [2], 0, 0, [(385, 245)], None, 7, 150),
+}
+UNIT = re.compile(r"^unit\[(\d+)\]\.(position\.x|position\.z|group|health|aboard_vehicle) (\S+)", re.M)
+
+
+def men_script(case, group_type, mode, seed):
+    world, _, _, sx, sz, legs, enemy, number, start_turn = MEN[case]
+    side = 0 if group_type in US else 1
+    text = ["[Battle]"]
+    text += ['BATTLE_FILE = "%s"' % world] if world.endswith(".btl") else ['WORLD = "%s"' % world]
+    text += ["SEED = %d" % seed, "MS_PER_TURN = 67", "FRONT_0 = <0 0 1>", "FRONT_1 = <0 0 -1>",
+             "LOCAL_SIDE = %d" % side]
+    if start_turn:
+        text += ["START_TURN = %d" % start_turn]
+    if enemy:
+        other = 13004 if side == 0 else 1004
+        groups = [(side, group_type, sx, sz), (1 - side, other, enemy[0], enemy[1])]
+        text += ["GROUPS = 2"]
+    text += ["ORDERS = %d" % len(legs), ""]
+    if enemy:
+        for i, (s, t, x, z) in enumerate(groups):
+            text += ["[Group%d]" % i, "SIDE = %d" % s, "PLAYER = %d" % (0 if s == side else 1), "TYPE = %d" % t,
+                     "X = %.1f" % x, "Z = %.1f" % z, ""]
+    for i, (x, z) in enumerate(legs):
+        text += ["[Order%d]" % i, "TURN = %d" % (5 + i), "PLAYER = 0", 'CLASS = "move"', "MODE = %d" % mode,
+                 "APPEND = %d" % (1 if i else 0), 'GROUPS = "%d"' % number, "PRIMARY = %d" % number,
+                 "X = %.1f" % x, "Z = %.1f" % z, ""]
+    return "\n".join(text + ["[End]", ""])
+
+
+def men_of(out, number):
+    units = collections.defaultdict(dict)
+    for m in UNIT.finditer(out):
+        units[int(m.group(1))][m.group(2)] = float(m.group(3))
+    return {i: (u["position.x"], u["position.z"], int(u["health"])) for i, u in units.items()
+            if int(u.get("group", -1)) == number and int(u.get("aboard_vehicle", 0)) == 0}
+
+
+def run_men(tool, install, folder, ticks, case, group_type, mode, seed):
+    world, _, _, _, _, legs, _, number, start_turn = MEN[case]
+    path = os.path.join(folder, "%s-%d-%d-%d.txt" % (case.replace(" ", "_"), group_type, mode, seed))
+    with open(path, "w") as f:
+        f.write(men_script(case, group_type, mode, seed))
+    first = start_turn + 10
+    before = men_of(dump(tool, install, path, first)[0], number)
+    out, _ = dump(tool, install, path, ticks)
+    after = men_of(out, number)
+    ends = [(e.group(7), int(e.group(1))) for e in END.finditer(out) if int(e.group(2)) == number]
+    # The last leg's point, each man's own: his start plus the group's offset.
+    px, pz = legs[-1]
+    end = ends[-1] if ends else None
+    at_end = men_of(dump(tool, install, path, end[1])[0], number) if end else {}
+    return case, group_type, mode, seed, before, after, at_end, end, (px, pz)
+
+
+def off(man, point):
+    return max(abs(man[0] - point[0]), abs(man[1] - point[1]))
+
+
+def fit(men):
+    return {i: m for i, m in men.items() if m[2] in (1, 2)}
+
+
+def men_table(a):
+    cases = [x.strip() for x in a.cases.split(",")] if a.cases else list(MEN)
+    lo, _, hi = a.seeds.partition("-")
+    seeds = range(int(lo), int(hi or lo) + 1)
+    folder = a.keep or tempfile.mkdtemp(prefix="one-order-men-")
+    os.makedirs(folder, exist_ok=True)
+    jobs = [(c, t, m, s) for c in cases for t in MEN[c][1] for m in MEN[c][2] for s in seeds]
+    rows = collections.OrderedDict((c, collections.Counter()) for c in cases)
+    worst = collections.defaultdict(lambda: [0.0, 0.0])
+    nearer = collections.defaultdict(list)
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        for case, t, mode, seed, before, after, at_end, end, point in pool.map(
+                lambda j: run_men(a.tool, a.install, folder, a.ticks, *j), jobs):
+            r = rows[case]
+            r["orders"] += 1
+            name = "%s %s seed %d" % (US.get(t) or GE.get(t), MODES[mode], seed)
+            why = end[0] if end else "not ended"
+            r[why] += 1
+            men_end, men_last = fit(at_end), fit(after)
+            if why == "arrived" and men_end:
+                w = max(off(m, point) for m in men_end.values())
+                worst[case][0] = max(worst[case][0], w)
+                if min(off(m, point) for m in men_end.values()) > 10.0:
+                    r["arrived none within 10"] += 1
+                if w > 20.0:
+                    print("%s: %s ended arrived at tick %d, a man %.1f off" % (case, name, end[1], w))
+            elif why != "arrived":
+                print("%s: %s ended %s%s" % (case, name, why, " at tick %d" % end[1] if end else ""))
+            if men_last:
+                w = max(off(m, point) for m in men_last.values())
+                worst[case][1] = max(worst[case][1], w)
+                if w > 20.0:
+                    print("%s: %s at the end a man %.1f off" % (case, name, w))
+            still = [i for i, m in men_last.items() if i in before and off(before[i], point) > 5.0 and
+                     max(abs(m[0] - before[i][0]), abs(m[1] - before[i][1])) < 1.0]
+            if still:
+                r["men never moved"] += len(still)
+                print("%s: %s: %d men never moved" % (case, name, len(still)))
+            if case == "ford" and men_last and before:
+                first = max(off(m, point) for i, m in before.items() if i in men_last)
+                nearer[case].append(first - max(off(m, point) for m in men_last.values()))
+    cols = ["orders", "arrived", "no nearer", "not ended", "arrived none within 10", "men never moved"]
+    print("\n| case | " + " | ".join(cols) + " | worst man at arrived | worst man at the end | other ends |")
+    print("|---" * (len(cols) + 4) + "|")
+    for c, r in rows.items():
+        other = ", ".join("%s %d" % (k, v) for k, v in r.items() if k not in cols)
+        if nearer[c]:
+            other += (", " if other else "") + "nearer %.0f-%.0f" % (min(nearer[c]), max(nearer[c]))
+        print("| %s | %s | %.1f | %.1f | %s |" % (c, " | ".join(str(r[k]) for k in cols), worst[c][0], worst[c][1],
+                                                other))
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("tool")
@@ -109,7 +252,12 @@ def main():
     p.add_argument("--types", default="all")
     p.add_argument("--points", default="")
     p.add_argument("--keep")
+    p.add_argument("--men", action="store_true")
+    p.add_argument("--seeds", default="1-10")
+    p.add_argument("--cases", default="")
     a = p.parse_args()
+    if a.men:
+        return men_table(a)
     types = SAMPLE if a.types == "sample" else ([int(t) for t in a.types.split(",")] if a.types != "all" else
                                                 list(US) + list(GE))
     points = [x.strip() for x in a.points.split(",")] if a.points else list(POINTS)

@@ -20,6 +20,7 @@
 #include "simulation/team.h"
 #include "simulation/unit_fire.h"
 #include "simulation/unit_think.h"
+#include "simulation/vehicle.h"
 
 namespace {
 
@@ -136,6 +137,33 @@ bool mark_move_start(soldier* first, OrderOf order_of, Vec3& mean) {
     return true;
 }
 
+// The nearest and the farthest distance from the point of the group's fit
+// units on the ground (its men, or its vehicle; not a crew aboard); both 0
+// without one.
+void men_about(const full_group& g, const Vec3& point, float& nearest, float& farthest) {
+    nearest = farthest = 0.0f;
+    bool first = true;
+    for (const soldier* u = g.first_unit; u; u = u->next_in_group) {
+        if (!fit_or_wounded(*u) || u->aboard_vehicle) continue;
+        const float d = chebyshev_distance(u->position, point);
+        nearest = first ? d : std::min(nearest, d);
+        farthest = first ? d : std::max(farthest, d);
+        first = false;
+    }
+}
+
+// A man still on his way and farther from the point than the objective
+// reaches: the group's centre may lie on the point while he is not there.
+bool man_on_his_way_off(const full_group& g, const Vec3& point) {
+    for (const soldier* u = g.first_unit; u; u = u->next_in_group) {
+        if (!fit_or_wounded(*u) || u->aboard_vehicle || u->orders.arrived != Arrival::None) continue;
+        const bool on_its_way =
+            order_rules::has_path(*u) || turning_or_moving(u->action) || u->find_action(UNIT_ACT_MOVE_AVG) >= 0;
+        if (on_its_way && chebyshev_distance(u->position, point) > ObjectiveReach) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void (*PlayerOrderEndTrace)(const full_group& group, const AIGroupOrder& order, const char* why) = nullptr;
@@ -180,11 +208,13 @@ void full_group::think() {
 void full_group::morale_step() {
     MoraleRecord& morale = orders.morale;
     int32_t proposed = -1;
-    // A refused proposal changes nothing: repeating the last message and
-    // pushing the men back every check would wear them down for nothing.
-    if (decide_morale(proposed) && morale.CanChangeTo(proposed)) {
-        morale.previous_state = morale.state;
-        morale.state = proposed;
+    if (decide_morale(proposed)) {
+        if (morale.CanChangeTo(proposed)) {
+            morale.previous_state = morale.state;
+            morale.state = proposed;
+        }
+        // A refused proposal renews the state that stands: a berserk crew
+        // whose vehicle is knocked out is told and pushed on as berserk.
         choose_morale_target();
         update_status_from_morale();
         push_member_morale();
@@ -366,7 +396,7 @@ bool full_group::order_finished() {
     // point holds where the men stood when it last started.
     AIGroupOrder order;
     if (get_current_order(order, true) && is_move(order.kind) &&
-        chebyshev_distance(centre, order.destination) < ArrivedDistance) {
+        chebyshev_distance(centre, order.destination) < ArrivedDistance && !man_on_his_way_off(*this, order.destination)) {
         stop_members();
         orders.arrived = Arrival::Arrived;
         return true;
@@ -398,6 +428,11 @@ void full_group::next_order() {
         trace_player_order_end("morale");
     }
     orders.Clear();
+    // The teams and men hold the same orders: they are over for them too. A
+    // man left holding a chain's first leg would walk back to it.
+    for (team* t = first_team; t; t = t->next_in_group) order_rules::clear_order_slots(t->orders);
+    for (soldier* u = first_unit; u; u = u->next_in_group)
+        if (fit_or_wounded(*u)) order_rules::clear_order_slots(u->orders);
     const bool chosen = orders.morale.state == Steady ? set_default_order() : set_morale_order();
     if (chosen) start_own_order();
 }
@@ -411,7 +446,12 @@ bool full_group::short_of_objective() {
     AIGroupOrder order;
     if (!peek_current_order(order) || !is_move(order.kind)) return member_ended_short();
     const float off = chebyshev_distance(centre, order.destination);
-    return off > ObjectiveReach || (member_ended_short() && off > MoveInProgressDistance);
+    // The men are there: one of them on the point's ground, none far from
+    // it. A centre between men on two banks lies in the river.
+    float nearest = 0.0f, farthest = 0.0f;
+    men_about(*this, order.destination, nearest, farthest);
+    return off > ObjectiveReach || nearest > ObjectiveReach || farthest > 2.0f * ObjectiveReach ||
+           (member_ended_short() && off > MoveInProgressDistance);
 }
 
 bool full_group::order_in_progress() {
@@ -427,6 +467,8 @@ bool full_group::order_in_progress() {
     // men no farther, unhindered, ends; so does one whose men all stand on
     // the cells they were sent to: a restart would send them to the same
     // ground.
+    // A vehicle that can no longer move gets no nearer.
+    if (is_move(order.kind) && group_vehicle && group_vehicle->immobilised) return false;
     if (is_move(order.kind))
         return chebyshev_distance(centre, order.destination) > MoveInProgressDistance &&
                ((member_ended_short() && chebyshev_distance(centre, order.start_point) > MoveInProgressDistance) ||

@@ -151,6 +151,9 @@ void soldier::run_actions(int32_t step_ms) {
             if (v && v->immobilised) {
                 previous_action = UNIT_ACT_MOVE_AVG;
                 action = UNIT_ACT_REST;
+                // It will not get there: its move ends where it stands, or
+                // it would hold the move for ever.
+                ended_short = true;
                 break;
             }
             if (!path) {

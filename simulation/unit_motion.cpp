@@ -74,6 +74,11 @@ void soldier::on_vehicle_immobilised() {
         if (vehicle* v = own_vehicle_of(*this)) v->immobilised_row = anim_set_base() + 27;
         stop_where_standing(*this, facing);
         queue_action(UNIT_ACT_IMMOBILISED, -1, 0, 0);
+        // A move it was on ends here, short of its place.
+        if (orders.arrived == Arrival::None) {
+            waypoint_index = waypoint_count = 0;
+            on_path_finished();
+        }
         return;
     }
     if (action == UNIT_ACT_TURN) {

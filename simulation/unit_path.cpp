@@ -55,28 +55,60 @@ float distance(const Vec3& a, const Vec3& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Every cell about the cell one the requester may not step into (or off
+// the map).
+bool walled_in(int32_t x, int32_t z) {
+    const movement_grid& grid = TheMovementGrid;
+    step_costs costs(grid, *grid.requester);
+    for (int32_t dx = -1; dx <= 1; ++dx)
+        for (int32_t dz = -1; dz <= 1; ++dz) {
+            const int32_t nx = x + dx, nz = z + dz;
+            if ((dx || dz) && nx >= 0 && nz >= 0 && nx < grid.width && nz < grid.height && costs.at(nx, nz) != -1)
+                return false;
+        }
+    return true;
+}
+
 }  // namespace
 
-void soldier::plan_move(const Vec3& from, const Vec3& to) {
+void soldier::plan_move(const Vec3& from, const Vec3& point) {
     TheMovementGrid.requester = this;
     path_tripled = 0;
     release_path();
+    // The point may be the unit's own reservation, which a new choice moves.
+    Vec3 to = point;
     place_at(to);
     if (distance(from, to) < ShortestMove || !TheTerrainMap || TheTerrainMap->width <= 0) return;
 
     // The unit's own reservation would bar its way: lift it for the search.
     TheMovementGrid.release_reserved_cells(reserved_cell, *this);
     const path_point start = {TheTerrainMap->cell_x(from.x), TheTerrainMap->cell_z(from.z)};
-    const path_point goal = {TheTerrainMap->cell_x(to.x), TheTerrainMap->cell_z(to.z)};
+    path_point goal = {TheTerrainMap->cell_x(to.x), TheTerrainMap->cell_z(to.z)};
     std::vector<path_point> cells;
     // A goal the unit may not enter is never reached: the search would
     // only spend its budget, or walk the unit beside it, for nothing.
     const bool goal_inside =
         goal.x >= 0 && goal.z >= 0 && goal.x < TheMovementGrid.width && goal.z < TheMovementGrid.height;
+    // A man's goal that the men sent with him have walled in since he chose
+    // it (they are bound for every cell about it) is one no way reaches:
+    // he takes the best cell near it that he can walk to instead.
+    if (goal_inside && vehicle_kind == 0 && walled_in(goal.x, goal.z)) {
+        Vec3 near = to;
+        choose_cover_cell(near, 3, facing, anim.stance, 0);
+        place_at(near);
+        TheMovementGrid.release_reserved_cells(reserved_cell, *this);
+        to = near;
+        goal = {TheTerrainMap->cell_x(to.x), TheTerrainMap->cell_z(to.z)};
+        TheMovementGrid.requester = this;
+    }
     if (goal_inside && step_costs(TheMovementGrid, *this).at(goal.x, goal.z) != -1) {
         path_request search;
         search.unit = this;
-        path_finder::search(search, TheMovementGrid, start.x, start.z, goal.x, goal.z, SearchBudget, 0);
+        // A search its budget cut off goes on where it stopped: past its
+        // node limit it gives up with the way to the cell nearest the goal,
+        // where the unit would otherwise stand on its start for good.
+        if (!path_finder::search(search, TheMovementGrid, start.x, start.z, goal.x, goal.z, SearchBudget, 0))
+            path_finder::search(search, TheMovementGrid, start.x, start.z, goal.x, goal.z, SearchBudget, 0);
         // The result is stored goal first; the path runs from its end.
         cells.assign(search.points.rbegin(), search.points.rend());
         path_finder::free_request(search);

@@ -201,6 +201,9 @@ TEST(CoverCache, ACacheNotSealedForItsWorldIsComputedAfreshAndLogged) {
     EXPECT_EQ(log.Text().find("Cover map:"), std::string::npos) << log.Text();
 }
 
+// A cache is taken only as its world's writer left it: its exact length,
+// row starts 0, 8, ..., 56 and its seal. Sealed as they stand, or grown
+// after the seal, the others are computed afresh.
 TEST(CoverCache, AWrongSizeOrRowStartIsComputedAfresh) {
     TempFolder folder;
     ASSERT_TRUE(folder.Ok());
@@ -215,15 +218,25 @@ TEST(CoverCache, AWrongSizeOrRowStartIsComputedAfresh) {
     wrongRow[1024 + 4 * 5] = 41;
     struct Case {
         const char* name;
-        std::vector<uint8_t> bytes;
-    } cases[] = {{"one byte short", shortOne}, {"one byte long", longOne}, {"row 5 starts at 41", wrongRow}};
+        std::vector<uint8_t> sealed, bytes;
+        bool read;
+    } cases[] = {
+        {"as written", good, good, true},
+        {"one byte short", shortOne, shortOne, false},
+        {"one byte long", longOne, longOne, false},
+        {"one byte added after the seal", good, longOne, false},
+        {"row 5 starts at 41", wrongRow, wrongRow, false},
+    };
     for (const Case& k : cases) {
+        WriteFile(cache, k.sealed);
+        ASSERT_TRUE(SealCoverCache(m.map, world)) << k.name;
         WriteFile(cache, k.bytes);
         RecordingSeam seam(world);
         Cover c(m);
         EXPECT_TRUE(c.cover.LoadOrCompute());
-        EXPECT_EQ(seam.frames, 8) << k.name;
-        EXPECT_EQ(c.Cell(3, 3)[0], 0) << k.name;  // an open field, not the file's 0xEE
+        EXPECT_EQ(seam.frames, k.read ? 0 : 8) << k.name;
+        // An open field's 0, or the file's 0xEE.
+        EXPECT_EQ(c.Cell(3, 3)[0], k.read ? 0xEE : 0) << k.name;
         EXPECT_EQ(ReadFile(cache).size(), 1056u) << k.name;
     }
     // Without a world there is no cache to read or write.

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/missing_files.h"
 #include "environment/clump.h"
 #include "environment/environment.h"
 #include "environment/model_loading.h"
@@ -550,8 +549,7 @@ TEST(ReadDffClump, ReadsAHandWrittenFileAfterAnUnknownChunk) {
     kit::Clump::Destroy(clump);
 }
 
-TEST(ReadDffClump, MissingFileGivesNullLeavesTheSizeAndIsNamedInTheLogOnce) {
-    ForgetMissingFilesForTest();
+TEST(ReadDffClump, MissingFileGivesNullAndLeavesTheSize) {
     const std::string path = testing::TempDir() + "nowhere.dff";
     win::DebugOutputCapture debug;
     for (int i = 0; i < 3; ++i) {
@@ -560,7 +558,7 @@ TEST(ReadDffClump, MissingFileGivesNullLeavesTheSizeAndIsNamedInTheLogOnce) {
         EXPECT_EQ(size, 7u);
     }
     const std::string attempt = "Attempting to read dff file: " + path + "\n";
-    EXPECT_EQ(debug.Text(), attempt + "Unable to open model " + path + "\n" + attempt + attempt);
+    EXPECT_EQ(debug.Text(), attempt + attempt + attempt);
 }
 
 TEST(ReadDffClump, LongNameShortensTheDebuggerLine) {

@@ -478,9 +478,10 @@ TEST_F(SetUpEvents, AMissingFileIsAskedForOnceByTheClientArrivesWholeAndThenLoad
     EXPECT_EQ(link.hostRan.Count("ScenarioData"), 2);
     EXPECT_EQ(link.clientRan.campaigns.size(), 2u);
     EXPECT_EQ(link.clientRan.campaigns.back(), kBattle + " mode 0");
-    // Not received; the file once, though the host's list names it three
-    // times (the battle as campaign, operation and battle); then the load.
-    EXPECT_EQ(link.hostRan.Count("FileXfer"), 1);
+    // Not received; the file once for each time the host's list names it
+    // (the battle as campaign, operation and battle), the client taking
+    // the first; then the load.
+    EXPECT_EQ(link.hostRan.Count("FileXfer"), 3);
     EXPECT_EQ(link.clientSeam.calls, (std::vector<std::string>{"not received", "received", "received"}));
     EXPECT_TRUE(fs::is_directory(link.clientInstall.Path() / "game"));
     EXPECT_TRUE(fs::is_directory(link.clientInstall.Path() / "game" / "battles"));
@@ -510,7 +511,7 @@ TEST_F(SetUpEvents, AFileWithTheSameChecksumButOtherBytesIsAskedForAndReplaced) 
     ASSERT_TRUE(QV_GameSystem::TheCampaign);
     link.Send(link.host, new ScenarioData(options));
     EXPECT_EQ(link.clientRan.Count("EventFileMissing"), 1);
-    EXPECT_EQ(link.hostRan.Count("FileXfer"), 1);
+    EXPECT_EQ(link.hostRan.Count("FileXfer"), 3);
     EXPECT_EQ(Link::Get(link.clientInstall, kBattle), file);
     EXPECT_EQ(link.clientSeam.calls, (std::vector<std::string>{"not received", "received", "received"}));
     EXPECT_TRUE(link.clientSeam.shown.empty());
@@ -793,9 +794,10 @@ TEST_F(SetUpEvents, TransfersTheClientDidNotAskForWriteNothingAndReplaceNothing)
     win::DebugOutputCapture log;
     link.Send(link.host, new ScenarioData(options));
 
-    // The one file asked for came once, whole, and loaded.
+    // The one file asked for came once for each of its three entries in
+    // the list, whole, and loaded.
     EXPECT_EQ(link.clientRan.Count("EventFileMissing"), 1);
-    EXPECT_EQ(link.clientRan.Count("FileXfer"), static_cast<int>(1 + extra.size()));
+    EXPECT_EQ(link.clientRan.Count("FileXfer"), static_cast<int>(3 + extra.size()));
     EXPECT_EQ(Link::Get(link.clientInstall, asked), BattleText());
     EXPECT_EQ(link.clientRan.campaigns.back(), asked + " mode 0");
     EXPECT_TRUE(link.clientSeam.shown.empty());
@@ -808,8 +810,9 @@ TEST_F(SetUpEvents, TransfersTheClientDidNotAskForWriteNothingAndReplaceNothing)
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"game/battles/stclair.btl", "game/campaigns/normandy.cpn",
                                                "game/save/custombattles/MyBattle.btl"}));
-    // One line in the log for each transfer dropped.
-    EXPECT_EQ(Occurrences(log.Text(), "dropped"), extra.size());
+    // One line in the log for each transfer dropped, the list's own two
+    // repeats of the battle among them.
+    EXPECT_EQ(Occurrences(log.Text(), "dropped"), extra.size() + 2);
 }
 
 TEST_F(SetUpEvents, AHostileListingGetsNoFileOutsideACampaignsOperationsAndAnOperationsBattles) {
@@ -887,7 +890,8 @@ TEST_F(SetUpEvents, AHostileListingGetsNoFileOutsideACampaignsOperationsAndAnOpe
 
         // Asked for once; each file not asked for dropped with a line.
         EXPECT_EQ(link.clientRan.Count("EventFileMissing"), 1);
-        EXPECT_EQ(Occurrences(log.Text(), "dropped"), c.dropped) << log.Text();
+        EXPECT_EQ(Occurrences(log.Text(), "dropped") - Occurrences(log.Text(), "sent again, dropped"), c.dropped)
+            << log.Text();
         // A scenario that needs the player's own file as another kind
         // cannot be had.
         EXPECT_EQ(link.clientSeam.received, c.loads);

@@ -346,6 +346,21 @@ TEST_F(ModelFiles, ExportWritesTheAtomicsClumpAndSaysSo) {
     EXPECT_EQ(files, 2);
 }
 
+// A model that could not be written is not said to be: here the target is
+// a folder, which the written file cannot replace.
+TEST_F(ModelFiles, AnExportThatCannotBeWrittenSaysSo) {
+    WriteBox("models/box.dff", 2.5f);
+    std::filesystem::create_directories(install_.Path() / "models" / "taken.dff" / "inside");
+    kit::Clump* clump = ReadDffClump("models\\box.dff", nullptr);
+    ASSERT_NE(clump, nullptr);
+    win::MessageBoxCapture boxes;
+    ExportAtomicClump(clump->atomics[0], (install_.Path() / "models/taken.dff").c_str());
+    kit::Clump::Destroy(clump);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Couldn't open stream!");
+    EXPECT_TRUE(std::filesystem::is_directory(install_.Path() / "models" / "taken.dff" / "inside"));
+}
+
 }  // namespace
 
 namespace {

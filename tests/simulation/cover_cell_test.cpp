@@ -107,6 +107,71 @@ TEST_F(CoverCellTest, ACellThePathSearchRefusesIsNeverChosen) {
     }
 }
 
+// A unit that walks is sent only to a cell it can walk to from its own:
+// the better cover walled in, or ringed by cells others are bound for (a
+// man may not step into them), or beyond a ditch its vehicle cannot cross,
+// is passed over for the best it can reach. A unit put on its cell, as at
+// deployment, takes the best cover wherever it lies.
+TEST_F(CoverCellTest, AWalkingUnitIsSentOnlyWhereItCanWalk) {
+    enum Ring { None, Walls, Reserved, ReservedWithAGap };
+    const struct {
+        const char* name;
+        Ring ring;
+        int flags;
+        int x, z;  // the chosen cell
+    } cases[] = {
+        {"open", None, 0, 8, 9},
+        {"walled in", Walls, 0, 6, 7},
+        {"ringed by reserved cells", Reserved, 0, 6, 7},
+        {"a gap in the ring", ReservedWithAGap, 0, 8, 9},
+        {"walled in, put there", Walls, kCoverCellPlaced, 8, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(16);
+        map->Element(8, 9, kHedge);  // crouched 40 / 4 + 25 x 10 + 255 = 515
+        map->Element(6, 7, kRough);  // 100 / 4 + 255 = 280; open ground 255
+        if (c.ring == Walls)
+            for (int x = 7; x <= 9; ++x)
+                for (int z = 8; z <= 10; ++z)
+                    if (x != 8 || z != 9) map->Element(x, z, kWall);
+        Build();
+        soldier& mate = Man(0);
+        soldier& man = Man(0);
+        man.cell = Cell(2, 2);
+        man.position = Middle(2, 2);
+        TheMovementGrid.rebuild_occupancy();
+        if (c.ring == Reserved || c.ring == ReservedWithAGap)
+            for (int x = 7; x <= 9; ++x)
+                for (int z = 8; z <= 10; ++z)
+                    if ((x != 8 || z != 9) && (c.ring == Reserved || x != 9 || z != 10))
+                        TheMovementGrid.reserve_cells(Cell(x, z), mate);
+        Vec3 p = Middle(8, 8);
+        man.choose_cover_cell(p, 4, 0.0f, 1, c.flags);
+        ExpectPoint(p, Corner(c.x, c.z));
+        TearDown();
+        SetUp();
+    }
+}
+
+// A tank on the near side of a ditch it cannot cross, sent to the far side,
+// goes to the best cell it can reach on its own side (the search widens
+// until it finds one), not to the far side's better cover.
+TEST_F(CoverCellTest, AVehicleStaysOnItsSideOfWhatItCannotCross) {
+    Make(16);
+    for (int x = 0; x < 16; ++x) map->Element(x, 6, kDitch);  // closed to class 2
+    map->Element(8, 10, kHedge);
+    map->Element(8, 4, kRough);
+    Build();
+    soldier& car = Vehicle(2, 0, 2);
+    car.cell = Cell(8, 1);
+    car.position = Middle(8, 1);
+    TheMovementGrid.rebuild_occupancy();
+    Vec3 p = Middle(8, 10);
+    car.choose_cover_cell(p, 4, 0.0f, 1, 0);
+    ExpectPoint(p, Corner(8, 4));
+}
+
 TEST_F(CoverCellTest, RadiusBelowTwoBecomesTwo) {
     Make(16);
     map->Element(7, 7, kHedge);

@@ -2,10 +2,14 @@
 // through queued moves, members' reports, and the defaults a group takes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ai/player.h"
 #include "dispatch_fixture.h"
+#include "simulation/vehicle.h"
 
 namespace {
 
@@ -212,21 +216,45 @@ TEST_F(Decisions, TheNoMoraleSwitchKeepsTheState) {
     EXPECT_EQ(tank->orders.morale.state, 3);
 }
 
-TEST_F(Decisions, ARefusedProposalOnlyRestartsTheCheck) {
-    full_group* tank = Group(kSherman, {100, 0, 150});
-    tank->orders.morale.state = 2;
-    tank->orders.morale.previous_state = 0;
-    tank->status = GroupVehicleKnockedOut;
-    SetMorale(*tank, 3);
-    SetGameClock(200000);
-    tank->morale_step();
-    EXPECT_EQ(tank->orders.morale.state, 2);
-    EXPECT_EQ(tank->orders.morale.previous_state, 0);
-    EXPECT_EQ(tank->orders.replan, 0);
-    EXPECT_EQ(tank->first_unit->next_in_group->morale_state, 3);
-    EXPECT_EQ(Messages("."), 0);
-    EXPECT_EQ(tank->orders.morale.check_interval, 15000);
-    EXPECT_EQ(tank->orders.morale.check_watch.GetElapsed(), 0u);
+// A knocked-out vehicle proposes routing. Allowed or refused (a berserk
+// crew cannot rout), the state that stands is renewed: its target taken,
+// its men pushed, its message said again and the group replanned.
+TEST_F(Decisions, AKnockedOutVehiclesProposalRenewsTheStateThatStandsAllowedOrNot) {
+    const struct {
+        const char* what;
+        int state, previous;         // before
+        int new_state, new_previous;
+        int crew_morale;
+        const char* message;
+    } cases[] = {
+        {"a steady crew routs", 0, 0, 3, 0, 6, " is routed."},
+        {"a berserk crew stays berserk", 2, 0, 2, 0, 0, " is berserk."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        full_group* tank = Group(kSherman, {100, 0, 150});
+        full_group* enemy = Group(kSchuetzen, {100, 0, 260}, 1, 1);
+        tank->orders.morale.state = c.state;
+        tank->orders.morale.previous_state = c.previous;
+        tank->orders.morale.target_group = -1;
+        tank->status = GroupVehicleKnockedOut;
+        tank->first_unit->next_in_group->chosen_target = enemy->first_unit;
+        SetMorale(*tank, 3);
+        SetGameClock(200000);
+        Messages(".");
+        tank->morale_step();
+        EXPECT_EQ(tank->orders.morale.state, c.new_state);
+        EXPECT_EQ(tank->orders.morale.previous_state, c.new_previous);
+        EXPECT_EQ(tank->orders.morale.target_group, enemy->index);
+        EXPECT_EQ(tank->status, GroupVehicleKnockedOut);
+        EXPECT_EQ(tank->orders.replan, 1);
+        EXPECT_EQ(tank->first_unit->next_in_group->morale_state, c.crew_morale);
+        EXPECT_EQ(Messages(c.message), 1);
+        EXPECT_EQ(tank->orders.morale.check_interval, 15000);
+        EXPECT_EQ(tank->orders.morale.check_watch.GetElapsed(), 0u);
+        battle->delete_group(enemy->index);
+        battle->delete_group(tank->index);
+    }
 }
 
 TEST_F(Decisions, ABerserkGroupDefendsAtItsLostTargetFromItsOwnCentre) {
@@ -569,6 +597,123 @@ TEST_F(Decisions, AMoveAManEndedShortOfIsOverButNotAtItsObjective) {
         g->think();
         EXPECT_EQ(ends, std::vector<std::string>{c.why});
         g->eliminate();
+    }
+}
+
+// "at objective" and an order ended "arrived" mean the men are there: one of
+// them within 10 of the point and none farther than 20. Men split over two
+// banks of a river have their centre on the point and none near it.
+TEST_F(Decisions, AtItsObjectiveTheMenStandAboutThePoint) {
+    static std::vector<std::string> ends;
+    PlayerOrderEndTrace = [](const full_group&, const AIGroupOrder&, const char* why) { ends.push_back(why); };
+    const struct {
+        const char* name;
+        float first_half_x, second_half_x, last_man_x;
+        int told;
+        const char* why;
+    } cases[] = {
+        {"about the point", 152, 168, 160, 1, "arrived"},
+        {"on two banks", 145, 175, 175, 0, "no nearer"},
+        {"one man 25 back", 160, 160, 135, 0, "no nearer"},
+        {"one man 19 back", 160, 160, 141, 1, "arrived"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        full_group* g = Group(kRifleSquad, {100, 0, 100});
+        ASSERT_EQ(March(*g, {160, 0, 100}), 1);
+        Messages("");
+        ends.clear();
+        int i = 0;
+        soldier* last = g->first_unit;
+        for (soldier* u = g->first_unit; u; u = u->next_in_group, ++i) {
+            u->position = {i < 6 ? c.first_half_x : c.second_half_x, 0, 100};
+            u->orders.arrived = Arrival::Arrived;
+            last = u;
+        }
+        last->position.x = c.last_man_x;
+        g->on_member_report(last, 0);
+        EXPECT_EQ(Messages(" at objective."), c.told);
+        g->think();
+        EXPECT_EQ(ends, std::vector<std::string>{c.why});
+        g->eliminate();
+    }
+}
+
+// A group whose centre has come within 3 of its point stops its men and
+// ends its move, but not while a man still on his way is more than 10 from
+// it: he would be stopped there, short of the point.
+TEST_F(Decisions, TheCentreOnThePointWaitsForAManOnHisWayFarOff) {
+    const struct {
+        float man_x;
+        bool on_his_way;
+        bool ends;
+    } cases[] = {
+        {130, true, false},
+        {152, true, true},
+        {130, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.man_x) + (c.on_his_way ? " on his way" : " standing"));
+        full_group* g = Group(kRifleSquad, {100, 0, 100});
+        Start();
+        ASSERT_EQ(March(*g, {160, 0, 100}), 1);
+        Place(*g, {162, 0, 100});
+        g->first_unit->position.x = c.man_x;
+        if (c.on_his_way) g->first_unit->queue_action(UNIT_ACT_MOVE_AVG, -1, 3000, 0);
+        for (team* t = g->first_team; t; t = t->next_in_group) t->update_centre();
+        g->update_centre();
+        ASSERT_LT(std::fabs(g->centre.x - 160.0f), 3.0f);
+        EXPECT_EQ(g->order_finished(), c.ends);
+        g->eliminate();
+    }
+}
+
+// When a chain of moves ends for the group it ends for every man: none
+// holds its first leg, to walk back to it once his own orders resume.
+TEST_F(Decisions, AChainThatEndsEndsForEveryMan) {
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    Start();
+    ASSERT_EQ(March(*g, {120, 0, 100}), 1);
+    ASSERT_EQ(March(*g, {140, 0, 100}, true), 1);
+    ASSERT_EQ(March(*g, {160, 0, 100}, true), 1);
+    for (const float x : {120.0f, 140.0f, 160.0f}) {
+        Place(*g, {x - 2.5f, 0, 100});
+        g->think();
+    }
+    ASSERT_EQ(g->orders.count, 0);
+    for (const soldier* u = g->first_unit; u; u = u->next_in_group) {
+        EXPECT_EQ(u->orders.count, 0);
+        EXPECT_EQ(u->current_kind(), OrderDefend);
+    }
+    for (const team* t = g->first_team; t; t = t->next_in_group) EXPECT_EQ(t->orders.count, 0);
+}
+
+// A tank immobilised on its way gets no nearer: its move ends "no nearer"
+// at once, where one that only stopped short goes on.
+TEST_F(Decisions, AnImmobilisedVehicleEndsItsMoveNoNearer) {
+    static std::vector<std::string> ends;
+    PlayerOrderEndTrace = [](const full_group&, const AIGroupOrder&, const char* why) { ends.push_back(why); };
+    for (const bool immobilised : {true, false}) {
+        SCOPED_TRACE(immobilised ? "immobilised" : "stopped short");
+        full_group* tank = Group(kSherman, {100, 0, 100});
+        ASSERT_NE(tank->group_vehicle, nullptr);
+        Start();
+        SetGameClock(GetGameClock() + 100000);  // no engagement lately
+        ASSERT_EQ(March(*tank, {220, 0, 100}), 1);
+        ends.clear();
+        Place(*tank, {140, 0, 100});
+        tank->group_vehicle->immobilised = immobilised ? 1 : 0;
+        tank->first_unit->orders.arrived = Arrival::EndedShort;
+        tank->orders.arrived = Arrival::Arrived;  // as its vehicle unit sets it
+        tank->think();
+        if (immobilised) {
+            EXPECT_EQ(ends, std::vector<std::string>{"no nearer"});
+            EXPECT_EQ(tank->current_order_kind(), OrderDefend);
+        } else {
+            EXPECT_TRUE(ends.empty());
+            EXPECT_EQ(tank->current_order_kind(), OrderMarch);
+        }
+        tank->eliminate();
     }
 }
 

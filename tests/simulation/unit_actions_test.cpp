@@ -297,7 +297,9 @@ TEST_F(Runner, AMoveWithoutAPathEndsItsLegOnceItsEntryIsTakenOff) {
     EXPECT_EQ(u.actions[0].p1, 3000) << "the leg's end queued it";
 }
 
-TEST_F(Runner, AnImmobilisedDrivingVehicleRestsInsteadOfMoving) {
+// An immobilised tank rests instead of moving, and its leg ends where it
+// stands: it would hold the move for ever.
+TEST_F(Runner, AnImmobilisedDrivingVehicleRestsAndEndsItsLegWhereItStands) {
     soldier& u = VehicleUnit(3004);
     ASSERT_EQ(u.vehicle_kind, 2);
     VehicleOf(u).immobilised = 1;
@@ -307,7 +309,7 @@ TEST_F(Runner, AnImmobilisedDrivingVehicleRestsInsteadOfMoving) {
     u.run_actions(67);
     EXPECT_EQ(u.action, UNIT_ACT_REST);
     EXPECT_EQ(u.previous_action, UNIT_ACT_MOVE_AVG);
-    EXPECT_TRUE(doubles.calls.empty());
+    EXPECT_EQ(doubles.calls, std::vector<std::string>{"end_leg_where_standing"});
     EXPECT_TRUE(Free(u.actions[0]));
 }
 

@@ -347,6 +347,37 @@ TEST_F(FireTest, AccuracyTermsIncludingTheTopBandAtOneThousand) {
     }
 }
 
+// A point no weapon can take ends the call as a point out of range does:
+// the last burst's slot and type, which still reach it, are not fired (a
+// smoke call would send live rounds, an empty rifle would fire).
+TEST_F(FireTest, APointNoWeaponCanTakeIsNotFiredWithTheLastBurstsWeapon) {
+    const struct {
+        const char* name;
+        bool smoke, empty;
+    } cases[] = {
+        {"smoke without smoke rounds", true, false},
+        {"no rounds left", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        soldier& u = Soldier(0, 20, 20);
+        Arm(u, 0, kRifle, 4);
+        // The last burst was the rifle's bullets.
+        u.fire.fire_slot = 0;
+        u.fire.ammo_type = 0;
+        u.fire.weapon_kind = 1;
+        if (c.empty) {
+            u.ammo[0][0] = 0;
+            weapon_slot_table[u.weapon_slots[0]]->magazine_rounds = 0;
+        }
+        SeedCrtRand(kSeed);
+        EXPECT_FALSE(u.fire_at_location({20.0f, 0.0f, 120.0f}, c.smoke));
+        EXPECT_EQ(u.fire.firing, 0);
+        EXPECT_LT(u.find_action(UNIT_ACT_FIRE), 0);
+        EXPECT_EQ(RandDrawCount, 0u);
+    }
+}
+
 TEST_F(FireTest, PointTargetHasNoCoverAndTheHitChanceFallsWithDistance) {
     soldier& u = Soldier(0, 20, 20);
     Arm(u, 0, kRifle, 4);

@@ -105,6 +105,44 @@ TEST_F(UnitPath, AGoalOutOfReachGivesAPathOnlyAsFarAsTheWayGoes) {
     }
 }
 
+// A goal the men sent with him have walled in since he chose it (each cell
+// about it reserved) is taken afresh: the best cell he can walk to near
+// it, the rough ground at (10, 2), and his path ends there.
+TEST_F(UnitPath, AGoalWalledInByTheMenSentWithHimIsChosenAfresh) {
+    Make(16);
+    map->Element(10, 2, kRough);  // crouched 100 / 4 + 255 = 280; open 255
+    Build();
+    soldier& mate = Man(0, 2);
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dz = -1; dz <= 1; ++dz)
+            if (dx || dz) TheMovementGrid.reserve_cells(Cell(12 + dx, 2 + dz), mate);
+    soldier& man = Man(0, 1);
+    man.cell = Cell(2, 2);
+    man.plan_move(Centre(2, 2), Centre(12, 2));
+    ASSERT_NE(man.path_spline, nullptr);
+    ASSERT_GT(man.path_cell_count, 0);
+    EXPECT_EQ(man.path_cells[size_t(man.path_cell_count - 1)].column, 10);
+    EXPECT_EQ(man.path_cells[size_t(man.path_cell_count - 1)].row, 2);
+    EXPECT_FLOAT_EQ(man.path_destination.x, 25.0f);
+    EXPECT_FLOAT_EQ(man.path_destination.z, 5.0f);
+    EXPECT_EQ(man.reserved_cell, Cell(10, 2));
+}
+
+// A search its budget cuts off goes on where it stopped: round a wall 127
+// long the man gets his way to the goal, where he would have had no path
+// and stood on his start.
+TEST_F(UnitPath, ASearchTheBudgetCutsOffGoesOn) {
+    Make(128);
+    for (int z = 0; z < 127; ++z) map->Element(64, z, kWall);
+    Build();
+    soldier& man = Man(0, 2);
+    man.plan_move(Centre(40, 0), Centre(70, 0));
+    ASSERT_NE(man.path_spline, nullptr);
+    ASSERT_GT(man.path_cell_count, 0);
+    EXPECT_EQ(man.path_cells[size_t(man.path_cell_count - 1)].column, 70);
+    EXPECT_EQ(man.path_cells[size_t(man.path_cell_count - 1)].row, 0);
+}
+
 // A goal another man stands in is no goal the search can reach.
 TEST_F(UnitPath, AGoalAnotherManStandsInIsNotSearchedFor) {
     Make(16);
