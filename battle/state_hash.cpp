@@ -799,6 +799,7 @@ void visit_rounds_in_flight(StateFields& f) {
         f("ammo_type", r->ammo_type);
         f("shooter", r->shooter);
         f("crater", r->crater);
+        f("solid", r->solid);
         f.leave();
     }
 }

@@ -46,6 +46,7 @@ int32_t whole_ms(double ms) {
 
 void land(const round_in_flight& r) {
     resolve_round_impact(r.to, r.shooter, r.weapon, r.ammo_type, r.crater == 0);
+    if (r.solid) return;
     Vec3 ground = r.to;
     if (TheTerrainMap && TheTerrainMap->height_field()) TheTerrainMap->height_field()->GetHeight(ground.x, ground.z, &ground.y);
     const WeaponRow* row = weapon_table_row(r.weapon);
@@ -95,6 +96,12 @@ void launch_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo
     const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     const int32_t t = whole_ms(static_cast<double>(distance) * 0.0014285714 * 1000.0);
     r->time_left_ms = whole_ms(700.0 / v * t);
+}
+
+void launch_solid_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo_type, int32_t shooter) {
+    launch_round(weapon, from, to, ammo_type, shooter);
+    LastRoundInFlight->crater = 1;
+    LastRoundInFlight->solid = 1;
 }
 
 void update_rounds_in_flight() {

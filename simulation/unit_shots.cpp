@@ -102,12 +102,7 @@ bool soldier::fire_at_target() {
     turn_toward(fire.target_point, 0);
     const float p = hit_probability(true);
     if (draw_chance() <= p) {
-        // A main gun's round that explodes flies and hits where it lands;
-        // one that does not (armour-piercing) flies as no round at all, so
-        // it hits now, as a bullet does.
-        const WeaponRow* row = row_of(weapon_in_slot(fire.fire_slot));
-        const bool flies = row && weapon_stats(*row).area_radius(table_ammo(fire.ammo_type)) >= 1;
-        if (crewman(*this) && crew_on_main_mount(*this) && flies)
+        if (crewman(*this) && crew_on_main_mount(*this))
             fire.hit_pending = 1;
         else if (tv)
             hit_target_vehicle();
@@ -208,6 +203,11 @@ void soldier::show_shot_effects() {
         BattleDisplay().ShotFlash(*v, mount, main, static_cast<float>(weapon_stats(*row).flash_size()), FlashFade);
     if (row && weapon_stats(*row).area_radius(fire.ammo_type) >= 1)
         launch_round(weapon, muzzle, fire.aim_point, fire.ammo_type, index);
+    else if (row && main)
+        // A main gun's hit waits for its round: one that does not explode
+        // (armour-piercing) flies too, or its hit would wait for the next
+        // round that does.
+        launch_solid_round(weapon, muzzle, fire.aim_point, fire.ammo_type, index);
 }
 
 void soldier::play_shot_sound(bool second) {

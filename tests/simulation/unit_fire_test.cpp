@@ -9,6 +9,7 @@
 #include "battlefield/buildings.h"
 #include "core/random.h"
 #include "movement_fixture.h"
+#include "simulation/rounds_in_flight.h"
 #include "simulation/team.h"
 #include "simulation/unit_hits.h"
 #include "simulation/weapon_rows.h"
@@ -474,16 +475,15 @@ TEST_F(FireTest, MissScattersByFourDrawsAndTheBurstEndLeavesCooldownAndRest) {
     EXPECT_EQ(c.vehicle_unit->actions[0].value, 1000);
 }
 
-// A gun's hit on a vehicle waits for its round where the round explodes
-// and flies; an armour-piercing round launches no round (no area radius),
-// so its hit is made at the shot, with its own type.
-TEST_F(FireTest, AMainGunsArmourPiercingHitLandsAtTheShot) {
+// A main gun's hit on a vehicle waits for its round, and the round flies
+// whether it explodes or not: an armour-piercing round (no area radius)
+// lands with its hit and its own type, and makes no crater.
+TEST_F(FireTest, AMainGunsArmourPiercingRoundFliesAndLandsWithItsHit) {
     static std::vector<hit_report> told;
     UnitHitTrace = [](const hit_report& h) { told.push_back(h); };
     struct Case {
         int type, area_radius;
-        bool pending;
-    } cases[] = {{0, 9, true}, {1, 0, false}};
+    } cases[] = {{0, 9}, {1, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.type);
         told.clear();
@@ -503,11 +503,15 @@ TEST_F(FireTest, AMainGunsArmourPiercingHitLandsAtTheShot) {
         while (Draws{seed}.next() % 1000 >= 100) ++seed;
         SeedCrtRand(seed);
         ASSERT_TRUE(c.fire_at_target());
-        EXPECT_EQ(c.fire.hit_pending, k.pending ? 1 : 0);
-        ASSERT_EQ(told.size(), k.pending ? 0u : 1u);
-        if (!k.pending) {
-            EXPECT_EQ(told[0].ammo_type, 1);
-        }
+        EXPECT_EQ(c.fire.hit_pending, 1);
+        EXPECT_TRUE(told.empty()) << "the hit waits for the round";
+        c.show_shot_effects();
+        ASSERT_NE(FirstRoundInFlight, nullptr) << "the round flies";
+        EXPECT_EQ(FirstRoundInFlight->ammo_type, k.type);
+        for (int tick = 0; tick < 200 && FirstRoundInFlight; ++tick) update_rounds_in_flight();
+        EXPECT_EQ(c.fire.hit_pending, 0);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told[0].ammo_type, k.type);
     }
     UnitHitTrace = nullptr;
 }
