@@ -199,7 +199,7 @@ struct search_context {
         n->h = heuristic(x, z);
         n->f = cost + g + n->h;
         n->parent = node;
-        request.open.insert_by_f(n);
+        request.open.insert(n);
         if (debug) draw_debug_line(*node, *n);
         return n;
     }
@@ -331,7 +331,11 @@ inline void open_list::link_before(path_node* node, path_node* at) {
     (at ? at->prev : tail_) = node;
 }
 
-void open_list::insert_by_f(path_node* node) {
+void open_list::insert_by_f(path_node* node) { insert(node); }
+
+path_node* open_list::pop() { return take_first(); }
+
+inline void open_list::insert(path_node* node) {
     const int32_t f = node->f;
     if (!runs_) {
         runs_ = std::move(spare());
@@ -377,7 +381,7 @@ void open_list::insert_by_f(path_node* node) {
     link_before(node, nullptr);
 }
 
-path_node* open_list::pop() {
+inline path_node* open_list::take_first() {
     path_node* node = head_;
     runs& r = *runs_;
     if (r.last[node->slot] == node)
@@ -464,7 +468,7 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
             }
             break;
         }
-        path_node* node = r.open.pop();
+        path_node* node = r.open.take_first();
         node->closed = true;
         node->next = r.closed;
         r.closed = node;

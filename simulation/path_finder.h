@@ -55,6 +55,9 @@ public:
     bool empty() const { return !head_; }
     void insert_by_f(path_node* node);
     path_node* pop();  // the first node; the list must not be empty
+    // The same two, written into the path finder's own loop.
+    [[gnu::always_inline]] inline void insert(path_node* node);
+    [[gnu::always_inline]] inline path_node* take_first();
     void drop_all();
     std::vector<const path_node*> nodes() const;  // in list order
     // Room for a search's runs kept between searches, made now.
