@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 
 #include "battlefield/terrain_map.h"
@@ -46,7 +47,7 @@ void draw_debug_line(const path_node& from, const path_node& to) {
 
 int32_t manhattan(int32_t x, int32_t z, int32_t gx, int32_t gz) { return std::abs(x - gx) + std::abs(z - gz); }
 
-constexpr int32_t kNodesPerBlock = 64;
+constexpr int32_t kNodesPerBlock = path_request::kNodesPerBlock;
 
 // Node blocks of finished searches, kept for the next ones: a search makes
 // about a thousand nodes, and allocating them afresh each time cost more
@@ -55,68 +56,72 @@ constexpr int32_t kNodesPerBlock = 64;
 constexpr size_t kSpareBlocks = path_finder::kNodeLimit / kNodesPerBlock + 1;
 std::vector<std::unique_ptr<path_node[]>> g_spare_blocks;
 
-// The nodes by cell of one search, a table over the whole grid. An entry
-// counts only while its stamp is the current one, so that taking the table
-// for another search clears nothing.
+// The nodes by cell of one search, a table over the whole grid. It holds
+// the nodes of one request at a time, and they leave it with the request's
+// nodes or when another request takes it.
 struct cell_index {
-    // A cell's stamp beside its node: one cache line read a visit.
-    struct entry {
-        uint32_t stamp = 0;
-        path_node* node = nullptr;
-    };
-    std::vector<entry> entries;
-    uint32_t stamp = 0;
-    uint64_t owner = 0;  // the search whose nodes are entered
+    std::vector<path_node*> entries;
+    const path_request* owner = nullptr;  // whose nodes are entered
     int32_t width = 0, height = 0;
 
-    path_node* find(int32_t x, int32_t z) const {
-        const entry& e = entries[size_t(x * height + z)];
-        return e.stamp == stamp ? e.node : nullptr;
-    }
-    void enter(path_node* n) { entries[size_t(n->x * height + n->z)] = {stamp, n}; }
+    size_t at(int32_t x, int32_t z) const { return size_t(x * height + z); }
+    void enter(path_node* n) { entries[size_t(n->cell = int32_t(at(n->x, n->z)))] = n; }
     void size_for(const movement_grid& grid) {
         if (width == grid.width && height == grid.height) return;
         width = grid.width;
         height = grid.height;
-        entries.assign(size_t(width) * size_t(height), entry{});
-        stamp = 0;
+        entries.assign(size_t(width) * size_t(height), nullptr);
+        owner = nullptr;
+    }
+    // Cells off a grid that has since shrunk are never asked for.
+    static bool inside(const path_node* n, int32_t w, int32_t h) { return n->x < w && n->z < h; }
+    bool left_out = false;  // nodes of the owner off the table
+    void release(const path_request& r) {
+        if (owner != &r) return;
+        for (const path_node* n = r.nodes; n; n = n->next_allocated)
+            if (!left_out || inside(n, width, height)) entries[size_t(n->cell)] = nullptr;
+        owner = nullptr;
     }
     // For the request's search, with the nodes it has made so far.
     void take(const path_request& r, const movement_grid& grid) {
-        if (owner == r.search_id && width == grid.width && height == grid.height) return;
+        if (owner == &r && width == grid.width && height == grid.height) return;
+        if (owner) release(*owner);
         size_for(grid);
-        if (++stamp == 0) {
-            std::fill(entries.begin(), entries.end(), entry{});
-            stamp = 1;
+        owner = &r;
+        left_out = false;
+        for (path_node* n = r.nodes; n; n = n->next_allocated) {
+            if (inside(n, width, height))
+                enter(n);
+            else
+                left_out = true;
         }
-        owner = r.search_id;
-        // Cells off a grid that has since shrunk are never asked for.
-        for (path_node* n = r.nodes; n; n = n->next_allocated)
-            if (n->x < width && n->z < height) enter(n);
     }
 };
 cell_index g_by_cell;
-uint64_t g_searches_started = 0;
+uint32_t g_calls = 0;
 
-void link_successor(path_node* parent, path_node* child) {
-    if (parent->successor_count < 8) parent->successors[parent->successor_count++] = child;
-}
+// The neighbours in the order (x-1, z-1), (x, z-1), (x+1, z-1), (x+1, z),
+// (x+1, z+1), (x, z+1), (x-1, z+1), (x-1, z).
+constexpr int32_t kSteps[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
 
 // A closed node reached by a shorter way passes the saving on to every
 // successor whose g exceeds its parent's g + 1.
 void pass_on_improvement(path_node* improved) {
-    static std::vector<path_node*> pending;  // kept: this runs thousands of times a battle
-    pending.assign(1, improved);
-    while (!pending.empty()) {
-        path_node* p = pending.back();
-        pending.pop_back();
+    static std::vector<path_node*> pending(64);  // kept: this runs thousands of times a battle
+    size_t top = 0;
+    pending[top++] = improved;
+    while (top) {
+        path_node* p = pending[--top];
+        // Room for every successor before they are looked at.
+        if (pending.size() < top + 8) pending.resize(pending.size() * 2);
+        const int32_t g = p->g + 1;
         for (int32_t k = 0; k < p->successor_count; ++k) {
             path_node* s = p->successors[k];
-            if (s->g <= p->g + 1) continue;
-            s->f -= s->g - (p->g + 1);
-            s->g = p->g + 1;
+            if (s->g <= g) continue;
+            s->f -= s->g - g;
+            s->g = g;
             s->parent = p;
-            pending.push_back(s);
+            pending[top++] = s;
         }
     }
 }
@@ -129,6 +134,7 @@ struct search_context {
     bool squared;          // prone, or the group under fire
     int32_t halves;        // heuristic factor in halves, weight 1
     bool debug;
+    uint32_t call;
     int32_t created = 0;
 
     int32_t heuristic(int32_t x, int32_t z) const {
@@ -149,14 +155,13 @@ struct search_context {
     }
 
     path_node* new_node(int32_t x, int32_t z) {
-        if (request.node_blocks.empty() || request.block_used == kNodesPerBlock) next_block();
+        if (request.block_used == kNodesPerBlock) next_block();
         path_node* n = &request.node_blocks.back()[size_t(request.block_used++)];
         // Field by field: the successors past the count are never read, and
         // clearing them cost more than the rest of the node.
         n->f = n->h = n->g = 0;
         n->x = x;
         n->z = z;
-        n->cell = x * grid.width + z;
         n->parent = n->next = nullptr;
         n->successor_count = 0;
         n->closed = false;
@@ -167,37 +172,69 @@ struct search_context {
         return n;
     }
 
-    void expand(path_node* node) {
-        static constexpr int32_t kSteps[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-        const int32_t g = node->g + 1;
-        // Away from the edge every neighbour is inside.
-        const bool inner = node->x > 0 && node->z > 0 && node->x < grid.width - 1 && node->z < grid.height - 1;
-        for (const auto& step : kSteps) {
-            const int32_t x = node->x + step[0], z = node->z + step[1];
-            if (!inner && (x < 0 || z < 0 || x >= grid.width || z >= grid.height)) continue;
-            const int32_t cost = costs.at(x, z);
-            if (cost == -1) continue;
-            path_node* known = g_by_cell.find(x, z);
-            const bool closed = known && known->closed;
-            if (known) {
-                link_successor(node, known);
-                if (g < known->g) {
-                    known->f += g - known->g;
-                    known->g = g;
-                    known->parent = node;
-                    if (closed) pass_on_improvement(known);
-                }
-                continue;
+    // The neighbour (x, z) of node, its node (null none) in slot: the
+    // successor it gives, null none. In a fresh call every node was made by
+    // it.
+    template <bool fresh>
+    [[gnu::always_inline]] path_node* visit(path_node* node, int32_t g, int32_t x, int32_t z, path_node*& slot) {
+        if (path_node* known = slot) {
+            // Its cell was open when this call made it; one made by an
+            // earlier call is asked again, as the cells may have changed.
+            if (!fresh && known->made_in != call && costs.at(x, z) == -1) return nullptr;
+            if (g < known->g) {
+                known->f += g - known->g;
+                known->g = g;
+                known->parent = node;
+                if (known->closed) pass_on_improvement(known);
             }
-            path_node* n = new_node(x, z);
-            n->g = g;
-            n->h = heuristic(x, z);
-            n->f = cost + g + n->h;
-            n->parent = node;
-            request.open.insert_by_f(n);
-            link_successor(node, n);
-            if (debug) draw_debug_line(*node, *n);
+            return known;
         }
+        const int32_t cost = costs.at(x, z);
+        if (cost == -1) return nullptr;
+        path_node* n = new_node(x, z);
+        // A call's number is above every earlier one: only a later call of
+        // the same search needs to know which call made a node.
+        if (!fresh) n->made_in = call;
+        n->g = g;
+        n->h = heuristic(x, z);
+        n->f = cost + g + n->h;
+        n->parent = node;
+        request.open.insert(n);
+        if (debug) draw_debug_line(*node, *n);
+        return n;
+    }
+
+    template <bool fresh>
+    void expand(path_node* node) {
+        const int32_t g = node->g + 1;
+        const int32_t x = node->x, z = node->z;
+        // Each visit writes the next slot and moves on only with a successor:
+        // eight at most, one a neighbour.
+        path_node** out = node->successors;
+        const auto link = [&out](path_node* s) {
+            *out = s;
+            out += s != nullptr;
+        };
+        if (x > 0 && z > 0 && x < grid.width - 1 && z < grid.height - 1) {
+            // Away from the edge every neighbour is inside: written out.
+            path_node** here = &g_by_cell.entries[size_t(node->cell)];
+            const ptrdiff_t col = g_by_cell.height;
+            link(visit<fresh>(node, g, x - 1, z - 1, here[-col - 1]));
+            link(visit<fresh>(node, g, x, z - 1, here[-1]));
+            link(visit<fresh>(node, g, x + 1, z - 1, here[col - 1]));
+            link(visit<fresh>(node, g, x + 1, z, here[col]));
+            link(visit<fresh>(node, g, x + 1, z + 1, here[col + 1]));
+            link(visit<fresh>(node, g, x, z + 1, here[1]));
+            link(visit<fresh>(node, g, x - 1, z + 1, here[-col + 1]));
+            link(visit<fresh>(node, g, x - 1, z, here[-col]));
+        } else {
+            for (const auto& step : kSteps) {
+                const int32_t nx = x + step[0], nz = z + step[1];
+                if (nx < 0 || nz < 0 || nx >= grid.width || nz >= grid.height) continue;
+                link(visit<fresh>(node, g, nx, nz, g_by_cell.entries[g_by_cell.at(nx, nz)]));
+            }
+        }
+        node->successor_count = int32_t(out - node->successors);
     }
 };
 
@@ -217,14 +254,14 @@ path_node* nearest_closed(const path_request& r, int32_t gx, int32_t gz) {
 }
 
 void free_nodes(path_request& r) {
+    g_by_cell.release(r);
     r.nodes = r.start = r.closed = nullptr;
     r.open.drop_all();
     for (auto& block : r.node_blocks)
         if (g_spare_blocks.size() < kSpareBlocks) g_spare_blocks.push_back(std::move(block));
     r.node_blocks.clear();
     r.node_blocks.shrink_to_fit();
-    r.block_used = 0;
-    r.search_id = 0;
+    r.block_used = kNodesPerBlock;
 }
 
 void write_path(path_request& r, const path_node* end) {
@@ -238,133 +275,141 @@ void write_path(path_request& r, const path_node* end) {
 
 }  // namespace
 
-std::vector<open_list::block>& open_list::spare() {
-    static std::vector<block> room;
+std::unique_ptr<open_list::runs>& open_list::spare() {
+    static std::unique_ptr<runs> room;
     return room;
 }
 
 void open_list::make_room() {
-    constexpr size_t kRoom = path_finder::kNodeLimit / (kBlockSize / 2) + 1;
-    std::vector<block>& room = spare();
-    if (room.capacity() >= kRoom) return;
-    room.reserve(kRoom);
-    // Touched now too, so that a search meets no fresh page.
-    room.resize(kRoom);
-    room.clear();
+    if (!spare()) spare().reset(new runs);
 }
 
-int32_t open_list::new_block(int32_t after) {
-    int32_t b = free_;
-    if (b >= 0) {
-        free_ = blocks_[size_t(b)].next;
-    } else {
-        if (blocks_.capacity() == 0) blocks_.swap(spare());
-        b = int32_t(blocks_.size());
-        blocks_.emplace_back();
-    }
-    block& k = blocks_[size_t(b)];
-    k.begin = k.end = 0;
-    k.max_f = INT32_MIN;
-    if (after < 0) {
-        k.next = -1;
-        head_ = tail_ = b;
-    } else {
-        k.next = blocks_[size_t(after)].next;
-        blocks_[size_t(after)].next = b;
-        if (tail_ == after) tail_ = b;
-    }
-    return b;
+open_list::~open_list() { drop_all(); }
+
+inline int32_t open_list::slot_of(int32_t f) const {
+    const int64_t s = int64_t(f) - base_ + 1;
+    return s < 0 ? 0 : s >= kSlots - 1 ? kSlots - 1 : int32_t(s);
 }
 
-// Block b is full: room is made by moving its items down or by splitting
-// it, and b and at say where the node goes now. Out of line: 1 insertion
-// in 15.
-void open_list::make_room(int32_t& b, int32_t& at) {
-    if (blocks_[size_t(b)].begin > 0) {
-        block& k = blocks_[size_t(b)];
-        std::copy(k.items + k.begin, k.items + k.end, k.items);
-        at -= k.begin;
-        k.end -= k.begin;
-        k.begin = 0;
+inline int32_t open_list::next_run(int32_t slot) const {
+    const runs& r = *runs_;
+    int32_t w = slot >> 6;
+    if (const uint64_t bits = r.used[w] & (~uint64_t(0) << (slot & 63)))
+        return (w << 6) + __builtin_ctzll(bits);
+    ++w;
+    if (w == kWords) return -1;
+    int32_t k = w >> 6;
+    uint64_t words = r.words_used[k] & (~uint64_t(0) << (w & 63));
+    while (!words) {
+        if (++k == kWords / 64) return -1;
+        words = r.words_used[k];
+    }
+    w = (k << 6) + __builtin_ctzll(words);
+    return (w << 6) + __builtin_ctzll(r.used[w]);
+}
+
+inline void open_list::open_run(int32_t slot, path_node* node) {
+    runs& r = *runs_;
+    const int32_t w = slot >> 6;
+    if (!r.used[w]) r.words_used[w >> 6] |= uint64_t(1) << (w & 63);
+    r.used[w] |= uint64_t(1) << (slot & 63);
+    r.first[slot] = r.last[slot] = node;
+    node->slot = slot;
+}
+
+inline void open_list::close_run(int32_t slot) {
+    runs& r = *runs_;
+    const int32_t w = slot >> 6;
+    r.used[w] &= ~(uint64_t(1) << (slot & 63));
+    if (!r.used[w]) r.words_used[w >> 6] &= ~(uint64_t(1) << (w & 63));
+}
+
+inline void open_list::link_before(path_node* node, path_node* at) {
+    node->next = at;
+    node->prev = at ? at->prev : tail_;
+    (node->prev ? node->prev->next : head_) = node;
+    (at ? at->prev : tail_) = node;
+}
+
+void open_list::insert_by_f(path_node* node) { insert(node); }
+
+path_node* open_list::pop() { return take_first(); }
+
+inline void open_list::insert(path_node* node) {
+    const int32_t f = node->f;
+    if (!runs_) {
+        runs_ = std::move(spare());
+        if (!runs_) runs_.reset(new runs);  // the runs' ends need no clearing
+    }
+    // An empty list places its values afresh about the first one.
+    if (!head_) base_ = f > INT32_MIN + kBelow ? f - kBelow : INT32_MIN;
+    runs& r = *runs_;
+    const int32_t own = slot_of(f);
+    // Above the last run, the last run being the highest: at the end.
+    if (!tail_ || own > tail_->slot) {
+        open_run(own, node);
+        link_before(node, nullptr);
         return;
     }
-    // Split in halves; both bounds made exact.
-    const int32_t upper = new_block(b);
-    block& k = blocks_[size_t(b)];
-    block& u = blocks_[size_t(upper)];
-    constexpr int32_t half = kBlockSize / 2;
-    std::copy(k.items + half, k.items + kBlockSize, u.items);
-    u.end = kBlockSize - half;
-    k.end = half;
-    for (block* p : {&k, &u}) {
-        p->max_f = INT32_MIN;
-        for (int32_t i = p->begin; i < p->end; ++i) p->max_f = std::max(p->max_f, p->items[i]->f);
-    }
-    if (at > half) {
-        b = upper;
-        at -= half;
-    }
-}
-
-// Into block b before items[at].
-void open_list::put(int32_t b, int32_t at, path_node* node) {
-    if (blocks_[size_t(b)].end == kBlockSize) make_room(b, at);
-    block& k = blocks_[size_t(b)];
-    std::copy_backward(k.items + at, k.items + k.end, k.items + k.end + 1);
-    k.items[at] = node;
-    ++k.end;
-    k.max_f = std::max(k.max_f, node->f);
-}
-
-void open_list::insert_by_f(path_node* node) {
-    const int32_t f = node->f;
-    for (int32_t b = finger_ >= 0 && f >= finger_f_ ? finger_ : head_; b >= 0; b = blocks_[size_t(b)].next) {
-        block& k = blocks_[size_t(b)];
-        if (k.max_f < f) continue;
-        int32_t top = INT32_MIN;
-        for (int32_t i = k.begin; i < k.end; ++i) {
-            if (k.items[i]->f >= f) {
-                finger_ = b;
-                finger_f_ = f;
-                put(b, i, node);
+    // The runs below own hold only lower f. In the runs from own on, the
+    // first node of f or more; runs passed whole have fallen below f.
+    int32_t passed = -1;
+    for (int32_t run = next_run(own); run >= 0; run = run + 1 < kSlots ? next_run(run + 1) : -1) {
+        for (path_node* m = r.first[run];; m = m->next) {
+            if (m->f >= f) {
+                if (m != r.first[run]) {
+                    node->slot = run;
+                } else if (passed >= 0) {
+                    node->slot = passed;
+                    r.last[passed] = node;
+                } else if (run == own) {
+                    node->slot = own;
+                    r.first[own] = node;
+                } else {
+                    open_run(own, node);
+                }
+                link_before(node, m);
                 return;
             }
-            top = std::max(top, k.items[i]->f);
+            if (m == r.last[run]) break;
         }
-        k.max_f = top;  // every f here has fallen below the bound
+        passed = run;
     }
-    const int32_t last = tail_ >= 0 ? tail_ : new_block(-1);
-    finger_ = last;
-    finger_f_ = f;
-    put(last, blocks_[size_t(last)].end, node);
+    // Every node from own on has fallen below f: at the end of the last run.
+    node->slot = passed;
+    r.last[passed] = node;
+    link_before(node, nullptr);
 }
 
-path_node* open_list::pop() {
-    block& k = blocks_[size_t(head_)];
-    path_node* node = k.items[k.begin++];
-    if (k.begin == k.end) {
-        const int32_t emptied = head_;
-        if (finger_ == emptied) finger_ = -1;
-        head_ = k.next;
-        if (head_ < 0) tail_ = -1;
-        k.next = free_;
-        free_ = emptied;
-    }
+inline path_node* open_list::take_first() {
+    path_node* node = head_;
+    runs& r = *runs_;
+    if (r.last[node->slot] == node)
+        close_run(node->slot);
+    else
+        r.first[node->slot] = node->next;
+    head_ = node->next;
+    (head_ ? head_->prev : tail_) = nullptr;
     return node;
 }
 
 void open_list::drop_all() {
-    // The larger room is kept for the next search.
-    blocks_.clear();
-    if (blocks_.capacity() > spare().capacity()) blocks_.swap(spare());
-    std::vector<block>().swap(blocks_);
-    head_ = tail_ = free_ = finger_ = -1;
+    head_ = tail_ = nullptr;
+    if (!runs_) return;
+    // The nodes may be gone: the runs are cleared by their bits alone.
+    runs& r = *runs_;
+    for (int32_t k = 0; k < kWords / 64; ++k) {
+        for (uint64_t words = r.words_used[k]; words; words &= words - 1) r.used[(k << 6) + __builtin_ctzll(words)] = 0;
+        r.words_used[k] = 0;
+    }
+    // The room is kept for the next list.
+    if (!spare()) spare() = std::move(runs_);
+    runs_.reset();
 }
 
 std::vector<const path_node*> open_list::nodes() const {
     std::vector<const path_node*> list;
-    for (int32_t b = head_; b >= 0; b = blocks_[size_t(b)].next)
-        for (int32_t i = blocks_[size_t(b)].begin; i < blocks_[size_t(b)].end; ++i) list.push_back(blocks_[size_t(b)].items[i]);
+    for (const path_node* n = head_; n; n = n->next) list.push_back(n);
     return list;
 }
 
@@ -399,12 +444,10 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
     const full_group* group = group_at(unit->group);
     const int32_t stance = unit->anim.stance;
     search_context s{r, grid, step_costs(grid, *unit), gx, gz, (group && group->under_fire != 0) || stance == 0,
-                     stance == 1 ? 17 : stance == 2 ? 5 : 10, debug};
+                     stance == 1 ? 17 : stance == 2 ? 5 : 10, debug, ++g_calls};
 
-    if (!r.start) {
-        free_nodes(r);
-        r.search_id = ++g_searches_started;
-    }
+    const bool fresh = !r.start;  // every node this call meets, it makes
+    if (fresh) free_nodes(r);
     g_by_cell.take(r, grid);
     if (!r.start) {
         path_node* start = s.new_node(sx, sz);
@@ -415,8 +458,9 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
     }
 
     path_node* end = nullptr;
+    const bool over_limit = r.nodes_created > kNodeLimit;  // in the earlier calls
     for (int32_t k = 0; k < budget && !end; ++k) {
-        if (r.open.empty() || r.nodes_created > kNodeLimit) {
+        if (r.open.empty() || over_limit) {
             end = nearest_closed(r, gx, gz);
             if (!end) {
                 free_request(r);
@@ -424,14 +468,16 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
             }
             break;
         }
-        path_node* node = r.open.pop();
+        path_node* node = r.open.take_first();
         node->closed = true;
         node->next = r.closed;
         r.closed = node;
         if (node->x == gx && node->z == gz)
             end = node;
+        else if (fresh)
+            s.expand<true>(node);
         else
-            s.expand(node);
+            s.expand<false>(node);
     }
     r.nodes_created += s.created;
     if (!end) return false;

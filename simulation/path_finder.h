@@ -20,56 +20,71 @@ struct path_point {
 };
 
 // A search visits known nodes some seven times for each node it makes:
-// what a visit reads of one (g, f, closed) lies in its first cache line,
-// most of its successors in the second.
-struct alignas(64) path_node {
+// what a visit reads of one (g, f, closed) lies at its start.
+struct path_node {
     int32_t f = 0;  // cell cost + g + h
     int32_t h = 0;
     int32_t g = 0;  // steps from the start
     int32_t x = 0;
     int32_t z = 0;
-    int32_t cell = 0;
+    int32_t cell = 0;  // its entry in the table of nodes by cell: x x N + z
     path_node* parent = nullptr;
-    path_node* next = nullptr;            // in the closed list
+    path_node* next = nullptr;            // in the open or the closed list
+    path_node* prev = nullptr;            // in the open list
     path_node* next_allocated = nullptr;  // every node of the request
+    int32_t slot = 0;                     // the open list's run that holds it
+    uint32_t made_in = 0;                 // a search call before it, or the call that made it
     int32_t successor_count = 0;
     bool closed = false;
-    path_node* successors[8] = {};
+    path_node* successors[8] = {};  // those past the count are never read
 };
 
 // The open list: ascending f, newest first among equal f. A node whose f
 // falls while open keeps its place, and a new node goes before the first
 // node whose f is at least its own, so the order is that of one plain list.
-// The list is cut into blocks, each with a bound on its nodes' f, only so
-// that an insertion can skip whole blocks.
+// The list is cut into runs, one per value: every node of run v has an f of
+// v or less (it came in with v, or fell since), and the runs follow one
+// another by value, so an insertion of f skips every run below f unseen
+// and looks at the first nodes of the run at or above it.
 class open_list {
 public:
-    bool empty() const { return head_ < 0; }
+    open_list() = default;
+    open_list(const open_list&) = delete;
+    open_list& operator=(const open_list&) = delete;
+    ~open_list();
+    bool empty() const { return !head_; }
     void insert_by_f(path_node* node);
     path_node* pop();  // the first node; the list must not be empty
+    // The same two, written into the path finder's own loop.
+    [[gnu::always_inline]] inline void insert(path_node* node);
+    [[gnu::always_inline]] inline path_node* take_first();
     void drop_all();
     std::vector<const path_node*> nodes() const;  // in list order
-    // Room for a search's blocks kept between searches, made now.
+    // Room for a search's runs kept between searches, made now.
     static void make_room();
 
 private:
-    static constexpr int32_t kBlockSize = 16;
-    struct block {
-        int32_t begin = 0, end = 0;  // the nodes are items[begin, end)
-        int32_t max_f = 0;           // no node's f is above it
-        int32_t next = -1;
-        path_node* items[kBlockSize] = {};
+    // Values base_ to base_ + kSlots - 3 have a run each; the first slot
+    // holds every lower value, the last every higher one.
+    static constexpr int32_t kSlots = 1 << 16;
+    static constexpr int32_t kBelow = 1 << 12;  // values under the first f given room
+    static constexpr int32_t kWords = kSlots / 64;
+    struct runs {
+        uint64_t used[kWords] = {};           // the slots that hold a run
+        uint64_t words_used[kWords / 64] = {};  // the words of used not 0
+        path_node* first[kSlots];
+        path_node* last[kSlots];
     };
-    int32_t new_block(int32_t after);
-    static std::vector<block>& spare();  // empty; its room goes to the next list
-    [[gnu::noinline]] void make_room(int32_t& b, int32_t& at);
-    void put(int32_t b, int32_t at, path_node* node);
-    std::vector<block> blocks_;
-    int32_t head_ = -1, tail_ = -1, free_ = -1;
-    // Every node in the blocks before block finger_ has an f below
-    // finger_f_: the last insertion placed its node in that block. As f
-    // only falls, an insertion of at least finger_f_ starts its walk there.
-    int32_t finger_ = -1, finger_f_ = 0;
+    int32_t slot_of(int32_t f) const;
+    int32_t next_run(int32_t slot) const;  // the first run at or after slot, -1 none
+    void open_run(int32_t slot, path_node* node);  // node alone in a new run
+    void close_run(int32_t slot);
+    void link_before(path_node* node, path_node* at);  // at null: at the end
+    static std::unique_ptr<runs>& spare();  // cleared; its room goes to the next list
+    std::unique_ptr<runs> runs_;
+    path_node* head_ = nullptr;
+    path_node* tail_ = nullptr;
+    int32_t base_ = 0;
 };
 
 // One unit's search and its result. The nodes belong to the request until
@@ -87,15 +102,14 @@ struct path_request {
     path_node* start = nullptr;       // null before the first call
     // Saved between calls: the open list, the closed list (latest first),
     // every node made and the blocks that hold them. The nodes by cell are
-    // kept in one table for whichever search ran last; search_id tells
-    // whose they are, and a search whose turn comes again enters its own
-    // nodes afresh.
+    // kept in one table for whichever search ran last; a search whose turn
+    // comes again enters its own nodes afresh.
     open_list open;
     path_node* closed = nullptr;
     path_node* nodes = nullptr;
-    uint64_t search_id = 0;  // 0 while there are no nodes
+    static constexpr int32_t kNodesPerBlock = 64;
     std::vector<std::unique_ptr<path_node[]>> node_blocks;
-    int32_t block_used = 0;
+    int32_t block_used = kNodesPerBlock;  // in the last block; full while there is none
 };
 
 class path_finder {

@@ -143,36 +143,45 @@ TEST(OpenListTest, LoweredNodesKeepTheirPlace) {
     EXPECT_EQ(open.pop(), &f);
 }
 
-// The same rule over lists long enough to need many blocks, with many equal
-// f and lowerings, against the plain list itself.
+// The same rule over long lists with many equal f and lowerings, against
+// the plain list itself: values close together, values spread past any
+// room kept per value, and values of both signs far apart.
 TEST(OpenListTest, LongListsKeepThePlainListOrder) {
-    std::vector<path_node> nodes(3000);
-    std::vector<path_node*> plain;  // the list the open list must match
-    open_list open;
-    uint32_t seed = 12345;
-    auto next = [&seed](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
-    size_t made = 0;
-    for (int step = 0; step < 6000; ++step) {
-        const uint32_t what = next(10);
-        if (what < 5 && made < nodes.size()) {
-            path_node* n = &nodes[made++];
-            n->f = int32_t(next(200));
-            auto at = std::find_if(plain.begin(), plain.end(), [n](const path_node* o) { return o->f >= n->f; });
-            plain.insert(at, n);
-            open.insert_by_f(n);
-        } else if (what < 8 && !plain.empty()) {
-            plain[next(uint32_t(plain.size()))]->f -= int32_t(next(30));
-        } else if (!plain.empty()) {
-            ASSERT_EQ(open.pop(), plain.front()) << step;
-            plain.erase(plain.begin());
+    const struct {
+        int32_t lowest;
+        uint32_t spread;    // f from lowest to lowest + spread - 1
+        uint32_t lowering;  // a lowered f falls by less
+    } cases[] = {{0, 200, 30}, {-1000, 1u << 18, 1u << 15}, {-(1 << 29), 1u << 30, 1u << 20}};
+    for (const auto& c : cases) {
+        std::vector<path_node> nodes(3000);
+        std::vector<path_node*> plain;  // the list the open list must match
+        open_list open;
+        uint32_t seed = 12345;
+        auto next = [&seed](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        auto wide = [&next](uint32_t n) { return ((next(1u << 15) << 15) | next(1u << 15)) % n; };
+        size_t made = 0;
+        for (int step = 0; step < 6000; ++step) {
+            const uint32_t what = next(10);
+            if (what < 5 && made < nodes.size()) {
+                path_node* n = &nodes[made++];
+                n->f = c.lowest + int32_t(wide(c.spread));
+                auto at = std::find_if(plain.begin(), plain.end(), [n](const path_node* o) { return o->f >= n->f; });
+                plain.insert(at, n);
+                open.insert_by_f(n);
+            } else if (what < 8 && !plain.empty()) {
+                plain[next(uint32_t(plain.size()))]->f -= int32_t(wide(c.lowering));
+            } else if (!plain.empty()) {
+                ASSERT_EQ(open.pop(), plain.front()) << c.spread << " step " << step;
+                plain.erase(plain.begin());
+            }
+            ASSERT_EQ(open.empty(), plain.empty()) << c.spread << " step " << step;
         }
-        ASSERT_EQ(open.empty(), plain.empty()) << step;
+        ASSERT_GT(plain.size(), 200u);
+        EXPECT_EQ(open.nodes(), std::vector<const path_node*>(plain.begin(), plain.end())) << c.spread;
     }
-    ASSERT_GT(plain.size(), 200u);
-    EXPECT_EQ(open.nodes(), std::vector<const path_node*>(plain.begin(), plain.end()));
 }
 
 // Room kept between searches: a list that takes a cleared list's room, or
@@ -273,6 +282,29 @@ TEST_F(PathFinderTest, SplitSearchesFindTheSamePath) {
     }
     EXPECT_EQ(a.points, whole);
     EXPECT_EQ(b.points, other_whole);
+}
+
+// A cell closed between two calls of one search is skipped as a neighbour
+// like any closed cell, though its node was made while it was open.
+TEST_F(PathFinderTest, CellsClosedBetweenCallsAreNoSuccessors) {
+    Make(16);
+    Build();
+    soldier& man = Man(0, 2);
+    path_request r;
+    r.unit = &man;
+    ASSERT_FALSE(path_finder::search(r, TheMovementGrid, 5, 5, 10, 5, 1, 0));
+    ASSERT_TRUE(InOpen(r, 6, 4));
+    Word(6, 4) |= 1u << 15;  // occupied
+    // (6, 5), 4 cells from the goal, comes next; of its eight neighbours
+    // (6, 4) is closed now.
+    ASSERT_FALSE(path_finder::search(r, TheMovementGrid, 5, 5, 10, 5, 1, 0));
+    const path_node* east = r.closed;
+    ASSERT_EQ(east->x, 6);
+    ASSERT_EQ(east->z, 5);
+    ASSERT_EQ(east->successor_count, 7);
+    for (int k = 0; k < east->successor_count; ++k)
+        EXPECT_FALSE(east->successors[k]->x == 6 && east->successors[k]->z == 4) << k;
+    EXPECT_TRUE(InOpen(r, 6, 4));  // made, it stays in the open list
 }
 
 TEST_F(PathFinderTest, PastFiveThousandNodesTheSearchGivesUp) {
