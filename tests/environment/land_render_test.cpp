@@ -190,7 +190,9 @@ TEST_F(LandDetail, FarGroundTakesTheDetailTexturesMeanAlone) {
                     EXPECT_GE(distance, 300.0f);
                     ++farTriangles;
                 } else {
-                    if (!plain) EXPECT_LT(distance, 300.0f);
+                    if (!plain) {
+                        EXPECT_LT(distance, 300.0f);
+                    }
                     ++nearTriangles;
                 }
             }
