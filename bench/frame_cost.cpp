@@ -12,7 +12,9 @@
 // rasteriser's among them), minor page faults per frame (memory handed back
 // to the system and faulted in again can cost more than the drawing), draws
 // and draws left out per frame, and the fragments shaded per frame as
-// screens of 1024 x 768. FRAME_COST_SHOTS=DIR
+// screens of 1024 x 768; then lean with each of its later steps left out
+// alone (no_batch, no_detail_near, no_skirt_cull, no_direct_show), whose
+// difference to lean is that step's share. FRAME_COST_SHOTS=DIR
 // saves each scene's frame both ways (DIR/SCENE-plain.png,
 // DIR/SCENE-lean.png). The battle world's cover cache must be built, as
 // for bench_battle_frame.
@@ -23,6 +25,7 @@
 #include <time.h>
 
 #include <string>
+#include <utility>
 
 #include "battleui/in_game_briefing_screen.h"
 #include "battleui/overlay_map_screen.h"
@@ -139,9 +142,22 @@ void MeasureOnce() {
     if (TicksRunForTest() < g_run.readySince + 10) return;
     gfx::Device* device = QV_Util::DrawDevice();
     if (!device) return;
+    // The lean way whole, then without each of its later steps in turn:
+    // the difference is that step's share.
+    static constexpr std::pair<gfx::Device::LeanStep, const char*> kSteps[] = {
+        {gfx::Device::LeanBatch, "no_batch"},
+        {gfx::Device::LeanDetailNear, "no_detail_near"},
+        {gfx::Device::LeanSkirtCull, "no_skirt_cull"},
+        {gfx::Device::LeanDirectShow, "no_direct_show"},
+    };
     for (auto _ : *g_run.state) {
         Measure(*device, true, "plain");
         Measure(*device, false, "lean");
+        for (const auto& [step, name] : kSteps) {
+            device->SetLeanSteps(gfx::Device::LeanAll & ~uint32_t(step));
+            Measure(*device, false, name);
+        }
+        device->SetLeanSteps(gfx::Device::LeanAll);
     }
     device->SetPlainDrawing(false);
     g_run.measured = true;

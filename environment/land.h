@@ -99,6 +99,12 @@ private:
     // ground hides; the picture is the same in any order.
     void OrderNearFirst(std::vector<LandTile*>& tiles, const Vec3& eye);
     const std::vector<uint16_t>& NearFirstIndices(const LandTileLevel& level, const Vec3& eye);
+    // How many of the triangles last ordered near first lie nearer than the
+    // reach of the detail texture's noise.
+    size_t TrianglesWithDetail() const;
+    // The detail texture's mean, one texel, for the ground beyond that
+    // reach; null without a detail texture.
+    gfx::Texture* DetailMean(gfx::Device& device);
     bool Blocks(LandTile& tile, const Vec3& start, const Vec3& end, bool record);
 
     LandTile* window_[kWindow * kWindow] = {};
@@ -107,6 +113,7 @@ private:
     LandTextureSet textures_;
     HeightFieldClass heights_;
     QV_Util::Texture* detail_ = nullptr;
+    std::unique_ptr<gfx::Texture> detailMean_;
     float lowest_ = 0, highest_ = 0;  // of every vertex of the land
     // Per 10 x 10 cell of the land, row by row: a height the ground of
     // every level lies at or above there.

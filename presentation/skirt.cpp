@@ -1,6 +1,8 @@
 // The world skirt.
 #include "presentation/skirt.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "core/angles.h"
@@ -38,6 +40,92 @@ SkirtClass::SkirtClass() : Renderable(-8, "Skirt") {
             v.ny = 0;
             v.nz = 1;
         }
+    for (int i = 0; i < kSlots; ++i)
+        if (meshes_[i]) pieces_[i] = CutIntoPieces(*meshes_[i]);
+}
+
+SkirtClass::Pieces SkirtClass::CutIntoPieces(const StaticMesh& mesh) {
+    // A grid of cells over the mesh's box, as flat as the box: a piece is
+    // the triangles whose centres share a cell.
+    constexpr int kCells = 8;
+    Pieces out;
+    if (mesh.vertices.empty()) return out;
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) lo[k] = hi[k] = (&mesh.vertices[0].x)[k];
+    for (const StaticMesh::Vertex& v : mesh.vertices)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], (&v.x)[k]);
+            hi[k] = std::max(hi[k], (&v.x)[k]);
+        }
+    auto cell = [&](const float* p, int k) {
+        const float span = hi[k] - lo[k];
+        return span > 0 ? std::clamp(int((p[k] - lo[k]) / span * kCells), 0, kCells - 1) : 0;
+    };
+    std::vector<int> pieceOfCell(kCells * kCells * kCells, -1);
+    struct Box {
+        float lo[3], hi[3];
+    };
+    std::vector<Box> boxes;
+    for (const StaticMesh::Material& part : mesh.materials) {
+        std::vector<uint16_t>& pieces = out.pieceOfTriangle.emplace_back();
+        const int triangles = std::min(part.indexCount, int32_t(part.indices.size())) / 3;
+        for (int t = 0; t < triangles; ++t) {
+            float centre[3] = {0, 0, 0};
+            for (int c = 0; c < 3; ++c) {
+                const StaticMesh::Vertex& v = mesh.vertices[std::min<size_t>(part.indices[3 * t + c], mesh.vertices.size() - 1)];
+                for (int k = 0; k < 3; ++k) centre[k] += (&v.x)[k] / 3;
+            }
+            int& piece = pieceOfCell[size_t((cell(centre, 0) * kCells + cell(centre, 1)) * kCells + cell(centre, 2))];
+            if (piece < 0) {
+                piece = int(boxes.size());
+                boxes.push_back({{centre[0], centre[1], centre[2]}, {centre[0], centre[1], centre[2]}});
+            }
+            Box& box = boxes[size_t(piece)];
+            for (int c = 0; c < 3; ++c) {
+                const StaticMesh::Vertex& v = mesh.vertices[std::min<size_t>(part.indices[3 * t + c], mesh.vertices.size() - 1)];
+                for (int k = 0; k < 3; ++k) {
+                    box.lo[k] = std::min(box.lo[k], (&v.x)[k]);
+                    box.hi[k] = std::max(box.hi[k], (&v.x)[k]);
+                }
+            }
+            pieces.push_back(uint16_t(piece));
+        }
+    }
+    for (const Box& b : boxes) {
+        const float d[3] = {b.hi[0] - b.lo[0], b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]};
+        // A little over half the diagonal, against rounding.
+        out.spheres.push_back({{(b.lo[0] + b.hi[0]) / 2, (b.lo[1] + b.hi[1]) / 2, (b.lo[2] + b.hi[2]) / 2},
+                               0.5f * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * 1.001f + 0.01f});
+    }
+    return out;
+}
+
+void SkirtClass::TrianglesInView(gfx::Device& device, const StaticMesh& mesh, const Pieces& pieces,
+                                 std::vector<std::vector<uint16_t>>& out) {
+    std::vector<uint32_t> outside(pieces.spheres.size());
+    device.ComputeSphereVisibility(pieces.spheres.data(), int(pieces.spheres.size()), outside.data());
+    out.resize(mesh.materials.size());
+    for (size_t m = 0; m < mesh.materials.size(); ++m) {
+        const std::vector<uint16_t>& in = mesh.materials[m].indices;
+        std::vector<uint16_t>& kept = out[m];
+        kept.clear();
+        const std::vector<uint16_t>& piece = pieces.pieceOfTriangle[m];
+        for (size_t t = 0; t < piece.size(); ++t)
+            if (outside[piece[t]] == 0) kept.insert(kept.end(), &in[3 * t], &in[3 * t + 3]);
+    }
+}
+
+void SkirtClass::DrawInView(gfx::Device& device, int slot) {
+    const StaticMesh& mesh = *meshes_[slot];
+    if (!device.Lean(gfx::Device::LeanSkirtCull) || pieces_[slot].pieceOfTriangle.size() != mesh.materials.size()) {
+        DrawStaticMesh(device, mesh);
+        return;
+    }
+    TrianglesInView(device, mesh, pieces_[slot], inView_);
+    for (const std::vector<uint16_t>& indices : inView_)
+        if (!indices.empty())
+            device.DrawIndexedPrimitive(gfx::Primitive::TriangleList, gfx::FvfLitTextured, mesh.vertices.data(),
+                                        mesh.vertexCount, indices.data(), int(indices.size()));
 }
 
 SkirtClass::~SkirtClass() {
@@ -77,7 +165,7 @@ void SkirtClass::Render() {
         const StaticMesh* mesh = meshes_[i];
         if (!mesh) continue;
         if (i < 2) d->SetTexture(0, textures_[i] ? textures_[i]->GetSurface() : nullptr);
-        DrawStaticMesh(*d, *mesh);
+        DrawInView(*d, i);
     }
     d->RestoreCut(cut);
     d->SetStageState(0, StageState::MinFilter, gfx::FilterLinear);

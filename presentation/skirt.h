@@ -3,8 +3,10 @@
 // around the battlefield. Each battle has one (TheSkirt, null between
 // battles); the console's "skirt" hides and shows it.
 #include <cstdint>
+#include <vector>
 
 #include "environment/render_list.h"
+#include "gfx/device.h"
 
 struct StaticMesh;
 namespace QV_Util { class Texture; }
@@ -27,8 +29,24 @@ public:
     const StaticMesh* Mesh(int slot) const { return slot >= 0 && slot < kSlots ? meshes_[slot] : nullptr; }
     QV_Util::Texture* Texture(int slot) const { return slot >= 0 && slot < kSlots ? textures_[slot] : nullptr; }
 
+    // A mesh's triangles in pieces of the land around, each with the sphere
+    // that bounds it: the pieces wholly out of view are left out of its
+    // draws, the rest kept in their order.
+    struct Pieces {
+        std::vector<gfx::Sphere> spheres;
+        std::vector<std::vector<uint16_t>> pieceOfTriangle;  // a list per material
+    };
+    static Pieces CutIntoPieces(const StaticMesh& mesh);
+    // The mesh's triangles in view, a list per material, in their order.
+    static void TrianglesInView(gfx::Device& device, const StaticMesh& mesh, const Pieces& pieces,
+                                std::vector<std::vector<uint16_t>>& out);
+
 private:
+    void DrawInView(gfx::Device& device, int slot);
+
     StaticMesh* meshes_[kSlots] = {};
+    Pieces pieces_[kSlots];
+    std::vector<std::vector<uint16_t>> inView_;
     QV_Util::Texture* textures_[kSlots] = {};  // one reference each
     uint8_t hidden_ = 0;
 };

@@ -395,6 +395,18 @@ public:
     // Callers that leave out what is hidden ask it too.
     void SetPlainDrawing(bool on) { plain_ = on; }
     bool PlainDrawing() const { return plain_; }
+    // The lean drawing's later steps, each of which a benchmark may switch
+    // off alone to show its share (all on by default; plain drawing takes
+    // none of them).
+    enum LeanStep : uint32_t {
+        LeanBatch = 1,       // small draws alike but for the world transform go as one
+        LeanDetailNear = 2,  // the land's detail texture only where its noise shows
+        LeanSkirtCull = 4,   // the skirt's parts out of view left out
+        LeanDirectShow = 8,  // the frame shown without a copy of its own
+        LeanAll = 15
+    };
+    void SetLeanSteps(uint32_t steps) { leanSteps_ = steps; }
+    bool Lean(LeanStep step) const { return !plain_ && (leanSteps_ & step) != 0; }
 
     // Cuts draws (not clears) to a rectangle of the target as well as to
     // the viewport, for callers sure that the rest of the target will be
@@ -419,6 +431,7 @@ protected:
     static int TextureLevels(int width, int height, int levels);
     DeviceState state_;
     bool plain_ = false;
+    uint32_t leanSteps_ = LeanAll;
     std::optional<Cut> cut_;
 
 private:

@@ -81,8 +81,8 @@ GLint HeldFormat(PixelFormat f) {
 
 class GlTexture : public Texture {
 public:
-    GlTexture(Device* owner, int w, int h, PixelFormat f, int levels, uint32_t flags)
-        : Texture(owner, w, h, f, levels, flags) {
+    GlTexture(GlDevice* owner, int w, int h, PixelFormat f, int levels, uint32_t flags)
+        : Texture(owner, w, h, f, levels, flags), device_(owner) {
         glGenTextures(1, &id_);
         glBindTexture(GL_TEXTURE_2D, id_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
@@ -91,13 +91,16 @@ public:
     }
     // Without its device the GL context is gone with it.
     ~GlTexture() override {
-        if (Attached()) glDeleteTextures(1, &id_);
+        if (!Attached()) return;
+        device_->FlushDraws();
+        glDeleteTextures(1, &id_);
     }
     GLuint Id() const { return id_; }
 
 protected:
     void Upload(int level) override {
         if (!Attached()) return;
+        device_->FlushDraws();
         GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;
         UploadFormat(Format(), format, type);
         glBindTexture(GL_TEXTURE_2D, id_);
@@ -109,6 +112,7 @@ protected:
     }
     // Held in their own format, the texels read back as they were written.
     void ReadBack(int level, uint8_t* bits) override {
+        device_->FlushDraws();
         GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;
         UploadFormat(Format(), format, type);
         glBindTexture(GL_TEXTURE_2D, id_);
@@ -117,6 +121,7 @@ protected:
     }
 
 private:
+    GlDevice* device_;
     GLuint id_ = 0;
 };
 
@@ -175,6 +180,28 @@ void NormalMatrix(const Matrix& m, float out[9]) {
     for (int k = 0; k < 9; ++k) out[k] = co[k] / det;
 }
 
+// Whether two states draw alike but for the world transform.
+bool SameButWorld(const DeviceState& a, const DeviceState& b) {
+    if (a.render != b.render || a.stage != b.stage || a.texture != b.texture || !(a.viewport == b.viewport) ||
+        a.lightOn != b.lightOn)
+        return false;
+    for (size_t i = 0; i < a.transform.size(); ++i)
+        if (i != size_t(Transform::World) && !(a.transform[i] == b.transform[i])) return false;
+    if (std::memcmp(&a.material, &b.material, sizeof a.material) != 0) return false;
+    for (int i = 0; i < MaxLights; ++i)
+        if (a.lightOn[i] && std::memcmp(&a.light[i], &b.light[i], sizeof a.light[i]) != 0) return false;
+    return true;
+}
+
+bool SameLayout(const VertexLayout& a, const VertexLayout& b) {
+    return a.stride == b.stride && a.normal == b.normal && a.diffuse == b.diffuse && a.specular == b.specular &&
+           a.texCount == b.texCount && a.tex == b.tex && a.preTransformed == b.preTransformed;
+}
+
+// The largest draw a batch takes: the copy costs more than a draw beyond.
+constexpr int kBatchDrawVertices = 1024;
+constexpr int kBatchVertices = 65535;
+
 }  // namespace
 
 GlDevice::GlDevice(int width, int height) : Device(width, height) {
@@ -197,14 +224,23 @@ GlDevice::GlDevice(int width, int height) : Device(width, height) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // The depth of the window's own buffer where it has 32 bits, so that a
+    // frame drawn there tests depth as one drawn here.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint screenDepth = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &screenDepth);
+    frameDepthBits_ = glGetError() == GL_NO_ERROR && screenDepth == 32 ? 32 : 24;
     glGenRenderbuffers(1, &frameDepth_);
     glBindRenderbuffer(GL_RENDERBUFFER, frameDepth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glRenderbufferStorage(GL_RENDERBUFFER, frameDepthBits_ == 32 ? GL_DEPTH_COMPONENT32 : GL_DEPTH_COMPONENT24, width,
+                          height);
     glGenFramebuffers(1, &frame_);
     glBindFramebuffer(GL_FRAMEBUFFER, frame_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameColor_, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth_);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return;
+    drawTarget_ = frame_;
 
     glGenTextures(1, &gammaTexture_);
     glBindTexture(GL_TEXTURE_2D, gammaTexture_);
@@ -285,7 +321,8 @@ GlDevice::Program* GlDevice::Specialised(uint64_t key) {
 
 DrawCounts GlDevice::Counts() const {
     DrawCounts c;
-    c.draws = draws_;
+    // A batch held back counts as the draw it will be.
+    c.draws = draws_ + (batch_.vertexCount > 0 ? 1 : 0);
     c.skipped = skipped_;
     c.shadedPixels = shadedQuery_ ? shaded_ : -1;
     return c;
@@ -293,6 +330,7 @@ DrawCounts GlDevice::Counts() const {
 
 void GlDevice::CountShadedPixels(bool on) {
     if (on == counting_ || !ok_) return;
+    FlushDraws();
     if (on) {
         if (!epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query")) return;
         if (!shadedQuery_) glGenQueries(1, &shadedQuery_);
@@ -305,6 +343,7 @@ void GlDevice::CountShadedPixels(bool on) {
 
 // Ends the query running and adds what it counted (waiting for the GPU).
 void GlDevice::TakeShadedPixels() {
+    FlushDraws();
     glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
     GLuint64 n = 0;
     glGetQueryObjectui64v(shadedQuery_, GL_QUERY_RESULT, &n);
@@ -325,7 +364,7 @@ std::unique_ptr<VertexBuffer> GlDevice::CreateVertexBuffer(uint32_t fvf, int cou
 }
 
 void GlDevice::BindFrame(bool cut) {
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget_);
     const Viewport& v = state_.viewport;
     int y = TargetHeight() - v.y - v.height;
     glViewport(v.x, y, std::max(v.width, 1), std::max(v.height, 1));
@@ -342,6 +381,7 @@ void GlDevice::BindFrame(bool cut) {
 
 void GlDevice::Clear(uint32_t flags, Color color, float z) {
     if (!frame_) return;
+    FlushDraws();
     GLbitfield bits = 0;
     if (flags & ClearTarget) {
         ColorValue c = Unpack(color);
@@ -371,7 +411,7 @@ void GlDevice::ClearDepthNow() {
     if (!depthClear_) return;
     const DepthClear d = *depthClear_;
     depthClear_.reset();
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget_);
     glScissor(d.x, TargetHeight() - d.y - d.height, d.width, d.height);
     glClearDepth(d.z);
     glDepthMask(GL_TRUE);
@@ -520,6 +560,9 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
                     int vertexCount, const uint16_t* indices, int indexCount) {
     if (!ok_ || !vertices || vertexCount <= 0 || (indices && indexCount <= 0)) return;
     if (state_.viewport.width <= 0 || state_.viewport.height <= 0) return;
+    // Indices past the vertices would read outside the buffer.
+    for (int i = 0; indices && i < indexCount; ++i)
+        if (indices[i] >= vertexCount) return;
     Program* p = nullptr;
     // States that cannot change this draw's picture are switched off for it
     // and put back after.
@@ -539,12 +582,21 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
         if (WhiteVertices(state_, layout, vertices, vertexCount)) drawn.diffuse = -1;
         p = Specialised(ProgramKey(state_, drawn));
     }
-    if (!p) p = General(state_.render[size_t(RenderState::ShadeMode)] == ShadeFlat);
-    if (p) ApplyState(drawn, *p);
+    const bool held = p && type == Primitive::TriangleList && Lean(LeanBatch) &&
+                      Hold(layout, drawn, *p, vertices, vertexCount, indices, indexCount);
+    if (!held) {
+        FlushDraws();
+        if (!p) p = General(state_.render[size_t(RenderState::ShadeMode)] == ShadeFlat);
+        if (p) ApplyState(drawn, *p);
+    }
     blend = blendWas;
     fog = fogWas;
-    if (!p) return;
+    if (held || !p) return;
+    Submit(type, layout, drawn, vertices, vertexCount, indices, indexCount);
+}
 
+void GlDevice::Submit(Primitive type, const VertexLayout& layout, const VertexLayout& drawn, const void* vertices,
+                      int vertexCount, const uint16_t* indices, int indexCount) {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount) * layout.stride, vertices, GL_STREAM_DRAW);
@@ -570,9 +622,6 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
 
     GLenum mode = type == Primitive::LineList ? GL_LINES : GL_TRIANGLES;
     if (indices) {
-        // Indices past the vertices would read outside the buffer.
-        for (int i = 0; i < indexCount; ++i)
-            if (indices[i] >= vertexCount) return;
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount) * 2, indices, GL_STREAM_DRAW);
         glDrawElements(mode, indexCount, GL_UNSIGNED_SHORT, nullptr);
@@ -580,6 +629,80 @@ void GlDevice::Draw(Primitive type, const VertexLayout& layout, const void* vert
         glDrawArrays(mode, 0, vertexCount);
     }
     ++draws_;
+}
+
+bool GlDevice::Hold(const VertexLayout& layout, const VertexLayout& drawn, Program& program, const void* vertices,
+                    int vertexCount, const uint16_t* indices, int indexCount) {
+    if (vertexCount > kBatchDrawVertices) return false;
+    const Matrix& world = state_.transform[size_t(Transform::World)];
+    // Only an affine world transform with an inverse moves the normals
+    // as the shaders would.
+    float normal[9];
+    if (!layout.preTransformed) {
+        if (world.m[0][3] != 0 || world.m[1][3] != 0 || world.m[2][3] != 0 || world.m[3][3] != 1) return false;
+        const float det = world.m[0][0] * (world.m[1][1] * world.m[2][2] - world.m[1][2] * world.m[2][1]) -
+                          world.m[0][1] * (world.m[1][0] * world.m[2][2] - world.m[1][2] * world.m[2][0]) +
+                          world.m[0][2] * (world.m[1][0] * world.m[2][1] - world.m[1][1] * world.m[2][0]);
+        if (!(std::fabs(det) >= 1e-12f)) return false;
+        NormalMatrix(world, normal);
+    }
+    Batch& b = batch_;
+    DeviceState& s = state_;
+    const Matrix kept = world;
+    s.transform[size_t(Transform::World)] = Matrix();
+    const bool joins = b.vertexCount > 0 && b.program == &program && b.vertexCount + vertexCount <= kBatchVertices &&
+                       SameLayout(b.layout, layout) && SameLayout(b.drawn, drawn) && b.cut.has_value() == cut_.has_value() &&
+                       (!cut_ || std::memcmp(&*b.cut, &*cut_, sizeof *cut_) == 0) && SameButWorld(b.state, s);
+    if (!joins) {
+        FlushDraws();
+        b.state = s;
+        b.cut = cut_;
+        b.layout = layout;
+        b.drawn = drawn;
+        b.program = &program;
+    }
+    s.transform[size_t(Transform::World)] = kept;
+    const size_t stride = size_t(layout.stride), base = size_t(b.vertexCount);
+    b.vertices.resize((base + size_t(vertexCount)) * stride);
+    uint8_t* out = b.vertices.data() + base * stride;
+    std::memcpy(out, vertices, size_t(vertexCount) * stride);
+    if (!layout.preTransformed) {
+        for (int v = 0; v < vertexCount; ++v, out += stride) {
+            float p[3];
+            std::memcpy(p, out, sizeof p);
+            const Vector3 moved = Through(kept, {p[0], p[1], p[2]}, 1);
+            std::memcpy(out, &moved, sizeof p);
+            if (layout.normal < 0) continue;
+            float n[3];
+            std::memcpy(n, out + layout.normal, sizeof n);
+            const float turned[3] = {normal[0] * n[0] + normal[1] * n[1] + normal[2] * n[2],
+                                     normal[3] * n[0] + normal[4] * n[1] + normal[5] * n[2],
+                                     normal[6] * n[0] + normal[7] * n[1] + normal[8] * n[2]};
+            std::memcpy(out + layout.normal, turned, sizeof turned);
+        }
+    }
+    if (indices) {
+        for (int i = 0; i < indexCount; ++i) b.indices.push_back(uint16_t(base + indices[i]));
+    } else {
+        for (int i = 0; i < vertexCount; ++i) b.indices.push_back(uint16_t(base + size_t(i)));
+    }
+    b.vertexCount += vertexCount;
+    return true;
+}
+
+void GlDevice::FlushDraws() {
+    Batch& b = batch_;
+    if (b.vertexCount == 0) return;
+    std::swap(state_, b.state);
+    std::swap(cut_, b.cut);
+    ApplyState(b.drawn, *b.program);
+    std::swap(state_, b.state);
+    std::swap(cut_, b.cut);
+    b.vertexCount = 0;
+    Submit(Primitive::TriangleList, b.layout, b.drawn, b.vertices.data(), int(b.vertices.size() / size_t(b.layout.stride)),
+           b.indices.data(), int(b.indices.size()));
+    b.vertices.clear();
+    b.indices.clear();
 }
 
 void GlDevice::DrawPrimitive(Primitive type, uint32_t fvf, const void* vertices, int vertexCount) {
@@ -611,6 +734,7 @@ void GlDevice::DrawIndexedPrimitiveVB(Primitive type, VertexBuffer& buffer, int 
 }
 
 void GlDevice::ReadPixels(GLuint framebuffer, GLenum buffer, int w, int h, std::vector<uint8_t>& rgba) {
+    FlushDraws();
     std::vector<uint8_t> raw(size_t(w) * h * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glReadBuffer(buffer);
@@ -620,11 +744,12 @@ void GlDevice::ReadPixels(GLuint framebuffer, GLenum buffer, int w, int h, std::
     size_t row = size_t(w) * 4;
     for (int y = 0; y < h; ++y)
         std::memcpy(&rgba[size_t(y) * row], &raw[size_t(h - 1 - y) * row], row);
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget_);
 }
 
 void GlDevice::ReadFrame(std::vector<uint8_t>& rgba) {
-    ReadPixels(frame_, GL_COLOR_ATTACHMENT0, TargetWidth(), TargetHeight(), rgba);
+    if (direct_) ReadPixels(0, GL_BACK, TargetWidth(), TargetHeight(), rgba);
+    else ReadPixels(frame_, GL_COLOR_ATTACHMENT0, TargetWidth(), TargetHeight(), rgba);
 }
 
 void GlDevice::ReadScreen(int width, int height, std::vector<uint8_t>& rgba) {
@@ -640,12 +765,41 @@ bool GlDevice::ScreenShowsNoAlpha() {
         glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE,
                                               &bits);
         screenAlphaBits_ = glGetError() == GL_NO_ERROR ? bits : 8;
-        glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+        glBindFramebuffer(GL_FRAMEBUFFER, drawTarget_);
     }
     return screenAlphaBits_ == 0;
 }
 
+bool GlDevice::ScreenTakesFrame() {
+    if (!ScreenShowsNoAlpha()) return false;
+    if (screenDepthBits_ < 0) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLint bits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits);
+        screenDepthBits_ = glGetError() == GL_NO_ERROR ? bits : 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, drawTarget_);
+    }
+    // Another depth precision would test otherwise.
+    return screenDepthBits_ == frameDepthBits_;
+}
+
+bool GlDevice::ShownAsDrawn(int screenWidth, int screenHeight) {
+    // Drawn where it is shown, the frame would only be copied onto itself.
+    return Lean(LeanDirectShow) && screenWidth == TargetWidth() && screenHeight == TargetHeight() &&
+           GetGammaRamp() == GammaRamp::Identity() && ScreenTakesFrame();
+}
+
+void GlDevice::StartFrameFor(int screenWidth, int screenHeight) {
+    if (!ok_ || batch_.vertexCount > 0) return;
+    direct_ = ShownAsDrawn(screenWidth, screenHeight);
+    drawTarget_ = direct_ ? 0 : frame_;
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget_);
+}
+
 void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
+    FlushDraws();
     // The present's own pass is not one of the frame's draws.
     if (counting_) TakeShadedPixels();
     // Scale to fit, aspect kept, bars black.
@@ -654,6 +808,27 @@ void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
     const GammaRamp& g = GetGammaRamp();
     const bool copy = !plain_ && fit.width == TargetWidth() && fit.height == TargetHeight() &&
                       g == GammaRamp::Identity();
+    const bool shownAsDrawn = ShownAsDrawn(screenWidth, screenHeight);
+    if (direct_ && !shownAsDrawn) {
+        // The frame was drawn on the screen and must be shown otherwise now:
+        // it goes back to the off-screen frame first.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, TargetWidth(), TargetHeight(), 0, 0, TargetWidth(), TargetHeight(),
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glEnable(GL_SCISSOR_TEST);
+    }
+    // The next frame is drawn where it will be shown when this one could be.
+    const bool wasDirect = direct_;
+    direct_ = shownAsDrawn;
+    drawTarget_ = direct_ ? 0 : frame_;
+    if (wasDirect && shownAsDrawn) {
+        glBindFramebuffer(GL_FRAMEBUFFER, drawTarget_);
+        if (counting_) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, shadedQuery_);
+        return;
+    }
     // Where the screen keeps no alpha, the copy is the driver's blit, which
     // costs the software rasteriser less than a pass of our own.
     const bool moved = copy && ScreenShowsNoAlpha();
@@ -700,7 +875,7 @@ void GlDevice::BlitToScreen(int screenWidth, int screenHeight) {
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
     glEnable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawTarget_);
     if (counting_) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, shadedQuery_);
 }
 

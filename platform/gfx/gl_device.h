@@ -38,9 +38,14 @@ public:
     // Draws the frame into the default framebuffer of size (w, h), scaled to
     // fit with its aspect kept, through the gamma ramp.
     void BlitToScreen(int screenWidth, int screenHeight);
+    // Chooses where the first frame is drawn, for a window of that size
+    // (each present chooses for the next frame).
+    void StartFrameFor(int screenWidth, int screenHeight);
 
     DrawCounts Counts() const override;
     void CountShadedPixels(bool on) override;
+    // Sends the draws held back for a batch to GL.
+    void FlushDraws();
 
 private:
     struct Program {
@@ -60,12 +65,25 @@ private:
     void TakeShadedPixels();
     void Draw(Primitive type, const VertexLayout& layout, const void* vertices, int vertexCount,
               const uint16_t* indices, int indexCount);
+    // Hands the vertices and indices to GL and draws them with the state
+    // applied.
+    void Submit(Primitive type, const VertexLayout& layout, const VertexLayout& drawn, const void* vertices,
+                int vertexCount, const uint16_t* indices, int indexCount);
+    // Adds a triangle draw to the batch held back, first sending the batch
+    // when the draw cannot join it; false when the draw cannot be held.
+    bool Hold(const VertexLayout& layout, const VertexLayout& drawn, Program& program, const void* vertices,
+              int vertexCount, const uint16_t* indices, int indexCount);
     // Binds the frame with the viewport; draws are also cut (cut_).
     void BindFrame(bool cut);
     // Does the depth clear held back, if any.
     void ClearDepthNow();
     // Whether the window's back buffer has no alpha to receive the frame's.
     bool ScreenShowsNoAlpha();
+    // Whether the window's back buffer can take the frame's drawing itself:
+    // no alpha to show and a depth buffer like the frame's.
+    bool ScreenTakesFrame();
+    // Whether a frame would be shown on a screen of that size as drawn.
+    bool ShownAsDrawn(int screenWidth, int screenHeight);
     void ReadPixels(GLuint framebuffer, GLenum buffer, int width, int height, std::vector<uint8_t>& rgba);
 
     bool ok_ = false;
@@ -81,6 +99,13 @@ private:
     GLuint copySampler_ = 0;  // nearest, for the present's copy
     GLuint gammaTexture_ = 0;
     int screenAlphaBits_ = -1;  // unknown till the first present
+    int screenDepthBits_ = -1;
+    int frameDepthBits_ = 24;
+    // Where the frame is drawn: the off-screen frame, or the window's back
+    // buffer when the present would only copy it there unchanged (chosen at
+    // each present for the next frame).
+    GLuint drawTarget_ = 0;
+    bool direct_ = false;
     // A depth clear of a target rectangle, held back till a draw tests depth.
     struct DepthClear {
         int x, y, width, height;
@@ -88,6 +113,22 @@ private:
         bool Contains(const DepthClear& o) const;
     };
     std::optional<DepthClear> depthClear_;
+    // Small triangle draws that differ only in their world transform (a
+    // marker's quad, a tree's card) wait here with their vertices moved into
+    // world space and go to GL as one draw: the software rasteriser's cost a
+    // draw is far above that of a few quads. Drawn before anything that
+    // could change their picture or read it (another draw, a clear, a
+    // texture's texels, the present, a read of the frame).
+    struct Batch {
+        DeviceState state;  // its world transform the identity
+        std::optional<Cut> cut;
+        VertexLayout layout, drawn;
+        Program* program = nullptr;
+        std::vector<uint8_t> vertices;
+        std::vector<uint16_t> indices;
+        int vertexCount = 0;
+    };
+    Batch batch_;
 };
 
 }  // namespace gfx

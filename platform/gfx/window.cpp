@@ -70,7 +70,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // The frame may be drawn straight into the back buffer, with the
+    // depth buffer of the off-screen frame's size.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
     uint32_t flags = SDL_WINDOW_OPENGL | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     SDL_DisplayMode mode{};
@@ -101,6 +103,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     if (epoxy_gl_version() < 33) return Fail(error, "GL 3.3 core context: version too old");
     impl.device = std::make_unique<GlDevice>(options.width, options.height);
     if (!impl.device->Ok()) return Fail(error, "GL device: shaders or frame buffer failed");
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(impl.window, &drawableWidth, &drawableHeight);
+    impl.device->StartFrameFor(drawableWidth, drawableHeight);
     w->width_ = options.width;
     w->height_ = options.height;
     return w;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,13 @@ namespace {
 class LandRender : public ::testing::Test {
 protected:
     LandRender() : kitDrawing_(device_), install_(&device_) {}
-    void SetUp() override {
-        // The detail picture with one mip file.
+    // The detail picture with one mip file.
+    virtual void WriteDetail() {
         test_pictures::WriteBmp(install_.File("textures/detail.bmp"), 4, 4, test_pictures::Solid(0x808080));
         test_pictures::WriteBmp(install_.File("textures/detail_MIP2.bmp"), 2, 2, test_pictures::Solid(0x808080));
+    }
+    void SetUp() override {
+        WriteDetail();
         test_pictures::WriteFile(install_.File("models/four.wld"), land_test::FourTileWorld());
         ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         EnvironmentObjects objects;
@@ -130,6 +135,82 @@ TEST_F(LandRender, TellsWhereThePixelsMayShowSomethingElseThanTheLand) {
         EXPECT_EQ(open.width, c.open.width) << c.what;
         EXPECT_EQ(open.height, c.open.height) << c.what;
     }
+}
+
+// The detail texture's last level: black and white, a grey of 128 on average.
+class LandDetail : public LandRender {
+protected:
+    void WriteDetail() override {
+        test_pictures::WriteBmp(install_.File("textures/detail.bmp"), 4, 4, test_pictures::Solid(0x808080));
+        test_pictures::WriteBmp(install_.File("textures/detail_MIP2.bmp"), 2, 2,
+                                [](int x, int y) { return x == y ? 0x000000u : 0xFFFFFFu; });
+    }
+};
+
+// Triangles whose centres lie 300 or more from the eye take, in place of the
+// detail texture, one texel of its mean with point filtering; the nearer
+// ones the detail texture itself; all the triangles are drawn, and the
+// states are left as before. Drawn the plain way, the detail covers all.
+TEST_F(LandDetail, FarGroundTakesTheDetailTexturesMeanAlone) {
+    const gfx::Vector3 eye{-100, 60, -100};
+    device_.SetTransform(gfx::Transform::View, gfx::LookAtLH(eye, {180, 0, 180}, {0, 1, 0}));
+    device_.SetTransform(gfx::Transform::Projection, gfx::PerspectiveFovLH(1.5f, 4.0f / 3, 1, 3000));
+    SetEnvironmentCamera(eye.x, eye.y, eye.z);
+    land_->Update(0);
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain" : "lean");
+        device_.SetPlainDrawing(plain);
+        device_.ClearLog();
+        land_->Render();
+        int nearTriangles = 0, farTriangles = 0;
+        for (const gfx::RecordedDraw& draw : device_.Draws()) {
+            const gfx::Texture* stage1 = draw.state.texture[1];
+            ASSERT_NE(stage1, nullptr);
+            const bool mean = stage1->Width() == 1;
+            if (mean) {
+                EXPECT_EQ(stage1->Levels(), 1);
+                EXPECT_EQ(stage1->ReadTexel(0, 0, 0), 0xFF808080u);
+                EXPECT_EQ(draw.state.stage[1][size_t(gfx::StageState::MinFilter)], uint32_t(gfx::FilterPoint));
+                EXPECT_EQ(draw.state.stage[1][size_t(gfx::StageState::MagFilter)], uint32_t(gfx::FilterPoint));
+            } else {
+                EXPECT_EQ(stage1->Levels(), 2) << "the detail texture";
+                EXPECT_EQ(draw.state.stage[1][size_t(gfx::StageState::MinFilter)], uint32_t(gfx::FilterLinear));
+            }
+            EXPECT_EQ(draw.state.stage[1][size_t(gfx::StageState::ColorOp)], uint32_t(gfx::OpAddSigned));
+            for (size_t t = 0; t + 2 < draw.indices.size(); t += 3) {
+                float centre[3] = {0, 0, 0};
+                for (size_t k = 0; k < 3; ++k) {
+                    float p[3];
+                    std::memcpy(p, &draw.vertices[size_t(draw.indices[t + k]) * 48], sizeof p);
+                    for (int c = 0; c < 3; ++c) centre[c] += p[c] / 3;
+                }
+                const float dx = centre[0] - eye.x, dy = centre[1] - eye.y, dz = centre[2] - eye.z;
+                const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+                if (mean) {
+                    EXPECT_GE(distance, 300.0f);
+                    ++farTriangles;
+                } else {
+                    if (!plain) {
+                        EXPECT_LT(distance, 300.0f);
+                    }
+                    ++nearTriangles;
+                }
+            }
+        }
+        // The four flat tiles, two triangles each.
+        EXPECT_EQ(nearTriangles + farTriangles, 8);
+        if (plain) {
+            EXPECT_EQ(farTriangles, 0);
+            EXPECT_EQ(device_.Draws().size(), 4u);
+        } else {
+            EXPECT_GT(farTriangles, 0);
+            EXPECT_GT(nearTriangles, 0);
+        }
+        EXPECT_EQ(device_.GetTexture(1)->Levels(), 2) << "the detail texture is put back";
+        EXPECT_EQ(device_.GetStageState(1, gfx::StageState::MinFilter), uint32_t(gfx::FilterLinear));
+        EXPECT_EQ(device_.GetStageState(1, gfx::StageState::ColorOp), uint32_t(gfx::OpDisable));
+    }
+    device_.SetPlainDrawing(false);
 }
 
 }  // namespace

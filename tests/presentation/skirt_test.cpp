@@ -60,7 +60,10 @@ TEST_F(SkirtTest, ItStandsOnTheLandsCentreAndDrawsNothingWhileHidden) {
         world.m[3][0] = 3;
         device_.SetTransform(gfx::Transform::World, world);
         device_.SetTexture(0, nullptr);
+        // With no camera set nothing is in view: nothing left out.
+        device_.SetPlainDrawing(true);
         skirt.Render();
+        device_.SetPlainDrawing(false);
         if (hidden) {
             EXPECT_TRUE(device_.Draws().empty());
             EXPECT_EQ(device_.GetRenderState(gfx::RenderState::AlphaTestEnable), 0u);
@@ -133,6 +136,53 @@ TEST_F(SkirtTest, ItDrawsOnlyWhereTheLandMayNotFillTheScreen) {
     }
     device_.SetPlainDrawing(false);
     device_.LiftDrawCut();
+}
+
+// The skirt's triangles are cut into pieces of the land around; each draw
+// leaves out the pieces wholly out of view (behind the eye, far to a side)
+// and keeps the rest in their order, material by material. A 90-degree view
+// from the origin along +z.
+TEST(SkirtPieces, ThoseOutOfViewAreLeftOutAndTheRestKeepTheirOrder) {
+    StaticMesh mesh;
+    auto triangle = [&](float x, float z) {
+        for (float dx : {0.0f, 1.0f, 0.0f})
+            mesh.vertices.push_back({x + dx, dx == 0 && mesh.vertices.size() % 3 == 2 ? 1.0f : 0.0f, z, 0, 1, 0, 0, 0});
+    };
+    triangle(0, 50);     // 0: ahead
+    triangle(0, -50);    // 1: behind the eye
+    triangle(-500, 10);  // 2: far to the left
+    triangle(5, 60);     // 3: ahead
+    triangle(40, 45);    // 4: ahead, at the view's right edge
+    triangle(500, 480);  // 5: ahead, far and to the right
+    mesh.vertexCount = int32_t(mesh.vertices.size());
+    mesh.materials.resize(2);
+    mesh.materials[0].indices = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    mesh.materials[1].indices = {15, 16, 17, 9, 10, 11, 12, 13, 14};
+    for (StaticMesh::Material& m : mesh.materials) m.indexCount = int32_t(m.indices.size());
+    mesh.materialCount = 2;
+
+    const SkirtClass::Pieces pieces = SkirtClass::CutIntoPieces(mesh);
+    ASSERT_EQ(pieces.pieceOfTriangle.size(), 2u);
+    gfx::RecordingDevice device(100, 100);
+    device.SetViewport({0, 0, 100, 100, 0, 1});
+    device.SetTransform(gfx::Transform::Projection, gfx::PerspectiveFovLH(1.5707963f, 1, 1, 1000));
+    device.SetTransform(gfx::Transform::View, gfx::LookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0}));
+    std::vector<std::vector<uint16_t>> inView;
+    SkirtClass::TrianglesInView(device, mesh, pieces, inView);
+    ASSERT_EQ(inView.size(), 2u);
+    EXPECT_EQ(inView[0], (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(inView[1], (std::vector<uint16_t>{9, 10, 11, 12, 13, 14}));
+    // Turned round, only the one behind is in view.
+    device.SetTransform(gfx::Transform::View, gfx::LookAtLH({0, 0, 0}, {0, 0, -1}, {0, 1, 0}));
+    SkirtClass::TrianglesInView(device, mesh, pieces, inView);
+    EXPECT_EQ(inView[0], (std::vector<uint16_t>{3, 4, 5}));
+    EXPECT_TRUE(inView[1].empty());
+    // Its world transform places it: moved 100 along -z, all but the far
+    // two lie ahead.
+    device.SetTransform(gfx::Transform::World, gfx::TranslationMatrix(0, 0, -100));
+    SkirtClass::TrianglesInView(device, mesh, pieces, inView);
+    EXPECT_EQ(inView[0], (std::vector<uint16_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(inView[1], (std::vector<uint16_t>{9, 10, 11, 12, 13, 14}));
 }
 
 }  // namespace

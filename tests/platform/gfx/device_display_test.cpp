@@ -486,6 +486,9 @@ TEST_F(DeviceDisplayTest, SavedFrameMatchesTheReadBack) {
 }
 
 TEST_F(DeviceDisplayTest, ASavedFrameIsOpaqueWhateverAlphaTheFrameHolds) {
+    // Drawn off-screen (a frame drawn on a screen without alpha has none).
+    Dev().SetLeanSteps(Device::LeanAll & ~uint32_t(Device::LeanDirectShow));
+    window_->Present();
     Dev().Clear(ClearTarget, MakeColor(10, 20, 30, 200), 1.0f);
     std::vector<uint8_t> frame;
     window_->ReadFrame(frame);
@@ -503,6 +506,7 @@ TEST_F(DeviceDisplayTest, ASavedFrameIsOpaqueWhateverAlphaTheFrameHolds) {
     EXPECT_EQ(p[1], 20);
     EXPECT_EQ(p[2], 30);
     EXPECT_EQ(p[3], 255);
+    Dev().SetLeanSteps(Device::LeanAll);
     window_->Present();
 }
 
@@ -648,6 +652,153 @@ TEST_F(DeviceDisplayTest, ProgramsMadeForADrawDrawAsTheGeneralOne) {
     for (size_t i = 0; i < frames[0].size(); ++i)
         largest = std::max(largest, std::abs(int(frames[0][i]) - int(frames[1][i])));
     EXPECT_LE(largest, 1);
+}
+
+
+// Lit, textured quads in a row under one camera, each placed by its own
+// world transform (turned, scaled, moved): those alike but for the world go
+// to GL as one draw, a change of texture between them starts another, and
+// the frame is the one drawn a quad a draw, order kept where they overlap
+// blended. A texture written between two held draws shows its old texels
+// in the first.
+TEST_F(DeviceDisplayTest, SmallDrawsAlikeButForTheirWorldGoAsOneWithTheSamePicture) {
+    Device& d = Dev();
+    auto red = d.CreateTexture(1, 1, PixelFormat::A8R8G8B8, 1, 0);
+    auto green = d.CreateTexture(1, 1, PixelFormat::A8R8G8B8, 1, 0);
+    ASSERT_TRUE(red && green);
+    auto fill = [](Texture& t, uint32_t argb) {
+        LockedRect r = t.Lock(0);
+        std::memcpy(r.bits, &argb, 4);
+        t.Unlock(0);
+    };
+    static const LitTexturedVertex quad[4] = {{-1, -1, 0, 0, 0, -1, 0, 0}, {1, -1, 0, 0, 0, -1, 1, 0},
+                                              {-1, 1, 0, 0, 0, -1, 0, 1}, {1, 1, 0, 0, 0, -1, 1, 1}};
+    static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    auto draw = [&](float x, float y, float turn, float scale, Texture* t) {
+        d.SetTexture(0, t);
+        d.SetTransform(Transform::World, ScalingMatrix(scale, scale, scale) * RotationYawPitchRoll(0, 0, turn) *
+                                             TranslationMatrix(x, y, 0));
+        d.DrawIndexedPrimitive(Primitive::TriangleList, FvfLitTextured, quad, 4, indices, 6);
+    };
+    struct Frame {
+        std::vector<uint8_t> pixels;
+        int64_t draws;
+    };
+    auto scene = [&](uint32_t steps) {
+        d.SetLeanSteps(steps);
+        d.Clear(ClearTarget | ClearZBuffer, MakeColor(0, 0, 0), 1.0f);
+        FrontLitScene(0, {1, 1, 1, 0.5f}, {0.2f, 0.2f, 0.2f, 1}, MakeColor(40, 40, 40));
+        d.SetRenderState(RenderState::ZEnable, 0);
+        d.SetRenderState(RenderState::CullMode, CullNone);
+        d.SetRenderState(RenderState::AlphaBlendEnable, 1);
+        d.SetRenderState(RenderState::SrcBlend, BlendSrcAlpha);
+        d.SetRenderState(RenderState::DestBlend, BlendInvSrcAlpha);
+        d.SetStageState(0, StageState::ColorArg2, ArgDiffuse);
+        d.SetStageState(0, StageState::AlphaOp, OpSelectArg2);
+        d.SetStageState(0, StageState::AlphaArg2, ArgDiffuse);
+        fill(*red, 0xFFFF0000u);
+        const int64_t start = d.Counts().draws;
+        draw(-4, 0, 0.3f, 0.8f, red.get());
+        draw(-2, 1, -0.5f, 1.2f, red.get());
+        draw(-1, 1, 0, 1.0f, green.get());
+        // Over the green one, blended: drawn before it, it would show less.
+        draw(-0.5f, 0.5f, 0.7f, 1.0f, red.get());
+        draw(2, -1, 1.1f, 0.6f, red.get());
+        // Blue from here on; the quads already held stay red.
+        fill(*red, 0xFF0000FFu);
+        draw(3, 1, 0, 0.7f, red.get());
+        d.SetLeanSteps(Device::LeanAll);
+        Frame f;
+        // The read sends the last quad.
+        window_->ReadFrame(f.pixels);
+        f.draws = d.Counts().draws - start;
+        return f;
+    };
+    fill(*green, 0xFF00FF00u);
+    const Frame each = scene(Device::LeanAll & ~uint32_t(Device::LeanBatch));
+    const Frame batched = scene(Device::LeanAll);
+    EXPECT_EQ(each.draws, 6);
+    // Red, red | green | red, red | blue.
+    EXPECT_EQ(batched.draws, 4);
+    ASSERT_EQ(each.pixels.size(), batched.pixels.size());
+    // The world transform on the processor rounds otherwise than on the
+    // GPU: a pixel on an edge may fall to the other side.
+    int differ = 0, worst = 0;
+    for (size_t i = 0; i < each.pixels.size(); ++i) {
+        const int diff = std::abs(int(each.pixels[i]) - int(batched.pixels[i]));
+        if (diff == 0) continue;
+        ++differ;
+        worst = std::max(worst, diff);
+    }
+    EXPECT_LE(differ, 40) << "worst " << worst;
+    frame_ = batched.pixels;
+    // 70.3 pixels a unit. Half red over half green over black.
+    ExpectNear(At(498, 370), {128, 64, 0, 255}, 2, "the fourth quad over the third");
+    ExpectNear(At(231, 384), {128, 0, 0, 255}, 2, "the first quad");
+    ExpectNear(At(653, 454), {128, 0, 0, 255}, 2, "the fifth quad, held when its texture changed");
+    ExpectNear(At(723, 314), {0, 0, 128, 255}, 2, "the last quad");
+}
+
+// Shown as drawn, a frame goes straight to the window's back buffer with no
+// copy of its own: the same picture as the one drawn off-screen and copied,
+// through reads and presents, and a gamma ramp set meanwhile still reaches
+// the screen.
+TEST_F(DeviceDisplayTest, AFrameDrawnWhereItIsShownShowsTheSamePicture) {
+    Device& d = Dev();
+    auto scene = [&]() {
+        d.Clear(ClearTarget | ClearZBuffer, MakeColor(20, 40, 60), 1.0f);
+        Quad(100, 100, 600, 400, MakeColor(200, 120, 40), 0.5f);
+        d.SetRenderState(RenderState::AlphaBlendEnable, 1);
+        d.SetRenderState(RenderState::SrcBlend, BlendSrcAlpha);
+        d.SetRenderState(RenderState::DestBlend, BlendInvSrcAlpha);
+        d.SetStageState(0, StageState::AlphaArg1, ArgDiffuse);
+        Quad(300, 200, 900, 700, MakeColor(40, 200, 90, 128), 0.25f);
+        d.SetStageState(0, StageState::AlphaArg1, ArgTexture);
+        d.SetRenderState(RenderState::AlphaBlendEnable, 0);
+    };
+    std::vector<uint8_t> offScreen, offPresented, direct, directPresented;
+    int w = 0, h = 0;
+    d.SetLeanSteps(Device::LeanAll & ~uint32_t(Device::LeanDirectShow));
+    window_->Present();
+    scene();
+    window_->ReadFrame(offScreen);
+    window_->ReadPresented(offPresented, w, h);
+    d.SetLeanSteps(Device::LeanAll);
+    // The present before chooses where the next frame is drawn.
+    window_->Present();
+    scene();
+    window_->ReadFrame(direct);
+    window_->ReadPresented(directPresented, w, h);
+    ASSERT_EQ(offScreen.size(), direct.size());
+    auto sameColours = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); i += 4)
+            if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) return false;
+        return true;
+    };
+    EXPECT_TRUE(sameColours(offScreen, direct));
+    EXPECT_TRUE(sameColours(offPresented, directPresented));
+    // Drawn on a screen that keeps no alpha, the frame has none either.
+    const size_t blended = (size_t(300) * 1024 + 500) * 4 + 3;
+    EXPECT_EQ(offScreen[blended], 191);
+    EXPECT_EQ(direct[blended], 255) << "not drawn on the screen";
+    frame_ = direct;
+    ExpectNear(At(150, 150), {200, 120, 40, 255}, 1, "opaque quad");
+    ExpectNear(At(500, 300), {120, 160, 65, 255}, 2, "blended over it");
+    ExpectNear(At(50, 50), {20, 40, 60, 255}, 0, "clear");
+    // A ramp set after a frame drawn on the screen applies at its present.
+    window_->Present();
+    scene();
+    GammaRamp dark = GammaRamp::Identity();
+    for (int i = 0; i < 256; ++i) dark.red[i] = dark.green[i] = dark.blue[i] = uint16_t(i * 257 / 2);
+    ASSERT_TRUE(d.SetGammaRamp(dark));
+    std::vector<uint8_t> ramped;
+    window_->ReadPresented(ramped, w, h);
+    ASSERT_EQ(ramped.size(), direct.size());
+    EXPECT_NEAR(ramped[(size_t(150) * 1024 + 150) * 4], 100, 1);
+    EXPECT_NEAR(ramped[(size_t(50) * 1024 + 50) * 4 + 2], 30, 1);
+    d.SetGammaRamp(GammaRamp::Identity());
+    window_->Present();
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ TEST(WindowDisplayTest, ThePlainPresentShowsTheFrameAsDrawn) {
     auto window = gfx::Window::Open(options);
     ASSERT_TRUE(window);
     gfx::Device& d = window->GetDevice();
+    // Drawn off-screen and copied (drawn on the screen, it would need no copy).
+    d.SetLeanSteps(gfx::Device::LeanAll & ~uint32_t(gfx::Device::LeanDirectShow));
+    window->Present();
     d.Clear(gfx::ClearTarget, gfx::MakeColor(200, 100, 40, 77), 1.0f);
     d.SetRenderState(gfx::RenderState::ZEnable, 0);
     d.SetRenderState(gfx::RenderState::Lighting, 0);
