@@ -18,6 +18,7 @@
 #include "simulation/order_dispatch.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
+#include "simulation/unit_fire.h"
 #include "simulation/unit_think.h"
 
 namespace {
@@ -44,6 +45,8 @@ constexpr int32_t ReportUnderFire = 1;
 constexpr int32_t ReportWounded = 4;
 constexpr int32_t ReportFireDone = 9;
 constexpr int32_t ReactionTakeCover = 12;
+constexpr int IgnoringOrderText = 237;    // "  Ignoring order."
+constexpr int32_t OrderReplyPriority = 1;
 
 // Group messages.
 constexpr int32_t BrokenMessage = 11;
@@ -67,6 +70,29 @@ int32_t now_ms() { return static_cast<int32_t>(GetGameClock()); }
 
 void post(int32_t type, int32_t group) {
     if (TheBattleRecord) TheBattleRecord->messages.post_group_event(type, group);
+}
+
+// A player's order to fire at a point that no man of the group fires at or
+// could: no weapon reaches it, or none that must see it does.
+bool point_fire_impossible(full_group& g) {
+    if (!g.orders.follow_player_orders || !g.orders.IsCurrentValid()) return false;
+    const AIGroupOrder order = g.orders.GetCurrent();
+    if (order.kind != OrderAttackLocation) return false;
+    for (soldier* u = g.first_unit; u; u = u->next_in_group) {
+        if (!fit_or_wounded(*u)) continue;
+        if (u->fire.firing || u->orders.arrived != Arrival::None || unit_fire::can_fire_at_location(*u, order.destination))
+            return false;
+    }
+    return true;
+}
+
+// The group's player reads its name and "  Ignoring order." (no cue).
+void tell_order_refused(const full_group& g) {
+    if (!TheBattleRecord || g.side != local_side()) return;
+    char name[28];
+    g.get_type_name(name);
+    TheBattleRecord->messages.queue_message(QV_Util::String(name) + battle_text(IgnoringOrderText), g.index,
+                                            OrderReplyPriority);
 }
 
 Vec3 unit_vector(const Vec3& v) {
@@ -314,6 +340,14 @@ void full_group::react() {
             if (set_default_order()) start_own_order();
         }
         orders.replan = 0;
+        return;
+    }
+    // Nothing would ever come of it: the order ends, and the player hears.
+    if (point_fire_impossible(*this)) {
+        trace_player_order_end("cannot fire");
+        tell_order_refused(*this);
+        orders.slots[orders.current].Clear();
+        next_order();
         return;
     }
     if (order_finished()) next_order();

@@ -453,7 +453,12 @@ int32_t soldier::expend_round(weapon_slot* r) {
             r->previous_ammo = r->loaded_ammo;
             r->loaded_ammo = wanted;
             forced_ammo = wanted;
-            if (fire.firing) fire.ammo_type = wanted;
+            // The rest of the burst fires the new type: its shots hit with
+            // that type's effect, not the one the burst was aimed with.
+            if (fire.firing) {
+                fire.ammo_type = wanted;
+                fire.effect = weapon_effect_at_range(r->weapon, wanted, fire.range);
+            }
         }
         // An emptied record (or one refilled by sharing) loads the first type
         // with a magazine left, as a new record does.

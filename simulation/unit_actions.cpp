@@ -249,7 +249,9 @@ void soldier::face_target() {
         turn_toward(target->position, 0);
         return;
     }
-    if (fire.target_point.x == -1.0f && incoming_fire != 0 && last_attacker)
+    // No target point: the reset of the fire state clears its cells; the
+    // point itself stays where the last burst aimed.
+    if (fire.target_cell_x == -1 && incoming_fire != 0 && last_attacker)
         turn_toward(last_attacker->position, AttackerMode);
 }
 

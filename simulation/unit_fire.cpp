@@ -58,14 +58,15 @@ bool in_range(int32_t weapon, int32_t type, int32_t range) {
 bool crewman(const soldier& u) { return u.aboard_vehicle == 1; }
 
 // A crewman fires only with his slot-0 record and a vehicle still in action.
-bool may_fire(const soldier& u) {
-    if (u.fire.cooldown_ms >= 0) return false;
+bool able_to_fire(const soldier& u) {
     if (crewman(u)) {
         const vehicle* v = unit_fire::crew_vehicle(u);
         if (!unit_fire::slot_record(u, 0) || !v || v->knocked_out_or_destroyed()) return false;
     }
     return fit_or_wounded(u);
 }
+
+bool may_fire(const soldier& u) { return u.fire.cooldown_ms < 0 && able_to_fire(u); }
 
 // Weapon kind 8 stays silent inside an undamaged building, unless the firer
 // stands on the open element.
@@ -138,6 +139,92 @@ struct view_test {
 bool view_ok(const weapon_stats& w, view_test& view) {
     const int ft = w.fire_type();
     return ft == 1 || ft == 3 || view.clear();
+}
+
+// The slot and type a weapon choice takes, loading nothing; false when
+// none.
+bool find_weapon(soldier& u, bool point_target, bool vehicle_target, bool smoke, bool allow_grenades, int32_t& slot,
+                 int32_t& type) {
+    if (u.is_vehicle_unit()) return false;
+    view_test view{u};
+    const int32_t range = u.fire.range;
+
+    if (smoke) {
+        const int32_t last = crewman(u) ? 0 : allow_grenades ? GrenadeSlot : 2;
+        for (int32_t s = 0; s <= last && slot < 0; ++s) {
+            if (u.weapon_slots[s] < 0) continue;
+            const WeaponRow* row = unit_fire::row_of(u.weapon_in_slot(s));
+            if (!row || u.rounds_left(s, SmokeAmmo) < 1) continue;
+            const weapon_stats w(*row);
+            if (range < w.min_range() || range > w.max_range(SmokeAmmo) || !view_ok(w, view)) continue;
+            slot = s;
+            type = SmokeAmmo;
+        }
+        if (slot < 0) return false;
+    } else {
+        const int32_t target_kind = point_target ? TargetPoint : vehicle_target ? TargetVehicle : TargetInfantry;
+        // The best type of a slot; -1 when none rates above best.
+        auto rate_slot = [&](int32_t s, int32_t& best, bool never_vs_infantry) {
+            const int32_t weapon = u.weapon_in_slot(s);
+            const WeaponRow* row = unit_fire::row_of(weapon);
+            if (!row) return -1;
+            const weapon_stats w(*row);
+            int32_t found = -1;
+            for (int32_t t = 0; t < AmmoTypes; ++t) {
+                if (t == SmokeAmmo || u.rounds_left(s, t) <= 0 || !in_range(weapon, t, range)) continue;
+                int32_t rating = weapon_rating(weapon, range, target_kind, t);
+                if (never_vs_infantry && target_kind == TargetInfantry && weapon_never_against_infantry(w.class_code()))
+                    rating = -1;
+                if (w.fire_type() == 2 && !view.clear()) rating = -1;
+                if (rating > best) {
+                    best = rating;
+                    found = t;
+                }
+            }
+            return found;
+        };
+        auto general = [&](bool grenades) {
+            int32_t best = -1;
+            for (int32_t s = 0; s <= (grenades ? GrenadeSlot : 2); ++s) {
+                if (u.weapon_slots[s] < 0) continue;
+                const int32_t t = rate_slot(s, best, true);
+                if (t >= 0) {
+                    slot = s;
+                    type = t;
+                }
+            }
+        };
+
+        if (crewman(u)) {
+            int32_t best = -1;
+            const int32_t t = u.weapon_slots[0] >= 0 ? rate_slot(0, best, false) : -1;
+            if (t < 0) return false;
+            slot = 0;
+            type = t;
+        } else if (!point_target && !vehicle_target && range <= CloseRange) {
+            bool close_weapon = false;
+            for (int32_t s = 1; s <= 2 && !close_weapon; ++s) {
+                const WeaponRow* row = unit_fire::row_of(u.weapon_in_slot(s));
+                if (!row) continue;
+                const weapon_stats w(*row);
+                if (w.close_combat() != 2 && w.close_combat() != 3) continue;
+                int32_t best = -1;  // a slot counts from a rating of 0
+                close_weapon = rate_slot(s, best, false) >= 0 && view_ok(w, view);
+            }
+            if (!close_weapon) {
+                slot = HandSlot;
+                type = 0;
+            } else {
+                general(false);
+                if (slot < 0) return false;
+            }
+        } else {
+            general(allow_grenades);
+            if (slot < 0) return false;
+        }
+    }
+
+    return true;
 }
 
 }  // namespace
@@ -347,94 +434,28 @@ bool soldier::fire_at_location(const Vec3& point, bool smoke, bool allow_grenade
 }
 
 bool soldier::choose_weapon(bool point_target, bool vehicle_target, bool smoke, bool allow_grenades) {
-    if (is_vehicle_unit()) return false;
-    view_test view{*this};
-    const int32_t range = fire.range;
     int32_t slot = -1, type = -1;
-
-    if (smoke) {
-        const int32_t last = crewman(*this) ? 0 : allow_grenades ? GrenadeSlot : 2;
-        for (int32_t s = 0; s <= last && slot < 0; ++s) {
-            if (weapon_slots[s] < 0) continue;
-            const WeaponRow* row = row_of(weapon_in_slot(s));
-            if (!row || rounds_left(s, SmokeAmmo) < 1) continue;
-            const weapon_stats w(*row);
-            if (range < w.min_range() || range > w.max_range(SmokeAmmo) || !view_ok(w, view)) continue;
-            slot = s;
-            type = SmokeAmmo;
-        }
-        if (slot < 0) return false;
-    } else {
-        const int32_t target_kind = point_target ? TargetPoint : vehicle_target ? TargetVehicle : TargetInfantry;
-        // The best type of a slot; -1 when none rates above best.
-        auto rate_slot = [&](int32_t s, int32_t& best, bool never_vs_infantry) {
-            const int32_t weapon = weapon_in_slot(s);
-            const WeaponRow* row = row_of(weapon);
-            if (!row) return -1;
-            const weapon_stats w(*row);
-            int32_t found = -1;
-            for (int32_t t = 0; t < AmmoTypes; ++t) {
-                if (t == SmokeAmmo || rounds_left(s, t) <= 0 || !in_range(weapon, t, range)) continue;
-                int32_t rating = weapon_rating(weapon, range, target_kind, t);
-                if (never_vs_infantry && target_kind == TargetInfantry && weapon_never_against_infantry(w.class_code()))
-                    rating = -1;
-                if (w.fire_type() == 2 && !view.clear()) rating = -1;
-                if (rating > best) {
-                    best = rating;
-                    found = t;
-                }
-            }
-            return found;
-        };
-        auto general = [&](bool grenades) {
-            int32_t best = -1;
-            for (int32_t s = 0; s <= (grenades ? GrenadeSlot : 2); ++s) {
-                if (weapon_slots[s] < 0) continue;
-                const int32_t t = rate_slot(s, best, true);
-                if (t >= 0) {
-                    slot = s;
-                    type = t;
-                }
-            }
-        };
-
-        if (crewman(*this)) {
-            int32_t best = -1;
-            const int32_t t = weapon_slots[0] >= 0 ? rate_slot(0, best, false) : -1;
-            if (t < 0) return false;
-            slot = 0;
-            type = t;
-        } else if (!point_target && !vehicle_target && range <= CloseRange) {
-            bool close_weapon = false;
-            for (int32_t s = 1; s <= 2 && !close_weapon; ++s) {
-                const WeaponRow* row = row_of(weapon_in_slot(s));
-                if (!row) continue;
-                const weapon_stats w(*row);
-                if (w.close_combat() != 2 && w.close_combat() != 3) continue;
-                int32_t best = -1;  // a slot counts from a rating of 0
-                close_weapon = rate_slot(s, best, false) >= 0 && view_ok(w, view);
-            }
-            if (!close_weapon) {
-                fire.fire_slot = forced_slot = HandSlot;
-                fire.ammo_type = forced_ammo = 0;
-            } else {
-                general(false);
-                if (slot < 0) return false;
-            }
-        } else {
-            general(allow_grenades);
-            if (slot < 0) return false;
-        }
-    }
-
-    if (slot >= 0) {
-        fire.fire_slot = forced_slot = slot;
-        fire.ammo_type = forced_ammo = select_ammo(slot, type);
-    }
+    if (!find_weapon(*this, point_target, vehicle_target, smoke, allow_grenades, slot, type)) return false;
+    fire.fire_slot = forced_slot = slot;
+    fire.ammo_type = forced_ammo = select_ammo(slot, type);
     set_fire_mode(weapon_in_slot(current_weapon_slot()));
     const WeaponRow* row = row_of(weapon_in_slot(fire.fire_slot));
     fire.weapon_kind = row ? weapon_stats(*row).weapon_kind() : -1;
     return true;
+}
+
+bool unit_fire::can_fire_at_location(soldier& u, const Vec3& point) {
+    if (u.is_vehicle_unit() || !able_to_fire(u)) return false;
+    // The choice on a copy of the fire state: the sight line leaves its
+    // obscurement there, and nothing is loaded or requested.
+    const fire_state kept = u.fire;
+    u.fire.obscurement = 0;
+    u.fire.target_point = point;
+    u.fire.aim_at(u, true);
+    int32_t slot = -1, type = -1;
+    const bool found = find_weapon(u, true, false, false, false, slot, type);
+    u.fire = kept;
+    return found;
 }
 
 int32_t soldier::select_ammo(int32_t slot, int32_t type) {

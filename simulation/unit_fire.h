@@ -38,5 +38,8 @@ Vec3 clamp_to_ground(const Vec3& point);
 Vec3 scatter(const Vec3& point, float s);
 // One draw as a probability, r(1000) x 0.001.
 float draw_chance();
+// Some weapon of the unit reaches and, where it must, sees the point: an
+// order to fire there can be carried out. Nothing of the unit changes.
+bool can_fire_at_location(soldier& unit, const Vec3& point);
 
 }  // namespace unit_fire

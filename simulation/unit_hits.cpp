@@ -274,30 +274,47 @@ void soldier::take_hit(int32_t location, int32_t severity, soldier* attacker) {
     charge->flags |= SlotChargeWentOff;
 }
 
-void soldier::hit_target_unit() {
-    soldier* target = unit_at(fire.target_unit);
+namespace {
+
+// The firer's hit on its target with the type of the round and its effect.
+void hit_unit_with(soldier& firer, int32_t ammo_type, int32_t effect) {
+    soldier* target = unit_at(firer.fire.target_unit);
     if (!target || !not_dead(*target)) return;
     const int32_t location = roll_hit_location();
-    if (target->protection_stops(location, fire.effect, fire.target_cover)) return;
-    wound(*target, location, roll_wound_severity(location, 1), this, direct_report(*this));
+    if (target->protection_stops(location, effect, firer.fire.target_cover)) return;
+    hit_report report = direct_report(firer);
+    report.ammo_type = ammo_type;
+    report.effect = effect;
+    wound(*target, location, roll_wound_severity(location, 1), &firer, report);
 }
 
-void soldier::hit_target_vehicle() {
-    vehicle* v = vehicle_at(fire.target_vehicle);
+void hit_vehicle_with(soldier& firer, int32_t ammo_type, int32_t effect) {
+    vehicle* v = vehicle_at(firer.fire.target_vehicle);
     if (!v || v->destroyed) return;
-    damage_vehicle(*v, fire.to_target, fire.bearing, fire.ammo_type, fire.effect, fire.target_cover, this,
-                   direct_report(*this));
+    hit_report report = direct_report(firer);
+    report.ammo_type = ammo_type;
+    damage_vehicle(*v, firer.fire.to_target, firer.fire.bearing, ammo_type, effect, firer.fire.target_cover, &firer,
+                   report);
 }
+
+}  // namespace
+
+void soldier::hit_target_unit() { hit_unit_with(*this, fire.ammo_type, fire.effect); }
+
+void soldier::hit_target_vehicle() { hit_vehicle_with(*this, fire.ammo_type, fire.effect); }
 
 
 void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, int32_t ammo_type, bool makes_craters) {
     soldier* firer = unit_at(shooter);
     if (firer && firer->fire.hit_pending) {
         firer->fire.hit_pending = 0;
+        // The round that lands is the one fired: the firer's state may
+        // have loaded the next type since (a gun's magazine is one round).
+        const int32_t effect = weapon_effect_at_range(weapon, ammo_type, firer->fire.range);
         if (vehicle_at(firer->fire.target_vehicle))
-            firer->hit_target_vehicle();
+            hit_vehicle_with(*firer, ammo_type, effect);
         else if (firer->fire.target_vehicle < 0 && unit_at(firer->fire.target_unit))
-            firer->hit_target_unit();
+            hit_unit_with(*firer, ammo_type, effect);
     }
 
     const WeaponRow* row = weapon_table_row(weapon);

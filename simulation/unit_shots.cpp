@@ -102,7 +102,12 @@ bool soldier::fire_at_target() {
     turn_toward(fire.target_point, 0);
     const float p = hit_probability(true);
     if (draw_chance() <= p) {
-        if (crewman(*this) && crew_on_main_mount(*this))
+        // A main gun's round that explodes flies and hits where it lands;
+        // one that does not (armour-piercing) flies as no round at all, so
+        // it hits now, as a bullet does.
+        const WeaponRow* row = row_of(weapon_in_slot(fire.fire_slot));
+        const bool flies = row && weapon_stats(*row).area_radius(table_ammo(fire.ammo_type)) >= 1;
+        if (crewman(*this) && crew_on_main_mount(*this) && flies)
             fire.hit_pending = 1;
         else if (tv)
             hit_target_vehicle();

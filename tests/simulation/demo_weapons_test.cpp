@@ -57,3 +57,44 @@ TEST_F(DemoWeapons, ACratersExplosionIsSeenAndHurtsNobody) {
     EXPECT_EQ(weapon_area_effect_at(w, 1, 0), 0);
     EXPECT_GT(s.explosion_size(1), 0);
 }
+
+// A tank's plates against the demo's weapons at every range: no rifle,
+// pistol, sub-machine-gun or rifle-calibre machine-gun round reaches half of
+// any plate (a hit the armour stops whatever the draw does nothing), while
+// the armour-piercing round of each gun facing the tank can get through
+// every plate at 300 or less.
+TEST_F(DemoWeapons, BulletsNeverPierceATankAndArmourPiercingRoundsCan) {
+    ASSERT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
+    // Armour by location and facing: positions 104-107, 108, 109-112, 113-116, 118, 119.
+    const int plates[] = {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 118, 119};
+    const int bullets[] = {1003, 1005, 1006, 1007, 1008, 1020, 12003, 12004, 12006, 12008, 12011};
+    struct Tank {
+        int id;
+        std::initializer_list<int> guns;  // armour-piercing as type 1
+    } tanks[] = {{1101, {12010, 12040}}, {12101, {1023, 1024}}};
+    for (const Tank& tank : tanks) {
+        const int row = find_vehicle_type(tank.id);
+        ASSERT_GE(row, 0) << tank.id;
+        const VehicleTypeRecord& t = Vehicle_data_base->rows[row];
+        for (int p : plates) {
+            for (int id : bullets) {
+                const int w = find_weapon(id);
+                ASSERT_GE(w, 0) << id;
+                const weapon_stats s(*weapon_table_row(w));
+                for (int type = 0; type < AmmoTypes; ++type)
+                    for (int r = 0; r <= std::max(s.max_range(type), 0); ++r)
+                        ASSERT_LE(2 * weapon_effect_at_range(w, type, r), t[p])
+                            << Weapon_data_base->rows[w].text(0) << " type " << type << " at " << r << " against "
+                            << t.text(0) << " position " << p;
+            }
+            for (int id : tank.guns) {
+                const int w = find_weapon(id);
+                ASSERT_GE(w, 0) << id;
+                for (int r = 0; r <= 300; ++r)
+                    EXPECT_GT(2 * weapon_effect_at_range(w, 1, r), t[p])
+                        << Weapon_data_base->rows[w].text(0) << " at " << r << " against " << t.text(0) << " position "
+                        << p;
+            }
+        }
+    }
+}

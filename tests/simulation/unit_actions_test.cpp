@@ -510,19 +510,24 @@ TEST_F(Turning, FaceTargetTurnsTowardTheTargetOrTheAttacker) {
     EXPECT_NEAR(u.turn_heading, kPi / 2, 1e-5);
     EXPECT_EQ(u.actions[0].type, UNIT_ACT_TURN);
 
-    // No target: the attacker, while fire comes in and no point is set.
+    // No target: the attacker, while fire comes in and no point is set. A
+    // reset clears the point (its cells) and leaves where the last burst
+    // aimed: a man who has fired still turns toward his attacker.
     struct Case {
         const char* name;
+        int32_t cell_x;
         float point_x;
         int32_t incoming;
         bool attacker, turns;
-    } cases[] = {{"attacker", -1, 1, true, true},
-                 {"target point set", 3, 1, true, false},
-                 {"no fire", -1, 0, true, false},
-                 {"attacker unknown", -1, 1, false, false}};
+    } cases[] = {{"attacker", -1, -1, 1, true, true},
+                 {"after a burst and a reset", -1, 3, 1, true, true},
+                 {"target point set", 3, 3, 1, true, false},
+                 {"no fire", -1, -1, 0, true, false},
+                 {"attacker unknown", -1, -1, 1, false, false}};
     for (const Case& c : cases) {
         soldier& m = Man();
         m.fire.target_unit = -1;
+        m.fire.target_cell_x = c.cell_x;
         m.fire.target_point.x = c.point_x;
         m.incoming_fire = c.incoming;
         m.last_attacker = c.attacker ? &target : nullptr;

@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "movement_fixture.h"
 #include "simulation/team.h"
+#include "simulation/unit_hits.h"
 #include "simulation/weapon_rows.h"
 
 namespace {
@@ -440,6 +441,44 @@ TEST_F(FireTest, MissScattersByFourDrawsAndTheBurstEndLeavesCooldownAndRest) {
     EXPECT_EQ(c.fire.cooldown_ms, 3000);
     EXPECT_EQ(c.vehicle_unit->actions[0].type, UNIT_ACT_REST);
     EXPECT_EQ(c.vehicle_unit->actions[0].value, 1000);
+}
+
+// A gun's hit on a vehicle waits for its round where the round explodes
+// and flies; an armour-piercing round launches no round (no area radius),
+// so its hit is made at the shot, with its own type.
+TEST_F(FireTest, AMainGunsArmourPiercingHitLandsAtTheShot) {
+    static std::vector<hit_report> told;
+    UnitHitTrace = [](const hit_report& h) { told.push_back(h); };
+    struct Case {
+        int type, area_radius;
+        bool pending;
+    } cases[] = {{0, 9, true}, {1, 0, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        told.clear();
+        Weapon_data_base->rows[kShell][weapon_pos::area_radius + k.type] = k.area_radius;
+        soldier& c = Crewman(20, 20);
+        soldier& tank = Vehicle(2, 1);
+        tank.position = {20.0f, 0.0f, 80.0f};
+        tank.spotted = 1;
+        vehicle_table[tank.own_vehicle]->unit = &tank;
+        TeamOf(tank).centre = tank.position;  // a vehicle is aimed at by its team's centre
+        c.ammo[0][k.type] = 2;
+        ASSERT_TRUE(c.fire_at_unit(tank, false));
+        ASSERT_EQ(c.fire.target_vehicle, tank.own_vehicle);
+        c.fire.ammo_type = c.forced_ammo = k.type;
+        // The first draw hits: P at 60 of 200 is about e^-1.4 x A.
+        uint32_t seed = 1;
+        while (Draws{seed}.next() % 1000 >= 100) ++seed;
+        SeedCrtRand(seed);
+        ASSERT_TRUE(c.fire_at_target());
+        EXPECT_EQ(c.fire.hit_pending, k.pending ? 1 : 0);
+        ASSERT_EQ(told.size(), k.pending ? 0u : 1u);
+        if (!k.pending) {
+            EXPECT_EQ(told[0].ammo_type, 1);
+        }
+    }
+    UnitHitTrace = nullptr;
 }
 
 TEST_F(FireTest, VehicleUnitPassesTheTargetToItsTeamAndTheGunnerToHisVehicleUnit) {

@@ -2,6 +2,7 @@
 // charge; blasts, the fire they start, craters, flame and support shells.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "hits_fixture.h"
@@ -363,6 +364,110 @@ TEST_F(UnitHits, AHitTheArmourAlwaysStopsDoesNoDamage) {
         firer.hit_target_vehicle();
     }
     EXPECT_TRUE(harmed());
+}
+
+// A gun loaded with high explosive and asked for armour-piercing fires the
+// loaded round first; each round hits with the effect of what it is. Mid
+// burst the magazine change to armour-piercing takes that type's effect;
+// a round landing after the next type was loaded hits as the round it is.
+TEST_F(UnitHits, EachRoundHitsWithTheEffectOfItsOwnAmmunition) {
+    BuildMap();
+    // The rifle row as a gun: one round a magazine, range bands; at 300
+    // (band 3) high explosive 25, armour-piercing 107.
+    WeaponRow& gun = Weapon_data_base->rows[kRifle];
+    gun[11] = 10;
+    gun[21] = 1;
+    gun[55] = gun[56] = 800;
+    gun[65 + 3] = 25;
+    gun[85 + 3] = 107;
+    SetArmour(Vehicle_data_base->rows[0], 100, 0, 100);  // 100 everywhere; a pierced hit harms nobody
+    full_group* tank = Build(3004, 1);
+    vehicle& v = *tank->group_vehicle;
+    soldier& firer = Man(3, 3);
+    firer.ammo[0][0] = 2;
+    firer.ammo[0][1] = 2;
+    firer.weapon_slots[0] = firer.new_weapon_slot(kRifle, 0);
+    weapon_slot& r = *weapon_slot_table[firer.weapon_slots[0]];
+    ASSERT_EQ(r.loaded_ammo, 0);
+    r.requested_ammo = 1;
+    firer.forced_slot = firer.fire.fire_slot = 0;
+    firer.forced_ammo = firer.fire.ammo_type = 0;
+    firer.fire.firing = 1;
+    firer.fire.range = 300;
+    firer.fire.effect = 25;
+
+    // The high-explosive round goes; the armour-piercing one is loaded for
+    // the rest of the burst.
+    firer.expend_round(&r);
+    EXPECT_EQ(firer.fire.ammo_type, 1);
+    EXPECT_EQ(firer.fire.effect, 107);
+
+    static std::vector<hit_report> told;
+    told.clear();
+    UnitHitTrace = [](const hit_report& h) { told.push_back(h); };
+    firer.fire.target_vehicle = v.index;
+    firer.fire.target_cover = 0;
+    firer.fire.to_target = {0.0f, 0.0f, 1.0f};
+    elements_data_base[kOpen][34] = 0;
+    for (int type : {0, 1}) {
+        firer.fire.hit_pending = 1;
+        SeedCrtRand(3);
+        resolve_round_impact(v.unit->position, firer.index, kRifle, type);
+    }
+    UnitHitTrace = nullptr;
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].ammo_type, 0);
+    EXPECT_EQ(told[0].effect, 25) << "the high-explosive round that was loaded";
+    EXPECT_EQ(told[1].ammo_type, 1);
+    EXPECT_EQ(told[1].effect, 107) << "the armour-piercing round";
+}
+
+// A player's order to fire at a point that no man of the group can fire
+// at (behind a wall from a rifle that must see, or past its reach) ends at
+// the group's next step: the trace hears why and the player is told. One
+// a man can carry out stands.
+TEST_F(UnitHits, AFireOrderNoManCanCarryOutEndsAndThePlayerHears) {
+    ElementRecord& wall = elements_data_base[7];  // opaque and high
+    wall[8] = 1000;
+    wall[34] = 1;
+    for (int j = 0; j < 16; ++j) map->Element(8, j, 7);
+    BuildMap();
+    WeaponRow& rifle = Weapon_data_base->rows[kRifle];
+    rifle[20] = 2;  // direct fire only
+    static std::vector<std::string> ends;
+    ends.clear();
+    PlayerOrderEndTrace = [](const full_group&, const AIGroupOrder&, const char* why) { ends.push_back(why); };
+    struct Case {
+        const char* name;
+        int i, reach;
+        bool ends;
+    } cases[] = {{"in sight and reach", 6, 400, false},
+                 {"behind the wall", 12, 400, true},
+                 {"past the rifle's reach", 6, 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends.clear();
+        rifle[55] = c.reach;
+        soldier& man = Man(3, 8);
+        man.ammo[0][0] = 8;
+        man.weapon_slots[0] = man.new_weapon_slot(kRifle, 0);
+        full_group& g = *group_at(man.group);
+        ASSERT_TRUE(g.orders.AddPointFire(false, OrderAttackLocation, 7, SmallMap::At(c.i, 8, 0.0f)));
+        ASSERT_TRUE(g.orders.IsCurrentValid());
+        g.react();
+        EXPECT_EQ(g.orders.IsCurrentValid(), !c.ends);
+        EXPECT_EQ(ends, c.ends ? std::vector<std::string>{"cannot fire"} : std::vector<std::string>{});
+        QV_Util::String text;
+        int32_t subject = -1, priority = -1;
+        const bool told = TheScenario->messages.pop_message(text, subject, priority);
+        EXPECT_EQ(told, c.ends);
+        if (told) {
+            EXPECT_EQ(text.ToUtf8(), "Single  Ignoring order.");
+            EXPECT_EQ(subject, g.index);
+        }
+        TheScenario->messages.clear_messages();
+    }
+    PlayerOrderEndTrace = nullptr;
 }
 
 TEST_F(UnitHits, CrewmenInABlastAreSparedTheirVehicleRollsOnce) {
