@@ -417,10 +417,9 @@ std::vector<std::string> Messages(const std::string& output) {
 }  // namespace
 
 // The tank duel's crewmen man full guns: nobody is low on ammo at the start.
-// The Panzer IV, knocked out by the Sherman's first burst, is told to its
-// own side only (vehicle messages go to the vehicle's side; no message
-// tells the other side of a knock-out), and routs at its group's next
-// morale step.
+// The Panzer IV, destroyed with its crew by the Sherman's gun, is told
+// damaged to its own side only (vehicle messages go to the vehicle's side;
+// no message tells the other side of a loss).
 TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
     std::string side0, side1;
     ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 300", side0), 0) << side0;
@@ -429,11 +428,11 @@ TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
     EXPECT_EQ(Messages(side0), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
                                                          "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Messages(side1), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
-                                                         "message priority 2 subject 1: Panzer IV is routed.",
+                                                         "message priority 2 subject 1: Panzer IV is damaged.",
                                                          "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Lines(side0, "side 1 "),
               (std::vector<std::string>{
-                  "side 1 units fit 4 wounded 0 incapacitated 0 dead 1 vehicles knocked out 1 destroyed 0"}));
+                  "side 1 units fit 0 wounded 0 incapacitated 0 dead 5 vehicles knocked out 0 destroyed 1"}));
 }
 
 // A man whose path is planned again round a blocker while he walks it goes
