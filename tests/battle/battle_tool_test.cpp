@@ -417,10 +417,9 @@ std::vector<std::string> Messages(const std::string& output) {
 }  // namespace
 
 // The tank duel's crewmen man full guns: nobody is low on ammo at the start.
-// The Panzer IV, knocked out by the Sherman's first burst and immobilized
-// by its gun, is told to its own side only (vehicle messages go to the
-// vehicle's side; no message tells the other side of a knock-out), and
-// routs at its group's next morale step.
+// The Panzer IV, destroyed with its crew by the Sherman's gun, is told
+// damaged to its own side only (vehicle messages go to the vehicle's side;
+// no message tells the other side of a loss).
 TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
     std::string side0, side1;
     ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 300", side0), 0) << side0;
@@ -429,12 +428,11 @@ TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
     EXPECT_EQ(Messages(side0), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
                                                          "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Messages(side1), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
-                                                         "message priority 3 subject 1: Panzer IV is immobilized.",
-                                                         "message priority 2 subject 1: Panzer IV is routed.",
+                                                         "message priority 2 subject 1: Panzer IV is damaged.",
                                                          "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Lines(side0, "side 1 "),
               (std::vector<std::string>{
-                  "side 1 units fit 2 wounded 0 incapacitated 0 dead 3 vehicles knocked out 1 destroyed 0"}));
+                  "side 1 units fit 0 wounded 0 incapacitated 0 dead 5 vehicles knocked out 0 destroyed 1"}));
 }
 
 // A man whose path is planned again round a blocker while he walks it goes
@@ -1202,7 +1200,7 @@ TEST_F(BattleTool, BattleFilesPlayTheirGroupsToTheEndAndReplayAlike) {
         std::multiset<int> side0, side1;  // the file's GROUP_ID values
     } battles[] = {
         {"field", "battle_field.cov", {1001, 1002}, {13001, 13001}},
-        {"village", "village.cov", {1001, 1002, 1005, 1006}, {13001, 13002, 13005}},
+        {"village", "village.cov", {1001, 1002, 1005, 1006, 1003}, {13001, 13002, 13005}},
         {"stclair", "St Clair.cov", {1001, 1001, 1002, 1005}, {13001, 13002, 13005}},
         {"vireriver", "Vire River.cov", {1001, 1001, 1003, 1005, 1006}, {13001, 13001, 13003, 13005}},
     };

@@ -558,8 +558,9 @@ TEST_F(TaskForceTest, ADemoBattleGoesIntoTheBattleWithThePurchases) {
     std::vector<std::pair<int, int>> groups;
     for (int g = 0; g < TheScenario->group_count; ++g)
         if (const full_group* group = group_table[g]) groups.emplace_back(group->owning_player, group->type_code);
-    const std::vector<std::pair<int, int>> expected = {{0, 1001},  {0, 1002},  {0, 1005},  {0, 1006}, {0, 1003},
-                                                       {1, 13001}, {1, 13002}, {1, 21001}, {1, 13005}, {1, 13003}};
+    const std::vector<std::pair<int, int>> expected = {
+        {0, 1001},  {0, 1002},  {0, 1005},  {0, 1006},  {0, 1003}, {0, 1003},
+        {1, 13001}, {1, 13002}, {1, 13005}, {1, 21001}, {1, 13003}};
     EXPECT_EQ(groups, expected);
 }
 
