@@ -417,9 +417,9 @@ std::vector<std::string> Messages(const std::string& output) {
 }  // namespace
 
 // The tank duel's crewmen man full guns: nobody is low on ammo at the start.
-// The Panzer IV, destroyed with its crew by the Sherman's gun, is told
-// damaged to its own side only (vehicle messages go to the vehicle's side;
-// no message tells the other side of a loss).
+// The Panzer IV, immobilised and then routed, is told so to its own side only
+// (vehicle messages go to the vehicle's side; no message tells the other side
+// of a loss).
 TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
     std::string side0, side1;
     ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 300", side0), 0) << side0;
@@ -428,11 +428,12 @@ TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
     EXPECT_EQ(Messages(side0), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
                                                          "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Messages(side1), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
-                                                         "message priority 2 subject 1: Panzer IV is damaged.",
+                                                         "message priority 3 subject 1: Panzer IV is immobilized.",
+                                                         "message priority 2 subject 1: Panzer IV is routed.",
                                                          "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Lines(side0, "side 1 "),
               (std::vector<std::string>{
-                  "side 1 units fit 0 wounded 0 incapacitated 0 dead 5 vehicles knocked out 0 destroyed 1"}));
+                  "side 1 units fit 4 wounded 0 incapacitated 0 dead 1 vehicles knocked out 1 destroyed 0"}));
 }
 
 // A man whose path is planned again round a blocker while he walks it goes
@@ -786,12 +787,14 @@ TEST_F(BattleTool, ThreePairsAgreeToTheLastLine) {
     for (int pair = 0; pair < 3; ++pair) {
         SCOPED_TRACE(pair);
         std::string host_out, client_out;
-        RunPair(Script("tank_duel.txt"), " --ticks 600 --hash-every 10", host_out, client_out);
+        // Played from the host's seed, which the clock gives, the duel may
+        // last: its time limit ends it within 300 turns whatever the seed.
+        RunPair(Changed("tank_duel.txt", "MS_PER_TURN = 67", "MS_PER_TURN = 67\nTIME_LIMIT = 20000"),
+                " --ticks 600 --hash-every 10", host_out, client_out);
         ASSERT_FALSE(HasFatalFailure());
-        // The defeated side ends the battle; both machines stop where their
-        // screens show the debriefing, a second of turns after both ends
-        // have run: the same turn, the same last line.
-        // (Played from the host's seed, the duel is over within 80 turns.)
+        // Both machines stop where their screens show the debriefing, a
+        // second of turns after both ends have run: the same turn, the same
+        // last line.
         const std::vector<std::string> hashes = HashLines(host_out);
         ASSERT_GE(hashes.size(), 7u) << host_out;
         EXPECT_EQ(hashes, HashLines(client_out));

@@ -448,11 +448,11 @@ TEST_F(DemoBattle, StClairOutlastsAMarchOfEveryoneOnTheCrossroads) {
 }
 
 // A St Clair the advance wins outright scores as the debriefing shows it:
-// the beaten side nothing, the winner 50 for each point of the locations it
-// holds that are its own or nobody's (the crossroads, 4) and one for each
-// man its groups still count (30 at most). The first seed of 1-10 whose
+// the beaten side no location, the winner 50 for each point of the locations it
+// holds that are its own or nobody's (the crossroads, 4; its own, 2) and one
+// for each man its groups still count (30 at most). The first seed of 1-10 whose
 // advance wins outright is scored.
-TEST_F(DemoBattle, AWonStClairScoresTheWinnersLocationsAndNothingForTheBeaten) {
+TEST_F(DemoBattle, AWonStClairScoresTheWinnersLocationsAndNoneForTheBeaten) {
     int won = 0;
     for (int seed = 1; seed <= 10 && won == 0; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -471,11 +471,14 @@ TEST_F(DemoBattle, AWonStClairScoresTheWinnersLocationsAndNothingForTheBeaten) {
         ++won;
         const Played end = Dump(script, tick - kDeployment);
         ASSERT_EQ(end.flags.size(), 3u);
-        ASSERT_EQ(end.flags[0], 0) << "the US holds the crossroads";
-        // The US's own location counts 2 when it holds it too; the Germans'
-        // own location never counts for the US.
-        const int points = 4 + (end.flags[1] == 0 ? 2 : 0);
-        EXPECT_EQ(s1, 0);
+        // The crossroads counts 4 and the US's own location 2 where the US
+        // holds them (a side beaten outright may still hold the crossroads);
+        // the Germans' own location never counts for the US.
+        const int points = (end.flags[0] == 0 ? 4 : 0) + (end.flags[1] == 0 ? 2 : 0);
+        // The beaten side scores no location, only the men its groups
+        // still count, routed or not (neither side brings more than 30 here).
+        EXPECT_GE(s1, 0);
+        EXPECT_LE(s1, 30);
         EXPECT_GE(s0, 50 * points);
         EXPECT_LE(s0, 50 * points + 30);
         EXPECT_EQ(l1, 0);

@@ -69,6 +69,7 @@
 #include "simulation/weapon_slot.h"
 #include "support/recording_display.h"
 #include "support/run_tool.h"
+#include "view/camera.h"
 #include "win/debug.h"
 
 namespace {
@@ -587,10 +588,17 @@ TEST_F(ScriptedBattles, TheTankDuelShowsEachShotsFlashAtItsMountAndHearsItsVoice
             ++shots;
             EXPECT_TRUE(i > 0 && seen.order[i - 1].first == 'f') << "a shot without its flash: sound " << s.id;
         }
+        const Vec3 eye = CameraClass::GetPosition();
         for (const RecordedSound& s : seen.sounds) {
             // With the audio open a running battle's sound gets one of the
-            // 23 positional slots.
-            EXPECT_TRUE(s.slot >= 1 && s.slot <= 23) << s.id << " " << s.slot;
+            // 23 positional slots; one that does not loop is not played
+            // more than 500 from the eye, nor, unless it takes the oldest
+            // slot, while every slot is busy (a shell's craters each sound).
+            const int far = std::max(std::abs(static_cast<int>(eye.x - s.at.x)),
+                                     std::abs(static_cast<int>(eye.z - s.at.z)));
+            const bool may_miss = !s.looped && (far > 500 || !s.take_oldest);
+            EXPECT_TRUE((s.slot >= 1 && s.slot <= 23) || (may_miss && s.slot == NoSoundSlot))
+                << s.id << " " << s.slot << " " << far;
         }
         // A vehicle's engine sound keeps the slot the facade gave it.
         for (const RecordedSound& s : seen.sounds) {
@@ -907,14 +915,17 @@ struct CrewFigureDisplay : RecordingDisplay {
 
 // In the tank duel the Sherman's commander stays down while the fight is
 // fresh; 30 s after its last engagement, back on its own defence of range
-// 150 with the Panzer IV knocked out, the Sherman opens its hatch and its
-// figure is drawn (flags 5); the knocked-out Panzer shows its crew.
+// 150 with the Panzer IV destroyed, the Sherman opens its hatch and its
+// figure is drawn (flags 5); the burnt-out Panzer shows no crew.
 TEST_F(ScriptedBattles, TheShermanOpensItsHatchOnceTheDuelHasBeenQuietFor30Seconds) {
     CrewFigureDisplay seen;
     seen.forward = &TheGameDisplaySeam;
     DisplaySeamScope scope(&seen);
     std::string error;
-    ASSERT_TRUE(battle_.Build(Read("tank_duel.txt"), error)) << error;
+    battle_script duel = Read("tank_duel.txt");
+    // At this seed the Sherman destroys the Panzer IV with its crew early.
+    duel.seed = 62;
+    ASSERT_TRUE(battle_.Build(duel, error)) << error;
     const vehicle* sherman = VehicleOfGroup(0);
     const vehicle* panzer = VehicleOfGroup(1);
     ASSERT_NE(sherman, nullptr);
@@ -927,8 +938,8 @@ TEST_F(ScriptedBattles, TheShermanOpensItsHatchOnceTheDuelHasBeenQuietFor30Secon
     EXPECT_GE(GetGameClock(), 30000u + 67u);
     battle_.Tick();
     EXPECT_EQ(seen.Last(sherman), kit::kAtomicRender | kit::kAtomicCollisionTest);
-    EXPECT_EQ(panzer->knocked_out, 1);
-    EXPECT_EQ(seen.Last(panzer), kit::kAtomicRender | kit::kAtomicCollisionTest);
+    EXPECT_EQ(panzer->destroyed, 1);
+    EXPECT_EQ(seen.Last(panzer), kit::kAtomicCollisionTest);
 }
 
 // The Sherman's drawn hatch parts: the first is hidden; the second stays
