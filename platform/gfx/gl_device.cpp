@@ -69,10 +69,14 @@ void UploadFormat(PixelFormat f, GLenum& format, GLenum& type) {
     }
 }
 
-// The driver holds a texture at its own size: a 16-bit texture as 16 bits.
+// The driver holds a texture with alpha at its own size, 16 bits as 16
+// bits. An opaque 16-bit texture (the land's, the detail) is held at 8 bits
+// a channel: the software rasteriser samples that with a tenth fewer
+// instructions in a battle frame, for about 4 MB, and its 5 and 6 bits
+// widen to the same values the sampler made of them.
 GLint HeldFormat(PixelFormat f) {
     switch (f) {
-        case PixelFormat::R5G6B5: return GL_RGB565;
+        case PixelFormat::R5G6B5: return GL_RGBA8;
         case PixelFormat::A1R5G5B5: return GL_RGB5_A1;
         case PixelFormat::A4R4G4B4: return GL_RGBA4;
         default: return GL_RGBA8;

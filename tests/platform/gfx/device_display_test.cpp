@@ -139,14 +139,15 @@ TEST_F(DeviceDisplayTest, ATexturesMemoryGoesWithItsUploadAndALockReadsItBack) {
     }
 }
 
-// The driver holds each texture at its own format's bits a channel, so a
-// 16-bit texture costs it two bytes a texel, not four.
-TEST_F(DeviceDisplayTest, TheDriverHoldsATextureAtItsOwnFormatsSize) {
+// The driver holds a texture with alpha at its own format's bits a channel,
+// two bytes a texel for a 16-bit one; an opaque 16-bit texture at 8 bits a
+// channel, which the software rasteriser samples with fewer instructions.
+TEST_F(DeviceDisplayTest, TheDriverHoldsATextureWithAlphaAtItsOwnSizeAndAnOpaqueOneAtEightBits) {
     struct Case {
         PixelFormat format;
         GLint r, g, b, a;
     };
-    for (const Case& c : {Case{PixelFormat::R5G6B5, 5, 6, 5, 0}, Case{PixelFormat::A1R5G5B5, 5, 5, 5, 1},
+    for (const Case& c : {Case{PixelFormat::R5G6B5, 8, 8, 8, 8}, Case{PixelFormat::A1R5G5B5, 5, 5, 5, 1},
                           Case{PixelFormat::A4R4G4B4, 4, 4, 4, 4}, Case{PixelFormat::A8R8G8B8, 8, 8, 8, 8}}) {
         SCOPED_TRACE(int(c.format));
         std::unique_ptr<Texture> t = Dev().CreateTexture(8, 8, c.format, 1);
