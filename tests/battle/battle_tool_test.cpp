@@ -87,8 +87,8 @@ TEST_F(BattleTool, TwoProcessesPrintTheSameHashLinesAndAnotherSeedChangesTheLast
     for (const std::string& line : hashes)
         if (line.find(" hash ") != std::string::npos) hash_lines.push_back(line);
     // Every 100 ticks, the last where the beaten side's battle ends.
-    ASSERT_EQ(hash_lines.size(), 13u) << a;
-    EXPECT_EQ(hash_lines.back().rfind("tick 1225 hash ", 0), 0u) << a;
+    ASSERT_EQ(hash_lines.size(), 20u) << a;
+    EXPECT_EQ(hash_lines.back().rfind("tick 1925 hash ", 0), 0u) << a;
     EXPECT_EQ(hash_lines[0].rfind("tick 100 hash ", 0), 0u);
     EXPECT_NE(hash_lines[0].find(" draws "), std::string::npos);
     EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));

@@ -184,7 +184,7 @@ TEST_F(DemoData, AnimationSetsAndElementRoles) {
     for (int e = 0; e < 60; ++e)
         EXPECT_EQ((elements_data_base[e][34] & 16) != 0, std::string(elements_data_base[e].text(0)) == "minefield_marked")
             << e << " " << elements_data_base[e].text(0);
-    EXPECT_EQ(WeatherSightCosts[3], 5);
+    EXPECT_EQ(WeatherSightCosts[3], 20);
     EXPECT_EQ(BuildingDamageTriggers[2][4], 540);
     EXPECT_EQ(BuildingDamageTriggers[3][4], 0);
 }
@@ -242,7 +242,7 @@ TEST(QovaDb, DumpsTheDemoInstallation) {
                         "Sherman\"\t7=0\tTypeCode=1001\tId=1101\tModelClass=8001\t"
                         "Text1=\"Sherman\"\tClass=2\tR25=12\tR26=24\t"),
               std::string::npos);
-    EXPECT_NE(text.find("element 0\tName=\"open_ground\"\tV1=0\tHeight=0\tConceal0=5\t"), std::string::npos);
+    EXPECT_NE(text.find("element 0\tName=\"open_ground\"\tV1=0\tHeight=0\tConceal0=50\t"), std::string::npos);
     EXPECT_NE(text.find("anim 1\t0=1\tFireFrame=0\tFlashFrames=0\tStride=0\tFrames=40\t"), std::string::npos);
     EXPECT_NE(text.find("# elements 60"), std::string::npos);
 
@@ -309,6 +309,70 @@ TEST_F(DemoData, CareerValuesArePerMille) {
             EXPECT_LE(f[at], 900) << Unit_data_base->rows[i].text(0) << " position " << at;
         }
     }
+}
+
+namespace {
+int ElementNamed(const char* name) {
+    for (int e = 0; e < ElementCount; ++e)
+        if (std::string(elements_data_base[e].text(0)) == name) return e;
+    return -1;
+}
+}  // namespace
+
+// Sight reads a ground's concealment on 0-1000: a target lying on 250 or
+// more is not seen beyond 200, on 500 beyond 100, on 750 beyond 25, and a
+// man on 199 or less lies down. On 0-100 nobody was ever hidden and every
+// man in the open went prone.
+TEST_F(DemoData, GroundConcealsOnTheScaleSightReads) {
+    struct Ground {
+        const char* name;
+        int prone_at_least;
+    } hiding[] = {{"grass", 250},      {"field", 250},       {"tall_grass", 500},
+                  {"wheat", 500},      {"light_woods", 500}, {"heavy_woods", 750},
+                  {"orchard", 250},    {"hedge", 750},       {"bocage", 750}};
+    for (const Ground& g : hiding) {
+        const int e = ElementNamed(g.name);
+        ASSERT_GE(e, 0) << g.name;
+        EXPECT_GE(elements_data_base[e][9], g.prone_at_least) << g.name;
+    }
+    for (const char* seen : {"open_ground", "road", "dirt_road", "shallow_water", "bridge"}) {
+        const int e = ElementNamed(seen);
+        ASSERT_GE(e, 0) << seen;
+        EXPECT_LT(elements_data_base[e][9], 250) << seen;
+    }
+    // Ground that hides a man lying down hides him crouching well enough
+    // to stay up: below 200 he would drop, and at 200 on the ground stand
+    // up again, every think.
+    for (int e = 0; e < ElementCount; ++e)
+        if (elements_data_base[e][9] >= 200) EXPECT_GE(elements_data_base[e][10], 200) << elements_data_base[e].text(0);
+}
+
+// A shell that sets the ground alight kills every man about the fire's
+// start: green grass, pasture and marsh do not catch; ripe wheat, dry tall
+// grass, woods and hedges do.
+TEST_F(DemoData, OnlyDryGroundBurns) {
+    constexpr int kBurns = 1 << 17;
+    for (int e = 0; e < ElementCount; ++e) {
+        const std::string name = elements_data_base[e].text(0);
+        if (name.rfind("grass", 0) == 0 || name.rfind("field", 0) == 0 || name == "marsh")
+            EXPECT_FALSE(elements_data_base[e][34] & kBurns) << name;
+    }
+    for (const char* dry : {"tall_grass", "wheat", "light_woods", "heavy_woods", "hedge"}) {
+        const int e = ElementNamed(dry);
+        ASSERT_GE(e, 0) << dry;
+        EXPECT_TRUE(elements_data_base[e][34] & kBurns) << dry;
+    }
+}
+
+// A sight line is blocked once its obscurement reaches 1,000: heavy fog
+// lets men see each other only close in, within 60 cells, light fog
+// within 150, while rain and snow leave the fields across in sight.
+TEST_F(DemoData, FogShortensSight) {
+    EXPECT_EQ(WeatherSightCosts[0], 0);
+    EXPECT_LE(1000 / WeatherSightCosts[3], 60);
+    EXPECT_LE(1000 / WeatherSightCosts[2], 150);
+    EXPECT_GT(1000 / WeatherSightCosts[2], 60);
+    for (int w : {1, 5}) EXPECT_GT(1000 / WeatherSightCosts[w], 100) << w;
 }
 
 // The screens name a group type by its second name: no two of a side's

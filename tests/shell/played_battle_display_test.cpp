@@ -33,7 +33,7 @@ namespace {
 constexpr int kOverlayShot = 34, kFieldShot = 150, kLastTick = 500;
 // Straight down (pitch 90) from above the point 60 units in front of the
 // first US group as it stands when the battle starts.
-constexpr float kView[3] = {182.5f, 100, 80};
+constexpr float kView[3] = {211.5f, 100, 117.5f};
 // Overlay switch, start switch, the first monitor (HUD panel), the
 // briefing's OK.
 constexpr const char* kInput =

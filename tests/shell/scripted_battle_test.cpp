@@ -170,10 +170,10 @@ TEST_F(ScriptedBattles, AMarchOnTheBattlesTickAloneGivesTheGamesHashLines) {
     const std::vector<HashLine> lines = Run(Read("march_then_contact.txt"), 700, 100);
     TheTickCalls = saved;
     const std::vector<HashLine> game = {
-        {100, 0x9aa975df1ac4257b, 306, 5334}, {200, 0xa7c1a18a0c4769a6, 380, 5334},
-        {300, 0x55f6710e61402bca, 380, 5334}, {400, 0x3b50062df7d34c3d, 446, 5334},
-        {500, 0xb880f7bb85c871ed, 512, 5334}, {600, 0x0e70fd7bee768721, 512, 5334},
-        {700, 0xdb857a7f04aa58a7, 578, 5334}};
+        {100, 0x8ebc8b0efc50b22d, 306, 5334}, {200, 0x32ed2635ec174ec3, 380, 5334},
+        {300, 0x5b39093b592f068b, 380, 5334}, {400, 0x34ba8254fb468fbd, 446, 5334},
+        {500, 0x41d89b6b8a607304, 512, 5334}, {600, 0x9fd191a0bf414ad1, 512, 5334},
+        {700, 0xbd83cca6cf0621dc, 578, 5334}};
     EXPECT_EQ(lines, game);
     EXPECT_EQ(displayCalls, 0);
 }

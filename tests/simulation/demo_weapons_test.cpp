@@ -98,3 +98,19 @@ TEST_F(DemoWeapons, BulletsNeverPierceATankAndArmourPiercingRoundsCan) {
         }
     }
 }
+
+// A mortar bomb carries less explosive than a 75 mm shell: at no distance
+// does its blast reach a man harder. The 60 mm bomb's rings once outweighed
+// the tank gun's, and one bomb broke a squad on its start line.
+TEST_F(DemoWeapons, NoMortarBombBlastsHarderThanASeventyFiveMillimetreShell) {
+    ASSERT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
+    const int shell = find_weapon(1023);
+    ASSERT_GE(shell, 0);
+    for (int id : {1019, 12031}) {
+        const int bomb = find_weapon(id);
+        ASSERT_GE(bomb, 0) << id;
+        for (int d = 0; d <= 12; ++d)
+            EXPECT_LE(weapon_area_effect_at(bomb, 0, d), weapon_area_effect_at(shell, 0, d))
+                << Weapon_data_base->rows[bomb].text(0) << " at " << d;
+    }
+}
