@@ -343,8 +343,11 @@ TEST_F(DemoData, GroundConcealsOnTheScaleSightReads) {
     // Ground that hides a man lying down hides him crouching well enough
     // to stay up: below 200 he would drop, and at 200 on the ground stand
     // up again, every think.
-    for (int e = 0; e < ElementCount; ++e)
-        if (elements_data_base[e][9] >= 200) EXPECT_GE(elements_data_base[e][10], 200) << elements_data_base[e].text(0);
+    for (int e = 0; e < ElementCount; ++e) {
+        if (elements_data_base[e][9] >= 200) {
+            EXPECT_GE(elements_data_base[e][10], 200) << elements_data_base[e].text(0);
+        }
+    }
 }
 
 // A shell that sets the ground alight kills every man about the fire's
@@ -354,8 +357,9 @@ TEST_F(DemoData, OnlyDryGroundBurns) {
     constexpr int kBurns = 1 << 17;
     for (int e = 0; e < ElementCount; ++e) {
         const std::string name = elements_data_base[e].text(0);
-        if (name.rfind("grass", 0) == 0 || name.rfind("field", 0) == 0 || name == "marsh")
+        if (name.rfind("grass", 0) == 0 || name.rfind("field", 0) == 0 || name == "marsh") {
             EXPECT_FALSE(elements_data_base[e][34] & kBurns) << name;
+        }
     }
     for (const char* dry : {"tall_grass", "wheat", "light_woods", "heavy_woods", "hedge"}) {
         const int e = ElementNamed(dry);
