@@ -87,6 +87,7 @@ void LandSystemClass::Clear() {
     tilesX_ = tilesZ_ = 0;
     tiles_.clear();
     cellFloor_.clear();
+    beyond_.reset();
     heights_.Clear();
     textures_.Clear();
 }
@@ -160,8 +161,10 @@ void LandSystemClass::Render() {
     EnvironmentObjects env;
     GetEnvironmentObjects(&env);
     if (!env.sky) return;
+    // The skirt's ground of the frame before, if it drew then.
+    const std::optional<GroundBeyond> beyond = std::exchange(beyond_, std::nullopt);
     if (device && !tiles_.empty()) {
-        const gfx::Device::Cut open = NotSurelyLand(*device);
+        const gfx::Device::Cut open = NotSurelyGround(*device, beyond ? &*beyond : nullptr);
         env.sky->DrawBehindLand(&open);
     } else {
         env.sky->DrawBehindLand(nullptr);
@@ -315,7 +318,18 @@ private:
 
 }  // namespace
 
+void LandSystemClass::SetGroundBeyond(const GroundBeyond* ground) {
+    if (ground)
+        beyond_ = *ground;
+    else
+        beyond_.reset();
+}
+
 gfx::Device::Cut LandSystemClass::NotSurelyLand(const gfx::Device& device) const {
+    return NotSurelyGround(device, nullptr);
+}
+
+gfx::Device::Cut LandSystemClass::NotSurelyGround(const gfx::Device& device, const GroundBeyond* beyond) const {
     const gfx::Viewport& vp = device.GetViewport();
     const gfx::Device::Cut all{vp.x, vp.y, vp.width, vp.height};
     // The window's tiles have to make one whole rectangle of drawn ground.
@@ -341,6 +355,17 @@ gfx::Device::Cut LandSystemClass::NotSurelyLand(const gfx::Device& device) const
                             float(r0) * kTileSize + kMargin, float(r1 + 1) * kTileSize - kMargin, lowest_ - kMargin};
     if (!(eye.y > highest_ + kMargin) || !(eye.x > whole.x0 && eye.x < whole.x1 && eye.z > whole.z0 && eye.z < whole.z1))
         return all;
+    // The ground beyond counts where nothing lets a ray through between it
+    // and the land: every tile drawn and its hole under the land. A ray
+    // that sinks below both over that square has met one of them.
+    std::optional<GroundPiece> skirt;
+    const float landX = float(tilesX_) * kTileSize, landZ = float(tilesZ_) * kTileSize;
+    if (beyond && c0 == 0 && r0 == 0 && c1 == tilesX_ - 1 && r1 == tilesZ_ - 1 && beyond->inner < beyond->outer &&
+        beyond->centreX - beyond->inner >= 0 && beyond->centreX + beyond->inner <= landX &&
+        beyond->centreZ - beyond->inner >= 0 && beyond->centreZ + beyond->inner <= landZ)
+        skirt = GroundPiece{beyond->centreX - beyond->outer, beyond->centreX + beyond->outer,
+                            beyond->centreZ - beyond->outer, beyond->centreZ + beyond->outer,
+                            std::min(beyond->floor, lowest_) - kMargin};
     // Pieces of the window a few cells square, each with its own floor.
     std::vector<GroundPiece> pieces;
     const int columns = tilesX_ * kCellsPerTile;
@@ -376,8 +401,10 @@ gfx::Device::Cut LandSystemClass::NotSurelyLand(const gfx::Device& device) const
         // Most rows show land all along with all of it taken as flat at
         // its lowest; the rest are tried piece by piece.
         int ignored = 0;
+        if (skirt) rays.Add(*skirt);
         rays.Add(whole);
         if (rays.Covered(ignored, ignored)) continue;
+        if (skirt) rays.Add(*skirt);
         for (const GroundPiece& piece : pieces) rays.Add(piece);
         if (!rays.Covered(first, last)) lowest = std::max(lowest, row);
     }

@@ -6,6 +6,7 @@
 // through the device, and it answers segment hit tests against the ground.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,17 @@ public:
     // viewport surely shows this land as drawn with the device's view and
     // projection (the whole viewport when that cannot be told).
     gfx::Device::Cut NotSurelyLand(const gfx::Device& device) const;
+    // Opaque ground drawn after the land all round it (the world skirt): a
+    // square about (centreX, centreZ) from its hole's half-size `inner` out
+    // to `outer`, nowhere lower than `floor`. The sky behind the land is
+    // left out where that ground surely covers it too. The skirt gives it
+    // each frame it draws; the land's next draw uses it once.
+    struct GroundBeyond {
+        float centreX = 0, centreZ = 0, inner = 0, outer = 0, floor = 0;
+    };
+    void SetGroundBeyond(const GroundBeyond* ground);
+    // NotSurelyLand, counting that ground too where it surely shows.
+    gfx::Device::Cut NotSurelyGround(const gfx::Device& device, const GroundBeyond* beyond) const;
 
     // Reads the land chunk's payload; its texture block is laid out by the
     // file's version. False (and the land left empty) when the chunk is not
@@ -118,6 +130,7 @@ private:
     // Per 10 x 10 cell of the land, row by row: a height the ground of
     // every level lies at or above there.
     std::vector<float> cellFloor_;
+    std::optional<GroundBeyond> beyond_;
     void ComputeFloors();
     std::vector<uint16_t> nearFirst_;
     std::vector<std::pair<float, int>> triangleOrder_;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "core/angles.h"
 #include "core/texture.h"
@@ -24,6 +26,9 @@ constexpr const char* kTextures[SkirtClass::kSlots] = {"Textures\\skirt_grass.bm
                                                        "skirt_h.bmp"};
 constexpr float kStandUp = HalfPi;
 
+// A point's half-size of the square about the centre it lies on.
+float SquareRadius(float x, float z) { return std::max(std::abs(x), std::abs(z)); }
+
 }  // namespace
 
 SkirtClass::SkirtClass() : Renderable(-8, "Skirt") {
@@ -42,6 +47,79 @@ SkirtClass::SkirtClass() : Renderable(-8, "Skirt") {
         }
     for (int i = 0; i < kSlots; ++i)
         if (meshes_[i]) pieces_[i] = CutIntoPieces(*meshes_[i]);
+    ground_ = MeasureGround(meshes_[0], meshes_[1]);
+}
+
+std::optional<SkirtClass::Ground> SkirtClass::MeasureGround(const StaticMesh* far, const StaticMesh* near) {
+    if (!far || !near) return std::nullopt;
+    // Trusted only as a square ring: the edges of one triangle (the rims)
+    // all on the square of the hole or the outer one, and the triangles'
+    // area the ring's, so that no gap lies between.
+    const gfx::Matrix laid = gfx::RotationYawPitchRoll(0, kStandUp, 0);
+    std::map<std::pair<float, float>, int> corners;
+    std::vector<std::pair<float, float>> points;
+    std::map<std::pair<int, int>, int> edges;
+    Ground g;
+    bool first = true;
+    double area = 0;
+    for (const StaticMesh* mesh : {far, near}) {
+        std::vector<int> corner(mesh->vertices.size());
+        for (size_t k = 0; k < mesh->vertices.size(); ++k) {
+            const StaticMesh::Vertex& v = mesh->vertices[k];
+            const float x = v.x * laid.m[0][0] + v.y * laid.m[1][0] + v.z * laid.m[2][0];
+            const float y = v.x * laid.m[0][1] + v.y * laid.m[1][1] + v.z * laid.m[2][1];
+            const float z = v.x * laid.m[0][2] + v.y * laid.m[1][2] + v.z * laid.m[2][2];
+            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return std::nullopt;
+            g.floor = first ? y : std::min(g.floor, y);
+            first = false;
+            // Rounded, so that the two models' shared corners meet.
+            const std::pair<float, float> key{std::round(x * 100) / 100, std::round(z * 100) / 100};
+            const auto [at, added] = corners.try_emplace(key, int(points.size()));
+            if (added) points.push_back(key);
+            corner[k] = at->second;
+        }
+        for (const StaticMesh::Material& part : mesh->materials) {
+            const size_t count = std::min(size_t(std::max(part.indexCount, 0)), part.indices.size()) / 3 * 3;
+            for (size_t t = 0; t < count; t += 3) {
+                int c[3];
+                for (int e = 0; e < 3; ++e) {
+                    const size_t k = part.indices[t + size_t(e)];
+                    if (k >= corner.size()) return std::nullopt;
+                    c[e] = corner[k];
+                }
+                for (int e = 0; e < 3; ++e) {
+                    const auto [lo, hi] = std::minmax(c[e], c[(e + 1) % 3]);
+                    if (lo != hi) ++edges[{lo, hi}];
+                }
+                const auto& [ax, az] = points[size_t(c[0])];
+                const auto& [bx, bz] = points[size_t(c[1])];
+                const auto& [cx, cz] = points[size_t(c[2])];
+                area += std::abs((double(bx) - ax) * (double(cz) - az) - (double(cx) - ax) * (double(bz) - az)) / 2;
+            }
+        }
+    }
+    std::vector<float> rims;
+    for (const auto& [edge, uses] : edges)
+        if (uses == 1)
+            for (int end : {edge.first, edge.second})
+                rims.push_back(SquareRadius(points[size_t(end)].first, points[size_t(end)].second));
+    if (rims.empty()) return std::nullopt;
+    const auto [low, high] = std::minmax_element(rims.begin(), rims.end());
+    g.inner = *low;
+    g.outer = *high;
+    constexpr float kOn = 0.02f;
+    for (float r : rims)
+        if (std::abs(r - g.inner) > kOn && std::abs(r - g.outer) > kOn) return std::nullopt;
+    const double ring = 4.0 * (double(g.outer) * g.outer - double(g.inner) * g.inner);
+    if (!(g.inner < g.outer) || std::abs(area - ring) > ring * 1e-4) return std::nullopt;
+    return g;
+}
+
+void SkirtClass::Hide() {
+    hidden_ = 1;
+    EnvironmentObjects env;
+    GetEnvironmentObjects(&env);
+    if (env.land) env.land->SetGroundBeyond(nullptr);
 }
 
 SkirtClass::Pieces SkirtClass::CutIntoPieces(const StaticMesh& mesh) {
@@ -129,6 +207,9 @@ void SkirtClass::DrawInView(gfx::Device& device, int slot) {
 }
 
 SkirtClass::~SkirtClass() {
+    EnvironmentObjects env;
+    GetEnvironmentObjects(&env);
+    if (env.land) env.land->SetGroundBeyond(nullptr);
     for (QV_Util::Texture*& t : textures_) ReleaseTexture(t);
     for (StaticMesh*& mesh : meshes_) DeleteStaticMesh(mesh);
 }
@@ -161,6 +242,12 @@ void SkirtClass::Render() {
     GetEnvironmentObjects(&env);
     const bool shows = d->PlainDrawing() || !env.land || !env.land->HasTiles() ||
                        d->NarrowDrawCut(env.land->NotSurelyLand(*d));
+    // The ground drawn now covers the sky the land's next draw leaves out.
+    if (env.land && ground_) {
+        const LandSystemClass::GroundBeyond beyond{float(extent.landTilesX) * half, float(extent.landTilesZ) * half,
+                                                   ground_->inner, ground_->outer, ground_->floor};
+        env.land->SetGroundBeyond(&beyond);
+    }
     for (int i = 0; i < kSlots && shows; ++i) {
         const StaticMesh* mesh = meshes_[i];
         if (!mesh) continue;

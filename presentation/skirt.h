@@ -3,6 +3,7 @@
 // around the battlefield. Each battle has one (TheSkirt, null between
 // battles); the console's "skirt" hides and shows it.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "environment/render_list.h"
@@ -23,7 +24,7 @@ public:
     int Query() override { return 0; }
 
     bool IsHidden() const { return hidden_ != 0; }
-    void Hide() { hidden_ = 1; }
+    void Hide();
     void Show() { hidden_ = 0; }
 
     const StaticMesh* Mesh(int slot) const { return slot >= 0 && slot < kSlots ? meshes_[slot] : nullptr; }
@@ -41,8 +42,19 @@ public:
     static void TrianglesInView(gfx::Device& device, const StaticMesh& mesh, const Pieces& pieces,
                                 std::vector<std::vector<uint16_t>>& out);
 
+    // The two ground models (slots 0 and 1) laid flat about the land's
+    // centre: the half-size of the square their hole lies in and of the
+    // square within their outer rim, and their lowest height; none without
+    // both or without a hole.
+    struct Ground {
+        float inner = 0, outer = 0, floor = 0;
+    };
+    static std::optional<Ground> MeasureGround(const StaticMesh* far, const StaticMesh* near);
+    const std::optional<Ground>& GroundMeasured() const { return ground_; }
+
 private:
     void DrawInView(gfx::Device& device, int slot);
+    std::optional<Ground> ground_;
 
     StaticMesh* meshes_[kSlots] = {};
     Pieces pieces_[kSlots];

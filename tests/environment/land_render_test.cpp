@@ -137,6 +137,41 @@ TEST_F(LandRender, TellsWhereThePixelsMayShowSomethingElseThanTheLand) {
     }
 }
 
+// Opaque ground all round the land down to -3, out to 1,000 from its
+// centre: from the same eye, looking level along +z, row r's rays reach
+// 5 under the ground (the lower of the two, kept 2 under) before the far
+// plane (998 ahead, kept 2 in) from row 53 down, and no farther than the
+// ground reaches either way, so only rows 0 to 52 may show the sky. Ground
+// whose hole is wider than the land may let a ray pass between the two,
+// and counts for nothing.
+TEST_F(LandRender, GroundAroundTheLandCoversWhatItSurelyCovers) {
+    struct Case {
+        const char* what;
+        LandSystemClass::GroundBeyond beyond;
+        int height;
+    } cases[] = {
+        {"round the land", {180, 180, 150, 1000, -3}, 53},
+        {"its hole as wide as the land", {180, 180, 180, 1000, -3}, 53},
+        {"its hole past the land's edge", {180, 180, 181, 1000, -3}, 65},
+        {"off the land's centre, past an edge", {100, 180, 150, 1000, -3}, 65},
+        {"reaching less far than the far plane", {180, 180, 150, 400, -3}, 57},
+    };
+    device_.SetViewport({0, 0, 100, 100, 0, 1});
+    device_.SetTransform(gfx::Transform::Projection, gfx::PerspectiveFovLH(1.5707963f, 1, 1, 1000));
+    device_.SetTransform(gfx::Transform::View, gfx::LookAtLH({180, 50, 180}, {180, 50, 280}, {0, 1, 0}));
+    SetEnvironmentCamera(180, 50, 180);
+    land_->Update(0);
+    for (const Case& c : cases) {
+        const gfx::Device::Cut open = land_->NotSurelyGround(device_, &c.beyond);
+        EXPECT_EQ(open.x, 0) << c.what;
+        EXPECT_EQ(open.y, 0) << c.what;
+        EXPECT_EQ(open.width, 100) << c.what;
+        EXPECT_EQ(open.height, c.height) << c.what;
+    }
+    const gfx::Device::Cut land = land_->NotSurelyLand(device_);
+    EXPECT_EQ(land.height, 65) << "the land alone";
+}
+
 // The detail texture's last level: black and white, a grey of 128 on average.
 class LandDetail : public LandRender {
 protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/texture.h"
@@ -186,3 +187,66 @@ TEST(SkirtPieces, ThoseOutOfViewAreLeftOutAndTheRestKeepTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A square ring of ground in the models' own plane (x, y; z is minus the
+// height once laid flat): the cells of a 4 x 4 grid of corners at -6, -2,
+// 2 and 6 but the middle one, each two triangles, those of the first row
+// in one model and the rest in the other.
+struct RingModels {
+    StaticMesh near, far;
+    RingModels(bool gap, float shift, bool hole) {
+        const float at[4] = {-6, -2, 2, 6};
+        for (StaticMesh* m : {&near, &far}) m->materials.emplace_back();
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                if ((i == 1 && j == 1 && hole) || (gap && i == 1 && j == 2)) continue;
+                StaticMesh& m = j == 0 ? near : far;
+                const uint16_t base = uint16_t(m.vertices.size());
+                for (int k = 0; k < 4; ++k) {
+                    const float x = at[i + k % 2] + (j == 0 ? 0 : shift), y = at[j + k / 2];
+                    // One corner lies lowest, 3 under.
+                    const float height = x == 6 && y == 6 ? -3.0f : -1.0f;
+                    m.vertices.push_back({x, y, -height, 0, 0, 1, 0, 0});
+                }
+                for (uint16_t k : {0, 1, 2, 1, 3, 2}) m.materials[0].indices.push_back(uint16_t(base + k));
+            }
+        for (StaticMesh* m : {&near, &far}) {
+            m->vertexCount = int32_t(m->vertices.size());
+            m->materials[0].indexCount = int32_t(m->materials[0].indices.size());
+        }
+    }
+};
+
+}  // namespace
+
+// The ground the skirt draws under the sky's edge is measured once, laid
+// flat: the half-sizes of its hole and its outer rim and its lowest
+// height; anything but a whole square ring is not trusted to cover.
+TEST(SkirtGround, ItIsMeasuredOnlyAsAWholeSquareRing) {
+    struct Case {
+        const char* what;
+        bool gap;
+        float shift;
+        bool hole;
+        bool measured;
+    } cases[] = {
+        {"a whole ring in two models", false, 0, true, true},
+        {"a cell missing", true, 0, true, false},
+        {"the models apart at their seam", false, 0.5f, true, false},
+        {"no hole", false, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RingModels ring(c.gap, c.shift, c.hole);
+        const std::optional<SkirtClass::Ground> g = SkirtClass::MeasureGround(&ring.far, &ring.near);
+        ASSERT_EQ(g.has_value(), c.measured);
+        if (!g) continue;
+        EXPECT_FLOAT_EQ(g->inner, 2);
+        EXPECT_FLOAT_EQ(g->outer, 6);
+        EXPECT_FLOAT_EQ(g->floor, -3);
+    }
+    const RingModels ring(false, 0, true);
+    EXPECT_FALSE(SkirtClass::MeasureGround(&ring.far, nullptr).has_value()) << "one model only";
+}

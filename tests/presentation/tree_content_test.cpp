@@ -2,9 +2,7 @@
 // five levels and its texture at both qualities, and a world's tree chunk
 // takes the same counted draws whatever the trees switch.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,31 +17,19 @@
 #include "environment/static_models.h"
 #include "environment/texture_cache.h"
 #include "environment/world_layout.h"
-#include "gfx/kit_render.h"
-#include "gfx/recording_device.h"
-#include "kit/kit.h"
-#include "platform/gfx/kit_scene.h"
 #include "presentation/trees.h"
 #include "presentation/tree_draws.h"
+#include "support/demo_installation.h"
 #include "support/game_environment.h"
-#include "win/paths.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class DemoTrees : public ::testing::Test {
+class DemoTrees : public DemoInstallation {
 protected:
+    DemoTrees() : DemoInstallation("models/trees") {}
     void SetUp() override {
-        const char* dir = std::getenv("QOVA_GAME_DIR");
-        if (!dir || !fs::exists(fs::path(dir) / "models/trees")) GTEST_SKIP() << "no built installation";
-        game_ = dir;
-        previous_ = fs::current_path();
-        fs::current_path(game_);
-        setenv("QOVA_INSTALL_PATH", dir, 1);
-        win::ClearPathCache();
-        kit::SetPathResolver([](std::string_view path) { return win::ResolvePath(path); });
-        kit::RegisterImageFormat("bmp", kit::ReadBmp);
+        DemoInstallation::SetUp();
+        if (game_.empty()) return;
         TextureManager::SetQuality(1);
         ASSERT_TRUE(InitGameEnvironment(false, scene_.camera, scene_.world));
         savedOptions_ = TheOptions;
@@ -61,10 +47,7 @@ protected:
         ShutdownGameEnvironment();
         QV_Util::Texture::SetLowResolution(false);
         TextureManager::SetQuality(1);
-        kit::SetPathResolver(nullptr);
-        unsetenv("QOVA_INSTALL_PATH");
-        win::ClearPathCache();
-        fs::current_path(previous_);
+        DemoInstallation::TearDown();
     }
     // The draws a world's load takes: one for each terrain-element cell,
     // then its tree chunk's by the rules of planting.
@@ -78,10 +61,6 @@ protected:
         return uint64_t(contents.grid.header.columns) * uint64_t(contents.grid.header.rows) + treeDraws;
     }
 
-    fs::path game_, previous_;
-    gfx::RecordingDevice device_;
-    gfx::KitRenderer kitDrawing_{device_};
-    gfx_test::KitScene scene_;
     QV_AI::AIOptionsC* savedOptions_ = nullptr;
 };
 
