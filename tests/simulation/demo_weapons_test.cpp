@@ -113,11 +113,12 @@ TEST_F(DemoWeapons, BulletsNeverPierceATankAndArmourPiercingRoundsCan) {
     }
 }
 
-// A gun's crew stands behind its shield: from the front the shield (plates
-// 104 and 109) stops every rifle, pistol, sub-machine-gun and rifle-calibre
-// machine-gun round; every other plate is open ground (0), where a round
-// reaches the crew. A thin plate did worst: a round it stopped drew on the
-// table of stopped hits, where half the draws cost a gun its whole crew.
+// A gun's crew stands behind its shield: from the front and the flanks the
+// shield (plates 104, 105, 109 and 110) stops every rifle, pistol,
+// sub-machine-gun and rifle-calibre machine-gun round; every other plate is
+// open ground (0), where a round reaches the crew. A thin plate did worst: a
+// round it stopped drew on the table of stopped hits, where half the draws
+// cost a gun its whole crew.
 TEST_F(DemoWeapons, AGunsShieldStopsBulletsFromTheFrontAndNothingElseIsHalfArmoured) {
     ASSERT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
     int strongest = 0;
@@ -127,7 +128,7 @@ TEST_F(DemoWeapons, AGunsShieldStopsBulletsFromTheFrontAndNothingElseIsHalfArmou
         const int row = find_vehicle_type(gun);
         ASSERT_GE(row, 0) << gun;
         const VehicleTypeRecord& t = Vehicle_data_base->rows[row];
-        for (int p : {104, 109}) EXPECT_LE(2 * strongest, t[p]) << t.text(0) << " position " << p;
+        for (int p : {104, 105, 109, 110}) EXPECT_LE(2 * strongest, t[p]) << t.text(0) << " position " << p;
         for (int p : kPlates) {
             EXPECT_TRUE(t[p] == 0 || 2 * strongest <= t[p]) << t.text(0) << " position " << p << " plate " << t[p];
         }
