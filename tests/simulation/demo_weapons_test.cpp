@@ -11,6 +11,29 @@
 
 using DemoWeapons = DemoData;
 
+namespace {
+
+// Armour by location and facing: positions 104-107, 108, 109-112, 113-116, 118, 119.
+constexpr int kPlates[] = {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 118, 119};
+// The rifles, pistols, sub-machine-guns and rifle-calibre machine guns of both sides.
+constexpr int kBullets[] = {1003, 1005, 1006, 1007, 1008, 1020, 12003, 12004, 12006, 12008, 12011};
+
+// Visits the effect of every bullet weapon with every ammunition type at
+// every range it fires at: (weapon row, type, range, effect).
+template <class Visit>
+void for_each_bullet_effect(Visit visit) {
+    for (int id : kBullets) {
+        const int w = find_weapon(id);
+        ASSERT_GE(w, 0) << id;
+        const weapon_stats s(*weapon_table_row(w));
+        for (int type = 0; type < AmmoTypes; ++type)
+            for (int r = 0; r <= std::max(s.max_range(type), 0); ++r)
+                visit(w, type, r, weapon_effect_at_range(w, type, r));
+    }
+}
+
+}  // namespace
+
 TEST_F(DemoWeapons, EveryWeaponRatesAtEveryRange) {
     ASSERT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
     ASSERT_GE(Weapon_data_base->count, 20);
@@ -65,9 +88,6 @@ TEST_F(DemoWeapons, ACratersExplosionIsSeenAndHurtsNobody) {
 // every plate at 300 or less.
 TEST_F(DemoWeapons, BulletsNeverPierceATankAndArmourPiercingRoundsCan) {
     ASSERT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
-    // Armour by location and facing: positions 104-107, 108, 109-112, 113-116, 118, 119.
-    const int plates[] = {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 118, 119};
-    const int bullets[] = {1003, 1005, 1006, 1007, 1008, 1020, 12003, 12004, 12006, 12008, 12011};
     struct Tank {
         int id;
         std::initializer_list<int> guns;  // armour-piercing as type 1
@@ -76,17 +96,11 @@ TEST_F(DemoWeapons, BulletsNeverPierceATankAndArmourPiercingRoundsCan) {
         const int row = find_vehicle_type(tank.id);
         ASSERT_GE(row, 0) << tank.id;
         const VehicleTypeRecord& t = Vehicle_data_base->rows[row];
-        for (int p : plates) {
-            for (int id : bullets) {
-                const int w = find_weapon(id);
-                ASSERT_GE(w, 0) << id;
-                const weapon_stats s(*weapon_table_row(w));
-                for (int type = 0; type < AmmoTypes; ++type)
-                    for (int r = 0; r <= std::max(s.max_range(type), 0); ++r)
-                        ASSERT_LE(2 * weapon_effect_at_range(w, type, r), t[p])
-                            << Weapon_data_base->rows[w].text(0) << " type " << type << " at " << r << " against "
-                            << t.text(0) << " position " << p;
-            }
+        for (int p : kPlates) {
+            for_each_bullet_effect([&](int w, int type, int r, int effect) {
+                ASSERT_LE(2 * effect, t[p]) << Weapon_data_base->rows[w].text(0) << " type " << type << " at " << r
+                                            << " against " << t.text(0) << " position " << p;
+            });
             for (int id : tank.guns) {
                 const int w = find_weapon(id);
                 ASSERT_GE(w, 0) << id;
@@ -95,6 +109,28 @@ TEST_F(DemoWeapons, BulletsNeverPierceATankAndArmourPiercingRoundsCan) {
                         << Weapon_data_base->rows[w].text(0) << " at " << r << " against " << t.text(0) << " position "
                         << p;
             }
+        }
+    }
+}
+
+// A gun's crew stands behind its shield: from the front and the flanks the
+// shield (plates 104, 105, 109 and 110) stops every rifle, pistol,
+// sub-machine-gun and rifle-calibre machine-gun round; every other plate is
+// open ground (0), where a round reaches the crew. A thin plate did worst: a
+// round it stopped drew on the table of stopped hits, where half the draws
+// cost a gun its whole crew.
+TEST_F(DemoWeapons, AGunsShieldStopsBulletsFromTheFrontAndNothingElseIsHalfArmoured) {
+    ASSERT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
+    int strongest = 0;
+    for_each_bullet_effect([&](int, int, int, int effect) { strongest = std::max(strongest, effect); });
+    ASSERT_GT(strongest, 0);
+    for (int gun : {1110, 12110}) {
+        const int row = find_vehicle_type(gun);
+        ASSERT_GE(row, 0) << gun;
+        const VehicleTypeRecord& t = Vehicle_data_base->rows[row];
+        for (int p : {104, 105, 109, 110}) EXPECT_LE(2 * strongest, t[p]) << t.text(0) << " position " << p;
+        for (int p : kPlates) {
+            EXPECT_TRUE(t[p] == 0 || 2 * strongest <= t[p]) << t.text(0) << " position " << p << " plate " << t[p];
         }
     }
 }
