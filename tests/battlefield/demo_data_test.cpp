@@ -121,10 +121,11 @@ TEST_F(DemoData, RowsAndCodesTheSimulationReliesOn) {
         const VehicleTypeRecord& v = Vehicle_data_base->rows[g[23]];
         EXPECT_EQ(v[35], g[180]) << g.text(0);  // every crewman rides aboard
         if (v[24] > 3) {
-            // Guns hold their ground. The computer moves a group of category
-            // 14-16 at the nearest tank every ten seconds, and a gun pushed
-            // along by its crew never fired at the Sherman it crawled toward.
-            EXPECT_TRUE(g[21] >= 8 && g[21] <= 10) << g.text(0);
+            // Guns hold their ground: 10. The computer moves a group of
+            // category 14-16 at the nearest tank every ten seconds, and a gun
+            // pushed along by its crew never fired at the Sherman it crawled
+            // toward; 8 and 9 sound tracks and 8 is no preferred target.
+            EXPECT_EQ(g[21], 10) << g.text(0);
         } else {
             EXPECT_TRUE(g[21] >= 11 && g[21] <= 13) << g.text(0);  // tanks: hatches, kill tally
         }
