@@ -158,11 +158,11 @@ void LandSystemClass::Update(float) {
 void LandSystemClass::Render() {
     gfx::Device* device = EnvironmentDevice();
     if (device && !tiles_.empty()) DrawTiles(*device);
+    // The skirt's ground of the frame before, if it drew then: once.
+    const std::optional<GroundBeyond> beyond = std::exchange(beyond_, std::nullopt);
     EnvironmentObjects env;
     GetEnvironmentObjects(&env);
     if (!env.sky) return;
-    // The skirt's ground of the frame before, if it drew then.
-    const std::optional<GroundBeyond> beyond = std::exchange(beyond_, std::nullopt);
     if (device && !tiles_.empty()) {
         const gfx::Device::Cut open = NotSurelyGround(*device, beyond ? &*beyond : nullptr);
         env.sky->DrawBehindLand(&open);

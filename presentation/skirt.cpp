@@ -29,6 +29,13 @@ constexpr float kStandUp = HalfPi;
 // A point's half-size of the square about the centre it lies on.
 float SquareRadius(float x, float z) { return std::max(std::abs(x), std::abs(z)); }
 
+// Tells the land what ground its next draw may count on (none: null).
+void GiveLandGround(const LandSystemClass::GroundBeyond* ground) {
+    EnvironmentObjects env;
+    GetEnvironmentObjects(&env);
+    if (env.land) env.land->SetGroundBeyond(ground);
+}
+
 }  // namespace
 
 SkirtClass::SkirtClass() : Renderable(-8, "Skirt") {
@@ -117,9 +124,7 @@ std::optional<SkirtClass::Ground> SkirtClass::MeasureGround(const StaticMesh* fa
 
 void SkirtClass::Hide() {
     hidden_ = 1;
-    EnvironmentObjects env;
-    GetEnvironmentObjects(&env);
-    if (env.land) env.land->SetGroundBeyond(nullptr);
+    GiveLandGround(nullptr);
 }
 
 SkirtClass::Pieces SkirtClass::CutIntoPieces(const StaticMesh& mesh) {
@@ -207,9 +212,7 @@ void SkirtClass::DrawInView(gfx::Device& device, int slot) {
 }
 
 SkirtClass::~SkirtClass() {
-    EnvironmentObjects env;
-    GetEnvironmentObjects(&env);
-    if (env.land) env.land->SetGroundBeyond(nullptr);
+    GiveLandGround(nullptr);
     for (QV_Util::Texture*& t : textures_) ReleaseTexture(t);
     for (StaticMesh*& mesh : meshes_) DeleteStaticMesh(mesh);
 }
@@ -243,10 +246,10 @@ void SkirtClass::Render() {
     const bool shows = d->PlainDrawing() || !env.land || !env.land->HasTiles() ||
                        d->NarrowDrawCut(env.land->NotSurelyLand(*d));
     // The ground drawn now covers the sky the land's next draw leaves out.
-    if (env.land && ground_) {
+    if (ground_) {
         const LandSystemClass::GroundBeyond beyond{float(extent.landTilesX) * half, float(extent.landTilesZ) * half,
                                                    ground_->inner, ground_->outer, ground_->floor};
-        env.land->SetGroundBeyond(&beyond);
+        GiveLandGround(&beyond);
     }
     for (int i = 0; i < kSlots && shows; ++i) {
         const StaticMesh* mesh = meshes_[i];
