@@ -942,21 +942,23 @@ TEST_F(BattleTool, AtThirtyPercentLossAndADelayBothFinishAlikeOrBothLoseTheOther
 
 TEST_F(BattleTool, LockStepHoldsUnderTenPercentLossAndFiftyMillisecondsDelay) {
     const auto start = std::chrono::steady_clock::now();
-    Session s(Script("march_then_contact.txt"), " --ticks 3000 --hash-every 100", "10,50");
+    Session s(Script("march_then_contact.txt"), " --ticks 6000 --hash-every 100", "10,50");
     ASSERT_TRUE(s.joined) << s.client->Output();
     ASSERT_TRUE(s.client->EndsWithin(std::chrono::seconds(600))) << s.client->Output();
     ASSERT_TRUE(s.host->EndsWithin(std::chrono::seconds(10))) << s.host->Output();
     EXPECT_EQ(s.client->Code(), 0) << s.client->Output();
     EXPECT_EQ(s.host->Code(), 0) << s.host->Output();
-    // The battle ends with a beaten side before tick 3000; both machines stop
-    // at the same turn, so every line agrees to the last.
+    // The battle ends with a beaten side; both machines stop at the same
+    // turn, so every line agrees to the last. Orders held up by the delay
+    // take effect some turns later than alone, and the end with them: past
+    // tick 3000 in some runs.
     const std::vector<std::string> hashes = HashLines(s.host->Output());
     if (!hashes.empty()) std::printf("%s\n", hashes.back().c_str());
     ASSERT_GE(hashes.size(), 2u) << s.host->Output();
     EXPECT_NE(s.host->Output().find(" battle ended\n"), std::string::npos) << s.host->Output();
     EXPECT_EQ(HashLines(s.client->Output()), hashes);
     EXPECT_EQ(EndLines(s.client->Output()), EndLines(s.host->Output()));
-    std::printf("3000 ticks at 10%% loss and 50 ms took %lld s\n",
+    std::printf("the battle at 10%% loss and 50 ms took %lld s\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
                                            std::chrono::steady_clock::now() - start)
                                            .count()));
