@@ -800,6 +800,7 @@ void visit_rounds_in_flight(StateFields& f) {
         f("shooter", r->shooter);
         f("crater", r->crater);
         f("solid", r->solid);
+        f("hit", r->hit);
         f.leave();
     }
 }

@@ -45,7 +45,7 @@ int32_t whole_ms(double ms) {
 }
 
 void land(const round_in_flight& r) {
-    resolve_round_impact(r.to, r.shooter, r.weapon, r.ammo_type, r.crater == 0);
+    resolve_round_impact(r.to, r.shooter, r.weapon, r.ammo_type, r.hit != 0, r.crater == 0);
     if (r.solid) return;
     Vec3 ground = r.to;
     if (TheTerrainMap && TheTerrainMap->height_field()) TheTerrainMap->height_field()->GetHeight(ground.x, ground.z, &ground.y);
@@ -67,7 +67,7 @@ void land(const round_in_flight& r) {
 
 }  // namespace
 
-void launch_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo_type, int32_t shooter) {
+round_in_flight& launch_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo_type, int32_t shooter) {
     auto* r = new round_in_flight;
     r->from = from;
     r->to = to;
@@ -88,7 +88,7 @@ void launch_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo
         const float seconds = ProjectileController::ArcFlightTime(GrenadeApexHeight, start, to);
         BattleDisplay().ThrowGrenade(thrower ? thrower->side : 0, GrenadeApexHeight, start, to);
         r->time_left_ms = whole_ms(static_cast<double>(seconds * 1000.0f));
-        return;
+        return *r;
     }
     const WeaponRow* row = weapon_table_row(weapon);
     const int32_t v = straight_speed(row ? weapon_stats(*row).weapon_kind() : -1);
@@ -96,12 +96,15 @@ void launch_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo
     const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     const int32_t t = whole_ms(static_cast<double>(distance) * 0.0014285714 * 1000.0);
     r->time_left_ms = whole_ms(700.0 / v * t);
+    return *r;
 }
 
-void launch_solid_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo_type, int32_t shooter) {
-    launch_round(weapon, from, to, ammo_type, shooter);
-    LastRoundInFlight->crater = 1;
-    LastRoundInFlight->solid = 1;
+round_in_flight& launch_solid_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo_type,
+                                   int32_t shooter) {
+    round_in_flight& r = launch_round(weapon, from, to, ammo_type, shooter);
+    r.crater = 1;
+    r.solid = 1;
+    return r;
 }
 
 void update_rounds_in_flight() {

@@ -20,6 +20,9 @@ struct round_in_flight {
     // A gun's round that does not explode: where it lands it makes only the
     // hit it carries (no blast, sound, explosion or danger mark).
     int32_t solid = 0;
+    // The shot that fired it hit: its hit lands with this round. Each round
+    // carries its own, as two shells of a burst may be in the air at once.
+    uint8_t hit = 0;
     round_in_flight* next = nullptr;
 };
 
@@ -28,10 +31,12 @@ extern round_in_flight* FirstRoundInFlight;
 
 // Weapon row 1 is thrown on the grenade arc from 1.5 above `from`; every
 // other weapon flies straight at 20, 30 or 75 units a second by its kind.
-void launch_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo_type, int32_t shooter);
+// The round is the list's; the shooter's hit, if any, is set on it.
+round_in_flight& launch_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo_type, int32_t shooter);
 // A gun's round that does not explode: it carries its shot's hit and
 // makes nothing else where it lands.
-void launch_solid_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo_type, int32_t shooter);
+round_in_flight& launch_solid_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo_type,
+                                   int32_t shooter);
 // Counts every round down by the tick's step and lands those below 0.
 void update_rounds_in_flight();
 // Frees every round in flight (a world unload).

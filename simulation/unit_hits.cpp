@@ -304,10 +304,10 @@ void soldier::hit_target_unit() { hit_unit_with(*this, fire.ammo_type, fire.effe
 void soldier::hit_target_vehicle() { hit_vehicle_with(*this, fire.ammo_type, fire.effect); }
 
 
-void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, int32_t ammo_type, bool makes_craters) {
+void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, int32_t ammo_type, bool carries_hit,
+                          bool makes_craters) {
     soldier* firer = unit_at(shooter);
-    if (firer && firer->fire.hit_pending) {
-        firer->fire.hit_pending = 0;
+    if (firer && carries_hit) {
         // The round that lands is the one fired: the firer's state may
         // have loaded the next type since (a gun's magazine is one round).
         const int32_t effect = weapon_effect_at_range(weapon, ammo_type, firer->fire.range);

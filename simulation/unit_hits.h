@@ -54,11 +54,12 @@ extern void (*UnitHitTrace)(const hit_report& report);
 // mount's), for the same trace; its range is the firer's to his target.
 extern void (*UnitShotTrace)(const soldier& firer, int32_t weapon, int32_t rounds);
 
-// A round arrives: the shooter's pending hit, the blast's wounds and vehicle
-// damage, then fire and craters. The shooter may be gone (-1 or an empty
-// slot): then no pending hit is applied and the blast still goes off.
+// A round arrives: the hit it carries (on the shooter's target), the
+// blast's wounds and vehicle damage, then fire and craters. The shooter may
+// be gone (-1 or an empty slot): then no hit is applied and the blast still
+// goes off.
 void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, int32_t ammo_type,
-                          bool makes_craters = true);
+                          bool carries_hit = false, bool makes_craters = true);
 // Burnable cells near the explosion may catch; a third of them starts a fire.
 void apply_round_area_effect(const Vec3& point, int32_t weapon, int32_t ammo_type);
 void make_blast_craters(const Vec3& point, int32_t weapon, int32_t ammo_type);

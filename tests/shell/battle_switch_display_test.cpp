@@ -68,13 +68,14 @@ TEST(BattleSwitch, TheGameLogsTheHashTheToolPrintsAndItsSavedLogReplaysToIt) {
     const std::string log = ::testing::TempDir() + "tank_duel_from_deployment.rpl";
     std::remove(log.c_str());
     const std::string game =
-        RunGame("QOVA_BATTLE=" + script + " QOVA_SAVE_REPLAY=" + log + " QOVA_QUIT_AFTER_TICKS=200");
+        RunGame("QOVA_BATTLE=" + script + " QOVA_SAVE_REPLAY=" + log + " QOVA_QUIT_AFTER_TICKS=120");
     const size_t at = game.find("battle tick ");
     ASSERT_NE(at, std::string::npos) << game;
     const int turn = std::atoi(game.c_str() + at + 12);
-    // Deployment took 30 turns and the start's frame.
-    ASSERT_GT(turn, 100) << game;
-    ASSERT_LT(turn, 200) << game;
+    // Deployment took 30 turns and the start's frame; the game quits before
+    // the duel is decided (its end is logged at another point of the tick).
+    ASSERT_GT(turn, 30) << game;
+    ASSERT_LT(turn, 120) << game;
     const std::string logged = HashAfter(game, "battle tick " + std::to_string(turn) + " hash ");
     ASSERT_EQ(logged.size(), 16u) << game;
 

@@ -145,20 +145,24 @@ TEST_F(RoundsInFlight, ChargeSetOffByALandingLandsInTheSameWalk) {
     EXPECT_EQ(FirstRoundInFlight, nullptr);
 }
 
-TEST_F(RoundsInFlight, PendingHitOfTheShooterAppliesAtLanding) {
+TEST_F(RoundsInFlight, TheHitARoundCarriesAppliesAtLandingToItsShootersTarget) {
     BuildMap();
     elements_data_base[kOpen][34] = 0;
     soldier& shooter = Man(1, 1);
     soldier& target = Man(12, 12, 1);
-    shooter.fire.hit_pending = 1;
     shooter.fire.target_unit = target.index;
     shooter.fire.effect = 100;
     // Location 300, severity 999: killed. The rifle round has no blast.
     SeedWhere(2, [](const std::vector<int>& d) { return d[0] % 1000 == 300 && d[1] % 1000 == 999; });
-    launch_round(kRifle, shooter.position, target.position, 1, shooter.index);
-    FirstRoundInFlight->time_left_ms = 0;
+    // A round without a hit lands first: the shooter's own flag is not its.
+    shooter.fire.hit_pending = 1;
+    launch_round(kRifle, shooter.position, target.position, 1, shooter.index).time_left_ms = 0;
     update_rounds_in_flight();
-    EXPECT_EQ(shooter.fire.hit_pending, 0);
+    EXPECT_EQ(target.health, 1);
+    round_in_flight& r = launch_round(kRifle, shooter.position, target.position, 1, shooter.index);
+    r.hit = 1;
+    r.time_left_ms = 0;
+    update_rounds_in_flight();
     EXPECT_EQ(target.health, 4);
     EXPECT_EQ(target.killed_by, &shooter);
 }
@@ -177,7 +181,6 @@ TEST_F(RoundsInFlight, TwoHundredRoundsWhileShootersGoAway) {
         s->index = k;
         s->side = 0;
         s->position = SmallMap::At(1, 1, 0.0f);
-        s->fire.hit_pending = 1;
         s->fire.target_unit = k % 3 == 0 ? 5000 : target.index;  // some targets out of the table
         s->fire.target_vehicle = k % 5 == 0 ? 9999 : -1;
         unit_table[k] = s;
@@ -188,7 +191,7 @@ TEST_F(RoundsInFlight, TwoHundredRoundsWhileShootersGoAway) {
     for (int n = 0; n < 200; ++n) {
         const int32_t shooter = n % 7 == 0 ? -1 : slots[size_t(n) % slots.size()];
         const Vec3 to = SmallMap::At(2 + n % 12, 2 + (n / 12) % 12, 0.0f);
-        launch_round(n % 2 ? kShell : kRifle, SmallMap::At(1, 1, 0.0f), to, 1 + n % 2 * 3, shooter);
+        launch_round(n % 2 ? kShell : kRifle, SmallMap::At(1, 1, 0.0f), to, 1 + n % 2 * 3, shooter).hit = 1;
     }
     ASSERT_EQ(Count(), 200);
     int tick = 0;
@@ -205,7 +208,6 @@ TEST_F(RoundsInFlight, TwoHundredRoundsWhileShootersGoAway) {
     EXPECT_EQ(FirstRoundInFlight, nullptr);
     EXPECT_EQ(explosions.size(), 200u);
     for (int32_t k : slots) {
-        EXPECT_EQ(unit_table[k]->fire.hit_pending, 0);
         delete unit_table[k];
         unit_table[k] = nullptr;
     }

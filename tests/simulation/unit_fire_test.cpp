@@ -516,6 +516,58 @@ TEST_F(FireTest, AMainGunsArmourPiercingRoundFliesAndLandsWithItsHit) {
     UnitHitTrace = nullptr;
 }
 
+// Two shells of one burst in the air at once: the first, high explosive,
+// missed; the second, armour-piercing, hit. The hit lands with the second
+// round and its type, once; the first lands with its blast alone.
+TEST_F(FireTest, TwoShellsInTheAirEachLandWithTheirOwnShotsHit) {
+    static std::vector<hit_report> told;
+    told.clear();
+    UnitHitTrace = [](const hit_report& h) {
+        if (std::string(h.how) == "direct") told.push_back(h);
+    };
+    WeaponRow& gun = Weapon_data_base->rows[kShell];
+    gun[weapon_pos::area_radius + 0] = 9;
+    gun[weapon_pos::area_radius + 1] = 0;
+    for (int band = 0; band < 20; ++band) {
+        gun[weapon_pos::effect_band_0 + band] = 25;
+        gun[weapon_pos::effect_band_1 + band] = 107;
+    }
+    soldier& c = Crewman(20, 20);
+    soldier& tank = Vehicle(2, 1);
+    tank.position = {20.0f, 0.0f, 80.0f};
+    tank.spotted = 1;
+    vehicle_table[tank.own_vehicle]->unit = &tank;
+    TeamOf(tank).centre = tank.position;
+    c.ammo[0][0] = c.ammo[0][1] = 2;
+    ASSERT_TRUE(c.fire_at_unit(tank, false));
+    const auto shot = [&](int type, bool hits) {
+        c.fire.ammo_type = c.forced_ammo = type;
+        uint32_t seed = 1;
+        // P at 60 of 200 is about e^-1.4 x A: a draw under 100 hits, one
+        // over 900 misses.
+        const auto wanted = [hits](uint32_t d) { return hits ? d < 100 : d >= 900; };
+        while (!wanted(Draws{seed}.next() % 1000)) ++seed;
+        SeedCrtRand(seed);
+        ASSERT_TRUE(c.fire_at_target());
+        ASSERT_EQ(c.fire.hit_pending, hits ? 1 : 0);
+        c.show_shot_effects();
+    };
+    shot(0, false);
+    for (int tick = 0; tick < 5; ++tick) update_rounds_in_flight();
+    shot(1, true);
+    ASSERT_NE(FirstRoundInFlight, nullptr);
+    ASSERT_NE(FirstRoundInFlight->next, nullptr) << "both rounds in the air";
+    EXPECT_EQ(c.fire.hit_pending, 0) << "the hit left with its round";
+    for (int tick = 0; tick < 200 && FirstRoundInFlight->ammo_type == 0; ++tick) update_rounds_in_flight();
+    ASSERT_NE(FirstRoundInFlight, nullptr) << "the second round lands after the first";
+    EXPECT_TRUE(told.empty()) << "the high-explosive round that missed carries no hit";
+    for (int tick = 0; tick < 200 && FirstRoundInFlight; ++tick) update_rounds_in_flight();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].ammo_type, 1);
+    EXPECT_EQ(told[0].effect, 107) << "the armour-piercing row's";
+    UnitHitTrace = nullptr;
+}
+
 TEST_F(FireTest, VehicleUnitPassesTheTargetToItsTeamAndTheGunnerToHisVehicleUnit) {
     soldier& lorry = Vehicle(2, 0);
     lorry.position = {20.0f, 0.0f, 20.0f};

@@ -410,9 +410,8 @@ TEST_F(UnitHits, EachRoundHitsWithTheEffectOfItsOwnAmmunition) {
     firer.fire.to_target = {0.0f, 0.0f, 1.0f};
     elements_data_base[kOpen][34] = 0;
     for (int type : {0, 1}) {
-        firer.fire.hit_pending = 1;
         SeedCrtRand(3);
-        resolve_round_impact(v.unit->position, firer.index, kRifle, type);
+        resolve_round_impact(v.unit->position, firer.index, kRifle, type, true);
     }
     UnitHitTrace = nullptr;
     ASSERT_EQ(told.size(), 2u);
