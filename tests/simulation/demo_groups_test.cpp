@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battle/scenario.h"
+#include "core/random.h"
 #include "battlefield/demo_installation.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
@@ -27,12 +28,19 @@ protected:
         clear_battle_tables();
         DemoData::TearDown();
     }
-    full_group* Build(int code) {
+    full_group* Build(int code, int side = 0) {
         full_group* g = group_table[battle->new_group()];
         g->reset_links();
-        g->side = 0;
+        g->side = side;
         EXPECT_EQ(g->build_from_data_base(code, nullptr), 1) << code;
         return g;
+    }
+    // The first man of the group whose unit type has the code.
+    static soldier& Member(full_group* g, int code) {
+        for (soldier* u = g->first_unit; u; u = u->next_in_group)
+            if (u->facts.unit_code == code) return *u;
+        ADD_FAILURE() << "no unit " << code;
+        return *g->first_unit;
     }
     static std::vector<int> TeamSizes(const full_group& g) {
         std::vector<int> sizes;
@@ -89,4 +97,54 @@ TEST_F(DemoGroups, FiftySevenMillimetreGunHasFourCrew) {
     for (soldier* u = g->first_unit->next_in_group; u; u = u->next_in_group) aboard += u->aboard_vehicle;
     EXPECT_EQ(aboard, 4);
     EXPECT_EQ(g->armour_class, 1);
+}
+
+// Whom a man of the demo forces aims at first, the targets all 80 away: no
+// bullet hurts a tank, so a rifle squad goes for the men who lead the enemy's
+// squad and carry its automatic rifle before the tank with it; a gun still
+// takes the tank before a rifleman.
+TEST_F(DemoGroups, SmallArmsTakeTheLeaderAndTheAutomaticRifleBeforeATankAndAGunTakesTheTank) {
+    full_group* squad = Build(1001);
+    full_group* sherman = Build(1006);
+    full_group* germans = Build(13001, 1);
+    full_group* pak = Build(21001, 1);
+    soldier& tank = *sherman->first_unit;
+    soldier& leader = Member(squad, 1002);
+    soldier& bar = Member(squad, 1004);
+    soldier& rifleman = Member(squad, 1001);
+    for (soldier* target : {&tank, &leader, &bar, &rifleman}) target->position = {0.0f, 0.0f, 80.0f};
+    const auto score = [](soldier& from, const soldier& target) {
+        SeedCrtRand(1);  // the same draw for every target
+        return from.target_score(&target);
+    };
+    soldier& schuetze = Member(germans, 12001);
+    schuetze.position = {0.0f, 0.0f, 0.0f};
+    EXPECT_GT(score(schuetze, leader), score(schuetze, tank));
+    EXPECT_GT(score(schuetze, bar), score(schuetze, tank));
+    soldier& gun = *pak->first_unit;
+    ASSERT_EQ(gun.vehicle_kind, 1);
+    gun.position = {0.0f, 0.0f, 0.0f};
+    EXPECT_GT(score(gun, tank), score(gun, rifleman));
+}
+
+// Under the same danger a gun's crew stays at its gun where a rifleman's
+// nerve goes: the gun's group is of the steadiest class.
+TEST_F(DemoGroups, AGunsCrewHoldsUnderFireThatShakesARifleman) {
+    full_group* germans = Build(13001, 1);
+    full_group* pak = Build(21001, 1);
+    soldier& schuetze = Member(germans, 12001);
+    soldier& crewman = Member(pak, 12011);
+    ASSERT_EQ(crewman.aboard_vehicle, 1);
+    for (soldier* u : {&schuetze, &crewman}) {
+        u->position = {0.0f, 0.0f, 0.0f};
+        u->morale_value = 1000;
+        u->cell_danger = 1000;
+        u->morale_state = 0;
+    }
+    for (soldier* u : {&schuetze, &crewman}) {
+        SeedCrtRand(1);
+        u->morale_check();
+    }
+    EXPECT_GT(schuetze.morale_state, 0);
+    EXPECT_EQ(crewman.morale_state, 0);
 }
