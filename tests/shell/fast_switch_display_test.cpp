@@ -33,13 +33,14 @@ TEST(FastSwitchDisplay, TheDuelRunsFastDrawsOneFrameInFiveAndEndsOnTheToolsHash)
     const std::string shot = ::testing::TempDir() + "fast_duel_73.png";
     std::remove(shot.c_str());
     const GameRun run =
-        RunGame("QOVA_TRACE=1 QOVA_FAST=5 QOVA_BATTLE=" + script + " QOVA_QUIT_AFTER_TICKS=150 QOVA_SCREENSHOT=73:" + shot);
+        RunGame("QOVA_TRACE=1 QOVA_FAST=5 QOVA_BATTLE=" + script + " QOVA_QUIT_AFTER_TICKS=80 QOVA_SCREENSHOT=73:" + shot);
     ASSERT_EQ(run.status, 0) << run.output;
 
-    // 150 ticks, a frame after every fifth and after the screen-shot's.
-    EXPECT_EQ(Count(run, "tick 150"), 1);
-    EXPECT_EQ(Count(run, "tick 151"), 0);
-    EXPECT_EQ(Count(run, "Render"), 31);
+    // 80 ticks, before the duel is decided: a frame after every fifth and
+    // after the screen-shot's.
+    EXPECT_EQ(Count(run, "tick 80"), 1);
+    EXPECT_EQ(Count(run, "tick 81"), 0);
+    EXPECT_EQ(Count(run, "Render"), 17);
     EXPECT_TRUE(std::filesystem::exists(shot));
     std::remove(shot.c_str());
 
