@@ -31,7 +31,7 @@ extern round_in_flight* FirstRoundInFlight;
 
 // Weapon row 1 is thrown on the grenade arc from 1.5 above `from`; every
 // other weapon flies straight at 20, 30 or 75 units a second by its kind.
-// The round is the list's; the shooter's hit, if any, is set on it.
+// The round stays the list's; the caller sets the hit it carries.
 round_in_flight& launch_round(int32_t weapon, const Vec3& from, const Vec3& to, int32_t ammo_type, int32_t shooter);
 // A gun's round that does not explode: it carries its shot's hit and
 // makes nothing else where it lands.

@@ -202,16 +202,17 @@ void soldier::show_shot_effects() {
                                       true);
     if (v && row)
         BattleDisplay().ShotFlash(*v, mount, main, static_cast<float>(weapon_stats(*row).flash_size()), FlashFade);
-    // The pending hit leaves with this round: the next shot's round, in the
-    // air with it, must not land this one's hit nor this one the next's.
+    round_in_flight* round = nullptr;
     if (row && weapon_stats(*row).area_radius(fire.ammo_type) >= 1)
-        launch_round(weapon, muzzle, fire.aim_point, fire.ammo_type, index).hit = std::exchange(fire.hit_pending, 0);
+        round = &launch_round(weapon, muzzle, fire.aim_point, fire.ammo_type, index);
     else if (row && main)
         // A main gun's hit waits for its round: one that does not explode
         // (armour-piercing) flies too, or its hit would wait for the next
         // round that does.
-        launch_solid_round(weapon, muzzle, fire.aim_point, fire.ammo_type, index).hit =
-            std::exchange(fire.hit_pending, 0);
+        round = &launch_solid_round(weapon, muzzle, fire.aim_point, fire.ammo_type, index);
+    // The pending hit leaves with this round: the next shot's round, in the
+    // air with it, must not land this one's hit nor this one the next's.
+    if (round) round->hit = std::exchange(fire.hit_pending, 0);
 }
 
 void soldier::play_shot_sound(bool second) {

@@ -558,7 +558,8 @@ TEST_F(FireTest, TwoShellsInTheAirEachLandWithTheirOwnShotsHit) {
     ASSERT_NE(FirstRoundInFlight, nullptr);
     ASSERT_NE(FirstRoundInFlight->next, nullptr) << "both rounds in the air";
     EXPECT_EQ(c.fire.hit_pending, 0) << "the hit left with its round";
-    for (int tick = 0; tick < 200 && FirstRoundInFlight->ammo_type == 0; ++tick) update_rounds_in_flight();
+    for (int tick = 0; tick < 200 && FirstRoundInFlight && FirstRoundInFlight->ammo_type == 0; ++tick)
+        update_rounds_in_flight();
     ASSERT_NE(FirstRoundInFlight, nullptr) << "the second round lands after the first";
     EXPECT_TRUE(told.empty()) << "the high-explosive round that missed carries no hit";
     for (int tick = 0; tick < 200 && FirstRoundInFlight; ++tick) update_rounds_in_flight();
