@@ -143,6 +143,7 @@ void visit(StateFields& f, full_group& g) {
     f("under_fire", g.under_fire);
     f.link("focus_group", g.focus_group);
     f("last_engagement_ms", g.last_engagement_ms);
+    f("fire_unable_since_ms", g.fire_unable_since_ms);
     visit(f, g.orders);
 }
 

@@ -130,6 +130,7 @@ full_group::full_group(const full_group& o) : full_group() {
     under_fire = o.under_fire;
     focus_group = o.focus_group;
     last_engagement_ms = o.last_engagement_ms;
+    fire_unable_since_ms = o.fire_unable_since_ms;
     archive_version = o.archive_version;
 }
 

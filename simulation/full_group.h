@@ -160,6 +160,9 @@ public:
     int32_t under_fire = 0;
     full_group* focus_group = nullptr;
     int32_t last_engagement_ms = -60000;
+    // Since when no man of the group could fire on the group its player's
+    // attack order names (game clock); -1 while one can or it holds none.
+    int32_t fire_unable_since_ms = -1;
     // The last engagement is less than 30 s of game clock ago.
     bool engaged_lately() const;
     // A man in play whose move ended short of his place, where his path

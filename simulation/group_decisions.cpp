@@ -73,18 +73,58 @@ void post(int32_t type, int32_t group) {
     if (TheBattleRecord) TheBattleRecord->messages.post_group_event(type, group);
 }
 
-// A player's order to fire at a point that no man of the group fires at or
-// could: no weapon reaches it, or none that must see it does.
-bool point_fire_impossible(full_group& g) {
-    if (!g.orders.follow_player_orders || !g.orders.IsCurrentValid()) return false;
-    const AIGroupOrder order = g.orders.GetCurrent();
-    if (order.kind != OrderAttackLocation) return false;
-    for (soldier* u = g.first_unit; u; u = u->next_in_group) {
-        if (!fit_or_wounded(*u)) continue;
-        if (u->fire.firing || u->orders.arrived != Arrival::None || unit_fire::can_fire_at_location(*u, order.destination))
-            return false;
+// Why a player's fire order ends before anything would come of it.
+constexpr const char* CannotFire = "cannot fire";
+constexpr const char* TargetOutOfPlay = "target out of play";
+// An attack on a group rests its men aiming while the target is hidden;
+// hidden so long from every man, it ends.
+constexpr int32_t UnableToFireMs = 30000;
+
+// A fit or wounded man of the group who has not surrendered.
+bool has_man_in_play(const full_group& g) {
+    for (const soldier* u = g.first_unit; u; u = u->next_in_group)
+        if (fit_or_wounded(*u) && !u->surrendered) return true;
+    return false;
+}
+
+// Some weapon of the man reaches, and where it must sees, a man of the
+// target group or its vehicle.
+bool can_fire_on_group(soldier& u, const full_group& target) {
+    for (soldier* t = target.first_unit; t; t = t->next_in_group)
+        if (!t->surrendered && unit_fire::can_fire_at_unit(u, *t)) return true;
+    return false;
+}
+
+// A player's fire order (at a point, smoke, at a group) that is over
+// before it is carried out, and why: its target group has left play, no
+// man fires at the point or could (no weapon with rounds reaches it, or
+// none that must see it does), or none could fire on the target group
+// for the last 30 s. Null while it stands.
+const char* fire_order_over(full_group& g) {
+    const bool held = g.orders.follow_player_orders && g.orders.IsCurrentValid();
+    const AIGroupOrder order = held ? g.orders.GetCurrent() : AIGroupOrder{};
+    if (order.kind != OrderAttackGroup) g.fire_unable_since_ms = -1;
+    if (order.kind == OrderAttackLocation || order.kind == OrderSmoke) {
+        for (soldier* u = g.first_unit; u; u = u->next_in_group) {
+            if (!fit_or_wounded(*u)) continue;
+            if (u->fire.firing || u->orders.arrived != Arrival::None ||
+                unit_fire::can_fire_at_location(*u, order.destination, order.kind == OrderSmoke))
+                return nullptr;
+        }
+        return CannotFire;
     }
-    return true;
+    if (order.kind != OrderAttackGroup) return nullptr;
+    const full_group* target = group_in_play(order.target_group);
+    if (!target || !has_man_in_play(*target)) return TargetOutOfPlay;
+    for (soldier* u = g.first_unit; u; u = u->next_in_group) {
+        if (fit_or_wounded(*u) && can_fire_on_group(*u, *target)) {
+            g.fire_unable_since_ms = -1;
+            return nullptr;
+        }
+    }
+    const int32_t now = now_ms();
+    if (g.fire_unable_since_ms < 0) g.fire_unable_since_ms = now;
+    return int64_t{now} - g.fire_unable_since_ms >= UnableToFireMs ? CannotFire : nullptr;
 }
 
 // The group's player reads its name and "  Ignoring order." (no cue).
@@ -372,10 +412,11 @@ void full_group::react() {
         orders.replan = 0;
         return;
     }
-    // Nothing would ever come of it: the order ends, and the player hears.
-    if (point_fire_impossible(*this)) {
-        trace_player_order_end("cannot fire");
-        tell_order_refused(*this);
+    // Nothing would come of it: the order ends; one nobody can carry out
+    // is told to the player.
+    if (const char* why = fire_order_over(*this)) {
+        trace_player_order_end(why);
+        if (why == CannotFire) tell_order_refused(*this);
         orders.slots[orders.current].Clear();
         next_order();
         return;
@@ -537,6 +578,8 @@ bool full_group::get_current_order(AIGroupOrder& out, bool allow_decision) {
 bool full_group::start_current_order(bool fresh) {
     AIGroupOrder order = orders.GetCurrent();
     stop_members();
+    // A new order's men have not yet been unable to carry it out.
+    if (fresh) fire_unable_since_ms = -1;
     if (!order.valid) return false;
     const int32_t kind = order.kind;
     if (is_defend(kind)) {

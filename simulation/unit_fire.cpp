@@ -444,7 +444,7 @@ bool soldier::choose_weapon(bool point_target, bool vehicle_target, bool smoke, 
     return true;
 }
 
-bool unit_fire::can_fire_at_location(soldier& u, const Vec3& point) {
+bool unit_fire::can_fire_at_location(soldier& u, const Vec3& point, bool smoke) {
     if (u.is_vehicle_unit() || !able_to_fire(u)) return false;
     // The choice on a copy of the fire state: the sight line leaves its
     // obscurement there, and nothing is loaded or requested.
@@ -453,7 +453,26 @@ bool unit_fire::can_fire_at_location(soldier& u, const Vec3& point) {
     u.fire.target_point = point;
     u.fire.aim_at(u, true);
     int32_t slot = -1, type = -1;
-    const bool found = find_weapon(u, true, false, false, false, slot, type);
+    const bool found = find_weapon(u, true, false, smoke, false, slot, type);
+    u.fire = kept;
+    return found;
+}
+
+bool unit_fire::can_fire_at_unit(soldier& u, soldier& target) {
+    if (u.is_vehicle_unit() || !able_to_fire(u) || !fit_or_wounded(target) || crewman(target)) return false;
+    // As fire_at_unit takes it: one unseen or in a building as a point.
+    const fire_state kept = u.fire;
+    u.fire.obscurement = 0;
+    if (target.building != -1 || !target.spotted || !u.can_see_unit(target)) {
+        u.fire = kept;
+        return can_fire_at_location(u, target.position);
+    }
+    const bool at_vehicle = target.is_vehicle_unit();
+    u.fire.target_vehicle = at_vehicle ? target.own_vehicle : -1;
+    u.fire.target_unit = target.index;
+    u.fire.target_team = target.team;
+    int32_t slot = -1, type = -1;
+    const bool found = u.fire.aim_at(u, false) && find_weapon(u, false, at_vehicle, false, false, slot, type);
     u.fire = kept;
     return found;
 }

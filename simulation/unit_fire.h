@@ -38,8 +38,11 @@ Vec3 clamp_to_ground(const Vec3& point);
 Vec3 scatter(const Vec3& point, float s);
 // One draw as a probability, r(1000) x 0.001.
 float draw_chance();
-// Some weapon of the unit reaches and, where it must, sees the point: an
-// order to fire there can be carried out. Nothing of the unit changes.
-bool can_fire_at_location(soldier& unit, const Vec3& point);
+// Some weapon of the unit reaches and, where it must, sees the point (with
+// smoke rounds for smoke): an order to fire there can be carried out.
+// Nothing of the unit changes.
+bool can_fire_at_location(soldier& unit, const Vec3& point, bool smoke = false);
+// The same for a burst at the target as fire_at_unit would start it.
+bool can_fire_at_unit(soldier& unit, soldier& target);
 
 }  // namespace unit_fire

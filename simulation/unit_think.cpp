@@ -167,11 +167,13 @@ void soldier::follow_current_order() {
 
     if (orders.arrived != Arrival::None) {
         finish_order(*this, g);
-    } else if (current_kind() == OrderAttackLocation && !is_vehicle_unit() && !fire.firing && fire.cooldown_ms < 0 &&
-               find_action(UNIT_ACT_FIRE) < 0) {
-        // A man whose first burst at the point did not start (his last one's
-        // pause still ran) tries again, as he does after each burst.
-        fire_at_location(get_current_order().destination, false);
+    } else if (const int32_t k = current_kind();
+               (k == OrderAttackLocation || k == OrderSmoke) && !is_vehicle_unit() && !fire.firing &&
+               fire.cooldown_ms < 0 && find_action(UNIT_ACT_FIRE) < 0) {
+        // A man whose first burst at the point, or smoke round, did not
+        // start (his last one's pause still ran) tries again, as he does
+        // after each burst.
+        fire_at_location(get_current_order().destination, k == OrderSmoke);
     }
 
     if (orders.arrived != Arrival::None && is_vehicle_unit() && g && g->orders.morale.state == group_morale::Steady)

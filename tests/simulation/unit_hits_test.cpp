@@ -421,21 +421,46 @@ TEST_F(UnitHits, EachRoundHitsWithTheEffectOfItsOwnAmmunition) {
     EXPECT_EQ(told[1].effect, 107) << "the armour-piercing round";
 }
 
+// An opaque, high wall down column 8 of the small map.
+void WallDownColumn8(SmallMap& map) {
+    ElementRecord& wall = elements_data_base[7];
+    wall[8] = 1000;
+    wall[34] = 1;
+    for (int j = 0; j < 16; ++j) map.Element(8, j, 7);
+}
+
+// Why each player's order ended, as the trace hears it, from the call on.
+std::vector<std::string> order_ends;
+struct HearOrderEnds {
+    HearOrderEnds() {
+        order_ends.clear();
+        PlayerOrderEndTrace = [](const full_group&, const AIGroupOrder&, const char* why) { order_ends.push_back(why); };
+    }
+    ~HearOrderEnds() { PlayerOrderEndTrace = nullptr; }
+};
+std::vector<std::string> Ends(const char* why) { return why ? std::vector<std::string>{why} : std::vector<std::string>{}; }
+
+// The player's first queued message and its subject ("" and -1 for none);
+// the queue is emptied.
+std::string TakeMessage(int32_t& subject) {
+    QV_Util::String text;
+    int32_t priority = -1;
+    subject = -1;
+    const bool told = TheScenario->messages.pop_message(text, subject, priority);
+    TheScenario->messages.clear_messages();
+    return told ? text.ToUtf8() : std::string();
+}
+
 // A player's order to fire at a point that no man of the group can fire
 // at (behind a wall from a rifle that must see, or past its reach) ends at
 // the group's next step: the trace hears why and the player is told. One
 // a man can carry out stands.
 TEST_F(UnitHits, AFireOrderNoManCanCarryOutEndsAndThePlayerHears) {
-    ElementRecord& wall = elements_data_base[7];  // opaque and high
-    wall[8] = 1000;
-    wall[34] = 1;
-    for (int j = 0; j < 16; ++j) map->Element(8, j, 7);
+    WallDownColumn8(*map);
     BuildMap();
     WeaponRow& rifle = Weapon_data_base->rows[kRifle];
     rifle[20] = 2;  // direct fire only
-    static std::vector<std::string> ends;
-    ends.clear();
-    PlayerOrderEndTrace = [](const full_group&, const AIGroupOrder&, const char* why) { ends.push_back(why); };
+    HearOrderEnds hear;
     struct Case {
         const char* name;
         int i, reach;
@@ -445,7 +470,7 @@ TEST_F(UnitHits, AFireOrderNoManCanCarryOutEndsAndThePlayerHears) {
                  {"past the rifle's reach", 6, 5, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ends.clear();
+        order_ends.clear();
         rifle[55] = c.reach;
         soldier& man = Man(3, 8);
         man.ammo[0][0] = 8;
@@ -455,18 +480,128 @@ TEST_F(UnitHits, AFireOrderNoManCanCarryOutEndsAndThePlayerHears) {
         ASSERT_TRUE(g.orders.IsCurrentValid());
         g.react();
         EXPECT_EQ(g.orders.IsCurrentValid(), !c.ends);
-        EXPECT_EQ(ends, c.ends ? std::vector<std::string>{"cannot fire"} : std::vector<std::string>{});
-        QV_Util::String text;
-        int32_t subject = -1, priority = -1;
-        const bool told = TheScenario->messages.pop_message(text, subject, priority);
-        EXPECT_EQ(told, c.ends);
-        if (told) {
-            EXPECT_EQ(text.ToUtf8(), "Single  Ignoring order.");
-            EXPECT_EQ(subject, g.index);
+        EXPECT_EQ(order_ends, Ends(c.ends ? "cannot fire" : nullptr));
+        int32_t subject = -1;
+        EXPECT_EQ(TakeMessage(subject), c.ends ? "Single  Ignoring order." : "");
+        EXPECT_EQ(subject, c.ends ? g.index : -1);
+    }
+}
+
+// A player's attack on a group. While no man can fire on any of it (the
+// target behind the wall from a rifle that must see) the men rest aiming;
+// after 30 s of it the order ends, the trace hears why and the player is
+// told. One on a group in sight stands; one on a group gone from play ends
+// at the group's next step without a word.
+TEST_F(UnitHits, AnAttackNoManCanCarryOutEndsAfterHalfAMinuteAndOneOnAGroupGoneAtOnce) {
+    WallDownColumn8(*map);
+    BuildMap();
+    WeaponRow& rifle = Weapon_data_base->rows[kRifle];
+    rifle[20] = 2;  // direct fire only
+    rifle[55] = 400;
+    HearOrderEnds hear;
+    struct Case {
+        const char* name;
+        int i;
+        bool gone;
+        uint32_t later_ms;
+        const char* why;  // null: the order stands
+        const char* told;
+    } cases[] = {{"in sight, a minute on", 6, false, 60000, nullptr, ""},
+                 {"behind the wall, 29 s on", 12, false, 29000, nullptr, ""},
+                 {"behind the wall, 30 s on", 12, false, 30000, "cannot fire", "Single  Ignoring order."},
+                 {"eliminated", 6, true, 0, "target out of play", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        order_ends.clear();
+        soldier& man = Man(3, 8);
+        man.ammo[0][0] = 8;
+        man.weapon_slots[0] = man.new_weapon_slot(kRifle, 0);
+        soldier& enemy = Man(c.i, 8, 1);
+        enemy.spotted = 1;
+        full_group& g = *group_at(man.group);
+        full_group& target = *group_at(enemy.group);
+        if (c.gone) {
+            enemy.health = 4;
+            target.status = GroupEliminated;
         }
+        ASSERT_TRUE(g.orders.AddGroupFire(false, OrderAttackGroup, 7, target.index));
+        g.react();
+        SetGameClock(GetGameClock() + c.later_ms);
+        g.react();
+        EXPECT_EQ(g.orders.IsCurrentValid(), c.why == nullptr);
+        EXPECT_EQ(order_ends, Ends(c.why));
+        int32_t subject = -1;
+        EXPECT_EQ(TakeMessage(subject), c.told);
+        enemy.health = 4;
+        target.status = GroupEliminated;
+    }
+}
+
+// A smoke order: the man with smoke rounds that reach carries it out; with
+// none left, or with him down beside a man who has none, nobody can, and
+// the order ends as one to fire at a point does.
+TEST_F(UnitHits, ASmokeOrderNoManCanCarryOutEndsAndThePlayerHears) {
+    BuildMap();
+    AddType(3006, "Pair", 1, 2, 0, {101101, 101101});
+    WeaponRow& rifle = Weapon_data_base->rows[kRifle];
+    rifle[20] = 1;  // fires over what it cannot see
+    rifle[55] = rifle[55 + 3] = 400;
+    HearOrderEnds hear;
+    struct Case {
+        const char* name;
+        int smoke;
+        int health;
+        bool ends;
+    } cases[] = {{"smoke in reach", 2, 1, false}, {"no smoke left", 0, 1, true}, {"its gunner down", 2, 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        order_ends.clear();
+        full_group& g = *Build(3006);
+        soldier& gunner = *g.first_unit;
+        ASSERT_NE(gunner.next_in_group, nullptr);
+        soldier& rifleman = *gunner.next_in_group;
+        Place(gunner, 3, 8);
+        Place(rifleman, 3, 9);
+        gunner.ammo[0][0] = rifleman.ammo[0][0] = 8;
+        gunner.ammo[0][3] = c.smoke;
+        gunner.weapon_slots[0] = gunner.new_weapon_slot(kRifle, 0);
+        rifleman.weapon_slots[0] = rifleman.new_weapon_slot(kRifle, 0);
+        gunner.health = c.health;
+        ASSERT_TRUE(g.orders.AddPointFire(false, OrderSmoke, 7, SmallMap::At(12, 8, 0.0f)));
+        g.react();
+        EXPECT_EQ(g.orders.IsCurrentValid(), !c.ends);
+        EXPECT_EQ(order_ends, Ends(c.ends ? "cannot fire" : nullptr));
+        int32_t subject = -1;
+        EXPECT_EQ(TakeMessage(subject), c.ends ? "Pair  Ignoring order." : "");
+        g.eliminate();
         TheScenario->messages.clear_messages();
     }
-    PlayerOrderEndTrace = nullptr;
+}
+
+// A man whose first burst at the point, or smoke round, did not start when
+// the order came (his last burst's pause still ran) starts it at a later
+// think: fire at the point with his rounds, smoke with his smoke.
+TEST_F(UnitHits, AManWhoseFireOrSmokeDidNotStartTriesAgain) {
+    BuildMap();
+    WeaponRow& rifle = Weapon_data_base->rows[kRifle];
+    rifle[20] = 1;
+    rifle[55] = rifle[55 + 3] = 400;
+    struct Case {
+        int32_t kind, type;
+    } cases[] = {{OrderAttackLocation, 0}, {OrderSmoke, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        soldier& man = Man(3, 8);
+        man.ammo[0][0] = 8;
+        man.ammo[0][3] = 2;
+        man.weapon_slots[0] = man.new_weapon_slot(kRifle, 0);
+        ASSERT_TRUE(man.orders.AddPointFire(false, c.kind, 7, SmallMap::At(12, 8, 0.0f)));
+        man.fire.cooldown_ms = -1;
+        man.follow_current_order();
+        EXPECT_EQ(int{man.fire.firing}, 1);
+        EXPECT_EQ(man.fire.ammo_type, c.type);
+        group_at(man.group)->eliminate();
+    }
 }
 
 TEST_F(UnitHits, CrewmenInABlastAreSparedTheirVehicleRollsOnce) {
