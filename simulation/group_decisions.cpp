@@ -436,8 +436,16 @@ bool full_group::order_finished() {
     // A move is judged by its destination, where it was sent; its start
     // point holds where the men stood when it last started.
     AIGroupOrder order;
-    if (get_current_order(order, true) && is_move(order.kind) &&
-        chebyshev_distance(centre, order.destination) < ArrivedDistance && !man_on_his_way_off(*this, order.destination)) {
+    const bool move = get_current_order(order, true) && is_move(order.kind);
+    // A vehicle that can no longer move gets no nearer, halted or engaged
+    // as it may be: its player's move is over.
+    if (move && group_vehicle && group_vehicle->immobilised && orders.follow_player_orders && orders.IsCurrentValid()) {
+        stop_members();
+        orders.arrived = Arrival::Arrived;
+        return true;
+    }
+    if (move && chebyshev_distance(centre, order.destination) < ArrivedDistance &&
+        !man_on_his_way_off(*this, order.destination)) {
         stop_members();
         orders.arrived = Arrival::Arrived;
         return true;

@@ -688,13 +688,22 @@ TEST_F(Decisions, AChainThatEndsEndsForEveryMan) {
     for (const team* t = g->first_team; t; t = t->next_in_group) EXPECT_EQ(t->orders.count, 0);
 }
 
-// A tank immobilised on its way gets no nearer: its move ends "no nearer"
-// at once, where one that only stopped short goes on.
+// A tank immobilised gets no nearer: its move ends "no nearer" at its
+// group's next step, whether it was driving (its leg ended where it
+// stood), halted or under fire; one that only stopped short goes on.
 TEST_F(Decisions, AnImmobilisedVehicleEndsItsMoveNoNearer) {
     static std::vector<std::string> ends;
     PlayerOrderEndTrace = [](const full_group&, const AIGroupOrder&, const char* why) { ends.push_back(why); };
-    for (const bool immobilised : {true, false}) {
-        SCOPED_TRACE(immobilised ? "immobilised" : "stopped short");
+    struct Case {
+        const char* name;
+        bool immobilised, leg_ended, engaged;
+    } cases[] = {{"immobilised driving", true, true, false},
+                 {"immobilised halted", true, false, false},
+                 {"immobilised under fire", true, false, true},
+                 {"stopped short", false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool immobilised = c.immobilised;
         full_group* tank = Group(kSherman, {100, 0, 100});
         ASSERT_NE(tank->group_vehicle, nullptr);
         Start();
@@ -703,8 +712,14 @@ TEST_F(Decisions, AnImmobilisedVehicleEndsItsMoveNoNearer) {
         ends.clear();
         Place(*tank, {140, 0, 100});
         tank->group_vehicle->immobilised = immobilised ? 1 : 0;
-        tank->first_unit->orders.arrived = Arrival::EndedShort;
-        tank->orders.arrived = Arrival::Arrived;  // as its vehicle unit sets it
+        if (c.leg_ended) {
+            tank->first_unit->orders.arrived = Arrival::EndedShort;
+            tank->orders.arrived = Arrival::Arrived;  // as its vehicle unit sets it
+        }
+        if (c.engaged) {
+            tank->engaged = 1;
+            tank->last_engagement_ms = static_cast<int32_t>(GetGameClock());
+        }
         tank->think();
         if (immobilised) {
             EXPECT_EQ(ends, std::vector<std::string>{"no nearer"});
