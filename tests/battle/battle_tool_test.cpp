@@ -294,6 +294,13 @@ TEST_F(BattleTool, TheTraceShowsTurnsClocksPassesAndOrders) {
     ASSERT_EQ(orders.size(), 2u) << out;
     EXPECT_EQ(orders[0], "order executed turn 20 player 0 class OrderMove stamp 10 kind 1");
     EXPECT_EQ(orders[1], "order executed turn 20 player 1 class OrderDefend stamp 10 kind 0");
+    // Each group an order names, where to and whether the group took it.
+    const std::vector<std::string> given = Lines(out, "trace order given ");
+    ASSERT_EQ(given.size(), 2u) << out;
+    EXPECT_EQ(given[0], "trace order given tick 21 group 0 player 0 class move mode 1 append 0 target -1 at 90.00 150.00 "
+                        "taken 1");
+    EXPECT_EQ(given[1], "trace order given tick 21 group 1 player 1 class defend mode 0 append 0 target -1 at 170.00 "
+                        "170.00 taken 1");
 }
 
 // Each man a hit wounds, incapacitates or kills has a trace line naming

@@ -336,6 +336,37 @@ struct Trace : QV_Net::NetObserver {
         std::printf("order executed turn %" PRId64 " player %d class %s stamp %" PRId64 " kind %d\n",
                     TheNetManager->GetCurrentTurn(), order->GetPlayer(), order->GetClassInfo()->GetClassName().GetNarrow(),
                     order->GetTurn(), order->GetMode());
+        // Each group it names, with its target, and whether the group now
+        // carries it out (in play, following its player's orders, its last
+        // slot stamped with the order's turn).
+        const order_record r = order->Record();
+        static const char* const kClasses[] = {"move", "defend", "attack_location", "attack_group", "support"};
+        const auto c = static_cast<size_t>(r.kind);
+        for (int32_t n = 0; n < r.selection.GetCount(); ++n) {
+            const int32_t i = r.selection.GetAt(n);
+            const full_group* g = i >= 0 && i < MaxGroups ? group_table[i] : nullptr;
+            const bool taken = g && g->status == GroupInPlay && g->orders.follow_player_orders &&
+                               g->orders.IsCurrentValid() && g->orders.count > 0 &&
+                               g->orders.slots[g->orders.count - 1].value == static_cast<int32_t>(r.turn);
+            std::printf("trace order given tick %" PRId64 " group %d player %d class %s mode %d append %d target %d "
+                        "at %.2f %.2f taken %d\n",
+                        g_running_tick, i, r.player, c < 5 ? kClasses[c] : "other", r.mode, r.append, r.target_group,
+                        double(r.point.x), double(r.point.z), taken ? 1 : 0);
+        }
+    }
+    // A line for each group the tick it leaves play (its status no longer
+    // 0) or loses its last fit or wounded man.
+    uint8_t out[MaxGroups] = {};
+    void GroupsOut(int64_t tick) {
+        for (int32_t i = 0; i < MaxGroups; ++i) {
+            const full_group* g = group_table[i];
+            if (!g || out[i]) continue;
+            bool man = false;
+            for (const soldier* u = g->first_unit; u && !man; u = u->next_in_group) man = u->health == 1 || u->health == 2;
+            if (g->status == GroupInPlay && man) continue;
+            out[i] = 1;
+            std::printf("trace group out tick %" PRId64 " group %d status %d\n", tick, i, g->status);
+        }
     }
     void OnFrameExecuted(int64_t) override {}
     void Line(int64_t turn) {
@@ -519,7 +550,10 @@ int Run(const Options& o) {
         }
         turn = now;
         ++tick;
-        if (o.trace) trace.Line(turn);
+        if (o.trace) {
+            trace.Line(turn);
+            trace.GroupsOut(tick);
+        }
         // The in-battle screen's watch: its end conditions and the end
         // hand-shake; the run ends where the screen would show the
         // debriefing.
