@@ -41,6 +41,9 @@ constexpr int32_t KillsFromRank5 = 4;
 constexpr int32_t ChargeAmmo = 4;
 constexpr int32_t UnderFireCloseBlast = 2;
 constexpr int32_t UnderFirePeriodMs = 180000;
+constexpr int32_t CrushSeverity = 3;
+constexpr int32_t FlameCrewLoss = 4;
+constexpr int32_t FlameResult = 10;
 
 // Element positions read here.
 constexpr int ElementCoverProne = 13;
@@ -107,10 +110,10 @@ hit_report new_report(const char* how, int32_t weapon, int32_t ammo_type, int32_
     return r;
 }
 
-// A shot's hit on its target.
-hit_report direct_report(const soldier& firer) {
-    return new_report("direct", firer.weapon_in_slot(firer.fire.fire_slot), firer.fire.ammo_type, firer.fire.effect,
-                      firer.fire.target_cover);
+// A shot's hit on its target, with the weapon that fired the round: a
+// shell lands after its crewman may have left the mount that fired it.
+hit_report direct_report(const soldier& firer, int32_t weapon) {
+    return new_report("direct", weapon, firer.fire.ammo_type, firer.fire.effect, firer.fire.target_cover);
 }
 
 // Wounds the man; the trace hears of every wound.
@@ -276,22 +279,22 @@ void soldier::take_hit(int32_t location, int32_t severity, soldier* attacker) {
 
 namespace {
 
-// The firer's hit on its target with the type of the round and its effect.
-void hit_unit_with(soldier& firer, int32_t ammo_type, int32_t effect) {
+// The firer's hit on its target with the weapon, type and effect of the round.
+void hit_unit_with(soldier& firer, int32_t weapon, int32_t ammo_type, int32_t effect) {
     soldier* target = unit_at(firer.fire.target_unit);
     if (!target || !not_dead(*target)) return;
     const int32_t location = roll_hit_location();
     if (target->protection_stops(location, effect, firer.fire.target_cover)) return;
-    hit_report report = direct_report(firer);
+    hit_report report = direct_report(firer, weapon);
     report.ammo_type = ammo_type;
     report.effect = effect;
     wound(*target, location, roll_wound_severity(location, 1), &firer, report);
 }
 
-void hit_vehicle_with(soldier& firer, int32_t ammo_type, int32_t effect) {
+void hit_vehicle_with(soldier& firer, int32_t weapon, int32_t ammo_type, int32_t effect) {
     vehicle* v = vehicle_at(firer.fire.target_vehicle);
     if (!v || v->destroyed) return;
-    hit_report report = direct_report(firer);
+    hit_report report = direct_report(firer, weapon);
     report.ammo_type = ammo_type;
     damage_vehicle(*v, firer.fire.to_target, firer.fire.bearing, ammo_type, effect, firer.fire.target_cover, &firer,
                    report);
@@ -299,9 +302,11 @@ void hit_vehicle_with(soldier& firer, int32_t ammo_type, int32_t effect) {
 
 }  // namespace
 
-void soldier::hit_target_unit() { hit_unit_with(*this, fire.ammo_type, fire.effect); }
+void soldier::hit_target_unit() { hit_unit_with(*this, weapon_in_slot(fire.fire_slot), fire.ammo_type, fire.effect); }
 
-void soldier::hit_target_vehicle() { hit_vehicle_with(*this, fire.ammo_type, fire.effect); }
+void soldier::hit_target_vehicle() {
+    hit_vehicle_with(*this, weapon_in_slot(fire.fire_slot), fire.ammo_type, fire.effect);
+}
 
 
 void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, int32_t ammo_type, bool carries_hit,
@@ -312,9 +317,9 @@ void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, in
         // have loaded the next type since (a gun's magazine is one round).
         const int32_t effect = weapon_effect_at_range(weapon, ammo_type, firer->fire.range);
         if (vehicle_at(firer->fire.target_vehicle))
-            hit_vehicle_with(*firer, ammo_type, effect);
+            hit_vehicle_with(*firer, weapon, ammo_type, effect);
         else if (firer->fire.target_vehicle < 0 && unit_at(firer->fire.target_unit))
-            hit_unit_with(*firer, ammo_type, effect);
+            hit_unit_with(*firer, weapon, ammo_type, effect);
     }
 
     const WeaponRow* row = weapon_table_row(weapon);
@@ -402,6 +407,14 @@ void make_blast_craters(const Vec3& point, int32_t weapon, int32_t ammo_type) {
         }
 }
 
+void run_over(soldier& victim, const soldier& vehicle_unit) {
+    hit_report report = new_report("crush", -1, -1, 0, 0);
+    report.vehicle = vehicle_unit.own_vehicle;
+    report.outcome = victim.wound_outcome(CrushSeverity);
+    victim.take_hit(CrushSeverity);
+    if (UnitHitTrace && report.outcome > 0) tell_trace(report, victim, &vehicle_unit);
+}
+
 void apply_area_damage(const Vec3& point, float radius) {
     if (!TheBattleRecord) return;
     const int32_t infantry_reach = static_cast<int32_t>(std::clamp(radius + 0.5f, -1.0e9f, 1.0e9f));
@@ -417,7 +430,13 @@ void apply_area_damage(const Vec3& point, float radius) {
         const bool reached = (u->vehicle_kind == 1 && d < gun_reach) || (u->vehicle_kind == 2 && d < infantry_reach);
         if (!reached) continue;
         vehicle* v = vehicle_at(u->own_vehicle);
-        if (v && !v->destroyed) v->apply_damage(4, 10, nullptr);
+        if (!v || v->destroyed) continue;
+        v->apply_damage(FlameCrewLoss, FlameResult, nullptr);
+        if (!UnitHitTrace) continue;
+        hit_report report = new_report("flame", -1, -1, 0, 0);
+        report.crew_loss = FlameCrewLoss;
+        report.result = FlameResult;
+        tell_trace(report, *u, nullptr);
     }
 }
 

@@ -30,8 +30,9 @@ int32_t area_wound_band(int32_t distance, int32_t radius);
 // What reached a man or a vehicle, for the battle tool's trace (the hook
 // is null in play). `how`: "direct" (a shot's hit), "blast" (within a
 // round's area radius), "support" (a support-fire shell's hit on the
-// nearest unit), "flame" (a burning emitter). The firer is -1 where no unit
-// fired (support fire, a crater, a vehicle blowing up, flame).
+// nearest unit), "flame" (a burning emitter), "crush" (run over: the firer
+// is the vehicle's unit). The firer is -1 where no unit fired (support
+// fire, a crater, a vehicle blowing up, flame).
 struct hit_report {
     const char* how = "";
     int32_t victim = -1;           // unit index
@@ -43,6 +44,7 @@ struct hit_report {
     int32_t area_radius = 0;
     int32_t effect = 0;
     int32_t cover = 0;             // the protection the man's cover or the vehicle's ground added
+    int32_t vehicle = -1;          // the vehicle that ran the man over
     // A man: 1 wounded, 2 incapacitated, 3 killed. A vehicle: the location
     // and facing struck, whether the armour was pierced, the crew lost and
     // the damage result (10 destroyed).
@@ -63,6 +65,8 @@ void resolve_round_impact(const Vec3& point, int32_t shooter, int32_t weapon, in
 // Burnable cells near the explosion may catch; a third of them starts a fire.
 void apply_round_area_effect(const Vec3& point, int32_t weapon, int32_t ammo_type);
 void make_blast_craters(const Vec3& point, int32_t weapon, int32_t ammo_type);
+// A man the vehicle of `vehicle_unit` runs over dies.
+void run_over(soldier& victim, const soldier& vehicle_unit);
 // Flame of a burning emitter: men within it die, guns and vehicles burn.
 void apply_area_damage(const Vec3& point, float radius);
 // A support-fire shell on the unit nearest its impact (null none); false

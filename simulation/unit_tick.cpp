@@ -23,6 +23,7 @@
 #include "simulation/side_unit_lists.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
+#include "simulation/unit_hits.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 
@@ -36,7 +37,6 @@ constexpr int32_t SpottedHoldMs = 2000;
 constexpr int32_t CooldownFloor = -999999;
 constexpr int32_t UnderFireEvent = 1;
 constexpr int32_t MineMessage = 21;
-constexpr int32_t CrushHitKind = 3;
 constexpr int32_t EngineSoundReach = 400;
 constexpr int32_t EngineSoundTracked = 607;  // group categories 8 and 9
 constexpr int32_t EngineSoundWheeled = 605;
@@ -263,7 +263,7 @@ void soldier::show_crew_parts() {
     }
 }
 
-void soldier::crush(soldier& victim) { victim.take_hit(CrushHitKind); }
+void soldier::crush(soldier& victim) { run_over(victim, *this); }
 
 bool soldier::update_timers() {
     if (!battle_running() || UnitStepMs <= 0) return false;

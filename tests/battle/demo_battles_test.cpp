@@ -355,14 +355,19 @@ TEST_F(DemoBattle, ATankHaltedOnItsMarchIsNotAtItsObjective) {
 // A rifle squad marched alone on the crossroads' marker is fired on some 190
 // units short of it and halts; once the fire lets up it goes on. While it
 // is steady and in play it never stands without an order more than 30 units
-// from the marker (the run's ticks, its deployment included).
+// from the marker (the run's ticks, its deployment included), unless it
+// broke on the way: a broken group's march ends, and it stays ended once
+// the group has rallied.
 TEST_F(DemoBattle, ASquadHaltedOnItsMarchKeepsItsOrderShortOfItsPoint) {
     const std::string script = LoneMarch(LoneSquad);
     for (int ticks : {1800, 3600, 6000}) {
         const Played marched = Dump(script, ticks - kDeployment);
         ASSERT_EQ(marched.groups.count(LoneSquad), 1u) << ticks;
         const Played::Group& g = marched.groups.at(LoneSquad);
-        if (g.morale != 0 || g.status != 0) continue;
+        const bool broke =
+            std::any_of(marched.order_ends.begin(), marched.order_ends.end(),
+                        [](const Played::GroupMessage& e) { return e.group == LoneSquad && e.text == "morale"; });
+        if (g.morale != 0 || g.status != 0 || broke) continue;
         if (g.From(275.0f, 275.0f) > 30.0f) {
             EXPECT_GT(g.orders, 0) << "tick " << ticks << ": no order at " << g.centre_x << " " << g.centre_z;
         }

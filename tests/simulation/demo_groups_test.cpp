@@ -3,16 +3,25 @@
 // the teams and crews their rows describe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "battle/scenario.h"
+#include "core/angles.h"
 #include "core/random.h"
 #include "battlefield/demo_installation.h"
 #include "simulation/battle_tables.h"
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
 #include "simulation/team.h"
+#include "simulation/unit_hits.h"
 #include "simulation/vehicle.h"
+#include "simulation/weapon_rows.h"
 #include "tests/simulation/empty_battle.h"
 
 class DemoGroups : public DemoData {
@@ -147,4 +156,80 @@ TEST_F(DemoGroups, AGunsCrewHoldsUnderFireThatShakesARifleman) {
     }
     EXPECT_GT(schuetze.morale_state, 0);
     EXPECT_EQ(crewman.morale_state, 0);
+}
+
+// A PaK 40 under the hardest small-arms round of the demo (the M2HB's at
+// 40) from every side, level and from above, loses no man and takes no
+// damage; a 75 mm shell bursting at its feet can take its crew.
+TEST_F(DemoGroups, NoBulletCostsAGunAManAndAShellAtItsFeetCan) {
+    full_group* squad = Build(1001, 0);
+    full_group* pak = Build(21001, 1);
+    soldier& firer = *squad->first_unit;
+    soldier& gun = *pak->first_unit;
+    vehicle* v = pak->group_vehicle;
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->unit, &gun);
+    const int32_t crew = v->type[vehicle_pos::crew_aboard];
+    ASSERT_EQ(crew, 4);
+    const int m2hb = find_weapon(1025);
+    ASSERT_GE(m2hb, 0);
+    const int32_t effect = weapon_effect_at_range(m2hb, 0, 40);
+    ASSERT_EQ(effect, 70) << "the M2HB's round at 40, the hardest of the demo's small arms";
+    gun.position = {0.0f, 0.0f, 0.0f};
+    gun.facing = 0.0f;
+    firer.fire.target_unit = gun.index;
+    firer.fire.target_vehicle = gun.own_vehicle;
+    firer.fire.ammo_type = 0;
+    firer.fire.effect = effect;
+    firer.fire.target_cover = 0;
+    for (int octant = 0; octant < 8; ++octant)
+        for (float drop : {0.0f, 60.0f}) {
+            const float a = octant * Pi / 4;
+            firer.fire.to_target = {std::sin(a) * 40.0f, -drop, std::cos(a) * 40.0f};
+            firer.fire.bearing = a;
+            for (uint32_t seed = 1; seed <= 100; ++seed) {
+                SeedCrtRand(seed);
+                firer.hit_target_vehicle();
+                ASSERT_EQ(v->type[vehicle_pos::crew_aboard], crew) << "octant " << octant << " drop " << drop;
+                ASSERT_EQ(v->damaged, 0) << "octant " << octant << " drop " << drop << " seed " << seed;
+            }
+        }
+
+    const int shell = find_weapon(1023);
+    ASSERT_GE(shell, 0);
+    bool fell = false;
+    for (uint32_t seed = 1; seed <= 50 && !fell; ++seed) {
+        SeedCrtRand(seed);
+        resolve_round_impact(gun.position, -1, shell, 0, false, false);
+        fell = v->type[vehicle_pos::crew_aboard] < crew || v->destroyed;
+    }
+    EXPECT_TRUE(fell) << "fifty 75 mm shells at the gun's feet left its crew whole";
+}
+
+// At each demo battle's supply (its file's SUPPLY_STATUS_0) a rifleman
+// carries ten minutes of steady fire, about 220 rounds (the busiest
+// riflemen of the plan runs fired that many in ten minutes of contact),
+// and the mortar starts with 6 bombs or more whatever the roll (St Clair's
+// once started with 5).
+TEST_F(DemoGroups, AtEachDemoBattlesSupplyARiflemanCarriesTenMinutesOfFireAndTheMortarItsBombs) {
+    for (const char* name : {"crossroads", "rivercrossing", "stclair", "village", "vireriver"}) {
+        std::ifstream file(SourceDir() / "data" / "game" / "battles" / (std::string(name) + ".btl"));
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, std::regex("SUPPLY_STATUS_0 = (\\d)"))) << name;
+        battle->supply_status[0] = std::stoi(m[1]);
+        int fewest_rounds = 1 << 30, fewest_bombs = 1 << 30;
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            SeedCrtRand(seed);
+            full_group* squad = Build(1001, 0);
+            for (soldier* u = squad->first_unit; u; u = u->next_in_group)
+                if (u->facts.unit_code == 1001) fewest_rounds = std::min(fewest_rounds, u->rounds_left(0, 0));
+            full_group* mortar = Build(1004, 0);
+            fewest_bombs = std::min(fewest_bombs, Member(mortar, 1009).rounds_left(0, 0));
+            battle->delete_group(squad->index);
+            battle->delete_group(mortar->index);
+        }
+        EXPECT_GE(fewest_rounds, 220) << name << " supply " << battle->supply_status[0];
+        EXPECT_GE(fewest_bombs, 6) << name << " supply " << battle->supply_status[0];
+    }
 }

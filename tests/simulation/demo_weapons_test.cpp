@@ -15,8 +15,8 @@ namespace {
 
 // Armour by location and facing: positions 104-107, 108, 109-112, 113-116, 118, 119.
 constexpr int kPlates[] = {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 118, 119};
-// The rifles, pistols, sub-machine-guns and rifle-calibre machine guns of both sides.
-constexpr int kBullets[] = {1003, 1005, 1006, 1007, 1008, 1020, 12003, 12004, 12006, 12008, 12011};
+// The rifles, pistols, sub-machine-guns and machine guns of both sides.
+constexpr int kBullets[] = {1003, 1005, 1006, 1007, 1008, 1020, 1025, 12003, 12004, 12006, 12008, 12011};
 
 // Visits the effect of every bullet weapon with every ammunition type at
 // every range it fires at: (weapon row, type, range, effect).
@@ -82,7 +82,7 @@ TEST_F(DemoWeapons, ACratersExplosionIsSeenAndHurtsNobody) {
 }
 
 // A tank's plates against the demo's weapons at every range: no rifle,
-// pistol, sub-machine-gun or rifle-calibre machine-gun round reaches half of
+// pistol, sub-machine-gun or machine-gun round (the M2HB's too) reaches half of
 // any plate (a hit the armour stops whatever the draw does nothing), while
 // the armour-piercing round of each gun facing the tank can get through
 // every plate at 300 or less.
@@ -113,24 +113,34 @@ TEST_F(DemoWeapons, BulletsNeverPierceATankAndArmourPiercingRoundsCan) {
     }
 }
 
-// A gun's crew stands behind its shield: from the front and the flanks the
-// shield (plates 104, 105, 109 and 110) stops every rifle, pistol,
-// sub-machine-gun and rifle-calibre machine-gun round; every other plate is
-// open ground (0), where a round reaches the crew. A thin plate did worst: a
-// round it stopped drew on the table of stopped hits, where half the draws
-// cost a gun its whole crew.
-TEST_F(DemoWeapons, AGunsShieldStopsBulletsFromTheFrontAndNothingElseIsHalfArmoured) {
+// A gun is all or nothing: a round through its armour or on a thin plate
+// can cost it its whole crew. So no rifle, pistol, sub-machine-gun or
+// machine-gun round (the M2HB's included) reaches half of any plate from
+// any side (a hit the armour stops whatever the draw does nothing), while
+// a shell's, a mortar bomb's or a grenade's burst at its feet does. Open
+// sides once let a rifle bullet take a PaK 40's four men at once.
+TEST_F(DemoWeapons, NoBulletReachesHalfOfAnyOfAGunsPlatesAndABurstAtItsFeetDoes) {
     ASSERT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
     int strongest = 0;
     for_each_bullet_effect([&](int, int, int, int effect) { strongest = std::max(strongest, effect); });
-    ASSERT_GT(strongest, 0);
+    ASSERT_EQ(strongest, 70) << "the M2HB's at close range";
+    // High explosive: the type whose burst hits infantry.
+    const struct {
+        int id, type;
+    } bursts[] = {{1019, 0}, {12031, 0}, {1023, 0}, {12010, 0}, {12040, 0}, {1024, 0},
+                  {1001, 0}, {12001, 0}, {1040, 1}, {12075, 1}};
     for (int gun : {1110, 12110}) {
         const int row = find_vehicle_type(gun);
         ASSERT_GE(row, 0) << gun;
         const VehicleTypeRecord& t = Vehicle_data_base->rows[row];
-        for (int p : {104, 105, 109, 110}) EXPECT_LE(2 * strongest, t[p]) << t.text(0) << " position " << p;
         for (int p : kPlates) {
-            EXPECT_TRUE(t[p] == 0 || 2 * strongest <= t[p]) << t.text(0) << " position " << p << " plate " << t[p];
+            EXPECT_LE(2 * strongest, t[p]) << t.text(0) << " position " << p << " plate " << t[p];
+            for (const auto& b : bursts) {
+                const int w = find_weapon(b.id);
+                ASSERT_GE(w, 0) << b.id;
+                EXPECT_GT(2 * weapon_area_effect_at(w, b.type, 0), t[p])
+                    << Weapon_data_base->rows[w].text(0) << " against " << t.text(0) << " position " << p;
+            }
         }
     }
 }

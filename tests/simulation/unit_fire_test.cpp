@@ -117,6 +117,16 @@ protected:
         u.team = slot;
         return *t;
     }
+    // An enemy tank 60 ahead of a crewman at (20, 20), seen, aimed at by
+    // its team's centre.
+    soldier& TankAhead() {
+        soldier& tank = Vehicle(2, 1);
+        tank.position = {20.0f, 0.0f, 80.0f};
+        tank.spotted = 1;
+        vehicle_table[tank.own_vehicle]->unit = &tank;
+        TeamOf(tank).centre = tank.position;
+        return tank;
+    }
 };
 
 TEST_F(FireTest, FireDelayFollowsHandlingMoraleActionClassAndMount) {
@@ -489,11 +499,7 @@ TEST_F(FireTest, AMainGunsArmourPiercingRoundFliesAndLandsWithItsHit) {
         told.clear();
         Weapon_data_base->rows[kShell][weapon_pos::area_radius + k.type] = k.area_radius;
         soldier& c = Crewman(20, 20);
-        soldier& tank = Vehicle(2, 1);
-        tank.position = {20.0f, 0.0f, 80.0f};
-        tank.spotted = 1;
-        vehicle_table[tank.own_vehicle]->unit = &tank;
-        TeamOf(tank).centre = tank.position;  // a vehicle is aimed at by its team's centre
+        soldier& tank = TankAhead();
         c.ammo[0][k.type] = 2;
         ASSERT_TRUE(c.fire_at_unit(tank, false));
         ASSERT_EQ(c.fire.target_vehicle, tank.own_vehicle);
@@ -516,6 +522,36 @@ TEST_F(FireTest, AMainGunsArmourPiercingRoundFliesAndLandsWithItsHit) {
     UnitHitTrace = nullptr;
 }
 
+// A shell lands after its crewman may have left the mount that fired it
+// (his vehicle's mounts given out again): its hit still names the gun.
+TEST_F(FireTest, AShellsHitNamesTheGunThatFiredItWhateverItsCrewmanHoldsAtTheLanding) {
+    static std::vector<hit_report> told;
+    told.clear();
+    UnitHitTrace = [](const hit_report& h) {
+        if (std::string(h.how) == "direct") told.push_back(h);
+    };
+    Weapon_data_base->rows[kShell][weapon_pos::area_radius + 1] = 0;
+    soldier& c = Crewman(20, 20);
+    soldier& tank = TankAhead();
+    c.ammo[0][1] = 2;
+    ASSERT_TRUE(c.fire_at_unit(tank, false));
+    c.fire.ammo_type = c.forced_ammo = 1;
+    uint32_t seed = 1;
+    while (Draws{seed}.next() % 1000 >= 100) ++seed;
+    SeedCrtRand(seed);
+    ASSERT_TRUE(c.fire_at_target());
+    ASSERT_EQ(c.fire.hit_pending, 1);
+    c.show_shot_effects();
+    ASSERT_NE(FirstRoundInFlight, nullptr);
+    c.clear_vehicle_weapons();
+    ASSERT_LT(c.weapon_in_slot(c.fire.fire_slot), 0) << "the crewman holds no weapon now";
+    for (int tick = 0; tick < 200 && FirstRoundInFlight; ++tick) update_rounds_in_flight();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].weapon, kShell);
+    EXPECT_EQ(told[0].ammo_type, 1);
+    UnitHitTrace = nullptr;
+}
+
 // Two shells of one burst in the air at once: the first, high explosive,
 // missed; the second, armour-piercing, hit. The hit lands with the second
 // round and its type, once; the first lands with its blast alone.
@@ -533,11 +569,7 @@ TEST_F(FireTest, TwoShellsInTheAirEachLandWithTheirOwnShotsHit) {
         gun[weapon_pos::effect_band_1 + band] = 107;
     }
     soldier& c = Crewman(20, 20);
-    soldier& tank = Vehicle(2, 1);
-    tank.position = {20.0f, 0.0f, 80.0f};
-    tank.spotted = 1;
-    vehicle_table[tank.own_vehicle]->unit = &tank;
-    TeamOf(tank).centre = tank.position;
+    soldier& tank = TankAhead();
     c.ammo[0][0] = c.ammo[0][1] = 2;
     ASSERT_TRUE(c.fire_at_unit(tank, false));
     const auto shot = [&](int type, bool hits) {

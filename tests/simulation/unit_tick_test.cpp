@@ -5,10 +5,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "battle/options.h"
 #include "battlefield/line_of_sight.h"
 #include "core/random.h"
+#include "simulation/unit_hits.h"
 #include "movement_fixture.h"
 
 namespace {
@@ -372,8 +374,19 @@ TEST_F(UnitTickTest, VehicleCarriesItsCrewAndCrushesEnemyMenAround) {
         p.who->move_to(SmallMap::At(p.x, p.z, 0.0f), 0.0f);
         ASSERT_EQ(TheMovementGrid.occupant(Cell(p.x, p.z)), p.who->index);
     }
+    static std::vector<hit_report> told;
+    told.clear();
+    UnitHitTrace = [](const hit_report& r) { told.push_back(r); };
     const Vec3 to = SmallMap::At(8, 8, 0.0f);
     car.move_to(to, 1.0f);
+    UnitHitTrace = nullptr;
+    // The trace tells who was run over and by which vehicle.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_STREQ(told[0].how, "crush");
+    EXPECT_EQ(told[0].victim, enemy_near.index);
+    EXPECT_EQ(told[0].firer, car.index);
+    EXPECT_EQ(told[0].vehicle, car.own_vehicle);
+    EXPECT_EQ(told[0].outcome, 3) << "killed";
     EXPECT_EQ(crew.position.x, to.x);
     EXPECT_EQ(crew.position.z, to.z);
     EXPECT_EQ(crew.cell, Cell(8, 8));

@@ -92,6 +92,7 @@
 #include "simulation/full_group.h"
 #include "simulation/soldier.h"
 #include "simulation/unit_hits.h"
+#include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
 #include "tools/lib/tool_arguments.h"
 #include "win/debug.h"
@@ -292,7 +293,8 @@ bool CheckBattleStamp(const std::string& log, const std::string& script, uint64_
 }
 
 // What reached a man or a vehicle, and who fired it from how far: a
-// casualty burst read from the trace names its weapon.
+// casualty burst read from the trace names its weapon, a man run over the
+// vehicle.
 void PrintHit(const hit_report& r) {
     const soldier* victim = unit_at(r.victim);
     if (!victim) return;
@@ -309,13 +311,19 @@ void PrintHit(const hit_report& r) {
         std::printf("trace hit tick %" PRId64 " unit %d group %d side %d at %.1f %.1f %s", g_running_tick,
                     victim->index, victim->group, victim->side, double(victim->position.x),
                     double(victim->position.z), kOutcomes[std::clamp(r.outcome, 0, 3)]);
-    std::printf(" by %s weapon %d \"%.*s\" ammo %d", r.how, r.weapon, 25, name, r.ammo_type);
+    if (const vehicle* v = vehicle_at(r.vehicle))
+        std::printf(" by %s vehicle %d \"%.*s\"", r.how, r.vehicle, 25, v->type.text(0));
+    else
+        std::printf(" by %s weapon %d \"%.*s\" ammo %d", r.how, r.weapon, 25, name, r.ammo_type);
     if (firer)
         std::printf(" unit %d group %d side %d range %.1f", firer->index, firer->group, firer->side, double(r.range));
     else
         std::printf(" unit -1");
     if (r.blast_distance >= 0) std::printf(" blast %d radius %d", r.blast_distance, r.area_radius);
-    std::printf(" effect %d cover %d\n", r.effect, r.cover);
+    std::printf(" effect %d cover %d", r.effect, r.cover);
+    if (const vehicle* v = victim->is_vehicle_unit() ? vehicle_at(victim->own_vehicle) : nullptr)
+        std::printf(" vehicle \"%.*s\"", 25, v->type.text(0));
+    std::printf("\n");
 }
 
 // Each shot's rounds, the range to the target and the target (-1 a point).
