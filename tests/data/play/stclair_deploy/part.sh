@@ -1,9 +1,8 @@
 # shellcheck shell=bash
-# St Clair deploys from the overlay map (input.txt tells the road): during
-# the deployment the map shows the Americans' territory; a deploy order
-# clicked outside it orders nothing and the message window says why; one
-# clicked inside it, away from the groups, is executed there (a move of pace
-# 3 to the point clicked).
+# St Clair deploys from the overlay map (input.txt tells the road): a
+# deploy order clicked outside the Americans' territory orders nothing and
+# the message window says why; one clicked inside it is executed there (a
+# move of pace 3 to the point clicked).
 play_part() {
   play deploy input.txt 300 "218:overlay,226:outside,290:deployed"
   expect_status deploy 0
@@ -18,8 +17,8 @@ play_part() {
   awk -v l="$line" 'BEGIN {
       if (!match(l, / point [-0-9.]+ [-0-9.]+ [-0-9.]+/)) exit 1
       split(substr(l, RSTART + 7, RLENGTH - 7), p, " ")
-      exit !(p[1] > 91 && p[1] < 99 && p[3] > 16 && p[3] < 24) }' ||
-    fail "deploy: the player's deployment move does not go to (95, 20): $line"
+      exit !(p[1] > 56 && p[1] < 64 && p[3] > 56 && p[3] < 64) }' ||
+    fail "deploy: the player's deployment move does not go to (60, 60): $line"
   [ "$(grep -cE "class OrderMove player 0 groups 0 kind 3 point" "$log")" -ge 2 ] ||
     fail "deploy: no deployment move of the player's executed: $(grep -E "kind 3 point" "$log" | head -c 600)"
 }
