@@ -40,6 +40,7 @@ constexpr int32_t kDefendReply = 28;
 constexpr int32_t kAttackReply = 29;
 constexpr int32_t kSmokeReply = 30;
 constexpr int32_t kFirstSupportEvent = 5;  // 5-7 by support kind 0-2
+constexpr int kOutsideTerritoryString = 265;  // after the group's name
 
 constexpr int32_t kGroupControlLevel = 2;
 
@@ -296,8 +297,11 @@ bool OrderPlottingController::IssueOrder() {
     case PlotSmoke:
         return IssueAttackLocation();
     case PlotDeploy:
-        // Outside own territory the click does nothing and the plot goes on.
-        return QAI::CMapManager::IsInOwnTerritory(target_.x, target_.y, target_.z) && IssueMove();
+        // Outside own territory the click orders nothing and the plot goes
+        // on; the player is told why, or the click seems lost.
+        if (QAI::CMapManager::IsInOwnTerritory(target_.x, target_.y, target_.z)) return IssueMove();
+        TellOutsideTerritory();
+        return false;
     case PlotArtillery:
     case PlotAir:
     case PlotNaval:
@@ -387,6 +391,17 @@ void OrderPlottingController::QueueOrder(QV_Net::Order* order) {
 }
 
 void OrderPlottingController::DropQueuedOrders() { queue_.clear(); }
+
+void OrderPlottingController::TellOutsideTerritory() {
+    if (!TheScenario) return;
+    const int32_t group = TheSelection.GetPrimaryIndex();
+    const full_group* g = group_at(group);
+    if (!g) return;
+    static const QV_Util::String text = QV_Util::String::LoadResource(kOutsideTerritoryString);
+    char name[28];
+    g->get_type_name(name);
+    TheScenario->messages.queue_message(QV_Util::String(name) + text, group, 1);
+}
 
 bool OrderPlottingController::AnnounceBatch() {
     if (queue_.empty() || !TheScenario) return false;

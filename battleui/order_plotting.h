@@ -88,6 +88,9 @@ public:
     // Tells the battle's message log of the first queued order; whether a
     // line was posted.
     bool AnnounceBatch();
+    // A deploy click outside the own territory: the message window says so
+    // of the selected group.
+    void TellOutsideTerritory();
 
     // One more leg; false (and the plot ended) when 40 are drawn already,
     // false for a kind outside 1-12.

@@ -1,6 +1,7 @@
 // The overlay map.
 #include "battleui/overlay_map_screen.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ai/map_manager.h"
@@ -58,11 +59,14 @@ int LocationSymbolOf(int32_t controller, int localSide) {
     }
 }
 
-// The icon rectangle of a point on the map, 38 x 31 pixels.
+// The icon rectangle of a point on the map, 38 x 31 pixels, kept on the
+// map: a group at its edge (or beyond it) would draw its icon over the
+// frame and the battlefield around it.
 QV_UI::Rect IconRect(const Vec3& centre) {
     Vec3 p = centre;
     OverlayMapScreen::WorldToScreen(p);
-    const int32_t x = int32_t(p.x), y = int32_t(p.z);
+    const int32_t x = std::clamp(int32_t(p.x), kMapRect.left + 19, kMapRect.right - 19);
+    const int32_t y = std::clamp(int32_t(p.z), kMapRect.top + 15, kMapRect.bottom - 16);
     return {x - 19, y - 15, x + 19, y + 16};
 }
 

@@ -58,6 +58,7 @@ public:
     int32_t OwnIconGroup(int n) const { return n >= 0 && n < IconCount ? ownGroups_[n] : -1; }
     int32_t EnemyIconGroup(int n) const { return n >= 0 && n < IconCount ? enemyGroups_[n] : -1; }
     QV_UI::Gadget* OwnIcon(int n) const { return n >= 0 && n < IconCount ? ownIcons_[n].Get() : nullptr; }
+    QV_UI::Gadget* EnemyIcon(int n) const { return n >= 0 && n < IconCount ? enemyIcons_[n].Get() : nullptr; }
 
 private:
     OverlayMapScreen();

@@ -29,18 +29,20 @@ void FileHash::Path(const std::string& windowsPath) {
     Number(lower.size());
 }
 
-void FileHash::Contents(const std::string& windowsPath) {
+void FileHash::Contents(const std::string& windowsPath, FileHash* also) {
     uint64_t length = 0;
     if (FILE* file = win::FOpen(windowsPath, "rb")) {
         unsigned char block[16384];
         size_t got;
         while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
             Bytes(block, got);
+            if (also) also->Bytes(block, got);
             length += got;
         }
         std::fclose(file);
     }
     Number(length);
+    if (also) also->Number(length);
 }
 
 uint64_t FileHash::Value() const { return XXH3_64bits_digest(state_); }

@@ -23,8 +23,9 @@ public:
     // The path in lower case and its length.
     void Path(const std::string& windowsPath);
     // The file's bytes and length; a file that cannot be read counts as one
-    // of no bytes.
-    void Contents(const std::string& windowsPath);
+    // of no bytes. With also, the same go into that hash too (the file is
+    // read once for both).
+    void Contents(const std::string& windowsPath, FileHash* also = nullptr);
     // Path and contents.
     void File(const std::string& windowsPath) {
         Path(windowsPath);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "core/face_textures.h"
 #include "core/file_hash.h"
@@ -55,6 +56,18 @@ bool IsNumbered(const std::string& name) {
 bool g_computed = false;
 uint64_t g_checksum = 0;
 uint64_t g_joinScenario = 0;
+std::vector<BattleFileEntry> g_entries;
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::map<std::string, uint64_t> ByPath(const std::vector<BattleFileEntry>& entries) {
+    std::map<std::string, uint64_t> byPath;
+    for (const BattleFileEntry& e : entries) byPath.emplace(Lower(e.path), e.hash);
+    return byPath;
+}
 
 }  // namespace
 
@@ -68,14 +81,69 @@ std::vector<std::string> BattleFileNames() {
 
 uint64_t ComputeBattleFileChecksum() {
     QV_Util::FileHash sum;
-    for (const std::string& path : BattleFileNames()) sum.File(path);
-    sum.Number(static_cast<uint64_t>(count_face_textures()));
+    g_entries.clear();
+    for (const std::string& path : BattleFileNames()) {
+        QV_Util::FileHash one;
+        one.Path(path);
+        sum.Path(path);
+        sum.Contents(path, &one);
+        g_entries.push_back({path, one.Value()});
+    }
+    const auto faces = static_cast<uint64_t>(count_face_textures());
+    sum.Number(faces);
+    g_entries.push_back({"face textures", faces});
     g_checksum = sum.Value();
     g_computed = true;
     return g_checksum;
 }
 
 uint64_t BattleFileChecksum() { return g_computed ? g_checksum : ComputeBattleFileChecksum(); }
+
+const std::vector<BattleFileEntry>& BattleFileEntries() {
+    BattleFileChecksum();
+    return g_entries;
+}
+
+std::vector<uint8_t> EncodeBattleFiles(const std::vector<BattleFileEntry>& entries) {
+    std::vector<uint8_t> bytes;
+    for (const BattleFileEntry& e : entries) {
+        const size_t length = std::min<size_t>(e.path.size(), 255);
+        bytes.push_back(static_cast<uint8_t>(length));
+        bytes.insert(bytes.end(), e.path.begin(), e.path.begin() + static_cast<std::ptrdiff_t>(length));
+        for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<uint8_t>(e.hash >> (8 * k)));
+    }
+    return bytes;
+}
+
+bool DecodeBattleFiles(const std::vector<uint8_t>& bytes, std::vector<BattleFileEntry>& entries) {
+    std::vector<BattleFileEntry> read;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const size_t length = bytes[at++];
+        if (bytes.size() - at < length + 8) return false;
+        BattleFileEntry e;
+        e.path.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+        for (int k = 0; k < 8; ++k) e.hash |= static_cast<uint64_t>(bytes[at++]) << (8 * k);
+        read.push_back(std::move(e));
+    }
+    entries = std::move(read);
+    return true;
+}
+
+std::string FirstDifferingFile(const std::vector<BattleFileEntry>& ours, const std::vector<BattleFileEntry>& theirs,
+                               const char* oursName, const char* theirsName) {
+    const std::map<std::string, uint64_t> ourPaths = ByPath(ours), theirPaths = ByPath(theirs);
+    for (const BattleFileEntry& e : ours) {
+        const auto other = theirPaths.find(Lower(e.path));
+        if (other == theirPaths.end()) return e.path + " (only on the " + oursName + ")";
+        if (other->second != e.hash) return e.path;
+    }
+    for (const BattleFileEntry& e : theirs)
+        if (!ourPaths.count(Lower(e.path))) return e.path + " (only on the " + theirsName + ")";
+    return std::string();
+}
 
 void SetJoinScenarioHash(uint64_t hash) { g_joinScenario = hash; }
 

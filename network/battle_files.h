@@ -29,6 +29,28 @@ uint64_t ComputeBattleFileChecksum();
 // The stored checksum, computed on its first use in the run.
 uint64_t BattleFileChecksum();
 
+// One file of that checksum with a hash of its own (its path, bytes and
+// length, as above), so that a failed check can name the file that
+// differs; the face count is the last entry, "face textures", its hash
+// the count.
+struct BattleFileEntry {
+    std::string path;
+    uint64_t hash = 0;
+};
+// The entries of the stored checksum, in its order.
+const std::vector<BattleFileEntry>& BattleFileEntries();
+// As the joining client sends them: per entry a byte of the path's length
+// (paths cut at 255), the path, the hash in 8 bytes little-endian.
+std::vector<uint8_t> EncodeBattleFiles(const std::vector<BattleFileEntry>& entries);
+// Read back; false for bytes that are not such a list (nothing stored).
+bool DecodeBattleFiles(const std::vector<uint8_t>& bytes, std::vector<BattleFileEntry>& entries);
+// The first entry of ours whose hash differs from theirs or which they
+// lack, else the first of theirs we lack (paths compared without regard to
+// case): "<path>", "<path> (only on the <ours>)" or "<path> (only on the
+// <theirs>)"; "" when the lists agree.
+std::string FirstDifferingFile(const std::vector<BattleFileEntry>& ours, const std::vector<BattleFileEntry>& theirs,
+                               const char* oursName, const char* theirsName);
+
 // The hash of a scenario both machines name before they join (the windowless
 // pairs, whose battle is on both command lines: Campaign::GetFileHash of
 // it); 0 for none, as in the game, whose host names the scenario after the

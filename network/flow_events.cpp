@@ -5,6 +5,7 @@
 #include "battle/scenario.h"
 #include "network/net_manager.h"
 #include "simulation/display_seam.h"
+#include "win/debug.h"
 
 QV_DEFINE_FACTORY_CLASS(QV_Net::EventStartGame, "EventStartGame", QV_Net::Event)
 QV_DEFINE_FACTORY_CLASS(QV_Net::EventPauseGame, "EventPauseGame", QV_Net::Event)
@@ -82,6 +83,22 @@ void EventStartInGameFade::Execute() {
     }
 }
 
+void EventFileMismatch::Read(QV_Util::Archive& archive) {
+    Event::Read(archive);
+    archive.ReadString(file_);
+}
+
+void EventFileMismatch::Write(QV_Util::Archive& archive) const {
+    Event::Write(archive);
+    archive.WriteString(file_);
+}
+
+int32_t EventFileMismatch::GetMemorySize() const {
+    return Event::GetMemorySize() + file_.Length() + static_cast<int32_t>(sizeof(file_));
+}
+
+int32_t EventFileMismatch::GetStreamSize() const { return Event::GetStreamSize() + 4 + file_.Length(); }
+
 void EventFileMismatch::Execute() {
     NetManager* manager = ExecutingManager();
     if (GetClassInfo() != &StaticClassInfo() || !manager)
@@ -90,9 +107,15 @@ void EventFileMismatch::Execute() {
     if (seam.IsNetworkGame())
         manager->Disconnect();
     // Whatever box is open (the client's wait for the host) gives way: the
-    // session ends here, and this is why.
+    // session ends here, and this is why. A player told only that the data
+    // differ cannot tell what to fix: the file the check found is named.
+    std::string text = StringTableText(kFileMismatchTextId);
+    if (!file_.Empty()) {
+        win::DebugOutput("Data files do not match: the first that differs is " + std::string(file_.GetNarrow()) + "\n");
+        text += " (" + std::string(file_.GetNarrow()) + ")";
+    }
     seam.CloseMessageBox();
-    seam.ShowLostConnection(StringTableText(kFileMismatchTextId).c_str());
+    seam.ShowLostConnection(text.c_str());
 }
 
 }  // namespace QV_Net

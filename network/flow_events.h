@@ -1,7 +1,8 @@
 #pragma once
 // The game-flow events of a battle: start it, pause and unpause it, record
 // a surrender, start the opening fades, switch the lock-step phase, end it.
-// None carries anything beyond the event part: what one means is its class,
+// None but the mismatch carries anything beyond the event part: what one
+// means is its class,
 // its stamp and the player who sent it. Senders build one with the event
 // base's stamp, enqueue it with the net manager and drop their reference;
 // it executes on both machines when its frame does (on the one machine in
@@ -16,6 +17,7 @@
 // turn low and high words, player).
 #include <cstdint>
 
+#include "core/string.h"
 #include "network/event.h"
 
 namespace QV_Net {
@@ -124,12 +126,24 @@ public:
 // stamp, the system), and a client's, when the host's scenario would
 // replace a battle the player made (frame stamp, the client). Ends the
 // session and shows the data-mismatch message, whose OK leads back to the
-// lost-session state.
+// lost-session state. It names the first file that differs, where the
+// host's check could tell it: both logs and the message say it. Wire form:
+// the event part, then that name (int32 count, the bytes; empty for none).
 class EventFileMismatch : public FlowEvent {
     QV_DECLARE_FACTORY_CLASS(EventFileMismatch)
 public:
     using FlowEvent::FlowEvent;
+    void Read(QV_Util::Archive& archive) override;
+    void Write(QV_Util::Archive& archive) const override;
+    int32_t GetMemorySize() const override;
+    int32_t GetStreamSize() const override;
     void Execute() override;
+
+    void SetFile(const QV_Util::String& file) { file_ = file; }
+    const QV_Util::String& GetFile() const { return file_; }
+
+private:
+    QV_Util::String file_;
 };
 
 QV_REGISTER_CLASS(EventStartGame)

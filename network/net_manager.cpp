@@ -265,7 +265,8 @@ bool NetManager::JoinSession(const char* address) {
     turnClockRunning_ = 1;
     pingEnabled_ = 1;
     QV_Util::Ref<Event> checksum(
-        new DataChecksum(seam_->GetLocalPlayerIndex(), DataFileChecksums, BattleFileChecksum(), JoinScenarioHash()));
+        new DataChecksum(seam_->GetLocalPlayerIndex(), DataFileChecksums, BattleFileChecksum(), JoinScenarioHash(),
+                         EncodeBattleFiles(BattleFileEntries())));
     Enqueue(checksum.Get());
     return true;
 }

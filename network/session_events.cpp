@@ -63,40 +63,66 @@ void AppendLittleEndian(std::vector<uint8_t>& bytes, uint64_t value) {
 }  // namespace
 
 DataChecksum::DataChecksum(int32_t player, const uint8_t (&checksums)[QV_Util::kDataFileCount], uint64_t battleFiles,
-                           uint64_t scenario)
-    : Event(PhaseAny, kAnyTurn, player), bytes_(checksums, checksums + QV_Util::kDataFileCount) {
+                           uint64_t scenario, std::vector<uint8_t> files)
+    : Event(PhaseAny, kAnyTurn, player), bytes_(checksums, checksums + QV_Util::kDataFileCount), files_(std::move(files)) {
     AppendLittleEndian(bytes_, battleFiles);
     AppendLittleEndian(bytes_, scenario);
 }
 
-void DataChecksum::Read(QV_Util::Archive& archive) {
-    Event::Read(archive);
+namespace {
+
+// A count and that many bytes; the block is never larger than the packet
+// that carries it.
+void ReadCounted(QV_Util::Archive& archive, std::vector<uint8_t>& bytes) {
+    bytes.clear();
     const int32_t count = archive.ReadInt32();
-    bytes_.clear();
-    // The block is never larger than the packet that carries it.
     if (archive.Failed() || !archive.CanRead(count)) {
         archive.Fail();
         return;
     }
-    bytes_.resize(static_cast<size_t>(count));
+    bytes.resize(static_cast<size_t>(count));
     if (count > 0)
-        archive.ReadBytes(bytes_.data(), count);
+        archive.ReadBytes(bytes.data(), count);
+}
+
+void WriteCounted(QV_Util::Archive& archive, const std::vector<uint8_t>& bytes) {
+    const auto count = static_cast<int32_t>(bytes.size());
+    archive.WriteInt32(count);
+    if (count > 0)
+        archive.WriteBytes(bytes.data(), count);
+}
+
+// What the two lists say of the first file that differs; the data bases'
+// own checksums name theirs first.
+std::string FirstDifference(const std::vector<uint8_t>& block, const std::vector<uint8_t>& files) {
+    for (int32_t i = 0; i < QV_Util::kDataFileCount && i < static_cast<int32_t>(block.size()); ++i)
+        if (block[size_t(i)] != ::DataFileChecksums[i])
+            return std::string("Data\\Base\\") + QV_Util::DataFileNames[i];
+    std::vector<BattleFileEntry> theirs;
+    if (files.empty() || !DecodeBattleFiles(files, theirs)) return std::string();
+    return FirstDifferingFile(BattleFileEntries(), theirs, "host", "client");
+}
+
+}  // namespace
+
+void DataChecksum::Read(QV_Util::Archive& archive) {
+    Event::Read(archive);
+    ReadCounted(archive, bytes_);
+    if (!archive.Failed()) ReadCounted(archive, files_);
 }
 
 void DataChecksum::Write(QV_Util::Archive& archive) const {
     Event::Write(archive);
-    const auto count = static_cast<int32_t>(bytes_.size());
-    archive.WriteInt32(count);
-    if (count > 0)
-        archive.WriteBytes(bytes_.data(), count);
+    WriteCounted(archive, bytes_);
+    WriteCounted(archive, files_);
 }
 
 int32_t DataChecksum::GetMemorySize() const {
-    return Event::GetMemorySize() + static_cast<int32_t>(sizeof(bytes_));
+    return Event::GetMemorySize() + static_cast<int32_t>(sizeof(bytes_) + sizeof(files_));
 }
 
 int32_t DataChecksum::GetStreamSize() const {
-    return Event::GetStreamSize() + kChecksumCountBytes + static_cast<int32_t>(bytes_.size());
+    return Event::GetStreamSize() + 2 * kChecksumCountBytes + static_cast<int32_t>(bytes_.size() + files_.size());
 }
 
 void DataChecksum::Execute() {
@@ -115,8 +141,9 @@ void DataChecksum::Execute() {
         QV_Util::CompareDataFileChecksums(bytes_.data()) &&
         std::equal(battleFiles.begin(), battleFiles.end(), bytes_.begin() + QV_Util::kDataFileCount))
         return;
-    QV_Util::Ref<Event> mismatch(
+    QV_Util::Ref<EventFileMismatch> mismatch(
         new EventFileMismatch(manager->GetPhase(), manager->GetNextFrameTurn(), kSystemPlayer));
+    mismatch->SetFile(QV_Util::String(FirstDifference(bytes_, files_).c_str()));
     manager->Enqueue(mismatch.Get());
 }
 

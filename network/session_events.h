@@ -11,7 +11,10 @@
 //   hold (or a negative one) fails the read. The joining client's block is
 //   29 bytes: the 13 data-base checksums, then the checksum of the other
 //   files the battle reads and the hash of the scenario named before the
-//   join (network/battle_files.h), each 8 bytes little-endian.
+//   join (network/battle_files.h), each 8 bytes little-endian. Then int32
+//   count m and m bytes: the client's battle files each with its own hash
+//   (EncodeBattleFiles), from which a host whose check fails names the
+//   first file that differs; m 0 names none.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -63,27 +66,30 @@ public:
     // a copy of its checksum table, its battle files' checksum and the hash
     // of the scenario named before the join.
     DataChecksum(int32_t player, const uint8_t (&checksums)[QV_Util::kDataFileCount], uint64_t battleFiles,
-                 uint64_t scenario);
-    DataChecksum(int32_t phase, int64_t turn, int32_t player, std::vector<uint8_t> bytes)
-        : Event(phase, turn, player), bytes_(std::move(bytes)) {}
+                 uint64_t scenario, std::vector<uint8_t> files = {});
+    DataChecksum(int32_t phase, int64_t turn, int32_t player, std::vector<uint8_t> bytes,
+                 std::vector<uint8_t> files = {})
+        : Event(phase, turn, player), bytes_(std::move(bytes)), files_(std::move(files)) {}
 
     void Read(QV_Util::Archive& archive) override;
     void Write(QV_Util::Archive& archive) const override;
     int32_t GetMemorySize() const override;
-    // Event part + n + 4.
+    // Event part + n + m + 8.
     int32_t GetStreamSize() const override;
 
     // Host side only: a block other than the local table, battle files'
     // checksum and scenario hash (any count but 29 counts as different)
-    // queues the
-    // file-mismatch event for the next frame.
+    // queues the file-mismatch event for the next frame, naming the first
+    // file that differs where the two lists tell it.
     void Execute() override;
     bool IsClientSendable() const override { return true; }
 
     const std::vector<uint8_t>& GetBytes() const { return bytes_; }
+    const std::vector<uint8_t>& GetFiles() const { return files_; }
 
 private:
     std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> files_;
 };
 
 QV_REGISTER_CLASS(ClientWelcome)

@@ -421,10 +421,12 @@ void GameScreen::LoadSelection() {
     if (selectedRow_ > fileCount_ - 1) selectedRow_ = fileCount_ - 1;
     AIOptionsC& o = Options();
     const String& name = fileNames_[selectedRow_];
+    g_damagedFile.clear();
     if (o.saved_games && (o.game_mode == 1 || o.game_mode == 2)) {
         o.save_name = name;
         QV_Util::Archive save;
-        if (save.ReadFile(o.GetSavePath(), nullptr, SaveGameKinds())) {
+        bool headerRead = false;
+        if (save.ReadFile(o.GetSavePath(), &headerRead, SaveGameKinds())) {
             Campaign* saved = QV_GameSystem::FindCampaignInArchive(save);
             const std::string fault = saved ? QV_GameSystem::SavedCampaignFault(*saved) : std::string();
             if (!fault.empty()) {
@@ -435,14 +437,25 @@ void GameScreen::LoadSelection() {
             }
             QV_GameSystem::SetCurrentCampaign(saved);
             if (QV_GameSystem::TheCampaign && !o.ReadScenarioOptions(save)) QV_GameSystem::SetCurrentCampaign(nullptr);
+            if (!QV_GameSystem::TheCampaign) g_damagedFile = std::string(name.GetNarrow()) + ".sav";
             return;
         }
-        // An unreadable save: said under its own name, before the name is
-        // tried in the mode's own folder, whose file the log names next.
-        win::DebugOutput("Could not open file " + std::string(o.GetSavePath().GetNarrow()) + "\n");
-    } else {
-        o.save_name = String("default");
+        // An unreadable save: said under its own name, with what failed
+        // (a file that opens but is cut short or damaged is no missing
+        // one), before the name is tried in the mode's own folder.
+        const std::string path = o.GetSavePath().GetNarrow();
+        if (!win::FileExists(path))
+            win::DebugOutput("Could not open file " + path + "\n");
+        else
+            win::DebugOutput("GS Warning: Save \"" + path + "\" is damaged and refused: " +
+                             (headerRead ? "its objects do not read whole" : "no save-game header") + "\n");
+        QV_Util::Ref<Campaign> loaded(LoadScenarioFile(name));
+        QV_GameSystem::SetCurrentCampaign(loaded.Get());
+        // Next and Map View name the save, as they name a damaged battle.
+        if (!QV_GameSystem::TheCampaign && win::FileExists(path)) g_damagedFile = std::string(name.GetNarrow()) + ".sav";
+        return;
     }
+    o.save_name = String("default");
     QV_Util::Ref<Campaign> loaded(LoadScenarioFile(name));
     QV_GameSystem::SetCurrentCampaign(loaded.Get());
 }

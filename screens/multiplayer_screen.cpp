@@ -52,6 +52,15 @@ constexpr float kFieldScale = 0.6f;
 bool g_startRequested = false;
 bool g_startPending = false;
 
+// The address join mode starts from: the one last typed for a join. The
+// options' own default, "0.0.0.0", names no host, and a join to it failed
+// with "Failed to join game session.": the field starts empty instead, and
+// Next asks for the host's address.
+QV_Util::String JoinAddressText() {
+    if (!TheOptions || TheOptions->host_address == QV_Util::String("0.0.0.0")) return QV_Util::String();
+    return TheOptions->host_address;
+}
+
 void Tell(int textId) {
     MessageBoxScreen::Show(QV_Util::String::LoadResource(textId).GetNarrow(), MessageBoxScreen::OkButton,
                            nullptr, nullptr);
@@ -185,7 +194,7 @@ bool MultiplayerScreen::OnInput() {
     if (GetGadget(HostJoinGadget)->WasLeftClicked() && address) {
         hostMode_ = !hostMode_;
         if (!hostMode_) {
-            address->SetText(TheOptions ? TheOptions->host_address : QV_Util::String(), true);
+            address->SetText(JoinAddressText(), true);
             address->Enable();
         } else {
             if (TheOptions)

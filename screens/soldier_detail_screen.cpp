@@ -320,14 +320,14 @@ void SoldierDetailScreen::BuildGroupIcons() {
     int32_t used[2] = {0, 0};
     for (int32_t g = 0; g < MaxGroups; ++g) {
         const full_group* group = group_table[g];
-        if (!group || (group->side != 0 && group->side != 1) || group->type_index == -1) continue;
+        if (!group || (group->side != 0 && group->side != 1) || group->type_row == -1) continue;
         const int32_t side = group->side;
         // The grid holds 20 groups a side; later ones get no icon.
         const int32_t slot = used[side];
         if (slot >= IconSlots) continue;
         ++used[side];
         const std::string file = std::string(side == 0 ? "USGroupIcons\\" : "GEGroupIcons\\") +
-                                 std::to_string(GroupTypeTable::GetIconNumber(group->type_index)) + ".bmp";
+                                 std::to_string(GroupTypeTable::GetIconNumber(group->type_row)) + ".bmp";
         auto* icon = new QV_UI::Gadget;
         const int32_t left = kIconLefts[slot % 4], top = kIconTops[slot / 4];
         icon->SetRectLTRB(left, top, left + kIconWidth, top + kIconHeight);
@@ -406,9 +406,11 @@ void SoldierDetailScreen::SelectGroup(int32_t slot) {
     SetSelector(slot, true);
     selectedSlot_ = slot;
     selectedGroup_ = g;
-    selectedType_ = group->type_index;
+    selectedType_ = group->type_row;
     FillRows();
     ShowGroupType(selectedType_);
+    ScreenTrace("soldier detail group " + std::to_string(g) + " " + GroupTypeTable::GetName(selectedType_) + ", " +
+                std::to_string(rowCount_) + " rows");
 }
 
 void SoldierDetailScreen::FillRows() {

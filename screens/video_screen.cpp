@@ -128,9 +128,11 @@ bool IntroVideoScreen::SkipHeld() const { return FilmSkipHeld(); }
 bool FilmSkipHeld() {
     const DirectInputClass* in = TheDirectInput;
     if (!in) return false;
-    if (in->IsMouseButtonDown(0)) return true;
+    // A quick tap, down and up again between two polls, counts as held: a
+    // tick is 67 ms and a tap can be shorter.
+    if (in->IsMouseButtonDown(0) || in->CountMouseClicks(0) > 0) return true;
     for (uint8_t key : kSkipKeys)
-        if (in->keyState[key] & 0x80) return true;
+        if ((in->keyState[key] & 0x80) || in->CountKeyPresses(key) > 0) return true;
     return false;
 }
 

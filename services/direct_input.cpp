@@ -146,6 +146,13 @@ int DirectInputClass::CountMouseClicks(int button) const {
     return clicks;
 }
 
+int DirectInputClass::CountKeyPresses(uint8_t code) const {
+    int presses = 0;
+    for (int i = 0; i < keyEventCount_; ++i)
+        if (keyEvents_[i].offset == code && (keyEvents_[i].data & 0x80)) ++presses;
+    return presses;
+}
+
 bool DirectInputClass::ShiftHeld() const { return Held(keyState, key::LShift) || Held(keyState, key::RShift); }
 
 void DirectInputClass::PollMouse() {

@@ -26,6 +26,9 @@ public:
     bool IsMouseButtonDown(int button) const;
     // Presses of button n among this poll's buffered events.
     int CountMouseClicks(int button) const;
+    // Presses of the key among this poll's buffered events: a tap let go
+    // again before the poll is not held at it, but was pressed.
+    int CountKeyPresses(uint8_t key) const;
     // Either Shift key held at the last poll.
     bool ShiftHeld() const;
     // Either Control key held at the moment the left button last went down,

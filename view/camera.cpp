@@ -260,6 +260,8 @@ CameraControls ControlsFromDevices() {
     c.wheelDeltaMiddle = &WindowMouse.wheelDeltaMiddle;
     c.mouseMotionX = TheDirectInput->mouseMotionX;
     c.mouseMotionY = TheDirectInput->mouseMotionY;
+    const uint8_t groupKeys[3] = {input::key::Backslash, input::key::LBracket, input::key::RBracket};
+    for (int i = 0; i < 3; ++i) c.groupKeysTapped[i] = TheDirectInput->CountKeyPresses(groupKeys[i]) > 0;
     return c;
 }
 
@@ -390,12 +392,13 @@ void CameraClass::JumpToNextOwnUnit() {
     SetAngles(unit->facing, VectorPitch(eye), 0.0f);
 }
 
-void CameraClass::HandleGroupKeys(const uint8_t* keys) {
+void CameraClass::HandleGroupKeys(const uint8_t* keys, const bool* tapped) {
     namespace key = input::key;
     const uint8_t codes[3] = {key::Backslash, key::LBracket, key::RBracket};
     for (int i = 0; i < 3; ++i) {
         bool down = Held(keys, codes[i]);
-        bool pressed = down && !g_state.groupKeyDown[i];
+        // A tap between two polls is a press the held state never shows.
+        bool pressed = (down && !g_state.groupKeyDown[i]) || (tapped && tapped[i]);
         g_state.groupKeyDown[i] = down;
         if (!pressed) continue;
         if (i == 2) CycleSoldier();
@@ -427,7 +430,7 @@ void CameraClass::HandleKeys(float dt, const CameraControls& c) {
         s = 10.5f;
     }
     if (ChatTyping()) return;
-    HandleGroupKeys(k);
+    HandleGroupKeys(k, c.groupKeysTapped);
 
     float strafe = 0, forward = 0, height = 0, yawValue = 0, pitchValue = 0;
     bool edges = !c.rightHeld;

@@ -51,6 +51,9 @@ struct CameraControls {
     int16_t* wheelDelta = nullptr;
     int16_t* wheelDeltaMiddle = nullptr;
     float mouseMotionX = 0, mouseMotionY = 0;
+    // Backslash and the brackets pressed within the poll (a tap let go
+    // again before it is not held at it).
+    bool groupKeysTapped[3] = {false, false, false};
 };
 
 class CameraClass {
@@ -69,7 +72,8 @@ public:
     // of ours in play, or the next man of the selected group. Without a
     // selected soldier, or when the group reached holds only vehicle units,
     // the press is ignored.
-    static void HandleGroupKeys(const uint8_t* keys);
+    // tapped: the three pressed within the poll, which count as presses.
+    static void HandleGroupKeys(const uint8_t* keys, const bool* tapped = nullptr);
     static void ResetFollow();
     // Once per battle: puts the eye behind the first unit of the local side.
     static void JumpToNextOwnUnit();

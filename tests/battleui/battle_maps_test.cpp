@@ -246,6 +246,16 @@ TEST_F(BattleMapsTest, IconsCountTypedGroupsOfEachSideAndAnIconClickSelectsItsOw
     EXPECT_TRUE(consumed);
     Click(378, 183);
     EXPECT_EQ(TheSelection.GetPrimaryIndex(), own->index);
+
+    // At the map's corner, and an enemy seen beyond its edge: their icons
+    // stay on the map picture (245, 50) - (778, 583), not over the frame.
+    own->centre = {0, 0, 0};
+    enemy->centre = {420, 0, 400};
+    TheNetManager->SetPhase(4);
+    enemy->visibility = 3;
+    Tick();
+    EXPECT_EQ(map.OwnIcon(0)->GetRect(), (QV_UI::Rect{245, 50, 283, 81}));
+    EXPECT_EQ(map.EnemyIcon(0)->GetRect(), (QV_UI::Rect{740, 552, 778, 583}));
 }
 
 TEST_F(BattleMapsTest, EnemiesShowByPhaseSightAndTheShowAllSwitches) {

@@ -313,13 +313,15 @@ TEST_F(OrderPlotting, DuringDeploymentOrdersGetADeploymentCopyAndDeployStaysInOw
     }
     EXPECT_EQ(Messages(), std::vector<std::string>{"Squad ordered to assault."});
 
-    // Deploy outside own territory: nothing, and the plot goes on.
+    // Deploy outside own territory: no order, and the plot goes on; the
+    // message window says why.
     plotter->BeginPlot(PlotDeploy, nullptr);
     ClickAt(30, 40);
     EXPECT_TRUE(plotter->IsPlotting());
     EXPECT_EQ(plotter->GetKind(), PlotDeploy);
     EXPECT_EQ(plotter->GetQueuedCount(), 0);
     EXPECT_EQ(Queue(3).Count(), 2);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Squad cannot deploy there: deploy it inside your territory."});
     // Inside it: one move of pace 3 in the deployment phase, no copy.
     QAI::DebugTerritorySwitch = 1;
     ClickAt(30, 40);

@@ -71,46 +71,64 @@ TEST(SessionEventWire, TheWelcomeAndTheChecksumReadFromHandWrittenBytes) {
 
     // The client's checksum: 29 bytes after its count, the 13 of the data
     // bases, the battle files' 8 and the scenario's 8, little-endian;
-    // stamped for its own player.
+    // stamped for its own player. Then its files, each with its own hash:
+    // a byte of the path's length, the path, 8 bytes.
     const uint8_t table[13] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 255};
-    Ref<DataChecksum> sum(new DataChecksum(1, table, 0x8877665544332211ull, 0x0102030405060708ull));
+    const Bytes files = {5, 'a', '\\', 'b', '.', 'x', 0x21, 0x43, 0x65, 0x87, 0, 0, 0, 0x10};
+    Ref<DataChecksum> sum(new DataChecksum(1, table, 0x8877665544332211ull, 0x0102030405060708ull, files));
     Bytes block;
     packet_bytes::EventPart(block, "DataChecksum", 0, -1, 1);
     packet_bytes::Int32(block, 29);
     block.insert(block.end(), table, table + 13);
     block.insert(block.end(), {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88});
     block.insert(block.end(), {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01});
+    packet_bytes::Int32(block, 14);
+    block.insert(block.end(), files.begin(), files.end());
     EXPECT_EQ(net_test::WireBytes(sum.Get()), block);
     EXPECT_EQ(sum->GetStreamSize(), static_cast<int32_t>(block.size()));
     Ref<DataChecksum> back = net_test::ReadBack<DataChecksum>(block);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->GetBytes(), Bytes(block.end() - 29, block.end()));
+    EXPECT_EQ(back->GetBytes(), Bytes(block.end() - 47, block.end() - 18));
+    std::vector<QV_Net::BattleFileEntry> entries;
+    ASSERT_TRUE(QV_Net::DecodeBattleFiles(back->GetFiles(), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, "a\\b.x");
+    EXPECT_EQ(entries[0].hash, 0x1000000087654321ull);
+    // A list cut inside an entry is no list.
+    EXPECT_FALSE(QV_Net::DecodeBattleFiles(Bytes(files.begin(), files.end() - 1), entries));
+    EXPECT_FALSE(QV_Net::DecodeBattleFiles(Bytes{9, 'a'}, entries));
 
     // A count the packet does not hold, or a negative one, is refused; a
-    // shorter block that is all there reads.
+    // shorter block that is all there reads. The files' count likewise.
     struct Case {
         int32_t count;
         int32_t present;
+        int32_t filesCount;
         bool reads;
     };
-    for (const Case& c : {Case{13, 12, false}, Case{-1, 0, false}, Case{1 << 30, 13, false}, Case{5, 5, true},
-                          Case{0, 0, true}}) {
-        SCOPED_TRACE(c.count);
+    for (const Case& c : {Case{13, 12, -2, false}, Case{-1, 0, -2, false}, Case{1 << 30, 13, -2, false},
+                          Case{5, 5, 0, true}, Case{0, 0, 0, true}, Case{0, 0, 1, false}, Case{0, 0, -1, false},
+                          Case{5, 5, -2, false}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.filesCount));
         Bytes b;
         packet_bytes::EventPart(b, "DataChecksum", 0, -1, 1);
         packet_bytes::Int32(b, c.count);
         b.insert(b.end(), static_cast<size_t>(c.present), uint8_t{7});
+        if (c.filesCount != -2) packet_bytes::Int32(b, c.filesCount);
         Ref<DataChecksum> read = net_test::ReadBack<DataChecksum>(b);
         EXPECT_EQ(static_cast<bool>(read), c.reads);
         if (read) { EXPECT_EQ(read->GetBytes().size(), static_cast<size_t>(c.count)); }
     }
 
-    // The mismatch is the event part alone.
+    // The mismatch: the event part and the file it names.
     Bytes mismatch;
     packet_bytes::EventPart(mismatch, "EventFileMismatch", 1, 30, -1);
+    packet_bytes::Text(mismatch, "models\\world\\x.wld");
     Ref<QV_Net::EventFileMismatch> m = net_test::ReadBack<QV_Net::EventFileMismatch>(mismatch);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->GetTurn(), 30);
+    EXPECT_EQ(std::string(m->GetFile().GetNarrow()), "models\\world\\x.wld");
+    EXPECT_EQ(m->GetStreamSize(), static_cast<int32_t>(mismatch.size()));
 }
 
 TEST(SessionEventWire, TheArchiveToolPrintsTheWelcomeAndTheChecksum) {
@@ -123,6 +141,7 @@ TEST(SessionEventWire, TheArchiveToolPrintsTheWelcomeAndTheChecksum) {
     packet_bytes::EventPart(b, "DataChecksum", 0, -1, 1);
     packet_bytes::Int32(b, 3);
     b.insert(b.end(), {9, 0, 200});
+    packet_bytes::Int32(b, 0);
     {
         std::ofstream out(folder.File("join.pkt"), std::ios::binary);
         out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
@@ -134,7 +153,7 @@ TEST(SessionEventWire, TheArchiveToolPrintsTheWelcomeAndTheChecksum) {
               "HostFrame \"\"\n  phase 1\n  turn 10\n  player -3\n  events 2\n"
               "  ClientWelcome \"\"\n    phase 0\n    turn -1\n    player -1\n    host_name \"Hans\"\n"
               "    host_side 1\n"
-              "  DataChecksum \"\"\n    phase 0\n    turn -1\n    player 1\n    bytes 3 9 0 200\n");
+              "  DataChecksum \"\"\n    phase 0\n    turn -1\n    player 1\n    bytes 3 9 0 200\n    files 0\n");
 }
 
 namespace {
@@ -428,8 +447,10 @@ TEST_F(SessionOnTheLoopback, AClientWhoseNamesFileDiffersByOneByteEndsTheSession
     for (int i = 0; i < 13; ++i) EXPECT_EQ(clientSums[i] != DataFileChecksums[i], i == 11) << i;
 
     ASSERT_TRUE(RunUntil([&] { return !host.IsSessionActive() && !client.IsSessionActive(); }));
-    EXPECT_EQ(hostSeam.shown, std::vector<std::string>{kMismatchText});
-    EXPECT_EQ(clientSeam.shown, std::vector<std::string>{kMismatchText});
+    // Both say which file: the client's player can tell what to fix.
+    const std::string named = std::string(kMismatchText) + " (Data\\Base\\GENames.txt)";
+    EXPECT_EQ(hostSeam.shown, std::vector<std::string>{named});
+    EXPECT_EQ(clientSeam.shown, std::vector<std::string>{named});
     EXPECT_FALSE(hostSeam.multiplayer);
     EXPECT_FALSE(clientSeam.multiplayer);
     EXPECT_FALSE(server_is_active());
@@ -443,6 +464,7 @@ struct ClientFile {
     const char* path;
     bool missing;
     bool mismatch;
+    const char* named;  // what both boxes name
 };
 
 void PrintTo(const ClientFile& f, std::ostream* out) { *out << f.path << (f.missing ? " missing" : " changed"); }
@@ -500,8 +522,9 @@ TEST_P(BattleFilesAtTheJoin, EndTheSessionWithTheMismatchOnBothWhenTheyWouldMake
 
     if (file.mismatch) {
         ASSERT_TRUE(RunUntil([&] { return !host.IsSessionActive() && !client.IsSessionActive(); }));
-        EXPECT_EQ(hostSeam.shown, std::vector<std::string>{kMismatchText});
-        EXPECT_EQ(clientSeam.shown, std::vector<std::string>{kMismatchText});
+        const std::string named = std::string(kMismatchText) + " (" + file.named + ")";
+        EXPECT_EQ(hostSeam.shown, std::vector<std::string>{named});
+        EXPECT_EQ(clientSeam.shown, std::vector<std::string>{named});
         EXPECT_FALSE(server_is_active());
     } else {
         ASSERT_TRUE(RunUntil([&] { return host.GetCurrentTurn() >= 30 && client.GetCurrentTurn() >= 30; }));
@@ -511,16 +534,19 @@ TEST_P(BattleFilesAtTheJoin, EndTheSessionWithTheMismatchOnBothWhenTheyWouldMake
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFile, BattleFilesAtTheJoin,
-                         ::testing::Values(ClientFile{"models/unit_dff/1001.dff", false, true},
-                                           ClientFile{"models/unit_dff/1001.dff", true, true},
-                                           ClientFile{"models/rifle/031.anm", false, true},
-                                           ClientFile{"models/world/village.wld", false, true},
-                                           ClientFile{"models/world/village.cov", false, true},
-                                           ClientFile{"models/world/village.cvs", false, true},
-                                           ClientFile{"models/world/village.cov", true, true},
-                                           ClientFile{"textures/Models/Qv_face_expor2.bmp", true, true},
-                                           ClientFile{"models/unit_dff/1001n.dff", false, false},
-                                           ClientFile{"textures/Models/Qv_face_expor2.bmp", false, false}));
+                         ::testing::Values(
+                             ClientFile{"models/unit_dff/1001.dff", false, true, "models\\unit_dff\\1001.dff"},
+                             ClientFile{"models/unit_dff/1001.dff", true, true,
+                                        "models\\unit_dff\\1001.dff (only on the host)"},
+                             ClientFile{"models/rifle/031.anm", false, true, "models\\rifle\\031.anm"},
+                             ClientFile{"models/world/village.wld", false, true, "models\\world\\village.wld"},
+                             ClientFile{"models/world/village.cov", false, true, "models\\world\\village.cov"},
+                             ClientFile{"models/world/village.cvs", false, true, "models\\world\\village.cvs"},
+                             ClientFile{"models/world/village.cov", true, true,
+                                        "models\\world\\village.cov (only on the host)"},
+                             ClientFile{"textures/Models/Qv_face_expor2.bmp", true, true, "face textures"},
+                             ClientFile{"models/unit_dff/1001n.dff", false, false, ""},
+                             ClientFile{"textures/Models/Qv_face_expor2.bmp", false, false, ""}));
 
 TEST_F(SessionOnTheLoopback, AClientGoneMidBattleBringsTheHostTheLostConnectionAndSinglePlay) {
     Join();

@@ -551,4 +551,30 @@ TEST_F(DebriefingTest, WithoutAFilmOrWithEnterHeldTheDebriefingReturns) {
     EXPECT_NEAR(ticks, 60, 1);
 }
 
+// A tap shorter than a tick, down and up between two polls, skips the film
+// as a key held at the poll does: Space, Esc, Enter, the keypad's Enter and
+// the left button.
+TEST_F(DebriefingTest, ATapBetweenTwoTicksSkipsTheFilm) {
+    SetLevels(4, 0);
+    Open();
+    WriteFilm("AMMVictory.avi");
+    for (int what : {0x39, 0x01, 0x1C, 0x9C, -1}) {
+        SCOPED_TRACE(what);
+        stack->CloseAllWindows();
+        stack->PushWindow(&VictoryVideoScreen::Get());
+        ASSERT_TRUE(VictoryVideoScreen::Get().HasVideo());
+        Tick();
+        ASSERT_TRUE(VictoryVideoScreen::Get().IsPlaying());
+        if (what < 0) {
+            inject::PressButton(0);
+            inject::ReleaseButton(0);
+        } else {
+            inject::PressKey(static_cast<uint8_t>(what));
+            inject::ReleaseKey(static_cast<uint8_t>(what));
+        }
+        Tick();
+        EXPECT_FALSE(VictoryVideoScreen::Get().IsPlaying());
+    }
+}
+
 }  // namespace

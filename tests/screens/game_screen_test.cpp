@@ -384,17 +384,20 @@ TEST_F(GameScreenTest, TheMissionTypeAndTheSavedSwitchRestartTheListAndASaveLock
     const int settings[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, 27, 29, 30, 31, 32};
     for (int id : settings) EXPECT_FALSE(Gadget(id).IsEnabled()) << id;
 
-    // An unreadable save: no campaign, the settings free again. The log
-    // names the save that could not be read, before the operation file
-    // its name is tried as.
+    // A damaged save: no campaign, the settings free again. The log names
+    // the save and what failed (it opened: no "Could not open"), before the
+    // operation file its name is tried as; Next and Map View name it.
     win::DebugOutputCapture log;
     Click(400, 250 + 21 + 5);
-    const size_t named = log.Text().find("Could not open file game\\save\\operations\\nothing.sav\n");
+    const size_t named = log.Text().find(
+        "GS Warning: Save \"game\\save\\operations\\nothing.sav\" is damaged and refused: no save-game header\n");
     ASSERT_NE(named, std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("Could not open file game\\save"), std::string::npos) << log.Text();
     EXPECT_LT(named, log.Text().find("nothing.op")) << log.Text();
     EXPECT_EQ(Screen().GetSelectedRow(), 1);
     EXPECT_EQ(QV_GameSystem::TheCampaign, nullptr);
     EXPECT_TRUE(Gadget(G::FireLevelUp).IsEnabled());
+    ExpectTheCorruptBoxOnNextAndMapView(" (nothing.sav)");
     Click(400, 255);
     EXPECT_FALSE(Gadget(G::FireLevelUp).IsEnabled());
 

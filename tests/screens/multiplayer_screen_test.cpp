@@ -201,6 +201,22 @@ TEST_F(MultiplayerScreenTest, NextChecksTheAddressThenItsFormThenTheName) {
     }
 }
 
+TEST_F(MultiplayerScreenTest, JoinModeStartsEmptyWhereNoHostAddressWasTypedAndNextAsksForOne) {
+    options.SetDefaults();
+    options.player_name = QV_Util::String("Hans");
+    Open();
+    ToJoin();
+    EXPECT_EQ(Text(MultiplayerScreen::AddressGadget), "");
+    EXPECT_TRUE(Field(MultiplayerScreen::AddressGadget).IsEnabled());
+    Click(kNextX, kNextY);
+    EXPECT_EQ(TakeMessage(), "Please enter an IP address.");
+    EXPECT_FALSE(MultiplayerScreen::IsStartRequested() || MultiplayerScreen::IsStartPending());
+    Type(MultiplayerScreen::AddressGadget, "192.168.1.9");
+    Click(kSwitchX, kSwitchY);
+    ToJoin();
+    EXPECT_EQ(Text(MultiplayerScreen::AddressGadget), "192.168.1.9");
+}
+
 TEST_F(MultiplayerScreenTest, SwitchingToJoinAndBackStoresTheTypedAddress) {
     Open();
     ToJoin();

@@ -44,10 +44,14 @@ struct FinishedBattle {
         return -1;
     }
 
-    full_group* Group(int side, int typeId, int army) {
+    // The type's row, and the type index its formation code gives, as the
+    // data base builds a group: every US type here has index 0, the row of
+    // the rifle squad; the German rifle group 4, the Panzer IV 6.
+    full_group* Group(int side, int typeId, int army, int typeIndex) {
         full_group* g = group_table[battle->new_group()];
         g->side = side;
-        g->type_index = TypeOf(typeId);
+        g->type_row = TypeOf(typeId);
+        g->type_index = typeIndex;
         g->army_code = army;
         g->status = GroupInPlay;
         return g;
@@ -82,7 +86,7 @@ struct FinishedBattle {
         QAI::CPlayerManager::CreatePlayers();
         QAI::CPlayerManager::SetupSinglePlayer();
 
-        squad = Group(0, 1001, 0);
+        squad = Group(0, 1001, 0, 0);
         squadMen.push_back(&Man(squad, 1002, 0, 3, "Miller", 1003));
         squadMen.push_back(&Man(squad, 1001, 1, 0, "Hobbs", 1005));
         squadMen.push_back(&Man(squad, 1001, 6, 2, "Kowalski", 1003));
@@ -90,22 +94,22 @@ struct FinishedBattle {
         squadMen.push_back(&Man(squad, 1001, 0, 1, "Carter", 1008));
         squadMen[4]->surrendered = 1;
 
-        tank = Group(0, 1006, 0);
+        tank = Group(0, 1006, 0, 0);
         Vehicle(tank, 1101);
         Man(tank, 1011, 0, 2, "Reed", 1005);
         Man(tank, 1011, 0, 0, "Shaw", 1005);
 
-        gun = Group(0, 1007, 0);
+        gun = Group(0, 1007, 0, 0);
         gunMen.push_back(&Man(gun, 1012, 0, 2, "Baker", 1008));
         gunMen.push_back(&Man(gun, 1012, 0, 0, "Cole", 1003));
         gunUnit = &Vehicle(gun, 1110);
         gunMen.push_back(&Man(gun, 1012, 0, 0, "Dunn", 1003));
         gunMen.push_back(&Man(gun, 1012, 0, 1, "Ellis", 1003));
 
-        germans = Group(1, 13001, 4);
+        germans = Group(1, 13001, 4, 4);
         Man(germans, 12002, 4, 4, "Vogel", 12008);
         Man(germans, 12002, 5, 7, "Brandt", 12003);
-        panzer = Group(1, 20001, 4);
+        panzer = Group(1, 20001, 4, 6);
         Vehicle(panzer, 12101);
         Man(panzer, 12010, 4, 5, "Krause", 12003);
 

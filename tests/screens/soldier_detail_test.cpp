@@ -230,11 +230,17 @@ TEST_F(SoldierDetail, RowsLeaveOutVehicleUnitsAndShowBarsStatisticsAndAwards) {
     EXPECT_EQ(Page().GetSelectedSlot(), 1);
     EXPECT_EQ(Page().GetRowCount(), 2);
     EXPECT_EQ(Page().GetNames(), (std::vector<QV_Util::String>{"REED", "SHAW"}));
+    // Under the tank's own type: its group's type index (from its formation
+    // code) is the rifle squad's row, and must not pick the words.
+    auto field = [](int id) { return dynamic_cast<QV_UI::TextEdit*>(Page().GetGadget(id))->GetText(); };
+    EXPECT_EQ(field(Screen::TypeNameField), QV_Util::String("M4 Sherman"));
+    EXPECT_EQ(field(Screen::MemberCountField), QV_Util::String("5"));
     // The gun crew's gun stands third: four rows, its men in order.
     ClickIcon(2);
     ASSERT_EQ(Page().GetRowCount(), 4);
     for (int row = 0; row < 4; ++row) EXPECT_EQ(Page().GetRowSoldier(row), fixture.gunMen[row]->index) << row;
     EXPECT_EQ(Page().GetNames(), (std::vector<QV_Util::String>{"BAKER", "COLE", "DUNN", "ELLIS"}));
+    EXPECT_EQ(field(Screen::TypeNameField), QV_Util::String("US 57 mm AT Gun"));
     EXPECT_FALSE(Page().GetSelector(2)->IsHidden());
     EXPECT_TRUE(Page().GetSelector(0)->IsHidden());
 }
@@ -325,7 +331,7 @@ TEST_F(SoldierDetail, TwentyIconsForTwentyThreeGroupsAndNoAwardPictureForASideWi
         g->first_unit = nullptr;
         TheScenario->delete_group(g->index);
     }
-    for (int i = 0; i < 20; ++i) fixture.Group(0, 1002, 0);
+    for (int i = 0; i < 20; ++i) fixture.Group(0, 1002, 0, 0);
     Enter();
     for (int slot = 0; slot < Screen::IconSlots; ++slot) {
         EXPECT_NE(Page().GetIcon(0, slot), nullptr) << slot;

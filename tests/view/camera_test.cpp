@@ -394,6 +394,21 @@ TEST_F(CameraGroupKeys, AKeyHeldDownActsOnce) {
     EXPECT_EQ(CameraClass::CurrentUnit(), &men_[0]);
 }
 
+// A tap down and up again between two polls is never held at one: the
+// poll's press counts all the same, once.
+TEST_F(CameraGroupKeys, ATapBetweenTwoPollsActsOnce) {
+    Select(0, 0);
+    const uint8_t up[256] = {};
+    const bool rightBracket[3] = {false, false, true}, none[3] = {false, false, false};
+    CameraClass::HandleGroupKeys(up, rightBracket);
+    EXPECT_EQ(CameraClass::CurrentUnit(), &men_[2]);
+    ASSERT_TRUE(TheSelection.SetSelectedSoldier(2));
+    CameraClass::HandleGroupKeys(up, none);
+    EXPECT_EQ(CameraClass::CurrentUnit(), &men_[2]) << "no second press";
+    CameraClass::HandleGroupKeys(up, rightBracket);
+    EXPECT_EQ(CameraClass::CurrentUnit(), &men_[0]);
+}
+
 // The picture, the pick ray and the sound's side agree: from (0, 10, 0)
 // looking north (-z) and level through a 1024 x 768 picture with view
 // window 0.7 x 0.525, a point 10 ahead and 3.5 east shows at x 768, and the

@@ -30,6 +30,7 @@
 #include "battle/scenario.h"
 #include "core/archive.h"
 #include "core/object.h"
+#include "network/battle_files.h"
 #include "network/chat.h"
 #include "network/data_sync.h"
 #include "network/event.h"
@@ -310,12 +311,23 @@ void PrintEvent(int depth, const QV_Net::Event& event) {
         FieldAt(depth, "host_side", static_cast<const QV_Net::ClientWelcome&>(event).GetHostSide());
     }
     if (event.IsKindOf(&QV_Net::DataChecksum::StaticClassInfo())) {
-        const std::vector<uint8_t>& bytes = static_cast<const QV_Net::DataChecksum&>(event).GetBytes();
+        const auto& sum = static_cast<const QV_Net::DataChecksum&>(event);
+        const std::vector<uint8_t>& bytes = sum.GetBytes();
         std::printf("%*sbytes %zu", depth * 2, "", bytes.size());
         for (uint8_t b : bytes)
             std::printf(" %d", b);
         std::printf("\n");
+        std::vector<QV_Net::BattleFileEntry> files;
+        if (QV_Net::DecodeBattleFiles(sum.GetFiles(), files)) {
+            std::printf("%*sfiles %zu\n", depth * 2, "", files.size());
+            for (const QV_Net::BattleFileEntry& f : files)
+                std::printf("%*s%s %016llx\n", depth * 2 + 2, "", f.path.c_str(), static_cast<unsigned long long>(f.hash));
+        } else {
+            std::printf("%*sfiles damaged, %zu bytes\n", depth * 2, "", sum.GetFiles().size());
+        }
     }
+    if (event.IsKindOf(&QV_Net::EventFileMismatch::StaticClassInfo()))
+        FieldAt(depth, "file", static_cast<const QV_Net::EventFileMismatch&>(event).GetFile());
     if (event.IsKindOf(&QV_Net::ScenarioData::StaticClassInfo()))
         PrintScenarioData(depth, static_cast<const QV_Net::ScenarioData&>(event));
     if (event.IsKindOf(&QV_Net::TaskForceData::StaticClassInfo())) {

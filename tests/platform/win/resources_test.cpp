@@ -52,7 +52,7 @@ TEST(StringTable, EmbeddedSourcesAreCleanAndEveryBlockIsComplete) {
     EXPECT_EQ(t.errors, std::vector<std::string>{});
     int english = 0;
     for (const auto& [id, text] : t.texts) {
-        bool inEnglish = (id >= 0 && id <= 73) || (id >= 222 && id <= 264);
+        bool inEnglish = (id >= 0 && id <= 73) || (id >= 222 && id <= 265);
         if (!inEnglish) continue;
         ++english;
         EXPECT_FALSE(text.empty()) << id;
