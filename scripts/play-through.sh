@@ -6,7 +6,8 @@
 # bound and a time-out. Each run's log is searched for missing files,
 # sanitizer reports and dropped messages; then the part checks what it
 # expects. One line per part: "PASS <part>" or "FAIL <part>: <reason>",
-# followed on a failure by the last trace lines of the run that failed.
+# followed on a failure by the last trace lines of the run that failed and
+# each run's log beside its trace.
 #
 # Usage: scripts/play-through.sh [--game DIR] [--shots DIR] [--work DIR]
 #                                [PART...]
@@ -117,6 +118,17 @@ last_trace() {
   awk '/^trace: shutdown 1 /{exit} /^trace: /' "$log" 2>/dev/null |
     grep -Ev '^trace: (tick [0-9]+|QV_Net::Update|Render)$' | tail -n 12 | sed 's/^/  | /'
   grep '^trace: tick [0-9]*$' "$log" 2>/dev/null | tail -n 1 | sed 's/^trace: /  | last /'
+}
+
+# On a failure, what each run of the part printed beside its trace (the
+# game's log: errors, warnings, the sanitizers), its last lines.
+game_logs() {
+  local dir
+  for dir in "$work/$PART"/*/; do
+    [ -f "$dir/log.txt" ] || continue
+    echo "  $(basename "$dir") (exit status $(cat "$dir/status" 2>/dev/null || echo none)), its log beside the trace:"
+    grep -v '^trace: ' "$dir/log.txt" | tail -n 40 | sed 's/^/  : /'
+  done
 }
 
 # State of the part being played (a subshell per part).
@@ -336,6 +348,7 @@ play_one() {
     else
       echo "FAIL $PART: $failure"
       [ -n "$stalled_run" ] && last_trace "$stalled_run"
+      game_logs
     fi
   }
   # shellcheck source=/dev/null

@@ -462,6 +462,54 @@ TEST_F(BattleMapsTest, ASelectedSurrenderedGroupKeepsItsYellowDotAndTheArrowRest
     EXPECT_EQ(after.texture[0], nullptr);
 }
 
+TEST_F(BattleMapsTest, TheJumpMapTurnsAWideBattlefieldOntoItsSquareAndCentresALocationOnItsCell) {
+    // A battlefield 600 wide and 300 deep under a quarter turn: world z runs
+    // from the map's right edge (z 0) to its left (z 300), world x down it
+    // (x 0 at the top, 600 at the bottom). A pixel is 300 / 180 of z across
+    // and 600 / 180 of x down.
+    terrain.world_extent_x = 600;
+    terrain.world_extent_z = 300;
+    options.overlay_rotation = 1;
+    QAI::CMapManager::CreateGrid(6, 3);
+    QAI::CMapManager::SetVictoryLocation(4, 1, {0, 0, 2});  // ours: cell centre (450, 150)
+    own->centre = {100, 0, 50};
+    stack->PushWindow(&JumpMapScreen::Get(), 0);
+    Tick();
+    RenderAll();
+
+    struct Case {
+        float x, z;    // world
+        float sx, sy;  // jump map
+    } cases[] = {
+        {0, 0, 1019, 5},     {600, 0, 1019, 185}, {0, 300, 839, 5},
+        {300, 150, 929, 95}, {100, 50, 989, 35},  {450, 150, 929, 140},
+    };
+    for (const Case& c : cases) {
+        Vec3 p{c.x, 0, c.z};
+        JumpMapScreen::WorldToMap(p);
+        EXPECT_NEAR(p.x, c.sx, 1e-3) << "world " << c.x << ", " << c.z;
+        EXPECT_NEAR(p.z, c.sy, 1e-3) << "world " << c.x << ", " << c.z;
+        Vec3 back{c.sx, 0, c.sy};
+        JumpMapScreen::MapToWorld(back);
+        EXPECT_NEAR(back.x, c.x, 0.01) << "pixel " << c.sx << ", " << c.sy;
+        EXPECT_NEAR(back.z, c.z, 0.01) << "pixel " << c.sx << ", " << c.sy;
+    }
+    EXPECT_TRUE(DrewAt(989, 35)) << "the own group's dot at its centre's pixel";
+
+    // The location's marker is centred on its cell's centre, not its corner
+    // (400, 100), which would put it at (959, 125).
+    QV_Util::Bitmap probe("Gizmos\\Allied_VL_Minor.bmp");
+    int32_t w = 0, h = 0;
+    QV_UI::BitmapImageSize(probe, w, h);
+    ASSERT_GT(w, 0);
+    ASSERT_FALSE(probe.tiles.empty());
+    ASSERT_NE(probe.tiles[0].texture, nullptr);
+    const gfx::RecordedDraw* marker = DrawAt(929 - w / 2, 140 - h / 2);
+    ASSERT_NE(marker, nullptr) << "no marker centred on (929, 140); one at the corner's (959, 125): "
+                               << DrewAt(959 - w / 2, 125 - h / 2);
+    EXPECT_EQ(marker->state.texture[0], probe.tiles[0].texture->GetSurface());
+}
+
 // The jump map over a land of two by two tiles whose ground rises one unit
 // every ten along x: 10 + x / 10.
 class JumpMapOverLand : public BattleMapsTest {

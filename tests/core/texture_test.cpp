@@ -182,7 +182,14 @@ TEST_F(TextureTest, TileTakesItsRectangleAndLeavesTheRestZero) {
         }
     Ref again(Texture::LoadTile(String("tiles.bmp"), 8, 4, rect, QV_Util::TextureTile));
     EXPECT_EQ(again.p, tile.p);
-    // A rectangle reaching past the picture reads only what is there.
+    // A tile has no mip levels: asked with the mip flag, it is the same tile.
+    Ref mipped(Texture::LoadTile(String("tiles.bmp"), 8, 4, rect, QV_Util::TextureTile | QV_Util::TextureMipFiles));
+    EXPECT_EQ(mipped.p, tile.p);
+    // A rectangle reaching past the picture reads only what is there, not
+    // what a larger picture left in the buffer beyond it.
+    WriteBmp(install.File("menus/large.bmp"), 16, 16, Solid(0xFFFFFF));
+    Ref large(Texture::Load(String("large.bmp"), 0));
+    ASSERT_NE(large.p, nullptr);
     Ref wide(Texture::LoadTile(String("tiles.bmp"), 8, 8, {3, 2, 900, 900}, QV_Util::TextureTile));
     ASSERT_NE(wide.p, nullptr);
     EXPECT_EQ(wide.p->GetSurface()->ReadTexel(0, 1, 0) & 0xF8FCF8, expected(4, 2) & 0xF8FCF8);

@@ -272,6 +272,24 @@ TEST_F(BattleMarkers, AnAttackOnAGoneGroupMarksTheOrdersPointInYellow) {
     EXPECT_EQ(m.GetPosition().x, 100.0f) << "from the group's centre";
 }
 
+TEST_F(BattleMarkers, ARestartedMovesArrowAndShowAllLineEndWhereTheMoveGoes) {
+    // The men last started from (90, 110); the move goes to (120, 130).
+    ASSERT_TRUE(groups_[0].orders.own_order.SetMove(0, 0, {120, kGround, 130}));
+    groups_[0].orders.own_order.start_point = {90, kGround, 110};
+    TheSelection.Add(0);
+    SpaceHeldFlag = 1;
+    OrderPass();
+    ASSERT_EQ(orders_->Markers().size(), 1u);
+    const Marker& arrow = *orders_->Markers()[0];
+    EXPECT_EQ(arrow.GetType(), 11);
+    EXPECT_EQ(arrow.GetTarget().x, 120.0f) << "the arrow at the destination";
+    EXPECT_EQ(arrow.GetTarget().z, 130.0f);
+    ASSERT_EQ(soldiers_->FrameElementCount(), 1);
+    EXPECT_EQ(soldiers_->FrameElement(0)->GetEnd().x, 120.0f) << "the line to the destination";
+    EXPECT_EQ(soldiers_->FrameElement(0)->GetEnd().z, 130.0f);
+    soldiers_->ReleaseFrameElements();
+}
+
 TEST_F(BattleMarkers, ADefendArcLiesAtItsWidthAlongItsFacingAndKeepsItsLineOnTheOverlayMap) {
     // Width 50 facing 90 degrees: east of the centre (100, 5, 100).
     ASSERT_TRUE(groups_[0].orders.own_order.SetDefend(3, 0, 90, 50, 30));

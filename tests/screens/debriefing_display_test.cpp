@@ -122,6 +122,7 @@ TEST(DebriefingDisplay, ASurrenderShowsThePlayersDefeatAndItsFilmThenThePageAgai
         while (std::fgets(line, sizeof line, out)) output += line;
         status = pclose(out);
     }
+    program_logs::Keep("the game", output);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     // The page, the film over black, the page again.
     const size_t page = output.find("screen DebriefingScreen 14");

@@ -44,7 +44,10 @@ std::string RunGameOnce(const std::string& switches) {
     if (!out) return output;
     char line[4096];
     while (std::fgets(line, sizeof line, out)) output += line;
-    pclose(out);
+    const int status = pclose(out);
+    program_logs::Keep("the game with " + switches.substr(0, 200) + " (status " +
+                           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")",
+                       output);
     return output;
 }
 

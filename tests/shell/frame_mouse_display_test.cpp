@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "input/input.h"
 #include "shell/hot_keys.h"
 #include "shell/main_window.h"
+#include "tests/core/command_run.h"
 
 namespace {
 
@@ -111,11 +110,11 @@ TEST_F(FrameMouse, TheGameCentresThePointerOnTheFrame) {
     MovePointer(3, 3);
     const char* dir = std::getenv("QOVA_GAME_DIR");
     ASSERT_NE(dir, nullptr);
-    std::string command = std::string("QOVA_QUIT_AFTER_TICKS=2 QOVA_INSTALL_PATH=") + dir + " " + dir +
-                          "/qova >/dev/null 2>&1";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // A run whose leak checker failed itself at exit is run again; what the
+    // game printed goes with a failure.
+    const CommandRun run = RunGameCommand(std::string("QOVA_TRACE=1 QOVA_QUIT_AFTER_TICKS=2 QOVA_INSTALL_PATH=") +
+                                          dir + " " + dir + "/qova");
+    ASSERT_EQ(run.status, 0) << "the game did not end normally; its log follows";
     Pointer p = RealPointer();
     EXPECT_EQ(p.x, 640);
     EXPECT_EQ(p.y, 512);

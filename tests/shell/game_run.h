@@ -79,13 +79,17 @@ inline GameRun RunGameOnce(const std::string& switches) {
     FILE* out = popen(polling::Bounded(command).c_str(), "r");
     if (!out) return run;
     char line[4096];
+    std::string all;
     while (std::fgets(line, sizeof line, out)) {
         std::string text(line);
+        all += text;
         if (text.rfind("trace: ", 0) == 0) run.trace.push_back(text.substr(7, text.find('\n') - 7));
         else run.output += text;
     }
     int status = pclose(out);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    program_logs::Keep("the game with " + switches.substr(0, 200) + " (status " + std::to_string(run.status) + ")",
+                       all);
     return run;
 }
 

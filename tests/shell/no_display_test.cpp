@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/core/command_run.h"
+
 namespace {
 
 struct GameRun {
@@ -27,6 +29,7 @@ GameRun RunGame(const std::string& environment) {
     while (std::fgets(line, sizeof line, out)) run.output += line;
     int status = pclose(out);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    program_logs::Keep("the game with " + environment + " (status " + std::to_string(run.status) + ")", run.output);
     return run;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/command_run.h"
 #include "tests/ui/game_dir.h"
 
 namespace {
@@ -52,8 +53,10 @@ SignalledRun RunAndSignal(int signal) {
     FILE* log = ::fdopen(out[0], "r");
     char line[4096];
     bool sent = false;
+    std::string all;
     while (std::fgets(line, sizeof line, log)) {
         std::string text(line);
+        all += text;
         if (text.rfind("trace: ", 0) != 0) continue;
         run.trace.push_back(text.substr(7, text.find('\n') - 7));
         if (!sent && run.trace.back().rfind("start 28 ", 0) == 0) {
@@ -66,6 +69,7 @@ SignalledRun RunAndSignal(int signal) {
     ::waitpid(pid, &status, 0);
     run.exited = WIFEXITED(status);
     run.status = run.exited ? WEXITSTATUS(status) : -1;
+    program_logs::Keep("the game signalled " + std::to_string(signal), all);
     return run;
 }
 

@@ -75,6 +75,10 @@ TEST(RealInput, TheBriefingsOkThenPPausesAndPResumes) {
         }
     }
     const int status = pclose(game);
+    std::string log;
+    for (const std::string& t : trace) log += "trace: " + t + "\n";
+    program_logs::Keep("the game (its trace)", log);
+    program_logs::Keep("the game (the rest)", output);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     ASSERT_TRUE(window.found) << "no window named QOVA";
     ASSERT_TRUE(second) << output;

@@ -49,6 +49,7 @@ public:
     ~Game() {
         Stop();
         if (run_.valid()) run_.wait();
+        program_logs::Keep("the game in " + install_.Path().string(), Log());
     }
 
     // Starts the game in the background with its arguments (the command

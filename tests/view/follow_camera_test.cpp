@@ -118,6 +118,20 @@ TEST_F(FollowCamera, GroupFollowLooksAlongTheDefenceFacingFromTwentyBehind) {
     EXPECT_FALSE(CameraClass::Moving());
 }
 
+TEST_F(FollowCamera, GroupFollowOnARestartedMoveLooksAtWhereTheMoveGoes) {
+    // A march east whose men last started west of the centre: the camera
+    // looks at the point they are going to, not back where they started.
+    CameraFollow.mode = 2;
+    CameraClass::SetCurrentGroupForTest(0);
+    ASSERT_TRUE(groups_[0].orders.own_order.SetMove(1, 0, {300, 0, 50}));
+    groups_[0].orders.own_order.start_point = {60, 0, 50};
+    CameraFollowUnit(men_[0]);
+    const Vec3 eye = EyeAfter(0.3f);
+    EXPECT_NEAR(eye.x, 80.0f, 1e-3f) << "the eye 20 behind the centre, west of it";
+    EXPECT_NEAR(eye.z, 50.0f, 1e-3f);
+    EXPECT_NEAR(CameraClass::GetAngles().x, HalfPi, 1e-4f) << "looking east, toward the destination";
+}
+
 TEST_F(FollowCamera, WithoutAWorldAGroupWithAnOrderIsNotFollowed) {
     SetWorldLoadedForTest(false);
     CameraFollow.mode = 2;
