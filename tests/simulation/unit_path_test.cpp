@@ -146,6 +146,23 @@ TEST_F(UnitPath, ASearchTheBudgetCutsOffGoesOn) {
     EXPECT_EQ(man.path_cells[size_t(man.path_cell_count - 1)].row, 0);
 }
 
+// A goal beyond a wall across the whole map, with more ground on the near
+// side than one budget searches: the search cut off goes on, gives up past
+// its node limit, and the man walks to the wall opposite the goal instead
+// of standing on his start.
+TEST_F(UnitPath, ASearchTheBudgetCutsOffWithNoWayEndsAsNearAsTheWayGoes) {
+    Make(128);
+    for (int x = 0; x < 128; ++x)
+        for (int z : {100, 101}) map->Element(x, z, kWall);
+    Build();
+    soldier& man = Man(0, 2);
+    man.plan_move(Centre(40, 10), Centre(40, 110));
+    ASSERT_NE(man.path_spline, nullptr) << "he stood on his start";
+    const path_cell last = man.path_cells[size_t(man.path_cell_count - 1)];
+    EXPECT_EQ(last.row, 99);
+    EXPECT_LE(std::abs(last.column - 40), 1) << last.column;
+}
+
 // A man sent to a cell another man stands on takes the free cell beside
 // it, and is not left where he stands; once the cell is free again it is
 // his way's end.
