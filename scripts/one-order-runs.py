@@ -4,6 +4,7 @@
     scripts/one-order-runs.py QOVA_BATTLE [--install DIR] [--jobs 3]
         [--ticks 6000] [--types all|sample] [--keep DIR]
     scripts/one-order-runs.py QOVA_BATTLE --men [--seeds 1-10] [--cases ...]
+        [--half tuning|held-out]
 
 Every run plays a small battle on a demo world (the group placed some 50
 to 100 units from the point on open ground, one enemy group far off in a
@@ -34,10 +35,20 @@ and at the run's end, runs that ended "arrived" with no fit man within 10
 of the point, men who never moved (within 1 of their start at the end,
 sent more than 5), and for the ford how much nearer the group ended than
 it started.
+
+--half takes one half of the later order set instead: points across the
+river crossing's river from either bank (the ford or the bridge some way
+off), points near the ford, five-leg chains through the crossroads'
+houses, a house, and map edges and corners; every group type that can
+cross for the river, run 9,000 ticks (--ticks 9000). Its table adds the
+runs that ended with fit men on both banks (split), chains after whose
+end a man walked back from the last point, and the fit men on the
+point's bank at the run's end.
 """
 import argparse
 import collections
 import concurrent.futures
+import math
 import os
 import re
 import subprocess
@@ -130,6 +141,54 @@ MEN = {
     "stclair hedge": ("game\\battles\\stclair.btl", [1001], [1], 0, 0, [(60, 205)], None, 0, 150),
     "sherman bridge": ("game\\battles\\rivercrossing.btl", [1006], [2], 0, 0, [(385, 245)], None, 7, 150),
 }
+# The kinds of issue 180, written before any change and split in two: the
+# tuning half and the held-out half (--half). The river crossing's river
+# runs along z = 250 + 20 sin(x / 100); its ford lies at x 122-138, its
+# bridge at x 382.5.
+CROSSERS = [1001, 1002, 13001, 13002, 1006, 20001, 1007, 21001]
+NEW = {
+    # A point across the river, the crossing some way off.
+    "far bank 250": ("tuning", "rivercrossing.wld", CROSSERS, [1, 2], 250, 190, [(250, 320)], (30, 520), 0, 0),
+    "far bank 200": ("tuning", "rivercrossing.wld", CROSSERS, [0, 2], 200, 200, [(200, 320)], (30, 520), 0, 0),
+    "far bank 260": ("held-out", "rivercrossing.wld", CROSSERS, [1, 2], 260, 190, [(260, 310)], (30, 520), 0, 0),
+    "far bank 330": ("held-out", "rivercrossing.wld", CROSSERS, [0, 2], 330, 200, [(330, 300)], (30, 520), 0, 0),
+    # North to south.
+    "far bank 180 south": ("tuning", "rivercrossing.wld", CROSSERS, [1, 2], 180, 335, [(180, 210)], (520, 20), 0, 0),
+    "far bank 300 south": ("held-out", "rivercrossing.wld", CROSSERS, [1, 2], 300, 330, [(300, 200)], (520, 20), 0, 0),
+    # Near the ford, a little to its west.
+    "near ford 70": ("tuning", "rivercrossing.wld", CROSSERS, [2], 70, 215, [(70, 295)], (520, 20), 0, 0),
+    "near ford 80": ("tuning", "rivercrossing.wld", CROSSERS, [0, 1], 80, 215, [(80, 295)], (520, 20), 0, 0),
+    "near ford 65": ("held-out", "rivercrossing.wld", CROSSERS, [2], 65, 215, [(65, 295)], (520, 20), 0, 0),
+    "near ford 75": ("held-out", "rivercrossing.wld", CROSSERS, [0, 1], 75, 215, [(75, 295)], (520, 20), 0, 0),
+    # Five-leg chains through the crossroads' houses.
+    "house chain west": ("tuning", "crossroads.wld", [1001, 13001, 1002], [1, 2], 150, 268,
+                         [(204, 256), (222, 254), (240, 255), (255, 215), (290, 200)], (520, 520), 0, 0),
+    "house chain east": ("held-out", "crossroads.wld", [1001, 13001, 1002], [1, 2], 380, 300,
+                         [(340, 291), (322, 290), (305, 250), (330, 254), (350, 256)], (20, 20), 0, 0),
+    # Into a house.
+    "house 330": ("tuning", "crossroads.wld", [1001, 13001], [0, 1, 2], 400, 254, [(330, 254)], (20, 20), 0, 0),
+    "house 240": ("held-out", "crossroads.wld", [1001, 13001], [0, 1, 2], 160, 240, [(240, 255)], (520, 520), 0, 0),
+    # Edges and corners.
+    "edge south": ("tuning", "crossroads.wld", [1001, 13001, 1006], [1, 2], 270, 60, [(270, 1)], (520, 520), 0, 0),
+    "corner south-west": ("tuning", "crossroads.wld", [1001, 13001, 1006], [1, 2], 60, 60, [(1, 1)], (520, 520),
+                          0, 0),
+    "edge east": ("held-out", "crossroads.wld", [1001, 13001, 1006], [1, 2], 470, 200, [(539, 200)], (20, 520),
+                  0, 0),
+    "corner north-east": ("held-out", "crossroads.wld", [1001, 13001, 1006], [1, 2], 480, 480, [(539, 539)],
+                          (20, 20), 0, 0),
+}
+HALF = {name: c[0] for name, c in NEW.items()}
+MEN.update({name: c[1:] for name, c in NEW.items()})
+
+
+def river_z(x):
+    return 250.0 + 20.0 * math.sin(x / 100.0)
+
+
+def bank(x, z):
+    """1 north of the river, -1 south of it, 0 in its deep water."""
+    d = z - river_z(x)
+    return 0 if abs(d) <= 9.0 else (1 if d > 0 else -1)
 UNIT = re.compile(r"^unit\[(\d+)\]\.(position\.x|position\.z|group|health|aboard_vehicle) (\S+)", re.M)
 
 
@@ -193,6 +252,8 @@ def fit(men):
 
 def men_table(a):
     cases = [x.strip() for x in a.cases.split(",")] if a.cases else list(MEN)
+    if a.half:
+        cases = [c for c in cases if HALF.get(c, "earlier") == a.half]
     lo, _, hi = a.seeds.partition("-")
     seeds = range(int(lo), int(hi or lo) + 1)
     folder = a.keep or tempfile.mkdtemp(prefix="one-order-men-")
@@ -229,18 +290,44 @@ def men_table(a):
             if still:
                 r["men never moved"] += len(still)
                 print("%s: %s: %d men never moved" % (case, name, len(still)))
+            river = MEN[case][0].startswith("rivercrossing") and case in HALF
+            if river and men_last:
+                sides = [bank(m[0], m[1]) for m in men_last.values()]
+                far_side = bank(*point)
+                r["men on the far bank"] += sum(1 for b in sides if b == far_side)
+                r["fit men"] += len(sides)
+                if far_side in sides and -far_side in sides:
+                    r["split"] += 1
+                    print("%s: %s split over the river at the end" % (case, name))
+            if len(MEN[case][5]) > 1 and men_end and men_last:
+                back = [i for i, m in men_last.items() if i in men_end and
+                        off(m, point) > max(20.0, off(men_end[i], point) + 10.0)]
+                if back:
+                    r["walked back"] += 1
+                    print("%s: %s: %d men walked back after the chain's end" % (case, name, len(back)))
             if case == "ford" and men_last and before:
                 first = max(off(m, point) for i, m in before.items() if i in men_last)
                 nearer[case].append(first - max(off(m, point) for m in men_last.values()))
-    cols = ["orders", "arrived", "no nearer", "not ended", "arrived none within 10", "men never moved"]
-    print("\n| case | " + " | ".join(cols) + " | worst man at arrived | worst man at the end | other ends |")
-    print("|---" * (len(cols) + 4) + "|")
+    cols = ["orders", "arrived", "no nearer", "not ended", "arrived none within 10", "men never moved", "split",
+            "walked back"]
+    print("\n| case | " + " | ".join(cols) +
+          " | worst man at arrived | worst man at the end | men on the far bank | other ends |")
+    print("|---" * (len(cols) + 5) + "|")
+    total = collections.Counter()
     for c, r in rows.items():
-        other = ", ".join("%s %d" % (k, v) for k, v in r.items() if k not in cols)
+        total.update(r)
+        other = ", ".join("%s %d" % (k, v) for k, v in r.items()
+                          if k not in cols and k not in ("men on the far bank", "fit men"))
+        far = "%d of %d" % (r["men on the far bank"], r["fit men"]) if r["fit men"] else "-"
         if nearer[c]:
             other += (", " if other else "") + "nearer %.0f-%.0f" % (min(nearer[c]), max(nearer[c]))
-        print("| %s | %s | %.1f | %.1f | %s |" % (c, " | ".join(str(r[k]) for k in cols), worst[c][0], worst[c][1],
-                                                other))
+        print("| %s | %s | %.1f | %.1f | %s | %s |" % (c, " | ".join(str(r[k]) for k in cols), worst[c][0],
+                                                     worst[c][1], far, other))
+    other = ", ".join("%s %d" % (k, v) for k, v in total.items()
+                      if k not in cols and k not in ("men on the far bank", "fit men"))
+    print("| all | %s | %.1f | %.1f | %d of %d | %s |" % (
+        " | ".join(str(total[k]) for k in cols), max((w[0] for w in worst.values()), default=0.0),
+        max((w[1] for w in worst.values()), default=0.0), total["men on the far bank"], total["fit men"], other))
 
 
 def main():
@@ -255,6 +342,7 @@ def main():
     p.add_argument("--men", action="store_true")
     p.add_argument("--seeds", default="1-10")
     p.add_argument("--cases", default="")
+    p.add_argument("--half", default="", help="tuning or held-out: the cases of that half of the new order set")
     a = p.parse_args()
     if a.men:
         return men_table(a)

@@ -204,6 +204,12 @@ bool man_on_his_way_off(const full_group& g, const Vec3& point) {
     return false;
 }
 
+// Empties the player's order slots of the group's men.
+void clear_mens_orders(full_group& g) {
+    for (soldier* u = g.first_unit; u; u = u->next_in_group)
+        if (fit_or_wounded(*u)) order_rules::clear_order_slots(u->orders);
+}
+
 }  // namespace
 
 void (*PlayerOrderEndTrace)(const full_group& group, const AIGroupOrder& order, const char* why) = nullptr;
@@ -480,8 +486,7 @@ void full_group::next_order() {
     // The teams and men hold the same orders: they are over for them too. A
     // man left holding a chain's first leg would walk back to it.
     for (team* t = first_team; t; t = t->next_in_group) order_rules::clear_order_slots(t->orders);
-    for (soldier* u = first_unit; u; u = u->next_in_group)
-        if (fit_or_wounded(*u)) order_rules::clear_order_slots(u->orders);
+    clear_mens_orders(*this);
     const bool chosen = orders.morale.state == Steady ? set_default_order() : set_morale_order();
     if (chosen) start_own_order();
 }
@@ -538,6 +543,10 @@ bool full_group::restart_current_order() {
 
 bool full_group::advance_order() {
     ++orders.current;
+    // The legs before this one are over for the men: one still holding an
+    // earlier leg would walk back to it once he got off his way. They join
+    // this leg as men who arrived at the last one do.
+    clear_mens_orders(*this);
     if (!start_current_order(true)) return false;
     set_arrived(Arrival::None);
     return true;

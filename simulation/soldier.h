@@ -245,9 +245,6 @@ constexpr int MaxWaypoints = 40;
 
 // The turn animation a turn's timed wait asks for.
 constexpr int32_t TurnAnimationRequest = 208;
-// choose_cover_cell: the unit is put on the cell, not walked there.
-constexpr int32_t kCoverCellPlaced = 1;
-
 constexpr int32_t SurrenderedPostureLock = 6;
 
 // The observer's own share of a sight test, the same for every target of
@@ -592,9 +589,8 @@ public:
 
     // Movement: the cell near the point that gives the best cover, by the
     // weights of class 0-2; the point moves to the cell's corner (y kept).
-    // The cell's place in the footprint list; -1 for a crewman. A unit that
-    // will walk there is given only a cell it can walk to; flags
-    // kCoverCellPlaced: it is put there (deployment).
+    // The cell's place in the footprint list; -1 for a crewman. The path
+    // search finds the way there, or the way as near as it goes.
     int32_t choose_cover_cell(Vec3& point, int32_t radius, float heading, int32_t weight_class, int32_t flags);
     // Frees the path and its points and releases the reservation.
     void release_path();

@@ -69,6 +69,12 @@ bool walled_in(int32_t x, int32_t z) {
     return true;
 }
 
+// Another unit stands on the cell.
+bool taken_by_another(int32_t x, int32_t z, int32_t unit) {
+    const int32_t cell = x * TheTerrainMap->depth + z;
+    return (TheTerrainMap->cells[cell] & kCellOccupied) && TheMovementGrid.occupant(cell) != unit;
+}
+
 }  // namespace
 
 void soldier::plan_move(const Vec3& from, const Vec3& point) {
@@ -90,9 +96,10 @@ void soldier::plan_move(const Vec3& from, const Vec3& point) {
     const bool goal_inside =
         goal.x >= 0 && goal.z >= 0 && goal.x < TheMovementGrid.width && goal.z < TheMovementGrid.height;
     // A man's goal that the men sent with him have walled in since he chose
-    // it (they are bound for every cell about it) is one no way reaches:
-    // he takes the best cell near it that he can walk to instead.
-    if (goal_inside && vehicle_kind == 0 && walled_in(goal.x, goal.z)) {
+    // it (they are bound for every cell about it) is one no way reaches, and
+    // one another man stands on he may not enter: he takes the best free
+    // cell near it instead, and does not end his move short of it.
+    if (goal_inside && vehicle_kind == 0 && (walled_in(goal.x, goal.z) || taken_by_another(goal.x, goal.z, index))) {
         Vec3 near = to;
         choose_cover_cell(near, 3, facing, anim.stance, 0);
         place_at(near);

@@ -515,7 +515,7 @@ void soldier::deploy_at(const Vec3& point, float team_facing) {
     deploy_facing = team_facing;
     const int32_t weight = anim.stance == 1 ? 1 : anim.stance == 2 ? 2 : 0;
     for (int tries = 0; tries < 20; ++tries) {
-        if (choose_cover_cell(p, cover_radius, deploy_facing, weight, kCoverCellPlaced) != -1 || aboard_vehicle != 1) break;
+        if (choose_cover_cell(p, cover_radius, deploy_facing, weight, 0) != -1 || aboard_vehicle != 1) break;
         p.x += p.x > 180.0f ? -2.5f : 2.5f;
         p.z += p.z > 240.0f ? -2.5f : 2.5f;
     }

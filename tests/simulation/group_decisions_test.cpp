@@ -688,6 +688,25 @@ TEST_F(Decisions, AChainThatEndsEndsForEveryMan) {
     for (const team* t = g->first_team; t; t = t->next_in_group) EXPECT_EQ(t->orders.count, 0);
 }
 
+// A leg's start ends the earlier legs for the men too: none still holds
+// the first leg's point, which he would walk back to once he was off his
+// way (shoved off his cell at the next point, say).
+TEST_F(Decisions, ALegsStartEndsTheEarlierLegsForEveryMan) {
+    full_group* g = Group(kRifleSquad, {100, 0, 100});
+    Start();
+    ASSERT_EQ(March(*g, {120, 0, 100}), 1);
+    ASSERT_EQ(March(*g, {140, 0, 100}, true), 1);
+    ASSERT_EQ(March(*g, {160, 0, 100}, true), 1);
+    Place(*g, {117.5f, 0, 100});
+    g->think();
+    ASSERT_EQ(g->orders.current, 1) << "the second leg started";
+    for (soldier* u = g->first_unit; u; u = u->next_in_group) {
+        const AIGroupOrder own = u->get_current_order();
+        EXPECT_FALSE(own.kind >= OrderAssault && own.kind <= OrderCautiousMove && own.destination.x < 130.0f)
+            << "unit " << u->index << " holds a move to " << own.destination.x << ", " << own.destination.z;
+    }
+}
+
 // A tank immobilised gets no nearer: its move ends "no nearer" at its
 // group's next step, whether it was driving (its leg ended where it
 // stood), halted or under fire; one that only stopped short goes on.

@@ -1,9 +1,12 @@
 // Planning a move: the spline's control points and the path-cell list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "tests/simulation/demo_install.h"
+#include "core/random.h"
 #include "environment/collideable.h"
 #include "kit/spline.h"
 #include "simulation/anim_rows.h"
@@ -143,19 +146,96 @@ TEST_F(UnitPath, ASearchTheBudgetCutsOffGoesOn) {
     EXPECT_EQ(man.path_cells[size_t(man.path_cell_count - 1)].row, 0);
 }
 
-// A goal another man stands in is no goal the search can reach.
-TEST_F(UnitPath, AGoalAnotherManStandsInIsNotSearchedFor) {
+// A goal beyond a wall across the whole map, with more ground on the near
+// side than one budget searches: the search cut off goes on, gives up past
+// its node limit, and the man walks to the wall opposite the goal instead
+// of standing on his start.
+TEST_F(UnitPath, ASearchTheBudgetCutsOffWithNoWayEndsAsNearAsTheWayGoes) {
+    Make(128);
+    for (int x = 0; x < 128; ++x)
+        for (int z : {100, 101}) map->Element(x, z, kWall);
+    Build();
+    soldier& man = Man(0, 2);
+    man.plan_move(Centre(40, 10), Centre(40, 110));
+    ASSERT_NE(man.path_spline, nullptr) << "he stood on his start";
+    const path_cell last = man.path_cells[size_t(man.path_cell_count - 1)];
+    EXPECT_EQ(last.row, 99);
+    EXPECT_LE(std::abs(last.column - 40), 1) << last.column;
+}
+
+// A man sent to a cell another man stands on takes the free cell beside
+// it, and is not left where he stands; once the cell is free again it is
+// his way's end.
+TEST_F(UnitPath, AGoalAnotherManStandsOnGivesTheNextFreeCellNearIt) {
     Make(16);
     Build();
     soldier& other = Man(0, 2);
     other.position = Centre(12, 2);
     TheMovementGrid.mark_occupied_cells(Cell(12, 2), other);
     soldier& man = Man(0, 2);
+    man.cell = Cell(2, 2);
     man.plan_move(Centre(2, 2), Centre(12, 2));
-    EXPECT_EQ(man.path_spline, nullptr) << "the whole open map would be searched for a way beside him";
+    ASSERT_NE(man.path_spline, nullptr) << "he stood on his start, his move ended short";
+    const path_cell last = man.path_cells[size_t(man.path_cell_count - 1)];
+    EXPECT_TRUE(last.column != 12 || last.row != 2) << "the other man's cell";
+    EXPECT_LE(std::max(std::abs(last.column - 12), std::abs(last.row - 2)), 1) << last.column << ", " << last.row;
+    EXPECT_EQ(man.reserved_cell, Cell(last.column, last.row));
     TheMovementGrid.clear_occupied_cells(Cell(12, 2), other);
     man.plan_move(Centre(2, 2), Centre(12, 2));
-    EXPECT_NE(man.path_spline, nullptr);
+    ASSERT_NE(man.path_spline, nullptr);
+    EXPECT_EQ(man.path_cells[size_t(man.path_cell_count - 1)].column, 12);
+    EXPECT_EQ(man.path_cells[size_t(man.path_cell_count - 1)].row, 2);
+}
+
+// A river across the map (rows 40-41, closed to the unit) with a crossing
+// four cells wide, as the bridge, or none. Sent from row 30 to a point opposite at row 50,
+// the unit is given its cell beyond the river and goes round by the
+// crossing however far along the bank it lies; men a cell apart get the
+// same answer. With no crossing its way ends on its own bank, opposite
+// the point, as near as it gets.
+TEST_F(UnitPath, AUnitSentOverARiverGoesByTheCrossingOrAsNearAsItsBankGoes) {
+    const struct {
+        const char* name;
+        bool tank;
+        int crossing;  // its first column, -1 none
+        int column;    // the unit's and the point's
+    } cases[] = {
+        {"a ford 21 columns off", false, 61, 40},
+        {"a man a column nearer", false, 61, 41},
+        {"a ford 60 columns off", false, 100, 40},
+        {"no ford", false, -1, 40},
+        {"a tank, a ford 40 columns off", true, 80, 40},
+        {"a tank, no ford", true, -1, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(128);
+        for (int x = 0; x < 128; ++x)
+            if (c.crossing < 0 || x < c.crossing || x > c.crossing + 3)
+                for (int z : {40, 41}) map->Element(x, z, c.tank ? kDitch : kWall);
+        Build();
+        SeedCrtRand(1);
+        soldier& unit = c.tank ? Vehicle(2, 0, 2) : Man(0, 2);
+        unit.cell = Cell(c.column, 30);
+        unit.position = Centre(c.column, 30);
+        TheMovementGrid.rebuild_occupancy();
+        Vec3 point = Centre(c.column, 50);
+        unit.choose_cover_cell(point, 4, 0.0f, 1, 0);
+        const int goal_x = TheTerrainMap->cell_x(point.x), goal_z = TheTerrainMap->cell_z(point.z);
+        EXPECT_GT(goal_z, 41) << "its cell on the near bank";
+        unit.plan_move(unit.position, point);
+        ASSERT_NE(unit.path_spline, nullptr) << "it stood on its start";
+        const path_cell last = unit.path_cells[size_t(unit.path_cell_count - 1)];
+        if (c.crossing >= 0) {
+            EXPECT_EQ(last.column, goal_x);
+            EXPECT_EQ(last.row, goal_z);
+        } else {
+            EXPECT_EQ(last.row, c.tank ? 38 : 39) << "its bank's edge";
+            EXPECT_LE(std::abs(last.column - goal_x), 1) << "opposite the point";
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace
