@@ -11,7 +11,8 @@ One line per check over all traces, the faults listed under it:
 - guns put out of action (crew lost, immobilised or destroyed), by weapon;
 - player's groups with six or more men out of ammunition within ten
   minutes (8,955 ticks) of the group's first "under fire";
-- hit lines that name no weapon (a man run over names the vehicle);
+- hit lines that name no weapon (a man run over names the vehicle, burning
+  ground names itself);
 - deaths without a hit line: each of the player's men told "is dead" or
   "is incapacitated" at a tick with no hit line on his group then; and per
   side, the men down at the end against those the hit lines put down
@@ -98,7 +99,7 @@ def check(path, out, ap):
         how, weapon, wname, ammo = m.group(7), m.group(8), m.group(9), m.group(10)
         effect, victim = int(m.group(17)), m.group(19)
         hits_at[(tick, group)].append(line)
-        if m.group(11) is None and (weapon is None or int(weapon) < 0):
+        if m.group(11) is None and (weapon is None or int(weapon) < 0) and wname != "burning ground":
             out["no weapon"].append("%s: %s" % (name, line))
         if not vehicle_line:
             if m.group(6) in ("incapacitated", "killed"):

@@ -446,6 +446,28 @@ TEST_F(DemoBattle, StClair) { Play("stclair", 9000, false, 6); }
 TEST_F(DemoBattle, Village) { Play("village", 9000, false); }
 TEST_F(DemoBattle, VireRiver) { Play("vireriver", 9000, false); }
 
+// Every hit in the trace names what made it: a weapon, the vehicle that ran
+// the man over, or the burning ground. The crossroads' flanking plan at
+// seed 4 sets the ground alight under three US men at tick 1,600.
+TEST_F(DemoBattle, EveryHitLineNamesWhatMadeItBurningGroundToo) {
+    std::string out;
+    ASSERT_EQ(RunBuiltTool(BuiltTool("qova-battle"),
+                           "run " + Script("plans/crossroads/fire_flank_1", 4, false) + " --ticks 1610 --trace", out),
+              0)
+        << out.substr(0, 2000);
+    int flames = 0;
+    for (const std::string& line : OutputLines(out, "trace ")) {
+        if (line.rfind("trace hit ", 0) != 0 && line.rfind("trace vehicle hit ", 0) != 0) continue;
+        if (line.find(" by flame ") != std::string::npos) {
+            ++flames;
+            EXPECT_NE(line.find(" by flame weapon -1 \"burning ground\" "), std::string::npos) << line;
+        } else if (line.find(" by crush vehicle ") == std::string::npos) {
+            EXPECT_EQ(line.find(" weapon -1 "), std::string::npos) << line;
+        }
+    }
+    EXPECT_GE(flames, 3) << "no man burnt by tick 1,600: the plan's course changed, find another fire";
+}
+
 // All four of St Clair's US groups marched on the crossroads' marker at
 // once: five minutes later the battle is still on, at seeds 1 to 3.
 TEST_F(DemoBattle, StClairOutlastsAMarchOfEveryoneOnTheCrossroads) {

@@ -63,6 +63,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -300,7 +301,9 @@ void PrintHit(const hit_report& r) {
     if (!victim) return;
     const soldier* firer = unit_at(r.firer);
     const WeaponRow* row = weapon_table_row(r.weapon);
-    const char* name = row ? row->text(0) : "none";
+    // Burning ground is no one's weapon: its line names the fire.
+    const bool flame = std::strcmp(r.how, "flame") == 0;
+    const char* name = row ? row->text(0) : flame ? "burning ground" : "none";
     static const char* const kOutcomes[] = {"unhurt", "wounded", "incapacitated", "killed"};
     if (victim->is_vehicle_unit())
         std::printf("trace vehicle hit tick %" PRId64 " unit %d group %d side %d at %.1f %.1f location %d facing %d "
