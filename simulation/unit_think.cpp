@@ -167,13 +167,19 @@ void soldier::follow_current_order() {
 
     if (orders.arrived != Arrival::None) {
         finish_order(*this, g);
-    } else if (const int32_t k = current_kind();
-               (k == OrderAttackLocation || k == OrderSmoke) && !is_vehicle_unit() && !fire.firing &&
-               fire.cooldown_ms < 0 && find_action(UNIT_ACT_FIRE) < 0) {
-        // A man whose first burst at the point, or smoke round, did not
-        // start (his last one's pause still ran) tries again, as he does
-        // after each burst.
-        fire_at_location(get_current_order().destination, k == OrderSmoke);
+    } else if (const int32_t k = current_kind(); is_fire_kind(k) && !is_vehicle_unit() && !fire.firing &&
+                                                 fire.cooldown_ms < 0 && find_action(UNIT_ACT_FIRE) < 0) {
+        // A man whose first burst at the point, smoke round or burst at the
+        // group did not start (his last one's pause still ran, or no man of
+        // the group was in his sight) tries again, as he does after each
+        // burst.
+        if (k != OrderAttackGroup) {
+            fire_at_location(get_current_order().destination, k == OrderSmoke);
+        } else if (full_group* tg = group_at(get_current_order().target_group); tg && tg->status == GroupInPlay) {
+            const int32_t c = tg->category();
+            bool special = false;
+            if (soldier* chosen = pick_target(tg->index)) fire_at_unit(*chosen, c >= 8 && c != 17, special);
+        }
     }
 
     if (orders.arrived != Arrival::None && is_vehicle_unit() && g && g->orders.morale.state == group_morale::Steady)

@@ -506,18 +506,24 @@ TEST_F(UnitHits, AnAttackNoManCanCarryOutEndsAfterHalfAMinuteAndOneOnAGroupGoneA
         uint32_t later_ms;
         const char* why;  // null: the order stands
         const char* told;
+        bool spotted = true;
+        int32_t fire_type = 2;
     } cases[] = {{"in sight, a minute on", 6, false, 60000, nullptr, ""},
                  {"behind the wall, 29 s on", 12, false, 29000, nullptr, ""},
                  {"behind the wall, 30 s on", 12, false, 30000, "cannot fire", "Single  Ignoring order."},
-                 {"eliminated", 6, true, 0, "target out of play", ""}};
+                 {"eliminated", 6, true, 0, "target out of play", ""},
+                 // Never spotted: the attack picks no man of it, though his
+                 // rifle could fire at the point where one stands.
+                 {"in sight, not spotted, 30 s on", 6, false, 30000, "cannot fire", "Single  Ignoring order.", false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         order_ends.clear();
+        rifle[20] = c.fire_type;
         soldier& man = Man(3, 8);
         man.ammo[0][0] = 8;
         man.weapon_slots[0] = man.new_weapon_slot(kRifle, 0);
         soldier& enemy = Man(c.i, 8, 1);
-        enemy.spotted = 1;
+        enemy.spotted = c.spotted ? 1 : 0;
         full_group& g = *group_at(man.group);
         full_group& target = *group_at(enemy.group);
         if (c.gone) {
@@ -580,7 +586,9 @@ TEST_F(UnitHits, ASmokeOrderNoManCanCarryOutEndsAndThePlayerHears) {
 
 // A man whose first burst at the point, or smoke round, did not start when
 // the order came (his last burst's pause still ran) starts it at a later
-// think: fire at the point with his rounds, smoke with his smoke.
+// think: fire at the point with his rounds, smoke with his smoke; and one
+// ordered onto a group none of whose men he could see then fires on it
+// once one is in his sight.
 TEST_F(UnitHits, AManWhoseFireOrSmokeDidNotStartTriesAgain) {
     BuildMap();
     WeaponRow& rifle = Weapon_data_base->rows[kRifle];
@@ -602,6 +610,23 @@ TEST_F(UnitHits, AManWhoseFireOrSmokeDidNotStartTriesAgain) {
         EXPECT_EQ(man.fire.ammo_type, c.type);
         group_at(man.group)->eliminate();
     }
+    // Fire on a group: no man of it in sight when the order came, one in
+    // sight at a later think is fired on.
+    soldier& man = Man(3, 8);
+    man.ammo[0][0] = 8;
+    man.weapon_slots[0] = man.new_weapon_slot(kRifle, 0);
+    soldier& enemy = Man(6, 8, 1);
+    enemy.spotted = 0;
+    battle->build_side_unit_list(0);
+    battle->build_side_unit_list(1);
+    ASSERT_TRUE(man.orders.AddGroupFire(false, OrderAttackGroup, 7, enemy.group));
+    man.fire.cooldown_ms = -1;
+    man.follow_current_order();
+    EXPECT_EQ(int{man.fire.firing}, 0) << "fired on a man not spotted";
+    enemy.spotted = 1;
+    man.follow_current_order();
+    EXPECT_EQ(int{man.fire.firing}, 1);
+    EXPECT_EQ(man.fire.target_unit, enemy.index);
 }
 
 TEST_F(UnitHits, CrewmenInABlastAreSparedTheirVehicleRollsOnce) {
