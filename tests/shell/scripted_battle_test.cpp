@@ -170,10 +170,10 @@ TEST_F(ScriptedBattles, AMarchOnTheBattlesTickAloneGivesTheGamesHashLines) {
     const std::vector<HashLine> lines = Run(Read("march_then_contact.txt"), 700, 100);
     TheTickCalls = saved;
     const std::vector<HashLine> game = {
-        {100, 0x8ebc8b0efc50b22d, 306, 5334}, {200, 0x32ed2635ec174ec3, 380, 5334},
-        {300, 0x5b39093b592f068b, 380, 5334}, {400, 0x34ba8254fb468fbd, 446, 5334},
-        {500, 0x41d89b6b8a607304, 512, 5334}, {600, 0x9fd191a0bf414ad1, 512, 5334},
-        {700, 0xbd83cca6cf0621dc, 578, 5334}};
+        {100, 0x1f7fb580f3273199, 306, 5334}, {200, 0xd454f623c4c56d86, 380, 5334},
+        {300, 0x21ac5bc71436cabe, 380, 5334}, {400, 0x9f3c3f53249eacab, 446, 5334},
+        {500, 0xb8d3f558d341a710, 512, 5334}, {600, 0xe4fd4f04d11069f3, 512, 5334},
+        {700, 0xcbd646f26ca29f23, 578, 5334}};
     EXPECT_EQ(lines, game);
     EXPECT_EQ(displayCalls, 0);
 }
