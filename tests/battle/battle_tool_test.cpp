@@ -86,9 +86,10 @@ TEST_F(BattleTool, TwoProcessesPrintTheSameHashLinesAndAnotherSeedChangesTheLast
     std::vector<std::string> hash_lines;
     for (const std::string& line : hashes)
         if (line.find(" hash ") != std::string::npos) hash_lines.push_back(line);
-    // Every 100 ticks, the last where the beaten side's battle ends.
-    ASSERT_EQ(hash_lines.size(), 20u) << a;
-    EXPECT_EQ(hash_lines.back().rfind("tick 1925 hash ", 0), 0u) << a;
+    // Every 100 ticks, the last where the beaten side's battle ends: the
+    // squad's attack, ordered at turn 900, beats the Germans at 1155.
+    ASSERT_EQ(hash_lines.size(), 12u) << a;
+    EXPECT_EQ(hash_lines.back().rfind("tick 1155 hash ", 0), 0u) << a;
     EXPECT_EQ(hash_lines[0].rfind("tick 100 hash ", 0), 0u);
     EXPECT_NE(hash_lines[0].find(" draws "), std::string::npos);
     EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
@@ -1008,7 +1009,7 @@ TEST_F(BattleTool, AWrongCellsCacheIsComputedAfreshAndTheBattleRunsAsOnTheRealOn
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find("Cover map:", said.find(line) + 1), std::string::npos) << "logged once";
     EXPECT_EQ(HashLines(recomputed), HashLines(real));
-    EXPECT_EQ(HashLines(real).size(), 5u) << "at 300, 600, 900 and 1200, and where the battle ends";
+    EXPECT_EQ(HashLines(real).size(), 4u) << "at 300, 600 and 900, and where the battle ends (1155)";
     EXPECT_EQ(Lines(recomputed, "side "), Lines(real, "side "));
     // Written and sealed again: the next battle reads it without a word.
     EXPECT_EQ(Text((world / "battle_field.cov").string()), Text((GameDir() / "models" / "world" / "battle_field.cov").string()));
