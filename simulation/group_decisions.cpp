@@ -88,11 +88,11 @@ bool has_man_in_play(const full_group& g) {
 }
 
 // Some weapon of the man reaches, and where it must sees, a man of the
-// target group or its vehicle that the attack could pick: spotted and in
-// his sight. One he could only shell as a point he never fires on.
+// target group or its vehicle, as his attack fires on it: one hidden or in
+// a building at his place.
 bool can_fire_on_group(soldier& u, const full_group& target) {
     for (soldier* t = target.first_unit; t; t = t->next_in_group)
-        if (!t->surrendered && t->spotted && u.can_see(*t) && unit_fire::can_fire_at_unit(u, *t)) return true;
+        if (!t->surrendered && unit_fire::can_fire_at_unit(u, *t)) return true;
     return false;
 }
 

@@ -16,6 +16,8 @@
 #include "simulation/movement_grid.h"
 #include "simulation/net_turns.h"
 #include "simulation/soldier.h"
+#include "simulation/team.h"
+#include "simulation/unit_fire.h"
 #include "simulation/unit_think.h"
 #include "simulation/vehicle.h"
 #include "simulation/weapon_rows.h"
@@ -61,6 +63,37 @@ void mark_group_arrived(full_group* g) {
         m->orders.arrived = Arrival::Arrived;
 }
 
+// Not firing, the pause after his last burst run out, no burst queued.
+bool free_to_fire(const soldier& u) {
+    return fit_or_wounded(u) && !u.fire.firing && u.fire.cooldown_ms < 0 && u.find_action(UNIT_ACT_FIRE) < 0;
+}
+
+// The man's fire for the order: at its point, smoke there, or on its
+// target group while that is in play.
+void retry_fire(soldier& u, int32_t kind, const AIGroupOrder& order) {
+    if (kind != OrderAttackGroup) {
+        u.fire_at_location(order.destination, kind == OrderSmoke);
+    } else if (full_group* tg = group_at(order.target_group); tg && tg->status == GroupInPlay) {
+        order_rules::fire_on_group(u, *tg);
+    }
+}
+
+// The vehicle's order carried out by its crew: each free crewman fires as
+// a man would; smoke only until one round of it has gone.
+void crew_retry_fire(soldier& v, int32_t kind, const AIGroupOrder& order) {
+    const team* t = team_at(v.team);
+    const vehicle* own = vehicle_at(v.own_vehicle);
+    if (!t || (own && own->knocked_out_or_destroyed())) return;
+    if (kind == OrderSmoke)
+        for (const soldier* c = t->first_member; c; c = c->next_in_team)
+            if (c->aboard_vehicle == 1 && (c->fire.firing || c->orders.arrived != Arrival::None)) return;
+    for (soldier* c = t->first_member; c; c = c->next_in_team) {
+        if (c->aboard_vehicle != 1 || !free_to_fire(*c)) continue;
+        retry_fire(*c, kind, order);
+        if (kind == OrderSmoke && c->fire.firing) return;
+    }
+}
+
 }  // namespace
 
 namespace order_rules {
@@ -92,6 +125,17 @@ void clear_order_slots(AIGroupOrderList& list) {
     for (AIGroupOrder& slot : list.slots) slot.Clear();
     list.count = 0;
     list.current = -1;
+}
+
+bool fire_on_group(soldier& u, full_group& target) {
+    const int32_t c = target.category();
+    const bool hard = c >= 8 && c != 17;
+    bool special = false;
+    soldier* chosen = u.pick_target(target.index);
+    if (chosen && u.fire_at_unit(*chosen, hard, special)) return true;
+    for (soldier* t = target.first_unit; t; t = t->next_in_group)
+        if (t != chosen && !t->surrendered && unit_fire::can_fire_at_unit(u, *t)) return u.fire_at_unit(*t, hard, special);
+    return false;
 }
 
 }  // namespace order_rules
@@ -167,18 +211,16 @@ void soldier::follow_current_order() {
 
     if (orders.arrived != Arrival::None) {
         finish_order(*this, g);
-    } else if (const int32_t k = current_kind(); is_fire_kind(k) && !is_vehicle_unit() && !fire.firing &&
-                                                 fire.cooldown_ms < 0 && find_action(UNIT_ACT_FIRE) < 0) {
+    } else if (const int32_t k = current_kind(); is_fire_kind(k)) {
         // A man whose first burst at the point, smoke round or burst at the
-        // group did not start (his last one's pause still ran, or no man of
-        // the group was in his sight) tries again, as he does after each
-        // burst.
-        if (k != OrderAttackGroup) {
-            fire_at_location(get_current_order().destination, k == OrderSmoke);
-        } else if (full_group* tg = group_at(get_current_order().target_group); tg && tg->status == GroupInPlay) {
-            const int32_t c = tg->category();
-            bool special = false;
-            if (soldier* chosen = pick_target(tg->index)) fire_at_unit(*chosen, c >= 8 && c != 17, special);
+        // group did not start (his last one's pause still ran, or nothing of
+        // the group was his to fire on) tries again, as he does after each
+        // burst; a vehicle's crew fire for it so, each as soon as he can.
+        const AIGroupOrder order = get_current_order();
+        if (!is_vehicle_unit()) {
+            if (free_to_fire(*this)) retry_fire(*this, k, order);
+        } else {
+            crew_retry_fire(*this, k, order);
         }
     }
 
@@ -209,9 +251,7 @@ void order_rules::finish_order(soldier& u, full_group* g) {
         full_group* tg = group_at(order.target_group);
         if (tg && tg->status != GroupInPlay) tg = nullptr;
         if (tg) {
-            const int32_t c = tg->category();
-            soldier* chosen = u.pick_target(tg->index);
-            if (chosen && u.fire_at_unit(*chosen, c >= 8 && c != 17, special)) {
+            if (fire_on_group(u, *tg)) {
                 list.arrived = Arrival::None;
                 return;
             }

@@ -35,5 +35,9 @@ bool has_path(const soldier& unit);
 void clear_order_slots(AIGroupOrderList& list);
 // The finished-order step of an arrived unit.
 void finish_order(soldier& unit, full_group* group);
+// Fires on the target group as an attack does: the best man of it in the
+// unit's sight, else the first of it the unit can fire on (one hidden or in
+// a building at his place). False when no burst started.
+bool fire_on_group(soldier& unit, full_group& target);
 
 }  // namespace order_rules

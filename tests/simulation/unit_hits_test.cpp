@@ -490,8 +490,10 @@ TEST_F(UnitHits, AFireOrderNoManCanCarryOutEndsAndThePlayerHears) {
 // A player's attack on a group. While no man can fire on any of it (the
 // target behind the wall from a rifle that must see) the men rest aiming;
 // after 30 s of it the order ends, the trace hears why and the player is
-// told. One on a group in sight stands; one on a group gone from play ends
-// at the group's next step without a word.
+// told. One on a group in sight stands, and so does one on a man not
+// spotted whose place the rifle reaches and sees, or fires over: the attack
+// fires there. One on a group gone from play, or still in play
+// with all its men down, ends at the group's next step without a word.
 TEST_F(UnitHits, AnAttackNoManCanCarryOutEndsAfterHalfAMinuteAndOneOnAGroupGoneAtOnce) {
     WallDownColumn8(*map);
     BuildMap();
@@ -502,19 +504,21 @@ TEST_F(UnitHits, AnAttackNoManCanCarryOutEndsAfterHalfAMinuteAndOneOnAGroupGoneA
     struct Case {
         const char* name;
         int i;
-        bool gone;
+        int gone;  // 1 the group out of play, 2 in play with its men down
         uint32_t later_ms;
         const char* why;  // null: the order stands
         const char* told;
         bool spotted = true;
         int32_t fire_type = 2;
-    } cases[] = {{"in sight, a minute on", 6, false, 60000, nullptr, ""},
-                 {"behind the wall, 29 s on", 12, false, 29000, nullptr, ""},
-                 {"behind the wall, 30 s on", 12, false, 30000, "cannot fire", "Single  Ignoring order."},
-                 {"eliminated", 6, true, 0, "target out of play", ""},
-                 // Never spotted: the attack picks no man of it, though his
-                 // rifle could fire at the point where one stands.
-                 {"in sight, not spotted, 30 s on", 6, false, 30000, "cannot fire", "Single  Ignoring order.", false, 1}};
+    } cases[] = {{"in sight, a minute on", 6, 0, 60000, nullptr, ""},
+                 {"behind the wall, 29 s on", 12, 0, 29000, nullptr, ""},
+                 {"behind the wall, 30 s on", 12, 0, 30000, "cannot fire", "Single  Ignoring order."},
+                 {"eliminated", 6, 1, 0, "target out of play", ""},
+                 {"in play, its men down", 6, 2, 0, "target out of play", ""},
+                 {"not spotted, its place in sight, a minute on", 6, 0, 60000, nullptr, "", false},
+                 {"not spotted, its place fired over, a minute on", 12, 0, 60000, nullptr, "", false, 1},
+                 {"not spotted, behind the wall, 30 s on", 12, 0, 30000, "cannot fire", "Single  Ignoring order.",
+                  false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         order_ends.clear();
@@ -526,10 +530,8 @@ TEST_F(UnitHits, AnAttackNoManCanCarryOutEndsAfterHalfAMinuteAndOneOnAGroupGoneA
         enemy.spotted = c.spotted ? 1 : 0;
         full_group& g = *group_at(man.group);
         full_group& target = *group_at(enemy.group);
-        if (c.gone) {
-            enemy.health = 4;
-            target.status = GroupEliminated;
-        }
+        if (c.gone) enemy.health = 4;
+        if (c.gone == 1) target.status = GroupEliminated;
         ASSERT_TRUE(g.orders.AddGroupFire(false, OrderAttackGroup, 7, target.index));
         g.react();
         SetGameClock(GetGameClock() + c.later_ms);
@@ -587,8 +589,8 @@ TEST_F(UnitHits, ASmokeOrderNoManCanCarryOutEndsAndThePlayerHears) {
 // A man whose first burst at the point, or smoke round, did not start when
 // the order came (his last burst's pause still ran) starts it at a later
 // think: fire at the point with his rounds, smoke with his smoke; and one
-// ordered onto a group none of whose men he could see then fires on it
-// once one is in his sight.
+// ordered onto a group fires on it as the attack does: a man of it spotted
+// and in his sight as himself, one not spotted at his place.
 TEST_F(UnitHits, AManWhoseFireOrSmokeDidNotStartTriesAgain) {
     BuildMap();
     WeaponRow& rifle = Weapon_data_base->rows[kRifle];
@@ -610,23 +612,74 @@ TEST_F(UnitHits, AManWhoseFireOrSmokeDidNotStartTriesAgain) {
         EXPECT_EQ(man.fire.ammo_type, c.type);
         group_at(man.group)->eliminate();
     }
-    // Fire on a group: no man of it in sight when the order came, one in
-    // sight at a later think is fired on.
-    soldier& man = Man(3, 8);
-    man.ammo[0][0] = 8;
-    man.weapon_slots[0] = man.new_weapon_slot(kRifle, 0);
-    soldier& enemy = Man(6, 8, 1);
-    enemy.spotted = 0;
-    battle->build_side_unit_list(0);
-    battle->build_side_unit_list(1);
-    ASSERT_TRUE(man.orders.AddGroupFire(false, OrderAttackGroup, 7, enemy.group));
-    man.fire.cooldown_ms = -1;
-    man.follow_current_order();
-    EXPECT_EQ(int{man.fire.firing}, 0) << "fired on a man not spotted";
-    enemy.spotted = 1;
-    man.follow_current_order();
-    EXPECT_EQ(int{man.fire.firing}, 1);
-    EXPECT_EQ(man.fire.target_unit, enemy.index);
+    for (const bool spotted : {false, true}) {
+        SCOPED_TRACE(spotted ? "spotted" : "not spotted");
+        soldier& man = Man(3, 8);
+        man.ammo[0][0] = 8;
+        man.weapon_slots[0] = man.new_weapon_slot(kRifle, 0);
+        soldier& enemy = Man(6, 8, 1);
+        enemy.spotted = spotted ? 1 : 0;
+        battle->build_side_unit_list(0);
+        battle->build_side_unit_list(1);
+        ASSERT_TRUE(man.orders.AddGroupFire(false, OrderAttackGroup, 7, enemy.group));
+        man.fire.cooldown_ms = -1;
+        man.follow_current_order();
+        EXPECT_EQ(int{man.fire.firing}, 1);
+        EXPECT_EQ(man.fire.target_unit, spotted ? enemy.index : -1);
+        EXPECT_EQ(man.fire.target_point.x, enemy.position.x);
+        group_at(man.group)->eliminate();
+        group_at(enemy.group)->eliminate();
+    }
+}
+
+// A group ordered onto an enemy while its weapons' pause still ran fires
+// on it at a later think once one can: the man himself, and for a vehicle
+// or a gun the crewman on its mount, his fire started by the vehicle's
+// order (the crew take no think of their own).
+TEST_F(UnitHits, AGroupWhoseFirstBurstDidNotStartFiresOnItsTargetOnceItCan) {
+    BuildMap();
+    WeaponRow& rifle = Weapon_data_base->rows[kRifle];
+    rifle[20] = 2;  // direct fire only
+    rifle[55] = 400;
+    VehicleTypeRecord& lorry = Vehicle_data_base->rows[0];
+    lorry[vehicle_pos::mounts_set0 + 0] = kRifle;
+    lorry[vehicle_pos::ammo_set0 + 0] = 5;
+    struct Case {
+        const char* name;
+        int code;
+    } cases[] = {{"a man", 3005}, {"a vehicle", 3004}, {"a gun", 3003}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        full_group& g = *Build(c.code);
+        for (soldier* m = g.first_unit; m; m = m->next_in_group) {
+            Place(*m, 3, 8);
+            m->fire.cooldown_ms = 500;
+        }
+        soldier* shooter = g.first_unit;
+        if (c.code == 3005) {
+            shooter->ammo[0][0] = 8;
+            shooter->weapon_slots[0] = shooter->new_weapon_slot(kRifle, 0);
+        } else {
+            shooter = unit_at(g.group_vehicle->mount_occupants[0]);
+            ASSERT_NE(shooter, nullptr);
+            ASSERT_EQ(int{shooter->aboard_vehicle}, 1);
+        }
+        soldier& enemy = Man(6, 8, 1);
+        enemy.spotted = 1;
+        battle->build_side_unit_list(0);
+        battle->build_side_unit_list(1);
+        const int32_t target = enemy.group;
+        ASSERT_TRUE(g.orders.AddGroupFire(false, OrderAttackGroup, 7, target) &&
+                    g.pass_group_fire_order(false, OrderAttackGroup, 7, target));
+        ASSERT_TRUE(g.start_current_order(true));
+        EXPECT_EQ(int{shooter->fire.firing}, 0) << "the pause still ran";
+        for (soldier* m = g.first_unit; m; m = m->next_in_group) m->fire.cooldown_ms = -1;
+        for (soldier* m = g.first_unit; m; m = m->next_in_group) m->follow_current_order();
+        EXPECT_EQ(int{shooter->fire.firing}, 1);
+        EXPECT_EQ(shooter->fire.target_unit, enemy.index);
+        g.eliminate();
+        group_at(target)->eliminate();
+    }
 }
 
 TEST_F(UnitHits, CrewmenInABlastAreSparedTheirVehicleRollsOnce) {
