@@ -25,9 +25,14 @@ from the order to its group's first round, or to its end and why, or
 "held" where it did neither by the run's end; an attack on a group whose
 target left play, the ticks from then to the order's end; and each
 vehicle immobilised while it held its player's move, the ticks to the
-move's end, why, and whether its player was told. Orders and vehicles
+move's end, why, and whether its player was told. For each attack on a
+group, the hits its target landed on the ordered group while the order
+held, and the longest the group then held fire: from such a hit to its
+next round, or to the order's end. Orders and vehicles
 that took longer than --within ticks (default 1,050: 70 s) are listed,
-then a table per battle and kind. --orders lists every fire order.
+then a table per battle and kind, and the attacks whose group held fire
+over --silent ticks (default 300: 20 s) after its target hit it. --orders
+lists every fire order.
 """
 import argparse
 import collections
@@ -46,6 +51,7 @@ GIVEN = re.compile(r"^trace order given tick (\d+) group (\d+) player (\d+) clas
                    r"target (-?\d+) at \S+ \S+ taken (\d)")
 ORDER_END = re.compile(r"^trace order end tick (\d+) group (\d+) kind (\d+) .*: (.*)$")
 SHOT = re.compile(r"^trace shot tick (\d+) unit \d+ group (\d+) ")
+HIT = re.compile(r"^trace (?:vehicle )?hit tick (\d+) unit \d+ group (\d+) .*? by \w+ .*?unit -?\d+ group (\d+) side")
 OUT = re.compile(r"^trace group out tick (\d+) group (\d+) ")
 IMMOBILISED = re.compile(r"^trace vehicle hit tick (\d+) unit \d+ group (\d+) .* result 9 ")
 TOLD = re.compile(r"^trace message tick (\d+) group (\d+) .* is immobilized\.$")
@@ -75,8 +81,16 @@ class FireOrders:
         m = SHOT.match(line)
         if m:
             o = self.open.get(int(m.group(2)))
-            if o and o["fired"] is None:
-                o["fired"] = int(m.group(1))
+            if o:
+                if o["fired"] is None:
+                    o["fired"] = int(m.group(1))
+                o["shots"].append(int(m.group(1)))
+            return
+        m = HIT.match(line)
+        if m:
+            o = self.open.get(int(m.group(2)))
+            if o and o["kind"] == 7 and o["target"] == int(m.group(3)):
+                o["hits"].append(int(m.group(1)))
             return
         m = GIVEN.match(line)
         if m:
@@ -89,7 +103,7 @@ class FireOrders:
             if kind is not None:
                 o = {"tick": tick, "group": group, "player": int(m.group(3)), "kind": kind,
                      "target": int(m.group(6)) if kind == 7 else -1, "fired": None, "end": None, "why": None,
-                     "target_out": None}
+                     "target_out": None, "shots": [], "hits": []}
                 self.orders.append(o)
                 self.open[group] = o
             elif cls == "move" and mode in (0, 1, 2):
@@ -154,6 +168,18 @@ def judge(o, within, last):
         gone = (o["end"] if o["end"] is not None else last) - o["target_out"]
         late = late or gone > within
     return outcome, took, gone, late
+
+
+def held_under_fire(o, last):
+    """The target's hits on the ordered group while the order held, and the
+    longest the group then held fire: from a hit to its next round, or to
+    the order's end."""
+    end = o["end"] if o["end"] is not None else last
+    worst = 0
+    for h in o["hits"]:
+        after = [t for t in o["shots"] if t >= h]
+        worst = max(worst, (after[0] if after else end) - h)
+    return len(o["hits"]), worst
 
 
 def seeds(text):
@@ -241,6 +267,7 @@ def main():
     p.add_argument("--fire-orders", action="store_true")
     p.add_argument("--orders", action="store_true")
     p.add_argument("--within", type=int, default=1050)
+    p.add_argument("--silent", type=int, default=300)
     a = p.parse_args()
     folder = a.keep or tempfile.mkdtemp(prefix="plan-runs-")
     os.makedirs(folder, exist_ok=True)
@@ -271,10 +298,10 @@ def main():
                                                                     "idle drawn", "idle lost", "idle early"))))
 
     if a.fire_orders:
-        fire_table(runs, a.within, a.orders)
+        fire_table(runs, a.within, a.orders, a.silent)
 
 
-def fire_table(runs, within, every):
+def fire_table(runs, within, every, silent=300):
     rows = []
     vehicles = []
     for r in runs:
@@ -285,13 +312,15 @@ def fire_table(runs, within, every):
             vehicles.append((r, v, f.last))
     name = lambda r: "%s %s %d" % (r["battle"], r["plan"], r["seed"])
     if every:
-        print("\n| run | tick | group | player | kind | target | outcome | ticks | target out to end |")
-        print("|---|---|---|---|---|---|---|---|---|")
+        print("\n| run | tick | group | player | kind | target | outcome | ticks | target out to end | "
+              "hit by target while held, longest silent after |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
         for r, o, outcome, took, gone, late in rows:
-            print("| %s | %d | %d | %d | %s | %s | %s%s | %d | %s |" % (
+            hits, worst = held_under_fire(o, r["fire"].last)
+            print("| %s | %d | %d | %d | %s | %s | %s%s | %d | %s | %s |" % (
                 name(r), o["tick"], o["group"], o["player"], KINDS[o["kind"]],
                 o["target"] if o["kind"] == 7 else "-", outcome, " (late)" if late else "", took,
-                "-" if gone is None else gone))
+                "-" if gone is None else gone, "%d hits, %d" % (hits, worst) if hits else "-"))
     late = [x for x in rows if x[5]]
     print("\nFire orders that neither fired nor ended within %d ticks, or ended more than %d after their target "
           "left play: %d" % (within, within, len(late)))
@@ -300,14 +329,37 @@ def fire_table(runs, within, every):
             name(r), o["tick"], o["group"], o["player"], KINDS[o["kind"]],
             " on %d" % o["target"] if o["kind"] == 7 else "", outcome, took,
             "" if gone is None else ", %d after its target left play" % gone))
+    silent_rows = []
+    for r, o, outcome, took, gone, _ in rows:
+        if o["kind"] == 7:
+            hits, worst = held_under_fire(o, r["fire"].last)
+            if worst > silent:
+                silent_rows.append((r, o, hits, worst, outcome))
+    print("\nAttacks on a group whose group held fire more than %d ticks after its target hit it: %d" % (
+        silent, len(silent_rows)))
+    for r, o, hits, worst, outcome in silent_rows:
+        print("- %s: tick %d group %d (player %d) on %d: %d hits, %d ticks silent after one; %s" % (
+            name(r), o["tick"], o["group"], o["player"], o["target"], hits, worst, outcome))
+    fired_then_cannot = [(r, o) for r, o, *_ in rows if o["why"] == "cannot fire" and o["fired"] is not None and
+                         o["fired"] <= o["end"]]
+    print("\nFire orders that fired and then ended \"cannot fire\": %d" % len(fired_then_cannot))
+    for r, o in fired_then_cannot:
+        print("- %s: tick %d group %d (player %d) %s, first round %d, ended %d" % (
+            name(r), o["tick"], o["group"], o["player"], KINDS[o["kind"]], o["fired"] - o["tick"],
+            o["end"] - o["tick"]))
     print("\n| battle | kind | orders | fired | worst to first round | ended (why) | worst to end | held | "
-          "target left play | worst to end after |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+          "target left play | worst to end after | hit while held | worst silent after a hit |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     table = collections.OrderedDict()
     for r, o, outcome, took, gone, _ in rows:
         t = table.setdefault((r["battle"], o["kind"]), {"n": 0, "fired": 0, "fire worst": 0, "ends": collections.Counter(),
-                                                        "end worst": 0, "held": 0, "gone": 0, "gone worst": 0})
+                                                        "end worst": 0, "held": 0, "gone": 0, "gone worst": 0,
+                                                        "hit": 0, "silent": 0})
         t["n"] += 1
+        hits, worst = held_under_fire(o, r["fire"].last)
+        if hits:
+            t["hit"] += 1
+            t["silent"] = max(t["silent"], worst)
         if outcome == "fired":
             t["fired"] += 1
             t["fire worst"] = max(t["fire worst"], took)
@@ -321,9 +373,9 @@ def fire_table(runs, within, every):
             t["gone worst"] = max(t["gone worst"], gone)
     for (battle, kind), t in table.items():
         ends = ", ".join("%s %d" % kv for kv in sorted(t["ends"].items()))
-        print("| %s | %s | %d | %d | %d | %s | %d | %d | %d | %d |" % (
+        print("| %s | %s | %d | %d | %d | %s | %d | %d | %d | %d | %s | %s |" % (
             battle, KINDS[kind], t["n"], t["fired"], t["fire worst"], ends or "-", t["end worst"], t["held"],
-            t["gone"], t["gone worst"]))
+            t["gone"], t["gone worst"], t["hit"] if kind == 7 else "-", t["silent"] if kind == 7 else "-"))
     print("\nVehicles immobilised while holding their player's move: %d" % len(vehicles))
     for r, v, last in vehicles:
         end = "ended %s after %d" % (v["why"], v["end"] - v["tick"]) if v["end"] is not None else \
