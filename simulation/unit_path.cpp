@@ -111,11 +111,14 @@ void soldier::plan_move(const Vec3& from, const Vec3& point) {
     if (goal_inside && step_costs(TheMovementGrid, *this).at(goal.x, goal.z) != -1) {
         path_request search;
         search.unit = this;
-        // A search its budget cut off goes on where it stopped: past its
-        // node limit it gives up with the way to the cell nearest the goal,
-        // where the unit would otherwise stand on its start for good.
-        if (!path_finder::search(search, TheMovementGrid, start.x, start.z, goal.x, goal.z, SearchBudget, 0))
-            path_finder::search(search, TheMovementGrid, start.x, start.z, goal.x, goal.z, SearchBudget, 0);
+        // A search its budget cut off goes on where it stopped for a second
+        // budget (a crossing far along a bank); past that it gives up with
+        // the way to the cell nearest the goal, where the unit would
+        // otherwise stand on its start for good.
+        const auto call = [&](int32_t flags) {
+            return path_finder::search(search, TheMovementGrid, start.x, start.z, goal.x, goal.z, SearchBudget, flags);
+        };
+        if (!call(0) && !call(path_finder::kPastNodeLimit)) call(0);
         // The result is stored goal first; the path runs from its end.
         cells.assign(search.points.rbegin(), search.points.rend());
         path_finder::free_request(search);

@@ -131,19 +131,26 @@ TEST_F(UnitPath, AGoalWalledInByTheMenSentWithHimIsChosenAfresh) {
     EXPECT_EQ(man.reserved_cell, Cell(10, 2));
 }
 
-// A search its budget cuts off goes on where it stopped: round a wall 127
-// long the man gets his way to the goal, where he would have had no path
-// and stood on his start.
+// A wall across the map with one gap 110 columns along from the man and
+// the goal opposite him: one budget is cut off before it finds the gap,
+// the second budget finds it and the man gets his way to the goal, where
+// he would have walked to the wall opposite it.
 TEST_F(UnitPath, ASearchTheBudgetCutsOffGoesOn) {
-    Make(128);
-    for (int z = 0; z < 127; ++z) map->Element(64, z, kWall);
+    Make(160);
+    for (int x = 0; x < 160; ++x)
+        if (x != 140) map->Element(x, 80, kWall);
     Build();
     soldier& man = Man(0, 2);
-    man.plan_move(Centre(40, 0), Centre(70, 0));
+    {
+        path_request one;
+        one.unit = &man;
+        EXPECT_FALSE(path_finder::search(one, TheMovementGrid, 30, 70, 30, 90, 7500, 0)) << "one budget finds the gap";
+    }
+    man.plan_move(Centre(30, 70), Centre(30, 90));
     ASSERT_NE(man.path_spline, nullptr);
-    ASSERT_GT(man.path_cell_count, 0);
-    EXPECT_EQ(man.path_cells[size_t(man.path_cell_count - 1)].column, 70);
-    EXPECT_EQ(man.path_cells[size_t(man.path_cell_count - 1)].row, 0);
+    const path_cell last = man.path_cells[size_t(man.path_cell_count - 1)];
+    EXPECT_EQ(last.column, 30);
+    EXPECT_EQ(last.row, 90);
 }
 
 // A goal beyond a wall across the whole map, with more ground on the near
