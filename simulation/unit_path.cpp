@@ -471,8 +471,12 @@ int32_t soldier::path_look_ahead() {
                 {{1, -1}, {0, -1}, {1, 0}},   {{1, 0}, {1, -1}, {1, 1}},      {{1, 1}, {2, 1}, {1, 2}},
                 {{0, 1}, {-1, 1}, {1, 1}},    {{-1, 1}, {-2, 1}, {-1, 2}}};
             if (code < 0 || code > 7) return false;
-            for (const auto& o : along[code])
-                if (occupied(s + o[0] * w + o[1])) return true;
+            // Its own block, where the way cuts a corner, is no one in its
+            // way, as it is none to its path search.
+            for (const auto& o : along[code]) {
+                const int32_t c = s + o[0] * w + o[1];
+                if (occupied(c) && TheMovementGrid.occupant(c) != index) return true;
+            }
             return false;
         };
         if (footprint_occupied(c1, step_code[0])) q *= 0.95f;

@@ -546,6 +546,38 @@ TEST_F(UnitWalk, AVehicleLooksAtTheCellsBesideItsWayEvenAtTheMapEdge) {
     EXPECT_FLOAT_EQ(tank.anim.speed_ramp, 1.0f);  // nothing read there slows it
 }
 
+// Where its way cuts a corner a vehicle stands a cell off its path: the
+// cells it looks at beside the next one are its own block, which slow it
+// no more than they bar its path search; another unit there does.
+TEST_F(UnitWalk, AVehiclesOwnBlockBesideItsWayDoesNotSlowIt) {
+    Make(16);
+    Build();
+    soldier& tank = Vehicle(2, 0);
+    soldier& other = Man(0);
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another unit beside the way" : "only its own block");
+        // Nobody marked: the grid clears.
+        TheScenario->unit_count = 0;
+        TheMovementGrid.rebuild_occupancy();
+        // Stood on (6, 7), its block (5-7, 6-8); its path runs the diagonal
+        // (5, 5), (6, 6), (7, 7), whose look beside (6, 6) is (7, 7),
+        // (8, 7) and (7, 8).
+        tank.cell = Cell(6, 7);
+        TheMovementGrid.mark_occupied_cells(tank.cell, tank);
+        if (another) {
+            TheMovementGrid.clear_occupied_cells(tank.cell, tank);
+            other.cell = Cell(7, 7);
+            TheMovementGrid.mark_occupied_cells(other.cell, other);
+        }
+        tank.anim.speed_ramp = tank.anim.ramp_limit = 1.0f;
+        tank.path_cells = {{5, 5, 5}, {6, 6, 5}, {7, 7, 5}, {8, 8, -1}, {8, 8, -1}};
+        tank.path_cell_count = 4;
+        tank.path_cell_index = 0;
+        tank.path_look_ahead();
+        EXPECT_FLOAT_EQ(tank.anim.speed_ramp, another ? 0.95f : 1.0f);
+    }
+}
+
 TEST_F(UnitWalk, AProneManRisesBeforeElement11) {
     Make(16);
     map->Element(3, 2, 11);
