@@ -51,7 +51,8 @@ heavy woods or a pond and then sent out onto open ground, sent into them
 ford a gun cannot take (--half splits the cases, run 9,000 ticks). Its
 table adds units placed more than 40 from where they were put, "no nearer"
 ends farther than 10 beyond the nearest the unit can stand, and moves held
-with the unit no nearer than 900 ticks before (to and fro counts as held).
+without the unit going on its way over the last 900 ticks (a unit or more
+in each half of them, the same way: to and fro counts as held).
 """
 import argparse
 import collections
@@ -389,7 +390,9 @@ def run_unit(tool, install, folder, ticks, case, group_type, mode, seed):
     last = men_of(out, 0)
     ends = [(e.group(7), int(e.group(1)), max(abs(float(e.group(3)) - px), abs(float(e.group(4)) - pz)))
             for e in END.finditer(out) if int(e.group(2)) == 0]
-    before = men_of(dump(tool, install, path, ticks - 900)[0], 0) if not ends else {}
+    # Held: where the move is not over, the unit 900 and 450 ticks before
+    # the end, to tell a unit on its way from one going to and fro.
+    before = [men_of(dump(tool, install, path, ticks - k)[0], 0) for k in (900, 450)] if not ends else []
     return case, group_type, mode, seed, placed, before, last, ends
 
 
@@ -434,11 +437,19 @@ def units_table(a):
                     print("%s: %s ended %s %.1f off at tick %d" % (case, name, why, d, tick))
             else:
                 r["not ended"] += 1
-                now = max((off(u, (px, pz)) for u in last.values()), default=0.0)
-                then = max((off(u, (px, pz)) for u in before.values()), default=0.0)
-                if then - now < 2.0:
+                # Going on: it moved a unit or more in each half of the last
+                # 900 ticks, the same way (to and fro turns back).
+                i = next(iter(last), None)
+                a, b, c = [p.get(i) for p in before] + [last.get(i)] if i is not None else (None, None, None)
+                going = False
+                if a and b and c:
+                    v1, v2 = (b[0] - a[0], b[1] - a[1]), (c[0] - b[0], c[1] - b[1])
+                    going = (math.hypot(*v1) >= 1.0 and math.hypot(*v2) >= 1.0 and
+                             v1[0] * v2[0] + v1[1] * v2[1] > 0.0)
+                if not going:
                     r["held 900 without going on"] += 1
-                    print("%s: %s holds its move: %.1f off, %.1f 900 ticks before" % (case, name, now, then))
+                    print("%s: %s holds its move %.1f off: at %s, %s and %s" % (
+                        case, name, off(c, (px, pz)) if c else -1.0, a and a[:2], b and b[:2], c and c[:2]))
     cols = ["orders", "arrived", "no nearer", "not ended", "placed over 40 off", "no nearer short of the edge",
             "held 900 without going on"]
     print("\n| case | " + " | ".join(cols) + " | worst placed off | worst no-nearer off | other ends |")
