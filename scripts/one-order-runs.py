@@ -440,16 +440,16 @@ def units_table(a):
                 # Going on: it moved a unit or more in each half of the last
                 # 900 ticks, the same way (to and fro turns back).
                 i = next(iter(last), None)
-                a, b, c = [p.get(i) for p in before] + [last.get(i)] if i is not None else (None, None, None)
+                t0, t1, t2 = [w.get(i) for w in before] + [last.get(i)] if i is not None else (None, None, None)
                 going = False
-                if a and b and c:
-                    v1, v2 = (b[0] - a[0], b[1] - a[1]), (c[0] - b[0], c[1] - b[1])
+                if t0 and t1 and t2:
+                    v1, v2 = (t1[0] - t0[0], t1[1] - t0[1]), (t2[0] - t1[0], t2[1] - t1[1])
                     going = (math.hypot(*v1) >= 1.0 and math.hypot(*v2) >= 1.0 and
                              v1[0] * v2[0] + v1[1] * v2[1] > 0.0)
                 if not going:
                     r["held 900 without going on"] += 1
                     print("%s: %s holds its move %.1f off: at %s, %s and %s" % (
-                        case, name, off(c, (px, pz)) if c else -1.0, a and a[:2], b and b[:2], c and c[:2]))
+                        case, name, off(t2, (px, pz)) if t2 else -1.0, t0 and t0[:2], t1 and t1[:2], t2 and t2[:2]))
     cols = ["orders", "arrived", "no nearer", "not ended", "placed over 40 off", "no nearer short of the edge",
             "held 900 without going on"]
     print("\n| case | " + " | ".join(cols) + " | worst placed off | worst no-nearer off | other ends |")
