@@ -44,6 +44,15 @@ cross for the river, run 9,000 ticks (--ticks 9000). Its table adds the
 runs that ended with fit men on both banks (split), chains after whose
 end a man walked back from the last point, and the fit men on the
 point's bank at the run's end.
+
+--units follows a gun or tank alone, every mode, at --seeds: placed in
+heavy woods or a pond and then sent out onto open ground, sent into them
+(deep in, near the edge), and sent over the river crossing's river by the
+ford a gun cannot take (--half splits the cases, run 9,000 ticks). Its
+table adds units placed more than 40 from where they were put, "no nearer"
+ends farther than 10 beyond the nearest the unit can stand, and moves held
+without the unit going on its way over the last 900 ticks (a unit or more
+in each half of them, the same way: to and fro counts as held).
 """
 import argparse
 import collections
@@ -330,6 +339,133 @@ def men_table(a):
         max((w[1] for w in worst.values()), default=0.0), total["men on the far bank"], total["fit men"], other))
 
 
+# The cases of --units, written before any change and split in two: guns
+# and tanks placed in heavy woods or a pond (then sent out onto open
+# ground), sent into them, and a gun sent over the river crossing's river
+# by the ford it cannot take. name: (half, world, placed x, z, point x, z,
+# enemy corner x, z, the nearest the unit can stand to the point (the
+# larger of the two distances across the ground, the woods' or water's
+# edge plus the unit's block), or None where the far bank is the point).
+# The river crossing's heavy woods: x 0-120 z 110-205 and x 440-540 z
+# 290-360; the village pond x 40-95 z 250-315; the crossroads' pond x
+# 395-432 z 232-256 in a marsh x 388-440 z 228-262.
+UNIT_TYPES = [1006, 1007, 20001, 21001]
+UNITS = {
+    "placed woods west": ("tuning", "rivercrossing.wld", 60, 160, 170, 170, 520, 520, 0),
+    "placed woods east": ("held-out", "rivercrossing.wld", 490, 325, 400, 330, 30, 20, 0),
+    "placed pond crossroads": ("tuning", "crossroads.wld", 413, 244, 413, 310, 20, 20, 0),
+    "placed pond village": ("held-out", "village.wld", 67, 282, 130, 220, 520, 20, 0),
+    "into woods west deep": ("tuning", "rivercrossing.wld", 170, 160, 60, 160, 520, 520, 48),
+    "into woods west edge": ("tuning", "rivercrossing.wld", 170, 150, 105, 150, 520, 520, 18),
+    "into woods east deep": ("held-out", "rivercrossing.wld", 400, 325, 490, 325, 30, 20, 38),
+    "into woods east edge": ("held-out", "rivercrossing.wld", 400, 300, 455, 300, 30, 20, 18),
+    "into pond crossroads": ("tuning", "crossroads.wld", 413, 190, 413, 244, 20, 20, 21),
+    "into pond village": ("held-out", "village.wld", 150, 200, 67, 282, 520, 20, 30),
+    "over the river south": ("tuning", "rivercrossing.wld", 135, 333, 130, 215, 520, 20, None),
+    "over the river north": ("held-out", "rivercrossing.wld", 140, 200, 135, 330, 520, 520, None),
+}
+
+
+def units_script(case, group_type, mode, seed):
+    _, world, sx, sz, px, pz, ex, ez, _ = UNITS[case]
+    side = 0 if group_type in US else 1
+    other = 13004 if side == 0 else 1004
+    text = ["[Battle]", 'WORLD = "%s"' % world, "SEED = %d" % seed, "MS_PER_TURN = 67", "FRONT_0 = <0 0 1>",
+            "FRONT_1 = <0 0 -1>", "LOCAL_SIDE = %d" % side, "GROUPS = 2", "ORDERS = 1", ""]
+    for i, (s, t, x, z) in enumerate([(side, group_type, sx, sz), (1 - side, other, ex, ez)]):
+        text += ["[Group%d]" % i, "SIDE = %d" % s, "PLAYER = %d" % (0 if s == side else 1), "TYPE = %d" % t,
+                 "X = %.1f" % x, "Z = %.1f" % z, ""]
+    text += ["[Order0]", "TURN = 5", "PLAYER = 0", 'CLASS = "move"', "MODE = %d" % mode, "APPEND = 0",
+             'GROUPS = "0"', "PRIMARY = 0", "X = %.1f" % px, "Z = %.1f" % pz, "", "[End]", ""]
+    return "\n".join(text)
+
+
+def run_unit(tool, install, folder, ticks, case, group_type, mode, seed):
+    _, _, sx, sz, px, pz, _, _, _ = UNITS[case]
+    path = os.path.join(folder, "%s-%d-%d-%d.txt" % (case.replace(" ", "_"), group_type, mode, seed))
+    with open(path, "w") as f:
+        f.write(units_script(case, group_type, mode, seed))
+    placed = men_of(dump(tool, install, path, 2)[0], 0)
+    out, _ = dump(tool, install, path, ticks)
+    last = men_of(out, 0)
+    ends = [(e.group(7), int(e.group(1)), max(abs(float(e.group(3)) - px), abs(float(e.group(4)) - pz)))
+            for e in END.finditer(out) if int(e.group(2)) == 0]
+    # Held: where the move is not over, the unit 900 and 450 ticks before
+    # the end, to tell a unit on its way from one going to and fro.
+    before = [men_of(dump(tool, install, path, ticks - k)[0], 0) for k in (900, 450)] if not ends else []
+    return case, group_type, mode, seed, placed, before, last, ends
+
+
+def units_table(a):
+    cases = [x.strip() for x in a.cases.split(",")] if a.cases else list(UNITS)
+    if a.half:
+        cases = [c for c in cases if UNITS[c][0] == a.half]
+    lo, _, hi = a.seeds.partition("-")
+    seeds = range(int(lo), int(hi or lo) + 1)
+    folder = a.keep or tempfile.mkdtemp(prefix="one-order-units-")
+    os.makedirs(folder, exist_ok=True)
+    jobs = [(c, t, m, s) for c in cases for t in UNIT_TYPES for m in MODES for s in seeds]
+    rows = collections.OrderedDict((c, collections.Counter()) for c in cases)
+    worst = collections.defaultdict(lambda: [0.0, 0.0])
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        for case, t, mode, seed, placed, before, last, ends in pool.map(
+                lambda j: run_unit(a.tool, a.install, folder, a.ticks, *j), jobs):
+            _, _, sx, sz, px, pz, _, _, nearest = UNITS[case]
+            r = rows[case]
+            r["orders"] += 1
+            name = "%s %s seed %d" % (US.get(t) or GE.get(t), MODES[mode], seed)
+            # The unit itself (its crew ride in it): the one unit of the
+            # group not aboard.
+            if placed:
+                d = max(off(u, (sx, sz)) for u in placed.values())
+                worst[case][0] = max(worst[case][0], d)
+                if d > 40.0:
+                    r["placed over 40 off"] += 1
+                    print("%s: %s placed %.1f from where it was put" % (case, name, d))
+            if ends:
+                why, tick, d = ends[0]
+                r[why] += 1
+                if why == "no nearer":
+                    worst[case][1] = max(worst[case][1], d)
+                    if nearest is not None and d > nearest + 10.0:
+                        r["no nearer short of the edge"] += 1
+                        print("%s: %s no nearer %.1f off at tick %d (it can stand %d off)" % (
+                            case, name, d, tick, nearest))
+                    elif nearest is None:
+                        print("%s: %s no nearer %.1f off at tick %d" % (case, name, d, tick))
+                elif why != "arrived":
+                    print("%s: %s ended %s %.1f off at tick %d" % (case, name, why, d, tick))
+            else:
+                r["not ended"] += 1
+                # Going on: it moved a unit or more in each half of the last
+                # 900 ticks, the same way (to and fro turns back).
+                i = next(iter(last), None)
+                t0, t1, t2 = [w.get(i) for w in before] + [last.get(i)] if i is not None else (None, None, None)
+                going = False
+                if t0 and t1 and t2:
+                    v1, v2 = (t1[0] - t0[0], t1[1] - t0[1]), (t2[0] - t1[0], t2[1] - t1[1])
+                    going = (math.hypot(*v1) >= 1.0 and math.hypot(*v2) >= 1.0 and
+                             v1[0] * v2[0] + v1[1] * v2[1] > 0.0)
+                if not going:
+                    r["held 900 without going on"] += 1
+                    print("%s: %s holds its move %.1f off: at %s, %s and %s" % (
+                        case, name, off(t2, (px, pz)) if t2 else -1.0, t0 and t0[:2], t1 and t1[:2], t2 and t2[:2]))
+    cols = ["orders", "arrived", "no nearer", "not ended", "placed over 40 off", "no nearer short of the edge",
+            "held 900 without going on"]
+    print("\n| case | " + " | ".join(cols) + " | worst placed off | worst no-nearer off | other ends |")
+    print("|---" * (len(cols) + 4) + "|")
+    total = collections.Counter()
+    for c, r in rows.items():
+        total.update(r)
+        other = ", ".join("%s %d" % (k, v) for k, v in r.items() if k not in cols)
+        print("| %s | %s | %.1f | %.1f | %s |" % (c, " | ".join(str(r[k]) for k in cols), worst[c][0], worst[c][1],
+                                                 other))
+    other = ", ".join("%s %d" % (k, v) for k, v in total.items() if k not in cols)
+    print("| all | %s | %.1f | %.1f | %s |" % (
+        " | ".join(str(total[k]) for k in cols), max((w[0] for w in worst.values()), default=0.0),
+        max((w[1] for w in worst.values()), default=0.0), other))
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("tool")
@@ -340,12 +476,15 @@ def main():
     p.add_argument("--points", default="")
     p.add_argument("--keep")
     p.add_argument("--men", action="store_true")
+    p.add_argument("--units", action="store_true", help="guns and tanks placed in or sent into woods and water")
     p.add_argument("--seeds", default="1-10")
     p.add_argument("--cases", default="")
     p.add_argument("--half", default="", help="tuning or held-out: the cases of that half of the new order set")
     a = p.parse_args()
     if a.men:
         return men_table(a)
+    if a.units:
+        return units_table(a)
     types = SAMPLE if a.types == "sample" else ([int(t) for t in a.types.split(",")] if a.types != "all" else
                                                 list(US) + list(GE))
     points = [x.strip() for x in a.points.split(",")] if a.points else list(POINTS)

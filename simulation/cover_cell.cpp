@@ -95,28 +95,46 @@ int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, i
         return e[9 + stance] / 4 + distance * m + e[13 + stance] * 10 - blocked / dv + 255;
     };
 
-    int32_t place = 0, last_count = 0;
+    int32_t place = 0;
     for (int32_t r = r0;; ++r) {
         if (r > kMaxCoverRadius) {
-            // No cell near the point will do (among woods or an orchard none
-            // does): the unit goes to the free cell of the last footprint
-            // nearest the point, or stays where it is. The footprint's first
-            // cell, a corner some 25 units off, may be one nobody can stand
-            // on, and every man sent there is sent to the same cell: a move
-            // there never ends.
+            // No cell near the point will do (deep in woods or water none
+            // does): the unit takes the cell nearest the point it can stand
+            // on, however far out. The footprint's first cell, a corner some
+            // 25 units off, may be one nobody can stand on, and every man
+            // sent there is sent to the same cell: a move there never ends;
+            // the unit's own cell is, before it is first placed, one at the
+            // map's edge.
+            const int32_t ci = map->cell_x(point.x), cj = map->cell_z(point.z);
             int32_t chosen = -1;
             float nearest = 0.0f;
-            const bool stands = cell >= 0 && cell < map->cell_count;
-            for (int32_t k = 0; stands && k < last_count; ++k) {
-                const int32_t c = map->footprint[k];
-                if (!may_stand(c) || (vehicle && (c / n < 2 || c / n > n - 2))) continue;
-                const float dx = float(c / n) * 2.5f + map->origin_x - point.x,
-                            dz = float(c % n) * 2.5f + map->origin_z - point.z;
+            auto consider = [&](int32_t x, int32_t z) {
+                if (x < 0 || z < 0 || x >= n || z >= map->depth) return;
+                const int32_t c = x * n + z;
+                if (!may_stand(c) || (vehicle && (x < 2 || x > n - 2))) return;
+                const float dx = float(x) * 2.5f + map->origin_x - point.x,
+                            dz = float(z) * 2.5f + map->origin_z - point.z;
                 if (chosen < 0 || dx * dx + dz * dz < nearest || (dx * dx + dz * dz == nearest && c < chosen)) {
                     chosen = c;
                     nearest = dx * dx + dz * dz;
                 }
+            };
+            // Ring k holds the cells k columns or rows off the point's; none
+            // of ring k lies nearer than k - 1 cells.
+            const int32_t rings = std::max(n, map->depth);
+            for (int32_t k = 0; k < rings; ++k) {
+                const float inner = float(k - 1) * 2.5f;
+                if (chosen >= 0 && k > 1 && inner * inner > nearest) break;
+                for (int32_t d = -k; d <= k; ++d) {
+                    consider(ci + d, cj - k);
+                    if (k) consider(ci + d, cj + k);
+                    if (d != -k && d != k) {
+                        consider(ci - k, cj + d);
+                        consider(ci + k, cj + d);
+                    }
+                }
             }
+            const bool stands = last_cell >= 0 && cell >= 0 && cell < map->cell_count;
             if (chosen < 0) chosen = stands ? cell : map->footprint[0];
             point.x = float(chosen / n) * 2.5f + map->origin_x;
             point.z = float(chosen % n) * 2.5f + map->origin_z;
@@ -125,7 +143,6 @@ int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, i
         // The list is cut to the map's size, so every entry lies inside it.
         const int32_t count = map->footprint_cells(point, r);
         if (count <= 0) return -1;
-        last_count = count;
         const int32_t start = DrawCrtRand() % count;
         int32_t best = -1, best_score = 0;
         for (int32_t v = 0; v < count; ++v) {

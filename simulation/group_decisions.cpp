@@ -524,10 +524,19 @@ bool full_group::order_in_progress() {
     // ground.
     // A vehicle that can no longer move gets no nearer.
     if (is_move(order.kind) && group_vehicle && group_vehicle->immobilised) return false;
-    if (is_move(order.kind))
-        return chebyshev_distance(centre, order.destination) > MoveInProgressDistance &&
-               ((member_ended_short() && chebyshev_distance(centre, order.start_point) > MoveInProgressDistance) ||
-                engaged_lately());
+    if (is_move(order.kind)) {
+        const float off = chebyshev_distance(centre, order.destination);
+        if (off <= MoveInProgressDistance) return false;
+        if (engaged_lately()) return true;
+        if (!member_ended_short()) return false;
+        // A gun or vehicle goes on only where its last start brought it
+        // nearer: one whose way ends on a bank it cannot leave is sent, start
+        // after start, to and fro along it. Until its first restart the
+        // order's start point is its destination.
+        if (group_vehicle && chebyshev_distance(order.start_point, order.destination) > 0.0f)
+            return chebyshev_distance(order.start_point, order.destination) - off > MoveInProgressDistance;
+        return chebyshev_distance(centre, order.start_point) > MoveInProgressDistance;
+    }
     if (order.kind == OrderAttackGroup) return group_in_play(order.target_group) != nullptr;
     return is_defend(order.kind);
 }

@@ -431,7 +431,7 @@ void path_finder::free_request(path_request& r) {
 }
 
 bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32_t sz, int32_t gx, int32_t gz,
-                         int32_t budget, int32_t) {
+                         int32_t budget, int32_t flags) {
     soldier* unit = r.unit;
     const bool debug = debug_display(unit);
     if (debug && !r.start) clear_debug_lines();
@@ -458,7 +458,7 @@ bool path_finder::search(path_request& r, movement_grid& grid, int32_t sx, int32
     }
 
     path_node* end = nullptr;
-    const bool over_limit = r.nodes_created > kNodeLimit;  // in the earlier calls
+    const bool over_limit = r.nodes_created > kNodeLimit && !(flags & kPastNodeLimit);  // in the earlier calls
     for (int32_t k = 0; k < budget && !end; ++k) {
         if (r.open.empty() || over_limit) {
             end = nearest_closed(r, gx, gz);

@@ -124,6 +124,9 @@ public:
     static void free_request(path_request& request);
 
     static constexpr int32_t kNodeLimit = 5000;
+    // Flag of a call that searches on whatever its earlier calls made: a
+    // second budget for a way the first did not find.
+    static constexpr int32_t kPastNodeLimit = 1;
     // With the battle's grid: the room its searches take, made before its
     // first tick so that the ticks allocate none.
     static void make_room(const movement_grid& grid);

@@ -111,11 +111,14 @@ void soldier::plan_move(const Vec3& from, const Vec3& point) {
     if (goal_inside && step_costs(TheMovementGrid, *this).at(goal.x, goal.z) != -1) {
         path_request search;
         search.unit = this;
-        // A search its budget cut off goes on where it stopped: past its
-        // node limit it gives up with the way to the cell nearest the goal,
-        // where the unit would otherwise stand on its start for good.
-        if (!path_finder::search(search, TheMovementGrid, start.x, start.z, goal.x, goal.z, SearchBudget, 0))
-            path_finder::search(search, TheMovementGrid, start.x, start.z, goal.x, goal.z, SearchBudget, 0);
+        // A search its budget cut off goes on where it stopped for a second
+        // budget (a crossing far along a bank); past that it gives up with
+        // the way to the cell nearest the goal, where the unit would
+        // otherwise stand on its start for good.
+        const auto call = [&](int32_t flags) {
+            return path_finder::search(search, TheMovementGrid, start.x, start.z, goal.x, goal.z, SearchBudget, flags);
+        };
+        if (!call(0) && !call(path_finder::kPastNodeLimit)) call(0);
         // The result is stored goal first; the path runs from its end.
         cells.assign(search.points.rbegin(), search.points.rend());
         path_finder::free_request(search);
@@ -468,8 +471,12 @@ int32_t soldier::path_look_ahead() {
                 {{1, -1}, {0, -1}, {1, 0}},   {{1, 0}, {1, -1}, {1, 1}},      {{1, 1}, {2, 1}, {1, 2}},
                 {{0, 1}, {-1, 1}, {1, 1}},    {{-1, 1}, {-2, 1}, {-1, 2}}};
             if (code < 0 || code > 7) return false;
-            for (const auto& o : along[code])
-                if (occupied(s + o[0] * w + o[1])) return true;
+            // Its own block, where the way cuts a corner, is no one in its
+            // way, as it is none to its path search.
+            for (const auto& o : along[code]) {
+                const int32_t c = s + o[0] * w + o[1];
+                if (occupied(c) && TheMovementGrid.occupant(c) != index) return true;
+            }
             return false;
         };
         if (footprint_occupied(c1, step_code[0])) q *= 0.95f;

@@ -165,8 +165,10 @@ TEST_F(CoverCellTest, VehiclesStayOffTheEdgeColumns) {
     } cases[] = {
         // Footprint 4 x 4 from (1, 6): the hedge at column 1 is entry 2.
         {1, 8, 3, false, 2, 1, 8, 1},
-        // A vehicle widens the search to 20 and takes the first cell.
-        {1, 8, 3, true, 0, 0, 0, 17},
+        // A vehicle widens the search to 20, finds none off the edge
+        // columns better than the hedge, and takes the nearest it can stand
+        // on: the point's own.
+        {1, 8, 3, true, 0, 3, 8, 17},
         // Column N - 2 is still allowed: from (11, 6), (14, 8) is entry 14.
         {14, 8, 13, true, 14, 14, 8, 1},
     };
@@ -182,6 +184,35 @@ TEST_F(CoverCellTest, VehiclesStayOffTheEdgeColumns) {
         ExpectPoint(p, Corner(c.x, c.z));
         TearDown();
         SetUp();
+    }
+}
+
+// Deep inside ground it cannot stand on, past a search of 20, a unit takes
+// the cell nearest the point it can stand on: a man the first cell off the
+// walls, a gun the first whose block clears them; never the cell a unit
+// not yet placed holds from its reset, nor its own.
+TEST_F(CoverCellTest, PastRadiusTwentyTheNearestCellTheUnitCanStandOnIsTaken) {
+    Make(64);
+    // Walls over columns 8-56 and rows 8-50: the nearest ground beyond
+    // them to (32, 32) lies north, past row 50.
+    for (int x = 8; x <= 56; ++x)
+        for (int z = 8; z <= 50; ++z) map->Element(x, z, kWall);
+    Build();
+    const struct {
+        bool gun, placed;
+        int x, z;
+    } cases[] = {
+        {false, false, 32, 51}, {true, false, 32, 52}, {false, true, 32, 51}, {true, true, 32, 52},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.gun ? "gun" : "man") << (c.placed ? " placed" : " not yet placed"));
+        soldier& unit = c.gun ? Vehicle(1, 0) : Man(0);
+        // As the reset leaves it, or standing west of the walls.
+        unit.cell = c.placed ? Cell(4, 30) : 100;
+        unit.last_cell = c.placed ? unit.cell : -1000;
+        Vec3 p = Middle(32, 32);
+        EXPECT_EQ(unit.choose_cover_cell(p, 7, 0.0f, 1, 0), 0);
+        ExpectPoint(p, Corner(c.x, c.z));
     }
 }
 

@@ -751,6 +751,51 @@ TEST_F(Decisions, AnImmobilisedVehicleEndsItsMoveNoNearer) {
     }
 }
 
+// A gun or vehicle stopped short goes on from where it stands; stopped
+// short again, it goes on once more only where that start brought it
+// nearer the point. Along a bank it cannot leave, its move ends "no
+// nearer" whatever its mode.
+TEST_F(Decisions, AVehicleStoppedShortNoNearerThanItsLastStartEndsItsMove) {
+    static std::vector<std::string> ends;
+    PlayerOrderEndTrace = [](const full_group&, const AIGroupOrder&, const char* why) { ends.push_back(why); };
+    struct Case {
+        const char* name;
+        Vec3 second_stop;
+        bool goes_on;
+    } cases[] = {{"along the bank", {140, 0, 112}, false},
+                 {"back where it stood", {140, 0, 100}, false},
+                 {"4 nearer", {144, 0, 100}, false},
+                 {"20 nearer", {160, 0, 100}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        full_group* tank = Group(kSherman, {100, 0, 100});
+        ASSERT_NE(tank->group_vehicle, nullptr);
+        Start();
+        SetGameClock(GetGameClock() + 100000);  // no engagement lately
+        ASSERT_EQ(March(*tank, {220, 0, 100}), 1);
+        const auto stop_short = [&](const Vec3& at) {
+            Place(*tank, at);
+            tank->first_unit->orders.arrived = Arrival::EndedShort;
+            tank->orders.arrived = Arrival::Arrived;  // as its vehicle unit sets it
+        };
+        ends.clear();
+        stop_short({140, 0, 100});
+        tank->think();
+        ASSERT_TRUE(ends.empty()) << "its first stop goes on";
+        ASSERT_EQ(tank->current_order_kind(), OrderMarch);
+        stop_short(c.second_stop);
+        tank->think();
+        if (c.goes_on) {
+            EXPECT_TRUE(ends.empty());
+            EXPECT_EQ(tank->current_order_kind(), OrderMarch);
+        } else {
+            EXPECT_EQ(ends, std::vector<std::string>{"no nearer"});
+            EXPECT_EQ(tank->current_order_kind(), OrderDefend);
+        }
+        tank->eliminate();
+    }
+}
+
 // A march whose men all stopped short of its point goes on from where they
 // stand; stopped again there, it goes on once more only while its group
 // was engaged within the last 30 s, and otherwise ends and the group

@@ -131,19 +131,26 @@ TEST_F(UnitPath, AGoalWalledInByTheMenSentWithHimIsChosenAfresh) {
     EXPECT_EQ(man.reserved_cell, Cell(10, 2));
 }
 
-// A search its budget cuts off goes on where it stopped: round a wall 127
-// long the man gets his way to the goal, where he would have had no path
-// and stood on his start.
+// A wall across the map with one gap 110 columns along from the man and
+// the goal opposite him: one budget is cut off before it finds the gap,
+// the second budget finds it and the man gets his way to the goal, where
+// he would have walked to the wall opposite it.
 TEST_F(UnitPath, ASearchTheBudgetCutsOffGoesOn) {
-    Make(128);
-    for (int z = 0; z < 127; ++z) map->Element(64, z, kWall);
+    Make(160);
+    for (int x = 0; x < 160; ++x)
+        if (x != 140) map->Element(x, 80, kWall);
     Build();
     soldier& man = Man(0, 2);
-    man.plan_move(Centre(40, 0), Centre(70, 0));
+    {
+        path_request one;
+        one.unit = &man;
+        EXPECT_FALSE(path_finder::search(one, TheMovementGrid, 30, 70, 30, 90, 7500, 0)) << "one budget finds the gap";
+    }
+    man.plan_move(Centre(30, 70), Centre(30, 90));
     ASSERT_NE(man.path_spline, nullptr);
-    ASSERT_GT(man.path_cell_count, 0);
-    EXPECT_EQ(man.path_cells[size_t(man.path_cell_count - 1)].column, 70);
-    EXPECT_EQ(man.path_cells[size_t(man.path_cell_count - 1)].row, 0);
+    const path_cell last = man.path_cells[size_t(man.path_cell_count - 1)];
+    EXPECT_EQ(last.column, 30);
+    EXPECT_EQ(last.row, 90);
 }
 
 // A goal beyond a wall across the whole map, with more ground on the near
@@ -537,6 +544,38 @@ TEST_F(UnitWalk, AVehicleLooksAtTheCellsBesideItsWayEvenAtTheMapEdge) {
     tank.path_cell_count = 2;
     tank.path_look_ahead();
     EXPECT_FLOAT_EQ(tank.anim.speed_ramp, 1.0f);  // nothing read there slows it
+}
+
+// Where its way cuts a corner a vehicle stands a cell off its path: the
+// cells it looks at beside the next one are its own block, which slow it
+// no more than they bar its path search; another unit there does.
+TEST_F(UnitWalk, AVehiclesOwnBlockBesideItsWayDoesNotSlowIt) {
+    Make(16);
+    Build();
+    soldier& tank = Vehicle(2, 0);
+    soldier& other = Man(0);
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another unit beside the way" : "only its own block");
+        // Nobody marked: the grid clears.
+        TheScenario->unit_count = 0;
+        TheMovementGrid.rebuild_occupancy();
+        // Stood on (6, 7), its block (5-7, 6-8); its path runs the diagonal
+        // (5, 5), (6, 6), (7, 7), whose look beside (6, 6) is (7, 7),
+        // (8, 7) and (7, 8).
+        tank.cell = Cell(6, 7);
+        TheMovementGrid.mark_occupied_cells(tank.cell, tank);
+        if (another) {
+            TheMovementGrid.clear_occupied_cells(tank.cell, tank);
+            other.cell = Cell(7, 7);
+            TheMovementGrid.mark_occupied_cells(other.cell, other);
+        }
+        tank.anim.speed_ramp = tank.anim.ramp_limit = 1.0f;
+        tank.path_cells = {{5, 5, 5}, {6, 6, 5}, {7, 7, 5}, {8, 8, -1}, {8, 8, -1}};
+        tank.path_cell_count = 4;
+        tank.path_cell_index = 0;
+        tank.path_look_ahead();
+        EXPECT_FLOAT_EQ(tank.anim.speed_ramp, another ? 0.95f : 1.0f);
+    }
 }
 
 TEST_F(UnitWalk, AProneManRisesBeforeElement11) {
