@@ -26,19 +26,21 @@ bool enemy_man(const soldier& unit, int32_t index) {
 }
 
 // Water reaching no farther than this many cells from the point is a pond.
-constexpr int32_t kPondReach = 40;
+constexpr int32_t kPondReach = 20;
 
-// The dry cell nearest the cell (in water) beside the water joined to it,
+// The dry cell beside the water joined to the cell (in water) nearest it,
 // where that water lies within kPondReach of it; -1 where it reaches
-// farther (a river).
+// farther (a river). Near-equal shores go to the one nearer the leader
+// (lx, lz), so that men sent to points a little apart take the same one.
 template <typename Water>
-int32_t nearest_shore_of_pond(int32_t from, const Water& water) {
+int32_t nearest_shore_of_pond(int32_t from, float lx, float lz, const Water& water) {
     const terrain_map& map = *TheTerrainMap;
     const int32_t n = map.width, fx = from / n, fz = from % n, side = 2 * kPondReach + 1;
     std::vector<uint8_t> seen(size_t(side) * size_t(side), 0);
     std::vector<int32_t> open{from};
     seen[size_t(kPondReach) * size_t(side) + size_t(kPondReach)] = 1;
-    int32_t best = -1, best_d = 0;
+    int32_t best = -1;
+    float best_d = 0.0f;
     for (size_t k = 0; k < open.size(); ++k) {
         const int32_t x = open[k] / n, z = open[k] % n;
         for (int32_t dx = -1; dx <= 1; ++dx)
@@ -54,7 +56,8 @@ int32_t nearest_shore_of_pond(int32_t from, const Water& water) {
                     open.push_back(c);
                     continue;
                 }
-                const int32_t d = (cx - fx) * (cx - fx) + (cz - fz) * (cz - fz);
+                const float d = std::hypot(float(cx - fx), float(cz - fz)) +
+                                0.2f * std::hypot(float(cx) - lx, float(cz) - lz);
                 if (best < 0 || d < best_d || (d == best_d && c < best)) {
                     best = c;
                     best_d = d;
@@ -148,8 +151,9 @@ int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, i
     if ((flags & CoverOwnBank) && !vehicle && water(cell_of(point.x, point.z))) {
         // Water all within reach of the point is a pond: the men go to the
         // dry cell nearest the point, wherever round it that lies.
-        bank = nearest_shore_of_pond(cell_of(point.x, point.z), water);
         const soldier& leader = leader_of(*this);
+        bank = nearest_shore_of_pond(cell_of(point.x, point.z), (leader.position.x - map->origin_x) / 2.5f,
+                                     (leader.position.z - map->origin_z) / 2.5f, water);
         const float dx = leader.position.x - point.x, dz = leader.position.z - point.z;
         const int32_t steps = int32_t(std::sqrt(dx * dx + dz * dz) / 1.25f);
         // Else the first dry cell toward the group's leader: on his bank.

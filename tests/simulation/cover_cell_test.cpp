@@ -159,7 +159,7 @@ TEST_F(CoverCellTest, NoCellUpToRadiusTwentyTakesTheFirstFootprintCell) {
 // A man sent to a point in water he may not stand in takes his cell on
 // the side his group's leader stands, about the first cell out of the
 // water toward him, whatever his draw: never across it, where a hedge
-// would give better cover and the bank is nearer. Water all within 40 of
+// would give better cover and the bank is nearer. Water all within 20 of
 // the point is a pond: he goes to the dry cell nearest the point, round
 // it if need be, not back where he stands as no cell within 20 is dry.
 // Another unit's choice (a placing, a taken goal) is the footprint's alone.
@@ -176,8 +176,8 @@ TEST_F(CoverCellTest, AManSentIntoWaterTakesHisCellOnHisLeadersSideOrAtAPondsNea
         // A river 4 cells wide across a map longer than 80 cells.
         {"a river", 96, 0, 95, 46, 49, 48, 50, soldier::CoverOwnBank, 40, 45},
         {"a river, placed", 96, 0, 95, 46, 49, 48, 50, 0, 50, 50},
-        // A pond 49 x 44 cells: its shore nearest the point lies beyond it.
-        {"a pond", 64, 8, 56, 10, 53, 32, -1, soldier::CoverOwnBank, 54, 58},
+        // A pond 33 x 23 cells: its shore nearest the point lies beyond it.
+        {"a pond", 64, 16, 48, 22, 44, 41, -1, soldier::CoverOwnBank, 45, 49},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
