@@ -36,6 +36,15 @@ of the point, men who never moved (within 1 of their start at the end,
 sent more than 5), and for the ford how much nearer the group ended than
 it started.
 
+--water takes the points in water instead (with --half, one half of
+them): points in the river crossing's deep water along its whole length
+from either bank, the village pond from its sides, and crossings of the
+ford replaced on the way by a move back. Its table adds the runs that
+ended "no nearer" with no fit man within 5 of the nearest cell the men may
+stand on on their side of the water, "arrived" with a man more than 15
+off, a move held 900 ticks with no man going 2, and men left standing in
+deep water; a split is fit men on both banks.
+
 --half takes one half of the later order set instead: points across the
 river crossing's river from either bank (the ford or the bridge some way
 off), points near the ford, five-leg chains through the crossroads'
@@ -194,6 +203,62 @@ def river_z(x):
     return 250.0 + 20.0 * math.sin(x / 100.0)
 
 
+# The kinds of issue 184, written before any change and split in two
+# (--half): points in the river crossing's deep water along its whole
+# length (its line, and 5 off it to either side), sent from either bank;
+# the village pond's middle and its near parts; crossings of the ford
+# replaced on the way by a move back to the bank they came from (a leg
+# with its own turn and APPEND 0). Every infantry type, every mode.
+INFANTRY = [1001, 1002, 1003, 1004, 1005, 13001, 13002, 13003, 13004, 13005]
+WATER = {}
+for half, xs in (("tuning", (45, 200, 300, 450, 520)), ("held-out", (20, 90, 250, 340, 490))):
+    for i, x in enumerate(xs):
+        off_line = (0.0, 5.0, -5.0)[i % 3]
+        types = INFANTRY[i % 2::2]
+        for name, dz, enemy in (("north", 60.0, (520, 20)), ("south", -60.0, (20, 520))):
+            z = river_z(x)
+            WATER["deep water %d from the %s" % (x, name)] = (
+                half, "rivercrossing.wld", types, [0, 1, 2], x, z + dz, [(x, round(z + off_line, 1))], enemy, 0, 0)
+WATER.update({
+    "pond middle from the east": ("tuning", "village.wld", INFANTRY[::2], [0, 1, 2], 150, 282, [(67.5, 282.5)],
+                                  (520, 20), 0, 0),
+    "pond west part from the north": ("tuning", "village.wld", INFANTRY[1::2], [0, 1, 2], 60, 380, [(55, 290)],
+                                      (520, 20), 0, 0),
+    "pond middle from the south": ("held-out", "village.wld", INFANTRY[1::2], [0, 1, 2], 70, 180, [(67.5, 282.5)],
+                                   (520, 520), 0, 0),
+    "pond east part from the east": ("held-out", "village.wld", INFANTRY[::2], [0, 1, 2], 160, 300, [(85, 280)],
+                                     (20, 20), 0, 0),
+})
+# A crossing of the ford replaced at turn T by a move back.
+for half, turns in (("tuning", (750, 1050)), ("held-out", (900, 1200))):
+    types = INFANTRY[::2] if half == "tuning" else INFANTRY[1::2]
+    for t in turns:
+        WATER["ford replaced at %d from the south" % t] = (
+            half, "rivercrossing.wld", types, [0, 1, 2], 130, 200, [(130, 310), (130, 205, t, 0)], (520, 20), 0, 0)
+        WATER["ford replaced at %d from the north" % t] = (
+            half, "rivercrossing.wld", types, [0, 1, 2], 130, 335, [(130, 215), (130, 330, t, 0)], (520, 520), 0, 0)
+HALF.update({name: c[0] for name, c in WATER.items()})
+MEN.update({name: c[1:] for name, c in WATER.items()})
+POND = (40.0, 250.0, 95.0, 315.0)
+
+
+def edge(case, point, start):
+    """How far the nearest cell the men may stand on lies from the point,
+    on their own side of the water (0 where the point is not in water)."""
+    x, z = point
+    if case.startswith("deep water"):
+        # The shallows run 15 either side of the river's line; its bank
+        # cells start a cell beyond.
+        side = 1 if start[1] > river_z(start[0]) else -1
+        return max(0.0, 15.0 + 2.5 - side * (z - river_z(x)))
+    if case.startswith("pond"):
+        x0, z0, x1, z1 = POND
+        if not (x0 <= x <= x1 and z0 <= z <= z1):
+            return 0.0
+        return min(x - x0, x1 - x, z - z0, z1 - z) + 2.5
+    return 0.0
+
+
 def bank(x, z):
     """1 north of the river, -1 south of it, 0 in its deep water."""
     d = z - river_z(x)
@@ -219,9 +284,12 @@ def men_script(case, group_type, mode, seed):
         for i, (s, t, x, z) in enumerate(groups):
             text += ["[Group%d]" % i, "SIDE = %d" % s, "PLAYER = %d" % (0 if s == side else 1), "TYPE = %d" % t,
                      "X = %.1f" % x, "Z = %.1f" % z, ""]
-    for i, (x, z) in enumerate(legs):
-        text += ["[Order%d]" % i, "TURN = %d" % (5 + i), "PLAYER = 0", 'CLASS = "move"', "MODE = %d" % mode,
-                 "APPEND = %d" % (1 if i else 0), 'GROUPS = "%d"' % number, "PRIMARY = %d" % number,
+    for i, leg in enumerate(legs):
+        # A leg is (x, z), appended at the next turn, or (x, z, turn, append).
+        x, z = leg[:2]
+        turn, append = leg[2:] if len(leg) > 2 else (5 + i, 1 if i else 0)
+        text += ["[Order%d]" % i, "TURN = %d" % turn, "PLAYER = 0", 'CLASS = "move"', "MODE = %d" % mode,
+                 "APPEND = %d" % append, 'GROUPS = "%d"' % number, "PRIMARY = %d" % number,
                  "X = %.1f" % x, "Z = %.1f" % z, ""]
     return "\n".join(text + ["[End]", ""])
 
@@ -245,10 +313,12 @@ def run_men(tool, install, folder, ticks, case, group_type, mode, seed):
     after = men_of(out, number)
     ends = [(e.group(7), int(e.group(1))) for e in END.finditer(out) if int(e.group(2)) == number]
     # The last leg's point, each man's own: his start plus the group's offset.
-    px, pz = legs[-1]
+    px, pz = legs[-1][:2]
     end = ends[-1] if ends else None
     at_end = men_of(dump(tool, install, path, end[1])[0], number) if end else {}
-    return case, group_type, mode, seed, before, after, at_end, end, (px, pz)
+    # A move not ended: where the men stood 900 ticks before the end.
+    earlier = men_of(dump(tool, install, path, ticks - 900)[0], number) if not end and case in WATER else {}
+    return case, group_type, mode, seed, before, after, at_end, end, (px, pz), earlier
 
 
 def off(man, point):
@@ -263,6 +333,10 @@ def men_table(a):
     cases = [x.strip() for x in a.cases.split(",")] if a.cases else list(MEN)
     if a.half:
         cases = [c for c in cases if HALF.get(c, "earlier") == a.half]
+    if a.water:
+        cases = [c for c in cases if c in WATER]
+    elif not a.cases:
+        cases = [c for c in cases if c not in WATER]
     lo, _, hi = a.seeds.partition("-")
     seeds = range(int(lo), int(hi or lo) + 1)
     folder = a.keep or tempfile.mkdtemp(prefix="one-order-men-")
@@ -272,7 +346,7 @@ def men_table(a):
     worst = collections.defaultdict(lambda: [0.0, 0.0])
     nearer = collections.defaultdict(list)
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
-        for case, t, mode, seed, before, after, at_end, end, point in pool.map(
+        for case, t, mode, seed, before, after, at_end, end, point, earlier in pool.map(
                 lambda j: run_men(a.tool, a.install, folder, a.ticks, *j), jobs):
             r = rows[case]
             r["orders"] += 1
@@ -299,10 +373,30 @@ def men_table(a):
             if still:
                 r["men never moved"] += len(still)
                 print("%s: %s: %d men never moved" % (case, name, len(still)))
+            if case in WATER:
+                start = (MEN[case][3], MEN[case][4])
+                if why == "no nearer" and men_end:
+                    near = min(off(m, point) for m in men_end.values())
+                    if near > edge(case, point, start) + 5.0:
+                        r["no nearer short of the edge"] += 1
+                        print("%s: %s ended no nearer at tick %d, its nearest man %.1f off, the edge %.1f" % (
+                            case, name, end[1], near, edge(case, point, start)))
+                if why == "arrived" and men_end and max(off(m, point) for m in men_end.values()) > 15.0:
+                    r["arrived man over 15"] += 1
+                if not end and earlier and all(i in earlier and off(m, earlier[i]) < 2.0
+                                               for i, m in men_last.items()):
+                    r["held 900"] += 1
+                    print("%s: %s holds its move, no man went 2 in 900 ticks" % (case, name))
+                wet = [i for i, m in men_last.items() if MEN[case][0].startswith("rivercrossing") and
+                       bank(m[0], m[1]) == 0]
+                if wet:
+                    r["men left in deep water"] += 1
+                    print("%s: %s: %d men in deep water at the end" % (case, name, len(wet)))
             river = MEN[case][0].startswith("rivercrossing") and case in HALF
             if river and men_last:
                 sides = [bank(m[0], m[1]) for m in men_last.values()]
-                far_side = bank(*point)
+                # A point in the water: the far bank is the one across from the start.
+                far_side = bank(*point) or -bank(MEN[case][3], MEN[case][4])
                 r["men on the far bank"] += sum(1 for b in sides if b == far_side)
                 r["fit men"] += len(sides)
                 if far_side in sides and -far_side in sides:
@@ -319,6 +413,8 @@ def men_table(a):
                 nearer[case].append(first - max(off(m, point) for m in men_last.values()))
     cols = ["orders", "arrived", "no nearer", "not ended", "arrived none within 10", "men never moved", "split",
             "walked back"]
+    if any(c in WATER for c in cases):
+        cols += ["no nearer short of the edge", "arrived man over 15", "held 900", "men left in deep water"]
     print("\n| case | " + " | ".join(cols) +
           " | worst man at arrived | worst man at the end | men on the far bank | other ends |")
     print("|---" * (len(cols) + 5) + "|")
@@ -480,6 +576,7 @@ def main():
     p.add_argument("--seeds", default="1-10")
     p.add_argument("--cases", default="")
     p.add_argument("--half", default="", help="tuning or held-out: the cases of that half of the new order set")
+    p.add_argument("--water", action="store_true", help="with --men: only the points in water and replaced crossings")
     a = p.parse_args()
     if a.men:
         return men_table(a)

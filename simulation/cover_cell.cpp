@@ -1,5 +1,8 @@
 // The choice of a destination cell that gives a unit cover.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "battlefield/cover_map.h"
 #include "battlefield/data_base.h"
@@ -7,6 +10,7 @@
 #include "battlefield/terrain_map.h"
 #include "core/random.h"
 #include "simulation/battle_tables.h"
+#include "simulation/full_group.h"
 #include "simulation/movement_grid.h"
 #include "simulation/soldier.h"
 
@@ -21,9 +25,59 @@ bool enemy_man(const soldier& unit, int32_t index) {
     return o && o->side != unit.side && !o->is_vehicle_unit() && o->aboard_vehicle != 1;
 }
 
+// Water reaching no farther than this many cells from the point is a pond.
+constexpr int32_t kPondReach = 20;
+
+// The dry cell beside the water joined to the cell (in water) nearest it,
+// where that water lies within kPondReach of it; -1 where it reaches
+// farther (a river). Near-equal shores go to the one nearer the leader
+// (lx, lz), so that men sent to points a little apart take the same one.
+template <typename Water>
+int32_t nearest_shore_of_pond(int32_t from, float lx, float lz, const Water& water) {
+    const terrain_map& map = *TheTerrainMap;
+    const int32_t n = map.width, fx = from / n, fz = from % n, side = 2 * kPondReach + 1;
+    std::vector<uint8_t> seen(size_t(side) * size_t(side), 0);
+    std::vector<int32_t> open{from};
+    seen[size_t(kPondReach) * size_t(side) + size_t(kPondReach)] = 1;
+    int32_t best = -1;
+    float best_d = 0.0f;
+    for (size_t k = 0; k < open.size(); ++k) {
+        const int32_t x = open[k] / n, z = open[k] % n;
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            for (int32_t dz = -1; dz <= 1; ++dz) {
+                const int32_t cx = x + dx, cz = z + dz;
+                if ((!dx && !dz) || cx < 0 || cz < 0 || cx >= n || cz >= map.depth) continue;
+                if (std::abs(cx - fx) > kPondReach || std::abs(cz - fz) > kPondReach) return -1;
+                uint8_t& s = seen[size_t(cx - fx + kPondReach) * size_t(side) + size_t(cz - fz + kPondReach)];
+                if (s) continue;
+                s = 1;
+                const int32_t c = cx * n + cz;
+                if (water(c)) {
+                    open.push_back(c);
+                    continue;
+                }
+                const float d = std::hypot(float(cx - fx), float(cz - fz)) +
+                                0.2f * std::hypot(float(cx) - lx, float(cz) - lz);
+                if (best < 0 || d < best_d || (d == best_d && c < best)) {
+                    best = c;
+                    best_d = d;
+                }
+            }
+    }
+    return best;
+}
+
+// The group's first fit or wounded man, else the unit itself.
+const soldier& leader_of(const soldier& unit) {
+    if (const full_group* g = group_at(unit.group))
+        for (const soldier* u = g->first_unit; u; u = u->next_in_group)
+            if (fit_or_wounded(*u) && !u->is_vehicle_unit() && u->aboard_vehicle != 1) return *u;
+    return unit;
+}
+
 }  // namespace
 
-int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, int32_t weight_class, int32_t) {
+int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, int32_t weight_class, int32_t flags) {
     terrain_map* map = TheTerrainMap;
     if (aboard_vehicle == 1 || !map || !map->cells || !elements_data_base) return -1;
     const int32_t r0 = std::max(radius, 2);
@@ -84,9 +138,49 @@ int32_t soldier::choose_cover_cell(Vec3& point, int32_t radius, float heading, i
                     return true;
         return false;
     };
+    auto water = [&](int32_t cell) {
+        return (elements_data_base[map->cells[cell] & kCellElementMask][ElementFlagsColumn] & (1 << 2)) != 0;
+    };
+    auto cell_of = [&](float x, float z) { return map->cell_x(x) * n + map->cell_z(z); };
+    // A point in water no man is sent to stand in (a river, a pond, a
+    // ford) has cells about it on either side: each man, from his own
+    // draw, would take his on either, and those across would go round by
+    // a crossing, the group split for good. The men's cells lie about the
+    // first cell out of the water toward their leader, none across it.
+    int32_t bank = -1;
+    if ((flags & CoverOwnBank) && !vehicle && water(cell_of(point.x, point.z))) {
+        // Water all within reach of the point is a pond: the men go to the
+        // dry cell nearest the point, wherever round it that lies.
+        const soldier& leader = leader_of(*this);
+        bank = nearest_shore_of_pond(cell_of(point.x, point.z), (leader.position.x - map->origin_x) / 2.5f,
+                                     (leader.position.z - map->origin_z) / 2.5f, water);
+        const float dx = leader.position.x - point.x, dz = leader.position.z - point.z;
+        const int32_t steps = int32_t(std::sqrt(dx * dx + dz * dz) / 1.25f);
+        // Else the first dry cell toward the group's leader: on his bank.
+        for (int32_t k = 1; k <= steps && bank < 0; ++k) {
+            const float t = float(k) / float(steps);
+            const int32_t c = cell_of(point.x + dx * t, point.z + dz * t);
+            if (!water(c)) bank = c;
+        }
+        if (bank >= 0) {
+            point.x = float(bank / n) * 2.5f + map->origin_x + 1.25f;
+            point.z = float(bank % n) * 2.5f + map->origin_z + 1.25f;
+        }
+    }
+    // The way from the cell to that bank's cell crosses no water.
+    auto across = [&](int32_t cell) {
+        if (bank < 0) return false;
+        const float x0 = float(cell / n), z0 = float(cell % n), dx = float(bank / n) - x0, dz = float(bank % n) - z0;
+        const int32_t steps = int32_t(std::max(std::fabs(dx), std::fabs(dz))) * 2;
+        for (int32_t k = 1; k < steps; ++k) {
+            const float t = float(k) / float(steps);
+            const int32_t c = int32_t(x0 + dx * t + 0.5f) * n + int32_t(z0 + dz * t + 0.5f);
+            if (water(c)) return true;
+        }
+        return false;
+    };
     auto qualifies = [&](int32_t cell) {
-        const ElementRecord& e = elements_data_base[map->cells[cell] & kCellElementMask];
-        return !(e[ElementFlagsColumn] & (1 << 2)) && may_stand(cell);
+        return !water(cell) && may_stand(cell) && !across(cell);
     };
     auto score = [&](int32_t cell) {
         const ElementRecord& e = elements_data_base[map->cells[cell] & kCellElementMask];

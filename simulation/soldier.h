@@ -591,7 +591,10 @@ public:
     // weights of class 0-2; the point moves to the cell's corner (y kept).
     // The cell's place in the footprint list; -1 for a crewman. The path
     // search finds the way there, or the way as near as it goes.
+    // With CoverOwnBank (a man sent on a move) a point in water is taken
+    // on his leader's side of it.
     int32_t choose_cover_cell(Vec3& point, int32_t radius, float heading, int32_t weight_class, int32_t flags);
+    static constexpr int32_t CoverOwnBank = 1;
     // Frees the path and its points and releases the reservation.
     void release_path();
 

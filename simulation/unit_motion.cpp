@@ -47,7 +47,7 @@ void soldier::start_move(const Vec3& point, int32_t pace, int32_t random_range, 
         cover_radius = team_is_armed() ? 5 : 7;
     }
     Vec3 destination = point;
-    choose_cover_cell(destination, cover_radius, facing, anim.stance, 0);
+    choose_cover_cell(destination, cover_radius, facing, anim.stance, CoverOwnBank);
     release_path();
     place_at(destination);
     fire.firing = 0;

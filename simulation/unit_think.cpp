@@ -24,6 +24,17 @@
 
 namespace {
 
+// A man stands on a cell he is never sent to stand on: water (a river's,
+// a ford's) or ground closed to him.
+bool in_water_or_closed_ground(const soldier& u) {
+    const terrain_map* map = TheTerrainMap;
+    if (u.is_vehicle_unit() || u.aboard_vehicle == 1 || !map || !map->cells || !elements_data_base) return false;
+    const int32_t cell = terrain_cell_index_at(u.position);
+    if (cell < 0 || cell >= map->cell_count) return false;
+    const ElementRecord& e = elements_data_base[map->cells[cell] & kCellElementMask];
+    return (e[ElementFlagsColumn] & (1 << 2)) || e[24 + std::clamp(u.anim.stance, 0, 3)] == 0;
+}
+
 constexpr int32_t ArrivedEvent = 0;
 constexpr int32_t FireOrderDoneEvent = 9;
 constexpr int32_t IncomingFireMs = 120000;
@@ -321,6 +332,12 @@ void soldier::on_leg_done(int32_t event) {
     const int32_t place = terrain_cell_index_at(path_destination);
     if ((place < 0 || terrain_cell_index_at(position) != place) &&
         std::hypot(position.x - path_destination.x, position.z - path_destination.z) > LegEndReach) {
+        // A man whose way ended in the water (the men about him left him
+        // none out) tries again: ended there, he would stand in it for good.
+        if (in_water_or_closed_ground(*this)) {
+            retry_move();
+            return;
+        }
         orders.arrived = Arrival::EndedShort;
         return;
     }

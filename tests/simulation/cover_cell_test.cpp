@@ -1,6 +1,7 @@
 // The choice of a cover cell near a point.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "core/random.h"
@@ -150,6 +151,93 @@ TEST_F(CoverCellTest, NoCellUpToRadiusTwentyTakesTheFirstFootprintCell) {
         EXPECT_EQ(man.choose_cover_cell(p, 2, 0.0f, 1, 0), 0);
         EXPECT_EQ(RandDrawCount - draws, 19u);  // radii 2 to 20
         ExpectPoint(p, Corner(c.first_x, c.first_z));
+        TearDown();
+        SetUp();
+    }
+}
+
+// A man sent to a point in water he may not stand in takes his cell on
+// the side his group's leader stands, about the first cell out of the
+// water toward him, whatever his draw: never across it, where a hedge
+// would give better cover and the bank is nearer. Water all within 20 of
+// the point is a pond: he goes to the dry cell nearest the point, round
+// it if need be, not back where he stands as no cell within 20 is dry.
+// Another unit's choice (a placing, a taken goal) is the footprint's alone.
+TEST_F(CoverCellTest, AManSentIntoWaterTakesHisCellOnHisLeadersSideOrAtAPondsNearestShore) {
+    const struct {
+        const char* name;
+        int n;
+        int water_x0, water_x1, water_z0, water_z1;
+        int point_z;
+        int hedge_z;               // -1 none
+        int flags;
+        int lowest_z, highest_z;   // where the man's cell must lie
+    } cases[] = {
+        // A river 4 cells wide across a map longer than 80 cells.
+        {"a river", 96, 0, 95, 46, 49, 48, 50, soldier::CoverOwnBank, 40, 45},
+        {"a river, placed", 96, 0, 95, 46, 49, 48, 50, 0, 50, 50},
+        // A pond 33 x 23 cells: its shore nearest the point lies beyond it.
+        {"a pond", 64, 16, 48, 22, 44, 41, -1, soldier::CoverOwnBank, 45, 49},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            Make(c.n);
+            for (int x = c.water_x0; x <= c.water_x1; ++x)
+                for (int z = c.water_z0; z <= c.water_z1; ++z) map->Element(x, z, kDeep);
+            if (c.hedge_z >= 0) map->Element(c.n / 2, c.hedge_z, kHedge);
+            Build();
+            SeedCrtRand(seed);
+            soldier& leader = Man(0);
+            leader.position = Middle(c.n / 2, c.water_z0 - 6);
+            soldier& man = Man(0);
+            man.position = Middle(c.n / 2 + 8, c.water_z0 - 8);
+            man.cell = Cell(c.n / 2 + 8, c.water_z0 - 8);
+            full_group& group = Group(leader, 0);
+            man.group = group.index;
+            group.first_unit = &leader;
+            leader.next_in_group = &man;
+            Vec3 p = Middle(c.n / 2, c.point_z);
+            man.choose_cover_cell(p, 7, 0.0f, 1, c.flags);
+            const int x = map->map.cell_x(p.x), z = map->map.cell_z(p.z);
+            EXPECT_GE(z, c.lowest_z) << "seed " << seed;
+            EXPECT_LE(z, c.highest_z) << "seed " << seed;
+            EXPECT_LE(std::abs(x - c.n / 2), 4) << "seed " << seed;
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+// Where no cell within 20 of the point will do, a man standing on a cell
+// is sent to the cell nearest the point that he may stand on (in shallow
+// water he wades but is never sent to, the point's own), or, with none,
+// stays on his own; not to the footprint's first cell, 14 off, where
+// every man sent would go.
+TEST_F(CoverCellTest, WhereNoCellWithinTwentyWillDoAManGoesAsNearAsHeMayStandOrStays) {
+    const struct {
+        const char* name;
+        uint32_t all;  // every cell: an element, or burning
+        int x, z;      // the cell he is sent to
+    } cases[] = {
+        {"shallow water all about", kShallow, 16, 16},
+        {"burning all about", kCellBurning, 30, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(32);
+        if (c.all != kCellBurning)
+            for (int x = 0; x < 32; ++x)
+                for (int z = 0; z < 32; ++z) map->Element(x, z, int(c.all));
+        Build();
+        if (c.all == kCellBurning)
+            for (int k = 0; k < 32 * 32; ++k) map->map.cells[k] |= kCellBurning;
+        soldier& man = Man(0);
+        man.position = Middle(30, 2);
+        man.cell = Cell(30, 2);
+        Vec3 p = Middle(16, 16);
+        EXPECT_EQ(man.choose_cover_cell(p, 2, 0.0f, 1, 0), 0);
+        ExpectPoint(p, Corner(c.x, c.z));
         TearDown();
         SetUp();
     }

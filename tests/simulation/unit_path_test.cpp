@@ -108,6 +108,60 @@ TEST_F(UnitPath, AGoalOutOfReachGivesAPathOnlyAsFarAsTheWayGoes) {
     }
 }
 
+// A gun may not enter a cell beside which another man stands (its block
+// would hold him): sent there, it searches for no way, which would only
+// walk it beside the man, and keeps no path; the place it was sent stays
+// its path's end.
+TEST_F(UnitPath, AGoalAGunMayNotEnterIsNotSearchedFor) {
+    Make(16);
+    Build();
+    soldier& other = Man(0, 2);
+    other.position = Centre(12, 3);
+    TheMovementGrid.mark_occupied_cells(Cell(12, 3), other);
+    soldier& gun = Vehicle(1, 0);
+    gun.cell = Cell(2, 2);
+    gun.plan_move(Centre(2, 2), Centre(12, 2));
+    EXPECT_EQ(gun.path_cell_count, 0);
+    EXPECT_EQ(gun.path_spline, nullptr);
+    EXPECT_FLOAT_EQ(gun.path_destination.x, Centre(12, 2).x);
+    TheMovementGrid.clear_occupied_cells(Cell(12, 3), other);
+    gun.plan_move(Centre(2, 2), Centre(12, 2));
+    ASSERT_GT(gun.path_cell_count, 0) << "with nobody beside it, the way is found";
+    EXPECT_EQ(gun.path_cells[size_t(gun.path_cell_count - 1)].column, 12);
+}
+
+// A man whose way ends short of his place where he stands in the water
+// (the men about him left him no way out of it) tries again after a
+// wait; on dry ground his leg ends short where he stands.
+TEST_F(UnitPath, AManWhoseWayEndsShortInTheWaterTriesAgain) {
+    const struct {
+        const char* name;
+        int element;
+        bool tries_again;
+    } cases[] = {{"deep water", kDeep, true}, {"shallow water", kShallow, true}, {"open ground", kOpen, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(16);
+        map->Element(4, 4, c.element);
+        Build();
+        soldier& man = Man(0, 1);
+        man.position = Centre(4, 4);
+        man.path_destination = Centre(12, 4);
+        man.on_leg_done(0);
+        if (c.tries_again) {
+            EXPECT_EQ(man.orders.arrived, Arrival::None);
+            const int move = man.find_action(UNIT_ACT_MOVE_AVG);
+            ASSERT_GE(move, 0);
+            EXPECT_EQ(man.actions[move].p1, 3000);
+        } else {
+            EXPECT_EQ(man.orders.arrived, Arrival::EndedShort);
+            EXPECT_LT(man.find_action(UNIT_ACT_MOVE_AVG), 0);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 // A goal the men sent with him have walled in since he chose it (each cell
 // about it reserved) is taken afresh: the best cell he can walk to near
 // it, the rough ground at (10, 2), and his path ends there.
