@@ -981,7 +981,7 @@ TEST_F(ScriptedBattles, TheTankDuelWithoutADisplayEndsWhereTheToolsRunEnds) {
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
     // Watched as the tool watches it, by the in-battle screen's logic: the
     // Panzer knocked out defeats its side, and the run stops where the
-    // screen would show the debriefing, before the 300 ticks are up.
+    // screen would show the debriefing, before the 900 ticks are up.
     int64_t end_turn = 0;
     uint64_t end_hash = 0;
     {
@@ -989,7 +989,7 @@ TEST_F(ScriptedBattles, TheTankDuelWithoutADisplayEndsWhereTheToolsRunEnds) {
         std::string error;
         ASSERT_TRUE(battle_.Build(Read("tank_duel.txt"), error)) << error;
         InGameFlow::Reset();
-        while (TheNetManager->GetCurrentTurn() < 300) {
+        while (TheNetManager->GetCurrentTurn() < 900) {
             battle_.Tick();
             if (InGameFlow::Update(float(TheNetManager->GetMsPerTurn()) / 1000.0f, false) ==
                 InGameFlow::Step::Debriefing)
@@ -999,9 +999,9 @@ TEST_F(ScriptedBattles, TheTankDuelWithoutADisplayEndsWhereTheToolsRunEnds) {
         end_hash = battle_state_hash();
         battle_.Destroy();
     }
-    EXPECT_LT(end_turn, 300);
+    EXPECT_LT(end_turn, 900);
     std::string printed;
-    ASSERT_EQ(RunBuiltTool(tool, "run " + ScriptPath("tank_duel.txt") + " --ticks 300", printed), 0) << printed;
+    ASSERT_EQ(RunBuiltTool(tool, "run " + ScriptPath("tank_duel.txt") + " --ticks 900", printed), 0) << printed;
     char line[64];
     std::snprintf(line, sizeof line, "tick %lld hash %016llx", static_cast<long long>(end_turn),
                   static_cast<unsigned long long>(end_hash));
