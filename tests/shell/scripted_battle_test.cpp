@@ -914,9 +914,10 @@ struct CrewFigureDisplay : RecordingDisplay {
 }  // namespace
 
 // In the tank duel the Sherman's commander stays down while the fight is
-// fresh; 30 s after its last engagement, back on its own defence of range
-// 150 with the Panzer IV destroyed, the Sherman opens its hatch and its
-// figure is drawn (flags 5); the burnt-out Panzer shows no crew.
+// fresh: the Panzer IV's rounds keep it under fire for 120 s after the last
+// one; 30 s after that, back on its own defence of range 150 with the
+// Panzer IV destroyed, the Sherman opens its hatch and its figure is drawn
+// (flags 5); the burnt-out Panzer shows no crew.
 TEST_F(ScriptedBattles, TheShermanOpensItsHatchOnceTheDuelHasBeenQuietFor30Seconds) {
     CrewFigureDisplay seen;
     seen.forward = &TheGameDisplaySeam;
@@ -924,7 +925,7 @@ TEST_F(ScriptedBattles, TheShermanOpensItsHatchOnceTheDuelHasBeenQuietFor30Secon
     std::string error;
     battle_script duel = Read("tank_duel.txt");
     // At this seed the Sherman destroys the Panzer IV with its crew early.
-    duel.seed = 62;
+    duel.seed = 129;
     ASSERT_TRUE(battle_.Build(duel, error)) << error;
     const vehicle* sherman = VehicleOfGroup(0);
     const vehicle* panzer = VehicleOfGroup(1);
@@ -933,9 +934,9 @@ TEST_F(ScriptedBattles, TheShermanOpensItsHatchOnceTheDuelHasBeenQuietFor30Secon
     while (TheNetManager->GetCurrentTurn() < 420) battle_.Tick();
     EXPECT_EQ(sherman->hatch_open, 0);
     EXPECT_EQ(seen.Last(sherman), kit::kAtomicCollisionTest);
-    while (TheNetManager->GetCurrentTurn() < 560 && !sherman->hatch_open) battle_.Tick();
+    while (TheNetManager->GetCurrentTurn() < 2400 && !sherman->hatch_open) battle_.Tick();
     ASSERT_EQ(sherman->hatch_open, 1);
-    EXPECT_GE(GetGameClock(), 30000u + 67u);
+    EXPECT_GE(GetGameClock(), 120000u + 30000u);
     battle_.Tick();
     EXPECT_EQ(seen.Last(sherman), kit::kAtomicRender | kit::kAtomicCollisionTest);
     EXPECT_EQ(panzer->destroyed, 1);
