@@ -145,19 +145,19 @@ TEST_F(BattleTool, SurvivorsOfAnOperationBattleAreWrittenAsASaveHoldsThem) {
 // tool as in the game: two runs print the same hash lines.
 TEST_F(BattleTool, TheTankDuelRunsTwiceToTheSameHashLines) {
     std::string a, b;
-    ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 600", a), 0) << a;
-    ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 600", b), 0) << b;
+    ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 900", a), 0) << a;
+    ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 900", b), 0) << b;
     // The Panzer knocked out defeats its side: the run ends with the battle,
-    // before the 600 ticks are up.
-    ASSERT_EQ(Lines(a, "tick 255 battle ended").size(), 1u) << a;
-    ASSERT_EQ(Lines(a, "tick 255 hash ").size(), 1u) << a;
+    // before the 900 ticks are up.
+    ASSERT_EQ(Lines(a, "tick 705 battle ended").size(), 1u) << a;
+    ASSERT_EQ(Lines(a, "tick 705 hash ").size(), 1u) << a;
     EXPECT_EQ(Lines(a, "tick "), Lines(b, "tick "));
     EXPECT_EQ(Lines(a, "side "), Lines(b, "side "));
     // The screen's close scores it: side 1 is beaten, a major victory
     // against a major defeat whatever the scores.
     const std::vector<std::string> end = Lines(a, "end ");
     ASSERT_EQ(end.size(), 1u) << a;
-    EXPECT_EQ(end[0].rfind("end tick 255 reason side_defeated score ", 0), 0u) << end[0];
+    EXPECT_EQ(end[0].rfind("end tick 705 reason side_defeated score ", 0), 0u) << end[0];
     EXPECT_EQ(end[0].substr(end[0].size() - 12), " 0 level 4 0") << end[0];
     EXPECT_EQ(Lines(b, "end "), end);
     // The debriefing follows: the local side 0's major victory, no battle
@@ -425,18 +425,18 @@ std::vector<std::string> Messages(const std::string& output) {
 }  // namespace
 
 // The tank duel's crewmen man full guns: nobody is low on ammo at the start.
-// The Panzer IV, immobilised and then routed, is told so to its own side only
+// The Panzer IV, damaged and then routed, is told so to its own side only
 // (vehicle messages go to the vehicle's side; no message tells the other side
 // of a loss).
 TEST_F(BattleTool, TheTankDuelsMessagesOnEitherSide) {
     std::string side0, side1;
-    ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 300", side0), 0) << side0;
-    ASSERT_EQ(Run("run " + Changed("tank_duel.txt", "LOCAL_SIDE = 0", "LOCAL_SIDE = 1") + " --ticks 300", side1), 0);
-    // The side defeated ends the battle before the 300 ticks are up.
+    ASSERT_EQ(Run("run " + Script("tank_duel.txt") + " --ticks 900", side0), 0) << side0;
+    ASSERT_EQ(Run("run " + Changed("tank_duel.txt", "LOCAL_SIDE = 0", "LOCAL_SIDE = 1") + " --ticks 900", side1), 0);
+    // The side defeated ends the battle before the 900 ticks are up.
     EXPECT_EQ(Messages(side0), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
                                                          "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Messages(side1), (std::vector<std::string>{"message priority 1 subject -1: The battle has begun!",
-                                                         "message priority 3 subject 1: Panzer IV is immobilized.",
+                                                         "message priority 2 subject 1: Panzer IV is damaged.",
                                                          "message priority 2 subject 1: Panzer IV is routed.",
                                                          "message priority 1 subject -1: The battle has ended!"}));
     EXPECT_EQ(Lines(side0, "side 1 "),

@@ -914,9 +914,10 @@ struct CrewFigureDisplay : RecordingDisplay {
 }  // namespace
 
 // In the tank duel the Sherman's commander stays down while the fight is
-// fresh; 30 s after its last engagement, back on its own defence of range
-// 150 with the Panzer IV destroyed, the Sherman opens its hatch and its
-// figure is drawn (flags 5); the burnt-out Panzer shows no crew.
+// fresh: the Panzer IV's rounds keep it under fire for 120 s after the last
+// one; 30 s after that, back on its own defence of range 150 with the
+// Panzer IV destroyed, the Sherman opens its hatch and its figure is drawn
+// (flags 5); the burnt-out Panzer shows no crew.
 TEST_F(ScriptedBattles, TheShermanOpensItsHatchOnceTheDuelHasBeenQuietFor30Seconds) {
     CrewFigureDisplay seen;
     seen.forward = &TheGameDisplaySeam;
@@ -924,7 +925,7 @@ TEST_F(ScriptedBattles, TheShermanOpensItsHatchOnceTheDuelHasBeenQuietFor30Secon
     std::string error;
     battle_script duel = Read("tank_duel.txt");
     // At this seed the Sherman destroys the Panzer IV with its crew early.
-    duel.seed = 62;
+    duel.seed = 129;
     ASSERT_TRUE(battle_.Build(duel, error)) << error;
     const vehicle* sherman = VehicleOfGroup(0);
     const vehicle* panzer = VehicleOfGroup(1);
@@ -933,9 +934,9 @@ TEST_F(ScriptedBattles, TheShermanOpensItsHatchOnceTheDuelHasBeenQuietFor30Secon
     while (TheNetManager->GetCurrentTurn() < 420) battle_.Tick();
     EXPECT_EQ(sherman->hatch_open, 0);
     EXPECT_EQ(seen.Last(sherman), kit::kAtomicCollisionTest);
-    while (TheNetManager->GetCurrentTurn() < 560 && !sherman->hatch_open) battle_.Tick();
+    while (TheNetManager->GetCurrentTurn() < 2400 && !sherman->hatch_open) battle_.Tick();
     ASSERT_EQ(sherman->hatch_open, 1);
-    EXPECT_GE(GetGameClock(), 30000u + 67u);
+    EXPECT_GE(GetGameClock(), 120000u + 30000u);
     battle_.Tick();
     EXPECT_EQ(seen.Last(sherman), kit::kAtomicRender | kit::kAtomicCollisionTest);
     EXPECT_EQ(panzer->destroyed, 1);
@@ -981,7 +982,7 @@ TEST_F(ScriptedBattles, TheTankDuelWithoutADisplayEndsWhereTheToolsRunEnds) {
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "qova-battle is not built";
     // Watched as the tool watches it, by the in-battle screen's logic: the
     // Panzer knocked out defeats its side, and the run stops where the
-    // screen would show the debriefing, before the 300 ticks are up.
+    // screen would show the debriefing, before the 900 ticks are up.
     int64_t end_turn = 0;
     uint64_t end_hash = 0;
     {
@@ -989,7 +990,7 @@ TEST_F(ScriptedBattles, TheTankDuelWithoutADisplayEndsWhereTheToolsRunEnds) {
         std::string error;
         ASSERT_TRUE(battle_.Build(Read("tank_duel.txt"), error)) << error;
         InGameFlow::Reset();
-        while (TheNetManager->GetCurrentTurn() < 300) {
+        while (TheNetManager->GetCurrentTurn() < 900) {
             battle_.Tick();
             if (InGameFlow::Update(float(TheNetManager->GetMsPerTurn()) / 1000.0f, false) ==
                 InGameFlow::Step::Debriefing)
@@ -999,9 +1000,9 @@ TEST_F(ScriptedBattles, TheTankDuelWithoutADisplayEndsWhereTheToolsRunEnds) {
         end_hash = battle_state_hash();
         battle_.Destroy();
     }
-    EXPECT_LT(end_turn, 300);
+    EXPECT_LT(end_turn, 900);
     std::string printed;
-    ASSERT_EQ(RunBuiltTool(tool, "run " + ScriptPath("tank_duel.txt") + " --ticks 300", printed), 0) << printed;
+    ASSERT_EQ(RunBuiltTool(tool, "run " + ScriptPath("tank_duel.txt") + " --ticks 900", printed), 0) << printed;
     char line[64];
     std::snprintf(line, sizeof line, "tick %lld hash %016llx", static_cast<long long>(end_turn),
                   static_cast<unsigned long long>(end_hash));
