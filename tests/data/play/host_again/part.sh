@@ -10,7 +10,7 @@
 # Host and clients run on real time, as players' games do (the keep-alive
 # counts real seconds).
 #
-# The lobby's client is killed 18 s after it joined: the host's first
+# The lobby's client is killed 25 s after it joined: the host's first
 # keep-alive question (30 s after its first wait) goes out before it learns
 # of the loss (15 s of silence), and is never answered.
 
@@ -25,9 +25,8 @@ kill_run() {
   touch "$dir/waited"
 }
 
-# Closes RUN's window (the game shuts down normally), then play_wait.
-close_run() {
-  kill -TERM "$(cat "$work/$PART/$1/pid")"
+# RUN has quit by its script (the main menu's quit) and shut down.
+quit_run() {
   play_wait "$1"
   expect_status "$1" 0
 }
@@ -80,7 +79,9 @@ play_part() {
   } > "$host_script"
   sed '/^# The host surrenders/Q' "$two/client.txt" > "$battle_script"
 
-  play_start host "$host_script" 1000000 "" ARGS=host-anna QOVA_NET_PORT="$port" QOVA_FAST=0
+  # The host plays every session: longer than one game's usual bound.
+  PLAY_TIMEOUT=$((${PLAY_TIMEOUT:-600} * 3)) play_start host "$host_script" 1000000 "" ARGS=host-anna \
+    QOVA_NET_PORT="$port" QOVA_FAST=0
   wait_log host "^trace: message 0 Initializing TCP/IP\. Please Wait\.$" 120
 
   # 1, at once: a client whose names file differs (a file of its own in
@@ -92,8 +93,7 @@ play_part() {
   { cat "$names"; printf 'Zed\r\n'; } > "$names.new" && mv "$names.new" "$names"
   wait_log mismatch "$mismatch_line" 120
   wait_count host "$mismatch_line" 1 30
-  wait_log mismatch "^trace: screen MultiplayerScreen 5$" 30
-  close_run mismatch
+  quit_run mismatch
   expect_no_log mismatch "$lost_line" "mismatch: told of a lost connection, not the mismatch"
 
   # 2, at once: a client through the menus into St Clair's battle, killed
@@ -109,12 +109,12 @@ play_part() {
   kill_run battle
   wait_count host "$lost_line" 1 30
 
-  # 3, 100 s after hosting again: a client killed 18 s into the lobby.
+  # 3, 100 s after hosting again: a client killed 25 s into the lobby.
   wait_count host "^trace: screen MPHostScreen 6$" 3 60
   sleep 100
   start_client lobby client_lobby.txt lob
   joined lobby lob 1
-  sleep 13
+  sleep 20
   kill_run lobby
   wait_count host "$lost_line" 2 30
 
@@ -123,27 +123,33 @@ play_part() {
   sleep 30
   start_client quit client_quit.txt qui
   joined quit qui 2
-  wait_log quit "^trace: screen MultiplayerScreen 5$" 60
-  wait_log host "^trace: chat qui has left the game\.$" 30
-  close_run quit
+  wait_log host "^trace: chat qui has left the game\.$" 60
+  quit_run quit
 
   # 5, 60 s after the host's Back and hosting again: the last client stays
-  # past a keep-alive question and its answer.
+  # past a keep-alive question and its answer, and leaves; both quit.
   wait_count host "^trace: screen MPHostScreen 6$" 5 60
   sleep 60
-  start_client final client_lobby.txt fin
+  start_client final client_final.txt fin
   joined final fin 2
-  sleep 35
+  quit_run final
+  quit_run host
   expect_no_log final "$lost_line" "final: its session was lost"
   [ "$(count_of host "$lost_line")" = 2 ] || fail "host: its session with fin was lost"
-  close_run final
-  close_run host
+  expect_log host "^trace: chat fin has left the game\.$"
 
   # Each session's end, in both logs, says why.
-  expect_in_order host "^Session ended: data files do not match: Data\\\\Base\\\\GENames\.txt\.$" \
+  # The client, running the mismatch first, may end the host's session by
+  # leaving before the host runs it: the host's log then names the mismatch
+  # next.
+  expect_in_order host \
+    "^Session ended: (data files do not match: Data\\\\Base\\\\GENames\.txt|mia left: the other machine closed its end)\.$" \
+    "^Data files do not match: the first that differs is Data\\\\Base\\\\GENames\.txt$" \
     "^Session ended: .* left: the other machine went silent for 15 s, or gave this one up\.$" \
     "^Session ended: lob left: the other machine went silent for 15 s, or gave this one up\.$" \
-    "^Session ended: qui left: the other machine closed its end\.$"
+    "^Session ended: qui left: the other machine closed its end\.$" \
+    "^Session ended: fin left: the other machine closed its end\.$"
   expect_log mismatch "^Session ended: data files do not match: Data\\\\Base\\\\GENames\.txt\.$"
   expect_log quit "^Session ended: this player left it\.$"
+  expect_log final "^Session ended: this player left it\.$"
 }
