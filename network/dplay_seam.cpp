@@ -27,5 +27,6 @@ void DirectPlaySeam::SetClientNotifyCallback(DpNotifyCallback notify) {
 }
 int32_t DirectPlaySeam::LastJoinError() { return client_last_error(); }
 void DirectPlaySeam::DropLastSender() { server_drop_player(server_last_sender()); }
+std::string DirectPlaySeam::LinkEnd() { return dp_link_end(); }
 
 }  // namespace QV_Net

@@ -22,6 +22,7 @@ public:
     void SetClientNotifyCallback(DpNotifyCallback notify) override;
     int32_t LastJoinError() override;
     void DropLastSender() override;
+    std::string LinkEnd() override;
 };
 
 }  // namespace QV_Net

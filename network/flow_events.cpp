@@ -105,7 +105,8 @@ void EventFileMismatch::Execute() {
         return;
     NetSeam& seam = manager->GetSeam();
     if (seam.IsNetworkGame())
-        manager->Disconnect();
+        manager->Disconnect(file_.Empty() ? std::string("data files do not match")
+                                          : "data files do not match: " + std::string(file_.GetNarrow()));
     // Whatever box is open (the client's wait for the host) gives way: the
     // session ends here, and this is why. A player told only that the data
     // differ cannot tell what to fix: the file the check found is named.

@@ -5,6 +5,7 @@
 
 #include "network/chat.h"
 #include "network/net_manager.h"
+#include "win/debug.h"
 
 QV_DEFINE_FACTORY_CLASS(QV_Net::EventHostToScenario, "EventHostToScenario", QV_Net::Event)
 QV_DEFINE_FACTORY_CLASS(QV_Net::EventJoinToNextScreen, "EventJoinToNextScreen", QV_Net::Event)
@@ -57,7 +58,7 @@ void EventJoinToNextScreen::Execute() {
 void EventEndGame::Execute() {
     NetManager* manager = Running(*this, StaticClassInfo());
     if (manager && manager->GetSeam().IsNetworkGame())
-        manager->Disconnect();
+        manager->Disconnect("the game ended");
 }
 
 void EventPlayerQuit::Execute() {
@@ -73,7 +74,7 @@ void EventPlayerQuit::Execute() {
         seam.ShowLostConnection(StringTableText(text).c_str());
     }
     if (seam.IsNetworkGame())
-        manager->Disconnect();
+        manager->Disconnect(IsClientSide(seam) ? "the host left the game" : "the client left the game");
 }
 
 void EventClientCanceled::Execute() {
@@ -88,7 +89,7 @@ void EventClientCanceled::Execute() {
         seam.ShowLostConnection(StringTableText(kClientLeftTextId).c_str());
     }
     if (seam.IsNetworkGame())
-        manager->Disconnect();
+        manager->Disconnect("the client cancelled");
 }
 
 void EventVersionMismatch::Execute() {
@@ -96,6 +97,7 @@ void EventVersionMismatch::Execute() {
     if (!manager)
         return;
     static const std::string text = StringTableText(kVersionMismatchTextId);
+    win::DebugOutput("Program versions do not match: the session ends with the message's OK.\n");
     manager->GetSeam().CloseMessageBox();
     manager->GetSeam().ShowLostConnection(text.c_str());
 }

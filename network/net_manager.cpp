@@ -181,10 +181,16 @@ QV_Util::Ref<Packet> NetManager::ReceivePacket() {
     return QV_Util::Ref<Packet>(new Packet(bytes.data(), static_cast<int32_t>(bytes.size())));
 }
 
-void NetManager::SetSessionActive(bool active) {
+void NetManager::SetSessionActive(bool active, const std::string& why) {
+    if (sessionActive_ && !active)
+        win::DebugOutput("Session ended: " + why + ".\n");
     sessionActive_ = active ? 1 : 0;
     firstFrameOfSession_ = sessionActive_;
     frameWaitArmed_ = 0;
+    // A ping of an earlier session, never answered, would count against
+    // this one: the next joiner's first wait would end it at once.
+    pingArmed_ = 0;
+    pingCounter_ = 0;
     handShakes_ = {};
 }
 
@@ -209,34 +215,44 @@ void NetManager::SendPhaseChange(int phase) {
     Enqueue(event.Get());
 }
 
-void NetManager::Disconnect() {
+void NetManager::Disconnect(const std::string& why) {
     seam_->ShutdownTransport();
-    SetSessionActive(false);
+    SetSessionActive(false, why);
     seam_->SetupSinglePlayer();
 }
 
-void NetManager::LoseConnection(bool showMessage) {
+void NetManager::LoseConnection(bool showMessage, const std::string& why) {
     seam_->CloseMessageBox();
     if (seam_->IsNetworkGame()) {
-        Disconnect();
+        Disconnect(why);
     } else {
         // The layer has already let the connection go; the session ends all
         // the same, or this machine would wait for frames that cannot come.
         // The player manager goes back to single play with the message's OK.
-        SetSessionActive(false);
+        SetSessionActive(false, why);
     }
     if (showMessage)
         seam_->ShowLostConnection(LostConnectionText.c_str());
 }
 
 void NetManager::RefusePeer() {
+    refusal_ = IsHostSide() ? "the client sent what this game cannot take (unreadable, out of step or too large)"
+                            : "the host sent what this game cannot take (unreadable or out of step)";
     if (IsHostSide()) {
         // The client's player is lost; the host plays on.
         seam_->DropLastSender();
-        SetSessionActive(false);
+        SetSessionActive(false, refusal_);
     } else {
         OnClientSystemMessage(kDpConnectionLost);
     }
+    refusal_ = nullptr;
+}
+
+std::string NetManager::WhyTheLinkWent() {
+    if (refusal_)
+        return refusal_;
+    const std::string link = seam_->LinkEnd();
+    return link.empty() ? "the connection was lost" : link;
 }
 
 bool NetManager::HostSession() {
@@ -301,47 +317,50 @@ void NetManager::OnHostSystemMessage(int32_t type, const void* data) {
         Enqueue(seed.Get());
         break;
     }
-    case kDpPlayerLeft:
+    case kDpPlayerLeft: {
         if (!data)
             break;
         // Only the host lobby waits for a client that may come again. A
         // client gone anywhere else (crashed, timed out) sent no quit, and
         // every later hand-shake would wait for it for ever.
+        const auto* player = static_cast<const DpPlayer*>(data);
+        const std::string why = std::string(player->name) + " left: " + WhyTheLinkWent();
         if (seam_->IsHostLobbyCurrent()) {
-            const auto* player = static_cast<const DpPlayer*>(data);
             QV_Util::Ref<Event> leftLine(
                 new Chat(kSystemPlayer, QV_Util::String((player->name + StringTableText(kLeftTextId)).c_str()),
                          seam_->GetLocalPlayerIndex()));
             Enqueue(leftLine.Get());
-            SetSessionActive(false);
+            SetSessionActive(false, why);
         } else {
-            LoseConnectionUnlessOver();
+            LoseConnectionUnlessOver(why);
         }
         break;
+    }
     case kDpConnectionLost:
-        LoseConnectionUnlessOver();
+        LoseConnectionUnlessOver("the connection to the client was lost: " + WhyTheLinkWent());
         break;
     default:
         break;
     }
 }
 
-void NetManager::LoseConnectionUnlessOver() {
+void NetManager::LoseConnectionUnlessOver(const std::string& why) {
     // A two-player battle is a single battle (game mode 0) too: the player
     // is told wherever a session runs, except after the battle.
-    LoseConnection(phase_ != kPhaseAfterBattle);
+    LoseConnection(phase_ != kPhaseAfterBattle, why);
 }
 
 void NetManager::OnClientSystemMessage(int32_t type) {
     Remark(type);
     if (type == kDpPlayerLeft) {
-        SetSessionActive(false);
+        SetSessionActive(false, "the host left");
     } else if (type == kDpConnectionLost) {
         const bool wasActive = sessionActive_ != 0;
+        const std::string why = "the connection to the host was lost: " + WhyTheLinkWent();
         RunLastFrames();
         // A frame that ended the session has said why.
         if (!wasActive || sessionActive_)
-            LoseConnectionUnlessOver();
+            LoseConnectionUnlessOver(why);
     }
 }
 
@@ -462,7 +481,8 @@ void NetManager::KeepAlive() {
         return;
     ++pingCounter_;
     if (pingCounter_ >= kLostAfterExpiries) {
-        LoseConnection(true);
+        LoseConnection(true, "the other machine answered no keep-alive ping for " +
+                                 std::to_string(kLostAfterExpiries * kKeepAliveMs / 1000) + " s");
     } else {
         QV_Util::Ref<Ping> ping(new Ping(PhaseAny, kAnyTurn, seam_->GetLocalPlayerIndex(), pingCounter_));
         SendEvent(ping.Get());
@@ -477,7 +497,7 @@ void NetManager::WaitForFrame() {
         frameWaitStart_ = now;
     } else if (MsSince(frameWaitStart_, now) >= kFrameWaitMs) {
         frameWaitArmed_ = 0;
-        LoseConnection(true);
+        LoseConnection(true, "no frame came from the other machine for " + std::to_string(kFrameWaitMs / 1000) + " s");
     }
 }
 

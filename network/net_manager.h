@@ -38,6 +38,8 @@ constexpr int32_t kFrameWaitMs = 3 * kKeepAliveMs;
 // More events than this in one client frame is no player's doing: the
 // interface issues a few orders a second, and a frame spans ten turns.
 constexpr int32_t kMaxClientFrameEvents = 1000;
+// Why a session ends when this machine's player ends it (Back, the menus).
+inline const std::string kEndedHere = "this player left it";
 
 class NetManager {
 public:
@@ -72,9 +74,10 @@ public:
     bool SendPacket(Packet* packet);
     // The oldest message received, or null.
     QV_Util::Ref<Packet> ReceivePacket();
-    // Shuts the transport down, ends the session, back to single play.
-    // Turns, phase, queues and frames stay as they are.
-    void Disconnect();
+    // Shuts the transport down, ends the session, back to single play; the
+    // log says why (the session ending line). Turns, phase, queues and
+    // frames stay as they are.
+    void Disconnect(const std::string& why = kEndedHere);
     // Hosts a two-player session under the local player's name with the
     // settings below; pings on. The session is active once a client joins.
     bool HostSession();
@@ -96,9 +99,10 @@ public:
     int GetRequestedPhase() const { return requestedPhase_; }
     void SetRequestedPhase(int phase) { requestedPhase_ = phase; }
     bool IsSessionActive() const { return sessionActive_ != 0; }
-    // A session starting or ending also clears the hand-shakes; a session
-    // starting takes its first frame whatever turn it bears.
-    void SetSessionActive(bool active);
+    // A session starting or ending also clears the hand-shakes and the
+    // keep-alive; a session starting takes its first frame whatever turn it
+    // bears. One that ends says why in the log: "Session ended: " + why.
+    void SetSessionActive(bool active, const std::string& why = kEndedHere);
 
     // The game-flow events for the local player, stamped for the next frame
     // of the current phase.
@@ -244,9 +248,14 @@ private:
     void KeepAlive();
     // Gives the connection up once the wait for a frame has run out.
     void WaitForFrame();
-    void LoseConnection(bool showMessage);
+    void LoseConnection(bool showMessage, const std::string& why);
     // Silent after the battle.
-    void LoseConnectionUnlessOver();
+    void LoseConnectionUnlessOver(const std::string& why);
+    // Why the link to the other machine went: this machine's refusal of
+    // what it sent, else what the transport says.
+    std::string WhyTheLinkWent();
+    // Set while this machine ends a session for what the other sent.
+    const char* refusal_ = nullptr;
     // A client whose host has gone runs the frames the host sent before it
     // left, at once, each as at its turn, up to the first out of step: what
     // they hold (a mismatch, a quit) is why it left.

@@ -58,6 +58,9 @@ public:
     // Host: closes the connection of the last message's sender, whose
     // player leaves.
     virtual void DropLastSender() {}
+    // Why the transport last let a connection go, for the log; empty when
+    // it does not say.
+    virtual std::string LinkEnd() { return {}; }
     virtual std::string GetPlayerName(int32_t /*index*/) { return {}; }
     virtual std::string GetOptionsPlayerName() { return {}; }
     virtual int32_t GetGameMode() { return 0; }

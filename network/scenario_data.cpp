@@ -195,8 +195,8 @@ std::string ScenarioErrorText(const std::string& name) { return "Error! Unable t
 void EndSessionWithText(NetManager& manager, const std::string& text) {
     NetSeam& seam = manager.GetSeam();
     seam.CloseMessageBox();
-    if (seam.IsNetworkGame()) manager.Disconnect();
-    else manager.SetSessionActive(false);
+    if (seam.IsNetworkGame()) manager.Disconnect(text);
+    else manager.SetSessionActive(false, text);
     seam.ShowLostConnection(text.c_str());
 }
 

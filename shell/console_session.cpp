@@ -14,7 +14,7 @@ std::string ConsoleCloseConnection() {
     if (!dp_is_network_game())
         return "There was no open connection.\n";
     if (TheNetManager)
-        TheNetManager->Disconnect();
+        TheNetManager->Disconnect("closed from the console");
     else
         dp_shutdown();
     return "Connection closed.\n";

@@ -107,5 +107,10 @@ int32_t server_unconfirmed_sends();
 // The players table as it stands (entry 0 first).
 std::vector<DpPlayer> server_players();
 
+// Why the transport last let a connection go (a peer closed its end, went
+// silent, or a send found none), for the log of the session it ends; empty
+// until one has gone. Set before the callback hears of it.
+const char* dp_link_end();
+
 // Tests: the transport beneath; null for UDP.
 void dp_set_network_for_test(net::Network* network);

@@ -89,6 +89,7 @@ bool client_send(const uint8_t* bytes, int32_t count) {
         g_client.endpoint ? g_client.endpoint->Send(net::kHostPeer, bytes, static_cast<size_t>(count), 0)
                           : net::SendResult::NoConnection;
     if (result == net::SendResult::NoConnection) {
+        dp_local::SetLinkEnd(dp_local::kLinkNone);
         Notify(kDpConnectionLost);
         return false;
     }
@@ -131,6 +132,9 @@ void client_process_messages() {
             while (g_client.endpoint->Receive(message))
                 g_client.leftovers.push_back(std::move(message.bytes));
             g_client.endpoint.reset();
+            dp_local::SetLinkEnd(notice.kind == net::Notice::Left   ? dp_local::kLinkClosed
+                                 : notice.kind == net::Notice::Lost ? dp_local::kLinkSilent
+                                                                    : dp_local::kLinkUnacknowledged);
             Notify(kDpConnectionLost);
             g_client.connected = false;
             g_client.leftovers.clear();

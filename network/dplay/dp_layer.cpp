@@ -15,6 +15,7 @@ namespace {
 
 net::Network* g_network = nullptr;
 bool g_started = false;
+const char* g_linkEnd = "";
 
 // The formatted text of one line, without "DP: " and the line end.
 constexpr size_t kMaxLogText = 4095;
@@ -52,6 +53,10 @@ bool dp_local::PadShortSend(const uint8_t*& bytes, int32_t& count, uint8_t (&pad
     }
     return true;
 }
+
+void dp_local::SetLinkEnd(const char* why) { g_linkEnd = why; }
+
+const char* dp_link_end() { return g_linkEnd; }
 
 void dp_set_network_for_test(net::Network* network) { g_network = network; }
 

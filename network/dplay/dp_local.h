@@ -28,6 +28,12 @@ namespace dp_local {
 // A session is hosted / the client is connected.
 bool ServerHosting();
 bool ClientConnected();
+// Remembers why a connection went (dp_link_end).
+void SetLinkEnd(const char* why);
+constexpr const char* kLinkClosed = "the other machine closed its end";
+constexpr const char* kLinkSilent = "the other machine went silent for 15 s, or gave this one up";
+constexpr const char* kLinkUnacknowledged = "the other machine never acknowledged a message";
+constexpr const char* kLinkNone = "a send found no connection";
 // Sends shorter than this go out padded to it: DirectPlay's least message.
 constexpr int32_t kLeastSend = 8;
 // Points bytes and count at a copy padded to kLeastSend when shorter; false

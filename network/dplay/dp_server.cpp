@@ -154,6 +154,7 @@ bool server_send_all(const uint8_t* bytes, int32_t count) {
                                                         static_cast<uint64_t>(static_cast<uint32_t>(record.sendId)))
                               : net::SendResult::NoConnection;
         if (result == net::SendResult::NoConnection) {
+            dp_local::SetLinkEnd(dp_local::kLinkNone);
             Notify(kDpConnectionLost, nullptr);
             return false;
         }
@@ -186,11 +187,13 @@ void server_process_messages() {
             CreatePlayer(notice.peer, notice.name, notice.address);
             break;
         case net::Notice::Left:
+            dp_local::SetLinkEnd(dp_local::kLinkClosed);
             server_destroy_player(notice.peer);
             break;
         case net::Notice::Lost:
             // Gone without a word (killed, or cut off): the host lobby,
             // which waits on for one that leaves, is told as well.
+            dp_local::SetLinkEnd(dp_local::kLinkSilent);
             server_destroy_player(notice.peer);
             if (g_server.created)
                 Notify(kDpConnectionLost, nullptr);

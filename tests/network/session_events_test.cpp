@@ -32,6 +32,8 @@
 #include "network/seed_and_ping.h"
 #include "network/wire_round_trip.h"
 #include "support/work_folder.h"
+#include "win/clock.h"
+#include "win/debug.h"
 #include "win/paths.h"
 
 namespace {
@@ -584,3 +586,108 @@ TEST_F(SessionOnTheLoopback, AClientLeavingTheHostLobbyOnlyPostsALine) {
     ASSERT_EQ(QV_Net::ChatHistory::Count(), 1u);
     EXPECT_EQ(std::string(QV_Net::ChatHistory::Get(0)->GetText().GetNarrow()), "Ann has left the game.");
 }
+
+namespace {
+
+int64_t g_now = 0;
+int64_t Now() { return g_now; }
+
+// A host's earlier session and its next joiner: where the earlier client
+// went away (a battle, whose loss the host is told; the host lobby, which
+// waits on), whether the host's keep-alive question was out unanswered
+// when it went, how long after that the next one joins, and whether its
+// names file differs.
+struct HostAgain {
+    bool inLobby;
+    bool pingOut;
+    int64_t delayMs;
+    bool mismatch;
+};
+
+void PrintTo(const HostAgain& c, std::ostream* out) {
+    *out << (c.inLobby ? "lobby" : "battle") << (c.pingOut ? ", ping out" : "") << ", join after " << c.delayMs
+         << " ms" << (c.mismatch ? ", names file differs" : "");
+}
+
+class HostingAgain : public SessionOnTheLoopback, public ::testing::WithParamInterface<HostAgain> {
+protected:
+    void TearDown() override {
+        win::SetTimeSourceForTest(nullptr);
+        SessionOnTheLoopback::TearDown();
+    }
+};
+
+}  // namespace
+
+// One host process, two sessions: whatever the first left behind, the next
+// joiner gets in and stays, or, with other data, both are told the mismatch
+// and nothing else. Both logs say why the first session ended.
+TEST_P(HostingAgain, TheNextJoinerGetsInOrIsToldTheMismatch) {
+    const HostAgain& c = GetParam();
+    for (int i = 0; i < 13; ++i) DataFileChecksums[i] = static_cast<uint8_t>(40 + i);
+    win::SetTimeSourceForTest(Now);
+    g_now = 5000;
+    hostSeam.hostLobby = c.inLobby;
+    win::DebugOutputCapture log;
+    Join();
+    ASSERT_TRUE(RunUntil([&] { return host.GetPhase() == 1 && client.GetCurrentTurn() >= 20; }));
+    // The client stops, as a killed game does: the host waits for its frame.
+    for (int i = 0; i < 30; ++i) host.Update();
+    ASSERT_TRUE(host.IsStalled());
+    if (c.pingOut) {
+        g_now += 30000;
+        host.Update();  // asks; no answer comes
+    }
+    client_shutdown();
+    for (int i = 0; i < 5 && host.IsSessionActive(); ++i) host.Update();
+    ASSERT_FALSE(host.IsSessionActive());
+    const std::vector<std::string> lost = c.inLobby ? std::vector<std::string>{} : std::vector<std::string>{kLostText};
+    EXPECT_EQ(hostSeam.shown, lost);
+    EXPECT_NE(log.Text().find("Session ended: Ann left: the other machine closed its end.\n"), std::string::npos)
+        << log.Text();
+
+    // Hosting again, unless the lobby still waits; the next one joins.
+    g_now += c.delayMs;
+    if (!server_is_active()) {
+        ASSERT_TRUE(dp_startup());
+        ASSERT_TRUE(host.HostSession());
+    }
+    SessionSeam nextSeam{false};
+    nextSeam.optionsName = "Cleo";
+    NetManager next{&nextSeam};
+    next.Update();
+    if (c.mismatch) DataFileChecksums[11] ^= 1;
+    ASSERT_TRUE(next.JoinSession("127.0.0.1"));
+    if (c.mismatch) DataFileChecksums[11] ^= 1;
+    // Forty seconds at ten turns a second, the host running ahead so that it
+    // waits for each frame: a keep-alive question goes and is answered.
+    for (int i = 0; i < 400; ++i) {
+        g_now += 100;
+        host.Update();
+        host.Update();
+        next.Update();
+    }
+    if (c.mismatch) {
+        const std::string named = std::string(kMismatchText) + " (Data\\Base\\GENames.txt)";
+        std::vector<std::string> hostShown = lost;
+        hostShown.push_back(named);
+        EXPECT_EQ(hostSeam.shown, hostShown);
+        EXPECT_EQ(nextSeam.shown, std::vector<std::string>{named});
+        EXPECT_FALSE(host.IsSessionActive() || next.IsSessionActive());
+        EXPECT_NE(log.Text().find("Session ended: data files do not match: Data\\Base\\GENames.txt.\n"),
+                  std::string::npos);
+    } else {
+        EXPECT_EQ(hostSeam.shown, lost);
+        EXPECT_TRUE(nextSeam.shown.empty()) << nextSeam.shown.front();
+        EXPECT_TRUE(host.IsSessionActive() && next.IsSessionActive());
+        EXPECT_EQ(next.GetPhase(), 1);
+        EXPECT_EQ(hostSeam.names[1], "Cleo");
+        EXPECT_GE(next.GetCurrentTurn(), 300);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, HostingAgain,
+                         ::testing::Values(HostAgain{false, true, 94000, false}, HostAgain{false, true, 0, false},
+                                           HostAgain{false, true, 60000, true}, HostAgain{true, true, 30000, false},
+                                           HostAgain{true, true, 100000, true}, HostAgain{false, false, 100000, false},
+                                           HostAgain{true, false, 0, false}));
