@@ -66,7 +66,7 @@ bool Location(const ParserValue* value, int32_t& x, int32_t& y) {
 // made in memory (a script's, with no file name) has none of these parts by
 // design, so its warnings are only notes.
 void Warn(const char* text, const String& fileName) {
-    const std::string line = (String(text) + String("\"") + fileName + String("\n")).GetNarrow();
+    const std::string line = (String(text) + String("\"") + fileName + String("\"\n")).GetNarrow();
     if (fileName.Empty()) win::DebugNote(line);
     else win::DebugOutput(line);
 }

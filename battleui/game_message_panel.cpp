@@ -1,11 +1,15 @@
 // The battle message panel.
 #include "battleui/game_message_panel.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "battle/life_cycle.h"
 #include "battle/options.h"
 #include "battle/scenario.h"
 #include "core/bitmap.h"
 #include "core/util_library.h"
+#include "ui/drawing.h"
 #include "ui/interface_controller.h"
 
 namespace {
@@ -64,11 +68,26 @@ void GameMessagePanel::Render() {
     QV_Util::Font2* font = DefaultFont20;
     if (!font) return;
     QV_UI::SetFontColor(*font, 0, 0, 0, 255);
+    // A wrapped message keeps its rows together, the next one below them:
+    // a second row drawn further down lay over the next message's row. The
+    // newest messages whose rows fit the six rows are drawn, oldest on top.
+    std::vector<std::vector<QV_Util::String>> shown;
+    size_t rows = 0;
+    for (auto line = lines_.rbegin(); line != lines_.rend(); ++line) {
+        std::vector<QV_Util::String> wrapped = QV_UI::WrapFontText(*font, *line, kScale, kWrapWidth, kRowsPerLine);
+        // An empty message keeps its row, as it did unwrapped.
+        const size_t taken = std::max<size_t>(wrapped.size(), 1);
+        if (rows + taken > MaxLines) break;
+        rows += taken;
+        shown.push_back(std::move(wrapped));
+    }
     float y = float(kWindow.top + kMargin);
-    for (const QV_Util::String& line : lines_) {
-        QV_UI::DrawWrappedFontText(*font, line, float(kWindow.left + kMargin), y, kScale, kWrapWidth, kRowsPerLine,
-                                   kLinear);
-        y += float(kRowStep);
+    for (auto message = shown.rbegin(); message != shown.rend(); ++message) {
+        for (const QV_Util::String& row : *message) {
+            QV_UI::DrawFontText(*font, row, float(kWindow.left + kMargin), y, kScale, kLinear);
+            y += float(kRowStep);
+        }
+        if (message->empty()) y += float(kRowStep);
     }
 }
 

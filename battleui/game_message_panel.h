@@ -1,7 +1,8 @@
 #pragma once
 // The battle message panel: the window at the lower right of the battle
 // screen, (710, 502) to (1024, 620), listing the six newest lines of the
-// battle's message log. Each update drains the scenario's log into the
+// battle's message log on six rows: a line that wraps takes two rows, so
+// the oldest lines give way until the newest fit. Each update drains the scenario's log into the
 // panel's own lines; while the panel is off the window stack the log keeps
 // its lines, and the next drain takes them all and keeps the newest six.
 // The I key and the toolbar's message button show and hide it.

@@ -313,8 +313,12 @@ void InGameScreen::RenderCountdown() {
 void InGameScreen::Render() {
     GameWindowClass::Render();
     const bool paused = TheNetManager && TheNetManager->IsPaused();
-    if (paused && !InGameBriefingScreen::Get().IsOnStack() && DefaultFont20Bold)
-        QV_UI::DrawFontText(*DefaultFont20Bold, PausedText(), 512, 300, 1.05f, 1 | 8);
+    if (paused && !InGameBriefingScreen::Get().IsOnStack() && DefaultFont20) {
+        // White over the battlefield: the panels leave the shared font black,
+        // red or yellow.
+        QV_UI::SetFontColor(*DefaultFont20, 255, 255, 255, 255);
+        QV_UI::DrawFontText(*DefaultFont20, PausedText(), 512, 300, 1.05f, 1 | 8);
+    }
     if (InGameFlow::IsCountdownRunning() && TheOptions && TheOptions->all_locations_win) RenderCountdown();
     if (CameraFollow.mode != 0 && DefaultFont20) {
         // Below the toolbar, between it and the jump map.

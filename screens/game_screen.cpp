@@ -193,17 +193,25 @@ Campaign* RefuseDamagedBattle(Campaign* loaded, const String& path, const String
 }
 
 // The file of the name in the folder of the options' mode.
+String ScenarioPath(const String& name) {
+    const AIOptionsC& o = Options();
+    switch (o.game_mode) {
+        case 1: return String("game\\operations\\") + name + String(".op");
+        case 2: return String("game\\campaigns\\") + name + String(".cpn");
+        default:
+            return (o.saved_games ? String("game\\save\\custombattles\\") : String("game\\battles\\")) + name +
+                   String(".btl");
+    }
+}
+
 Campaign* LoadScenarioFile(const String& name) {
     const AIOptionsC& o = Options();
     g_damagedFile.clear();
+    const String path = ScenarioPath(name);
     switch (o.game_mode) {
-        case 1: return Campaign::LoadOperation(String("game\\operations\\") + name + String(".op"), 1);
-        case 2: return Campaign::LoadCampaign(String("game\\campaigns\\") + name + String(".cpn"), 2);
-        default: {
-            const String path = (o.saved_games ? String("game\\save\\custombattles\\") : String("game\\battles\\")) +
-                                name + String(".btl");
-            return RefuseDamagedBattle(Campaign::LoadBattle(path, 0), path, name);
-        }
+        case 1: return Campaign::LoadOperation(path, 1);
+        case 2: return Campaign::LoadCampaign(path, 2);
+        default: return RefuseDamagedBattle(Campaign::LoadBattle(path, 0), path, name);
     }
 }
 
@@ -449,7 +457,9 @@ void GameScreen::LoadSelection() {
         else
             win::DebugOutput("GS Warning: Save \"" + path + "\" is damaged and refused: " +
                              (headerRead ? "its objects do not read whole" : "no save-game header") + "\n");
-        QV_Util::Ref<Campaign> loaded(LoadScenarioFile(name));
+        // Only a file lying there is tried: a missing one would be logged
+        // as a second file refused, one the player never chose.
+        QV_Util::Ref<Campaign> loaded(win::FileExists(ScenarioPath(name).GetNarrow()) ? LoadScenarioFile(name) : nullptr);
         QV_GameSystem::SetCurrentCampaign(loaded.Get());
         // Next and Map View name the save, as they name a damaged battle.
         if (!QV_GameSystem::TheCampaign && win::FileExists(path)) g_damagedFile = std::string(name.GetNarrow()) + ".sav";

@@ -56,20 +56,29 @@ void SetFontColor(QV_Util::Font2& font, int red, int green, int blue, int alpha)
 
 void DrawFontText(QV_Util::Font2& font, const QV_Util::String& text, float x, float y, float scale,
                   int32_t flags) {
-    if (g_textRecorder) g_textRecorder(DrawnText{text, x, y, scale, flags, font.color});
+    if (g_textRecorder) g_textRecorder(DrawnText{text, x, y, scale, flags, font.color, &font});
     font.DrawText(text, x, y, scale, scale, flags);
+}
+
+std::vector<QV_Util::String> WrapFontText(QV_Util::Font2& font, const QV_Util::String& text, float scale,
+                                          int32_t width, int32_t lineCount) {
+    std::vector<QV_Util::String> lines;
+    QV_Util::String remaining = text, line, rest;
+    while (int32_t(lines.size()) < lineCount && !remaining.Empty()) {
+        font.SplitLine(remaining, scale, width, line, rest);
+        // Not even one character fits: every further split would be the same.
+        if (line.Empty() && rest == remaining) break;
+        lines.push_back(line);
+        remaining = rest;
+    }
+    return lines;
 }
 
 void DrawWrappedFontText(QV_Util::Font2& font, const QV_Util::String& text, float x, float y, float scale,
                          int32_t width, int32_t lineCount, int32_t flags) {
-    QV_Util::String remaining = text, line, rest;
-    for (int32_t drawn = 0; drawn < lineCount && !remaining.Empty(); ++drawn) {
-        font.SplitLine(remaining, scale, width, line, rest);
-        // Not even one character fits: every further split would be the same.
-        if (line.Empty() && rest == remaining) break;
+    for (const QV_Util::String& line : WrapFontText(font, text, scale, width, lineCount)) {
         DrawFontText(font, line, x, y, scale, flags);
         y = float(int32_t(y + float(font.GetSize()) * 1.75f));
-        remaining = rest;
     }
 }
 

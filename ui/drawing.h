@@ -4,6 +4,7 @@
 // read as rules about state, not about pixels.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/string.h"
 #include "core/texture.h"
@@ -51,6 +52,10 @@ void SplitTextLine(QV_Util::Font2& font, const QV_Util::String& text, float scal
 void SetFontColor(QV_Util::Font2& font, int red, int green, int blue, int alpha);
 void DrawFontText(QV_Util::Font2& font, const QV_Util::String& text, float x, float y,
                   float scale, int32_t flags);
+// The first lineCount lines of the text split into lines of at most width
+// pixels at the scale; fewer where the text ends or no character fits.
+std::vector<QV_Util::String> WrapFontText(QV_Util::Font2& font, const QV_Util::String& text, float scale,
+                                          int32_t width, int32_t lineCount);
 // The text split into lines of at most width pixels at the scale, of which
 // the first lineCount are drawn, each 1.75 font sizes below the one before
 // (unscaled, as the font's own wrapped drawing); each line is one
@@ -67,6 +72,7 @@ struct DrawnText {
     float x = 0, y = 0, scale = 0;
     int32_t flags = 0;
     uint32_t color = 0;
+    const QV_Util::Font2* font = nullptr;
 };
 using TextRecorder = void (*)(const DrawnText& drawn);
 void SetTextRecorder(TextRecorder recorder);

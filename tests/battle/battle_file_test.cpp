@@ -174,7 +174,7 @@ protected:
     }
 
     static std::string Warning(const char* what, const std::string& path) {
-        return std::string("GS Warning: Failed to load ") + what + " in file \"" + path + "\n";
+        return std::string("GS Warning: Failed to load ") + what + " in file \"" + path + "\"\n";
     }
     static std::string Invalid(const std::string& path) { return "GS Warning: File \"" + path + "\" is invalid.\n"; }
 

@@ -487,22 +487,52 @@ TEST_F(BattlePanels, TheMessagePanelKeepsTheSixNewestLinesInBlackRows) {
     }
 
     // A long line wraps at 294 pixels and shows two rows at most, the
-    // second 1.75 font sizes (35 pixels) below the first.
+    // second on the row below the first; the oldest line gives way so the
+    // rows stay six.
     std::string words;
     for (int i = 0; i < 60; ++i) words += "advance ";
     TheScenario->messages.queue_message(words.c_str(), -1, 0);
     Tick();
     g_texts.clear();
     GameMessagePanel::Get().Render();
-    ASSERT_EQ(g_texts.size(), 7u);
-    const QV_UI::DrawnText& first = g_texts[5];
-    const QV_UI::DrawnText& second = g_texts[6];
-    EXPECT_FLOAT_EQ(first.y, 512.0f + 16.0f * 5);
-    EXPECT_FLOAT_EQ(second.y, first.y + 35.0f);
+    ASSERT_EQ(g_texts.size(), 6u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(g_texts[i].text.ToUtf8(), "line " + std::to_string(i + 4));
+    const QV_UI::DrawnText& first = g_texts[4];
+    const QV_UI::DrawnText& second = g_texts[5];
+    EXPECT_FLOAT_EQ(first.y, 512.0f + 16.0f * 4);
+    EXPECT_FLOAT_EQ(second.y, 512.0f + 16.0f * 5);
     for (const QV_UI::DrawnText* row : {&first, &second}) {
         EXPECT_LE(float(QV_UI::TextWidth(*DefaultFont20, row->text)) * 0.35f, 294.0f);
         EXPECT_GT(float(QV_UI::TextWidth(*DefaultFont20, row->text + " advance")) * 0.35f, 294.0f);
     }
+}
+
+// Two wrapped messages with a short one between: each message's rows stand
+// together and in order, one row under another, none over another's, all
+// inside the window.
+TEST_F(BattlePanels, AWrappedMessageKeepsItsRowsTogetherAndTheNextBelowThem) {
+    const std::string refused = "Rifle Squad cannot deploy there: deploy it inside your territory.";
+    const std::string ordered = "Rifle Squad ordered to deploy.";
+    const std::string messages[] = {refused, ordered, refused};
+    for (const std::string& m : messages) TheScenario->messages.queue_message(m.c_str(), -1, 0);
+    Tick();
+    g_texts.clear();
+    GameMessagePanel::Get().Render();
+    ASSERT_EQ(g_texts.size(), 5u);
+    const size_t owner[] = {0, 0, 1, 2, 2};  // whose row each is
+    std::string read[3];
+    const float height = DefaultFont20->LineHeight() * 0.35f;
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const QV_UI::DrawnText& row = g_texts[i];
+        EXPECT_FLOAT_EQ(row.x, 720.0f);
+        EXPECT_FLOAT_EQ(row.y, 512.0f + 16.0f * float(i));
+        if (i > 0) EXPECT_GE(row.y, g_texts[i - 1].y + height);
+        EXPECT_LE(row.y + height, 620.0f);
+        std::string& text = read[owner[i]];
+        text += (text.empty() ? "" : " ") + row.text.ToUtf8();
+    }
+    for (size_t m = 0; m < 3; ++m) EXPECT_EQ(read[m], messages[m]);
 }
 
 TEST_F(BattlePanels, MessagesWaitWhileThePanelIsHiddenAndTheIKeyFollowsTheFlag) {

@@ -462,6 +462,10 @@ TEST_F(InGameScreenTest, PausedIsDrawnWhileTheBriefingIsClosedAndTheCountdownInR
     EXPECT_EQ(paused[0].y, 300.0f);
     EXPECT_FLOAT_EQ(paused[0].scale, 1.05f);
     EXPECT_EQ(paused[0].flags & 1, 1);
+    // The default size-20 font, not its bold face, white whatever colour
+    // the panels drawn before left it in.
+    EXPECT_EQ(paused[0].font, DefaultFont20);
+    EXPECT_EQ(paused[0].color, 0xFFFFFFFFu);
     TheNetManager->SetPaused(false);
     g_texts.clear();
     stack->Render();

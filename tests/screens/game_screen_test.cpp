@@ -385,15 +385,17 @@ TEST_F(GameScreenTest, TheMissionTypeAndTheSavedSwitchRestartTheListAndASaveLock
     for (int id : settings) EXPECT_FALSE(Gadget(id).IsEnabled()) << id;
 
     // A damaged save: no campaign, the settings free again. The log names
-    // the save and what failed (it opened: no "Could not open"), before the
-    // operation file its name is tried as; Next and Map View name it.
+    // the save and what failed (it opened: no "Could not open"), and no
+    // operation file of its name, which does not exist; Next and Map View
+    // name it.
     win::DebugOutputCapture log;
     Click(400, 250 + 21 + 5);
     const size_t named = log.Text().find(
         "GS Warning: Save \"game\\save\\operations\\nothing.sav\" is damaged and refused: no save-game header\n");
     ASSERT_NE(named, std::string::npos) << log.Text();
     EXPECT_EQ(log.Text().find("Could not open file game\\save"), std::string::npos) << log.Text();
-    EXPECT_LT(named, log.Text().find("nothing.op")) << log.Text();
+    EXPECT_EQ(log.Text().find("nothing.op"), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("cannot be played"), std::string::npos) << log.Text();
     EXPECT_EQ(Screen().GetSelectedRow(), 1);
     EXPECT_EQ(QV_GameSystem::TheCampaign, nullptr);
     EXPECT_TRUE(Gadget(G::FireLevelUp).IsEnabled());

@@ -111,11 +111,47 @@ TEST_F(MenuPictures, TheMainMenusLabelsAreReadable) {
 }
 
 // The host lobby draws no text of its own: its background carries the line
-// under the title that tells the host when Next opens.
-TEST_F(MenuPictures, TheHostLobbysBackgroundCarriesTheLineUnderTheTitle) {
+// under the title, which must hold before and after a player has joined:
+// "NEXT opens while a player is in the game", in the menus' lettering
+// (DejaVu Sans 20 pixels, centred on x 507, its top at y 180). Every pixel
+// a letter covers whole is light in the picture, and none is light where
+// no letter reaches.
+TEST_F(MenuPictures, TheHostLobbysLineUnderTheTitleHoldsWhetherAPlayerHasJoinedOrNot) {
     auto lobby = Read("menus/Multiplayer/Multiplayer_Host_QOVA.bmp");
     ASSERT_TRUE(lobby);
-    EXPECT_GE(LabelHeight(*lobby, {300, 176, 720, 210}, 400), 10);
+    auto font = gdi::Font::Create((game_ / "fonts" / "DejaVuSans.ttf").string(), 20, false);
+    ASSERT_TRUE(font);
+    const std::string line = "NEXT opens while a player is in the game";
+    int width = 0, cell = 0;
+    for (char ch : line) {
+        int cx = 0;
+        font->CharExtent(char16_t(ch), &cx, &cell);
+        width += cx;
+    }
+    gdi::Canvas letters(width, font->CellHeight());
+    for (int pen = 0; char ch : line) {
+        int cx = 0;
+        font->CharExtent(char16_t(ch), &cx, &cell);
+        font->DrawChar(letters, char16_t(ch), pen, 0);
+        pen += cx;
+    }
+    const int left = int(507 - width / 2.0 + 0.5), top = 180;
+    int covered = 0, dark = 0, stray = 0;
+    for (int y = 170; y <= 215; ++y)
+        for (int x = 250; x <= 770; ++x) {
+            const int gx = x - left, gy = y - top;
+            const int coverage = gx >= 0 && gy >= 0 && gx < letters.width && gy < letters.height ? letters.At(gx, gy) : 0;
+            const bool light = Sum(*lobby, x, y) > 400;
+            if (coverage >= 192) {
+                ++covered;
+                dark += !light;
+            } else if (coverage == 0) {
+                stray += light;
+            }
+        }
+    ASSERT_GT(covered, 300);
+    EXPECT_LE(dark, covered / 50);
+    EXPECT_LE(stray, covered / 50);
 }
 
 // The result pictures fill their gadgets' rectangles, (55, 199) - (454,
