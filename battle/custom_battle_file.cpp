@@ -232,11 +232,19 @@ bool build_battle_forces() {
 }
 
 bool write_custom_battle_file(const std::string& name) {
-    if (!win::IsPlainFileName(name) || !win::CreateFolder(kFolder)) return false;
+    if (!win::IsPlainFileName(name)) return false;
+    const std::string path = std::string(kFolder) + name + ".scn";
+    // Said in the log, as a data file that does not open is: a box would
+    // hold the game's loop.
+    const auto unable = [&path] {
+        win::DebugOutput("Unable to open " + path + "\n");
+        return false;
+    };
+    if (!win::CreateFolder(kFolder)) return unable();
     int groups = TheScenario ? TheScenario->group_count : 0;
     int teams = TheScenario ? TheScenario->team_count : 0;
     int units = TheScenario ? TheScenario->unit_count : 0;
-    return win::WriteFileSafely(std::string(kFolder) + name + ".scn", [&](FILE* f) {
+    const bool written = win::WriteFileSafely(path, [&](FILE* f) {
         auto line = [f](const char* text) { std::fprintf(f, "%s \n", text); };
         auto number = [f](const char* key, int value) { std::fprintf(f, "%s = %d \n", key, value); };
         line("[General]");
@@ -258,4 +266,5 @@ bool write_custom_battle_file(const std::string& name) {
         number("FILECHECK", kFileCheck);
         return std::ferror(f) == 0;
     });
+    return written || unable();
 }

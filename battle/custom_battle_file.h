@@ -60,5 +60,6 @@ bool read_map_size(const std::string& section, int32_t& width, int32_t& height);
 
 // Writes "game\\save\\custombattles\\<name>.scn" with the running battle's
 // group, team and unit counts and the fixed enemy table. False when the
-// name is not a plain file name or the file cannot be written.
+// name is not a plain file name, or when the file cannot be written (then
+// logged "Unable to open <path>", the earlier file kept).
 bool write_custom_battle_file(const std::string& name);

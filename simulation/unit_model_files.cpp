@@ -19,6 +19,7 @@
 #include "simulation/display_seam.h"
 #include "simulation/soldier.h"
 #include "simulation/vehicle.h"
+#include "simulation/weapon_node.h"
 
 namespace {
 
@@ -93,6 +94,11 @@ void anim_state::release_holder(int32_t h) {
     }
     owns_animation[h] = 0;
     animations[h] = nullptr;
+    // The weapon node goes with its hierarchy: a model that cannot be read
+    // in its place binds none.
+    if (const auto* hierarchy = static_cast<const kit::AnimHierarchy*>(hierarchies[h]))
+        for (int i = 0; i < hierarchy->MatrixCount(); ++i)
+            if (hierarchy->MatrixSlot(i) == weapon_node_matrix) weapon_node_matrix = nullptr;
     if (clumps[h]) kit::Clump::Destroy(static_cast<kit::Clump*>(clumps[h]));
     clumps[h] = root_frames[h] = root_matrices[h] = hierarchies[h] = nullptr;
 }
@@ -298,6 +304,23 @@ bool get_model_node_position(Vec3& point, const soldier& unit, int32_t holder, i
     m = kit::Multiply(m, placement(unit));
     point = {m.pos.x, m.pos.y, m.pos.z};
     return true;
+}
+
+bool get_weapon_node_position(Vec3& point, const soldier& unit) {
+    if (!unit.anim.weapon_node_matrix) return false;
+    for (int32_t h = 0; h < 3; ++h) {
+        const auto* hierarchy = static_cast<const kit::AnimHierarchy*>(unit.anim.hierarchies[h]);
+        if (!hierarchy) continue;
+        for (int i = 0; i < hierarchy->MatrixCount(); ++i) {
+            if (hierarchy->MatrixSlot(i) != unit.anim.weapon_node_matrix) continue;
+            // The pose in the model's own space, then where the unit stands:
+            // the same on every machine, whether or not it is drawn.
+            const kit::Matrix m = kit::Multiply(hierarchy->Matrices()[static_cast<size_t>(i)], placement(unit));
+            point = {m.pos.x, m.pos.y, m.pos.z};
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {

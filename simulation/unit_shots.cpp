@@ -19,6 +19,7 @@
 #include "simulation/unit_actions.h"
 #include "simulation/unit_fire.h"
 #include "simulation/vehicle.h"
+#include "simulation/weapon_node.h"
 #include "simulation/weapon_rows.h"
 
 using namespace unit_fire;
@@ -187,7 +188,9 @@ void soldier::show_shot_effects() {
     if (fire.ammo_type < 0 || fire.ammo_type >= AmmoTypes) fire.ammo_type = 1;
     const int32_t weapon = weapon_in_slot(fire.fire_slot);
     const WeaponRow* row = row_of(weapon);
-    const Vec3 muzzle = {position.x, position.y + 1.0f, position.z};
+    // The model's weapon node where it has one, else 1 above where he stands.
+    Vec3 muzzle = {position.x, position.y + 1.0f, position.z};
+    get_weapon_node_position(muzzle, *this);
     const weapon_slot* record = unit_fire::slot_record(*this, slot_in_use(*this));
     vehicle* v = crewman(*this) ? crew_vehicle(*this) : nullptr;
     const bool main = v && record && is_main_mount(*v, *record);

@@ -118,6 +118,9 @@ protected:
 };
 
 TEST_F(TreesTest, AHandWrittenChunkPlantsItsTreeOnTheGroundWithTenCountedDraws) {
+    // The tuning file's per-kind values mark the kinds in use (the demo's:
+    // 1 for kinds 0-24): a record's kind is planted as it stands.
+    for (int k = 0; k <= 24; ++k) TreeKindUsed[k] = 1;
     // One record: x 90, z 45, kind 7, an unused 1.0.
     const std::vector<uint8_t> bytes = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB4, 0x42, 0x00, 0x00,
                                         0x34, 0x42, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F};

@@ -22,7 +22,9 @@
 #include "shell/game_tick.h"
 #include "simulation/movement_grid.h"
 #include "tests/core/temp_folder.h"
+#include "tests/platform/win/disk_full.h"
 #include "ui/current_screen.h"
+#include "win/debug.h"
 #include "win/paths.h"
 
 namespace {
@@ -368,6 +370,57 @@ TEST_F(GameConsole, FileNamesStayInTheirFolders) {
     EXPECT_EQ(TheNetManager->GetCurrentTurn(), 0);
 
     QV_Net::Shutdown();
+    unsetenv("QOVA_INSTALL_PATH");
+    win::ClearPathCache();
+}
+
+// A custom battle that cannot be written is named in the log as a file
+// that does not open, and an earlier file of its name stays whole.
+TEST_F(GameConsole, ACustomBattleThatCannotBeWrittenIsNamedInTheLogAndTheEarlierOneKept) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    setenv("QOVA_INSTALL_PATH", folder.Path().c_str(), 1);
+    const std::filesystem::path battles = folder.Path() / "game" / "save" / "custombattles";
+    const std::string earlier = "[General] \nOWANLOAD = 1 \n";
+    enum Block { FolderIsAFile, DiskFills, Nothing };
+    const struct {
+        const char* name;
+        Block block;
+        const char* line;
+        const char* log;
+    } cases[] = {
+        {"the folder cannot be made", FolderIsAFile, "save_scen lost",
+         "Unable to open game\\save\\custombattles\\lost.scn\n"},
+        {"the disk fills up", DiskFills, "save_scen kept", "Unable to open game\\save\\custombattles\\kept.scn\n"},
+        {"written", Nothing, "save_scen kept", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.Path() / "game");
+        std::filesystem::create_directories(folder.Path() / "game" / "save");
+        if (c.block == FolderIsAFile) {
+            std::ofstream(battles) << "a file";
+        } else {
+            std::filesystem::create_directories(battles);
+            std::ofstream(battles / "kept.scn", std::ios::binary) << earlier;
+        }
+        win::ClearPathCache();
+        win::DebugOutputCapture log;
+        std::string printed;
+        {
+            std::unique_ptr<DiskFull> full(c.block == DiskFills ? new DiskFull(64) : nullptr);
+            printed = Run(c.line, ConsoleOrigin::Keyboard);
+        }
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(log.Text(), c.log);
+        if (c.block == FolderIsAFile) continue;
+        std::ifstream in(battles / "kept.scn", std::ios::binary);
+        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (c.block == DiskFills)
+            EXPECT_EQ(body, earlier);
+        else
+            EXPECT_EQ(body.rfind("[General] \nOWANLOAD = 1 \nVERSION = 1 \nNUMGROUPS = ", 0), 0u) << body;
+    }
     unsetenv("QOVA_INSTALL_PATH");
     win::ClearPathCache();
 }

@@ -12,13 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "core/angles.h"
 #include "core/random.h"
 #include "kit/anim.h"
 #include "kit/clump.h"
 #include "kit/geometry.h"
 #include "kit/skin.h"
 #include "kit/spline.h"
+#include "simulation/battle_effects.h"
 #include "simulation/display_seam.h"
+#include "simulation/rounds_in_flight.h"
+#include "simulation/weapon_rows.h"
 #include "tests/simulation/animation_fixture.h"
 #include "tools/lib/model_recipe.h"
 #include "win/paths.h"
@@ -29,14 +33,14 @@ constexpr int kNodes = 22;
 
 // A figure of `nodes` nodes below a root, node 0 at (0, 1, 0) and every
 // other node a child of it, 0.1 higher than the one before; a box skinned
-// to node 12.
+// to node 12 (to the last node of a smaller figure).
 std::string FigureRecipe(int nodes) {
     std::ostringstream r;
     r << "frame root\n";
     r << "frame n0 parent=root pos=0,1,0 node=0\n";
     for (int i = 1; i < nodes; ++i) r << "frame n" << i << " parent=n0 pos=0," << 0.1f * i << ",0 node=" << i << "\n";
     r << "hierarchy n0\n";
-    r << "box gun frame=root size=0.1,0.1,0.8 at=0,2.2,0.4 skin=n12\n";
+    r << "box gun frame=root size=0.1,0.1,0.8 at=0,2.2,0.4 skin=n" << std::min(12, nodes - 1) << "\n";
     return r.str();
 }
 
@@ -488,6 +492,54 @@ TEST_F(UnitPosing, WeaponNodesByClassAndNoneForCrew) {
     u.anim.find_weapon_node(small, u);
     EXPECT_EQ(u.anim.weapon_node_matrix, nullptr);
     kit::AnimHierarchy::Destroy(small);
+}
+
+// A man's shot leaves from his model's weapon node as the battle posed it:
+// lying, his tracer and the round he launches start low in front of him,
+// not 1 above where he lies. A figure without the node shoots from 1 above
+// him.
+TEST_F(UnitPosing, AMansShotLeavesFromHisModelsWeaponNodeElseOneAboveHim) {
+    struct Case {
+        const char* name;
+        int nodes;
+        Vec3 muzzle;
+    } cases[] = {
+        // Node 0 turned a quarter about x lies 0.2 up: node 12, 1.2 along
+        // its up, lies 1.2 ahead of it, and he faces +x.
+        {"lying, the weapon node", kNodes, {21.2f, 0.2f, 20.0f}},
+        {"a figure without node 12", 12, {20.0f, 1.0f, 20.0f}},
+    };
+    // Fire row 10 shoots on frame 2; a rifle round of type 0 explodes.
+    Row(10, 2, 1, 0.0f, 0, -1, 12, 1);
+    Weapon_data_base->rows[kRifle][weapon_pos::area_radius] = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFigure("models\\unit_dff\\1003.dff", c.nodes);
+        WriteRecipeAnimation("models\\rifle\\010.anm",
+                             AnimationRecipe(0.737f, "0.70710678,0,0,0.70710678", "0,0.2,0", c.nodes));
+        BattleEffects effects;
+        TheBattleEffects = &effects;
+        soldier& u = Rifleman();
+        u.position = {20.0f, 0.0f, 20.0f};
+        u.facing = Pi / 2;
+        u.fire.fire_slot = 0;
+        u.fire.indirect = 0;
+        u.fire.ammo_type = 0;
+        u.fire.aim_point = {80.0f, 0.0f, 20.0f};
+        Play(u, 10);
+        for (int tick = 0; tick < 12 && !effects.tracers.Slot(0).active; ++tick) u.update_model();
+        TheBattleEffects = nullptr;
+        const TracerSlot& tracer = effects.tracers.Slot(0);
+        ASSERT_TRUE(tracer.active) << "the fire frame shot";
+        EXPECT_NEAR(tracer.start.x, c.muzzle.x, 1e-4f);
+        EXPECT_NEAR(tracer.start.y, c.muzzle.y, 1e-4f);
+        EXPECT_NEAR(tracer.start.z, c.muzzle.z, 1e-4f);
+        ASSERT_NE(FirstRoundInFlight, nullptr);
+        EXPECT_NEAR(FirstRoundInFlight->from.x, c.muzzle.x, 1e-4f);
+        EXPECT_NEAR(FirstRoundInFlight->from.y, c.muzzle.y, 1e-4f);
+        EXPECT_NEAR(FirstRoundInFlight->from.z, c.muzzle.z, 1e-4f);
+        clear_rounds_in_flight();
+    }
 }
 
 TEST_F(UnitPosing, TheNodeTableResetsToOnesAndZeros) {

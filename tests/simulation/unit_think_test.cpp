@@ -281,21 +281,26 @@ TEST_F(OrderExecutionTest, AMoveWithin2Point5OfItsPointHasArrived) {
 }
 
 // Starting a group's move records each unit's start in its slot's first
-// point; the unit has arrived only near the slot's destination.
+// point; the unit has arrived only near the slot's destination. One on its
+// way (sent on from the slot's point, a move under way) arrives where that
+// move ends, not at the slot it passes.
 TEST_F(OrderExecutionTest, AStartedMoveArrivesAtItsDestinationNotWhereItStarted) {
     struct Case {
         const char* name;
         Vec3 first, destination;
+        bool on_its_way;
         bool arrived;
     } cases[] = {
-        {"just started, 60 to go", {0, 0, 0}, {0, 0, 60}, false},
-        {"2.4 from the destination, far from the start", {0, 0, -60}, {0, 0, 2.4f}, true},
+        {"just started, 60 to go", {0, 0, 0}, {0, 0, 60}, false, false},
+        {"2.4 from the destination, far from the start", {0, 0, -60}, {0, 0, 2.4f}, false, true},
+        {"2.4 from the destination, sent on from it", {0, 0, -60}, {0, 0, 2.4f}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         soldier& u = *Squad(0, {0, 0, 0}).first_unit;
         ASSERT_TRUE(u.orders.AddMove(false, 1, 1000, c.destination));
         u.orders.slots[u.orders.current].start_point = c.first;
+        if (c.on_its_way) u.queue_action(UNIT_ACT_MOVE_AVG, -1, 0, 0);
         u.follow_current_order();
         EXPECT_EQ(u.orders.arrived, c.arrived ? Arrival::Arrived : Arrival::None);
         EXPECT_EQ(u.orders.count, c.arrived ? 0 : 1);
