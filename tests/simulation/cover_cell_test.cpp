@@ -235,6 +235,7 @@ TEST_F(CoverCellTest, WhereNoCellWithinTwentyWillDoAManGoesAsNearAsHeMayStandOrS
         soldier& man = Man(0);
         man.position = Middle(30, 2);
         man.cell = Cell(30, 2);
+        man.last_cell = man.cell;  // placed: where nothing will do, he stays
         Vec3 p = Middle(16, 16);
         EXPECT_EQ(man.choose_cover_cell(p, 2, 0.0f, 1, 0), 0);
         ExpectPoint(p, Corner(c.x, c.z));
