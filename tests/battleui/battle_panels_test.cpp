@@ -527,7 +527,9 @@ TEST_F(BattlePanels, AWrappedMessageKeepsItsRowsTogetherAndTheNextBelowThem) {
         const QV_UI::DrawnText& row = g_texts[i];
         EXPECT_FLOAT_EQ(row.x, 720.0f);
         EXPECT_FLOAT_EQ(row.y, 512.0f + 16.0f * float(i));
-        if (i > 0) EXPECT_GE(row.y, g_texts[i - 1].y + height);
+        if (i > 0) {
+            EXPECT_GE(row.y, g_texts[i - 1].y + height);
+        }
         EXPECT_LE(row.y + height, 620.0f);
         std::string& text = read[owner[i]];
         text += (text.empty() ? "" : " ") + row.text.ToUtf8();
