@@ -203,7 +203,7 @@ def river_z(x):
     return 250.0 + 20.0 * math.sin(x / 100.0)
 
 
-# The kinds of issue 184, written before any change and split in two
+# Men sent into water, written before any change and split in two
 # (--half): points in the river crossing's deep water along its whole
 # length (its line, and 5 off it to either side), sent from either bank;
 # the village pond's middle and its near parts; crossings of the ford
